@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that the build and the tests need.
+# Idempotent and quiet; run as root (or through sudo).
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # engine core
+  libicu-dev libzip-dev zlib1g-dev libxxhash-dev
+  # Qt 5 for services and plug-ins
+  qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5dbus5 libqt5sensors5-dev
+  dbus dbus-bin dbus-daemon
+  # session services
+  libcld2-dev libuchardet-dev fontconfig fonts-dejavu-core
+  # image-format plug-in
+  libopencv-core-dev libopencv-imgproc-dev
+  # device tools
+  libudev-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
