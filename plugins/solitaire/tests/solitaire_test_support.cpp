@@ -140,6 +140,30 @@ int faceUpCount(const Deck& deck)
     return count;
 }
 
+void expectLayout(const Table& table, int cardWidth, int cardHeight,
+                  const std::vector<PlacedPile>& piles)
+{
+    ASSERT_EQ(table.decks.size(), static_cast<int>(piles.size()));
+    ASSERT_EQ(table.locations.size(), static_cast<int>(piles.size()));
+    for (int i = 0; i < table.decks.size(); ++i) {
+        SCOPED_TRACE("pile " + std::to_string(i));
+        Deck* deck = table.decks[i];
+        EXPECT_EQ(deck->type(), piles[i].type);
+        ASSERT_TRUE(table.locations.contains(deck));
+        EXPECT_EQ(table.locations.value(deck), QRect(piles[i].x, piles[i].y, cardWidth, cardHeight));
+    }
+}
+
+std::vector<int> cardNumberCounts(const Table& table)
+{
+    std::vector<int> counts(52, 0);
+    for (const Deck* deck : table.decks) {
+        for (const Card& card : deck->cards())
+            ++counts.at(card.cardNo());
+    }
+    return counts;
+}
+
 void expectMove(const Ruleset& ruleset, const MoveCase& move)
 {
     SCOPED_TRACE(move.label);

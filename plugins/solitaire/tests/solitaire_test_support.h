@@ -61,6 +61,20 @@ std::vector<int> pileSizes(const Table& table);
 std::vector<DeckType> pileTypes(const Table& table);
 int faceUpCount(const Deck& deck);
 
+struct PlacedPile
+{
+    DeckType type;
+    int x;
+    int y;
+};
+
+// Checks the pile order and every pile's bottom-card rectangle of a new game.
+void expectLayout(const Table& table, int cardWidth, int cardHeight,
+                  const std::vector<PlacedPile>& piles);
+
+// How often each card number occurs over all piles.
+std::vector<int> cardNumberCounts(const Table& table);
+
 // One tryMove case: the card at position 'card' of pile 'from' (negative counts from the top,
 // -1 being the top card) onto pile 'to'.
 struct MoveCase
