@@ -98,6 +98,7 @@ QString SpiderRuleset::gameName() const
 void SpiderRuleset::layoutNewGame(const QRect& area, QList<Deck*>& decks,
                                   QMap<Deck*, QRect>& locations) const
 {
-    layoutTable(area, area.width() / 12, {6, 6, 6, 6, 6, 5, 5, 5, 5, 5}, 8, newDoubleStock(),
+    // 54 cards dealt leave 50 in the stock: five full deals of ten.
+    layoutTable(area, area.width() / 12, {6, 6, 6, 6, 5, 5, 5, 5, 5, 5}, 8, newDoubleStock(),
                 decks, locations);
 }
