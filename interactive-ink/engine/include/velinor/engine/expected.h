@@ -1,0 +1,80 @@
+// Results of binding methods: a value or the EngineError that prevented it.
+#pragma once
+
+#include <stdexcept>
+#include <utility>
+
+#include "velinor/engine/error.h"
+
+namespace velinor::engine {
+
+namespace detail {
+[[noreturn]] void throw_expected_is_valid();
+}
+
+// On failure the value is default-built; on success the error has code 0 and an empty message.
+template <typename T>
+class Expected {
+ public:
+  // Builds the value in place, so a handle adopts its reference without a further acquisition.
+  template <typename... Args>
+  explicit Expected(std::in_place_t, Args&&... args)
+      : valid(true), value(std::forward<Args>(args)...), engineError(0) {}
+
+  static Expected fromErrorCode(const EngineError& error) { return Expected(error); }
+
+  // The value (a copy), or throws a copy of the error.
+  T get() const {
+    if (!valid) throw engineError;
+    return value;
+  }
+  EngineError error() const {
+    if (valid) detail::throw_expected_is_valid();
+    return engineError;
+  }
+  [[noreturn]] void rethrow() const {
+    if (valid) detail::throw_expected_is_valid();
+    throw engineError;
+  }
+
+  bool valid;
+  T value;
+  EngineError engineError;
+
+ private:
+  explicit Expected(const EngineError& error) : valid(false), value(), engineError(error) {}
+};
+
+template <>
+class Expected<void> {
+ public:
+  explicit Expected(std::in_place_t) : valid(true), engineError(0) {}
+
+  static Expected fromErrorCode(const EngineError& error) { return Expected(error); }
+
+  void get() const {
+    if (!valid) throw engineError;
+  }
+  EngineError error() const {
+    if (valid) detail::throw_expected_is_valid();
+    return engineError;
+  }
+  [[noreturn]] void rethrow() const {
+    if (valid) detail::throw_expected_is_valid();
+    throw engineError;
+  }
+
+  bool valid;
+  EngineError engineError;
+
+ private:
+  explicit Expected(const EngineError& error) : valid(false), engineError(error) {}
+};
+
+// A successful result: success<T>(args...) builds the value in place; success<void>() holds none.
+template <typename T, typename... Args>
+Expected<T> success(Args&&... args) {
+  return Expected<T>(std::in_place, std::forward<Args>(args)...);
+}
+
+}  // namespace velinor::engine
