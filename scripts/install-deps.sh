@@ -19,16 +19,28 @@ packages=(
   libopencv-core-dev libopencv-imgproc-dev
   # device tools
   libudev-dev
+  # locale-independence tests run under a locale with a decimal comma
+  locales
 )
+
+SUDO=
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+
+ensure_test_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE.utf8$' && return 0
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
+}
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  ensure_test_locale
+  exit 0
+fi
 
-SUDO=
-[ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+ensure_test_locale

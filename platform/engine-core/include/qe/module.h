@@ -169,7 +169,7 @@ typedef struct QeTypeServices {
   const void* (*getMethodTable)(QeModuleContext* context, int32_t typeId);
   const void* (*getFunctionTable)(QeModuleContext* context, int32_t typeId);
   const void* reserved7[10];
-  /* New objects carry one internal hold. */
+  /* New objects are unheld: the caller holds them, hands out a reference, or discards them. */
   void* (*createObject)(QeModuleContext* context, int32_t typeId);
   /* Frees an object that nobody holds, running its destroy chain. */
   void (*discardObject)(QeModuleContext* context, void* object);
@@ -277,6 +277,25 @@ typedef struct QeClientServices {
   const void* (*getClientInterface)(QeModuleContext* context, void* userObject, int32_t interfaceId);
 } QeClientServices;
 
+/* A type's own implementation of QE_IUserObjectHost (170), answered by its getInterface. A type that
+ * answers QE_INTERFACE_API_TABLE instead gets the core's binding storage. */
+typedef struct QeUserObjectHostImpl {
+  int32_t (*bind)(QeModuleContext* context, void* host, void* userObject);
+  void* (*getBoundObject)(QeModuleContext* context, void* host);
+} QeUserObjectHostImpl;
+
+/* A type's implementation of QE_IIterator (150), answered by its getInterface. */
+typedef struct QeIteratorImpl {
+  int32_t (*isAtEnd)(QeModuleContext* context, void* iterator);
+  int32_t (*next)(QeModuleContext* context, void* iterator);
+  int32_t (*equals)(QeModuleContext* context, void* iterator, void* other);
+} QeIteratorImpl;
+
+/* A type's implementation of QE_IPrintable (224): writes the object's text into a print formatter. */
+typedef struct QePrintableImpl {
+  int32_t (*print)(QeModuleContext* context, void* object, void* formatter);
+} QePrintableImpl;
+
 /* The engine context as a module sees it. Words carry a flag in bit 0 that readers clear
  * (qeContextWord). */
 struct QeModuleContext {
@@ -307,6 +326,12 @@ struct QeEngineCoreTable {
   const void* reserved1[6];
   QeGetContextFn getContext;
 };
+
+/* The module host's entry: checks the descriptor's magic, version and dependencies, then registers the
+ * module with the engine through its register function. Answers that function's result, 0 when a check
+ * fails (reported). Modules found on the search path are registered by qeCreateEngine itself. */
+QE_API int32_t qeRegisterModule(_qeReference* engine, const QeModuleDescriptor* module, QeRegistrationFilter filter,
+                                void* user);
 
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeModuleDescriptor) == 36, "module descriptor is 36 bytes on the device");

@@ -1,0 +1,31 @@
+// The core's own types, registered with every engine as the module "Engine".
+#pragma once
+
+#include "../core.h"
+
+namespace qecore {
+
+// Constructor and destroy of the base types: what every module type calls first (constructors) and last
+// (destroy).
+int32_t baseConstruct(QeModuleContext* context, void* object);
+void baseDestroy(QeModuleContext* context, void* object);
+
+extern const QeTypeDescriptor kEngineTypeDescriptor;
+extern const QeTypeDescriptor kValueObjectBaseDescriptor;
+extern const QeTypeDescriptor kUserObjectBaseDescriptor;
+extern const QeTypeDescriptor kIteratorBaseDescriptor;
+extern const QeTypeDescriptor kIteratorInterfaceDescriptor;
+extern const QeTypeDescriptor kPrintableInterfaceDescriptor;
+extern const QeTypeDescriptor kUserObjectDescriptor;
+extern const QeTypeDescriptor kUserObjectPrivDescriptor;
+extern const QeTypeDescriptor kUserObjectHostDescriptor;
+extern const QeTypeDescriptor kCharsetDescriptor;
+extern const QeTypeDescriptor kPrintFormatterDescriptor;
+extern const QeTypeDescriptor kStringPrintFormatterDescriptor;
+extern const QeTypeDescriptor kPrintFormatterInterfaceDescriptor;
+extern const QeTypeDescriptor kStringPrintFormatterInterfaceDescriptor;
+
+// The charset object's name, for the core's own conversions.
+const char* charsetName(const void* charset);
+
+}  // namespace qecore
