@@ -31,6 +31,41 @@ TEST(Binding, ResultKindsOnSuccess) {
   EXPECT_EQ(child.value.getValue_().get(), 13);
 }
 
+// Failure values of each result kind, judged with a failure of the engine standing.
+TEST(Binding, ResultKindsJudgeTheirFailureValues) {
+  namespace e = velinor::engine;
+  auto context = test_engine::context();
+  Probe object(1);
+  ASSERT_FALSE(object.fail_(QE_IO_FAILURE).valid);
+  _qeReference* engine = Context::raw_engine();
+  enum class Unit : int32_t { None = 0, Word = 2 };
+
+  const struct {
+    const char* kind;
+    bool failedOnFailureValue;
+    bool validOnOtherValue;
+  } cases[] = {
+      {"action", !e::Action::judge(engine, "m_", 0).valid, e::Action::judge(engine, "m_", 7).valid},
+      {"action result", !e::ActionResult<>::judge(engine, "m_", 0).valid,
+       e::ActionResult<>::judge(engine, "m_", 7).value == 7},
+      {"truth", !e::Truth::judge(engine, "m_", -1).valid,
+       !e::Truth::judge(engine, "m_", 0).value && e::Truth::judge(engine, "m_", 2).value},
+      {"count", !e::Count<>::judge(engine, "m_", -1).valid, e::Count<>::judge(engine, "m_", 0).value == 0},
+      {"enumeration", !e::Enumeration<Unit>::judge(engine, "m_", 0).valid,
+       e::Enumeration<Unit>::judge(engine, "m_", 2).value == Unit::Word},
+      {"real", !e::Real::judge(engine, "m_", -1.0f).valid, e::Real::judge(engine, "m_", -0.5f).value == -0.5f},
+      {"created", !e::Created<Probe>::judge(engine, "m_", nullptr).valid, true},
+      {"neighbour", !e::Neighbour<Probe>::judge(engine, "m_", nullptr).valid, true},
+      {"pointer", !e::Pointer<void*>::judge(engine, "m_", nullptr).valid,
+       e::Pointer<void*>::judge(engine, "m_", &object).value == &object},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(c.failedOnFailureValue) << c.kind;
+    EXPECT_TRUE(c.validOnOtherValue) << c.kind;
+  }
+  EXPECT_STREQ(e::Count<>::judge(engine, "m_", -1).engineError.what(), "IO_FAILURE: m_: forced failure");
+}
+
 TEST(Binding, FailedMethodNamesCodeMethodAndEngineMessage) {
   auto context = test_engine::context();
   Probe object(probe::kSealed);
@@ -66,7 +101,7 @@ TEST(Binding, NullNeighbourWithoutErrorIsAValidNullHandle) {
   EXPECT_TRUE(some.value == child);
 }
 
-TEST(Binding, CountAndTruthFailOnMinusOne) {
+TEST(Binding, StaleReferenceFailsEveryKindWithItsMethodName) {
   auto context = test_engine::context();
   Probe object(1);
   Probe stale = object;
@@ -78,6 +113,10 @@ TEST(Binding, CountAndTruthFailOnMinusOne) {
   const auto truth = stale.isPositive_();
   EXPECT_FALSE(truth.valid);
   EXPECT_FALSE(truth.value);
+  const auto text = stale.getText_();
+  EXPECT_FALSE(text.valid);
+  EXPECT_EQ(text.value, "");
+  EXPECT_EQ(std::string(text.engineError.what()).rfind("NO_SUCH_REFERENCE: getText_: ", 0), 0u);
 }
 
 TEST(Binding, ConstructorFailureNamesTheClass) {
@@ -151,17 +190,6 @@ TEST(Binding, TextProtocolCallsOnceUpTo32BytesAndTwiceBeyond) {
     EXPECT_EQ(text.value, c.text);
     EXPECT_EQ(probe::calls().getText.load() - before, c.calls) << c.text.size() << " bytes";
   }
-}
-
-TEST(Binding, FailedTextCarriesTheMethodName) {
-  auto context = test_engine::context();
-  Probe object(1);
-  Probe stale = object;
-  ASSERT_TRUE(qeReleaseObject(Context::raw_engine(), stale.reference()));
-  const auto text = stale.getText_();
-  EXPECT_FALSE(text.valid);
-  EXPECT_EQ(text.value, "");
-  EXPECT_EQ(std::string(text.engineError.what()).rfind("NO_SUCH_REFERENCE: getText_: ", 0), 0u);
 }
 
 TEST(Binding, CallbackStubsPassUserDataAndStopExceptions) {

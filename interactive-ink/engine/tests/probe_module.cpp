@@ -46,6 +46,16 @@ ProbeInstance* enter(_qeReference* engine, _qeReference* probe, QeModuleContext*
   return static_cast<ProbeInstance*>(object);
 }
 
+// The same, for the functions that a sealed probe refuses.
+ProbeInstance* enterUnsealed(_qeReference* engine, _qeReference* probe, QeModuleContext** context) {
+  ProbeInstance* self = enter(engine, probe, context);
+  if (self && self->value == kSealed) {
+    report(*context, QE_INVALID_STATE, "probe is sealed");
+    return nullptr;
+  }
+  return self;
+}
+
 // ---- the type
 
 int32_t construct(QeModuleContext*, void* object) {
@@ -116,12 +126,8 @@ int32_t isPositive(_qeReference* engine, _qeReference* probe) {
 _qeReference* getFirstChild(_qeReference* engine, _qeReference* probe) {
   calls().getFirstChild.fetch_add(1);
   QeModuleContext* context;
-  ProbeInstance* self = enter(engine, probe, &context);
+  ProbeInstance* self = enterUnsealed(engine, probe, &context);
   if (!self) return nullptr;
-  if (self->value == kSealed) {
-    report(context, QE_INVALID_STATE, "probe is sealed");
-    return nullptr;
-  }
   if (!self->firstChild) return nullptr;
   return services(context).references->newReference(context, self->firstChild, 0);
 }
@@ -143,12 +149,8 @@ int32_t setFirstChild(_qeReference* engine, _qeReference* probe, _qeReference* c
 
 _qeReference* createChild(_qeReference* engine, _qeReference* probe) {
   QeModuleContext* context;
-  ProbeInstance* self = enter(engine, probe, &context);
+  ProbeInstance* self = enterUnsealed(engine, probe, &context);
   if (!self) return nullptr;
-  if (self->value == kSealed) {
-    report(context, QE_INVALID_STATE, "probe is sealed");
-    return nullptr;
-  }
   void* child = services(context).types->createObject(context, kProbeType);
   if (!child) return nullptr;
   static_cast<ProbeInstance*>(child)->value = self->value + 1;

@@ -61,58 +61,30 @@ struct Action {
   }
 };
 
-// 0 fails; success holds the function's own non-zero result.
-template <typename V = int32_t>
-struct ActionResult {
+// A value that fails when it equals `failure`; any other value is the result.
+template <typename V, auto failure>
+struct FailsOn {
   using Value = V;
   template <typename Raw>
   static Expected<V> judge(_qeReference* engine, const char* method, Raw result) {
-    if (result == 0) return Expected<V>::fromErrorCode(engine_failure(engine, method));
+    if (result == static_cast<Raw>(failure)) return Expected<V>::fromErrorCode(engine_failure(engine, method));
     return success<V>(static_cast<V>(result));
   }
 };
 
+// An action whose non-zero result is also the value.
+template <typename V = int32_t>
+using ActionResult = FailsOn<V, 0>;
 // -1 fails; 0 is false, anything else true.
-struct Truth {
-  using Value = bool;
-  template <typename Raw>
-  static Expected<bool> judge(_qeReference* engine, const char* method, Raw result) {
-    if (result == -1) return Expected<bool>::fromErrorCode(engine_failure(engine, method));
-    return success<bool>(result != 0);
-  }
-};
-
+using Truth = FailsOn<bool, -1>;
 // A count or an index: -1 fails.
 template <typename V = int32_t>
-struct Count {
-  using Value = V;
-  template <typename Raw>
-  static Expected<V> judge(_qeReference* engine, const char* method, Raw result) {
-    if (result == static_cast<Raw>(-1)) return Expected<V>::fromErrorCode(engine_failure(engine, method));
-    return success<V>(static_cast<V>(result));
-  }
-};
-
+using Count = FailsOn<V, -1>;
 // An enumeration whose 0 means invalid.
 template <typename E>
-struct Enumeration {
-  using Value = E;
-  template <typename Raw>
-  static Expected<E> judge(_qeReference* engine, const char* method, Raw result) {
-    if (result == 0) return Expected<E>::fromErrorCode(engine_failure(engine, method));
-    return success<E>(static_cast<E>(result));
-  }
-};
-
+using Enumeration = FailsOn<E, 0>;
 // A float whose failure value is -1.0.
-struct Real {
-  using Value = float;
-  template <typename Raw>
-  static Expected<float> judge(_qeReference* engine, const char* method, Raw result) {
-    if (result == -1.0f) return Expected<float>::fromErrorCode(engine_failure(engine, method));
-    return success<float>(static_cast<float>(result));
-  }
-};
+using Real = FailsOn<float, -1.0f>;
 
 // A new reference to an object that must exist (created, owner, root, iterator): null fails.
 template <typename T>
@@ -139,10 +111,9 @@ struct Neighbour {
 template <typename P>
 struct Pointer {
   using Value = P;
-  template <typename Raw>
-  static Expected<P> judge(_qeReference* engine, const char* method, Raw result) {
+  static Expected<P> judge(_qeReference* engine, const char* method, P result) {
     if (!result && qeGetError(engine) != 0) return Expected<P>::fromErrorCode(engine_failure(engine, method));
-    return success<P>(static_cast<P>(result));
+    return success<P>(result);
   }
 };
 

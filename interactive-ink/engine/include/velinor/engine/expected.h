@@ -12,14 +12,33 @@ namespace detail {
 [[noreturn]] void throw_expected_is_valid();
 }
 
+// What every result holds besides its value: whether it is valid, and the error when it is not.
+class ExpectedBase {
+ public:
+  EngineError error() const {
+    if (valid) detail::throw_expected_is_valid();
+    return engineError;
+  }
+  [[noreturn]] void rethrow() const {
+    if (valid) detail::throw_expected_is_valid();
+    throw engineError;
+  }
+
+  bool valid;
+  EngineError engineError;
+
+ protected:
+  ExpectedBase() : valid(true), engineError(0) {}
+  explicit ExpectedBase(const EngineError& error) : valid(false), engineError(error) {}
+};
+
 // On failure the value is default-built; on success the error has code 0 and an empty message.
 template <typename T>
-class Expected {
+class Expected : public ExpectedBase {
  public:
   // Builds the value in place, so a handle adopts its reference without a further acquisition.
   template <typename... Args>
-  explicit Expected(std::in_place_t, Args&&... args)
-      : valid(true), value(std::forward<Args>(args)...), engineError(0) {}
+  explicit Expected(std::in_place_t, Args&&... args) : value(std::forward<Args>(args)...) {}
 
   static Expected fromErrorCode(const EngineError& error) { return Expected(error); }
 
@@ -28,47 +47,26 @@ class Expected {
     if (!valid) throw engineError;
     return value;
   }
-  EngineError error() const {
-    if (valid) detail::throw_expected_is_valid();
-    return engineError;
-  }
-  [[noreturn]] void rethrow() const {
-    if (valid) detail::throw_expected_is_valid();
-    throw engineError;
-  }
 
-  bool valid;
   T value;
-  EngineError engineError;
 
  private:
-  explicit Expected(const EngineError& error) : valid(false), value(), engineError(error) {}
+  explicit Expected(const EngineError& error) : ExpectedBase(error), value() {}
 };
 
 template <>
-class Expected<void> {
+class Expected<void> : public ExpectedBase {
  public:
-  explicit Expected(std::in_place_t) : valid(true), engineError(0) {}
+  explicit Expected(std::in_place_t) {}
 
   static Expected fromErrorCode(const EngineError& error) { return Expected(error); }
 
   void get() const {
     if (!valid) throw engineError;
   }
-  EngineError error() const {
-    if (valid) detail::throw_expected_is_valid();
-    return engineError;
-  }
-  [[noreturn]] void rethrow() const {
-    if (valid) detail::throw_expected_is_valid();
-    throw engineError;
-  }
-
-  bool valid;
-  EngineError engineError;
 
  private:
-  explicit Expected(const EngineError& error) : valid(false), engineError(error) {}
+  explicit Expected(const EngineError& error) : ExpectedBase(error) {}
 };
 
 // A successful result: success<T>(args...) builds the value in place; success<void>() holds none.
