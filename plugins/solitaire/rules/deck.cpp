@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 const QString kDeckTypeKey = QStringLiteral("deckType");

@@ -22,12 +22,12 @@ QString DemonRuleset::gameName() const
 void DemonRuleset::layoutNewGame(const QRect& area, QList<Deck*>& decks,
                                  QMap<Deck*, QRect>& locations) const
 {
-    const int w = area.width() / 8;
-    const int m = w / 8;
-    const int h = scaled(1.5, w);
-    const int p = scaled(1.1, w);
-    const int d = scaled(1.3, h);
-    PileLayout table(decks, locations, w, h);
+    const CardGrid grid = cardGrid(area.width() / 8);
+    const int m = grid.width / 8;
+    const int h = grid.height;
+    const int p = grid.pitch;
+    const int d = grid.rowStep;
+    PileLayout table(decks, locations, grid.width, h);
 
     Deck* stock = table.place(new Deck(Stock), m, h);
     table.place(dealPile(*stock, 1, Foundation), m + 3 * p, h);

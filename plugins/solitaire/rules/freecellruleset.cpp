@@ -10,12 +10,11 @@ QString FreecellRuleset::gameName() const
 void FreecellRuleset::layoutNewGame(const QRect& area, QList<Deck*>& decks,
                                     QMap<Deck*, QRect>& locations) const
 {
-    const int w = area.width() / 9;
-    const int h = scaled(1.5, w);
-    const int m = scaled(0.2, w);
-    const int p = scaled(1.1, w);
-    const int d = scaled(1.3, h);
-    PileLayout table(decks, locations, w, h);
+    const CardGrid grid = cardGrid(area.width() / 9);
+    const int h = grid.height;
+    const int m = scaled(0.2, grid.width);
+    const int p = grid.pitch;
+    PileLayout table(decks, locations, grid.width, h);
 
     for (int k = 0; k < 4; ++k)
         table.place(emptyDeck(Foundation), m + k * p, h);
@@ -26,7 +25,7 @@ void FreecellRuleset::layoutNewGame(const QRect& area, QList<Deck*>& decks,
         QList<Card> column;
         for (int i = 0; i < (c < 4 ? 7 : 6); ++i)
             column.append(pack.pop());
-        table.place(new Deck(column, Tableau), m + c * p, h + d);
+        table.place(new Deck(column, Tableau), m + c * p, h + grid.rowStep);
     }
 }
 

@@ -8,13 +8,12 @@ QString KlondikeRuleset::gameName() const
 void KlondikeRuleset::layoutNewGame(const QRect& area, QList<Deck*>& decks,
                                     QMap<Deck*, QRect>& locations) const
 {
-    const int w = area.width() / 8;
-    const int m = w / 8;
-    const int h = scaled(1.5, w);
-    const int p = scaled(1.1, w);
-    const int top = scaled(0.75, h);
-    const int d = scaled(1.3, h);
-    PileLayout table(decks, locations, w, h);
+    const CardGrid grid = cardGrid(area.width() / 8);
+    const int m = grid.width / 8;
+    const int p = grid.pitch;
+    const int top = scaled(0.75, grid.height);
+    const int d = grid.rowStep;
+    PileLayout table(decks, locations, grid.width, grid.height);
 
     Deck* stock = table.place(new Deck(Stock), m, top);
     table.place(emptyDeck(Waste), m + p, top);
@@ -91,12 +90,12 @@ QString DoubleKlondikeRuleset::gameName() const
 void DoubleKlondikeRuleset::layoutNewGame(const QRect& area, QList<Deck*>& decks,
                                           QMap<Deck*, QRect>& locations) const
 {
-    const int w = area.width() / 10;
-    const int m = w / 5;
-    const int h = scaled(1.5, w);
-    const int p = w + w / 10;
-    const int d = scaled(1.3, h);
-    PileLayout table(decks, locations, w, h);
+    const CardGrid grid = cardGrid(area.width() / 10);
+    const int m = grid.width / 5;
+    const int h = grid.height;
+    const int p = grid.width + grid.width / 10;
+    const int d = grid.rowStep;
+    PileLayout table(decks, locations, grid.width, h);
 
     for (int k = 0; k < 8; ++k)
         table.place(emptyDeck(Foundation), m + k * p, h);

@@ -155,6 +155,12 @@ Deck* Ruleset::PileLayout::place(Deck* deck, int x, int y)
     return deck;
 }
 
+Ruleset::CardGrid Ruleset::cardGrid(int cardWidth)
+{
+    const int height = scaled(1.5, cardWidth);
+    return {cardWidth, height, scaled(1.1, cardWidth), scaled(1.3, height)};
+}
+
 Deck* Ruleset::emptyDeck(DeckType type)
 {
     return new Deck(QList<Card>(), type);

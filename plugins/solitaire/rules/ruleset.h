@@ -47,6 +47,16 @@ protected:
         int m_cardHeight;
     };
 
+    // Card height, column pitch and row step follow from the card width in every game.
+    struct CardGrid
+    {
+        int width;
+        int height;
+        int pitch;
+        int rowStep;
+    };
+    static CardGrid cardGrid(int cardWidth);
+
     static Deck* emptyDeck(DeckType type);
     // Position of card in deck, or -1 when it is not there.
     static int positionOf(const Deck& deck, const Card& card);

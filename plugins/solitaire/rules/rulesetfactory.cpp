@@ -7,20 +7,35 @@
 
 #include <QDebug>
 
+namespace {
+
+template <typename T>
+Ruleset* make()
+{
+    return new T;
+}
+
+const struct
+{
+    const char* name;
+    Ruleset* (*create)();
+} kRulesets[] = {
+    {"Klondike", make<KlondikeRuleset>},
+    {"Double Klondike", make<DoubleKlondikeRuleset>},
+    {"Freecell", make<FreecellRuleset>},
+    {"Spider", make<SpiderRuleset>},
+    {"Spiderette", make<SpideretteRuleset>},
+    {"Demon", make<DemonRuleset>},
+};
+
+}
+
 Ruleset* RulesetFactory::newRuleset(const QString& name)
 {
-    if (name == QLatin1String("Klondike"))
-        return new KlondikeRuleset;
-    if (name == QLatin1String("Double Klondike"))
-        return new DoubleKlondikeRuleset;
-    if (name == QLatin1String("Freecell"))
-        return new FreecellRuleset;
-    if (name == QLatin1String("Spider"))
-        return new SpiderRuleset;
-    if (name == QLatin1String("Spiderette"))
-        return new SpideretteRuleset;
-    if (name == QLatin1String("Demon"))
-        return new DemonRuleset;
+    for (const auto& ruleset : kRulesets) {
+        if (name == QLatin1String(ruleset.name))
+            return ruleset.create();
+    }
     qDebug() << "WHAAAAA?";
     return new KlondikeRuleset;
 }

@@ -9,12 +9,12 @@ void SpideretteRuleset::layoutTable(const QRect& area, int cardWidth, const QLis
                                     int foundations, Deck* stock, QList<Deck*>& decks,
                                     QMap<Deck*, QRect>& locations) const
 {
-    const int w = cardWidth;
-    const int h = scaled(1.5, w);
-    const int p = scaled(1.1, w);
-    const int m = scaled(0.2, w);
+    const CardGrid grid = cardGrid(cardWidth);
+    const int h = grid.height;
+    const int p = grid.pitch;
+    const int m = scaled(0.2, cardWidth);
     const int bottomRow = area.height() - 2 * h;
-    PileLayout table(decks, locations, w, h);
+    PileLayout table(decks, locations, cardWidth, h);
 
     // The stock's rectangle is set last, but the stock leads the pile list.
     decks.append(stock);
@@ -22,7 +22,7 @@ void SpideretteRuleset::layoutTable(const QRect& area, int cardWidth, const QLis
         table.place(dealPile(*stock, columnSizes.at(c), Tableau), m + c * p, h);
     for (int k = 0; k < foundations; ++k)
         table.place(emptyDeck(Foundation), m + k * p, bottomRow);
-    locations.insert(stock, QRect(m + (columnSizes.size() - 1) * p, bottomRow, w, h));
+    locations.insert(stock, QRect(m + (columnSizes.size() - 1) * p, bottomRow, cardWidth, h));
 }
 
 void SpideretteRuleset::layoutNewGame(const QRect& area, QList<Deck*>& decks,
