@@ -2,8 +2,8 @@
 // and object creation. A binding method is one line:
 //
 //   Expected<UserObject> IUserObjectHost::getBoundObject_() const {
-//     return call<Neighbour<UserObject>>(hostApi, "getBoundObject_", &QeIUserObjectHost::getBoundObject,
-//                                        reference());
+//     return call<Neighbour<UserObject>>(userObjectHostApi, "getBoundObject_",
+//                                        &QeIUserObjectHost::getBoundObject, reference());
 //   }
 #pragma once
 
