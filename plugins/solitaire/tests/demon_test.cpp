@@ -65,7 +65,7 @@ TEST(Demon, Selection)
 
 TEST(Demon, Moves)
 {
-    const PileSpec base{Foundation, "7c"};
+    const PileSetup base{Foundation, "7c"};
     const MoveCase cases[] = {
         {"base rank onto an empty foundation", {base, {Foundation, ""}, {Waste, "7h"}}, 2, -1, 1, true},
         {"other rank onto an empty foundation", {base, {Foundation, ""}, {Waste, "8h"}}, 2, -1, 1,

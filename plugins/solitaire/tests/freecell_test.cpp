@@ -47,8 +47,8 @@ TEST(Freecell, Selection)
     EXPECT_FALSE(FreecellRuleset().canSelect(Card::null(), &column));
 }
 
-const PileSpec kFullCell{FreeCell, "Kd"};
-const PileSpec kEmptyCell{FreeCell, ""};
+const PileSetup kFullCell{FreeCell, "Kd"};
+const PileSetup kEmptyCell{FreeCell, ""};
 const std::string kLongRun = "Kh Qs Jh 10s 9h 8s 7h 6s 5h 4s 3h";
 
 TEST(Freecell, Moves)

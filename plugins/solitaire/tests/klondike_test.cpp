@@ -173,7 +173,7 @@ TEST(Klondike, WonWhenEveryFoundationIsFull)
     EXPECT_TRUE(KlondikeRuleset().hasWon(won.decks));
 
     // Double Klondike builds both foundations of a suit together and needs all eight.
-    std::vector<PileSpec> eight(7, PileSpec{Foundation, kClubs});
+    std::vector<PileSetup> eight(7, PileSetup{Foundation, kClubs});
     eight.push_back({Foundation, twelve});
     Table notYet(eight);
     EXPECT_FALSE(DoubleKlondikeRuleset().hasWon(notYet.decks));

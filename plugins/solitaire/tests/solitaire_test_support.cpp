@@ -81,9 +81,9 @@ std::string describe(const QList<Card>& cards)
     return text;
 }
 
-Table::Table(const std::vector<PileSpec>& piles)
+Table::Table(const std::vector<PileSetup>& piles)
 {
-    for (const PileSpec& pile : piles)
+    for (const PileSetup& pile : piles)
         add(pile.type, pile.cards);
 }
 

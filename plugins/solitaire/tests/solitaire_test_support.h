@@ -24,7 +24,7 @@ QList<Card> parseCards(const std::string& text);
 // The same notation for what a pile holds now.
 std::string describe(const QList<Card>& cards);
 
-struct PileSpec
+struct PileSetup
 {
     DeckType type;
     std::string cards;
@@ -35,7 +35,7 @@ class Table
 {
 public:
     Table() = default;
-    explicit Table(const std::vector<PileSpec>& piles);
+    explicit Table(const std::vector<PileSetup>& piles);
     ~Table();
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
@@ -80,7 +80,7 @@ std::vector<int> cardNumberCounts(const Table& table);
 struct MoveCase
 {
     const char* label;
-    std::vector<PileSpec> piles;
+    std::vector<PileSetup> piles;
     int from;
     int card;
     int to;
@@ -94,7 +94,7 @@ void expectMove(const Ruleset& ruleset, const MoveCase& move);
 struct SelectCase
 {
     const char* label;
-    PileSpec pile;
+    PileSetup pile;
     int card;
     bool selectable;
 };

@@ -77,7 +77,7 @@ TEST(Spiderette, Selection)
 
 TEST(Spiderette, Moves)
 {
-    const PileSpec mixedRun{Tableau, "#Kc 9s 8h 7c"};
+    const PileSetup mixedRun{Tableau, "#Kc 9s 8h 7c"};
     const MoveCase cases[] = {
         {"mixed run onto a red 10", {{Tableau, "10d"}, mixedRun}, 1, 1, 0, true},
         {"mixed run onto a black 10", {{Tableau, "10s"}, mixedRun}, 1, 1, 0, true},
@@ -158,7 +158,7 @@ TEST(Spiderette, StockDealsNothingWhileAColumnIsEmpty)
 
 TEST(Spiderette, WonWhenEveryFoundationHoldsItsRun)
 {
-    std::vector<PileSpec> piles(4, PileSpec{Foundation, kSpadesDown});
+    std::vector<PileSetup> piles(4, PileSetup{Foundation, kSpadesDown});
     piles.push_back({Tableau, ""});
     Table won(piles);
     EXPECT_TRUE(SpideretteRuleset().hasWon(won.decks));
