@@ -239,6 +239,18 @@ typedef struct QeEngineServices {
   void* (*getEngineProperty)(QeModuleContext* context, int32_t key);
 } QeEngineServices;
 
+/* Tables of the later parts of the core, each declared in the header of its part. */
+struct QeStringServices;  /* qe/text.h */
+struct QeTextServices;    /* qe/text.h */
+struct QeHashServices;    /* qe/text.h */
+struct QeOutputServices;  /* qe/text.h */
+struct QeCharsetServices; /* qe/text.h */
+struct QeJsonServices;    /* qe/json.h */
+struct QeHistoryServices; /* qe/history.h */
+struct QeDomServices;     /* qe/dom.h */
+struct QeFileServices;    /* qe/fs.h */
+struct QeMediaServices;   /* qe/fs.h */
+
 /* The service directory: table T of the directory holds service T.s at its slot s. Tables that a later
  * part of the core fills are null until then. */
 typedef struct QeServiceDirectory {
@@ -253,11 +265,18 @@ typedef struct QeServiceDirectory {
   const void* reserved11;
   const QeEngineServices* engine; /* 12 */
   const void* reserved13;
-  const void* strings; /* 14 */
+  const struct QeStringServices* strings; /* 14 */
   const void* reserved15;
-  const void* text; /* 16 */
+  const struct QeTextServices* text; /* 16 */
   const void* reserved17;
-  const void* hashing; /* 18 */
+  const struct QeHashServices* hashing;     /* 18 */
+  const struct QeOutputServices* output;    /* 19 */
+  const struct QeCharsetServices* charsets; /* 20 */
+  const struct QeJsonServices* json;        /* 21 */
+  const struct QeHistoryServices* history;  /* 22 */
+  const struct QeDomServices* dom;          /* 23 */
+  const struct QeFileServices* files;       /* 24 */
+  const struct QeMediaServices* media;      /* 25 */
 } QeServiceDirectory;
 
 /* Client directory: user objects that stand for a client's implementation of an interface. */

@@ -5,6 +5,13 @@
 
 namespace qecore {
 
+// The descriptors that one part of the core registers.
+struct DescriptorList {
+  const QeTypeDescriptor* const* descriptors;
+  size_t count;
+};
+extern const DescriptorList kKernelDescriptors;
+
 // Constructor and destroy of the base types: what every module type calls first (constructors) and last
 // (destroy).
 int32_t baseConstruct(QeModuleContext* context, void* object);

@@ -2,6 +2,12 @@
 #include "builtin.h"
 
 namespace qecore {
+
+// Each part of the core adds its list of descriptors here, after the kernel's.
+const DescriptorList* const kDescriptorLists[] = {
+    &kKernelDescriptors,
+};
+
 namespace {
 
 const QeTypeDescriptor* const kDescriptors[] = {
@@ -21,10 +27,17 @@ const QeTypeDescriptor* const kDescriptors[] = {
     &kStringPrintFormatterInterfaceDescriptor,
 };
 
+}  // namespace
+
+const DescriptorList kKernelDescriptors = {kDescriptors, sizeof kDescriptors / sizeof kDescriptors[0]};
+
+namespace {
+
 int32_t enumerate(QeModuleContext* context, QeDescriptorCallback callback, void* user) {
   int32_t result = 1;
-  for (const QeTypeDescriptor* descriptor : kDescriptors)
-    if (!(result = callback(context, descriptor, user))) return 0;
+  for (const DescriptorList* list : kDescriptorLists)
+    for (size_t i = 0; i < list->count; ++i)
+      if (!(result = callback(context, list->descriptors[i], user))) return 0;
   return result;
 }
 
@@ -33,10 +46,12 @@ int32_t registerEngineTypes(const QeEngineCoreTable* core, _qeReference* engine,
   QeModuleContext* context = core->getContext(engine, 0);
   if (!context) return 0;
   const QeTypeServices* types = qeServices(context)->types;
-  for (const QeTypeDescriptor* descriptor : kDescriptors) {
-    const QeTypeDescriptor* chosen = filter ? filter(context, descriptor, 0, user) : descriptor;
-    if (chosen && !types->registerType(context, chosen)) return 0;
-  }
+  for (const DescriptorList* list : kDescriptorLists)
+    for (size_t i = 0; i < list->count; ++i) {
+      const QeTypeDescriptor* descriptor = list->descriptors[i];
+      const QeTypeDescriptor* chosen = filter ? filter(context, descriptor, 0, user) : descriptor;
+      if (chosen && !types->registerType(context, chosen)) return 0;
+    }
   return 1;
 }
 

@@ -359,6 +359,13 @@ const QeServiceDirectory kDirectory = {
     .text = nullptr,
     .reserved17 = nullptr,
     .hashing = nullptr,
+    .output = nullptr,
+    .charsets = nullptr,
+    .json = nullptr,
+    .history = nullptr,
+    .dom = nullptr,
+    .files = nullptr,
+    .media = nullptr,
 };
 
 }  // namespace
@@ -406,6 +413,7 @@ QE_SLOT(QeServiceDirectory, engine, 12);
 QE_SLOT(QeServiceDirectory, strings, 14);
 QE_SLOT(QeServiceDirectory, text, 16);
 QE_SLOT(QeServiceDirectory, hashing, 18);
+QE_SLOT(QeServiceDirectory, media, 25);
 QE_SLOT(QeModuleContext, services, 1);
 QE_SLOT(QeModuleContext, inkModuleTable, 4);
 QE_SLOT(QeModuleContext, clients, 5);
