@@ -14,7 +14,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5dbus5 libqt5sensors5-dev
   dbus dbus-bin dbus-daemon
   # session services
-  libcld2-dev libuchardet-dev fontconfig fonts-dejavu-core
+  libcld2-dev libuchardet-dev fontconfig fonts-dejavu-core fonts-dejavu-extra
   # image-format plug-in
   libopencv-core-dev libopencv-imgproc-dev
   # device tools
