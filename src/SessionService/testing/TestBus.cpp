@@ -8,6 +8,26 @@
 
 namespace sessionservice::testbus {
 
+namespace {
+
+// A service program that is asked to end when the test lets go of it.
+class ServiceProcess final : public QProcess
+{
+public:
+    ~ServiceProcess() override
+    {
+        if (state() == QProcess::NotRunning)
+            return;
+        terminate();
+        if (!waitForFinished(5000)) {
+            kill();
+            waitForFinished(5000);
+        }
+    }
+};
+
+} // namespace
+
 void ensureApplication()
 {
     if (QCoreApplication::instance())
@@ -75,7 +95,7 @@ QDBusConnection PrivateBus::connection() const
 std::unique_ptr<QProcess> PrivateBus::startService(const QString &program, const QString &busName,
                                                    const QProcessEnvironment &extra)
 {
-    auto process = std::make_unique<QProcess>();
+    std::unique_ptr<QProcess> process = std::make_unique<ServiceProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
     env.remove(QStringLiteral("DISPLAY"));
