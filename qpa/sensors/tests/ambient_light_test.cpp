@@ -111,6 +111,16 @@ private:
     std::unique_ptr<QAmbientLightSensor> m_sensor;
 };
 
+// What the backend has published: the readings so far, the level and the threshold files.
+void expectPublished(const LightRig &rig, int readings, float level, const QByteArray &low,
+                     const QByteArray &high)
+{
+    EXPECT_EQ(rig.readings, readings);
+    EXPECT_EQ(rig.level(), level);
+    EXPECT_EQ(rig.read(LowFile), low);
+    EXPECT_EQ(rig.read(HighFile), high);
+}
+
 void sendHardwareEvent(int kind, const QVariant &value)
 {
     QHardwareEvent event(kind, value);
@@ -170,10 +180,7 @@ TEST(PeluAmbientLightSensor, EvaluationGivesLevelAndThresholds)
             for (int i = 0; i < 4; ++i)
                 rig.tick(256 + c.visible, 256 + c.infrared);
         }
-        EXPECT_EQ(rig.readings, c.level ? 1 : 0);
-        EXPECT_EQ(rig.level(), c.level.value_or(0.0f));
-        EXPECT_EQ(rig.read(LowFile), c.low);
-        EXPECT_EQ(rig.read(HighFile), c.high);
+        expectPublished(rig, c.level ? 1 : 0, c.level.value_or(0.0f), c.low, c.high);
     }
 }
 
@@ -209,15 +216,10 @@ TEST(PeluAmbientLightSensor, NearlySameLevelLeavesReadingAndThresholds)
     rig.clearThresholds();
 
     rig.cycleAbove(25, 0); // level 1.0 again
-    EXPECT_EQ(rig.readings, 1);
-    EXPECT_EQ(rig.read(LowFile), "");
-    EXPECT_EQ(rig.read(HighFile), "");
+    expectPublished(rig, 1, 1.0f, "", "");
 
     rig.cycleAbove(74, 0);
-    EXPECT_EQ(rig.readings, 2);
-    EXPECT_EQ(rig.level(), 2.5f);
-    EXPECT_EQ(rig.read(LowFile), "85");
-    EXPECT_EQ(rig.read(HighFile), "227");
+    expectPublished(rig, 2, 2.5f, "85", "227");
 }
 
 TEST(PeluAmbientLightSensor, LightCodesAddOneSampleAndOtherEventsAreIgnored)
@@ -236,10 +238,7 @@ TEST(PeluAmbientLightSensor, LightCodesAddOneSampleAndOtherEventsAreIgnored)
     rig.tick();
 
     // Five samples: 24, 24, 24, 124, 124 average 64.
-    EXPECT_EQ(rig.readings, 1);
-    EXPECT_EQ(rig.level(), 2.0f);
-    EXPECT_EQ(rig.read(LowFile), "78");
-    EXPECT_EQ(rig.read(HighFile), "201");
+    expectPublished(rig, 1, 2.0f, "78", "201");
 }
 
 TEST(PeluAmbientLightSensor, LightCodesAreIgnoredWhileTheSensorIsInactive)
@@ -286,10 +285,7 @@ TEST(PeluAmbientLightSensor, RestartKeepsPeriodCountButNotTheSamples)
     rig.stop();
     ASSERT_TRUE(rig.start());
     rig.tickAbove(24, 0); // evaluates at once, over this one sample
-    EXPECT_EQ(rig.readings, 1);
-    EXPECT_EQ(rig.level(), 1.0f);
-    EXPECT_EQ(rig.read(LowFile), "52");
-    EXPECT_EQ(rig.read(HighFile), "99");
+    expectPublished(rig, 1, 1.0f, "52", "99");
 
     // Stopping clears the level, so the same level afterwards is news again.
     rig.stop();
