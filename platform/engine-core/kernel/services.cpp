@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core.h"
+#include "history/history_core.h"
 
 namespace qecore {
 namespace {
@@ -362,7 +363,7 @@ const QeServiceDirectory kDirectory = {
     .output = nullptr,
     .charsets = nullptr,
     .json = nullptr,
-    .history = nullptr,
+    .history = &history::kServices,
     .dom = nullptr,
     .files = nullptr,
     .media = nullptr,

@@ -11,6 +11,7 @@ struct DescriptorList {
   size_t count;
 };
 extern const DescriptorList kKernelDescriptors;
+extern const DescriptorList kHistoryDescriptors;
 
 // Constructor and destroy of the base types: what every module type calls first (constructors) and last
 // (destroy).
