@@ -7,15 +7,13 @@
 #include <QDBusConnection>
 #include <QDBusMetaType>
 #include <QGuiApplication>
-#include <QSettings>
 
 int main(int argc, char *argv[])
 {
     sessionservice::useOffscreenPlatformWithoutDisplay();
     QGuiApplication app(argc, argv);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       sessionservice::devicePath(QStringLiteral("/mnt/onboard/.pelu")));
-    qSetMessagePattern(QString::fromLatin1(sessionservice::kMessagePattern));
+    setServiceSettingsPath(sessionservice::devicePath(QString::fromLatin1(kServiceSettingsFolder)));
+    installServiceMessagePattern();
     qInstallMessageHandler(sessionservice::syslogMessageHandler);
     QDBusConnection bus = QDBusConnection::sessionBus();
     [[maybe_unused]] const QStringList arguments = QCoreApplication::arguments();
@@ -25,7 +23,7 @@ int main(int argc, char *argv[])
     qRegisterMetaType<QList<QVariantMap>>("QList<QVariantMap>");
     qDBusRegisterMetaType<QList<QVariantMap>>();
     qRegisterMetaType<FontWritingSystemMap>("QMap<QString,QList<QFontDatabase::WritingSystem>>");
-    sessionservice::writeOutOfMemoryScore();
+    writeOutOfMemoryScore();
 
     auto *service = new GlyphoranService;
     new GlyphoranAdaptor(service);

@@ -6,18 +6,16 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QSettings>
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       sessionservice::devicePath(QStringLiteral("/mnt/onboard/.pelu")));
-    qSetMessagePattern(QString::fromLatin1(sessionservice::kMessagePattern));
+    setServiceSettingsPath(sessionservice::devicePath(QString::fromLatin1(kServiceSettingsFolder)));
+    installServiceMessagePattern();
     qInstallMessageHandler(sessionservice::syslogMessageHandler);
     QDBusConnection bus = QDBusConnection::sessionBus();
     [[maybe_unused]] const QStringList arguments = QCoreApplication::arguments();
-    sessionservice::writeOutOfMemoryScore();
+    writeOutOfMemoryScore();
 
     auto *service = new MoltraneService;
     new MoltraneAdaptor(service);

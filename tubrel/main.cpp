@@ -32,7 +32,7 @@ TubrelTimings timingsFromEnvironment()
 int main(int argc, char *argv[])
 {
     qInstallMessageHandler(sessionservice::rawSyslogMessageHandler);
-    sessionservice::writeOutOfMemoryScore();
+    writeOutOfMemoryScore();
     sessionservice::useOffscreenPlatformWithoutDisplay();
     QGuiApplication app(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -4,20 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDebug>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace sessionservice {
-
-void writeOutOfMemoryScore()
-{
-    const int fd = ::open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    static constexpr char kScore[] = "-1000";
-    [[maybe_unused]] const ssize_t written = ::write(fd, kScore, sizeof kScore - 1);
-    ::close(fd);
-}
 
 void useOffscreenPlatformWithoutDisplay()
 {

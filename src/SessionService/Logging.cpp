@@ -1,5 +1,7 @@
 #include "SessionService/Frame.h"
 
+#include "TezmonDebug/SyslogMixin.h"
+
 #include <syslog.h>
 
 #include <atomic>
@@ -16,17 +18,6 @@ const QLoggingCategory &ui()
 namespace {
 
 std::atomic<SyslogSink> g_sink{nullptr};
-
-// A fatal message goes out one step less severe than a critical one.
-int priorityOf(QtMsgType type)
-{
-    switch (type) {
-    case QtWarningMsg: return LOG_WARNING;
-    case QtCriticalMsg: return LOG_CRIT;
-    case QtFatalMsg: return LOG_ERR;
-    default: return LOG_DEBUG;
-    }
-}
 
 void emitLine(int priority, const QByteArray &line)
 {
@@ -45,12 +36,12 @@ void setSyslogSink(SyslogSink sink)
 
 void syslogMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    emitLine(priorityOf(type), qFormatLogMessage(type, context, message).toUtf8());
+    emitLine(syslogPriority(type), qFormatLogMessage(type, context, message).toUtf8());
 }
 
 void rawSyslogMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    emitLine(priorityOf(type), message.toUtf8());
+    emitLine(syslogPriority(type), message.toUtf8());
 }
 
 } // namespace sessionservice

@@ -3,7 +3,6 @@
 #include "TestBus.h"
 
 #include <QDBusAbstractAdaptor>
-#include <QFile>
 #include <QDBusConnectionInterface>
 #include <QRegularExpression>
 #include <QUuid>
@@ -34,7 +33,7 @@ protected:
         testbus::ensureApplication();
         g_lines.clear();
         setSyslogSink(&captureLine);
-        qSetMessagePattern(QString::fromLatin1(kMessagePattern));
+        installServiceMessagePattern();
     }
     void TearDown() override
     {
@@ -100,19 +99,6 @@ TEST(DevicePath, FollowsTheRootVariable)
     qputenv(kDeviceRootVariable, "/tmp/root/");
     EXPECT_EQ(devicePath(QStringLiteral("/mnt/onboard/.pelu")), QStringLiteral("/tmp/root/mnt/onboard/.pelu"));
     qunsetenv(kDeviceRootVariable);
-}
-
-TEST(OutOfMemoryScore, IsLoweredOrLeftAsItWas)
-{
-    QFile score(QStringLiteral("/proc/self/oom_score_adj"));
-    ASSERT_TRUE(score.open(QIODevice::ReadOnly));
-    const int before = score.readAll().trimmed().toInt();
-    score.close();
-    // Lowering the score needs privileges; without them the write fails silently.
-    writeOutOfMemoryScore();
-    ASSERT_TRUE(score.open(QIODevice::ReadOnly));
-    const int after = score.readAll().trimmed().toInt();
-    EXPECT_TRUE(after == -1000 || after == before) << after;
 }
 
 // A second copy of a program finds the name taken: it reports that, still exports

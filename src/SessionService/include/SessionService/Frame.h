@@ -1,16 +1,14 @@
 #pragma once
-// Start-up pieces shared by the session service programs: the "ui" logging
-// category, the syslog message handlers, the out-of-memory score and the bus
-// registration of the one service object.
+// Start-up pieces of the small session service programs beside those of the
+// debug unit (settings path, message pattern, out-of-memory score): their own
+// "ui" category, the syslog message handlers and the bus registration.
 #include <QDBusConnection>
 #include <QLoggingCategory>
 #include <QString>
 
-namespace sessionservice {
+#include "TezmonDebug/ServiceFrame.h"
 
-// Qt message pattern of the services that format their log lines.
-inline constexpr char kMessagePattern[] =
-    "(%{time} @ %{threadid}%{if-category} / %{category}.%{type}%{endif}) %{message}";
+namespace sessionservice {
 
 // Category "ui": warnings and above by default, debug with the rule "ui.debug=true".
 const QLoggingCategory &ui();
@@ -23,9 +21,6 @@ void rawSyslogMessageHandler(QtMsgType type, const QMessageLogContext &context, 
 // Where the handlers' lines go; syslog(3) unless a test replaces it (null restores it).
 using SyslogSink = void (*)(int priority, const QByteArray &line);
 void setSyslogSink(SyslogSink sink);
-
-// Keeps the kernel's out-of-memory killer away from this process. Failure is not reported.
-void writeOutOfMemoryScore();
 
 // Headless machines have no display: let Qt draw offscreen there.
 void useOffscreenPlatformWithoutDisplay();
