@@ -1,0 +1,6 @@
+#include "PenInject.h"
+
+int main(int argc, char **argv)
+{
+    return PenInject_Run(argc, argv, PenInject_SystemEnv());
+}
