@@ -1,0 +1,110 @@
+// The DOM inside the core: trees, their nodes and the edits that their history records. Other parts of
+// the core (the media manager) load and store XML through parseXml and writeXml.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "kernel/core.h"
+#include "qe/dom.h"
+#include "qe/history.h"
+
+namespace qecore::dom {
+struct Tree;
+}
+
+struct QeDomNodeImpl {
+  uint32_t type = QE_DOM_INVALID_NODE;
+  const char* name = nullptr;  // atom of the owning tree
+  qecore::dom::Tree* tree = nullptr;
+  QeDomNodeImpl* parent = nullptr;  // for an attribute: its element
+  QeDomNodeImpl* first = nullptr;
+  QeDomNodeImpl* last = nullptr;
+  QeDomNodeImpl* prev = nullptr;
+  QeDomNodeImpl* next = nullptr;
+  std::vector<QeDomNodeImpl*> attributes;
+  std::string text;   // text nodes, and text-valued attributes
+  QeDomValue value{};  // attributes
+  std::string rendered;  // an attribute's value as text, made on demand
+};
+
+namespace qecore::dom {
+
+using Node = QeDomNodeImpl;
+
+struct ListenerEntry {
+  void* object;
+  const QeDomTreeListener* table;
+  int32_t entries;
+};
+
+struct Tree {
+  Engine* engine = nullptr;
+  ObjectRecord* self = nullptr;
+  Node* document = nullptr;
+  std::unordered_set<std::string> atoms;
+  std::unordered_set<Node*> nodes;  // every node the tree owns
+  uint64_t changes = 0;             // bumped by every edit: query iterators check it
+  ObjectRecord* history = nullptr;  // held
+  ObjectRecord* log = nullptr;      // held: the QE_DomTreeHistory that records into `history`
+  bool replaying = false;           // the log is undoing or redoing: nothing is recorded
+  std::mutex listenersMutex;
+  std::vector<ListenerEntry> listeners;
+};
+
+struct TreeObject {
+  QeObjectHeader header;
+  Tree* tree;
+};
+
+// The tree of an engine object that is a tree, a tree handle or a node handle; reported when none.
+Tree* treeOf(Engine& engine, ObjectRecord* object);
+Tree* treeOfObject(QeModuleContext* context, void* object);
+bool owns(const Tree& tree, const Node* node);
+
+const char* intern(Tree& tree, std::string_view name);
+Node* newNode(Tree& tree, uint32_t type, std::string_view name);
+Node* importNode(Tree& tree, const Node* source, bool deep);
+void deleteSubtree(Tree& tree, Node* node);
+
+// Edits: recorded in the tree's history and told to its listeners. `before` null appends.
+bool insert(Engine& engine, Node* parent, Node* node, Node* before);
+bool detach(Engine& engine, Node* node);
+bool setAttribute(Engine& engine, Node* element, std::string_view name, const QeDomValue& value,
+                  std::string_view text);
+bool addAttributeNode(Engine& engine, Node* element, Node* attribute);
+bool removeAttribute(Engine& engine, Node* element, const char* atom);
+Node* findAttribute(const Node* element, std::string_view name);
+const char* valueText(Node* attribute);
+bool isAncestorOrSelf(const Node* ancestor, const Node* node);
+
+// Listeners.
+void notify(Tree& tree, const std::function<void(const ListenerEntry&)>& call);
+ObjectRecord* newTreeHistoryLog(Engine& engine, Tree& tree);  // held for the tree
+void forgetTree(ObjectRecord* log);
+
+// XML.
+bool parseXml(Engine& engine, Tree& tree, std::string_view xml);  // replaces the document's children
+std::string writeXml(const Node* node);
+void appendEscaped(std::string& out, std::string_view text, bool attribute);
+
+// Queries: matches in document order, or a number for count(). The visitor answers false to stop.
+struct QueryResult {
+  bool isNumber = false;
+  double number = 0;
+  std::vector<Node*> nodes;
+};
+std::string quoteLiteral(std::string_view value);
+bool formatQuery(Engine& engine, const char* format, va_list arguments, std::string& query);
+bool evaluate(Engine& engine, Tree& tree, const Node* contextNode, const std::string& query, QueryResult& result);
+
+extern const QeDomServices kServices;
+extern const QeTypeDescriptor* const kDomDescriptors[];
+extern const size_t kDomDescriptorCount;
+
+}  // namespace qecore::dom

@@ -1,0 +1,37 @@
+// Instances of the DOM's engine types, for the client interfaces and the services.
+#pragma once
+
+#include "dom_core.h"
+
+namespace qecore::dom {
+
+struct TreeHandleObject {
+  QeObjectHeader header;
+  ObjectRecord* tree;   // held
+  ObjectRecord* owner;  // held, may be null
+};
+
+struct NodeObject {
+  QeObjectHeader header;
+  ObjectRecord* tree;  // held: a tree or a tree handle
+  Node* node;
+};
+
+struct IteratorObject {
+  QeObjectHeader header;
+  ObjectRecord* tree;  // held
+  std::vector<Node*>* nodes;
+  size_t index;
+  uint64_t changes;
+};
+
+// What a new query iterator is made from.
+struct IteratorSource {
+  ObjectRecord* treeObject;
+  std::vector<Node*> nodes;
+  uint64_t changes;
+};
+
+bool iteratorValid(Engine& engine, IteratorObject* iterator);  // reported when the tree changed
+
+}  // namespace qecore::dom
