@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core.h"
+#include "dom/dom_core.h"
 #include "history/history_core.h"
 
 namespace qecore {
@@ -364,7 +365,7 @@ const QeServiceDirectory kDirectory = {
     .charsets = nullptr,
     .json = nullptr,
     .history = &history::kServices,
-    .dom = nullptr,
+    .dom = &dom::kServices,
     .files = nullptr,
     .media = nullptr,
 };

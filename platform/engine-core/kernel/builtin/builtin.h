@@ -12,6 +12,7 @@ struct DescriptorList {
 };
 extern const DescriptorList kKernelDescriptors;
 extern const DescriptorList kHistoryDescriptors;
+extern const DescriptorList kDomDescriptors;
 
 // Constructor and destroy of the base types: what every module type calls first (constructors) and last
 // (destroy).

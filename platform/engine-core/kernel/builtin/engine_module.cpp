@@ -7,6 +7,7 @@ namespace qecore {
 const DescriptorList* const kDescriptorLists[] = {
     &kKernelDescriptors,
     &kHistoryDescriptors,
+    &kDomDescriptors,
 };
 
 namespace {
