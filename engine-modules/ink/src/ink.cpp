@@ -1,0 +1,229 @@
+// The ink object: construction, destruction, its interfaces, and the live list of its raw strokes.
+#include "ink_object.h"
+#include "tables.h"
+
+namespace ink {
+namespace {
+
+constexpr int32_t kJsonDocumentType = 3013;
+constexpr int32_t kChangeLogPriority = 110;
+constexpr int32_t kDerivedPropertiesPriority = 120;
+
+Ink* inkOf(void* object) { return static_cast<Ink*>(object); }
+
+void freePieces(Context* context, Ink* ink) {
+  Piece* current = ink->pieceTree;
+  while (current) {
+    if (Piece* left = current->left) {
+      current->left = left->right;
+      left->right = current;
+      current = left;
+      continue;
+    }
+    Piece* right = current->right;
+    drop(context, current->item);
+    release(context, current);
+    current = right;
+  }
+  ink->pieceTree = nullptr;
+  ink->pieceTreeSize = 0;
+}
+
+void freeList(Context* context, IntervalList& list) {
+  release(context, list.segments);
+  list = {};
+}
+
+void destroy(Context* context, void* object) {
+  Ink* ink = inkOf(object);
+  if (ink->selectionFilter && ink->selectionFilter != &ink->activeIntervals) {
+    freeList(context, *ink->selectionFilter);
+    release(context, ink->selectionFilter);
+  }
+  ink->selectionFilter = &ink->activeIntervals;
+  // Listeners are detached before the ink lets go of its own holds on them, so that no detach call
+  // reaches a listener that is already gone.
+  if (ink->lock.impl) {
+    Ink_detachAllListeners(context, ink);
+    services(context)->locks->destroyLock(&ink->lock);
+  }
+  drop(context, ink->changeLog);
+  ink->changeLog = nullptr;
+  drop(context, ink->derivedProperties);
+  ink->derivedProperties = nullptr;
+  drop(context, ink->rangeIndex);
+  ink->rangeIndex = nullptr;
+  for (uint32_t k = 0; k < ink->itemCount; ++k) drop(context, ink->items[k].item);
+  release(context, ink->items);
+  ink->items = nullptr;
+  ink->itemCount = ink->itemCapacity = 0;
+  freeList(context, ink->activeIntervals);
+  for (uint32_t k = 0; k < ink->rawStrokeCount; ++k) drop(context, ink->rawStrokes[k].stroke);
+  release(context, ink->rawStrokes);
+  ink->rawStrokes = nullptr;
+  ink->rawStrokeCount = ink->rawStrokeCapacity = 0;
+  if (ink->formatRegistry) services(context)->types->discardObject(context, ink->formatRegistry);
+  ink->formatRegistry = nullptr;
+  drop(context, ink->metadata);
+  drop(context, ink->jsonDocument);
+  ink->metadata = ink->jsonDocument = nullptr;
+  freeList(context, ink->retainedIntervals);
+  freePieces(context, ink);
+  destroyBase(context, object, QE_UserObjectBase);
+}
+
+// Every failure after the lock exists destroys the half-built ink.
+int32_t initialize(Context* context, Ink* ink, void* format, bool withChangeLog) {
+  if (!constructBase(context, ink, QE_UserObjectBase)) return 0;
+  const QeObjectHeader header = ink->header;
+  std::memset(ink, 0, sizeof *ink);
+  ink->header = header;
+  ink->selectionFilter = &ink->activeIntervals;
+  if (!services(context)->locks->initLock(&ink->lock)) {
+    report(context, QE_OUT_OF_MEMORY);
+    destroyBase(context, ink, QE_UserObjectBase);
+    return 0;
+  }
+  const QeTypeServices* types = services(context)->types;
+  auto fail = [&] {
+    destroy(context, ink);
+    return 0;
+  };
+  // The tag-data store is the core's JSON document; until the core has it, an ink keeps no tag data.
+  if (types->lookupType(context, kJsonDocumentType)) {
+    ink->jsonDocument = hold(context, types->createObject(context, kJsonDocumentType));
+    if (!ink->jsonDocument) return fail();
+  }
+  void* const block[1] = {ink};
+  ink->rangeIndex = hold(context, types->createObjectWithParams(context, QE_InkRangeIndex, block, sizeof block));
+  if (!ink->rangeIndex) return fail();
+  if (withChangeLog) {
+    void* changeLog = types->createObject(context, QE_InkChangeLog);
+    if (!changeLog) return fail();
+    if (!Ink_addListenerImpl(context, ink, changeLog, kChangeLogPriority, 1)) {
+      types->discardObject(context, changeLog);
+      return fail();
+    }
+  }
+  // The store takes no parameter block: it learns its ink when it is attached as a listener.
+  ink->derivedProperties = hold(context, types->createObject(context, QE_InkDerivedProperties));
+  if (!ink->derivedProperties ||
+      !Ink_addListenerImpl(context, ink, ink->derivedProperties, kDerivedPropertiesPriority, 0))
+    return fail();
+  ink->formatRegistry = types->createObject(context, QE_InkRangeTree);
+  if (!ink->formatRegistry) return fail();
+  if (format) {
+    auto* registry = static_cast<FormatRegistry*>(ink->formatRegistry);
+    uint8_t flags[2];
+    if (!methodsOf<FormatRegistryMethods>(registry)->registerFormat(context, registry,
+                                                                   static_cast<StrokeFormat*>(format), flags))
+      return fail();
+  }
+  return 1;
+}
+
+int32_t constructDefault(Context* context, void* object) { return initialize(context, inkOf(object), nullptr, true); }
+
+int32_t construct(Context* context, void* object, const void* parameters, int32_t size) {
+  if (parameters && size == static_cast<int32_t>(sizeof(QeInkModuleParameters))) {
+    const auto* block = static_cast<const QeInkModuleParameters*>(parameters);
+    if (block->format && !isA(context, block->format, QE_InkStrokeFormat)) {
+      report(context, QE_INVALID_OBJECT);
+      return 0;
+    }
+    return initialize(context, inkOf(object), block->format, block->withChangeLog != 0);
+  }
+  if (parameters && size == static_cast<int32_t>(sizeof(QeInkParameters))) {
+    _qeReference* reference = static_cast<const QeInkParameters*>(parameters)->format;
+    const int32_t saved = services(context)->memory->exchangeError(context, 0);
+    void* format = services(context)->references->resolveReference(context, reference);
+    services(context)->memory->exchangeError(context, saved);
+    if (format && isA(context, format, QE_InkStrokeFormat)) return initialize(context, inkOf(object), format, true);
+  }
+  report(context, QE_NO_SUCH_CONSTRUCTOR);
+  return 0;
+}
+
+// ---- interfaces
+
+void* getChangeLog(Context*, void* object) { return inkOf(object)->changeLog; }
+struct VersionableImpl {
+  void* (*getChangeLog)(Context*, void*);
+};
+const VersionableImpl kVersionable = {getChangeLog};
+
+uint32_t getItemCount(Context*, void* object) { return inkOf(object)->itemCount; }
+void* getItemAt(Context*, void* object, uint32_t index, uint8_t* handedOver) {
+  if (handedOver) *handedOver = 0;
+  return inkOf(object)->items[index].item;
+}
+const StrokeSetImpl kInkStrokeSet = {getItemCount, getItemAt};
+
+const void* getInterface(Context*, int32_t id) {
+  switch (id) {
+    case QE_ZOrePriv:
+    case QE_ZOreDerivedPropertyManager: return QE_INTERFACE_API_TABLE;
+    case QE_IVersionable: return &kVersionable;
+    case QE_ZOreStrokeSet: return &kInkStrokeSet;
+    default: return nullptr;
+  }
+}
+
+int32_t getProperty(Context*, void*, int32_t, const QePropertyDescriptor**, void**) { return 0; }
+
+void* getRawStrokes(Context* context, Ink* ink) {
+  void* const block[1] = {ink};
+  return services(context)->types->createObjectWithParams(context, QE_InkStrokeList, block, sizeof block);
+}
+
+uint32_t instanceSize() { return sizeof(Ink); }
+// Copying an ink comes with the copy of its content (a later issue).
+const QeConstructorTable kConstructors = {constructDefault, nullptr, construct, nullptr};
+
+const InkMethods kMethods = {
+    destroy,         descriptorAt(kInkIndex), nullptr, Ink_addListenerImpl, Ink_removeListenerImpl, {},
+    getRawStrokes,   {},                      Ink_notifyReset, Ink_notifyValue, {},
+};
+
+// ---- the raw-stroke list (QE_InkStrokeList, 3163): a live view of the ink's raw strokes
+
+struct StrokeList {
+  QeObjectHeader header;
+  Ink* ink;  // held
+};
+
+int32_t listConstruct(Context* context, void* object, const void* parameters, int32_t size) {
+  if (!parameters || size < static_cast<int32_t>(sizeof(void*))) {
+    report(context, QE_NO_SUCH_CONSTRUCTOR);
+    return 0;
+  }
+  void* ink = *static_cast<void* const*>(parameters);
+  if (!isA(context, ink, QE_Ink)) {
+    report(context, QE_INVALID_OBJECT);
+    return 0;
+  }
+  if (!constructBase(context, object, QE_UserObjectBase)) return 0;
+  static_cast<StrokeList*>(object)->ink = static_cast<Ink*>(hold(context, ink));
+  return 1;
+}
+void listDestroy(Context* context, void* object) {
+  drop(context, static_cast<StrokeList*>(object)->ink);
+  destroyBase(context, object, QE_UserObjectBase);
+}
+uint32_t listCount(Context*, void* object) { return static_cast<StrokeList*>(object)->ink->rawStrokeCount; }
+void* listAt(Context*, void* object, uint32_t index, uint8_t* handedOver) {
+  if (handedOver) *handedOver = 0;
+  return static_cast<StrokeList*>(object)->ink->rawStrokes[index].stroke;
+}
+const StrokeSetImpl kListStrokeSet = {listCount, listAt};
+const void* listInterface(Context*, int32_t id) { return id == QE_ZOreStrokeSet ? &kListStrokeSet : nullptr; }
+uint32_t listSize() { return sizeof(StrokeList); }
+const QeConstructorTable kListConstructors = {nullptr, nullptr, listConstruct, nullptr};
+const QeMethodTableHeader kListMethods = {listDestroy, descriptorAt(kStrokeListIndex)};
+
+}  // namespace
+
+const QeClassRecord kInkClass = {instanceSize, &kMethods, &kConstructors, getInterface, getProperty, nullptr};
+const QeClassRecord kStrokeListClass = {listSize, &kListMethods, &kListConstructors, listInterface, nullptr, nullptr};
+
+}  // namespace ink

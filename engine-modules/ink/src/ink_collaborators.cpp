@@ -1,0 +1,233 @@
+// The ink's own collaborators, as far as an ink needs them to be built and followed: the change log and
+// the derived-property store (listeners that learn their ink when attached), the update hub that serves
+// update listeners, and the range index. Their recording, caching and tag queries come with their issues.
+#include "ink_object.h"
+#include "tables.h"
+
+namespace ink {
+namespace {
+
+// A listener that only follows its attachment to an ink.
+constexpr ChangeListenerTable attachmentOnly(Notify attached, Notify detached) {
+  ChangeListenerTable table{};
+  table.attached = attached;
+  table.detached = detached;
+  return table;
+}
+
+// ---- change log (3149)
+
+void changeLogAttached(Context*, void* listener, void* ink) { static_cast<ChangeLog*>(listener)->ink = ink; }
+void changeLogDetached(Context*, void* listener, void*) { static_cast<ChangeLog*>(listener)->ink = nullptr; }
+const ChangeListenerTable kChangeLogListener = attachmentOnly(changeLogAttached, changeLogDetached);
+
+int32_t changeLogConstruct(Context* context, void* object) {
+  if (!constructBase(context, object, QE_HistoryLogBase)) return 0;
+  static_cast<ChangeLog*>(object)->ink = nullptr;
+  return 1;
+}
+void changeLogDestroy(Context* context, void* object) { destroyBase(context, object, QE_HistoryLogBase); }
+const void* changeLogInterface(Context*, int32_t id) {
+  return id == QE_ZOreChangeListener ? &kChangeLogListener : nullptr;
+}
+uint32_t changeLogSize() { return sizeof(ChangeLog); }
+const QeConstructorTable kChangeLogConstructors = {changeLogConstruct, nullptr, nullptr, nullptr};
+const QeMethodTableHeader kChangeLogMethods = {changeLogDestroy, descriptorAt(kChangeLogIndex)};
+
+// ---- derived-property store (3166)
+
+DerivedProperties* storeOf(void* object) { return static_cast<DerivedProperties*>(object); }
+
+void storeAttached(Context*, void* listener, void* ink) { storeOf(listener)->ink = ink; }
+void storeDetached(Context*, void* listener, void*) { storeOf(listener)->ink = nullptr; }
+const ChangeListenerTable kStoreListener = attachmentOnly(storeAttached, storeDetached);
+
+void* storeGetInk(Context*, DerivedProperties* store) { return store->ink; }
+
+// An id already registered keeps its record and takes the new provider and flag.
+int32_t storeRegister(Context* context, DerivedProperties* store, const DerivedPropertyRecord* record, void* provider,
+                      uint8_t owned) {
+  for (uint32_t k = 0; k < store->definitionCount; ++k) {
+    auto& definition = store->definitions[k];
+    if (definition.record->propertyId != record->propertyId) continue;
+    if (definition.owned) drop(context, definition.provider);
+    definition.provider = provider;
+    definition.owned = owned;
+    return 1;
+  }
+  if (!growArray(context, store->definitions, store->definitionCapacity, store->definitionCount + 1)) return 0;
+  store->definitions[store->definitionCount++] = {record, provider, owned};
+  return 1;
+}
+
+int32_t storeUnregister(Context* context, DerivedProperties* store, int32_t propertyId) {
+  for (uint32_t k = 0; k < store->definitionCount; ++k) {
+    if (store->definitions[k].record->propertyId != propertyId) continue;
+    if (store->definitions[k].owned) drop(context, store->definitions[k].provider);
+    std::memmove(store->definitions + k, store->definitions + k + 1,
+                 sizeof *store->definitions * (store->definitionCount - k - 1));
+    --store->definitionCount;
+    return 1;
+  }
+  services(context)->memory->reportError(context, QE_INVALID_ARGUMENT,
+                                         "no derived property is registered at %d.", propertyId);
+  return 0;
+}
+
+int32_t storeConstruct(Context* context, void* object) {
+  if (!constructBase(context, object, QE_UserObjectBase)) return 0;
+  DerivedProperties* store = storeOf(object);
+  store->ink = nullptr;
+  store->definitions = nullptr;
+  store->definitionCount = store->definitionCapacity = 0;
+  if (storeRegister(context, store, &kInkLengthProperty, nullptr, 0) &&
+      storeRegister(context, store, &kInkExtentProperty, nullptr, 0))
+    return 1;
+  release(context, store->definitions);
+  destroyBase(context, object, QE_UserObjectBase);
+  return 0;
+}
+
+void storeDestroy(Context* context, void* object) {
+  DerivedProperties* store = storeOf(object);
+  for (uint32_t k = 0; k < store->definitionCount; ++k)
+    if (store->definitions[k].owned) drop(context, store->definitions[k].provider);
+  release(context, store->definitions);
+  store->definitions = nullptr;
+  destroyBase(context, object, QE_UserObjectBase);
+}
+
+// Built-in properties 0 (ink length) and 1 (extent).
+int32_t lengthForSet(Context* context, void* set, const StrokeSetImpl* functions, void* value) {
+  float* sum = static_cast<float*>(value);
+  *sum = 0;
+  const uint32_t n = functions->getCount(context, set);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t handedOver = 0;
+    void* item = functions->getAt(context, set, i, &handedOver);
+    if (!item) return 0;
+    float length = 0;
+    items(context)->getItemLength(context, item, &length);
+    *sum += length;
+    if (handedOver) services(context)->types->discardObject(context, item);
+  }
+  return 1;
+}
+int32_t lengthForStroke(Context* context, void* item, void* value) {
+  items(context)->getItemLength(context, item, static_cast<float*>(value));
+  return 1;
+}
+
+int32_t extentForSet(Context* context, void* set, const StrokeSetImpl* functions, void* value) {
+  auto* box = static_cast<_qeExtent*>(value);
+  *box = {kFloatMax, kFloatMax, -kFloatMax, -kFloatMax};
+  const uint32_t n = functions->getCount(context, set);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t handedOver = 0;
+    void* item = functions->getAt(context, set, i, &handedOver);
+    if (!item) return 0;
+    _qeExtent e;
+    items(context)->getItemExtent(context, item, &e);
+    if (!(box->xMin < e.xMin)) box->xMin = e.xMin;
+    if (!(box->yMin < e.yMin)) box->yMin = e.yMin;
+    if (box->xMax < e.xMax) box->xMax = e.xMax;
+    if (box->yMax < e.yMax) box->yMax = e.yMax;
+    if (handedOver) services(context)->types->discardObject(context, item);
+  }
+  return 1;
+}
+int32_t extentForStroke(Context* context, void* item, void* value) {
+  items(context)->getItemExtent(context, item, static_cast<_qeExtent*>(value));
+  return 1;
+}
+
+const void* storeInterface(Context*, int32_t id) { return id == QE_ZOreChangeListener ? &kStoreListener : nullptr; }
+uint32_t storeSize() { return sizeof(DerivedProperties); }
+const QeConstructorTable kStoreConstructors = {storeConstruct, nullptr, nullptr, nullptr};
+const DerivedPropertiesMethods kStoreMethods = {storeDestroy, descriptorAt(kDerivedPropertiesIndex), storeGetInk,
+                                                storeRegister, storeUnregister};
+
+// ---- update hub (3158)
+
+int32_t hubAdd(Context* context, IndexQuery* hub, void* listener, uint8_t owned) {
+  for (uint32_t k = 0; k < hub->clientCount; ++k)
+    if (hub->clients[k].listener == listener) {
+      report(context, QE_INVALID_STATE);
+      return 0;
+    }
+  if (!growArray(context, hub->clients, hub->clientCapacity, hub->clientCount + 1)) return 0;
+  if (owned && !hold(context, listener)) return 0;
+  hub->clients[hub->clientCount++] = {listener, owned};
+  return 1;
+}
+
+int32_t hubRemove(Context* context, IndexQuery* hub, void* listener) {
+  for (uint32_t k = 0; k < hub->clientCount; ++k) {
+    if (hub->clients[k].listener != listener) continue;
+    const bool owned = hub->clients[k].owned;
+    std::memmove(hub->clients + k, hub->clients + k + 1, sizeof *hub->clients * (hub->clientCount - k - 1));
+    --hub->clientCount;
+    if (owned) drop(context, listener);
+    return 1;
+  }
+  report(context, QE_INVALID_STATE);
+  return 0;
+}
+
+int32_t hubConstruct(Context* context, void* object) {
+  if (!constructBase(context, object, QE_UserObjectBase)) return 0;
+  auto* hub = static_cast<IndexQuery*>(object);
+  hub->clients = nullptr;
+  hub->clientCount = hub->clientCapacity = 0;
+  return 1;
+}
+
+void hubDestroy(Context* context, void* object) {
+  auto* hub = static_cast<IndexQuery*>(object);
+  for (uint32_t k = 0; k < hub->clientCount; ++k)
+    if (hub->clients[k].owned) drop(context, hub->clients[k].listener);
+  release(context, hub->clients);
+  hub->clients = nullptr;
+  destroyBase(context, object, QE_UserObjectBase);
+}
+
+const ChangeListenerTable kHubListener = {};
+const void* hubInterface(Context*, int32_t id) { return id == QE_ZOreChangeListener ? &kHubListener : nullptr; }
+uint32_t hubSize() { return sizeof(IndexQuery); }
+const QeConstructorTable kHubConstructors = {hubConstruct, nullptr, nullptr, nullptr};
+const IndexQueryMethods kHubMethods = {hubDestroy, descriptorAt(kIndexQueryIndex), hubAdd, hubRemove};
+
+// ---- range index (3153): the ink it indexes; tags come with the range index's own issue
+
+struct RangeIndex {
+  QeObjectHeader header;
+  void* ink;  // not held: the ink holds the index
+};
+
+int32_t indexConstruct(Context* context, void* object, const void* parameters, int32_t size) {
+  if (!parameters || size != static_cast<int32_t>(sizeof(void*))) {
+    report(context, QE_NO_SUCH_CONSTRUCTOR);
+    return 0;
+  }
+  if (!constructBase(context, object, QE_UserObjectBase)) return 0;
+  static_cast<RangeIndex*>(object)->ink = *static_cast<void* const*>(parameters);
+  return 1;
+}
+void indexDestroy(Context* context, void* object) { destroyBase(context, object, QE_UserObjectBase); }
+uint32_t indexSize() { return sizeof(RangeIndex); }
+const QeConstructorTable kIndexConstructors = {nullptr, nullptr, indexConstruct, nullptr};
+const QeMethodTableHeader kIndexMethods = {indexDestroy, descriptorAt(kRangeIndexIndex)};
+
+}  // namespace
+
+const DerivedPropertyRecord kInkLengthProperty = {0, 4, lengthForSet, lengthForStroke, {}};
+const DerivedPropertyRecord kInkExtentProperty = {1, 16, extentForSet, extentForStroke, {}};
+
+const QeClassRecord kChangeLogClass = {changeLogSize,      &kChangeLogMethods, &kChangeLogConstructors,
+                                       changeLogInterface, nullptr,            nullptr};
+const QeClassRecord kDerivedPropertiesClass = {storeSize,      &kStoreMethods, &kStoreConstructors,
+                                               storeInterface, nullptr,        nullptr};
+const QeClassRecord kIndexQueryClass = {hubSize, &kHubMethods, &kHubConstructors, hubInterface, nullptr, nullptr};
+const QeClassRecord kRangeIndexClass = {indexSize, &kIndexMethods, &kIndexConstructors, nullptr, nullptr, nullptr};
+
+}  // namespace ink

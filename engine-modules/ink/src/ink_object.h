@@ -1,0 +1,212 @@
+// The ink object (QE_Ink, 3104): its record, its listener entries and the listener tables it calls.
+#pragma once
+
+#include "records.h"
+
+namespace ink {
+
+// QE_ZOreChangeListener (3139) as the ink calls it: (context, listener, ink, the notification's arguments).
+// A null slot is skipped.
+using Notify = void (*)(Context*, void* listener, void* ink);
+using NotifyIntervals = void (*)(Context*, void* listener, void* ink, void* intervals);
+using NotifyResultIntervals = void (*)(Context*, void* listener, void* ink, int32_t result, void* intervals);
+using NotifyExtra = void (*)(Context*, void* listener, void* ink, const void* arguments);
+struct ChangeListenerTable {
+  Notify attached;                                                                        // 0
+  Notify detached;                                                                        // 1
+  void (*preAddStroke)(Context*, void*, void*, void* item);                               // 2
+  void (*postAddStroke)(Context*, void*, void*, int32_t success, uint32_t rawIndex, uint32_t itemIndex);
+  void (*preAddNewStroke)(Context*, void*, void*, void* item, const int64_t* ids, int32_t count);  // 4
+  void (*postAddNewStroke)(Context*, void*, void*, int32_t result, void* item, const int64_t* ids, int32_t count);
+  NotifyIntervals preErase;                                                               // 6
+  NotifyResultIntervals postErase;                                                        // 7
+  NotifyIntervals preChop;                                                                // 8
+  void (*postChop)(Context*, void*, void*, int32_t result, const void* cuts, void* intervals);
+  void (*preTransform)(Context*, void*, void*, void* intervals, const double* transform);  // 10
+  void (*postTransform)(Context*, void*, void*, int32_t success, void* intervals, const double* transform);
+  void (*preRemoveStroke)(Context*, void*, void*, uint32_t rawIndex, uint32_t firstItem);  // 12
+  void (*postRemoveStroke)(Context*, void*, void*, uint32_t flags, void* stroke);
+  NotifyIntervals preUnerase;                                                             // 14
+  NotifyResultIntervals postUnerase;
+  void (*preUnchop)(Context*, void*, void*, const void* cuts, void* intervals);           // 16
+  void (*postUnchop)(Context*, void*, void*, int32_t result, const void* cuts, void* intervals);
+  void (*preAddTag)(Context*, void*, void*, const char* name, void* intervals, void* data, int32_t category);  // 18
+  void (*postAddTag)(Context*, void*, void*, int32_t success, int64_t tagId, const void* record, uint8_t inserted,
+                     uint8_t kept);
+  void (*preUpdateTag)(Context*, void*, void*, int64_t tagId, const void* record, void* intervals, int32_t mode);
+  void (*postUpdateTag)(Context*, void*, void*, int32_t result, int64_t tagId, const void* record, void* previous,
+                        uint8_t kept, int32_t mode);
+  void (*preDeleteTag)(Context*, void*, void*, int64_t tagId, const void* record);       // 22
+  void (*postDeleteTag)(Context*, void*, void*, int32_t result, int64_t tagId, const char* name, void* intervals,
+                        void* data, int32_t category);
+  Notify reset;                                                                           // 24
+  void (*value)(Context*, void*, void*, int32_t value);                                  // 25
+  NotifyExtra extra[8];                                                                   // 26-33
+};
+static_assert(sizeof(ChangeListenerTable) == 34 * sizeof(void*), "34 slots");
+
+// QE_ZOreUpdateListener (3132) as the update hub calls it.
+struct UpdateListenerTable {
+  Notify slot0;
+  Notify slot1;
+  void (*onInkUpdate)(Context*, void* listener, void* ink, const _qeExtent* extent, const void* tags, int32_t count);
+};
+
+// QE_QorviClientCallback (3137): the callbacks of a derived-property provider, provider last.
+struct ClientCallbackTable {
+  int32_t (*initValue)(Context*, void* value, void* provider);
+  void (*releaseValue)(Context*, void* value, void* provider);
+  int32_t (*computeStrokeProperty)(Context*, void* item, void* value, void* store, void* provider);
+  int32_t (*computeTagProperty)(Context*, void* intervals, void* value, int64_t tagId, void* store, void* provider);
+};
+
+struct ListenerEntry {
+  int32_t priority;
+  uint8_t owned;
+  uint8_t removed;
+  void* listener;
+  const ChangeListenerTable* table;
+};
+
+struct RawStroke {
+  void* stroke;  // held; none once purged
+  uint32_t firstItem;
+  uint32_t sampleCount;
+};
+
+struct ItemEntry {
+  void* item;  // held
+  uint32_t rawIndex;
+  uint32_t reserved;
+};
+
+struct Piece {
+  Piece* left;
+  Piece* right;
+  int8_t balance;
+  uint64_t from;
+  uint64_t to;
+  void* item;  // held
+  uint32_t rawIndex;
+  uint32_t reserved;
+};
+
+struct Ink {
+  QeObjectHeader header;
+  RawStroke* rawStrokes;
+  uint32_t rawStrokeCount;
+  uint32_t rawStrokeCapacity;
+  IntervalList activeIntervals;
+  ItemEntry* items;
+  uint32_t itemCount;
+  uint32_t itemCapacity;
+  void* rangeIndex;
+  ListenerEntry* listeners;
+  uint32_t listenerCount;
+  uint32_t listenerCapacity;
+  void* changeLog;
+  void* derivedProperties;
+  int32_t notifyDepth;
+  ListenerEntry* pendingListeners;
+  uint32_t pendingCount;
+  uint32_t pendingCapacity;
+  ListenerEntry* removedListeners;
+  uint32_t removedCount;
+  uint32_t removedCapacity;
+  QeLock lock;
+  void* formatRegistry;
+  void* jsonDocument;
+  void* metadata;
+  IntervalList* selectionFilter;
+  IntervalList retainedIntervals;
+  Piece* pieceTree;
+  uint32_t pieceTreeSize;
+};
+
+// Method table of QE_Ink. Words whose Parts a later issue builds are null until then.
+struct InkMethods {
+  QeDestroyFn destroy;                                                               // 0
+  const QeTypeDescriptor* descriptor;                                                // 1
+  const void* checkConsistency;                                                      // 2
+  int32_t (*addListener)(Context*, Ink*, void* listener, int32_t priority, uint8_t owned);  // 3
+  int32_t (*removeListener)(Context*, Ink*, void* listener);                         // 4
+  const void* words5to14[10];
+  void* (*getRawStrokes)(Context*, Ink*);                                            // 15
+  const void* words16to50[35];
+  int32_t (*notifyReset)(Context*, Ink*);                                            // 51
+  int32_t (*notifyValue)(Context*, Ink*, int32_t value);                             // 52
+  const void* words53to61[9];
+};
+static_assert(sizeof(InkMethods) == 62 * sizeof(void*), "62 method words");
+inline const InkMethods* inkMethods(const Ink* ink) { return methodsOf<InkMethods>(ink); }
+
+// The listener table of an object: its type's own, or the module's invokers for a client's user object.
+const ChangeListenerTable* changeListenerTable(Context* context, void* object);
+const UpdateListenerTable* updateListenerTable(Context* context, void* object);
+
+// Listener registration and notification (the ink's lock is taken inside).
+int32_t Ink_addListenerImpl(Context* context, Ink* ink, void* listener, int32_t priority, uint8_t owned);
+int32_t Ink_removeListenerImpl(Context* context, Ink* ink, void* listener);
+int32_t Ink_removeChangeListener(Context* context, Ink* ink, void* listener);
+void* Ink_findListenerOfType(Context* context, Ink* ink, int32_t typeId);
+void Ink_beginNotification(Context* context, Ink* ink);
+int32_t Ink_endNotification(Context* context, Ink* ink);
+int32_t Ink_notifyReset(Context* context, Ink* ink);
+int32_t Ink_notifyValue(Context* context, Ink* ink, int32_t value);
+// Detaches and drops every listener entry; for destruction.
+void Ink_detachAllListeners(Context* context, Ink* ink);
+
+// Update hub (QE_InkIndexQuery, 3158).
+struct IndexQuery {
+  QeObjectHeader header;
+  struct Client {
+    void* listener;
+    uint8_t owned;
+  }* clients;
+  uint32_t clientCount;  // the update listeners the hub still serves
+  uint32_t clientCapacity;
+};
+struct IndexQueryMethods {
+  QeDestroyFn destroy;
+  const QeTypeDescriptor* descriptor;
+  int32_t (*addClient)(Context*, IndexQuery*, void* listener, uint8_t owned);
+  int32_t (*removeClient)(Context*, IndexQuery*, void* listener);
+};
+
+// Derived-property store (QE_InkDerivedProperties, 3166): the definitions, by property id.
+struct DerivedPropertyRecord {
+  int32_t propertyId;
+  uint32_t valueSize;
+  int32_t (*computeForStrokeSet)(Context*, void* set, const StrokeSetImpl* functions, void* value);
+  int32_t (*computeForStroke)(Context*, void* item, void* value);
+  const void* reserved[3];
+};
+struct DerivedProperties {
+  QeObjectHeader header;
+  void* ink;
+  struct Definition {
+    const DerivedPropertyRecord* record;
+    void* provider;
+    uint8_t owned;
+  }* definitions;
+  uint32_t definitionCount;
+  uint32_t definitionCapacity;
+};
+struct DerivedPropertiesMethods {
+  QeDestroyFn destroy;
+  const QeTypeDescriptor* descriptor;
+  void* (*getInk)(Context*, DerivedProperties*);
+  int32_t (*registerProperty)(Context*, DerivedProperties*, const DerivedPropertyRecord*, void* provider,
+                              uint8_t owned);
+  int32_t (*unregisterProperty)(Context*, DerivedProperties*, int32_t propertyId);
+};
+extern const DerivedPropertyRecord kInkLengthProperty;
+extern const DerivedPropertyRecord kInkExtentProperty;
+
+// Change log (QE_InkChangeLog, 3149): follows the ink it serves.
+struct ChangeLog {
+  QeObjectHeader header;
+  void* ink;
+};
+
+}  // namespace ink

@@ -1,0 +1,222 @@
+// The module descriptor `VelinorInk`: its 86 type and interface descriptors, their enumeration and their
+// registration with an engine, which also sets up the module table in the engine's context.
+#include "tables.h"
+
+namespace ink {
+namespace {
+
+const QeEngineCoreTable* gCoreTable = nullptr;
+
+// Shared by every engine that registers the module without replacing a module-table descriptor.
+ModuleTable gSharedTable = {};
+
+constexpr uint32_t kItemFlags = 4;
+
+constexpr QeTypeDescriptor type(int32_t kind, int32_t id, int32_t parent, const QeClassRecord* record,
+                                const void* functions = nullptr, uint32_t flags = 0, int32_t secondary = -1) {
+  return {kind, flags, id, parent, secondary, record, functions, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+}
+constexpr QeTypeDescriptor publicInterface(int32_t id, const void* api, const void* invokers = nullptr) {
+  return {QE_KIND_PUBLIC_INTERFACE, 0, id, -1, -1, nullptr, api, invokers, nullptr, QE_TYPE_FORMAT, 0};
+}
+constexpr QeTypeDescriptor internalInterface(int32_t id, const void* functions) {
+  return {QE_KIND_INTERNAL_INTERFACE, 0, id, -1, -1, nullptr, functions, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+}
+
+constexpr int32_t T = QE_KIND_TYPE, A = QE_KIND_ABSTRACT_TYPE;
+
+}  // namespace
+
+const PendingTable kIntervalsFunctions = {}, kSegmentFunctions = {}, kTransformGeometry = {}, kCurveGeometry = {},
+                   kRangeIndexFunctions = {}, kRazuvorFunctions = {}, kChangeLogFunctions = {}, kStrokeFunctions = {},
+                   kPendingFunctions = {};
+
+// Public interfaces whose tables a later issue builds carry none yet, so that qeGetInterface refuses them
+// instead of handing out a table of empty slots.
+const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
+    type(T, QE_InkStrokeFormat, QE_UserObjectBase, &kStrokeFormatClass, &kStrokeFormatFunctions),
+    type(T, QE_InkStrokeFormatBuilder, QE_UserObjectBase, &kStrokeFormatBuilderClass),
+    type(A, QE_InkItem, QE_UserObjectBase, &kItemClass, &kItemServices, kItemFlags),
+    type(T, QE_InkStrokeBuilder, QE_UserObjectBase, &kStrokeBuilderClass),
+    type(T, QE_Ink, QE_UserObjectBase, &kInkClass),
+    type(A, QE_InkIntervals, QE_UserObjectBase, &kIntervalsClass, &kIntervalsFunctions),
+    type(T, QE_InkSegment, QE_InkIntervals, &kSegmentClass, &kSegmentFunctions),
+    type(T, QE_InkSelection, QE_InkIntervals, &kPendingClass),
+    type(T, QE_InkTagIterator, QE_IteratorBase, &kPendingClass),
+    type(T, QE_Glyph, QE_InkItem, &kPendingClass),
+    type(T, QE_ArcPrimitive, QE_InkItem, &kPendingClass),
+    type(T, QE_LinePrimitive, QE_InkItem, &kPendingClass),
+    type(T, QE_PointPrimitive, QE_PrimitiveItem, &kPointPrimitiveClass),
+    type(T, QE_StyleManager, QE_UserObjectBase, &kPendingClass),
+    type(T, QE_StyleSelectorIterator, QE_IteratorBase, &kPendingClass),
+    type(T, QE_StyleIterator, QE_IteratorBase, &kPendingClass),
+    publicInterface(QE_ISelectionChangeListener, nullptr),
+    publicInterface(QE_ISelection, nullptr),
+    publicInterface(QE_ZOreStrokeFormat, &kStrokeFormatApi),
+    publicInterface(QE_ZOreStrokeFormatBuilder, &kStrokeFormatBuilderApi),
+    publicInterface(QE_ZOreStroke, &kStrokeApi),
+    publicInterface(QE_ZOreStrokeBuilder, &kStrokeBuilderApi),
+    publicInterface(QE_ZOrePriv, &kInkApi),
+    publicInterface(QE_ZOreIntervals, nullptr),
+    publicInterface(QE_ZOreStrokeSet, &kStrokeSetApi),
+    publicInterface(QE_ZOreSelection, nullptr),
+    publicInterface(QE_IGeometry, nullptr),
+    publicInterface(QE_ZOreTagIteratorPriv, nullptr),
+    publicInterface(QE_ZOreUpdateListener, nullptr, &kUpdateListenerInvokers),
+    publicInterface(QE_IGlyph, nullptr),
+    publicInterface(QE_IPrimitive, nullptr),
+    publicInterface(QE_IMeasurement, &kMeasurementApi),
+    publicInterface(QE_QorviClientCallback, nullptr, &kClientCallbackInvokers),
+    publicInterface(QE_ZOreDerivedPropertyManager, nullptr),
+    publicInterface(QE_ZOreChangeListener, nullptr, &kChangeListenerInvokers),
+    publicInterface(QE_IStyleManager, nullptr),
+    publicInterface(QE_IStyleSelectorIterator, nullptr),
+    publicInterface(QE_IStrokeFitter, nullptr),
+    publicInterface(QE_IStyleIterator, nullptr),
+    internalInterface(QE_ITransformGeometry, &kTransformGeometry),
+    internalInterface(QE_ICurveGeometry, &kCurveGeometry),
+    internalInterface(QE_IGeometryBase, &kPendingFunctions),
+    type(T, QE_InkChunk, QE_ValueObjectBase, &kChunkClass),
+    internalInterface(QE_ZOreStrokeBuilderInternal, &kSampleBlockOps),
+    type(T, QE_PrimitiveItem, QE_InkItem, &kPrimitiveItemClass),
+    type(T, QE_InkItemKind3146, QE_InkItem, &kPendingClass),
+    type(T, QE_InkItemKind3147, QE_InkItem, &kPendingClass),
+    type(T, QE_InkItemKind3148, QE_InkItem, &kPendingClass),
+    type(T, QE_InkChangeLog, QE_HistoryLogBase, &kChangeLogClass, &kChangeLogFunctions),
+    type(T, QE_UnipenLexer, QE_LexerBase, &kPendingClass),
+    type(T, QE_UnipenParser, QE_ParserBase, &kPendingClass),
+    type(T, QE_UnipenCodec, QE_CodecBase, &kPendingClass),
+    type(T, QE_InkRangeIndex, QE_UserObjectBase, &kRangeIndexClass, &kRangeIndexFunctions),
+    type(T, QE_InkRangeIndexNode, QE_ValueObjectBase, &kPendingClass, &kPendingFunctions),
+    type(T, QE_RazuvorCodec, QE_CodecBase, &kPendingClass, &kRazuvorFunctions),
+    type(T, QE_RazuvorReader, QE_LexerBase, &kPendingClass),
+    type(T, QE_BinkCodec, QE_CodecBase, &kPendingClass),
+    type(T, QE_InkIndexQuery, QE_UserObjectBase, &kIndexQueryClass),
+    type(T, QE_InkStrokeList, QE_UserObjectBase, &kStrokeListClass),
+    publicInterface(QE_QorviOwner, nullptr),
+    type(T, QE_TextInkCodec, QE_CodecBase, &kPendingClass),
+    type(T, QE_InkDerivedProperties, QE_UserObjectBase, &kDerivedPropertiesClass),
+    type(T, QE_InkStroke, QE_UserObjectBase, &kStrokeClass, &kStrokeFunctions, kItemFlags, QE_InkItem),
+    type(T, QE_InkRangeTree, QE_ValueObjectBase, &kFormatRegistryClass),
+    internalInterface(QE_IMeasurementUnits, &kMeasurementUnits),
+    type(T, QE_UnitExpressionLexer, QE_LexerBase, &kPendingClass),
+    type(T, QE_UnitExpressionParser, QE_ParserBase, &kPendingClass),
+    internalInterface(QE_ISelectionInternal, &kKeySetOps),
+    type(T, QE_SelectionCombiner, QE_UserObjectBase, &kPendingClass),
+    type(T, QE_StyleSheetLexer, QE_LexerBase, &kPendingClass),
+    type(T, QE_StyleSheetParser, QE_ValueObjectBase, &kPendingClass),
+    type(T, QE_StyleSelectorMatcher, QE_UserObjectBase, &kPendingClass),
+    publicInterface(QE_IDecorationSource, nullptr),
+    type(T, QE_StrokeFitter, QE_InkStrokeBuilder, &kPendingClass),
+    internalInterface(QE_IUnipenInternal, &kPendingFunctions),
+    type(T, QE_PreprocessingPipeline, QE_UserObjectBase, &kPendingClass, &kPendingFunctions),
+    internalInterface(QE_IFeatureExtractor, &kPendingFunctions),
+    type(A, QE_Preprocessor, QE_UserObjectBase, nullptr, &kPendingFunctions),
+    type(T, QE_ScalerGroupExtrema, QE_Preprocessor, &kPendingClass),
+    type(T, QE_Resampler, QE_Preprocessor, &kPendingClass),
+    type(T, QE_Normalizer, QE_Preprocessor, &kPendingClass),
+    type(T, QE_ResamplerDiscardClosePoint, QE_Preprocessor, &kPendingClass),
+    type(T, QE_ResamplerDiscardPointInLine, QE_Preprocessor, &kPendingClass),
+    type(T, QE_ScalerGroupExtrema2D, QE_Preprocessor, &kPendingClass),
+    type(T, QE_StrokeReorder, QE_Preprocessor, &kPendingClass),
+    type(T, QE_InkMapping, QE_UserObjectBase, &kPendingClass, &kPendingFunctions),
+};
+
+namespace {
+
+// Module-table slot of each of the nine published descriptors, in slot order.
+constexpr int kSlotDescriptors[kModuleSlotCount] = {2, 5, 6, 39, 40, 43, 52, 54, 67};
+
+bool isSlotDescriptor(int index) {
+  for (int slotIndex : kSlotDescriptors)
+    if (slotIndex == index) return true;
+  return false;
+}
+
+// The history log base belongs to the core; until the core offers it, the change log derives from this
+// stand-in, a counted object with nothing of its own.
+uint32_t historyBaseSize() { return sizeof(QeObjectHeader); }
+int32_t historyBaseConstruct(Context* context, void* object) {
+  return constructBase(context, object, QE_UserObjectBase) ? 1 : 0;
+}
+void historyBaseDestroy(Context* context, void* object) { destroyBase(context, object, QE_UserObjectBase); }
+extern const QeTypeDescriptor kHistoryBaseStandIn;
+const QeConstructorTable kHistoryBaseConstructors = {historyBaseConstruct, nullptr, nullptr, nullptr};
+const QeMethodTableHeader kHistoryBaseMethods = {historyBaseDestroy, &kHistoryBaseStandIn};
+const QeClassRecord kHistoryBaseClass = {historyBaseSize, &kHistoryBaseMethods, &kHistoryBaseConstructors,
+                                         nullptr, nullptr, nullptr};
+const QeTypeDescriptor kHistoryBaseStandIn = type(A, QE_HistoryLogBase, QE_UserObjectBase, &kHistoryBaseClass);
+
+int32_t enumerateDescriptors(Context* context, QeDescriptorCallback callback, void* user) {
+  int32_t result = 1;
+  for (const QeTypeDescriptor& descriptor : kDescriptors)
+    if (!(result = callback(context, &descriptor, user))) return 0;
+  return result;
+}
+
+// Stores a published table into the context's module table; a replacement gets a context copy first.
+bool publish(Context* context, int slot, const QeTypeDescriptor* chosen, const QeTypeDescriptor* own) {
+  auto* table = const_cast<ModuleTable*>(static_cast<const ModuleTable*>(qeContextWord(context->inkModuleTable)));
+  if (chosen != own) {
+    auto* copy = static_cast<ModuleTable*>(
+        services(context)->memory->allocateContextBlock(context, sizeof(ModuleTable), 1));
+    if (!copy) return false;
+    *copy = *table;
+    context->inkModuleTable = reinterpret_cast<uintptr_t>(copy) | 1u;
+    table = copy;
+  }
+  table->slots[slot] = chosen->apiTable;
+  return true;
+}
+
+int32_t registerModule(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter filter,
+                       void* user) {
+  keepCoreTable(core);
+  Context* context = core->getContext(engine, 0);
+  if (!context) return 0;
+  context->inkModuleTable = reinterpret_cast<uintptr_t>(&gSharedTable);
+  const QeTypeServices* types = services(context)->types;
+  if (!types->lookupType(context, QE_HistoryLogBase) && !types->registerType(context, &kHistoryBaseStandIn)) return 0;
+
+  auto choose = [&](int index, int32_t published) {
+    const QeTypeDescriptor* own = &kDescriptors[index];
+    return filter ? filter(context, own, published, user) : own;
+  };
+  for (int slot = 0; slot < kModuleSlotCount; ++slot) {
+    const int index = kSlotDescriptors[slot];
+    const QeTypeDescriptor* chosen = choose(index, 1);
+    if (!chosen) continue;
+    if (!types->registerType(context, chosen)) return 0;
+    if (!publish(context, slot, chosen, &kDescriptors[index])) return 0;
+  }
+  for (int index = 0; index < kDescriptorCount; ++index) {
+    if (isSlotDescriptor(index)) continue;
+    const QeTypeDescriptor* chosen = choose(index, 0);
+    if (chosen && !types->registerType(context, chosen)) return 0;
+  }
+  for (int slot = 0; slot < kModuleSlotCount; ++slot) {
+    const QeTypeDescriptor* chosen = choose(kSlotDescriptors[slot], 1);
+    if (chosen && !types->lookupType(context, chosen->id)) return 0;
+  }
+  return 1;
+}
+
+const QeModuleDependency kEngineDependency = {"Engine", QE_MODULE_VERSION, nullptr};
+
+}  // namespace
+
+const QeEngineCoreTable* coreTable() { return gCoreTable; }
+void keepCoreTable(const QeEngineCoreTable* core) { gCoreTable = core; }
+
+}  // namespace ink
+
+extern "C" __attribute__((visibility("default"))) const QeModuleDescriptor VelinorInk = {
+    QE_MODULE_MAGIC,
+    "Ink",
+    QE_MODULE_VERSION,
+    QE_MODULE_VERSION,
+    ink::enumerateDescriptors,
+    &ink::kEngineDependency,
+    ink::registerModule,
+    {0, 0},
+};

@@ -1,0 +1,485 @@
+// Records and method tables of the ink module's types, as the module's own code reads them.
+#pragma once
+
+#include "context.h"
+
+namespace ink {
+
+// ---- measurement units (internal interface 3160)
+
+struct MeasurementUnits {
+  int32_t (*initValue)(Context*, QeMeasurement* out, double value);
+  int32_t (*initUnit)(Context*, QeMeasurement* out, const char* symbol, int32_t exponent);
+  int32_t (*add)(Context*, QeMeasurement* a, const QeMeasurement* b);
+  int32_t (*subtract)(Context*, QeMeasurement* a, const QeMeasurement* b);
+  int32_t (*multiply)(Context*, QeMeasurement* a, const QeMeasurement* b);
+  int32_t (*divide)(Context*, QeMeasurement* a, const QeMeasurement* b);
+  int32_t (*parse)(Context*, QeMeasurement* out, const char* text);
+  int32_t (*isCompatible)(Context*, const QeMeasurement* a, const QeMeasurement* b);
+  int32_t (*convert)(Context*, const QeMeasurement* a, const QeMeasurement* b, double* factor);
+};
+extern const MeasurementUnits kMeasurementUnits;
+const MeasurementUnits* units(Context* context);
+void dimensionless(QeMeasurement* out);
+
+// ---- hashing: {start, add bytes, finish}; the module's own until the core offers one
+
+struct Hasher {
+  void (*start)(Context*, void* state);
+  void (*add)(Context*, void* state, const void* bytes, uint32_t count);
+  uint32_t (*finish)(Context*, void* state);
+};
+struct HashState {
+  uint32_t value;
+};
+const Hasher* hasher(Context* context);
+
+// ---- channels (QE_InkChunk, 3143)
+
+enum ChunkField : uint32_t {
+  kFieldUnit = 1,
+  kFieldResolution = 2,
+  kFieldQuantization = 4,
+  kFieldMin = 8,
+  kFieldMax = 16,
+  kFieldAppliedFactor = 32,
+};
+
+struct Chunk {
+  QeObjectHeader header;
+  uint32_t standardIndex;
+  const char* name;  // owned when standardIndex is 0
+  uint32_t type;
+  uint32_t definedFields;
+  char* unit;
+  QeMeasurement unitExpression;
+  float resolution, quantization, min, max;
+  double appliedFactor;
+};
+
+struct ChunkMethods {
+  QeDestroyFn destroy;
+  const QeTypeDescriptor* descriptor;
+  int32_t (*equals)(Context*, const Chunk*, const Chunk*);
+  void (*hash)(Context*, const Chunk*, const Hasher*, void* state);
+  int32_t (*setName)(Context*, Chunk*, const char*);
+  int32_t (*setType)(Context*, Chunk*, uint32_t);
+  int32_t (*reset)(Context*, Chunk*, uint32_t mask);
+  int32_t (*setUnit)(Context*, Chunk*, const char*);
+  const char* (*getUnit)(Context*, const Chunk*);
+  int32_t (*setResolution)(Context*, Chunk*, float);
+  int32_t (*getResolution)(Context*, const Chunk*, float*);
+  int32_t (*setQuantization)(Context*, Chunk*, float);
+  int32_t (*getQuantization)(Context*, const Chunk*, float*);
+  int32_t (*setMin)(Context*, Chunk*, float);
+  int32_t (*getMin)(Context*, const Chunk*, float*);
+  int32_t (*setMax)(Context*, Chunk*, float);
+  int32_t (*getMax)(Context*, const Chunk*, float*);
+  int32_t (*setAppliedFactor)(Context*, Chunk*, double);
+};
+extern const ChunkMethods kChunkMethods;
+uint32_t valueSize(uint32_t valueType);  // 0 for an unknown type
+
+// ---- sample layout and blocks
+
+struct ChannelLayout {
+  uint32_t offset;
+  uint32_t planeOffset;
+  uint32_t stride;
+  uint32_t valueType;
+};
+struct SampleLayout {
+  uint32_t channelCount;
+  ChannelLayout channels[1];  // channelCount records
+};
+uint32_t bytesPerSample(const SampleLayout* layout);
+
+struct SampleBlock {
+  const SampleLayout* layout;
+  uint32_t sampleCount;
+  alignas(8) unsigned char data[8];  // sampleCount * bytesPerSample bytes
+};
+constexpr uint32_t kSampleBlockHeader = offsetof(SampleBlock, data);
+
+// Internal interface 3144: every read and write of a sample value.
+struct SampleBlockOps {
+  int32_t (*isPointArrayCompatible)(Context*, const SampleBlock*, uint32_t x, uint32_t y);
+  int32_t (*isFloatArrayCompatible)(Context*, const SampleBlock*, uint32_t c);
+  int32_t (*isInt32ArrayCompatible)(Context*, const SampleBlock*, uint32_t c);
+  int32_t (*isInt64ArrayCompatible)(Context*, const SampleBlock*, uint32_t c);
+  float (*getValueAsFloat)(Context*, const SampleBlock*, uint32_t c, uint32_t i);
+  void (*setValueFromFloat)(Context*, SampleBlock*, uint32_t c, uint32_t i, float v);
+  double (*getValueAsDouble)(Context*, const SampleBlock*, uint32_t c, uint32_t i);
+  void (*setValueFromDouble)(Context*, SampleBlock*, uint32_t c, uint32_t i, double v);
+  int32_t (*getValueAsInt32)(Context*, const SampleBlock*, uint32_t c, uint32_t i);
+  void (*setValueFromInt32)(Context*, SampleBlock*, uint32_t c, uint32_t i, int32_t v);
+  int64_t (*getValueAsInt64)(Context*, const SampleBlock*, uint32_t c, uint32_t i);
+  void (*setValueFromInt64)(Context*, SampleBlock*, uint32_t c, uint32_t i, int64_t v);
+  void* (*getValuesAsFloat)(Context*, const SampleBlock*, uint32_t c, uint32_t first, uint32_t count, void* out,
+                            uint32_t stride, float addend);
+  void* (*getValuesAsInt32)(Context*, const SampleBlock*, uint32_t c, uint32_t first, uint32_t count, void* out,
+                            uint32_t stride, int32_t addend);
+  void* (*getValuesAsInt64)(Context*, const SampleBlock*, uint32_t c, uint32_t first, uint32_t count, void* out,
+                            uint32_t stride, int64_t addend);
+  void (*copySamples)(Context*, SampleBlock* dst, const SampleBlock* src, uint32_t dstFirst, uint32_t srcFirst,
+                      uint32_t count);
+  int32_t (*equals)(Context*, const SampleBlock*, const SampleBlock*);
+};
+extern const SampleBlockOps kSampleBlockOps;
+inline const SampleBlockOps* blocks(Context* context) {
+  const SampleBlockOps* ops = moduleTable<SampleBlockOps>(context, kSlotSampleBlock);
+  return ops ? ops : &kSampleBlockOps;
+}
+
+// ---- stroke formats (QE_InkStrokeFormat, 3100)
+
+// QE_ZOreStrokeFormat (3122) as formats and format builders implement it.
+struct StrokeFormatImpl {
+  uint32_t (*getChannelCount)(Context*, const void*);
+  const char* (*getChannelNameAt)(Context*, const void*, uint32_t);
+  const char* (*getChannelUnitAt)(Context*, const void*, uint32_t);
+  int32_t (*getChannelQuantizationAt)(Context*, const void*, uint32_t, float*);
+  int32_t (*getChannelMinAt)(Context*, const void*, uint32_t, float*);
+  int32_t (*getChannelMaxAt)(Context*, const void*, uint32_t, float*);
+  float (*getSampleRate)(Context*, const void*);
+  int32_t (*isSampleRateUniform)(Context*, const void*);
+  int32_t (*lookupChannel)(Context*, const void*, const char*, uint32_t*);
+  int32_t (*lookupChannelByKind)(Context*, const void*, uint32_t, uint32_t*);
+};
+
+struct StrokeFormat {
+  QeObjectHeader header;
+  uint32_t channelCount;
+  Chunk** channels;
+  SampleLayout* layout;
+  int32_t samplePeriod;
+  int32_t timeFactor;
+  int32_t timeChannel;
+  uint32_t samplingMode;
+};
+
+struct StrokeFormatMethods {
+  QeDestroyFn destroy;
+  const QeTypeDescriptor* descriptor;
+  int32_t (*equals)(Context*, const StrokeFormat*, const StrokeFormat*);
+  void (*hash)(Context*, const StrokeFormat*, const Hasher*, void* state);
+  int32_t (*lookupChannel)(Context*, const StrokeFormat*, const char*, uint32_t*);
+  int32_t (*lookupChannelByKind)(Context*, const StrokeFormat*, uint32_t, uint32_t*);
+  void (*updateTimeChannel)(Context*, StrokeFormat*);
+  int64_t (*getTimestampAt)(Context*, const StrokeFormat*, const SampleBlock*, uint32_t i, int64_t start);
+  void (*setTimestampAt)(Context*, const StrokeFormat*, SampleBlock*, uint32_t i, int64_t start, int64_t t);
+  int32_t (*toRelativeTime)(Context*, const StrokeFormat*, int64_t start, int64_t time);
+  int64_t (*toAbsoluteTime)(Context*, const StrokeFormat*, int64_t start, int32_t value);
+};
+extern const StrokeFormatMethods kStrokeFormatMethods;
+extern const StrokeFormatImpl kStrokeFormatImpl;
+inline const StrokeFormatMethods* formatMethods(const StrokeFormat* f) { return methodsOf<StrokeFormatMethods>(f); }
+
+// The format's own function table: 0 parse, 1-9 the QE_ZOreStrokeFormat operations, 10 by kind.
+struct StrokeFormatFunctions {
+  StrokeFormat* (*parseStrokeFormat)(Context*, const char* text);
+  StrokeFormatImpl operations;
+};
+
+// ---- stroke format builder (QE_InkStrokeFormatBuilder, 3101)
+
+struct StrokeFormatBuilder {
+  QeObjectHeader header;
+  Chunk** channels;
+  uint32_t channelCount;
+  uint32_t channelCapacity;
+  float sampleRate;
+  uint32_t samplingMode;
+};
+
+// QE_ZOreStrokeFormatBuilder (3123) implementation.
+struct StrokeFormatBuilderImpl {
+  void (*clear)(Context*, void*);
+  int32_t (*addChannel)(Context*, void*, const char* name);
+  int32_t (*addChannelCopy)(Context*, void*, const Chunk*);
+  int32_t (*setChannelUnit)(Context*, void*, const char* name, const char* unit);
+  int32_t (*setChannelQuantization)(Context*, void*, const char* name, float);
+  int32_t (*setChannelMin)(Context*, void*, const char* name, float);
+  int32_t (*setChannelMax)(Context*, void*, const char* name, float);
+  void (*setSampleRate)(Context*, void*, float rate, int32_t uniform);
+  StrokeFormat* (*createStrokeFormat)(Context*, void*);
+};
+extern const StrokeFormatBuilderImpl kStrokeFormatBuilderImpl;
+
+// ---- ink items (QE_InkItem, 3102)
+
+// QE_ZOreStroke (3124) as items and builders implement it (item method words 9 to 27).
+struct StrokeImpl {
+  void* (*getFormat)(Context*, const void*, uint8_t* owned);
+  int64_t (*getTimestamp)(Context*, const void*);
+  int32_t (*isFirstPointIncluded)(Context*, const void*);
+  int32_t (*isLastPointIncluded)(Context*, const void*);
+  int32_t (*isFirstPointPenDown)(Context*, const void*);
+  int32_t (*isLastPointPenUp)(Context*, const void*);
+  uint32_t (*getSampleCount)(Context*, const void*);
+  int32_t (*isPointArrayCompatible)(Context*, const void*);
+  const QeInkPoint* (*getPointArray)(Context*, const void*);
+  int32_t (*getPoints)(Context*, const void*, uint32_t first, uint32_t count, QeInkPoint* out);
+  int32_t (*isFloatArrayCompatible)(Context*, const void*, uint32_t c);
+  const float* (*getFloatArray)(Context*, const void*, uint32_t c);
+  int32_t (*getValuesAsFloat)(Context*, const void*, uint32_t c, uint32_t first, uint32_t count, float* out,
+                              uint32_t stride);
+  int32_t (*isInt32ArrayCompatible)(Context*, const void*, uint32_t c);
+  const int32_t* (*getInt32Array)(Context*, const void*, uint32_t c);
+  int32_t (*getValuesAsInt32)(Context*, const void*, uint32_t c, uint32_t first, uint32_t count, int32_t* out,
+                              uint32_t stride);
+  int32_t (*isInt64ArrayCompatible)(Context*, const void*, uint32_t c);
+  const int64_t* (*getInt64Array)(Context*, const void*, uint32_t c);
+  int32_t (*getValuesAsInt64)(Context*, const void*, uint32_t c, uint32_t first, uint32_t count, int64_t* out,
+                              uint32_t stride);
+};
+
+struct ItemMethods {
+  QeDestroyFn destroy;
+  const QeTypeDescriptor* descriptor;
+  SampleBlock* (*getSampleBlock)(Context*, const void*);
+  int64_t (*getSampleTimestamp)(Context*, const void*, uint32_t i);
+  void* (*getSourceItem)(Context*, void*);
+  void (*mapRangeToSource)(Context*, const void*, QeInkItemRange*);
+  const double* (*getTransform)(Context*, const void*);
+  uint32_t (*getMapping)(Context*, const void*, const void** out);
+  void* (*replaceFormat)(Context*, void*, void* format, int32_t takeReference, uint8_t* previousOwned);
+  StrokeImpl stroke;
+};
+static_assert(offsetof(ItemMethods, stroke) == 9 * sizeof(void*), "QE_ZOreStroke starts at item method word 9");
+inline const ItemMethods* itemMethods(const void* item) { return methodsOf<ItemMethods>(item); }
+
+struct ItemBase {
+  QeObjectHeader header;
+  int32_t rawIndex;  // -1 while the item belongs to no ink
+};
+
+struct PrimitiveItem {
+  ItemBase base;
+  StrokeFormat* format;
+  uint8_t ownsFormat;
+  SampleBlock* samples;
+  int64_t timestamp;
+};
+
+struct Parallelogram {
+  float x, y, ux, uy, vx, vy;
+};
+
+// The item services: the function table of 3102, slot 0 of the module table.
+struct ItemServices {
+  void* (*createItem)(Context*, int32_t kind, StrokeFormat* format, uint32_t count, int64_t timestamp, void* params);
+  void* (*deriveItem)(Context*, void* item, const QeInkItemRange* range, const double* transform);
+  void* (*copyItem)(Context*, void* item, int32_t copyMapping);
+  void* (*copyItemMapped)(Context*, void* item);
+  void* (*rebaseItem)(Context*, void* item, void* source);
+  int32_t (*itemsEqual)(Context*, const void* a, const void* b);
+  void* (*convertItemFormat)(Context*, void* item, StrokeFormat* format);
+  void* (*transformItem)(Context*, void* item, const double* transform, uint8_t* isNew);
+  int32_t (*getItemType)(Context*, const void* item);
+  void (*getItemExtent)(Context*, const void* item, _qeExtent* out);
+  int32_t (*getItemParallelogram)(Context*, const void* item, Parallelogram* out);
+  void (*getItemLength)(Context*, const void* item, float* out);
+};
+extern const ItemServices kItemServices;
+inline const ItemServices* items(Context* context) {
+  const ItemServices* table = moduleTable<ItemServices>(context, kSlotItems);
+  return table ? table : &kItemServices;
+}
+
+// QE_ZOreStrokeSet (3128) as stroke sets implement it; the byte tells that the stroke was made for the call.
+struct StrokeSetImpl {
+  uint32_t (*getCount)(Context*, void*);
+  void* (*getAt)(Context*, void*, uint32_t index, uint8_t* handedOver);
+};
+
+// ---- strokes (QE_InkStroke, 3167)
+
+struct Stroke {
+  QeObjectHeader header;
+  void* item;
+};
+// The item that an object stands for: an ink item itself, or the item a stroke holds; null otherwise.
+void* itemOf(Context* context, void* object);
+
+// ---- stroke builder (QE_InkStrokeBuilder, 3103)
+
+constexpr uint32_t kBlockSamples = 16;
+constexpr uint32_t kMaxSamples = 32767;
+
+struct StrokeBuilder {
+  QeObjectHeader header;
+  StrokeFormat* format;
+  SampleBlock** blocks;
+  uint32_t blockCount;
+  uint32_t blockCapacity;
+  uint32_t currentBlock;
+  uint32_t fillCount;
+  int64_t startTimestamp;
+  uint32_t extentMark;
+};
+
+struct StrokeBuilderMethods {
+  QeDestroyFn destroy;
+  const QeTypeDescriptor* descriptor;
+  StrokeFormat* (*getFormat)(Context*, const void*, uint8_t* owned);
+  void (*clear)(Context*, void*);
+  int32_t (*addSample)(Context*, void*, const char* types, ...);
+  int32_t (*addSampleV)(Context*, void*, const char* types, va_list values);
+  int32_t (*addSampleA_f)(Context*, void*, const float* values, uint32_t count);
+  int32_t (*appendSample)(Context*, void*, const SampleBlock* source, uint32_t index);
+  uint32_t (*getSampleCount)(Context*, const void*);
+  int32_t (*getUnitOfKind)(Context*, const void*, uint32_t kind, QeMeasurement* out);
+  void* (*createStroke)(Context*, void*, int32_t itemKind, void* itemParameters);
+  int32_t (*setValuesFromFloat)(Context*, void*, uint32_t c, uint32_t first, uint32_t count, const void* values,
+                                uint32_t stride);
+  int32_t (*setValuesFromDouble)(Context*, void*, uint32_t c, uint32_t first, uint32_t count, const void* values,
+                                 uint32_t stride);
+  int32_t (*setValuesFromInt32)(Context*, void*, uint32_t c, uint32_t first, uint32_t count, const void* values,
+                                uint32_t stride);
+  int32_t (*setValuesFromInt64)(Context*, void*, uint32_t c, uint32_t first, uint32_t count, const void* values,
+                                uint32_t stride);
+  int32_t (*getDifferentialExtent)(Context*, const void*, _qeExtent* out);
+};
+
+// QE_ZOreStrokeBuilder (3125) implementation.
+struct StrokeBuilderImpl {
+  void (*clear)(Context*, void*);
+  int32_t (*addSample)(Context*, void*, const char* types, ...);
+  int32_t (*addSampleV)(Context*, void*, const char* types, va_list values);
+  int32_t (*addSampleA_f)(Context*, void*, const float* values, uint32_t count);
+  void* (*createStroke)(Context*, void*, int32_t itemKind, void* itemParameters);
+  int32_t (*getDifferentialExtent)(Context*, const void*, _qeExtent* out);
+};
+
+// ---- format registry (QE_InkRangeTree, 3168)
+
+struct RegistryNode {
+  RegistryNode* nextInBucket;
+  StrokeFormat* format;  // held
+  RegistryNode* previous;
+  RegistryNode* next;
+  uint32_t index;
+};
+
+struct FormatRegistry {
+  QeObjectHeader header;
+  RegistryNode** buckets;
+  uint32_t bucketCount;
+  uint32_t entryCount;
+  uint32_t growThreshold;
+  RegistryNode* firstNode;
+  RegistryNode* lastNode;
+  StrokeFormat** formats;
+  uint32_t formatCount;
+  uint32_t formatCapacity;
+};
+
+struct FormatRegistryMethods {
+  QeDestroyFn destroy;
+  const QeTypeDescriptor* descriptor;
+  Chunk* (*findChannelByName)(Context*, FormatRegistry*, const char*);
+  Chunk* (*findChannelByKind)(Context*, FormatRegistry*, uint32_t);
+  const char* (*getChannelUnitByName)(Context*, FormatRegistry*, const char*, QeMeasurement*);
+  const char* (*getChannelUnitByKind)(Context*, FormatRegistry*, uint32_t, QeMeasurement*);
+  StrokeFormat* (*registerFormat)(Context*, FormatRegistry*, StrokeFormat*, uint8_t flags[2]);
+  StrokeFormat* (*firstFormat)(Context*, FormatRegistry*, RegistryNode** cursor);
+  StrokeFormat* (*nextFormat)(Context*, FormatRegistry*, RegistryNode** cursor);
+  int32_t (*indexOfFormat)(Context*, FormatRegistry*, const StrokeFormat*);
+};
+
+// ---- cell pool and ordered key set
+
+struct CellPage {
+  unsigned char* block;
+  int16_t top;
+  int16_t firstFree;
+  int16_t freeCount;
+};
+
+struct CellPool {
+  CellPage* pages;
+  uint32_t pageCount;
+  uint32_t pageCapacity;
+  uint32_t currentPage;
+  uint32_t freeCells;
+  uint32_t cellSize;      // bytes, at least 4
+  uint32_t cellsPerPage;  // at most 32767
+};
+
+void initPool(CellPool* pool, uint32_t cellSize, uint32_t cellsPerPage);
+void* allocateCells(Context* context, CellPool* pool, uint32_t n);
+void freeCells(CellPool* pool, void* address, uint32_t n);
+void compactPage(CellPool* pool, uint32_t page);
+void resetPool(Context* context, CellPool* pool);
+void destroyPool(Context* context, CellPool* pool);
+
+struct KeyNode {
+  KeyNode* left;
+  KeyNode* right;
+  int64_t key;
+  int8_t balance;
+};
+
+struct KeySet {
+  KeyNode* root;
+  CellPool* pool;
+  uint32_t count;
+};
+
+struct KeySetCursor {
+  KeyNode* nodes[32];
+  int32_t depth;
+};
+
+struct KeySetOps {
+  void (*initKeySet)(Context*, KeySet*, CellPool*);
+  void (*releaseKeySetNodes)(Context*, KeySet*, int32_t flag);
+  KeyNode* (*allocateKeyNode)(Context*, KeySet*);
+  void (*freeKeyNode)(Context*, KeySet*, KeyNode*);
+  int32_t (*clearKeySet)(Context*, KeySet*);
+  int32_t (*assignKeySet)(Context*, KeySet* destination, const KeySet* source);
+  int32_t (*addKeySet)(Context*, KeySet* destination, const KeySet* source);
+  int32_t (*intersectKeySets)(Context*, KeySet* destination, const KeySet* a, const KeySet* b);
+  int32_t (*retainKeySet)(Context*, KeySet* destination, const KeySet* other);
+  int32_t (*subtractKeySets)(Context*, KeySet* destination, const KeySet* a, const KeySet* b);
+  int32_t (*isKeySetEmpty)(Context*, const KeySet*);
+  KeyNode* (*firstKey)(Context*, const KeySet*, KeySetCursor*);
+  KeyNode* (*nextKey)(Context*, const KeySet*, KeySetCursor*);
+  uint32_t (*countKeys)(Context*, const KeySet*);
+  KeyNode* (*insertKey)(Context*, KeySet*, int64_t key, uint8_t* added);
+  KeyNode* (*removeKey)(Context*, KeySet*, int64_t key);
+  KeyNode* (*findKey)(Context*, const KeySet*, int64_t key);
+};
+extern const KeySetOps kKeySetOps;
+KeyNode* seekKey(Context*, const KeySet*, int64_t key, KeySetCursor*);
+KeyNode* eraseAtCursor(Context*, KeySet*, KeySetCursor*);
+
+// ---- intervals (QE_InkIntervals 3105, QE_InkSegment 3106)
+
+struct IntervalList {
+  InkSegment* segments;
+  uint32_t count;
+  uint32_t capacity;
+};
+
+struct Segment {
+  QeObjectHeader header;
+  void* ink;
+  InkSegment* ranges;
+  uint32_t count;
+  uint32_t ownsInk;
+};
+
+struct IntervalsMethods {
+  QeDestroyFn destroy;
+  const QeTypeDescriptor* descriptor;
+  void* (*getInk)(Context*, const void*);
+  const InkSegment* (*getSegments)(Context*, const void*, const InkSegment** out, uint32_t* count);
+  void* (*toSegment)(Context*, void*, uint8_t* isNew);
+  void (*dropInkReference)(Context*, void*);
+  int32_t (*takeInkReference)(Context*, void*);
+  int32_t (*setInkIfNone)(Context*, void*, void* ink);
+};
+
+}  // namespace ink

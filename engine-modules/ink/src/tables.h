@@ -1,0 +1,78 @@
+// The class records, function tables and invoker tables that the module's descriptors publish.
+#pragma once
+
+#include "records.h"
+
+namespace ink {
+
+// Built types.
+extern const QeClassRecord kChunkClass;
+extern const QeClassRecord kStrokeFormatClass;
+extern const QeClassRecord kStrokeFormatBuilderClass;
+extern const QeClassRecord kItemClass;
+extern const QeClassRecord kPrimitiveItemClass;
+extern const QeClassRecord kPointPrimitiveClass;
+extern const QeClassRecord kStrokeBuilderClass;
+extern const QeClassRecord kStrokeClass;
+extern const QeClassRecord kFormatRegistryClass;
+extern const QeClassRecord kIntervalsClass;
+extern const QeClassRecord kSegmentClass;
+extern const QeClassRecord kInkClass;
+extern const QeClassRecord kStrokeListClass;
+extern const QeClassRecord kChangeLogClass;
+extern const QeClassRecord kDerivedPropertiesClass;
+extern const QeClassRecord kIndexQueryClass;
+extern const QeClassRecord kRangeIndexClass;
+// Types whose Parts a later issue builds: they register, but cannot be created yet.
+extern const QeClassRecord kPendingClass;
+
+// Function tables of the types and internal interfaces.
+extern const StrokeFormatFunctions kStrokeFormatFunctions;
+struct PendingTable {
+  const void* reserved[1];
+};
+extern const PendingTable kIntervalsFunctions, kSegmentFunctions, kTransformGeometry, kCurveGeometry,
+    kRangeIndexFunctions, kRazuvorFunctions, kChangeLogFunctions, kStrokeFunctions, kPendingFunctions;
+
+// C API tables.
+extern const QeZOreStrokeFormatApi kStrokeFormatApi;
+extern const QeZOreStrokeFormatBuilderApi kStrokeFormatBuilderApi;
+extern const QeZOreStrokeApi kStrokeApi;
+extern const QeZOreStrokeBuilderApi kStrokeBuilderApi;
+extern const QeZOrePrivApi kInkApi;
+extern const QeZOreStrokeSetApi kStrokeSetApi;
+extern const QeIMeasurementApi kMeasurementApi;
+
+// Invoker tables of the client interfaces.
+struct ChangeListenerTable;
+extern const ChangeListenerTable kChangeListenerInvokers;
+struct UpdateListenerTable;
+extern const UpdateListenerTable kUpdateListenerInvokers;
+struct ClientCallbackTable;
+extern const ClientCallbackTable kClientCallbackInvokers;
+
+// The 86 descriptors in enumeration order; method tables name their own through these indexes.
+constexpr int kDescriptorCount = 86;
+extern const QeTypeDescriptor kDescriptors[kDescriptorCount];
+enum DescriptorIndex : int {
+  kStrokeFormatIndex = 0,
+  kStrokeFormatBuilderIndex = 1,
+  kItemIndex = 2,
+  kStrokeBuilderIndex = 3,
+  kInkIndex = 4,
+  kIntervalsIndex = 5,
+  kSegmentIndex = 6,
+  kPointPrimitiveIndex = 12,
+  kChunkIndex = 42,
+  kPrimitiveItemIndex = 44,
+  kChangeLogIndex = 48,
+  kRangeIndexIndex = 52,
+  kIndexQueryIndex = 57,
+  kStrokeListIndex = 58,
+  kDerivedPropertiesIndex = 61,
+  kStrokeIndex = 62,
+  kRegistryIndex = 63,
+};
+constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }
+
+}  // namespace ink

@@ -1,0 +1,338 @@
+/* The ink module `libVelinorInk` at the engine boundary: the records and tables that cross between the
+ * module, the core and libqorvi (positions and intervals of ink, parameter blocks of the ink types, the C API
+ * tables that qeGetInterface hands out, and the client tables that the module calls back). */
+#ifndef QE_INK_H
+#define QE_INK_H
+
+#include <stdarg.h>
+
+#include "qe/qe.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Values ------------------------------------------------------------------------------------ */
+
+enum QeInkValueType {
+  QE_VALUE_TYPE_FLOAT32 = 0x10420,
+  QE_VALUE_TYPE_INT32 = 0x10220,
+  QE_VALUE_TYPE_INT64 = 0x10240,
+  QE_VALUE_TYPE_BOOL = 0x20308,
+};
+
+/* Kinds of the standard channels ("X", "Y", "W", "T", "F", "OTx", "OTy", "OA", "OE", "OR"); 0 for others. */
+enum QeInkChannelKind {
+  QE_CHANNEL_OTHER = 0,
+  QE_CHANNEL_X = 1,
+  QE_CHANNEL_Y = 2,
+  QE_CHANNEL_W = 3,
+  QE_CHANNEL_T = 4,
+  QE_CHANNEL_F = 5,
+  QE_CHANNEL_OTX = 6,
+  QE_CHANNEL_OTY = 7,
+  QE_CHANNEL_OA = 8,
+  QE_CHANNEL_OE = 9,
+  QE_CHANNEL_OR = 10,
+};
+
+/* A measurement, or the parsed form of a unit: value, then per base dimension (length, mass, time, current,
+ * temperature, luminous intensity, amount of substance) its exponent and its scale. */
+#define QE_DIMENSION_COUNT 7
+typedef struct QeMeasurement {
+  double value;
+  int32_t exponents[QE_DIMENSION_COUNT];
+  double scales[QE_DIMENSION_COUNT];
+} QeMeasurement;
+
+/* {xMin, yMin, xMax, yMax}; the empty extent is {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX}. */
+typedef struct _qeExtent {
+  float xMin, yMin, xMax, yMax;
+} _qeExtent;
+
+typedef struct QeInkPoint {
+  float x, y;
+} QeInkPoint;
+
+/* ---- Positions and intervals of ink ------------------------------------------------------------ */
+
+enum QeInkPositionKind {
+  QE_INK_END_EXCLUSIVE = 1,
+  QE_INK_START_INCLUSIVE = 3,
+  QE_INK_EMPTY = 4,
+  QE_INK_END_INCLUSIVE = 5,
+  QE_INK_START_EXCLUSIVE = 7,
+};
+
+/* Read as a little-endian 64-bit number, positions order by raw stroke, sample, fraction, kind. */
+typedef struct InkPosition {
+  uint8_t kind;
+  uint8_t fraction; /* 1/200 of a sample step; 255: exactly at the last sample */
+  uint16_t sampleIndex;
+  uint32_t rawIndex;
+} InkPosition;
+
+typedef struct InkSegment {
+  InkPosition from;
+  InkPosition to;
+} InkSegment;
+
+/* A part of an item in sample positions; lastPoint 0xFFFFFFFF is the item's last sample. */
+typedef struct QeInkItemRange {
+  uint32_t firstPoint;
+  uint32_t lastPoint;
+  float firstFraction;
+  float lastFraction;
+  uint8_t firstInclusive;
+  uint8_t lastInclusive;
+} QeInkItemRange;
+
+/* ---- Parameter blocks -------------------------------------------------------------------------- */
+
+/* QE_InkChunk (3143): the channel's name. */
+typedef struct QeInkChunkParameters {
+  const char* name;
+} QeInkChunkParameters;
+
+/* QE_InkStrokeFormat (3100): channels stay the caller's; the format keeps copies. */
+typedef struct QeInkStrokeFormatParameters {
+  uint32_t channelCount;
+  void* const* channels;
+  float sampleRate;
+  uint32_t samplingMode; /* 0 not stated, 1 not uniform, 2 uniform */
+} QeInkStrokeFormatParameters;
+
+/* QE_InkStrokeBuilder (3103): a format reference, or the text of a format. */
+typedef struct QeInkStrokeBuilderParameters {
+  _qeReference* format;
+} QeInkStrokeBuilderParameters;
+typedef struct QeInkStrokeBuilderTextParameters {
+  _qeReference* charset;
+  const char* bytes;
+  int32_t byteCount;
+} QeInkStrokeBuilderTextParameters;
+
+/* QE_InkStroke (3167): the ink item to hold. */
+typedef struct QeInkStrokeParameters {
+  void* item;
+} QeInkStrokeParameters;
+
+/* QE_Ink (3104): a client's form (a format reference) and the module's own form. */
+typedef struct QeInkParameters {
+  _qeReference* format;
+} QeInkParameters;
+typedef struct QeInkModuleParameters {
+  void* format; /* an object, or null */
+  uint8_t withChangeLog;
+} QeInkModuleParameters;
+
+/* QE_InkSegment (3106). */
+typedef struct QeInkSegmentParameters {
+  void* ink;
+  const InkSegment* segments;
+  uint32_t count;
+  uint8_t adopt; /* nonzero: the segment takes the array over */
+} QeInkSegmentParameters;
+
+/* QE_PointPrimitive (3112): the stored form and the binding's form. */
+typedef struct QePointPrimitiveStoredParameters {
+  int64_t timestamp;
+  const float* point;
+  const char* unit;
+} QePointPrimitiveStoredParameters;
+typedef struct QePointPrimitiveParameters {
+  float x, y;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QePointPrimitiveParameters;
+
+QE_STATIC_ASSERT(sizeof(InkPosition) == 8, "a position is 8 bytes");
+QE_STATIC_ASSERT(sizeof(InkSegment) == 16, "an interval is 16 bytes");
+QE_STATIC_ASSERT(sizeof(QeMeasurement) == 92 || sizeof(QeMeasurement) == 96, "measurement record");
+QE_STATIC_ASSERT(sizeof(QeInkParameters) != sizeof(QeInkModuleParameters), "ink blocks are told apart by size");
+QE_STATIC_ASSERT(sizeof(QeInkStrokeBuilderParameters) != sizeof(QeInkStrokeBuilderTextParameters),
+                 "stroke builder blocks are told apart by size");
+QE_STATIC_ASSERT(sizeof(QePointPrimitiveStoredParameters) != sizeof(QePointPrimitiveParameters),
+                 "point blocks are told apart by size");
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeInkStrokeFormatParameters) == 16, "format block is 16 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeInkParameters) == 4 && sizeof(QeInkModuleParameters) == 8, "ink blocks");
+QE_STATIC_ASSERT(sizeof(QeInkStrokeBuilderTextParameters) == 12, "builder text block is 12 bytes");
+QE_STATIC_ASSERT(sizeof(QeInkSegmentParameters) == 16, "segment block is 16 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QePointPrimitiveStoredParameters) == 16, "stored point block is 16 bytes");
+QE_STATIC_ASSERT(sizeof(QePointPrimitiveParameters) == 20, "binding point block is 20 bytes");
+#endif
+
+/* ---- C API tables (qeGetInterface) --------------------------------------------------------------- */
+
+/* QE_ZOreStrokeFormat (3122). */
+typedef struct QeZOreStrokeFormatApi {
+  int32_t (*getChannelCount)(_qeReference* engine, _qeReference* format);
+  int32_t (*getChannelNameAt)(_qeReference* engine, _qeReference* format, int32_t index, _qeReference* charset,
+                              _qeString* name);
+  int32_t (*getChannelUnitAt)(_qeReference* engine, _qeReference* format, int32_t index, _qeReference* charset,
+                              _qeString* unit);
+  int32_t (*getChannelQuantizationAt)(_qeReference* engine, _qeReference* format, int32_t index, float* value);
+  int32_t (*getChannelMinAt)(_qeReference* engine, _qeReference* format, int32_t index, float* value);
+  int32_t (*getChannelMaxAt)(_qeReference* engine, _qeReference* format, int32_t index, float* value);
+  float (*getSampleRate)(_qeReference* engine, _qeReference* format);
+  int32_t (*isSampleRateUniform)(_qeReference* engine, _qeReference* format);
+  int32_t (*lookupChannel)(_qeReference* engine, _qeReference* format, _qeReference* charset, const _qeString* name);
+} QeZOreStrokeFormatApi;
+
+/* QE_ZOreStrokeFormatBuilder (3123). */
+typedef struct QeZOreStrokeFormatBuilderApi {
+  int32_t (*clear)(_qeReference* engine, _qeReference* builder);
+  int32_t (*addChannel)(_qeReference* engine, _qeReference* builder, _qeReference* charset, const _qeString* name);
+  int32_t (*setChannelUnit)(_qeReference* engine, _qeReference* builder, _qeReference* charset,
+                            const _qeString* name, const _qeString* unit);
+  int32_t (*setChannelQuantization)(_qeReference* engine, _qeReference* builder, _qeReference* charset,
+                                    const _qeString* name, float value);
+  int32_t (*setChannelMin)(_qeReference* engine, _qeReference* builder, _qeReference* charset,
+                           const _qeString* name, float value);
+  int32_t (*setChannelMax)(_qeReference* engine, _qeReference* builder, _qeReference* charset,
+                           const _qeString* name, float value);
+  int32_t (*setSampleRate)(_qeReference* engine, _qeReference* builder, float rate, bool uniform);
+  _qeReference* (*createStrokeFormat)(_qeReference* engine, _qeReference* builder);
+  _qeReference* (*parseStrokeFormat)(_qeReference* engine, _qeReference* charset, const _qeString* text);
+} QeZOreStrokeFormatBuilderApi;
+
+/* QE_ZOreStroke (3124). */
+typedef struct QeZOreStrokeApi {
+  _qeReference* (*getFormat)(_qeReference* engine, _qeReference* stroke);
+  int64_t (*getTimestamp)(_qeReference* engine, _qeReference* stroke);
+  int32_t (*isFirstPointIncluded)(_qeReference* engine, _qeReference* stroke);
+  int32_t (*isLastPointIncluded)(_qeReference* engine, _qeReference* stroke);
+  int32_t (*isFirstPointPenDown)(_qeReference* engine, _qeReference* stroke);
+  int32_t (*isLastPointPenUp)(_qeReference* engine, _qeReference* stroke);
+  int32_t (*getSampleCount)(_qeReference* engine, _qeReference* stroke);
+  int32_t (*isPointArrayCompatible)(_qeReference* engine, _qeReference* stroke);
+  const QeInkPoint* (*getPointArray)(_qeReference* engine, _qeReference* stroke);
+  int32_t (*getPoints)(_qeReference* engine, _qeReference* stroke, int32_t first, int32_t count, QeInkPoint* out);
+  int32_t (*isFloatArrayCompatible)(_qeReference* engine, _qeReference* stroke, int32_t channel);
+  const float* (*getFloatArray)(_qeReference* engine, _qeReference* stroke, int32_t channel);
+  int32_t (*getValuesAsFloat)(_qeReference* engine, _qeReference* stroke, int32_t channel, int32_t first,
+                              int32_t count, float* out, uint32_t stride);
+  int32_t (*isInt32ArrayCompatible)(_qeReference* engine, _qeReference* stroke, int32_t channel);
+  const int32_t* (*getInt32Array)(_qeReference* engine, _qeReference* stroke, int32_t channel);
+  int32_t (*getValuesAsInt32)(_qeReference* engine, _qeReference* stroke, int32_t channel, int32_t first,
+                              int32_t count, int32_t* out, uint32_t stride);
+  int32_t (*isInt64ArrayCompatible)(_qeReference* engine, _qeReference* stroke, int32_t channel);
+  const int64_t* (*getInt64Array)(_qeReference* engine, _qeReference* stroke, int32_t channel);
+  int32_t (*getValuesAsInt64)(_qeReference* engine, _qeReference* stroke, int32_t channel, int32_t first,
+                              int32_t count, int64_t* out, uint32_t stride);
+  _qeReference* (*copy)(_qeReference* engine, _qeReference* stroke);
+  int32_t (*getTransform)(_qeReference* engine, _qeReference* stroke, float* transform);
+} QeZOreStrokeApi;
+
+/* QE_ZOreStrokeBuilder (3125). */
+typedef struct QeZOreStrokeBuilderApi {
+  int32_t (*clear)(_qeReference* engine, _qeReference* builder);
+  int32_t (*addSampleVariadic)(_qeReference* engine, _qeReference* builder, const char* types, ...);
+  int32_t (*addSample)(_qeReference* engine, _qeReference* builder, const char* types, va_list values);
+  int32_t (*addSampleA_f)(_qeReference* engine, _qeReference* builder, const float* values, int32_t count);
+  _qeReference* (*createStroke)(_qeReference* engine, _qeReference* builder);
+  int32_t (*addSampleXY)(_qeReference* engine, _qeReference* builder, float x, float y);
+  int32_t (*addSampleXYT)(_qeReference* engine, _qeReference* builder, float x, float y, int64_t t);
+  int32_t (*addSampleXYFT)(_qeReference* engine, _qeReference* builder, float x, float y, float f, int64_t t);
+  int32_t (*getDifferentialExtent)(_qeReference* engine, _qeReference* builder, _qeExtent* extent);
+} QeZOreStrokeBuilderApi;
+
+/* QE_ZOrePriv (3126): the ink. The entries of a later issue are null until then. */
+typedef struct QeZOrePrivApi {
+  int32_t (*addListener)(_qeReference* engine, _qeReference* ink, _qeReference* listener);
+  int32_t (*removeListener)(_qeReference* engine, _qeReference* ink, _qeReference* listener);
+  const void* reserved2[6]; /* addStroke, addStrokeEx, paste, erase, chop, transform */
+  _qeReference* (*getRawStrokes)(_qeReference* engine, _qeReference* ink);
+  const void* reserved9[17];
+  _qeReference* (*registerInkStrokeFormat)(_qeReference* engine, _qeReference* ink, _qeReference* format);
+  const void* reserved27;
+} QeZOrePrivApi;
+
+/* QE_ZOreStrokeSet (3128). */
+typedef struct QeZOreStrokeSetApi {
+  int32_t (*getStrokeCount)(_qeReference* engine, _qeReference* set);
+  _qeReference* (*getStrokeAt)(_qeReference* engine, _qeReference* set, int32_t index);
+} QeZOreStrokeSetApi;
+
+/* QE_IMeasurement (3135). */
+typedef struct QeIMeasurementApi {
+  int32_t (*parse)(_qeReference* engine, QeMeasurement* out, _qeReference* charset, const _qeString* text);
+  int32_t (*isCompatible)(_qeReference* engine, const QeMeasurement* a, const QeMeasurement* b);
+  int32_t (*convert)(_qeReference* engine, const QeMeasurement* a, const QeMeasurement* b, double* factor);
+  int32_t (*add)(_qeReference* engine, QeMeasurement* a, const QeMeasurement* b);
+  int32_t (*subtract)(_qeReference* engine, QeMeasurement* a, const QeMeasurement* b);
+  int32_t (*multiply)(_qeReference* engine, QeMeasurement* a, const QeMeasurement* b);
+  int32_t (*divide)(_qeReference* engine, QeMeasurement* a, const QeMeasurement* b);
+} QeIMeasurementApi;
+
+/* ---- Client tables: what a client registers on its user object for the module to call ------------ */
+
+/* QE_ZOreChangeListener (3139): every function receives the two words of the client binding and a
+ * temporary reference to the ink; a null function is skipped. Intervals arrive as references to copies. */
+typedef void (*QeInkClientNotify)(void* user, _qeReference* self, _qeReference* ink);
+typedef struct QeZOreChangeListenerClient {
+  QeInkClientNotify onAttached;                                                        /* 0 */
+  QeInkClientNotify onDetached;                                                        /* 1 */
+  void (*onPreAddStroke)(void* user, _qeReference* self, _qeReference* ink, _qeReference* item); /* 2 */
+  void (*onPostAddStroke)(void* user, _qeReference* self, _qeReference* ink, bool success, uint32_t rawIndex,
+                          uint32_t itemIndex);                                         /* 3 */
+  void (*onPreAddNewStroke)(void* user, _qeReference* self, _qeReference* ink, _qeReference* item,
+                            const int64_t* tagIds, int32_t count);                     /* 4 */
+  void (*onPostAddNewStroke)(void* user, _qeReference* self, _qeReference* ink, int32_t result, _qeReference* item,
+                             const int64_t* tagIds, int32_t count);                    /* 5 */
+  void (*onPreErase)(void* user, _qeReference* self, _qeReference* ink, _qeReference* intervals);   /* 6 */
+  void (*onPostErase)(void* user, _qeReference* self, _qeReference* ink, int32_t result, _qeReference* intervals);
+  void (*onPreChop)(void* user, _qeReference* self, _qeReference* ink, _qeReference* intervals);    /* 8 */
+  void (*onPostChop)(void* user, _qeReference* self, _qeReference* ink, int32_t result, _qeReference* intervals);
+  void (*onPreTransform)(void* user, _qeReference* self, _qeReference* ink, _qeReference* intervals,
+                         const float* transform);                                      /* 10 */
+  void (*onPostTransform)(void* user, _qeReference* self, _qeReference* ink, int32_t success,
+                          _qeReference* intervals, const float* transform);            /* 11 */
+  void (*onPreRemoveStroke)(void* user, _qeReference* self, _qeReference* ink, uint32_t rawIndex,
+                            uint32_t firstItem);                                       /* 12 */
+  void (*onPostRemoveStroke)(void* user, _qeReference* self, _qeReference* ink, uint32_t flags,
+                             _qeReference* stroke);                                    /* 13 */
+  void (*onPreUnerase)(void* user, _qeReference* self, _qeReference* ink, _qeReference* intervals);  /* 14 */
+  void (*onPostUnerase)(void* user, _qeReference* self, _qeReference* ink, int32_t result, _qeReference* intervals);
+  void (*onPreUnchop)(void* user, _qeReference* self, _qeReference* ink, _qeReference* intervals);   /* 16 */
+  void (*onPostUnchop)(void* user, _qeReference* self, _qeReference* ink, int32_t result, _qeReference* intervals);
+  void (*onPreAddTag)(void* user, _qeReference* self, _qeReference* ink, const _qeString* name,
+                      _qeReference* intervals);                                        /* 18 */
+  void (*onPostAddTag)(void* user, _qeReference* self, _qeReference* ink, int32_t success, int64_t tagId,
+                       uint8_t inserted, uint8_t kept);                                /* 19 */
+  void (*onPreUpdateTag)(void* user, _qeReference* self, _qeReference* ink, int64_t tagId, _qeReference* intervals,
+                         int32_t mode);                                                /* 20 */
+  void (*onPostUpdateTag)(void* user, _qeReference* self, _qeReference* ink, int32_t result, int64_t tagId,
+                          _qeReference* previous, uint8_t kept);                       /* 21 */
+  void (*onPreDeleteTag)(void* user, _qeReference* self, _qeReference* ink, int64_t tagId);          /* 22 */
+  void (*onPostDeleteTag)(void* user, _qeReference* self, _qeReference* ink, int32_t result, const _qeString* name,
+                          _qeReference* intervals);                                    /* 23 */
+  QeInkClientNotify onReset;                                                           /* 24 */
+  void (*onValue)(void* user, _qeReference* self, _qeReference* ink, int32_t value);   /* 25 */
+} QeZOreChangeListenerClient;
+
+/* QE_ZOreUpdateListener (3132). */
+typedef struct QeInkUpdateTagInfo QeInkUpdateTagInfo;
+typedef struct QeZOreUpdateListenerClient {
+  QeInkClientNotify slot0;
+  QeInkClientNotify slot1;
+  void (*onInkUpdate)(void* user, _qeReference* self, _qeReference* ink, const _qeExtent* extent,
+                      const QeInkUpdateTagInfo* tags, int32_t count);
+} QeZOreUpdateListenerClient;
+
+/* QE_QorviClientCallback (3137): the callbacks of a derived-property provider. */
+typedef struct QeQorviClientCallbackClient {
+  int32_t (*initValue)(void* user, _qeReference* self, void* value);
+  void (*releaseValue)(void* user, _qeReference* self, void* value);
+  int32_t (*computeStrokeProperty)(void* user, _qeReference* self, _qeReference* ink, _qeReference* item, void* value);
+  int32_t (*computeTagProperty)(void* user, _qeReference* self, _qeReference* ink, _qeReference* intervals,
+                                int64_t tagId, void* value);
+} QeQorviClientCallbackClient;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
