@@ -63,3 +63,17 @@ ssize_t QvrDevIo_WriteFull(const QvrDevIo *io, int fd, const void *buffer, size_
     }
     return ssize_t(done);
 }
+
+ssize_t QvrDevIo_ReadAt(const QvrDevIo *io, int fd, off_t offset, void *buffer, size_t size)
+{
+    if (io->lseek(fd, offset, SEEK_SET) != offset)
+        return -1;
+    return QvrDevIo_ReadFull(io, fd, buffer, size);
+}
+
+ssize_t QvrDevIo_WriteAt(const QvrDevIo *io, int fd, off_t offset, const void *buffer, size_t size)
+{
+    if (io->lseek(fd, offset, SEEK_SET) != offset)
+        return -1;
+    return QvrDevIo_WriteFull(io, fd, buffer, size);
+}

@@ -18,6 +18,25 @@ const QvrDevIo *io()
     return gIo != nullptr ? gIo : QvrDevIo_System();
 }
 
+int openBlock(const char *path, int flags, const char *operation)
+{
+    const int fd = io()->open(path, flags, 0644);
+    if (fd < 0)
+        std::fprintf(stderr, "%s : File \"%s\" open fail !\n", operation, path);
+    return fd;
+}
+
+// No path means the system device, at the system offset.
+const char *blockPath(const char *path)
+{
+    return path != nullptr ? path : QVR_HWCONFIG_SYSTEM_DEVICE;
+}
+
+long blockOffset(const char *path, int systemOffset)
+{
+    return path == nullptr || systemOffset != 0 ? QVR_HWCONFIG_SYSTEM_OFFSET : 0;
+}
+
 bool validIndex(int index)
 {
     return index >= 0 && index < QVR_HWCONFIG_FIELDS;
@@ -96,14 +115,10 @@ void QvrHwCfg_SetDevIo(const QvrDevIo *devIo)
 
 QVR_HWCONFIG *QvrHwCfg_LoadEx(const char *path, long offset)
 {
-    const int fd = io()->open(path, O_RDONLY, 0);
-    if (fd < 0) {
-        std::fprintf(stderr, "%s : File \"%s\" open fail !\n", __func__, path);
+    const int fd = openBlock(path, O_RDONLY, __func__);
+    if (fd < 0)
         return nullptr;
-    }
-    ssize_t got = -1;
-    if (io()->lseek(fd, off_t(offset), SEEK_SET) == off_t(offset))
-        got = QvrDevIo_ReadFull(io(), fd, &gBuffer, sizeof(gBuffer));
+    const ssize_t got = QvrDevIo_ReadAt(io(), fd, off_t(offset), &gBuffer, sizeof(gBuffer));
     io()->close(fd);
     if (got != ssize_t(sizeof(gBuffer)) || QvrHwCfg_ChkCfgHeaderEx(&gBuffer, 1) != 0)
         return nullptr;
@@ -112,33 +127,24 @@ QVR_HWCONFIG *QvrHwCfg_LoadEx(const char *path, long offset)
 
 QVR_HWCONFIG *QvrHwCfg_Load(const char *path, int systemOffset)
 {
-    if (path == nullptr)
-        return QvrHwCfg_LoadEx(QVR_HWCONFIG_SYSTEM_DEVICE, QVR_HWCONFIG_SYSTEM_OFFSET);
-    return QvrHwCfg_LoadEx(path, systemOffset ? QVR_HWCONFIG_SYSTEM_OFFSET : 0);
+    return QvrHwCfg_LoadEx(blockPath(path), blockOffset(path, systemOffset));
 }
 
 int QvrHwCfg_SaveEx(const char *path, long offset)
 {
     // Only a record file (block at offset 0) may be created; a device path that
     // does not exist must not turn into a plain file.
-    const int flags = O_RDWR | (offset == 0 ? O_CREAT : 0);
-    const int fd = io()->open(path, flags, 0644);
-    if (fd < 0) {
-        std::fprintf(stderr, "%s : File \"%s\" open fail !\n", __func__, path);
+    const int fd = openBlock(path, O_RDWR | (offset == 0 ? O_CREAT : 0), __func__);
+    if (fd < 0)
         return QVR_HWCFG_ERR_OPEN;
-    }
-    ssize_t written = -1;
-    if (io()->lseek(fd, off_t(offset), SEEK_SET) == off_t(offset))
-        written = QvrDevIo_WriteFull(io(), fd, &gBuffer, sizeof(gBuffer));
+    const ssize_t written = QvrDevIo_WriteAt(io(), fd, off_t(offset), &gBuffer, sizeof(gBuffer));
     io()->close(fd);
     return written == ssize_t(sizeof(gBuffer)) ? 0 : QVR_HWCFG_ERR_SHORT_WRITE;
 }
 
 int QvrHwCfg_Save(const char *path, int systemOffset)
 {
-    if (path == nullptr)
-        return QvrHwCfg_SaveEx(QVR_HWCONFIG_SYSTEM_DEVICE, QVR_HWCONFIG_SYSTEM_OFFSET);
-    return QvrHwCfg_SaveEx(path, systemOffset ? QVR_HWCONFIG_SYSTEM_OFFSET : 0);
+    return QvrHwCfg_SaveEx(blockPath(path), blockOffset(path, systemOffset));
 }
 
 QVR_HWCONFIG *QvrHwCfg_Get()

@@ -256,8 +256,7 @@ static bool read_record(int fd)
     if (gApVars.iHwConfigStructOffset == -1) {
         bool loaded = false;
         for (long offset : {QVR_HWCONFIG_SYSTEM_OFFSET, QVR_HWCONFIG_SYSTEM_OFFSET2}) {
-            loaded = gIo->lseek(fd, off_t(offset), SEEK_SET) == off_t(offset) &&
-                     QvrDevIo_ReadFull(gIo, fd, gpHwCfg, sizeof(*gpHwCfg)) == ssize_t(sizeof(*gpHwCfg));
+            loaded = QvrDevIo_ReadAt(gIo, fd, off_t(offset), gpHwCfg, sizeof(*gpHwCfg)) == ssize_t(sizeof(*gpHwCfg));
             if (loaded && QvrHwCfg_ChkCfgHeaderEx(gpHwCfg, 1) == 0) {
                 gRecordOffset = offset;
                 break;
@@ -266,9 +265,9 @@ static bool read_record(int fd)
         return loaded;
     }
     const long offset = gApVars.iHwConfigStructOffset;
-    if (offset != 0 && gIo->lseek(fd, off_t(offset), SEEK_SET) != off_t(offset))
-        return false;
-    if (QvrDevIo_ReadFull(gIo, fd, gpHwCfg, sizeof(*gpHwCfg)) != ssize_t(sizeof(*gpHwCfg)))
+    const ssize_t got = offset == 0 ? QvrDevIo_ReadFull(gIo, fd, gpHwCfg, sizeof(*gpHwCfg))
+                                    : QvrDevIo_ReadAt(gIo, fd, off_t(offset), gpHwCfg, sizeof(*gpHwCfg));
+    if (got != ssize_t(sizeof(*gpHwCfg)))
         return false;
     gRecordOffset = offset;
     return true;
@@ -279,8 +278,7 @@ static bool write_record(int fd)
 {
     if (gRecordOffset < 0)
         return false;
-    return gIo->lseek(fd, off_t(gRecordOffset), SEEK_SET) == off_t(gRecordOffset) &&
-           QvrDevIo_WriteFull(gIo, fd, gpHwCfg, sizeof(*gpHwCfg)) == ssize_t(sizeof(*gpHwCfg));
+    return QvrDevIo_WriteAt(gIo, fd, off_t(gRecordOffset), gpHwCfg, sizeof(*gpHwCfg)) == ssize_t(sizeof(*gpHwCfg));
 }
 
 // Numbers given on the command line: "0x" prefix for hexadecimal, else decimal.

@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "TestLogging.h"
 #include "TezmonDebug/Categories.h"
 #include "TezmonDebug/DebugHooks.h"
 #include "TezmonDebug/ServiceFrame.h"
@@ -53,15 +54,7 @@ protected:
     {
         gSyslogLines.clear();
         QLoggingCategory::setFilterRules(QString());
-        TezmonDebugHooks::setSyslogWriter(captureSyslog);
-        TezmonDebugHooks::setStandardOutputFlag(false);
-        // A private segment per test: the device key is left alone and nothing outlives the test.
-        TezmonDebugHooks::setUserTraceKey(IPC_PRIVATE);
-        TezmonDebugHooks::resetUserTraceCounters();
-        installServiceMessagePattern();
-        SyslogMixin mixin;
-        (void)mixin;
-        shmctl(TezmonDebugHooks::userTraceSegmentId(), IPC_RMID, nullptr);
+        installCapturedLogging(captureSyslog);
     }
 
     void TearDown() override

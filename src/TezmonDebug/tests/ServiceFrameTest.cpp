@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "TestLogging.h"
 #include "TezmonDebug/Categories.h"
 #include "TezmonDebug/DebugHooks.h"
 #include "TezmonDebug/ServiceFrame.h"
@@ -68,13 +69,7 @@ protected:
     void SetUp() override
     {
         gLines.clear();
-        TezmonDebugHooks::setSyslogWriter(captureSyslog);
-        TezmonDebugHooks::setStandardOutputFlag(false);
-        TezmonDebugHooks::setUserTraceKey(IPC_PRIVATE);
-        installServiceMessagePattern();
-        SyslogMixin mixin;
-        (void)mixin;
-        shmctl(TezmonDebugHooks::userTraceSegmentId(), IPC_RMID, nullptr);
+        installCapturedLogging(captureSyslog);
     }
 
     void TearDown() override
@@ -177,10 +172,7 @@ TEST(ServiceKillerTest, IdleServiceExitsWithCodeZero)
 {
     const ChildResult child = runInChild([] {
         TezmonDebugHooks::setStandardOutputFlag(true);
-        TezmonDebugHooks::setUserTraceKey(IPC_PRIVATE);
-        SyslogMixin mixin;
-        (void)mixin;
-        shmctl(TezmonDebugHooks::userTraceSegmentId(), IPC_RMID, nullptr);
+        attachPrivateTraceRing();
         int argc = 1;
         char name[] = "idle";
         char *argv[] = {name, nullptr};

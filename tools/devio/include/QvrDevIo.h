@@ -24,3 +24,7 @@ ssize_t QvrDevIo_ReadFull(const QvrDevIo *io, int fd, void *buffer, size_t size)
 
 // Writes all size bytes unless an error stops it; returns the bytes written, or -1.
 ssize_t QvrDevIo_WriteFull(const QvrDevIo *io, int fd, const void *buffer, size_t size);
+
+// Seeks to offset, then reads (or writes) as the two calls above; -1 when the seek fails.
+ssize_t QvrDevIo_ReadAt(const QvrDevIo *io, int fd, off_t offset, void *buffer, size_t size);
+ssize_t QvrDevIo_WriteAt(const QvrDevIo *io, int fd, off_t offset, const void *buffer, size_t size);

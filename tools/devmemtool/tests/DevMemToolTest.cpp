@@ -1,5 +1,6 @@
 #include "DevMemTool.h"
 #include "QvrDevIo.h"
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -97,18 +98,11 @@ protected:
 
     int run(std::vector<std::string> arguments)
     {
-        arguments.insert(arguments.begin(), "devmemtool");
-        std::vector<char *> argv;
-        for (std::string &argument : arguments)
-            argv.push_back(argument.data());
-        char *text = nullptr;
-        size_t size = 0;
-        FILE *out = open_memstream(&text, &size);
-        const int status = DevMem_Run(int(argv.size()), argv.data(), DevMemEnv{&io, out, hardwareStep, fakeMachine});
-        std::fclose(out);
-        output.assign(text, size);
-        std::free(text);
-        return status;
+        const ToolRun result = runTool("devmemtool", arguments, [this](int argc, char **argv, FILE *out, FILE *) {
+            return DevMem_Run(argc, argv, DevMemEnv{&io, out, hardwareStep, fakeMachine});
+        });
+        output = result.out;
+        return result.status;
     }
 
     FakeBlock *block = nullptr;

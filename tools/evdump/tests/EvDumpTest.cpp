@@ -1,6 +1,7 @@
 #include "EvDump.h"
 #include "EvDumpNames.h"
 #include "QvrDevIo.h"
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -47,45 +48,11 @@ input_event makeEvent(long seconds, long microseconds, int type, int code, int v
     return event;
 }
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class Streams
+ToolRun runOn(const std::string &device, const QvrDevIo &io)
 {
-public:
-    Streams() : out(open_memstream(&m_out, &m_outSize)), err(open_memstream(&m_err, &m_errSize)) {}
-    ~Streams()
-    {
-        std::free(m_out);
-        std::free(m_err);
-    }
-    Result finish(int status)
-    {
-        std::fclose(out);
-        std::fclose(err);
-        return Result{status, std::string(m_out, m_outSize), std::string(m_err, m_errSize)};
-    }
-
-    FILE *out;
-    FILE *err;
-
-private:
-    char *m_out = nullptr;
-    size_t m_outSize = 0;
-    char *m_err = nullptr;
-    size_t m_errSize = 0;
-};
-
-Result runOn(const std::string &device, const QvrDevIo &io)
-{
-    std::string program = "evdump";
-    std::vector<char *> argv{program.data(), const_cast<char *>(device.c_str())};
-    Streams streams;
-    const int status = EvDump_Run(int(argv.size()), argv.data(), &io, streams.out, streams.err);
-    return streams.finish(status);
+    return runTool("evdump", {device}, [&io](int argc, char **argv, FILE *out, FILE *err) {
+        return EvDump_Run(argc, argv, &io, out, err);
+    });
 }
 
 class EvDumpFile : public ::testing::Test
@@ -143,7 +110,7 @@ TEST_F(EvDumpFile, PrintsTheFirstEventWithValueOneAndExitsWithItsCode)
         SCOPED_TRACE(c.what);
         write({makeEvent(1, 0, EV_ABS, ABS_X, 500), makeEvent(1, 0, EV_KEY, KEY_POWER, 0),
                makeEvent(1, 0, EV_KEY, KEY_POWER, 2), c.event, makeEvent(9, 0, EV_KEY, KEY_A, 1)});
-        const Result result = runOn(path, io);
+        const ToolRun result = runOn(path, io);
         EXPECT_EQ(result.out, c.line);
         EXPECT_EQ(result.status, c.status);
     }
@@ -155,7 +122,7 @@ TEST_F(EvDumpFile, InputEndingBeforeAPressIsAReadError)
     for (size_t cut : {size_t(0), sizeof(input_event) / 2}) {
         SCOPED_TRACE(cut);
         write({makeEvent(1, 0, EV_KEY, KEY_A, 0)}, cut);
-        const Result result = runOn(path, io);
+        const ToolRun result = runOn(path, io);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.rfind("\nget_input_event: error reading: ", 0), 0u) << result.err;
@@ -165,7 +132,7 @@ TEST_F(EvDumpFile, InputEndingBeforeAPressIsAReadError)
 TEST_F(EvDumpFile, PlainFileIsNoInputDevice)
 {
     write({makeEvent(1, 0, EV_KEY, KEY_A, 1)});
-    const Result result = runOn(path, *QvrDevIo_System()); // the real version request
+    const ToolRun result = runOn(path, *QvrDevIo_System()); // the real version request
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.rfind("get_input_event: can't get version: ", 0), 0u) << result.err;
 }
@@ -173,7 +140,7 @@ TEST_F(EvDumpFile, PlainFileIsNoInputDevice)
 TEST(EvDump, MissingDeviceAndMissingArguments)
 {
     const QvrDevIo io = evdevIo();
-    const Result result = runOn("/nonexistent/event7", io);
+    const ToolRun result = runOn("/nonexistent/event7", io);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.rfind("get_input_event: ", 0), 0u);
     char program[] = "evdump";
@@ -192,7 +159,7 @@ TEST(EvDump, ReadsRecordsThatArriveInPiecesThroughAPipe)
             ASSERT_GT(::write(fd, bytes + done, std::min<size_t>(5, sizeof(events) - done)), 0);
         close(fd);
     });
-    const Result result = runOn("/dev/fd/" + std::to_string(fds[0]), evdevIo());
+    const ToolRun result = runOn("/dev/fd/" + std::to_string(fds[0]), evdevIo());
     writer.join();
     close(fds[0]);
     EXPECT_EQ(result.out, "Event: time 8.000009, type 1 (Key), code 28 (Enter), value 1\n");

@@ -1,5 +1,6 @@
 #include "PenInject.h"
 #include "QvrDevIo.h"
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -38,19 +39,11 @@ protected:
 
     int run(std::vector<std::string> arguments)
     {
-        arguments.insert(arguments.begin(), "peninject");
-        std::vector<char *> argv;
-        for (std::string &argument : arguments)
-            argv.push_back(argument.data());
-        char *text = nullptr;
-        size_t size = 0;
-        FILE *out = open_memstream(&text, &size);
-        const PenInjectEnv env{QvrDevIo_System(), device.c_str(), out, recordPause};
-        const int status = PenInject_Run(int(argv.size()), argv.data(), env);
-        std::fclose(out);
-        output.assign(text, size);
-        std::free(text);
-        return status;
+        const ToolRun result = runTool("peninject", arguments, [this](int argc, char **argv, FILE *out, FILE *) {
+            return PenInject_Run(argc, argv, PenInjectEnv{QvrDevIo_System(), device.c_str(), out, recordPause});
+        });
+        output = result.out;
+        return result.status;
     }
 
     // The records written to the file standing for the device, read with this machine's layout.
