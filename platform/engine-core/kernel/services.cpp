@@ -8,6 +8,8 @@
 #include "core.h"
 #include "dom/dom_core.h"
 #include "history/history_core.h"
+#include "json/json_part.h"
+#include "text/text_part.h"
 
 namespace qecore {
 namespace {
@@ -356,14 +358,14 @@ const QeServiceDirectory kDirectory = {
     .reserved11 = nullptr,
     .engine = &kEngineServices,
     .reserved13 = nullptr,
-    .strings = nullptr,
+    .strings = &kStringServices,
     .reserved15 = nullptr,
-    .text = nullptr,
+    .text = &kTextServices,
     .reserved17 = nullptr,
-    .hashing = nullptr,
-    .output = nullptr,
-    .charsets = nullptr,
-    .json = nullptr,
+    .hashing = &kHashServices,
+    .output = &kOutputServices,
+    .charsets = &kCharsetServices,
+    .json = &kJsonServices,
     .history = &history::kServices,
     .dom = &dom::kServices,
     .files = nullptr,

@@ -53,7 +53,7 @@ typedef struct QeTextView {
 #define QE_TEXT_ZERO_TERMINATED (-1)
 
 typedef struct QeStringServices {
-  /* Charsets by name ("UTF-8", "ISO-8859-1", ...); not held for the caller. */
+  /* Charsets by name ("UTF-8", "ISO-8859-1", ...), held for the caller (release with the hold services). */
   void* (*findCharset)(QeModuleContext* context, const char* name);
   /* 1 when two texts hold the same bytes. */
   int32_t (*equals)(QeModuleContext* context, const QeTextView* first, const QeTextView* second);
@@ -183,8 +183,9 @@ enum {
 };
 
 typedef struct QeCharsetServices {
-  /* A charset of the engine by id (QE_CHARSET_*); not held for the caller. */
+  /* A charset by id (QE_CHARSET_*), held for the caller (release with the hold services). */
   void* (*getCharset)(QeModuleContext* context, int32_t id);
+  /* The engine's default charset, held for the caller. */
   void* (*getDefaultCharset)(QeModuleContext* context);
   /* The first character of the bytes: its code point and the number of bytes it took; 0 at the end of the
    * bytes; -1 (reported) for a broken sequence. */

@@ -11,6 +11,8 @@ struct DescriptorList {
   size_t count;
 };
 extern const DescriptorList kKernelDescriptors;
+extern const DescriptorList kTextDescriptors;
+extern const DescriptorList kJsonDescriptors;
 extern const DescriptorList kHistoryDescriptors;
 extern const DescriptorList kDomDescriptors;
 

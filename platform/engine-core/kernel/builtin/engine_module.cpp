@@ -6,6 +6,8 @@ namespace qecore {
 // Each part of the core adds its list of descriptors here, after the kernel's.
 const DescriptorList* const kDescriptorLists[] = {
     &kKernelDescriptors,
+    &kTextDescriptors,
+    &kJsonDescriptors,
     &kHistoryDescriptors,
     &kDomDescriptors,
 };

@@ -36,7 +36,7 @@ TEST_F(PrintFormatters, FormatPrintfConversionsAndEngineObjects) {
   EXPECT_STREQ(strings->toString(engine, formatter), "");
   EXPECT_EQ(api->print(engine, formatter, "%!p", reinterpret_cast<_qeReference*>(8)), 0);
   EXPECT_EQ(error(), QE_NO_SUCH_REFERENCE);
-  EXPECT_EQ(api->print(engine, formatter, "%q"), 0);
+  EXPECT_EQ(api->print(engine, formatter, "%y"), 0);
   EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
   qeReleaseObject(engine, thing);
   qeReleaseObject(engine, formatter);

@@ -1,6 +1,7 @@
 // Print formatters: QE_PrintFormatter writes formatted text through a caller's write function,
-// QE_StringPrintFormatter keeps it as a text. Formats are printf's, locale-independent, plus "%!p" for
-// the text of an engine object.
+// QE_StringPrintFormatter keeps it as a text. Formats are printf's, locale-independent, plus the engine's
+// own directives: "%!p" and "%vp" (the text of an engine object), "%q" (quoted), "%jq" (JSON string),
+// "%T" (timestamp) and "%b" (JSON boolean). Lines start at the formatter's indentation.
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -8,8 +9,12 @@
 #include <new>
 #include <string>
 
-#include "../entry.h"
-#include "builtin.h"
+#include "kernel/entry.h"
+#include "kernel/builtin/builtin.h"
+#include "json/text_form.h"
+#include "qe/text.h"
+#include "text_core.h"
+#include "text_part.h"
 
 namespace qecore {
 namespace {
@@ -23,7 +28,11 @@ struct PrintFormatter {
   int32_t eolType;
   bool failed;
   std::string* text;  // pending output, or the whole text of a string formatter
+  int32_t indent;     // levels of two spaces
+  bool atLineStart;
 };
+
+constexpr int32_t kMaxIndent = 64;
 
 PrintFormatter* formatterOf(ObjectRecord* record) { return static_cast<PrintFormatter*>(record->instance()); }
 
@@ -37,6 +46,8 @@ bool construct(QeModuleContext* context, void* object, QeWriteFn write, void* pa
   self->write = write;
   self->parameter = parameter;
   self->eolType = eolType;
+  self->indent = 0;
+  self->atLineStart = true;
   self->text = new (std::nothrow) std::string;
   if (!self->text) {
     setError(Engine::fromContext(context), QE_OUT_OF_MEMORY, "cannot allocate a print formatter");
@@ -101,10 +112,14 @@ void destroy(QeModuleContext* context, void* object) {
 void append(PrintFormatter* self, const char* bytes, size_t count) {
   const char* eol = self->eolType == QE_EOL_WINDOWS ? "\r\n" : self->eolType == QE_EOL_MAC ? "\r" : "\n";
   for (size_t i = 0; i < count; ++i) {
-    if (bytes[i] == '\n')
+    if (bytes[i] == '\n') {
       self->text->append(eol);
-    else
-      self->text->push_back(bytes[i]);
+      self->atLineStart = true;
+      continue;
+    }
+    if (self->atLineStart && self->indent > 0) self->text->append(static_cast<size_t>(self->indent) * 2, ' ');
+    self->atLineStart = false;
+    self->text->push_back(bytes[i]);
   }
 }
 
@@ -162,10 +177,15 @@ bool formatOne(std::string& out, const std::string& spec, char conversion, const
   return written != -1;
 }
 
-bool printObject(Engine& engine, PrintFormatter* self, ObjectRecord* formatter, _qeReference* reference,
+// The argument of "%!p" and "%vp": a client's reference, or an object of the engine when a module prints.
+bool printObject(Engine& engine, PrintFormatter* self, ObjectRecord* formatter, void* argument, bool fromClient,
                  std::string& out) {
-  ObjectRecord* object = resolve(engine, reference);
-  if (!object) return false;
+  ObjectRecord* object =
+      fromClient ? resolve(engine, static_cast<_qeReference*>(argument)) : ObjectRecord::of(argument);
+  if (!object) {
+    if (!fromClient) setError(&engine, QE_INVALID_OBJECT, "the argument of %%!p is not an engine object");
+    return false;
+  }
   const void* table = queryInterface(engine, object, QE_IPrintable);
   if (table && table != QE_INTERFACE_API_TABLE) {
     // The object writes itself; what is pending goes first so the order holds.
@@ -180,7 +200,47 @@ bool printObject(Engine& engine, PrintFormatter* self, ObjectRecord* formatter, 
   return true;
 }
 
-bool formatInto(Engine& engine, ObjectRecord* formatter, const char* format, va_list arguments) {
+void appendQuoted(std::string_view text, std::string& out) {
+  out.push_back('"');
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += escape;
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+// The engine's own conversions; false when the conversion is printf's.
+bool formatOwn(std::string& out, char conversion, const std::string& length, va_list* arguments) {
+  switch (conversion) {
+    case 'q': {
+      const char* text = va_arg(*arguments, const char*);
+      if (length == "j")
+        json::writeString(text ? text : "", out);
+      else
+        appendQuoted(text ? text : "", out);
+      return true;
+    }
+    case 'T': out += text::formatTimestamp(va_arg(*arguments, int64_t)); return true;
+    case 'b': out += va_arg(*arguments, int) ? "true" : "false"; return true;
+    default: return false;
+  }
+}
+
+bool formatInto(Engine& engine, ObjectRecord* formatter, const char* format, va_list arguments,
+                bool fromClient = true) {
   static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   PrintFormatter* self = formatterOf(formatter);
   std::string out;
@@ -201,8 +261,8 @@ bool formatInto(Engine& engine, ObjectRecord* formatter, const char* format, va_
       p += 2;
       continue;
     }
-    if (p[1] == '!' && p[2] == 'p') {
-      ok = printObject(engine, self, formatter, va_arg(walk, _qeReference*), out);
+    if ((p[1] == '!' || p[1] == 'v') && p[2] == 'p') {
+      ok = printObject(engine, self, formatter, va_arg(walk, void*), fromClient, out);
       p += 3;
       continue;
     }
@@ -226,6 +286,7 @@ bool formatInto(Engine& engine, ObjectRecord* formatter, const char* format, va_
     }
     const char conversion = *p++;
     const std::string spec(start, p);
+    if (formatOwn(out, conversion, length, &walk)) continue;
     if (!formatOne(out, spec, conversion, length, &walk, stars)) {
       setError(&engine, QE_INVALID_ARGUMENT, "unsupported conversion \"%s\"", spec.c_str());
       ok = false;
@@ -305,6 +366,85 @@ const char* toString(_qeReference* engineHandle, _qeReference* formatter) {
   return record ? formatterOf(record)->text->c_str() : nullptr;
 }
 
+// ---- table 19: what modules print with, on formatter objects of the engine
+
+// The formatter behind a module's pointer; reported when it is none.
+ObjectRecord* moduleFormatter(QeModuleContext* context, void* formatter) {
+  if (!context || !formatter) return nullptr;
+  ObjectRecord* record = ObjectRecord::of(formatter);
+  if (!record || !isA(record->type, QE_PrintFormatter)) {
+    setError(Engine::fromContext(context), QE_INVALID_OBJECT, "target is not a qePrintFormatter");
+    return nullptr;
+  }
+  return record;
+}
+
+int32_t outPrintV(QeModuleContext* context, void* formatter, const char* format, va_list arguments) {
+  ObjectRecord* record = moduleFormatter(context, formatter);
+  if (!record || !format) return 0;
+  return formatInto(*Engine::fromContext(context), record, format, arguments, false) ? 1 : 0;
+}
+
+int32_t outPrint(QeModuleContext* context, void* formatter, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const int32_t result = outPrintV(context, formatter, format, arguments);
+  va_end(arguments);
+  return result;
+}
+
+int32_t outWrite(QeModuleContext* context, void* formatter, const void* bytes, uint32_t byteCount) {
+  ObjectRecord* record = moduleFormatter(context, formatter);
+  if (!record || (!bytes && byteCount)) return 0;
+  return text::writeToFormatter(*Engine::fromContext(context), formatter,
+                                std::string_view(static_cast<const char*>(bytes), byteCount))
+             ? 1
+             : 0;
+}
+
+int32_t outNewLine(QeModuleContext* context, void* formatter) { return outWrite(context, formatter, "\n", 1); }
+
+int32_t outIndent(QeModuleContext* context, void* formatter) {
+  ObjectRecord* record = moduleFormatter(context, formatter);
+  if (!record) return 0;
+  PrintFormatter* self = formatterOf(record);
+  if (self->indent < kMaxIndent) ++self->indent;
+  return 1;
+}
+
+int32_t outOutdent(QeModuleContext* context, void* formatter) {
+  ObjectRecord* record = moduleFormatter(context, formatter);
+  if (!record) return 0;
+  PrintFormatter* self = formatterOf(record);
+  if (self->indent > 0) --self->indent;
+  return 1;
+}
+
+int32_t outFlush(QeModuleContext* context, void* formatter) {
+  ObjectRecord* record = moduleFormatter(context, formatter);
+  if (!record) return 0;
+  if (drain(formatterOf(record))) return 1;
+  setError(Engine::fromContext(context), QE_IO_FAILURE, "the write function did not take the text");
+  return 0;
+}
+
+int32_t outStatus(QeModuleContext* context, void* formatter) {
+  ObjectRecord* record = moduleFormatter(context, formatter);
+  return record && !formatterOf(record)->failed ? 1 : 0;
+}
+
+const char* outText(QeModuleContext* context, void* formatter, int32_t* byteCount) {
+  ObjectRecord* record = moduleFormatter(context, formatter);
+  if (!record) return nullptr;
+  if (!isA(record->type, QE_StringPrintFormatter)) {
+    setError(Engine::fromContext(context), QE_INVALID_OBJECT, "target is not a qeStringPrintFormatter");
+    return nullptr;
+  }
+  const std::string& text = *formatterOf(record)->text;
+  if (byteCount) *byteCount = static_cast<int32_t>(text.size());
+  return text.c_str();
+}
+
 const QeIPrintFormatter kPrintFormatterApi = {print, printV, flush, successful};
 const QeIStringPrintFormatter kStringPrintFormatterApi = {clear, toString};
 
@@ -326,6 +466,29 @@ const QeClassRecord kStringClass = {instanceSize, &kStringMethods, &kStringConst
                                     nullptr, nullptr};
 
 }  // namespace
+
+const QeOutputServices kOutputServices = {outPrint, outPrintV, outWrite,  outNewLine, outIndent,
+                                         outOutdent, outFlush, outStatus, outText};
+
+bool text::writeToFormatter(Engine& engine, void* formatter, std::string_view text) {
+  ObjectRecord* record = ObjectRecord::of(formatter);
+  if (!record || !isA(record->type, QE_PrintFormatter)) {
+    setError(&engine, QE_INVALID_OBJECT, "target is not a qePrintFormatter");
+    return false;
+  }
+  PrintFormatter* self = formatterOf(record);
+  try {
+    append(self, text.data(), text.size());
+  } catch (const std::bad_alloc&) {
+    setError(&engine, QE_OUT_OF_MEMORY, "no memory for the formatted text");
+    return false;
+  }
+  if (self->write && self->text->size() >= kWriteChunk && !drain(self)) {
+    setError(&engine, QE_IO_FAILURE, "the write function did not take the text");
+    return false;
+  }
+  return true;
+}
 
 const QeTypeDescriptor kPrintFormatterDescriptor = {QE_KIND_TYPE, 0, QE_PrintFormatter, QE_UserObjectBase, -1,
                                                     &kWriterClass, nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};

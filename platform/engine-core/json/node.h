@@ -1,0 +1,69 @@
+// JSON nodes: counted, with at most one parent, ordered object members and integers kept apart from reals.
+// Every tree is guarded by one process-wide lock (jsonLock); functions here expect the caller to hold it,
+// except release, which takes it.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "qe/json.h"
+
+struct QeJsonNode {
+  uint32_t holds = 1;
+  QeJsonNode* parent = nullptr;
+  QeJsonType type = QE_JSON_NULL;
+  bool integer = false;  // a number made from or read as a 64-bit integer
+  bool boolean = false;
+  int64_t integerValue = 0;
+  double realValue = 0;
+  std::string text;
+  std::vector<std::pair<std::string, QeJsonNode*>> members;
+  std::vector<QeJsonNode*> elements;
+  uint64_t version = 0;
+};
+
+namespace qecore::json {
+
+std::recursive_mutex& jsonLock();
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// New nodes carry one hold for the caller; null when memory runs out.
+QeJsonNode* newNode(QeJsonType type);
+QeJsonNode* newInteger(int64_t value);
+QeJsonNode* newReal(double value);
+QeJsonNode* newBoolean(bool value);
+QeJsonNode* newString(std::string_view text);
+
+QeJsonNode* retainNode(QeJsonNode* node);
+// Drops one hold; the last frees the node and drops the holds it has on its children.
+void releaseNode(QeJsonNode* node);
+
+// A deep copy with no parent, or null when memory runs out.
+QeJsonNode* copyNode(const QeJsonNode* node);
+bool equalNodes(const QeJsonNode* first, const QeJsonNode* second);
+// Counts a change of the node and of every node above it.
+void touch(QeJsonNode* node);
+
+QeJsonNode* findMember(const QeJsonNode* object, std::string_view name);
+// Why a value cannot go into a container, or null when it can.
+const char* refusalToInsert(const QeJsonNode* container, const QeJsonNode* value);
+// The node to store for a value: the value itself with a new hold, or a copy when it has a parent already.
+// Null when memory runs out.
+QeJsonNode* nodeToStore(QeJsonNode* value);
+// Replaces or adds; the container takes over the hold of `stored`.
+void setMember(QeJsonNode* object, std::string_view name, QeJsonNode* stored);
+bool removeMember(QeJsonNode* object, std::string_view name);
+// index -1 or the count appends; false when the index is outside.
+bool insertElement(QeJsonNode* array, int32_t index, QeJsonNode* stored);
+bool removeElement(QeJsonNode* array, int32_t index);
+
+// Saturating: NaN gives 0, out of range the nearest limit.
+int64_t saturatingInteger(double value);
+double realOf(const QeJsonNode* node);
+int64_t integerOf(const QeJsonNode* node);
+
+}  // namespace qecore::json

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "qe/io.h"
+#include "qe/json.h"
+
+namespace {
+
+class JsonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QeEngineParameters parameters{nullptr, nullptr, 0, QE_ENGINE_NO_MODULE_SEARCH};
+    engine = qeCreateEngine(QE_API_VERSION, &parameters);
+    ASSERT_NE(engine, nullptr);
+    api = static_cast<const QeIJson*>(qeGetInterface(engine, QE_IJson));
+    ASSERT_NE(api, nullptr);
+  }
+  void TearDown() override {
+    for (_qeReference* reference : owned) qeReleaseObject(engine, reference);
+    qeDestroyEngine(engine);
+  }
+  _qeReference* keep(_qeReference* reference) {
+    if (reference) owned.push_back(reference);
+    return reference;
+  }
+  _qeReference* parse(const std::string& text) {
+    const _qeString record{text.data(), static_cast<int32_t>(text.size())};
+    return keep(api->parse(engine, nullptr, &record));
+  }
+  std::string print(_qeReference* value) {
+    QeStringPrintFormatterParameters block{0, QE_EOL_UNIX};
+    _qeReference* formatter = qeCreateObjectEx(engine, QE_StringPrintFormatter, &block, sizeof block);
+    auto* printer = static_cast<const QeIPrintFormatter*>(qeGetInterface(engine, QE_IPrintFormatter));
+    auto* strings = static_cast<const QeIStringPrintFormatter*>(qeGetInterface(engine, QE_IStringPrintFormatter));
+    EXPECT_TRUE(printer->print(engine, formatter, "%!p", value));
+    std::string text = strings->toString(engine, formatter);
+    qeReleaseObject(engine, formatter);
+    return text;
+  }
+  _qeReference* member(_qeReference* object, const std::string& key) {
+    const _qeString record{key.data(), static_cast<int32_t>(key.size())};
+    return keep(api->getObjectEntryValue(engine, object, nullptr, &record));
+  }
+  int64_t integer(_qeReference* value) {
+    int64_t number = -999;
+    EXPECT_TRUE(api->getIntegerValue(engine, value, &number));
+    return number;
+  }
+
+  _qeReference* engine = nullptr;
+  const QeIJson* api = nullptr;
+  std::vector<_qeReference*> owned;
+};
+
+TEST_F(JsonTest, PrintedTextParsesBackEqual) {
+  _qeReference* value = parse(R"({"b":[1,2.5,"x\n",true,null],"a":{"z":-7,"big":9007199254740993}})");
+  ASSERT_NE(value, nullptr);
+  const std::string text = print(value);
+  EXPECT_EQ(text, R"({"b":[1,2.5,"x\n",true,null],"a":{"z":-7,"big":9007199254740993}})");
+  _qeReference* again = parse(text);
+  EXPECT_EQ(api->equals(engine, value, again), 1);
+}
+
+TEST_F(JsonTest, IntegersStayApartFromReals) {
+  _qeReference* value = parse(R"([9007199254740993, 2.0])");
+  _qeReference* first = keep(api->getArrayValueAt(engine, value, 0));
+  EXPECT_EQ(integer(first), 9007199254740993LL);
+  EXPECT_EQ(print(value), "[9007199254740993,2.0]");
+}
+
+TEST_F(JsonTest, InvalidTextIsAnInvalidArgument) {
+  for (const char* text : {"", "{", "[1,]", "{\"a\" 1}", "nul", "\"\\x\"", "[1] 2"}) {
+    EXPECT_EQ(parse(text), nullptr) << text;
+    EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT) << text;
+  }
+}
+
+TEST_F(JsonTest, DeepNestingIsRefusedNotACrash) {
+  EXPECT_EQ(parse(std::string(100000, '[')), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  const std::string deepest = std::string(QE_JSON_MAX_DEPTH, '[') + std::string(QE_JSON_MAX_DEPTH, ']');
+  EXPECT_NE(parse(deepest), nullptr);
+}
+
+TEST_F(JsonTest, ChildChangesShowInTheParent) {
+  _qeReference* root = parse(R"({"child":{"n":1}})");
+  _qeReference* child = member(root, "child");
+  ASSERT_NE(child, nullptr);
+  const std::string key = "n";
+  const _qeString record{key.data(), 1};
+  EXPECT_TRUE(api->putObjectEntry(engine, child, nullptr, &record, keep(api->createInteger(engine, 5))));
+  EXPECT_EQ(print(root), R"({"child":{"n":5}})");
+}
+
+TEST_F(JsonTest, MissingKeyIsNullWithoutError) {
+  _qeReference* root = parse("{}");
+  EXPECT_EQ(member(root, "nothing"), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0);
+}
+
+TEST_F(JsonTest, ValuesCannotGoIntoThemselves) {
+  _qeReference* root = parse(R"({"inner":[]})");
+  _qeReference* inner = member(root, "inner");
+  EXPECT_FALSE(api->insertArrayValueAt(engine, inner, -1, root));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_FALSE(api->insertArrayValueAt(engine, inner, -1, inner));
+  EXPECT_EQ(print(root), R"({"inner":[]})");
+}
+
+TEST_F(JsonTest, CloneIsDeep) {
+  _qeReference* root = parse(R"({"a":[1]})");
+  _qeReference* copy = keep(qeCloneObject(engine, root));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(api->insertArrayValueAt(engine, member(copy, "a"), -1, keep(api->createNull(engine))));
+  EXPECT_EQ(print(root), R"({"a":[1]})");
+  EXPECT_EQ(print(copy), R"({"a":[1,null]})");
+}
+
+TEST_F(JsonTest, PathsCreateObjectsOnTheWayAndDefaultsFillGaps) {
+  _qeReference* root = parse("{}");
+  const std::string path = "qorvi-metadata.renderer.factor";
+  const _qeString record{path.data(), static_cast<int32_t>(path.size())};
+  EXPECT_TRUE(api->setNumberValueForPath(engine, root, nullptr, &record, 0.25));
+  double number = 0;
+  EXPECT_TRUE(api->getNumberValueForPath(engine, root, nullptr, &record, &number));
+  EXPECT_EQ(number, 0.25);
+  const std::string missing = "no.such.path";
+  const _qeString missingRecord{missing.data(), static_cast<int32_t>(missing.size())};
+  char buffer[8] = "junk";
+  _qeString result{buffer, sizeof buffer};
+  const _qeString fallback{"", 0};
+  EXPECT_TRUE(api->getStringValueForPath2(engine, root, nullptr, &missingRecord, &result, &fallback));
+  EXPECT_EQ(result.byteCount, 0);
+}
+
+TEST_F(JsonTest, TimestampsReadBack) {
+  for (int64_t stamp : {int64_t{0}, int64_t{1709296205250000}, int64_t{-1}, int64_t{951782400000000}}) {
+    _qeReference* value = keep(api->createStringFromTimestamp(engine, stamp));
+    int64_t read = 0;
+    EXPECT_TRUE(api->getStringValueAsTimestamp(engine, value, &read));
+    EXPECT_EQ(read, stamp);
+  }
+}
+
+}  // namespace
