@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "entry.h"
+#include "io/io.h"
 
 namespace qecore {
 namespace {
@@ -218,6 +219,8 @@ bool qeGetTypeProperty(_qeReference* engineHandle, int32_t typeId, int32_t key, 
     std::memcpy(buffer, &reference, sizeof reference);
     return true;
   }
+  if (typeId == QE_MediaManager && key == QE_MEDIA_MANAGER_PROPERTY_DEFAULT)
+    return defaultMediaManagerProperty(*engine, buffer, byteSize);
   if (typeId == QE_UserObjectBase && (key == QE_USER_OBJECT_PROPERTY_LIMIT || key == QE_USER_OBJECT_PROPERTY_COUNT)) {
     if (!checkSize(*engine, buffer, byteSize, sizeof(uint32_t), propertyId)) return false;
     const uint32_t value =
@@ -260,17 +263,17 @@ bool qeSetTypeProperty(_qeReference* engineHandle, int32_t typeId, int32_t key, 
   return false;
 }
 
-_qeReference* qeLoadObjectFromFile(_qeReference* engineHandle, _qeReference*, const _qeString*, const _qeString*) {
+// The default media manager loads and stores; a null media type lets the path's extension choose.
+_qeReference* qeLoadObjectFromFile(_qeReference* engineHandle, _qeReference* charset, const _qeString* path,
+                                   const _qeString* mediaType) {
   Engine* engine = enter(engineHandle);
-  if (engine) setError(engine, QE_UNSUPPORTED_SERIALIZATION, "no media handler can load this file");
-  return nullptr;
+  return engine ? loadObjectFromFile(*engine, charset, path, mediaType) : nullptr;
 }
 
-bool qeStoreObjectToFile(_qeReference* engineHandle, _qeReference*, _qeReference*, const _qeString*,
-                         const _qeString*) {
+bool qeStoreObjectToFile(_qeReference* engineHandle, _qeReference* object, _qeReference* charset,
+                         const _qeString* path, const _qeString* mediaType) {
   Engine* engine = enter(engineHandle);
-  if (engine) setError(engine, QE_UNSUPPORTED_SERIALIZATION, "no media handler can store this object");
-  return false;
+  return engine && storeObjectToFile(*engine, object, charset, path, mediaType);
 }
 
 int32_t qeGetError(_qeReference* engineHandle) { return errorCode(lookupEngine(engineHandle)); }

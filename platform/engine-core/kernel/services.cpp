@@ -8,6 +8,7 @@
 #include "core.h"
 #include "dom/dom_core.h"
 #include "history/history_core.h"
+#include "io/io.h"
 #include "json/json_part.h"
 #include "text/text_part.h"
 
@@ -368,8 +369,8 @@ const QeServiceDirectory kDirectory = {
     .json = &kJsonServices,
     .history = &history::kServices,
     .dom = &dom::kServices,
-    .files = nullptr,
-    .media = nullptr,
+    .files = &io::kFileServices,
+    .media = &io::kMediaServices,
 };
 
 }  // namespace

@@ -1,0 +1,62 @@
+// The media handlers of the core's own formats: JSON values (3000) and XML trees (3020).
+#include "json/json_part.h"
+#include "kernel/entry.h"
+#include "objects.h"
+#include "qe/dom.h"
+#include "qe/json.h"
+
+namespace qecore::io {
+namespace {
+
+constexpr int32_t kDomTree = 3020;
+
+void* loadJson(QeModuleContext* context, const void* bytes, uint32_t byteCount, const char*, void*) {
+  ObjectRecord* value =
+      json::parseValue(*Engine::fromContext(context), std::string_view(static_cast<const char*>(bytes), byteCount));
+  if (!value) return nullptr;
+  retain(value);
+  return value->instance();
+}
+
+int32_t storeJson(QeModuleContext* context, void* object, void* stream, const char*, void*) {
+  Engine& engine = *Engine::fromContext(context);
+  std::string text;
+  if (!json::writeValue(engine, ObjectRecord::of(object), false, text)) return 0;
+  return writeAll(engine, streamOf(ObjectRecord::of(stream)), text.data(), text.size()) ? 1 : 0;
+}
+
+void* loadXml(QeModuleContext* context, const void* bytes, uint32_t byteCount, const char*, void*) {
+  const QeServiceDirectory* services = qeServices(context);
+  if (!services->dom) {
+    setError(Engine::fromContext(context), QE_UNSUPPORTED_SERIALIZATION, "this engine reads no XML");
+    return nullptr;
+  }
+  void* tree = services->types->createObject(context, kDomTree);
+  if (!tree) return nullptr;
+  if (!services->dom->parseXml(context, tree, static_cast<const char*>(bytes), byteCount)) {
+    services->types->discardObject(context, tree);
+    return nullptr;
+  }
+  return services->holds->retainObject(context, tree);
+}
+
+int32_t storeXml(QeModuleContext* context, void* object, void* stream, const char*, void*) {
+  const QeServiceDirectory* services = qeServices(context);
+  if (!services->dom) {
+    setError(Engine::fromContext(context), QE_UNSUPPORTED_SERIALIZATION, "this engine writes no XML");
+    return 0;
+  }
+  uint32_t length = 0;
+  char* text = services->dom->writeXml(context, object, services->dom->documentNode(context, object), &length);
+  if (!text) return 0;
+  const bool ok = writeAll(*Engine::fromContext(context), streamOf(ObjectRecord::of(stream)), text, length);
+  services->memory->freeMemory(context, text);
+  return ok ? 1 : 0;
+}
+
+}  // namespace
+
+extern const QeMediaHandlerSpec kJsonHandler = {"JSON", "application/json", ".json", QE_Json, 0, loadJson, storeJson};
+extern const QeMediaHandlerSpec kXmlHandler = {"XML", "application/xml", ".xml", kDomTree, 0, loadXml, storeXml};
+
+}  // namespace qecore::io
