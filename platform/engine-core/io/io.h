@@ -26,5 +26,6 @@ bool defaultMediaManagerProperty(Engine& engine, void* buffer, int32_t byteSize)
 // releaseStreamWriter).
 bool streamWriter(Engine& engine, _qeReference* stream, QeWriteFn* write, void** parameter);
 void releaseStreamWriter(void* parameter);
+bool isStreamWriter(QeWriteFn write);
 
 }  // namespace qecore

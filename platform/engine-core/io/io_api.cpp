@@ -91,6 +91,8 @@ bool streamWriter(Engine& engine, _qeReference* stream, QeWriteFn* write, void**
   return true;
 }
 
+bool isStreamWriter(QeWriteFn write) { return write == writeToStream; }
+
 void releaseStreamWriter(void* parameter) {
   if (parameter) release(static_cast<ObjectRecord*>(parameter));
 }

@@ -11,6 +11,7 @@
 
 #include "kernel/entry.h"
 #include "kernel/builtin/builtin.h"
+#include "io/io.h"
 #include "json/text_form.h"
 #include "qe/text.h"
 #include "text_core.h"
@@ -57,6 +58,16 @@ bool construct(QeModuleContext* context, void* object, QeWriteFn write, void* pa
 }
 
 int32_t constructWriter(QeModuleContext* context, void* object, const void* parameters, int32_t byteSize) {
+  // Over an open file: the stream is held until the formatter goes.
+  if (byteSize == static_cast<int32_t>(sizeof(QeStreamPrintFormatterParameters)) && parameters) {
+    const auto* block = static_cast<const QeStreamPrintFormatterParameters*>(parameters);
+    QeWriteFn write;
+    void* stream;
+    if (!streamWriter(*Engine::fromContext(context), block->stream, &write, &stream)) return 0;
+    if (construct(context, object, write, stream, block->eolType)) return 1;
+    releaseStreamWriter(stream);
+    return 0;
+  }
   if (byteSize != static_cast<int32_t>(sizeof(QePrintFormatterWriteParameters)) || !parameters) {
     setError(Engine::fromContext(context), QE_NO_SUCH_CONSTRUCTOR, "no print formatter takes a block of %d bytes",
              byteSize);
@@ -104,6 +115,7 @@ bool drain(PrintFormatter* self) {
 void destroy(QeModuleContext* context, void* object) {
   auto* self = static_cast<PrintFormatter*>(object);
   drain(self);
+  if (isStreamWriter(self->write)) releaseStreamWriter(self->parameter);
   delete self->text;
   self->text = nullptr;
   baseDestroy(context, object);

@@ -215,3 +215,24 @@ TEST_F(IoTest, StreamHoldersWriteAndReadChunks) {
 
 }  // namespace
 }  // namespace iotest
+
+namespace iotest {
+namespace {
+
+TEST_F(IoTest, AFormatterOverAFileWritesIntoIt) {
+  const _qeString name = text(at("log"));
+  _qeReference* stream = fsApi->open(engine, fs, nullptr, &name, QE_OPEN_WRITE);
+  ASSERT_NE(stream, nullptr);
+  const QeStreamPrintFormatterParameters block{stream, 0, QE_EOL_WINDOWS};
+  _qeReference* formatter = qeCreateObjectEx(engine, QE_PrintFormatter, &block, sizeof block);
+  ASSERT_NE(formatter, nullptr) << message();
+  qeReleaseObject(engine, stream);  // the formatter holds the file open
+  const auto* api = static_cast<const QeIPrintFormatter*>(qeGetInterface(engine, QE_IPrintFormatter));
+  ASSERT_TRUE(api->print(engine, formatter, "%d %s\n", 42, "lines"));
+  ASSERT_TRUE(api->flush(engine, formatter));
+  EXPECT_EQ(slurp(at("log")), "42 lines\r\n");
+  qeReleaseObject(engine, formatter);
+}
+
+}  // namespace
+}  // namespace iotest
