@@ -15,6 +15,7 @@ extern const DescriptorList kTextDescriptors;
 extern const DescriptorList kJsonDescriptors;
 extern const DescriptorList kHistoryDescriptors;
 extern const DescriptorList kDomDescriptors;
+extern const DescriptorList kConfigDescriptors;
 extern const DescriptorList kIoDescriptors;
 
 // Constructor and destroy of the base types: what every module type calls first (constructors) and last
