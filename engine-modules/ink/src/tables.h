@@ -42,6 +42,13 @@ extern const QeZOreStrokeBuilderApi kStrokeBuilderApi;
 extern const QeZOrePrivApi kInkApi;
 extern const QeZOreStrokeSetApi kStrokeSetApi;
 extern const QeIMeasurementApi kMeasurementApi;
+extern const QeIGeometryApi kGeometryApi;
+
+// Internal geometry tables (geometry.h).
+struct TransformGeometry;
+struct CurveGeometry;
+extern const TransformGeometry kTransformGeometryTable;
+extern const CurveGeometry kCurveGeometryTable;
 
 // Invoker tables of the client interfaces.
 struct ChangeListenerTable;

@@ -267,6 +267,45 @@ typedef struct QeIMeasurementApi {
   int32_t (*divide)(_qeReference* engine, QeMeasurement* a, const QeMeasurement* b);
 } QeIMeasurementApi;
 
+/* Geometry records of the caller: a transform is six floats a, b, c, d, e, f with x' = a·x + b·y + c and
+ * y' = d·x + e·y + f; arcs are in radians. */
+typedef struct QeInkTransform {
+  float a, b, c, d, e, f;
+} QeInkTransform;
+typedef struct QeCenterEllipticArc {
+  float cx, cy, rx, ry, phi, startAngle, sweepAngle;
+} QeCenterEllipticArc;
+enum QeTransformDecompositionFlag {
+  QE_DECOMPOSITION_TRANSLATE = 1,
+  QE_DECOMPOSITION_ROTATE = 2,
+  QE_DECOMPOSITION_SCALE = 4,
+  QE_DECOMPOSITION_SKEWX = 8,
+  QE_DECOMPOSITION_SKEWY = 16,
+};
+typedef struct QeTransformDecomposition {
+  uint32_t flags;
+  double tx, ty, rotate, sx, sy, skewX, skewY;
+} QeTransformDecomposition;
+QE_STATIC_ASSERT(sizeof(QeInkTransform) == 24 && sizeof(QeCenterEllipticArc) == 28, "geometry records");
+QE_STATIC_ASSERT(sizeof(QeTransformDecomposition) == 64, "decomposition record");
+
+/* QE_IGeometry (3130): operations on a caller's transform record; the engine is the only reference. */
+typedef struct QeIGeometryApi {
+  int32_t (*setIdentity)(_qeReference* engine, QeInkTransform* transform);
+  int32_t (*translate)(_qeReference* engine, QeInkTransform* transform, float tx, float ty);
+  int32_t (*scale)(_qeReference* engine, QeInkTransform* transform, float sx, float sy);
+  int32_t (*rotate)(_qeReference* engine, QeInkTransform* transform, float angle, float x0, float y0);
+  int32_t (*shearX)(_qeReference* engine, QeInkTransform* transform, float angle, float y0);
+  int32_t (*shearY)(_qeReference* engine, QeInkTransform* transform, float angle, float x0);
+  int32_t (*multiply)(_qeReference* engine, QeInkTransform* transform, const QeInkTransform* other);
+  int32_t (*invert)(_qeReference* engine, QeInkTransform* transform);
+  int32_t (*combine)(_qeReference* engine, QeInkTransform* transform, _qeReference* charset, const _qeString* text);
+  int32_t (*transformCenterEllipticArc)(_qeReference* engine, const QeInkTransform* transform,
+                                        const QeCenterEllipticArc* input, QeCenterEllipticArc* output);
+  int32_t (*decompose)(_qeReference* engine, const QeInkTransform* transform, QeTransformDecomposition* out);
+  int32_t (*isInvertible)(_qeReference* engine, const QeInkTransform* transform);
+} QeIGeometryApi;
+
 /* ---- Client tables: what a client registers on its user object for the module to call ------------ */
 
 /* QE_ZOreChangeListener (3139): every function receives the two words of the client binding and a
