@@ -15,6 +15,7 @@ extern const DescriptorList kTextDescriptors;
 extern const DescriptorList kJsonDescriptors;
 extern const DescriptorList kHistoryDescriptors;
 extern const DescriptorList kDomDescriptors;
+extern const DescriptorList kInputDescriptors;
 extern const DescriptorList kConfigDescriptors;
 extern const DescriptorList kIoDescriptors;
 

@@ -10,6 +10,7 @@ const DescriptorList* const kDescriptorLists[] = {
     &kJsonDescriptors,
     &kHistoryDescriptors,
     &kDomDescriptors,
+    &kInputDescriptors,
     &kConfigDescriptors,
     &kIoDescriptors,
 };
