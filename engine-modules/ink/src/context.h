@@ -8,6 +8,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "qe/history.h"
 #include "qe/ink.h"
 #include "qe/module.h"
 
@@ -16,7 +17,7 @@ namespace ink {
 using Context = QeModuleContext;
 
 // Base types of the core that the module's types derive from.
-constexpr int32_t QE_HistoryLogBase = 112;
+constexpr int32_t QE_HistoryLogBase = QE_HistoryLog;
 constexpr int32_t QE_CodecBase = 203;
 constexpr int32_t QE_LexerBase = 221;
 constexpr int32_t QE_ParserBase = 222;

@@ -42,8 +42,11 @@ void destroy(Context* context, void* object) {
   }
   ink->selectionFilter = &ink->activeIntervals;
   // Listeners are detached before the ink lets go of its own holds on them, so that no detach call
-  // reaches a listener that is already gone.
+  // reaches a listener that is already gone. A client's detach call gets a reference to the ink: the hold
+  // taken here keeps the end of that reference from destroying the ink a second time (the core frees the
+  // ink's memory after this function, whatever its counts).
   if (ink->lock.impl) {
+    hold(context, ink);
     Ink_detachAllListeners(context, ink);
     services(context)->locks->destroyLock(&ink->lock);
   }
@@ -146,11 +149,13 @@ int32_t construct(Context* context, void* object, const void* parameters, int32_
 
 // ---- interfaces
 
-void* getChangeLog(Context*, void* object) { return inkOf(object)->changeLog; }
-struct VersionableImpl {
-  void* (*getChangeLog)(Context*, void*);
-};
-const VersionableImpl kVersionable = {getChangeLog};
+// The core's versioning works on a history manager: the one the change log records into, none while
+// the ink has no change log or its log is attached to no history.
+void* getHistory(Context*, void* object) {
+  const auto* log = static_cast<const ChangeLog*>(inkOf(object)->changeLog);
+  return log ? log->base.history : nullptr;
+}
+const QeVersionableImpl kVersionable = {getHistory};
 
 uint32_t getItemCount(Context*, void* object) { return inkOf(object)->itemCount; }
 void* getItemAt(Context*, void* object, uint32_t index, uint8_t* handedOver) {

@@ -32,7 +32,11 @@ const void* changeLogInterface(Context*, int32_t id) {
 }
 uint32_t changeLogSize() { return sizeof(ChangeLog); }
 const QeConstructorTable kChangeLogConstructors = {changeLogConstruct, nullptr, nullptr, nullptr};
-const QeMethodTableHeader kChangeLogMethods = {changeLogDestroy, descriptorAt(kChangeLogIndex)};
+// It records nothing yet, so there is nothing to free, undo or redo.
+void freeAction(Context*, void*, QeHistoryAction*) {}
+int32_t replay(Context*, void*, uint32_t*) { return 1; }
+const QeHistoryLogMethods kChangeLogMethods = {{changeLogDestroy, descriptorAt(kChangeLogIndex)}, freeAction, replay,
+                                               replay};
 
 // ---- derived-property store (3166)
 

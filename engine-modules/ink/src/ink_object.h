@@ -203,9 +203,9 @@ struct DerivedPropertiesMethods {
 extern const DerivedPropertyRecord kInkLengthProperty;
 extern const DerivedPropertyRecord kInkExtentProperty;
 
-// Change log (QE_InkChangeLog, 3149): follows the ink it serves.
+// Change log (QE_InkChangeLog, 3149): a history log that follows the ink it serves.
 struct ChangeLog {
-  QeObjectHeader header;
+  QeHistoryLog base;
   void* ink;
 };
 

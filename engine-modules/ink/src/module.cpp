@@ -133,20 +133,6 @@ bool isSlotDescriptor(int index) {
   return false;
 }
 
-// The history log base belongs to the core; until the core offers it, the change log derives from this
-// stand-in, a counted object with nothing of its own.
-uint32_t historyBaseSize() { return sizeof(QeObjectHeader); }
-int32_t historyBaseConstruct(Context* context, void* object) {
-  return constructBase(context, object, QE_UserObjectBase) ? 1 : 0;
-}
-void historyBaseDestroy(Context* context, void* object) { destroyBase(context, object, QE_UserObjectBase); }
-extern const QeTypeDescriptor kHistoryBaseStandIn;
-const QeConstructorTable kHistoryBaseConstructors = {historyBaseConstruct, nullptr, nullptr, nullptr};
-const QeMethodTableHeader kHistoryBaseMethods = {historyBaseDestroy, &kHistoryBaseStandIn};
-const QeClassRecord kHistoryBaseClass = {historyBaseSize, &kHistoryBaseMethods, &kHistoryBaseConstructors,
-                                         nullptr, nullptr, nullptr};
-const QeTypeDescriptor kHistoryBaseStandIn = type(A, QE_HistoryLogBase, QE_UserObjectBase, &kHistoryBaseClass);
-
 int32_t enumerateDescriptors(Context* context, QeDescriptorCallback callback, void* user) {
   int32_t result = 1;
   for (const QeTypeDescriptor& descriptor : kDescriptors)
@@ -176,7 +162,6 @@ int32_t registerModule(const QeEngineCoreTable* core, _qeReference* engine, QeRe
   if (!context) return 0;
   context->inkModuleTable = reinterpret_cast<uintptr_t>(&gSharedTable);
   const QeTypeServices* types = services(context)->types;
-  if (!types->lookupType(context, QE_HistoryLogBase) && !types->registerType(context, &kHistoryBaseStandIn)) return 0;
 
   auto choose = [&](int index, int32_t published) {
     const QeTypeDescriptor* own = &kDescriptors[index];
