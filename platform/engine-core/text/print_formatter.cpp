@@ -460,8 +460,10 @@ const char* outText(QeModuleContext* context, void* formatter, int32_t* byteCoun
 const QeIPrintFormatter kPrintFormatterApi = {print, printV, flush, successful};
 const QeIStringPrintFormatter kStringPrintFormatterApi = {clear, toString};
 
+// A user object bound to the formatter (170) lives as long as it: callers keep their write function's
+// record there.
 const void* getInterface(QeModuleContext*, int32_t interfaceId) {
-  return interfaceId == QE_IPrintFormatter ? QE_INTERFACE_API_TABLE : nullptr;
+  return interfaceId == QE_IPrintFormatter || interfaceId == QE_IUserObjectHost ? QE_INTERFACE_API_TABLE : nullptr;
 }
 const void* getStringInterface(QeModuleContext*, int32_t interfaceId) {
   return interfaceId == QE_IStringPrintFormatter ? QE_INTERFACE_API_TABLE : nullptr;
