@@ -1,6 +1,8 @@
 // The C API entry pattern shared by every table of the module.
 #include "api.h"
 
+#include "qe/text.h"
+
 namespace ink {
 
 Context* entryContext(_qeReference* engine) {
@@ -44,47 +46,46 @@ void* argumentOfType(Context* context, _qeReference* reference, int32_t typeId) 
   return nullptr;
 }
 
+namespace {
+
+// The charset object of a caller's charset reference; none stands for the engine's default.
+bool charsetOf(Context* context, _qeReference* charset, void** object) {
+  *object = nullptr;
+  if (!charset) return true;
+  *object = services(context)->references->resolveReference(context, charset);
+  return *object != nullptr;
+}
+
+void* defaultCharset(Context* context) {
+  return services(context)->engine->getEngineProperty(context, QE_ENGINE_PROPERTY_DEFAULT_CHARSET);
+}
+
+}  // namespace
+
 char* importText(Context* context, _qeReference* charset, const _qeString* text) {
-  if (!text || (!text->bytes && text->byteCount != 0) || text->byteCount < -1) {
-    report(context, QE_INVALID_USER_BUFFER);
-    return nullptr;
-  }
-  if (charset) {
-    void* object = services(context)->references->resolveReference(context, charset);
-    if (!object) return nullptr;
-    if (object != services(context)->engine->getEngineProperty(context, QE_ENGINE_PROPERTY_DEFAULT_CHARSET)) {
-      services(context)->memory->reportError(context, QE_INVALID_ARGUMENT, "only the default charset is supported");
-      return nullptr;
-    }
-  }
-  const size_t length = text->byteCount < 0 ? std::strlen(text->bytes) : static_cast<size_t>(text->byteCount);
-  if (std::memchr(text->bytes ? text->bytes : "", 0, length)) {
+  void* from;
+  if (!charsetOf(context, charset, &from)) return nullptr;
+  QeTextView view{};
+  if (!services(context)->strings->importString(context, text, from, &view, defaultCharset(context), 1)) return nullptr;
+  // Texts of the module end at their zero byte: one inside would cut them short.
+  char* copy = nullptr;
+  if (std::memchr(view.text, 0, static_cast<size_t>(view.byteCount)))
     services(context)->memory->reportError(context, QE_INVALID_ARGUMENT, "text holds a NUL byte");
-    return nullptr;
-  }
-  auto* copy = static_cast<char*>(allocate(context, static_cast<uint32_t>(length + 1)));
-  if (!copy) return nullptr;
-  if (length) std::memcpy(copy, text->bytes, length);
-  copy[length] = 0;
+  else
+    copy = services(context)->text->duplicate(context, view.text, view.byteCount);
+  services(context)->strings->releaseText(context, &view);
   return copy;
 }
 
 int32_t exportText(Context* context, const char* text, _qeReference* charset, _qeString* out) {
+  void* to;
   if (!out) {
     report(context, QE_INVALID_USER_BUFFER);
     return 0;
   }
-  if (charset) {
-    void* object = services(context)->references->resolveReference(context, charset);
-    if (!object) return 0;
-    if (object != services(context)->engine->getEngineProperty(context, QE_ENGINE_PROPERTY_DEFAULT_CHARSET)) {
-      services(context)->memory->reportError(context, QE_INVALID_ARGUMENT, "only the default charset is supported");
-      return 0;
-    }
-  }
-  out->bytes = text;
-  out->byteCount = static_cast<int32_t>(std::strlen(text));
-  return 1;
+  if (!charsetOf(context, charset, &to)) return 0;
+  const QeTextView view{text, QE_TEXT_ZERO_TERMINATED, 0};
+  return services(context)->strings->exportString(context, &view, defaultCharset(context), out, to);
 }
 
 _qeReference* handOut(Context* context, void* object) {

@@ -129,19 +129,22 @@ int32_t equals(Context*, const Chunk* a, const Chunk* b) {
   return 1;
 }
 
-void hash(Context* context, const Chunk* chunk, const Hasher* h, void* state) {
-  h->add(context, state, &chunk->standardIndex, 4);
+void hash(Context*, const Chunk* chunk, const Hasher* h, void* state) {
+  auto feed = [&](const void* bytes, size_t count) {
+    h->add(static_cast<HashState*>(state), bytes, static_cast<uint32_t>(count));
+  };
+  feed(&chunk->standardIndex, 4);
   if (chunk->standardIndex == 0 && chunk->name)
-    h->add(context, state, chunk->name, static_cast<uint32_t>(std::strlen(chunk->name)));
-  h->add(context, state, &chunk->type, 4);
-  h->add(context, state, &chunk->definedFields, 4);
+    feed(chunk->name, std::strlen(chunk->name));
+  feed(&chunk->type, 4);
+  feed(&chunk->definedFields, 4);
   const uint32_t f = chunk->definedFields;
-  if ((f & kFieldUnit) && chunk->unit) h->add(context, state, chunk->unit, static_cast<uint32_t>(std::strlen(chunk->unit)));
-  if (f & kFieldResolution) h->add(context, state, &chunk->resolution, 4);
-  if (f & kFieldQuantization) h->add(context, state, &chunk->quantization, 4);
-  if (f & kFieldMin) h->add(context, state, &chunk->min, 4);
-  if (f & kFieldMax) h->add(context, state, &chunk->max, 4);
-  if (f & kFieldAppliedFactor) h->add(context, state, &chunk->appliedFactor, 8);
+  if ((f & kFieldUnit) && chunk->unit) feed(chunk->unit, std::strlen(chunk->unit));
+  if (f & kFieldResolution) feed(&chunk->resolution, 4);
+  if (f & kFieldQuantization) feed(&chunk->quantization, 4);
+  if (f & kFieldMin) feed(&chunk->min, 4);
+  if (f & kFieldMax) feed(&chunk->max, 4);
+  if (f & kFieldAppliedFactor) feed(&chunk->appliedFactor, 8);
 }
 
 int32_t setType(Context* context, Chunk* chunk, uint32_t type) {

@@ -2,18 +2,12 @@
 // lookups without a report, the module's hasher, and the class record of types a later issue builds.
 #include "tables.h"
 
+#include "qe/text.h"
+
 namespace ink {
 
 char* duplicateText(Context* context, const char* text) {
-  if (!text) return nullptr;
-  const size_t length = std::strlen(text);
-  if (length >= 0xFFFFFFFFu) {
-    report(context, QE_LIMIT_EXCEEDED);
-    return nullptr;
-  }
-  auto* copy = static_cast<char*>(allocate(context, static_cast<uint32_t>(length + 1)));
-  if (copy) std::memcpy(copy, text, length + 1);
-  return copy;
+  return text ? services(context)->text->duplicate(context, text, -1) : nullptr;
 }
 
 const void* implementation(Context* context, const void* object, int32_t interfaceId) {
@@ -40,18 +34,7 @@ void destroyBase(Context* context, void* object, int32_t parentId) {
   if (methods && methods->destroy) methods->destroy(context, object);
 }
 
-// ---- FNV-1a, the module's hasher until the core's hashing service is there
-
 namespace {
-
-void hashStart(Context*, void* state) { static_cast<HashState*>(state)->value = 2166136261u; }
-void hashAdd(Context*, void* state, const void* bytes, uint32_t count) {
-  uint32_t h = static_cast<HashState*>(state)->value;
-  for (uint32_t i = 0; i < count; ++i) h = (h ^ static_cast<const unsigned char*>(bytes)[i]) * 16777619u;
-  static_cast<HashState*>(state)->value = h;
-}
-uint32_t hashFinish(Context*, void* state) { return static_cast<HashState*>(state)->value; }
-const Hasher kHasher = {hashStart, hashAdd, hashFinish};
 
 // ---- types that a later issue builds: registered, not yet constructible
 
@@ -60,8 +43,6 @@ void pendingDestroy(Context*, void*) {}
 const QeMethodTableHeader kPendingMethods = {pendingDestroy, nullptr};
 
 }  // namespace
-
-const Hasher* hasher(Context*) { return &kHasher; }
 
 const QeClassRecord kPendingClass = {pendingSize, &kPendingMethods, nullptr, nullptr, nullptr, nullptr};
 

@@ -10,9 +10,9 @@ const StrokeFormatMethods* fm(const StrokeFormat* f) { return formatMethods(f); 
 uint32_t hashOf(Context* context, const StrokeFormat* format) {
   const Hasher* h = hasher(context);
   HashState state;
-  h->start(context, &state);
+  h->start(&state);
   fm(format)->hash(context, format, h, &state);
-  return h->finish(context, &state);
+  return h->finish(&state);
 }
 
 StrokeFormat* findEqual(Context* context, const FormatRegistry* r, const StrokeFormat* format, uint32_t hash,

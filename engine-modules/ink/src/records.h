@@ -2,6 +2,7 @@
 #pragma once
 
 #include "context.h"
+#include "qe/text.h"
 
 namespace ink {
 
@@ -22,17 +23,10 @@ extern const MeasurementUnits kMeasurementUnits;
 const MeasurementUnits* units(Context* context);
 void dimensionless(QeMeasurement* out);
 
-// ---- hashing: {start, add bytes, finish}; the module's own until the core offers one
-
-struct Hasher {
-  void (*start)(Context*, void* state);
-  void (*add)(Context*, void* state, const void* bytes, uint32_t count);
-  uint32_t (*finish)(Context*, void* state);
-};
-struct HashState {
-  uint32_t value;
-};
-const Hasher* hasher(Context* context);
+// ---- hashing: the engine's 32-bit hash
+using Hasher = QeHasher;
+using HashState = QeHashState;
+inline const Hasher* hasher(Context* context) { return services(context)->hashing->getHasher(context, 0); }
 
 // ---- channels (QE_InkChunk, 3143)
 

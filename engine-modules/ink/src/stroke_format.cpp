@@ -131,10 +131,11 @@ int32_t equals(Context* context, const StrokeFormat* a, const StrokeFormat* b) {
 }
 
 void hash(Context* context, const StrokeFormat* format, const Hasher* h, void* state) {
-  h->add(context, state, &format->channelCount, 4);
+  auto* running = static_cast<HashState*>(state);
+  h->add(running, &format->channelCount, 4);
   for (uint32_t c = 0; c < format->channelCount; ++c) chunkMethods()->hash(context, format->channels[c], h, state);
-  h->add(context, state, &format->samplePeriod, 4);
-  h->add(context, state, &format->samplingMode, 4);
+  h->add(running, &format->samplePeriod, 4);
+  h->add(running, &format->samplingMode, 4);
 }
 
 void destroy(Context* context, void* object) {

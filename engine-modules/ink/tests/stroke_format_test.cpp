@@ -191,8 +191,9 @@ TEST_F(StrokeFormatTest, BuilderRefusesWhatAFormatCannotBe) {
   ASSERT_EQ(builders->setChannelUnit(engine, builder, nullptr, &y, &mm), 1);
   _qeReference* format = builders->createStrokeFormat(engine, builder);
   ASSERT_NE(format, nullptr) << message();
-  _qeString unit{};
-  ASSERT_EQ(formats->getChannelUnitAt(engine, format, 0, nullptr, &unit), 1);
+  char room[8] = {};
+  _qeString unit{room, sizeof room};
+  ASSERT_EQ(formats->getChannelUnitAt(engine, format, 0, nullptr, &unit), 1) << message();
   EXPECT_EQ(std::string(unit.bytes, unit.byteCount), "mm");
   EXPECT_EQ(formats->getChannelUnitAt(engine, format, 2, nullptr, &unit), 0);
   EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
