@@ -15,9 +15,15 @@ constexpr const char* kFallback = "Failure is not an option, yet here we are.";
 // A path passed by reference to the caller's own bytes: no copy.
 _qeString text(const std::string& value) { return {value.data(), static_cast<int32_t>(value.size())}; }
 
-// 0 with no pending error is a valid false; only a pending error fails.
-engine::Expected<bool> flagOrFalse(const char* method, int32_t result) {
+// A question about a path: 0 with no pending error is a valid false; only a pending error fails.
+using PathQuestion = int32_t (*)(_qeReference*, _qeReference*, _qeReference*, const _qeString*);
+engine::Expected<bool> flagOrFalse(const char* method, PathQuestion QeIFileSystem::*word, _qeReference* fs,
+                                   const std::string& path) {
   _qeReference* engineReference = engine::Context::raw_engine();
+  const QeIFileSystem* table = fileSystemApi.table(engineReference);
+  if (!table) return engine::Expected<bool>::fromErrorCode(engine::engine_failure(engineReference, method));
+  const _qeString name = text(path);
+  const int32_t result = (table->*word)(engineReference, fs, nullptr, &name);
   if (result == 0 && qeGetError(engineReference) != 0)
     return engine::Expected<bool>::fromErrorCode(engine::engine_failure(engineReference, method));
   return engine::success<bool>(result != 0);
@@ -141,11 +147,7 @@ engine::Expected<FileMap> IFileSystem::map_(const std::string& path, unsigned in
                                                 &name, flags);
 }
 engine::Expected<bool> IFileSystem::exists_(const std::string& path) const {
-  const _qeString name = text(path);
-  _qeReference* engineReference = engine::Context::raw_engine();
-  const QeIFileSystem* table = fileSystemApi.table(engineReference);
-  if (!table) return engine::Expected<bool>::fromErrorCode(engine::engine_failure(engineReference, "exists_"));
-  return flagOrFalse("exists_", table->exists(engineReference, reference(), nullptr, &name));
+  return flagOrFalse("exists_", &QeIFileSystem::exists, reference(), path);
 }
 engine::Expected<void> IFileSystem::find_(const std::string& path, const FileSystemFindParameters& parameters,
                                           FindCallback callback, void* userParam) const {
@@ -169,11 +171,7 @@ engine::Expected<void> IFileSystem::unlink_(const std::string& path) const {
   return engine::call<engine::Action>(fileSystemApi, "unlink_", &QeIFileSystem::unlink, reference(), nullptr, &name);
 }
 engine::Expected<bool> IFileSystem::isDirectory_(const std::string& path) const {
-  const _qeString name = text(path);
-  _qeReference* engineReference = engine::Context::raw_engine();
-  const QeIFileSystem* table = fileSystemApi.table(engineReference);
-  if (!table) return engine::Expected<bool>::fromErrorCode(engine::engine_failure(engineReference, "isDirectory_"));
-  return flagOrFalse("isDirectory_", table->isDirectory(engineReference, reference(), nullptr, &name));
+  return flagOrFalse("isDirectory_", &QeIFileSystem::isDirectory, reference(), path);
 }
 engine::Expected<void> IFileSystem::mkdir_(const std::string& path, unsigned int flags) const {
   const _qeString name = text(path);

@@ -87,16 +87,24 @@ StreamHolderObject* of(QeModuleContext* context, void* object) {
   return record ? static_cast<StreamHolderObject*>(object) : nullptr;
 }
 
+// The byte count of `count` elements, when it fits and the buffer is there for it.
+bool elementBytes(Engine& engine, const void* buffer, uint32_t elementSize, uint32_t count, size_t& bytes) {
+  uint64_t total;
+  if (__builtin_mul_overflow(uint64_t{elementSize}, uint64_t{count}, &total) || total > SIZE_MAX ||
+      (!buffer && total)) {
+    setError(&engine, QE_INVALID_USER_BUFFER, "bad buffer for %u elements of %u bytes", count, elementSize);
+    return false;
+  }
+  bytes = static_cast<size_t>(total);
+  return true;
+}
+
 int32_t read(QeModuleContext* context, void* object, void* buffer, uint32_t elementSize, uint32_t count) {
   StreamHolderObject* self = of(context, object);
-  uint64_t bytes;
-  if (!self) return 0;
+  size_t bytes;
+  if (!self || !elementBytes(*Engine::fromContext(context), buffer, elementSize, count, bytes)) return 0;
   Engine& engine = *Engine::fromContext(context);
-  if (__builtin_mul_overflow(uint64_t{elementSize}, uint64_t{count}, &bytes) || (!buffer && bytes)) {
-    setError(&engine, QE_INVALID_USER_BUFFER, "bad buffer for %u elements of %u bytes", count, elementSize);
-    return 0;
-  }
-  const int64_t got = streamOf(self->stream).read(engine, buffer, static_cast<size_t>(bytes));
+  const int64_t got = streamOf(self->stream).read(engine, buffer, bytes);
   if (got != static_cast<int64_t>(bytes)) {
     if (got >= 0) setError(&engine, QE_PREMATURE_END_OF_DATA, "the stream ended early");
     return 0;
@@ -106,14 +114,9 @@ int32_t read(QeModuleContext* context, void* object, void* buffer, uint32_t elem
 
 int32_t write(QeModuleContext* context, void* object, const void* buffer, uint32_t elementSize, uint32_t count) {
   StreamHolderObject* self = of(context, object);
-  uint64_t bytes;
-  if (!self) return 0;
-  Engine& engine = *Engine::fromContext(context);
-  if (__builtin_mul_overflow(uint64_t{elementSize}, uint64_t{count}, &bytes) || (!buffer && bytes)) {
-    setError(&engine, QE_INVALID_USER_BUFFER, "bad buffer for %u elements of %u bytes", count, elementSize);
-    return 0;
-  }
-  return writeAll(engine, streamOf(self->stream), buffer, static_cast<size_t>(bytes)) ? 1 : 0;
+  size_t bytes;
+  if (!self || !elementBytes(*Engine::fromContext(context), buffer, elementSize, count, bytes)) return 0;
+  return writeAll(*Engine::fromContext(context), streamOf(self->stream), buffer, bytes) ? 1 : 0;
 }
 
 int32_t pad(QeModuleContext* context, void* object, uint32_t alignment) {

@@ -317,6 +317,7 @@ int Vfs::exists(Engine& engine, const std::string& path) {
       return -1;
     }
     case Node::Mounted: {
+      if (node.path == "/") return 1;  // the mount point
       if (!node.mount.functions->exists) return 0;
       const std::string text = driverPath(node);
       return node.mount.functions->exists(node.mount.user, text.data()) == 1 ? 1 : 0;
@@ -344,6 +345,7 @@ int Vfs::isDirectory(Engine& engine, const std::string& path) {
     }
     case Node::Mounted: {
       QeFileStatus status;
+      if (node.path == "/") return 1;
       if (exists(engine, path) != 1) return 0;
       if (!driverStatus(engine, node, status)) return -1;
       return (status.fileModeValue & S_IFMT) == S_IFDIR ? 1 : 0;
