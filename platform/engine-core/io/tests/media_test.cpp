@@ -111,3 +111,24 @@ TEST_F(MediaTest, HandlersDescribeThemselves) {
 
 }  // namespace
 }  // namespace iotest
+
+namespace iotest {
+namespace {
+
+TEST_F(MediaTest, AnXmlTreeStoredAndLoadedBackKeepsItsText) {
+  spit(root / "in.xml", "<document><pages><page id=\"abcdefgh\"/></pages></document>");
+  const _qeString in = text(at("in.xml")), out = text(at("out.xml"));
+  _qeReference* tree = qeLoadObjectFromFile(engine, nullptr, &in, nullptr);
+  ASSERT_NE(tree, nullptr) << message();
+  ASSERT_TRUE(qeStoreObjectToFile(engine, tree, nullptr, &out, nullptr)) << message();
+  qeReleaseObject(engine, tree);
+  const std::string written = slurp(root / "out.xml");
+  EXPECT_NE(written.find("<page id=\"abcdefgh\""), std::string::npos) << written;
+  spit(root / "bad.xml", "<open>");
+  const _qeString bad = text(at("bad.xml"));
+  EXPECT_EQ(qeLoadObjectFromFile(engine, nullptr, &bad, nullptr), nullptr);
+  EXPECT_NE(error(), 0);
+}
+
+}  // namespace
+}  // namespace iotest
