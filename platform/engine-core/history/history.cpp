@@ -99,7 +99,9 @@ std::vector<Commit*> trimmed(State& state) {
   const auto max = static_cast<size_t>(std::max(state.maxDepth, 0));
   if (state.undo.size() <= max) return dropped;
   size_t keep = max;
-  if (state.purgeFactor > 0.0f) keep -= std::min(max, static_cast<size_t>(std::floor(max * state.purgeFactor)));
+  // The commit just made always stays undoable.
+  if (state.purgeFactor > 0.0f)
+    keep -= std::min(max - 1, static_cast<size_t>(std::floor(max * state.purgeFactor)));
   while (state.undo.size() > keep) {
     dropped.push_back(state.undo.front());
     state.undo.pop_front();
@@ -172,7 +174,17 @@ void destroyHistory(QeModuleContext* context, void* object) {
     for (Transaction& transaction : state->open) freeEntries(context, transaction.entries);
     for (Commit* commit : state->undo) freeCommit(context, commit);
     for (Commit* commit : state->redo) freeCommit(context, commit);
-    release(state->parent);
+    ObjectRecord* record = ObjectRecord::of(object);
+    if (state->parent) {
+      State* parent = stateOf(state->parent->instance());
+      std::lock_guard<std::mutex> lock(parent->mutex);
+      std::erase(parent->children, record);
+    }
+    for (ObjectRecord* child : state->children) {
+      State* childState = stateOf(child->instance());
+      std::lock_guard<std::mutex> lock(childState->mutex);
+      childState->parent = nullptr;
+    }
     delete state;
     self->state = nullptr;
   }

@@ -57,7 +57,10 @@ struct State {
   int32_t maxDepth = 100;
   float purgeFactor = 0.0f;
   uint32_t nextCommitId = 1;
-  ObjectRecord* parent = nullptr;  // held
+  // Not held either way: the parent's commits hold the child, so a held parent would make a cycle. A
+  // dying parent unlinks its children; a dying child leaves its parent's list.
+  ObjectRecord* parent = nullptr;
+  std::vector<ObjectRecord*> children;
   std::vector<Listener> listeners;
   std::vector<QeHistoryLog*> logs;  // attached, not held
   bool suspended = false;

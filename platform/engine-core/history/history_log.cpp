@@ -150,14 +150,23 @@ int32_t setParent(QeModuleContext* context, void* history, void* parent) {
     std::lock_guard<std::mutex> lock(upState->mutex);
     up = upState->parent ? upState->parent->instance() : nullptr;
   }
+  ObjectRecord* self = ObjectRecord::of(history);
   ObjectRecord* previous;
   {
     std::lock_guard<std::mutex> lock(state->mutex);
     previous = state->parent;
     state->parent = ObjectRecord::of(parent);
-    retain(state->parent);
   }
-  release(previous);
+  if (previous) {
+    State* old = stateOf(previous->instance());
+    std::lock_guard<std::mutex> lock(old->mutex);
+    std::erase(old->children, self);
+  }
+  if (parent) {
+    State* now = stateOf(parent);
+    std::lock_guard<std::mutex> lock(now->mutex);
+    now->children.push_back(self);
+  }
   return 1;
 }
 
