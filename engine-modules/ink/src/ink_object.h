@@ -209,4 +209,11 @@ struct ChangeLog {
   void* ink;
 };
 
+// Piece tree: a position read as a little-endian 64-bit number is a piece key. findOrInsert answers the
+// piece that overlaps [from, to] (bounds included) or a new zeroed one (created 1) that the caller fills.
+uint64_t positionKey(const InkPosition& position);
+Piece* PieceTree_findOrInsert(Context* context, Ink* ink, uint64_t from, uint64_t to, uint8_t* created);
+// Unlinks the piece that overlaps [from, to]; the caller releases its item and frees it.
+Piece* PieceTree_remove(Context* context, Ink* ink, uint64_t from, uint64_t to);
+
 }  // namespace ink

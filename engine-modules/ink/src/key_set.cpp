@@ -1,69 +1,12 @@
 // Ordered key set: signed 64-bit keys in an AVL tree whose nodes are cells of a cell pool. No parent links:
 // the path of a walk is kept on the stack.
+#include "avl.h"
 #include "records.h"
 
 namespace ink {
 namespace {
 
-constexpr int kMaxPath = 64;
-
-struct Path {
-  KeyNode* nodes[kMaxPath];
-  bool right[kMaxPath];  // the step taken from nodes[i]
-  int depth = 0;
-};
-
-KeyNode** slotOf(KeySet* set, Path& path, int i) {
-  if (i == 0) return &set->root;
-  return path.right[i - 1] ? &path.nodes[i - 1]->right : &path.nodes[i - 1]->left;
-}
-
-KeyNode* rotate(KeyNode* a) {
-  if (a->balance == 2) {
-    KeyNode* b = a->right;
-    if (b->balance >= 0) {
-      a->right = b->left;
-      b->left = a;
-      if (b->balance == 0) {
-        a->balance = 1;
-        b->balance = -1;
-      } else {
-        a->balance = b->balance = 0;
-      }
-      return b;
-    }
-    KeyNode* c = b->left;
-    b->left = c->right;
-    c->right = b;
-    a->right = c->left;
-    c->left = a;
-    a->balance = c->balance == 1 ? -1 : 0;
-    b->balance = c->balance == -1 ? 1 : 0;
-    c->balance = 0;
-    return c;
-  }
-  KeyNode* b = a->left;
-  if (b->balance <= 0) {
-    a->left = b->right;
-    b->right = a;
-    if (b->balance == 0) {
-      a->balance = -1;
-      b->balance = 1;
-    } else {
-      a->balance = b->balance = 0;
-    }
-    return b;
-  }
-  KeyNode* c = b->right;
-  b->right = c->left;
-  c->left = b;
-  a->left = c->right;
-  c->right = a;
-  a->balance = c->balance == -1 ? 1 : 0;
-  b->balance = c->balance == 1 ? -1 : 0;
-  c->balance = 0;
-  return c;
-}
+constexpr int kMaxPath = AvlPath<KeyNode>::kMax;
 
 void initKeySet(Context*, KeySet* set, CellPool* pool) {
   set->root = nullptr;
@@ -112,75 +55,32 @@ KeyNode* findKey(Context*, const KeySet* set, int64_t key) {
 
 KeyNode* insertKey(Context* context, KeySet* set, int64_t key, uint8_t* added) {
   if (added) *added = 0;
-  Path path;
+  AvlPath<KeyNode> path;
   for (KeyNode* node = set->root; node;) {
     if (node->key == key) return node;
-    if (path.depth == kMaxPath) return nullptr;
-    path.nodes[path.depth] = node;
-    path.right[path.depth++] = key > node->key;
+    if (!path.push(node, key > node->key)) return nullptr;
     node = key > node->key ? node->right : node->left;
   }
   KeyNode* fresh = allocateKeyNode(context, set);
   if (!fresh) return nullptr;
   *fresh = {nullptr, nullptr, key, 0};
-  *slotOf(set, path, path.depth) = fresh;
+  *avlSlot(set->root, path, path.depth) = fresh;
   ++set->count;
   if (added) *added = 1;
-  for (int i = path.depth - 1; i >= 0; --i) {
-    KeyNode* node = path.nodes[i];
-    node->balance = static_cast<int8_t>(node->balance + (path.right[i] ? 1 : -1));
-    if (node->balance == 0) break;
-    if (node->balance == 2 || node->balance == -2) {
-      *slotOf(set, path, i) = rotate(node);
-      break;
-    }
-  }
+  avlInsertFixup(set->root, path);
   return fresh;
 }
 
 KeyNode* removeKey(Context*, KeySet* set, int64_t key) {
-  Path path;
+  AvlPath<KeyNode> path;
   KeyNode* target = set->root;
   while (target && target->key != key) {
-    if (path.depth == kMaxPath) return nullptr;
-    path.nodes[path.depth] = target;
-    path.right[path.depth++] = key > target->key;
+    if (!path.push(target, key > target->key)) return nullptr;
     target = key > target->key ? target->right : target->left;
   }
   if (!target) return nullptr;
-  const int targetDepth = path.depth;
-  if (target->left && target->right) {
-    // The nearest node on the heavier side takes the target's place in the tree.
-    const bool toRight = target->balance >= 0;
-    path.nodes[path.depth] = target;
-    path.right[path.depth++] = toRight;
-    KeyNode* replacement = toRight ? target->right : target->left;
-    while (toRight ? replacement->left : replacement->right) {
-      path.nodes[path.depth] = replacement;
-      path.right[path.depth++] = !toRight;
-      replacement = toRight ? replacement->left : replacement->right;
-    }
-    *slotOf(set, path, path.depth) = toRight ? replacement->right : replacement->left;
-    replacement->left = target->left;
-    replacement->right = target->right;
-    replacement->balance = target->balance;
-    *slotOf(set, path, targetDepth) = replacement;
-    path.nodes[targetDepth] = replacement;
-  } else {
-    *slotOf(set, path, path.depth) = target->left ? target->left : target->right;
-  }
-  for (int i = path.depth - 1; i >= 0; --i) {
-    KeyNode* node = path.nodes[i];
-    node->balance = static_cast<int8_t>(node->balance - (path.right[i] ? 1 : -1));
-    if (node->balance == 1 || node->balance == -1) break;
-    if (node->balance == 2 || node->balance == -2) {
-      KeyNode* top = rotate(node);
-      *slotOf(set, path, i) = top;
-      if (top->balance != 0) break;
-    }
-  }
+  avlUnlink(set->root, path, target);
   --set->count;
-  target->left = target->right = nullptr;
   return target;
 }
 
