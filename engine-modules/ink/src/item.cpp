@@ -219,6 +219,12 @@ void* createItem(Context* context, int32_t kind, StrokeFormat* format, uint32_t 
 }
 
 void* copyItem(Context* context, void* item, int32_t) {
+  if (typeOf(context, item) == QE_PointPrimitive) {
+    const PrimitiveItem* point = primitive(item);
+    const QePointPrimitiveStoredParameters block = {point->timestamp, reinterpret_cast<const float*>(point->samples->data),
+                                                    point->format->channels[0]->unit};
+    return services(context)->types->createObjectWithParams(context, QE_PointPrimitive, &block, sizeof block);
+  }
   if (typeOf(context, item) != QE_PrimitiveItem) return nullptr;
   const PrimitiveItem* source = primitive(item);
   void* copy = createItem(context, 0, source->format, source->samples->sampleCount, source->timestamp, nullptr);
@@ -303,6 +309,116 @@ void getItemLength(Context* context, const void* item, float* out) {
   *out = length;
 }
 
+// ---- the point primitive (3112): a primitive item of one sample on an "X", "Y" format
+
+StrokeFormat* makeXYFormat(Context* context, const char* unit) {
+  void* builder = services(context)->types->createObject(context, QE_InkStrokeFormatBuilder);
+  if (!builder) return nullptr;
+  const StrokeFormatBuilderImpl& b = kStrokeFormatBuilderImpl;
+  StrokeFormat* format = nullptr;
+  if (b.addChannel(context, builder, "X") && b.addChannel(context, builder, "Y") &&
+      (!unit || (b.setChannelUnit(context, builder, "X", unit) && b.setChannelUnit(context, builder, "Y", unit))))
+    format = b.createStrokeFormat(context, builder);
+  services(context)->types->discardObject(context, builder);
+  return format;
+}
+
+int32_t pointConstruct(Context* context, void* object, const void* parameters, int32_t size) {
+  if (!parameters) size = -1;
+  float x = 0, y = 0;
+  int64_t timestamp = 0;
+  char* unit = nullptr;
+  bool unitFailed = false;
+  if (size == static_cast<int32_t>(sizeof(QePointPrimitiveStoredParameters))) {
+    const auto* block = static_cast<const QePointPrimitiveStoredParameters*>(parameters);
+    if (!block->point) {
+      report(context, QE_INVALID_USER_BUFFER);
+      return 0;
+    }
+    timestamp = block->timestamp;
+    x = block->point[0];
+    y = block->point[1];
+    if (block->unit) unitFailed = !(unit = duplicateText(context, block->unit));
+  } else if (size == static_cast<int32_t>(sizeof(QePointPrimitiveParameters))) {
+    const auto* block = static_cast<const QePointPrimitiveParameters*>(parameters);
+    x = block->x;
+    y = block->y;
+    timestamp = services(context)->clock->currentTime(context);
+    if (block->unitBytes) {
+      const _qeString text = {block->unitBytes, block->unitByteCount};
+      QeTextView view{};
+      if (services(context)->strings->importString(context, &text, nullptr, &view, nullptr, 1)) {
+        unit = services(context)->text->duplicate(context, view.text, view.byteCount);
+        services(context)->strings->releaseText(context, &view);
+      }
+      unitFailed = !unit;
+    }
+  } else {
+    report(context, QE_NO_SUCH_CONSTRUCTOR);
+    return 0;
+  }
+  if (!isFinite(x) || !isFinite(y)) {
+    release(context, unit);
+    report(context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  StrokeFormat* format = unitFailed ? nullptr : makeXYFormat(context, unit);
+  release(context, unit);
+  if (!format) return 0;
+  const bool constructed = primitiveConstruct(context, object) != 0;
+  const bool ok = constructed && initPrimitiveItem(context, primitive(object), format, 1, timestamp);
+  if (constructed && !ok) primitiveDestroy(context, object);
+  services(context)->types->discardObject(context, format);  // the item holds its own
+  if (!ok) return 0;
+  float* point = reinterpret_cast<float*>(primitive(object)->samples->data);
+  point[0] = x;
+  point[1] = y;
+  return 1;
+}
+
+// QE_IPrimitive (3134) of a point.
+struct PrimitiveImpl {
+  int32_t (*getData)(Context*, const void*, void* out, int32_t size);
+  uint32_t (*getFirstDecoration)(Context*, const void*);
+  int32_t (*getFirstTangentAngle)(Context*, const void*, float* out);
+  uint32_t (*getLastDecoration)(Context*, const void*);
+  int32_t (*getLastTangentAngle)(Context*, const void*, float* out);
+};
+
+int32_t pointData(Context* context, const void* item, void* out, int32_t size) {
+  if (size != 8 || !out) {
+    report(context, size != 8 ? QE_INVALID_ARGUMENT : QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  std::memcpy(out, primitive(item)->samples->data, 8);
+  return 1;
+}
+uint32_t noDecoration(Context*, const void*) { return 0; }
+int32_t flatAngle(Context*, const void*, float* out) {
+  *out = 0.0f;
+  return 1;
+}
+const PrimitiveImpl kPointPrimitive = {pointData, noDecoration, flatAngle, noDecoration, flatAngle};
+
+void pointMapRange(Context*, const void*, QeInkItemRange* range) {
+  if (range->lastPoint == 0xFFFFFFFFu) range->lastPoint = 0;
+}
+
+const ItemMethods kPointMethods = [] {
+  ItemMethods methods = kPrimitiveMethods;
+  methods.descriptor = descriptorAt(kPointPrimitiveIndex);
+  methods.mapRangeToSource = pointMapRange;
+  return methods;
+}();
+
+const void* pointInterface(Context*, int32_t id) {
+  if (id == QE_IPrimitive) return &kPointPrimitive;
+  if (id == QE_ZOreStroke) return &kPointMethods.stroke;
+  return nullptr;
+}
+
+const QeConstructorTable kPointConstructors = {nullptr, nullptr, pointConstruct, nullptr};
+
 }  // namespace
 
 const ItemServices kItemServices = {
@@ -319,8 +435,7 @@ void* itemOf(Context* context, void* object) {
 const QeClassRecord kItemClass = {itemSize, &kItemMethods, &kItemConstructors, nullptr, nullptr, reportedType};
 const QeClassRecord kPrimitiveItemClass = {primitiveSize,     &kPrimitiveMethods, &kPrimitiveConstructors, primitiveInterface,
                                            nullptr,           primitiveReportedType};
-// Point primitives (their constructors and IPrimitive) come with the primitives' own issue.
-const QeClassRecord kPointPrimitiveClass = {primitiveSize, &kPrimitiveMethods, nullptr, primitiveInterface,
+const QeClassRecord kPointPrimitiveClass = {primitiveSize, &kPointMethods, &kPointConstructors, pointInterface,
                                             nullptr,       nullptr};
 
 }  // namespace ink
