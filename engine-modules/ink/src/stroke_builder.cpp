@@ -368,9 +368,30 @@ int32_t construct(Context* context, void* object, const void* parameters, int32_
     }
     return constructWithArgument(context, object, format);
   }
-  // The text form needs the JSON ink reader of a later issue.
-  report(context, QE_NO_SUCH_CONSTRUCTOR);
-  return 0;
+  if (size != static_cast<int32_t>(sizeof(QeInkStrokeBuilderTextParameters)) || !parameters) {
+    report(context, QE_NO_SUCH_CONSTRUCTOR);
+    return 0;
+  }
+  // A format's text is read by the JSON ink reader.
+  const auto* functions =
+      static_cast<const StrokeFormatFunctions*>(services(context)->types->getFunctionTable(context, QE_InkStrokeFormat));
+  if (!functions || !functions->parseStrokeFormat) {
+    services(context)->memory->reportError(context, QE_UNSUPPORTED_SERIALIZATION,
+                                           "stroke formats cannot be read from text yet");
+    return 0;
+  }
+  const auto* block = static_cast<const QeInkStrokeBuilderTextParameters*>(parameters);
+  const _qeString text = {block->bytes, block->byteCount};
+  void* charset = block->charset ? services(context)->references->resolveReference(context, block->charset) : nullptr;
+  if (block->charset && !charset) return 0;
+  QeTextView view{};
+  if (!services(context)->strings->importString(context, &text, charset, &view, nullptr, 1)) return 0;
+  StrokeFormat* format = functions->parseStrokeFormat(context, view.text);
+  services(context)->strings->releaseText(context, &view);
+  if (!format) return 0;
+  const bool ok = constructFromFormat(context, object, format);
+  services(context)->types->discardObject(context, format);  // the builder holds its own
+  return ok ? 1 : 0;
 }
 
 void destroy(Context* context, void* object) {

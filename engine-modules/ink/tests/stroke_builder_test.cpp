@@ -223,3 +223,24 @@ TEST_F(StrokeBuilderTest, ParallelogramNeedsFourSamples) {
 
 }  // namespace
 }  // namespace inktest
+
+namespace inktest {
+namespace {
+
+TEST_F(StrokeBuilderTest, ConstructionBlocks) {
+  const QeInkStrokeBuilderParameters notAFormat{builder};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &notAFormat, sizeof notAFormat), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+  _qeReference* gone = makeFormat({"X", "Y"});
+  release(gone);
+  const QeInkStrokeBuilderParameters dangling{gone};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &dangling, sizeof dangling), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  const char other[5] = {};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_InkStrokeBuilder, other, sizeof other), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+  EXPECT_EQ(qeCreateObject(engine, QE_InkStrokeBuilder), nullptr) << "a builder needs its format";
+}
+
+}  // namespace
+}  // namespace inktest
