@@ -146,7 +146,8 @@ bool fromUtf16(Engine& engine, const void* charset, std::u16string_view text, st
   return true;
 }
 
-// ---- interface 151 as clients call it
+// ---- interface 151 as clients call it. Grapheme clusters and case mapping take a null charset as the
+// engine's default; the kit's text search lower-cases that way.
 
 Charset* clientCharset(_qeReference* engineHandle, _qeReference* reference, Engine*& engine) {
   engine = enter(engineHandle);
@@ -210,10 +211,10 @@ int32_t convert(_qeReference* engineHandle, _qeReference* reference, const _qeSt
 
 int32_t graphemeBoundaries(_qeReference* engineHandle, _qeReference* reference, const _qeString* input,
                            uint32_t* boundaries, int32_t capacity) {
-  Engine* engine;
-  Charset* self = clientCharset(engineHandle, reference, engine);
+  Engine* engine = enter(engineHandle);
+  const void* self;
   std::string_view text;
-  if (!self || !recordText(*engine, input, text)) return -1;
+  if (!engine || !optionalCharset(*engine, reference, self) || !recordText(*engine, input, text)) return -1;
   if (boundaries && capacity < 0) {
     setError(engine, QE_INVALID_ARGUMENT, "negative capacity");
     return -1;
@@ -229,10 +230,10 @@ int32_t graphemeBoundaries(_qeReference* engineHandle, _qeReference* reference, 
 
 int32_t mapCase(_qeReference* engineHandle, _qeReference* reference, const _qeString* locale, const _qeString* input,
                 _qeString* output, bool upper) {
-  Engine* engine;
-  Charset* self = clientCharset(engineHandle, reference, engine);
+  Engine* engine = enter(engineHandle);
+  const void* self;
   std::string_view text, localeName;
-  if (!self || !recordText(*engine, input, text)) return 0;
+  if (!engine || !optionalCharset(*engine, reference, self) || !recordText(*engine, input, text)) return 0;
   if (locale && !recordText(*engine, locale, localeName)) return 0;
   std::u16string wide;
   // The text is read in full before the output is touched: the two may be the same buffer.

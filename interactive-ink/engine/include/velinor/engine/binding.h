@@ -140,9 +140,10 @@ inline constexpr int32_t kFirstTextTry = 32;
 bool resize_text(std::string& text, int32_t length) noexcept;
 }  // namespace detail
 
-template <typename Table, typename Function, typename... Arguments>
-Expected<std::string> call_text(InterfaceSlot<Table>& slot, const char* method, Function Table::*word,
-                                Arguments... arguments) {
+// The text protocol for any call shape: `invoke(table, engine, output)` calls the table function with the
+// output record where that function takes it, and answers its result.
+template <typename Table, typename Invoke>
+Expected<std::string> call_text_with(InterfaceSlot<Table>& slot, const char* method, Invoke&& invoke) {
   _qeReference* engine = Context::raw_engine();
   const Table* table = slot.table(engine);
   if (!table) return Expected<std::string>::fromErrorCode(engine_failure(engine, method));
@@ -150,16 +151,23 @@ Expected<std::string> call_text(InterfaceSlot<Table>& slot, const char* method, 
   if (!detail::resize_text(text, detail::kFirstTextTry))
     return Expected<std::string>::fromErrorCode(EngineError(QE_RUNTIME_ERROR));
   _qeString output{text.data(), detail::kFirstTextTry};
-  if ((table->*word)(engine, arguments..., &output) == 0)
-    return Expected<std::string>::fromErrorCode(engine_failure(engine, method));
+  if (invoke(*table, engine, &output) == 0) return Expected<std::string>::fromErrorCode(engine_failure(engine, method));
   const int32_t length = output.byteCount;
   if (!detail::resize_text(text, length)) return Expected<std::string>::fromErrorCode(EngineError(QE_RUNTIME_ERROR));
   if (length > detail::kFirstTextTry) {
     output = _qeString{text.data(), length};
-    if ((table->*word)(engine, arguments..., &output) == 0)
+    if (invoke(*table, engine, &output) == 0)
       return Expected<std::string>::fromErrorCode(engine_failure(engine, method));
   }
   return success<std::string>(std::move(text));
+}
+
+template <typename Table, typename Function, typename... Arguments>
+Expected<std::string> call_text(InterfaceSlot<Table>& slot, const char* method, Function Table::*word,
+                                Arguments... arguments) {
+  return call_text_with(slot, method, [&](const Table& table, _qeReference* engine, _qeString* output) {
+    return (table.*word)(engine, arguments..., output);
+  });
 }
 
 // ---- Construction ----------------------------------------------------------------------------------

@@ -58,6 +58,16 @@ class EngineObject : public ManagedObject {
  public:
   using ManagedObject::ManagedObject;
   EngineObject() noexcept = default;
+
+  // Counts and size of the object; a refused read throws the engine's error code alone.
+  int getUserReferenceCount() const;
+  int getAttachReferenceCount() const;
+  int getMemoryUsage() const;
+
+  // The limit (0: none) and the number of live objects that clients created.
+  static unsigned int getUserObjLimit();
+  static void setUserObjLimit(unsigned int limit);
+  static unsigned int getUserObjCount();
 };
 
 }  // namespace velinor::engine
