@@ -26,7 +26,22 @@ Expected<void> add_alternate(InterfaceSlot<Table>& slot, const char* method, Fun
   return call<Action>(slot, method, word, object, nullptr, &text, score);
 }
 
-// The words that 159 and 160 share.
+// The words that 154, 159 and 160 share.
+template <typename Table>
+Expected<void> clear_input(InterfaceSlot<Table>& slot, _qeReference* input, bool all) {
+  return call<Action>(slot, "clear_", &Table::clear, input, static_cast<int32_t>(all));
+}
+
+template <typename Table>
+Expected<void> start_unit(InterfaceSlot<Table>& slot, _qeReference* input, InputUnitType type) {
+  return call<Action>(slot, "startInputUnit_", &Table::startInputUnit, input, unit(type));
+}
+
+template <typename Table>
+Expected<void> end_unit(InterfaceSlot<Table>& slot, _qeReference* input, InputUnitType type) {
+  return call<Action>(slot, "endInputUnit_", &Table::endInputUnit, input, unit(type));
+}
+
 template <typename Table>
 Expected<void> add_string(InterfaceSlot<Table>& slot, _qeReference* input, const std::string& text) {
   const _qeString record = detail::engine_text(text);
@@ -76,23 +91,16 @@ Expected<void> InputString::addAlternate_(const std::string& label, float score)
 
 // ---- Input, StructuredInput
 
-Expected<void> Input::clear_(bool all) const {
-  return call<Action>(inputApi, "clear_", &QeIInput::clear, reference(), static_cast<int32_t>(all));
-}
+Expected<void> Input::clear_(bool all) const { return clear_input(inputApi, reference(), all); }
 
-Expected<void> StructuredInput::clear_(bool all) const {
-  return call<Action>(structuredInputApi, "clear_", &QeIStructuredInput::clear, reference(),
-                      static_cast<int32_t>(all));
-}
+Expected<void> StructuredInput::clear_(bool all) const { return clear_input(structuredInputApi, reference(), all); }
 
 Expected<void> StructuredInput::startInputUnit_(InputUnitType type) const {
-  return call<Action>(structuredInputApi, "startInputUnit_", &QeIStructuredInput::startInputUnit, reference(),
-                      unit(type));
+  return start_unit(structuredInputApi, reference(), type);
 }
 
 Expected<void> StructuredInput::endInputUnit_(InputUnitType type) const {
-  return call<Action>(structuredInputApi, "endInputUnit_", &QeIStructuredInput::endInputUnit, reference(),
-                      unit(type));
+  return end_unit(structuredInputApi, reference(), type);
 }
 
 Expected<void> StructuredInput::addString_(const std::string& text) const {
@@ -104,19 +112,14 @@ Expected<void> StructuredInput::addString_(const std::string& text) const {
 FloatStructuredInput::FloatStructuredInput()
     : ManagedObject(adopt_reference, create_object("FloatStructuredInput", QE_FloatStructuredInput)) {}
 
-Expected<void> FloatStructuredInput::clear_(bool all) const {
-  return call<Action>(floatInputApi, "clear_", &QeIFloatStructuredInput::clear, reference(),
-                      static_cast<int32_t>(all));
-}
+Expected<void> FloatStructuredInput::clear_(bool all) const { return clear_input(floatInputApi, reference(), all); }
 
 Expected<void> FloatStructuredInput::startInputUnit_(InputUnitType type) const {
-  return call<Action>(floatInputApi, "startInputUnit_", &QeIFloatStructuredInput::startInputUnit, reference(),
-                      unit(type));
+  return start_unit(floatInputApi, reference(), type);
 }
 
 Expected<void> FloatStructuredInput::endInputUnit_(InputUnitType type) const {
-  return call<Action>(floatInputApi, "endInputUnit_", &QeIFloatStructuredInput::endInputUnit, reference(),
-                      unit(type));
+  return end_unit(floatInputApi, reference(), type);
 }
 
 Expected<void> FloatStructuredInput::addString_(const std::string& text) const {

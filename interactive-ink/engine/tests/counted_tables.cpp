@@ -1,14 +1,11 @@
 #include "counted_tables.h"
 
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 #include "qe/json.h"
 #include "qe/qe.h"
 #include "qe/text.h"
+#include "real_function.h"
 
 namespace counted_tables {
 
@@ -18,16 +15,6 @@ Counts& counts() {
 }
 
 namespace {
-
-template <typename Function>
-Function real(const char* name) {
-  void* symbol = dlsym(RTLD_NEXT, name);
-  if (!symbol) {
-    std::fprintf(stderr, "engine function %s not found\n", name);
-    std::abort();
-  }
-  return reinterpret_cast<Function>(symbol);
-}
 
 // The engine's own tables, and copies whose counted entries count and forward.
 QeICharsetPriv gCharset;
@@ -83,12 +70,12 @@ const void* counted(int32_t interfaceId, const void* table) {
 extern "C" {
 
 const void* qeGetInterface(_qeReference* engine, int32_t interfaceId) {
-  static auto next = counted_tables::real<decltype(&qeGetInterface)>("qeGetInterface");
+  static auto next = engine_calls::real<decltype(&qeGetInterface)>("qeGetInterface");
   return counted_tables::counted(interfaceId, next(engine, interfaceId));
 }
 
 _qeReference* qeCreateObjectEx(_qeReference* engine, int32_t typeId, const void* parameters, int32_t byteSize) {
-  static auto next = counted_tables::real<decltype(&qeCreateObjectEx)>("qeCreateObjectEx");
+  static auto next = engine_calls::real<decltype(&qeCreateObjectEx)>("qeCreateObjectEx");
   counted_tables::counts().lastCreateExTypeId.store(typeId);
   counted_tables::counts().lastCreateExSize.store(byteSize);
   return next(engine, typeId, parameters, byteSize);

@@ -1,14 +1,11 @@
 #include "engine_calls.h"
 
-#include <dlfcn.h>
-
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
 #include "qe/qe.h"
+#include "real_function.h"
 
 namespace engine_calls {
 
@@ -23,16 +20,6 @@ std::mutex gInterfaceMutex;
 std::unordered_map<int32_t, int>& interfaceCalls() {
   static std::unordered_map<int32_t, int> calls;
   return calls;
-}
-
-template <typename Function>
-Function real(const char* name) {
-  void* symbol = dlsym(RTLD_NEXT, name);
-  if (!symbol) {
-    std::fprintf(stderr, "engine function %s not found\n", name);
-    std::abort();
-  }
-  return reinterpret_cast<Function>(symbol);
 }
 
 }  // namespace
