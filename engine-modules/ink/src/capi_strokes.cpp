@@ -4,11 +4,16 @@
 namespace ink {
 namespace {
 
+// The target's table of the interface, or null (reported) when its type does not implement it.
+template <typename Impl>
+const Impl* targetOf(_qeReference* engine, _qeReference* reference, int32_t interfaceId, Target& target) {
+  return enterInterface(engine, reference, interfaceId, target) ? static_cast<const Impl*>(target.impl) : nullptr;
+}
+
 // ---- QE_ZOreStroke (3124)
 
 const StrokeImpl* strokeTarget(_qeReference* engine, _qeReference* stroke, Target& target) {
-  return enterInterface(engine, stroke, QE_ZOreStroke, target) ? static_cast<const StrokeImpl*>(target.impl)
-                                                               : nullptr;
+  return targetOf<StrokeImpl>(engine, stroke, QE_ZOreStroke, target);
 }
 
 _qeReference* strokeGetFormat(_qeReference* engine, _qeReference* stroke) {
@@ -173,9 +178,7 @@ int32_t strokeGetTransform(_qeReference* engine, _qeReference* stroke, float* tr
 // ---- QE_ZOreStrokeBuilder (3125)
 
 const StrokeBuilderImpl* builderTarget(_qeReference* engine, _qeReference* builder, Target& target) {
-  return enterInterface(engine, builder, QE_ZOreStrokeBuilder, target)
-             ? static_cast<const StrokeBuilderImpl*>(target.impl)
-             : nullptr;
+  return targetOf<StrokeBuilderImpl>(engine, builder, QE_ZOreStrokeBuilder, target);
 }
 
 int32_t builderClear(_qeReference* engine, _qeReference* builder) {
@@ -257,9 +260,7 @@ int32_t builderGetDifferentialExtent(_qeReference* engine, _qeReference* builder
 // ---- QE_ZOreStrokeFormat (3122)
 
 const StrokeFormatImpl* formatTarget(_qeReference* engine, _qeReference* format, Target& target) {
-  return enterInterface(engine, format, QE_ZOreStrokeFormat, target)
-             ? static_cast<const StrokeFormatImpl*>(target.impl)
-             : nullptr;
+  return targetOf<StrokeFormatImpl>(engine, format, QE_ZOreStrokeFormat, target);
 }
 
 bool checkIndex(Context* context, const StrokeFormatImpl* f, const void* object, int32_t index) {
@@ -333,9 +334,7 @@ int32_t formatLookupChannel(_qeReference* engine, _qeReference* format, _qeRefer
 // ---- QE_ZOreStrokeFormatBuilder (3123)
 
 const StrokeFormatBuilderImpl* formatBuilderTarget(_qeReference* engine, _qeReference* builder, Target& target) {
-  return enterInterface(engine, builder, QE_ZOreStrokeFormatBuilder, target)
-             ? static_cast<const StrokeFormatBuilderImpl*>(target.impl)
-             : nullptr;
+  return targetOf<StrokeFormatBuilderImpl>(engine, builder, QE_ZOreStrokeFormatBuilder, target);
 }
 
 int32_t formatBuilderClear(_qeReference* engine, _qeReference* builder) {

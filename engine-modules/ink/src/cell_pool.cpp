@@ -126,6 +126,20 @@ int32_t findPage(CellPool* pool, const void* address) {
   return at < page.block + size_t{pool->cellSize} * pool->cellsPerPage ? static_cast<int32_t>(low - 1) : -1;
 }
 
+// The current page (its top, then its runs), then the top of any page, last page first.
+void* takeWithoutSearch(CellPool* pool, uint32_t n) {
+  const uint32_t perPage = pool->cellsPerPage;
+  if (pool->currentPage < pool->pageCount) {
+    CellPage& page = pool->pages[pool->currentPage];
+    if (page.top + n <= perPage) return takeAtTop(pool, pool->currentPage, n);
+    if (page.freeCount >= static_cast<int32_t>(n) && page.firstFree >= 0)
+      if (void* cells = takeFromFreeList(pool, pool->currentPage, n)) return cells;
+  }
+  for (uint32_t k = pool->pageCount; k-- > 0;)
+    if (pool->pages[k].top + n <= perPage) return takeAtTop(pool, k, n);
+  return nullptr;
+}
+
 }  // namespace
 
 void initPool(CellPool* pool, uint32_t cellSize, uint32_t cellsPerPage) {
@@ -136,27 +150,12 @@ void initPool(CellPool* pool, uint32_t cellSize, uint32_t cellsPerPage) {
 
 void* allocateCells(Context* context, CellPool* pool, uint32_t n) {
   if (n == 0 || n > pool->cellsPerPage) return nullptr;
-  const uint32_t perPage = pool->cellsPerPage;
-  if (pool->currentPage < pool->pageCount) {
-    CellPage& page = pool->pages[pool->currentPage];
-    if (page.top + n <= perPage) return takeAtTop(pool, pool->currentPage, n);
-    if (page.freeCount >= static_cast<int32_t>(n) && page.firstFree >= 0)
-      if (void* cells = takeFromFreeList(pool, pool->currentPage, n)) return cells;
-  }
-  for (uint32_t k = pool->pageCount; k-- > 0;)
-    if (pool->pages[k].top + n <= perPage) return takeAtTop(pool, k, n);
+  if (void* cells = takeWithoutSearch(pool, n)) return cells;
   if (pool->freeCells != 0)
     if (void* cells = takeFromAnyPage(pool, n)) return cells;
   if (pool->freeCells != 0) {
     for (uint32_t k = 0; k < pool->pageCount; ++k) compactPage(pool, k);
-    if (pool->currentPage < pool->pageCount) {
-      CellPage& page = pool->pages[pool->currentPage];
-      if (page.top + n <= perPage) return takeAtTop(pool, pool->currentPage, n);
-      if (page.freeCount >= static_cast<int32_t>(n) && page.firstFree >= 0)
-        if (void* cells = takeFromFreeList(pool, pool->currentPage, n)) return cells;
-    }
-    for (uint32_t k = pool->pageCount; k-- > 0;)
-      if (pool->pages[k].top + n <= perPage) return takeAtTop(pool, k, n);
+    if (void* cells = takeWithoutSearch(pool, n)) return cells;
     if (void* cells = takeFromAnyPage(pool, n)) return cells;
   }
   return addPage(context, pool, n);

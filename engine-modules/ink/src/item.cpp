@@ -105,10 +105,7 @@ const T* arrayOf(Context*, const void* item, uint32_t c) {
 }
 
 // Time values come out absolute: the item's start, in the time channel's unit, is added to them.
-int64_t timeOffset(const PrimitiveItem* p, uint32_t c) {
-  if (p->format->timeChannel != static_cast<int32_t>(c)) return 0;
-  return p->timestamp / (p->format->timeFactor > 0 ? p->format->timeFactor : 1);
-}
+int64_t timeOffset(const PrimitiveItem* p, uint32_t c) { return timeOffset(p->format, p->timestamp, c); }
 
 int32_t valuesAsFloat(Context* context, const void* item, uint32_t c, uint32_t first, uint32_t count, float* out,
                       uint32_t stride) {

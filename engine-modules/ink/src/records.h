@@ -166,6 +166,11 @@ struct StrokeFormatMethods {
   int64_t (*toAbsoluteTime)(Context*, const StrokeFormat*, int64_t start, int32_t value);
 };
 extern const StrokeFormatMethods kStrokeFormatMethods;
+// What time values of channel c are read with: the start, in the time channel's unit (0 for other channels).
+inline int64_t timeOffset(const StrokeFormat* format, int64_t start, uint32_t c) {
+  if (format->timeChannel != static_cast<int32_t>(c)) return 0;
+  return start / (format->timeFactor > 0 ? format->timeFactor : 1);
+}
 extern const StrokeFormatImpl kStrokeFormatImpl;
 inline const StrokeFormatMethods* formatMethods(const StrokeFormat* f) { return methodsOf<StrokeFormatMethods>(f); }
 

@@ -262,10 +262,7 @@ int32_t readRun(Context* context, const StrokeBuilder* b, uint32_t c, uint32_t f
   return 1;
 }
 
-int64_t timeOffset(const StrokeBuilder* b, uint32_t c) {
-  if (b->format->timeChannel != static_cast<int32_t>(c)) return 0;
-  return b->startTimestamp / (b->format->timeFactor > 0 ? b->format->timeFactor : 1);
-}
+int64_t timeOffset(const StrokeBuilder* b, uint32_t c) { return timeOffset(b->format, b->startTimestamp, c); }
 
 int32_t valuesAsFloat(Context* context, const void* o, uint32_t c, uint32_t first, uint32_t count, float* out,
                       uint32_t stride) {
