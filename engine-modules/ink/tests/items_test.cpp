@@ -217,3 +217,32 @@ TEST_F(ItemsTest, BuiltInLengthAndExtentOfStrokeSets) {
 
 }  // namespace
 }  // namespace inktest
+
+namespace inktest {
+namespace {
+
+TEST_F(ItemsTest, FormatReplacementThatCannotHoldKeepsTheOldFormat) {
+  _qeReference* format = makeFormat({"X", "Y"});
+  _qeReference* other = makeFormat({"X", "Y"});
+  auto* f = object<ink::StrokeFormat>(format);
+  void* item = services()->createItem(context, 0, f, 1, 0, nullptr);
+  ASSERT_NE(item, nullptr);
+  const ink::ItemMethods* methods = ink::itemMethods(item);
+  QeObjectHeader notAnObject{};
+  uint8_t owned = 7;
+  EXPECT_EQ(methods->replaceFormat(context, item, &notAnObject, 1, &owned), nullptr);
+  EXPECT_EQ(methods->stroke.getFormat(context, item, nullptr), f);
+  EXPECT_EQ(owned, 7) << "nothing changed hands";
+
+  auto* g = object<ink::StrokeFormat>(other);
+  EXPECT_EQ(methods->replaceFormat(context, item, g, 1, &owned), f);
+  EXPECT_EQ(owned, 1) << "the hold on the old format passes to the caller";
+  EXPECT_EQ(methods->stroke.getFormat(context, item, nullptr), g);
+  qeServices(context)->holds->releaseObject(context, f);
+  qeServices(context)->types->discardObject(context, item);
+  release(format);
+  release(other);
+}
+
+}  // namespace
+}  // namespace inktest
