@@ -1,5 +1,6 @@
 // C API of the ink (QE_ZOrePriv, 3126): the entries built so far.
 #include "api.h"
+#include "capi_ink_store.h"
 #include "ink_object.h"
 
 namespace ink {
@@ -53,7 +54,11 @@ _qeReference* registerInkStrokeFormat(_qeReference* engine, _qeReference* ink, _
 }  // namespace
 
 const QeZOrePrivApi kInkApi = {
-    addListener, removeListener, {}, getRawStrokes, {}, registerInkStrokeFormat, nullptr,
+    addListener,        removeListener,     Ink_addStroke,   Ink_addStrokeEx, {},
+    getRawStrokes,      Ink_getStrokeInterval, Ink_addTag,    Ink_updateTag,   Ink_tagLookupCount,
+    nullptr,            Ink_getStrokeId,    Ink_getStrokeFromId, {},           Ink_getTagSegment,
+    Ink_getTagName,     Ink_getTagData,     Ink_deleteTag,   Ink_addTagWithCategory, nullptr,
+    Ink_getMetadata,    Ink_setMetadata,    registerInkStrokeFormat, Ink_getTagCategory,
 };
 
 }  // namespace ink

@@ -86,8 +86,8 @@ int32_t strokeGetPoints(_qeReference* engine, _qeReference* stroke, int32_t firs
   Target t;
   const StrokeImpl* s = strokeTarget(engine, stroke, t);
   if (!s || !checkRange(t.context, s, t.object, first, count, out)) return 0;
-  s->getPoints(t.context, t.object, static_cast<uint32_t>(first), static_cast<uint32_t>(count), out);
-  return 1;
+  // A failure of the item is a failure of the entry.
+  return s->getPoints(t.context, t.object, static_cast<uint32_t>(first), static_cast<uint32_t>(count), out) ? 1 : 0;
 }
 
 template <int32_t (*const StrokeImpl::*Query)(Context*, const void*, uint32_t)>
@@ -119,9 +119,10 @@ int32_t strokeValues(_qeReference* engine, _qeReference* stroke, int32_t channel
   const StrokeImpl* s = strokeTarget(engine, stroke, t);
   if (!s || !checkChannel(t.context, s, t.object, channel) || !checkRange(t.context, s, t.object, first, count, out))
     return 0;
-  (s->*Values)(t.context, t.object, static_cast<uint32_t>(channel), static_cast<uint32_t>(first),
-               static_cast<uint32_t>(count), out, stride);
-  return 1;
+  return (s->*Values)(t.context, t.object, static_cast<uint32_t>(channel), static_cast<uint32_t>(first),
+                      static_cast<uint32_t>(count), out, stride)
+             ? 1
+             : 0;
 }
 
 // A new stroke holding the item; the item is dropped when no stroke can be made.

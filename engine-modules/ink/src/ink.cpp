@@ -1,5 +1,6 @@
 // The ink object: construction, destruction, its interfaces, and the live list of its raw strokes.
 #include "ink_object.h"
+#include "ink_store.h"
 #include "tables.h"
 
 namespace ink {
@@ -185,9 +186,17 @@ uint32_t instanceSize() { return sizeof(Ink); }
 // Copying an ink comes with the copy of its content (a later issue).
 const QeConstructorTable kConstructors = {constructDefault, nullptr, construct, nullptr};
 
+int32_t tagLookupCount(Context* context, Ink* ink, const void* query) {
+  return Ink_tagLookupCountImpl(context, ink, static_cast<const TagQuery*>(query));
+}
+
 const InkMethods kMethods = {
-    destroy,         descriptorAt(kInkIndex), nullptr, Ink_addListenerImpl, Ink_removeListenerImpl, {},
-    getRawStrokes,   {},                      Ink_notifyReset, Ink_notifyValue, {},
+    destroy,           descriptorAt(kInkIndex), nullptr, Ink_addListenerImpl, Ink_removeListenerImpl,
+    Ink_addStrokeImpl, {},                      getRawStrokes, {},
+    Ink_getStrokeIntervalImpl, Ink_getStrokeIdImpl, Ink_getStrokeFromIdImpl, nullptr,
+    Ink_hasTag,        Ink_addTagImpl,          Ink_deleteTagImpl, Ink_updateTagImpl, Ink_reserveTagId, nullptr,
+    Ink_getTagDataImpl, tagLookupCount,         nullptr, Ink_getTagSegmentImpl, Ink_getTagNameImpl,
+    Ink_getTagCategoryImpl, {},                 Ink_notifyReset, Ink_notifyValue, {},
 };
 
 // ---- the raw-stroke list (QE_InkStrokeList, 3163): a live view of the ink's raw strokes

@@ -201,27 +201,6 @@ uint32_t hubSize() { return sizeof(IndexQuery); }
 const QeConstructorTable kHubConstructors = {hubConstruct, nullptr, nullptr, nullptr};
 const IndexQueryMethods kHubMethods = {hubDestroy, descriptorAt(kIndexQueryIndex), hubAdd, hubRemove};
 
-// ---- range index (3153): the ink it indexes; tags come with the range index's own issue
-
-struct RangeIndex {
-  QeObjectHeader header;
-  void* ink;  // not held: the ink holds the index
-};
-
-int32_t indexConstruct(Context* context, void* object, const void* parameters, int32_t size) {
-  if (!parameters || size != static_cast<int32_t>(sizeof(void*))) {
-    report(context, QE_NO_SUCH_CONSTRUCTOR);
-    return 0;
-  }
-  if (!constructBase(context, object, QE_UserObjectBase)) return 0;
-  static_cast<RangeIndex*>(object)->ink = *static_cast<void* const*>(parameters);
-  return 1;
-}
-void indexDestroy(Context* context, void* object) { destroyBase(context, object, QE_UserObjectBase); }
-uint32_t indexSize() { return sizeof(RangeIndex); }
-const QeConstructorTable kIndexConstructors = {nullptr, nullptr, indexConstruct, nullptr};
-const QeMethodTableHeader kIndexMethods = {indexDestroy, descriptorAt(kRangeIndexIndex)};
-
 }  // namespace
 
 const DerivedPropertyRecord kInkLengthProperty = {0, 4, lengthForSet, lengthForStroke, {}};
@@ -232,6 +211,5 @@ const QeClassRecord kChangeLogClass = {changeLogSize,      &kChangeLogMethods, &
 const QeClassRecord kDerivedPropertiesClass = {storeSize,      &kStoreMethods, &kStoreConstructors,
                                                storeInterface, nullptr,        nullptr};
 const QeClassRecord kIndexQueryClass = {hubSize, &kHubMethods, &kHubConstructors, hubInterface, nullptr, nullptr};
-const QeClassRecord kRangeIndexClass = {indexSize, &kIndexMethods, &kIndexConstructors, nullptr, nullptr, nullptr};
 
 }  // namespace ink

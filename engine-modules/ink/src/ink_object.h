@@ -130,9 +130,29 @@ struct InkMethods {
   const void* checkConsistency;                                                      // 2
   int32_t (*addListener)(Context*, Ink*, void* listener, int32_t priority, uint8_t owned);  // 3
   int32_t (*removeListener)(Context*, Ink*, void* listener);                         // 4
-  const void* words5to14[10];
+  int32_t (*addStroke)(Context*, Ink*, void* item, const int64_t* tagIds, int32_t count, void** stored);  // 5
+  const void* words6to14[9];
   void* (*getRawStrokes)(Context*, Ink*);                                            // 15
-  const void* words16to50[35];
+  const void* words16to19[4];
+  int32_t (*getStrokeInterval)(Context*, Ink*, void* item, InkSegment* out);         // 20
+  int32_t (*getStrokeId)(Context*, Ink*, void* item, uint8_t id[10]);                // 21
+  void* (*getStrokeFromId)(Context*, Ink*, const uint8_t id[10], uint8_t* created);  // 22
+  const void* word23;
+  int32_t (*hasTag)(Context*, Ink*, int64_t tagId);                                  // 24
+  int64_t (*addTag)(Context*, Ink*, const char* name, void* intervals, void* data, uint8_t* first, uint8_t* kept,
+                    int64_t requestedId, uint32_t category);                         // 25
+  int32_t (*deleteTag)(Context*, Ink*, int64_t tagId);                               // 26
+  int32_t (*updateTag)(Context*, Ink*, int64_t tagId, void* intervals, uint8_t* changed, int32_t mode, void* data,
+                       int32_t dataGiven);                                           // 27
+  int32_t (*reserveTagId)(Context*, Ink*, int64_t wanted, int64_t* next);            // 28
+  const void* word29;
+  void* (*getTagData)(Context*, Ink*, int64_t tagId);                                // 30
+  int32_t (*tagLookupCount)(Context*, Ink*, const void* query);                      // 31
+  const void* word32;
+  void* (*getTagSegment)(Context*, Ink*, int64_t tagId);                             // 33
+  const char* (*getTagName)(Context*, Ink*, int64_t tagId);                          // 34
+  int32_t (*getTagCategory)(Context*, Ink*, int64_t tagId);                          // 35
+  const void* words36to50[15];
   int32_t (*notifyReset)(Context*, Ink*);                                            // 51
   int32_t (*notifyValue)(Context*, Ink*, int32_t value);                             // 52
   const void* words53to61[9];

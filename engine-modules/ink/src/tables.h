@@ -49,6 +49,8 @@ struct TransformGeometry;
 struct CurveGeometry;
 extern const TransformGeometry kTransformGeometryTable;
 extern const CurveGeometry kCurveGeometryTable;
+struct RangeIndexOps;  // range_index.h
+extern const RangeIndexOps kRangeIndexOps;
 
 // Invoker tables of the client interfaces.
 struct ChangeListenerTable;

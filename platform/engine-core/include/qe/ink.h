@@ -239,16 +239,86 @@ typedef struct QeZOreStrokeBuilderApi {
   int32_t (*getDifferentialExtent)(_qeReference* engine, _qeReference* builder, _qeExtent* extent);
 } QeZOreStrokeBuilderApi;
 
+/* The caller's form of one interval of ink. */
+typedef struct QeInkInterval {
+  int32_t firstStroke;
+  float firstPoint; /* sample index plus fraction */
+  uint8_t firstIncluded;
+  int32_t lastStroke;
+  float lastPoint;
+  uint8_t lastIncluded;
+} QeInkInterval;
+
+/* A stable id of a stroke of an ink: bytes 0-9 are the ink's, bytes 10-11 stay the caller's. */
+typedef struct QeInkStrokeId {
+  uint8_t bytes[12];
+} QeInkStrokeId;
+
+/* A tag query: id -1 any; a name of byte count 0 any; intervals null anywhere; relation 0..3. */
+typedef struct QeInkTagQuery {
+  int64_t tagId;
+  _qeReference* nameCharset;
+  _qeString name;
+  _qeReference* intervals;
+  int32_t relation;
+} QeInkTagQuery;
+
+enum QeInkTagCategory {
+  QE_TAG_EXTERNAL = 0,
+  QE_TAG_ANNOTATION = 1,
+  QE_TAG_DECORATION = 10,
+  QE_TAG_LAYOUT = 11,
+  QE_TAG_STYLE = 12,
+  QE_TAG_TYPESET = 13,
+  QE_TAG_STRUCTURE = 14,
+  QE_TAG_TEXT = 100,
+  QE_TAG_SHAPE = 101,
+  QE_TAG_MATH = 102,
+  QE_TAG_ANALYZER = 103,
+  QE_TAG_MUSIC = 104,
+  QE_TAG_DRAWING = 105,
+  QE_TAG_ANY = -1,
+};
+
+QE_STATIC_ASSERT(sizeof(QeInkInterval) == 24, "an interval record is 24 bytes");
+QE_STATIC_ASSERT(sizeof(QeInkStrokeId) == 12, "a stroke id is 12 bytes");
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeInkTagQuery) == 28, "a tag query is 28 bytes on the device");
+#endif
+
 /* QE_ZOrePriv (3126): the ink. The entries of a later issue are null until then. */
 typedef struct QeZOrePrivApi {
   int32_t (*addListener)(_qeReference* engine, _qeReference* ink, _qeReference* listener);
   int32_t (*removeListener)(_qeReference* engine, _qeReference* ink, _qeReference* listener);
-  const void* reserved2[6]; /* addStroke, addStrokeEx, paste, erase, chop, transform */
+  int32_t (*addStroke)(_qeReference* engine, _qeReference* ink, _qeReference* stroke);
+  int32_t (*addStrokeEx)(_qeReference* engine, _qeReference* ink, _qeReference* stroke, const int64_t* tagIds,
+                         int32_t count);
+  const void* reserved4[4]; /* paste, erase, chop, transform */
   _qeReference* (*getRawStrokes)(_qeReference* engine, _qeReference* ink);
-  const void* reserved9[17];
+  int32_t (*getStrokeInterval)(_qeReference* engine, _qeReference* ink, _qeReference* stroke, QeInkInterval* out);
+  int64_t (*addTag)(_qeReference* engine, _qeReference* ink, _qeReference* nameCharset, const _qeString* name,
+                    _qeReference* intervals, _qeReference* data);
+  int32_t (*updateTag)(_qeReference* engine, _qeReference* ink, int64_t tagId, _qeReference* intervals,
+                       _qeReference* data);
+  int32_t (*tagLookupCount)(_qeReference* engine, _qeReference* ink, const QeInkTagQuery* query);
+  const void* reserved13; /* tagLookup */
+  int32_t (*getStrokeId)(_qeReference* engine, _qeReference* ink, _qeReference* stroke, QeInkStrokeId* out);
+  _qeReference* (*getStrokeFromId)(_qeReference* engine, _qeReference* ink, const QeInkStrokeId* id);
+  const void* reserved16[2]; /* getChannelUnit, setSelectionFilter */
+  _qeReference* (*getTagSegment)(_qeReference* engine, _qeReference* ink, int64_t tagId);
+  int32_t (*getTagName)(_qeReference* engine, _qeReference* ink, int64_t tagId, _qeReference* charset,
+                        _qeString* name);
+  _qeReference* (*getTagData)(_qeReference* engine, _qeReference* ink, int64_t tagId);
+  int32_t (*deleteTag)(_qeReference* engine, _qeReference* ink, int64_t tagId);
+  int64_t (*addTagWithCategory)(_qeReference* engine, _qeReference* ink, _qeReference* nameCharset,
+                                const _qeString* name, _qeReference* intervals, _qeReference* data, int32_t category);
+  const void* reserved23; /* compact */
+  _qeReference* (*getMetadata)(_qeReference* engine, _qeReference* ink);
+  int32_t (*setMetadata)(_qeReference* engine, _qeReference* ink, _qeReference* metadata);
   _qeReference* (*registerInkStrokeFormat)(_qeReference* engine, _qeReference* ink, _qeReference* format);
-  const void* reserved27;
+  int32_t (*getTagCategory)(_qeReference* engine, _qeReference* ink, int64_t tagId, int32_t* category);
 } QeZOrePrivApi;
+QE_STATIC_ASSERT(sizeof(QeZOrePrivApi) == 28 * sizeof(void*), "28 slots");
 
 /* QE_ZOreStrokeSet (3128). */
 typedef struct QeZOreStrokeSetApi {
