@@ -42,7 +42,7 @@ int32_t widenTag(Context* context, Ink* ink, int64_t id, uint32_t rawIndex, uint
   const QeInkSegmentParameters block = {ink, list.segments, list.count, 0};
   void* widened = services(context)->types->createObjectWithParams(context, QE_InkSegment, &block, sizeof block);
   freeIntervals(context, &list);
-  if (!widened) return result;
+  if (!widened) return 0;  // the tag could not be widened: the addition does not report success
   notifyBefore(ink, [&](const ListenerEntry& e) {
     if (e.table->preUpdateTag) e.table->preUpdateTag(context, e.listener, ink, id, record, widened, 1);
   });
