@@ -31,7 +31,6 @@ TEST(DomBinding, BuildReadAndRemove) {
   EXPECT_TRUE(layout.getAttribute("missing").isNull());
   EXPECT_EQ(layout.getFirstChild().getValue(), "hello");
   EXPECT_EQ(layout.getFirstChild().getType(), DomNodeType::TEXT_NODE);
-  // Node handles are objects of their own: compare what they show.
   EXPECT_EQ(layout.getParent().getName(), "page");
   EXPECT_EQ(page.getFirstChild().getNextSibling().getAttribute("id").getValue(), "L1");
   EXPECT_TRUE(page.getOwnerTree() == f.tree);
@@ -43,6 +42,19 @@ TEST(DomBinding, BuildReadAndRemove) {
   EXPECT_EQ(page.evaluateQuery_(QueryType::NODE, nullptr, nullptr, "layout").get(), 2);
   copy.remove();
   EXPECT_EQ(page.evaluateQuery_(QueryType::NODE, nullptr, nullptr, "layout").get(), 1);
+}
+
+TEST(DomBinding, HandlesOnOneNodeAreTheSameObject) {
+  Fixture f;
+  DomNode page = f.tree.parse_("<page><content/><layout/></page>").get();
+  DomNode content = page.getFirstChild();
+  EXPECT_TRUE(content == page.getLastChild().getPreviousSibling_().get());
+  EXPECT_TRUE(content.getParent() == page);
+  EXPECT_TRUE(f.tree.getRootNode() == page);
+  EXPECT_FALSE(content == page.getLastChild());
+  EXPECT_FALSE(content == f.tree.createElement("content"));
+  DomQueryIterator layouts = page.getQueryIterator("layout");
+  EXPECT_TRUE(layouts.get_().get() == page.getLastChild());
 }
 
 TEST(DomBinding, LeafHasAValidNullFirstChild) {

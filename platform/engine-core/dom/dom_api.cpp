@@ -66,12 +66,11 @@ NodeTarget nodeIn(Engine* engine, _qeReference* reference) {
 
 NodeTarget nodeTarget(_qeReference* e, _qeReference* reference) { return nodeIn(enter(e), reference); }
 
-// A new client reference to a node handle, made over `treeObject` (a tree or a tree handle).
+// A new client reference to the node's handle.
 _qeReference* nodeReference(Engine& engine, ObjectRecord* treeObject, Node* node) {
   if (!node) return nullptr;
-  QeDomNodeParameters block{treeObject->instance(), node};
-  ObjectRecord* object = createObject(engine, QE_DomNode, Construction::WithParams, &block, sizeof block, nullptr);
-  return object ? newReference(engine, object, false) : nullptr;
+  ObjectRecord* object = nodeObject(engine, treeObject, node);
+  return object ? newReference(engine, object, true) : nullptr;
 }
 
 // ---- 3030

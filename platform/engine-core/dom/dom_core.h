@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -55,6 +56,10 @@ struct Tree {
   bool replaying = false;           // the log is undoing or redoing: nothing is recorded
   std::mutex listenersMutex;
   std::vector<ListenerEntry> listeners;
+  // One node handle per node while it lives, so that two handles on a node are the same object. Not held:
+  // a handle takes itself out when it goes.
+  std::mutex handlesMutex;
+  std::unordered_map<Node*, ObjectRecord*> handles;
 };
 
 struct TreeObject {
@@ -71,6 +76,8 @@ const char* intern(Tree& tree, std::string_view name);
 Node* newNode(Tree& tree, uint32_t type, std::string_view name);
 Node* importNode(Tree& tree, const Node* source, bool deep);
 void deleteSubtree(Tree& tree, Node* node);
+// The node's handle forgets the node, which is being freed.
+void forgetHandle(Tree& tree, Node* node);
 
 // Edits: recorded in the tree's history and told to its listeners. `before` null appends.
 bool insert(Engine& engine, Node* parent, Node* node, Node* before);

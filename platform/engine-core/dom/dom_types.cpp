@@ -148,12 +148,32 @@ int32_t nodeWithParams(QeModuleContext* context, void* object, const void* param
   self->tree = ObjectRecord::of(block->tree);
   self->node = node;
   retain(self->tree);
+  {
+    std::lock_guard<std::mutex> lock(tree->handlesMutex);
+    ObjectRecord*& live = tree->handles[node];
+    if (!live || live->counts.load() == 0) live = ObjectRecord::of(object);
+  }
   return 1;
 }
 
 void destroyNode(QeModuleContext* context, void* object) {
-  release(static_cast<NodeObject*>(object)->tree);
+  auto* self = static_cast<NodeObject*>(object);
+  // The handle holds its tree, so the tree is still there.
+  if (Tree* tree = treeOf(engineOf(context), self->tree); tree && self->node) {
+    std::lock_guard<std::mutex> lock(tree->handlesMutex);
+    auto it = tree->handles.find(self->node);
+    if (it != tree->handles.end() && it->second == ObjectRecord::of(object)) tree->handles.erase(it);
+  }
+  release(self->tree);
   baseDestroy(context, object);
+}
+
+// A hold on an object that is not already on its way out.
+bool holdIfAlive(ObjectRecord* object) {
+  uint64_t counts = object->counts.load();
+  while (counts != 0)
+    if (object->counts.compare_exchange_weak(counts, counts + (uint64_t{1} << 32))) return true;
+  return false;
 }
 
 const void* nodeInterface(QeModuleContext*, int32_t id) {
@@ -242,6 +262,28 @@ bool iteratorValid(Engine& engine, IteratorObject* iterator) {
     return false;
   }
   return true;
+}
+
+ObjectRecord* nodeObject(Engine& engine, ObjectRecord* treeObject, Node* node) {
+  Tree* tree = treeOf(engine, treeObject);
+  if (!tree) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(tree->handlesMutex);
+    auto it = tree->handles.find(node);
+    if (it != tree->handles.end() && holdIfAlive(it->second)) return it->second;
+  }
+  QeDomNodeParameters block{treeObject->instance(), node};
+  ObjectRecord* object = createObject(engine, QE_DomNode, Construction::WithParams, &block, sizeof block, nullptr);
+  retain(object);
+  return object;
+}
+
+void forgetHandle(Tree& tree, Node* node) {
+  std::lock_guard<std::mutex> lock(tree.handlesMutex);
+  auto it = tree.handles.find(node);
+  if (it == tree.handles.end()) return;
+  static_cast<NodeObject*>(it->second->instance())->node = nullptr;
+  tree.handles.erase(it);
 }
 
 Tree* treeOf(Engine& engine, ObjectRecord* object) {

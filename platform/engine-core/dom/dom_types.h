@@ -34,4 +34,8 @@ struct IteratorSource {
 
 bool iteratorValid(Engine& engine, IteratorObject* iterator);  // reported when the tree changed
 
+// The node's handle, held for the caller: the live one when there is one, else a new one over `treeObject`
+// (a tree or a tree handle).
+ObjectRecord* nodeObject(Engine& engine, ObjectRecord* treeObject, Node* node);
+
 }  // namespace qecore::dom

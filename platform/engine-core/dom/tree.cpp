@@ -125,9 +125,11 @@ void deleteSubtree(Tree& tree, Node* node) {
     child = next;
   }
   for (Node* attribute : node->attributes) {
+    forgetHandle(tree, attribute);
     tree.nodes.erase(attribute);
     delete attribute;
   }
+  forgetHandle(tree, node);
   tree.nodes.erase(node);
   delete node;
 }

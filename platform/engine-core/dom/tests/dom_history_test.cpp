@@ -104,6 +104,22 @@ TEST_F(DomTest, CommittedEditIsUndoneAndRedone) {
   EXPECT_EQ(count("/page/content"), 1);
 }
 
+TEST_F(DomTest, OneNodeHasOneHandleWhileItLives) {
+  _qeReference* page = parse("<page><content/><layout/></page>");
+  ASSERT_NE(page, nullptr);
+  _qeReference* first = nodeApi->getFirstChild(engine, page);
+  _qeReference* again = keep(nodeApi->getPreviousSibling(engine, keep(nodeApi->getLastChild(engine, page))));
+  EXPECT_EQ(qeIsSame(engine, first, again), 1);
+  EXPECT_NE(first, again);  // each is a reference of its own, released on its own
+  EXPECT_EQ(qeIsSame(engine, first, page), 0);
+  ASSERT_TRUE(qeReleaseObject(engine, first));
+  EXPECT_FALSE(qeReleaseObject(engine, first));
+  EXPECT_EQ(nameOf(again), "content");
+  // Once every reference went, the next handle is a new object for the same node.
+  _qeReference* parent = keep(nodeApi->getParent(engine, again));
+  EXPECT_EQ(qeIsSame(engine, parent, page), 1);
+}
+
 TEST_F(DomTest, QuotedValueMatchesExactlyItsOwnElement) {
   const std::string tricky = "a\"b'c";
   ASSERT_NE(parse("<page><layout><pens><pen id=\"a&quot;b'c\"/><pen id=\"ab'c\"/><pen id=\"x\"/></pens></layout>"
