@@ -1,9 +1,10 @@
 // Stroke formats and their builder, channels and the sample block conversions.
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "ink_engine.h"
-#include "records.h"
+#include "ink_object.h"
 
 namespace inktest {
 namespace {
@@ -246,6 +247,33 @@ TEST_F(StrokeFormatTest, RegistryHarmonisesUnitsOfTheSameDimension) {
   EXPECT_DOUBLE_EQ(harmonised->channels[0]->appliedFactor, 0.1);
   EXPECT_STREQ(formatOf(mm)->channels[0]->unit, "mm") << "the caller's format is never changed";
   for (_qeReference* r : {first, second, ink, cm, mm}) release(r);
+}
+
+TEST_F(StrokeFormatTest, RegistryGrowsAndKeepsFindingEveryFormat) {
+  _qeReference* ink = qeCreateObject(engine, QE_Ink);
+  const auto* inks = api<QeZOrePrivApi>(QE_ZOrePriv);
+  const auto* registry = static_cast<const ink::FormatRegistry*>(object<ink::Ink>(ink)->formatRegistry);
+  const auto* methods = ink::methodsOf<ink::FormatRegistryMethods>(registry);
+  auto* r = const_cast<ink::FormatRegistry*>(registry);
+  std::vector<_qeReference*> formatsMade;
+  for (int k = 0; k < 13; ++k) {
+    formatsMade.push_back(makeFormat({"X", "Y"}, {}, static_cast<float>(100 + k)));
+    _qeReference* registered = inks->registerInkStrokeFormat(engine, ink, formatsMade.back());
+    ASSERT_NE(registered, nullptr) << message();
+    release(registered);
+  }
+  EXPECT_EQ(registry->bucketCount, 32u);
+  EXPECT_EQ(registry->growThreshold, 24u);
+  for (int k = 0; k < 13; ++k)
+    EXPECT_EQ(methods->indexOfFormat(context, r, object<StrokeFormat>(formatsMade[k])), k);
+  _qeReference* unknown = makeFormat({"X", "Y", "F"});
+  EXPECT_EQ(methods->indexOfFormat(context, r, object<StrokeFormat>(unknown)), -1);
+  EXPECT_EQ(methods->getChannelUnitByKind(context, r, QE_CHANNEL_F, nullptr), nullptr);
+  EXPECT_EQ(methods->getChannelUnitByName(context, r, "F", nullptr), nullptr);
+  EXPECT_EQ(qeServices(context)->memory->getErrorCode(context), QE_INVALID_ARGUMENT);
+  release(unknown);
+  for (_qeReference* f : formatsMade) release(f);
+  release(ink);
 }
 
 TEST_F(StrokeFormatTest, ChannelsOfTheStandardTable) {
