@@ -1,5 +1,5 @@
 // Shared helpers: texts through the context's memory, base construction through the core, interface
-// lookups without a report, the module's hasher, and the class record of types a later issue builds.
+// lookups without a report, and the class record of the types that are not built yet.
 #include "tables.h"
 
 #include "qe/text.h"
@@ -36,7 +36,7 @@ void destroyBase(Context* context, void* object, int32_t parentId) {
 
 namespace {
 
-// ---- types that a later issue builds: registered, not yet constructible
+// ---- types not built yet: registered, not yet constructible
 
 uint32_t pendingSize() { return sizeof(QeObjectHeader); }
 void pendingDestroy(Context*, void*) {}

@@ -183,7 +183,7 @@ void* getRawStrokes(Context* context, Ink* ink) {
 }
 
 uint32_t instanceSize() { return sizeof(Ink); }
-// Copying an ink comes with the copy of its content (a later issue).
+// Copying an ink, with its whole content, is not built yet.
 const QeConstructorTable kConstructors = {constructDefault, nullptr, construct, nullptr};
 
 int32_t tagLookupCount(Context* context, Ink* ink, const void* query) {

@@ -1,6 +1,6 @@
 // The ink's own collaborators, as far as an ink needs them to be built and followed: the change log and
 // the derived-property store (listeners that learn their ink when attached), the update hub that serves
-// update listeners, and the range index. Their recording, caching and tag queries come with their issues.
+// update listeners. Their recording and caching are not built yet.
 #include "ink_object.h"
 #include "tables.h"
 

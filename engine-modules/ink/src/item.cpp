@@ -205,7 +205,7 @@ const QeConstructorTable kPrimitiveConstructors = {primitiveConstruct, nullptr, 
 // ---- item services
 
 void* createItem(Context* context, int32_t kind, StrokeFormat* format, uint32_t count, int64_t timestamp, void*) {
-  if (kind != 0) return nullptr;  // glyphs (kind 4) come with the glyph's own issue
+  if (kind != 0) return nullptr;  // glyphs (kind 4) are not built yet
   void* object = services(context)->types->createObject(context, QE_PrimitiveItem);
   if (!object) return nullptr;
   if (!initPrimitiveItem(context, primitive(object), format, count, timestamp)) {

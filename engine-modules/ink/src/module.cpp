@@ -31,7 +31,7 @@ const PendingTable kIntervalsFunctions = {}, kSegmentFunctions = {}, kTransformG
                    kRangeIndexFunctions = {}, kRazuvorFunctions = {}, kChangeLogFunctions = {}, kStrokeFunctions = {},
                    kPendingFunctions = {};
 
-// Public interfaces whose tables a later issue builds carry none yet, so that qeGetInterface refuses them
+// Public interfaces whose tables are not built yet carry none, so that qeGetInterface refuses them
 // instead of handing out a table of empty slots.
 const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_InkStrokeFormat, QE_UserObjectBase, &kStrokeFormatClass, &kStrokeFormatFunctions),
