@@ -124,20 +124,30 @@ struct Ink {
 };
 
 // Method table of QE_Ink. Words whose Parts a later issue builds are null until then.
+struct StrokeSlice;
+struct ExpandedRange;
+struct ExpandedRanges;
+struct DroppedStrokes;
 struct InkMethods {
   QeDestroyFn destroy;                                                               // 0
   const QeTypeDescriptor* descriptor;                                                // 1
-  const void* checkConsistency;                                                      // 2
+  int32_t (*checkConsistency)(Context*, Ink*);                                       // 2
   int32_t (*addListener)(Context*, Ink*, void* listener, int32_t priority, uint8_t owned);  // 3
   int32_t (*removeListener)(Context*, Ink*, void* listener);                         // 4
   int32_t (*addStroke)(Context*, Ink*, void* item, const int64_t* tagIds, int32_t count, void** stored);  // 5
-  const void* words6to14[9];
+  int32_t (*restoreStrokes)(Context*, Ink*, uint32_t rawIndex, void* item);          // 6
+  const void* word7;
+  int32_t (*hasNonItemStroke)(Context*, Ink*, void* set);                            // 8
+  const void* words9to14[6];
   void* (*getRawStrokes)(Context*, Ink*);                                            // 15
-  const void* words16to19[4];
+  void* (*getItemForRange)(Context*, Ink*, const StrokeSlice*, uint8_t* created, int32_t* itemIndex);  // 16
+  void* (*getItemForExpandedRange)(Context*, Ink*, const ExpandedRange*, uint8_t* created);           // 17
+  int32_t (*findItemIndex)(Context*, Ink*, uint32_t rawIndex, QeInkItemRange range);                  // 18
+  int32_t (*getItemInterval)(Context*, Ink*, uint32_t itemIndex, QeInkItemRange* range, InkSegment* out);  // 19
   int32_t (*getStrokeInterval)(Context*, Ink*, void* item, InkSegment* out);         // 20
   int32_t (*getStrokeId)(Context*, Ink*, void* item, uint8_t id[10]);                // 21
   void* (*getStrokeFromId)(Context*, Ink*, const uint8_t id[10], uint8_t* created);  // 22
-  const void* word23;
+  int64_t (*getTimestampAt)(Context*, Ink*, InkPosition cursor, uint32_t rawIndex);  // 23
   int32_t (*hasTag)(Context*, Ink*, int64_t tagId);                                  // 24
   int64_t (*addTag)(Context*, Ink*, const char* name, void* intervals, void* data, uint8_t* first, uint8_t* kept,
                     int64_t requestedId, uint32_t category);                         // 25
@@ -145,17 +155,33 @@ struct InkMethods {
   int32_t (*updateTag)(Context*, Ink*, int64_t tagId, void* intervals, uint8_t* changed, int32_t mode, void* data,
                        int32_t dataGiven);                                           // 27
   int32_t (*reserveTagId)(Context*, Ink*, int64_t wanted, int64_t* next);            // 28
-  const void* word29;
+  int32_t (*setTagData)(Context*, Ink*, int64_t tagId, void* data);                  // 29
   void* (*getTagData)(Context*, Ink*, int64_t tagId);                                // 30
   int32_t (*tagLookupCount)(Context*, Ink*, const void* query);                      // 31
   const void* word32;
   void* (*getTagSegment)(Context*, Ink*, int64_t tagId);                             // 33
   const char* (*getTagName)(Context*, Ink*, int64_t tagId);                          // 34
   int32_t (*getTagCategory)(Context*, Ink*, int64_t tagId);                          // 35
-  const void* words36to50[15];
+  int32_t (*expandIntervals)(Context*, Ink*, const InkSegment*, uint32_t count, ExpandedRanges* out);  // 36
+  InkPosition (*mapCursorToOrigin)(Context*, Ink*, InkPosition cursor);             // 37
+  int32_t (*getOriginIntervals)(Context*, Ink*, const InkSegment*, uint32_t count, IntervalList* out,
+                                uint8_t* changed);                                   // 38
+  const void* word39;
+  int32_t (*getXUnitsPerInch)(Context*, Ink*, float* out);                           // 40
+  const void* words41to44[4];
+  void* (*getMetadata)(Context*, Ink*);                                              // 45
+  int32_t (*setMetadata)(Context*, Ink*, void* metadata);                            // 46
+  int32_t (*setSelectionFilter)(Context*, Ink*, void* intervals);                    // 47
+  const void* word48;
+  int32_t (*containsStroke)(Context*, Ink*, void* item);                             // 49
+  int32_t (*purgeRawStrokes)(Context*, Ink*, DroppedStrokes* dropped);               // 50
   int32_t (*notifyReset)(Context*, Ink*);                                            // 51
   int32_t (*notifyValue)(Context*, Ink*, int32_t value);                             // 52
-  const void* words53to61[9];
+  const void* words53to55[3];
+  int32_t (*replaceStroke)(Context*, Ink*, const InkSegment* segment, void* item);   // 56
+  const void* words57to59[3];
+  void* (*registerInkStrokeFormat)(Context*, Ink*, void* format);                    // 60
+  const void* word61;
 };
 static_assert(sizeof(InkMethods) == 62 * sizeof(void*), "62 method words");
 inline const InkMethods* inkMethods(const Ink* ink) { return methodsOf<InkMethods>(ink); }

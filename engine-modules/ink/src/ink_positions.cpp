@@ -4,13 +4,14 @@
 namespace ink {
 namespace {
 
-QeInkItemRange rangeOf(Context* context, const void* item) {
-  QeInkItemRange range = {0, 0xFFFFFFFFu, 0.0f, 0.0f, 1, 1};
-  itemMethods(item)->mapRangeToSource(context, item, &range);
-  return range;
+bool validBound(uint32_t index, uint8_t fraction, uint32_t last) {
+  if (index > last) return false;
+  if (fraction == 255) return index == last;
+  if (fraction >= 200) return false;
+  return fraction == 0 || index < last;
 }
 
-uint8_t roundedFraction(float f) { return static_cast<uint8_t>(saturate<uint32_t>(200.0 * f + 0.5)); }
+}  // namespace
 
 // Steps 2-4 of an item's interval, on its raw entry.
 int32_t intervalOfRange(const QeInkItemRange& range, uint32_t rawIndex, uint32_t sampleCount, InkSegment* out) {
@@ -24,15 +25,6 @@ int32_t intervalOfRange(const QeInkItemRange& range, uint32_t rawIndex, uint32_t
   return range.firstInclusive && range.lastInclusive;
 }
 
-bool validBound(uint32_t index, uint8_t fraction, uint32_t last) {
-  if (index > last) return false;
-  if (fraction == 255) return index == last;
-  if (fraction >= 200) return false;
-  return fraction == 0 || index < last;
-}
-
-}  // namespace
-
 int32_t Ink_getStrokeIntervalImpl(Context* context, Ink* ink, void* item, InkSegment* out) {
   void* raw = itemMethods(item)->getSourceItem(context, item);
   const int32_t rawIndex = raw ? static_cast<ItemBase*>(raw)->rawIndex : -1;
@@ -41,7 +33,7 @@ int32_t Ink_getStrokeIntervalImpl(Context* context, Ink* ink, void* item, InkSeg
     report(context, QE_INVALID_ARGUMENT);
     return 0;
   }
-  return intervalOfRange(rangeOf(context, item), static_cast<uint32_t>(rawIndex), ink->rawStrokes[rawIndex].sampleCount,
+  return intervalOfRange(sampleRangeOf(context, item), static_cast<uint32_t>(rawIndex), ink->rawStrokes[rawIndex].sampleCount,
                          out);
 }
 
@@ -87,30 +79,17 @@ void* Ink_getStrokeFromIdImpl(Context* context, Ink* ink, const uint8_t id[10], 
   } else if (!(startKey < endKey)) {
     return invalid();
   }
-  // The item of the ink that shows exactly this range of the raw stroke.
-  const float firstFraction = startFraction == 255 ? 0.0f : startFraction * 0.005f;
-  const float lastFraction = endFraction == 255 ? 0.0f : endFraction * 0.005f;
-  for (uint32_t k = ink->rawStrokes[raw].firstItem; k < ink->itemCount && ink->items[k].rawIndex == raw; ++k) {
-    void* item = ink->items[k].item;
-    const QeInkItemRange range = rangeOf(context, item);
-    const uint32_t itemLast = range.lastPoint == 0xFFFFFFFFu ? last : range.lastPoint;
-    if (range.firstPoint == startIndex && roundedFraction(range.firstFraction) == roundedFraction(firstFraction) &&
-        range.firstInclusive == startIncluded && range.lastInclusive == endIncluded && itemLast == endIndex &&
-        roundedFraction(range.lastFraction) == roundedFraction(lastFraction))
-      return item;
+  StrokeSlice slice = {0, raw, 1, startIndex, static_cast<int32_t>(endIndex),
+                       startFraction == 255 ? 0.0f : startFraction * 0.005f,
+                       endFraction == 255 ? 0.0f : endFraction * 0.005f, static_cast<uint8_t>(startIncluded),
+                       static_cast<uint8_t>(endIncluded)};
+  // The whole stroke is asked as such, so that the raw stroke itself answers it.
+  if (startIndex == 0 && startIncluded && (startFraction == 0 || startFraction == 255) && endIncluded &&
+      endIndex == last && (endFraction == 255 || endFraction == 0)) {
+    slice.partial = 0;
+    slice.lastPoint = -1;
   }
-  const bool whole = startIndex == 0 && startIncluded && endIncluded && endIndex == last &&
-                     (startFraction == 0 || startFraction == 255) && (endFraction == 255 || endFraction == 0);
-  if (whole) return ink->rawStrokes[raw].stroke;
-  if (!items(context)->deriveItem) {
-    report(context, QE_INVALID_OPERATION);
-    return nullptr;
-  }
-  const QeInkItemRange range = {startIndex, endIndex, firstFraction, lastFraction, static_cast<uint8_t>(startIncluded),
-                                static_cast<uint8_t>(endIncluded)};
-  void* piece = items(context)->deriveItem(context, ink->rawStrokes[raw].stroke, &range, nullptr);
-  if (piece && created) *created = 1;
-  return piece;
+  return Ink_getItemForRange(context, ink, &slice, created, nullptr);
 }
 
 // ---- metadata

@@ -34,6 +34,79 @@ int32_t Ink_tagLookupCountImpl(Context* context, Ink* ink, const TagQuery* query
 
 void* Ink_getMetadataImpl(Context* context, Ink* ink);
 int32_t Ink_setMetadataImpl(Context* context, Ink* ink, void* metadata);
+int32_t Ink_setSelectionFilterImpl(Context* context, Ink* ink, void* intervals);
+void* Ink_registerInkStrokeFormatImpl(Context* context, Ink* ink, void* format);
+int32_t Ink_getXUnitsPerInch(Context* context, Ink* ink, float* out);
+
+// ---- items for ranges of raw strokes
+
+// What an item shows of its raw stroke, from the whole-stroke defaults.
+QeInkItemRange sampleRangeOf(Context* context, const void* item);
+// The interval a range shows on raw stroke rawIndex: 1, or 0 for an empty position.
+int32_t intervalOfRange(const QeInkItemRange& range, uint32_t rawIndex, uint32_t sampleCount, InkSegment* out);
+
+// One record per raw stroke that a list of intervals spans.
+struct ExpandedRange {
+  uint32_t rawIndex;
+  uint32_t sampleCount;
+  int32_t firstSample;
+  int32_t lastSample;  // -1: the last sample
+  float firstFraction;
+  float lastFraction;
+  uint8_t includeFirst;
+  uint8_t includeLast;
+  int32_t itemKind;
+  uint32_t reserved;
+};
+struct ExpandedRanges {
+  ExpandedRange* ranges;
+  uint32_t count;
+  uint32_t capacity;
+};
+
+int32_t Ink_hasNonItemStroke(Context* context, Ink* ink, void* set);
+// The item showing a range (a StrokeSlice decomposes one raw stroke's part of an interval list); a piece made
+// for the call is the caller's (created 1).
+void* Ink_getItemForRange(Context* context, Ink* ink, const StrokeSlice* range, uint8_t* created, int32_t* itemIndex);
+void* Ink_getItemForExpandedRange(Context* context, Ink* ink, const ExpandedRange* range, uint8_t* created);
+int32_t Ink_findItemIndex(Context* context, Ink* ink, uint32_t rawIndex, QeInkItemRange range);
+int32_t Ink_getItemInterval(Context* context, Ink* ink, uint32_t itemIndex, QeInkItemRange* range, InkSegment* out);
+int64_t Ink_getTimestampAt(Context* context, Ink* ink, InkPosition cursor, uint32_t rawIndex);
+int32_t Ink_expandIntervals(Context* context, Ink* ink, const InkSegment* intervals, uint32_t count,
+                            ExpandedRanges* out);
+InkPosition Ink_mapCursorToOrigin(Context* context, Ink* ink, InkPosition cursor);
+int32_t Ink_getOriginIntervals(Context* context, Ink* ink, const InkSegment* intervals, uint32_t count,
+                               IntervalList* out, uint8_t* changed);
+int32_t Ink_containsStroke(Context* context, Ink* ink, void* item);
+
+// ---- consistency, purge, restoration
+
+struct DroppedStroke {
+  void* stroke;  // held
+  uint32_t rawIndex;
+  uint32_t sampleCount;
+};
+struct DroppedStrokes {
+  DroppedStroke* entries;
+  uint32_t count;
+  uint32_t capacity;
+};
+int32_t Ink_purgeRawStrokes(Context* context, Ink* ink, DroppedStrokes* dropped);
+int32_t Ink_checkConsistency(Context* context, Ink* ink);
+int32_t Ink_restoreStrokes(Context* context, Ink* ink, uint32_t rawIndex, void* item);
+// What slots 30 (before) and 31 (after) of a change listener receive when a piece's item is replaced.
+struct ReplaceNotice {
+  int32_t success;
+  const InkSegment* interval;  // none after a failure
+  void* item;                  // none after a failure
+};
+constexpr int kPreReplaceSlot = 30 - 26, kPostReplaceSlot = 31 - 26;  // in ChangeListenerTable::extra
+int32_t Ink_replaceStroke(Context* context, Ink* ink, const InkSegment* segment, void* item);
+
+// ---- tag data and re-tagging
+int32_t Ink_setTagData(Context* context, Ink* ink, int64_t tagId, void* data);
+int32_t Ink_retagAfterEdit(Context* context, Ink* ink, const InkSegment* changed, uint32_t changedCount,
+                           const InkSegment* after, uint32_t afterCount, int32_t mode);
 
 // Listener calls of a notification: "before" in priority order, "after" in reverse; removed entries and
 // empty slots are skipped.
