@@ -381,7 +381,7 @@ const QeIDomQueryIterator kIteratorApi = {iteratorIsAtEnd, iteratorNext, iterato
 }  // namespace
 
 extern const QeTypeDescriptor kTreeDescriptor, kTreeHandleDescriptor, kNodeDescriptor, kIteratorDescriptor,
-    kTreeHistoryDescriptor;
+    kTreeHistoryDescriptor, kSchemaBaseDescriptor, kSchemaExtensionDescriptor;
 
 const QeTypeDescriptor kTreeApiDescriptor = {
     QE_KIND_PUBLIC_INTERFACE, 0, QE_IDomTree, -1, -1, nullptr, &kTreeApi, nullptr, nullptr, QE_TYPE_FORMAT, 0};
@@ -398,7 +398,7 @@ const QeTypeDescriptor kTreeListenerDescriptor = {
 const QeTypeDescriptor* const kDomDescriptors[] = {
     &kTreeDescriptor,    &kTreeHandleDescriptor, &kNodeDescriptor,        &kIteratorDescriptor,
     &kTreeHistoryDescriptor, &kTreeApiDescriptor, &kNodeApiDescriptor,    &kQueryApiDescriptor,
-    &kIteratorApiDescriptor, &kTreeListenerDescriptor,
+    &kIteratorApiDescriptor, &kTreeListenerDescriptor, &kSchemaBaseDescriptor, &kSchemaExtensionDescriptor,
 };
 const size_t kDomDescriptorCount = sizeof kDomDescriptors / sizeof kDomDescriptors[0];
 

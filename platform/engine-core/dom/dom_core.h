@@ -17,6 +17,7 @@
 
 namespace qecore::dom {
 struct Tree;
+struct SchemaSet;
 }
 
 struct QeDomNodeImpl {
@@ -60,6 +61,9 @@ struct Tree {
   // a handle takes itself out when it goes.
   std::mutex handlesMutex;
   std::unordered_map<Node*, ObjectRecord*> handles;
+  // The schemas of each namespace met so far, made on first use.
+  std::mutex schemasMutex;
+  std::unordered_map<std::string, SchemaSet*> schemaSets;
 };
 
 struct TreeObject {
@@ -89,6 +93,18 @@ bool removeAttribute(Engine& engine, Node* element, const char* atom);
 Node* findAttribute(const Node* element, std::string_view name);
 const char* valueText(Node* attribute);
 bool isAncestorOrSelf(const Node* ancestor, const Node* node);
+
+// Schemas: the class of an element and who owns it (a schema object, or an extension record).
+struct ElementClass {
+  const QeDomElementClass* cls = nullptr;
+  ObjectRecord* schema = nullptr;
+  const QeDomSchemaExtension* extension = nullptr;
+};
+ElementClass elementClass(Engine& engine, Node* element);
+const void* elementInterface(Engine& engine, Node* element, int32_t interfaceId);
+int32_t elementType(Engine& engine, Node* element);  // -1: none
+bool isIdentifier(Engine& engine, Node* attribute);
+void releaseSchemas(Tree& tree);
 
 // Listeners.
 void notify(Tree& tree, const std::function<void(const ListenerEntry&)>& call);

@@ -51,6 +51,7 @@ void destroyTree(QeModuleContext* context, void* object) {
     }
     for (const ListenerEntry& entry : listeners)
       if (entry.entries > 1 && entry.table->detachTree) entry.table->detachTree(context, entry.object);
+    releaseSchemas(*tree);
     forgetTree(tree->log);
     release(tree->log);
     release(tree->history);
@@ -180,10 +181,18 @@ const void* nodeInterface(QeModuleContext*, int32_t id) {
   return id == QE_IDomNode || id == QE_IDomQuery ? QE_INTERFACE_API_TABLE : nullptr;
 }
 
+// An element stands for the engine type of its class, when its schema gives one.
+int32_t nodeReportedType(QeModuleContext* context, void* object) {
+  auto* self = static_cast<NodeObject*>(object);
+  Tree* tree = self->node ? treeOf(engineOf(context), self->tree) : nullptr;
+  return tree && owns(*tree, self->node) ? elementType(engineOf(context), self->node) : -1;
+}
+
 const QeConstructorTable kNodeConstructors = {nullptr, nullptr, nodeWithParams, nullptr};
 const QeMethodTableHeader kNodeMethods = {destroyNode, &kNodeDescriptor};
 uint32_t nodeSize() { return sizeof(NodeObject); }
-const QeClassRecord kNodeClass = {nodeSize, &kNodeMethods, &kNodeConstructors, nodeInterface, nullptr, nullptr};
+const QeClassRecord kNodeClass = {nodeSize, &kNodeMethods, &kNodeConstructors, nodeInterface, nullptr,
+                                  nodeReportedType};
 
 // ---- query iterators: the matches of one query, invalid once the tree changes
 

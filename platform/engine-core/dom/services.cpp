@@ -382,6 +382,26 @@ void* ownerTree(QeModuleContext* c, const Node* node) {
   Node* n = checked(c, node);
   return n ? n->tree->self->instance() : nullptr;
 }
+void* nodeObjectService(QeModuleContext* c, void* tree, Node* node) {
+  Tree* t = treeFor(c, tree);
+  if (!t || !checked(c, node)) return nullptr;
+  if (node->tree != t) {
+    setError(&engineOf(c), QE_INVALID_ARGUMENT, "the node belongs to another tree");
+    return nullptr;
+  }
+  ObjectRecord* object = nodeObject(engineOf(c), ObjectRecord::of(tree), node);
+  return object ? object->instance() : nullptr;
+}
+const QeDomElementClass* elementClassService(QeModuleContext* c, const Node* element, void** schema) {
+  Node* n = checked(c, element);
+  const ElementClass found = n ? elementClass(engineOf(c), n) : ElementClass{};
+  if (schema) *schema = found.schema ? found.schema->instance() : nullptr;
+  return found.cls;
+}
+int32_t isIdentifierService(QeModuleContext* c, const Node* attribute) {
+  Node* n = checked(c, attribute);
+  return n && isIdentifier(engineOf(c), n) ? 1 : 0;
+}
 
 }  // namespace
 
@@ -395,7 +415,7 @@ const QeDomServices kServices = {
     setFloatAttribute, setBoolAttribute, getInt64Attribute, getDoubleAttribute, getBoolAttribute,
     removeAttributeService, forEachMatch, forEachMatchV,    addListener,        removeListener,
     registerIterator,  unregisterIterator, parseService,    writeService,       quoteService,
-    setHistory,        ownerTree,
+    setHistory,        ownerTree,        nodeObjectService, elementClassService, isIdentifierService,
 };
 
 }  // namespace qecore::dom

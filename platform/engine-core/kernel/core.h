@@ -135,6 +135,10 @@ void dropAllReferences(Engine& engine);
 int32_t registerModule(Engine& engine, const QeModuleDescriptor* module, QeRegistrationFilter filter, void* user);
 bool loadModules(Engine& engine, const QeEngineParameters* parameters);
 
+// ---- answers that depend on the instance, asked after its type's (a DOM node answers for its element's
+// class: dom/schema.cpp); null when there is none
+const void* instanceInterface(Engine& engine, ObjectRecord* object, int32_t interfaceId);
+
 // ---- built-in types of the core (builtin/*.cpp)
 extern const QeModuleDescriptor kEngineModule;
 void userObjectHostGone(ObjectRecord* userObject);

@@ -123,7 +123,8 @@ const void* askChain(Engine& engine, TypeEntry* type, int32_t interfaceId, int d
 // What the object's type (or, failing that, its parents) implements of the interface: a table of its own,
 // or the interface's registered table when that serves the type.
 const void* queryInterface(Engine& engine, ObjectRecord* object, int32_t interfaceId) {
-  return askChain(engine, object->type, interfaceId, 0);
+  if (const void* table = askChain(engine, object->type, interfaceId, 0)) return table;
+  return instanceInterface(engine, object, interfaceId);
 }
 
 int32_t findProperty(Engine& engine, ObjectRecord* object, int32_t key, const QePropertyDescriptor** descriptor,

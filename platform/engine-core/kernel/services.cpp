@@ -199,7 +199,11 @@ const QeTypeServices kTypes = {
 
 int32_t isInstanceOf(QeModuleContext* context, const void* object, int32_t typeId) {
   ObjectRecord* record = recordOf(context, object);
-  return record && isA(record->type, typeId) ? 1 : 0;
+  if (!record) return 0;
+  if (isA(record->type, typeId)) return 1;
+  // An object is also an instance of the type it reports (a DOM node of its element's class).
+  const int32_t reported = reportedType(*engineOf(context), record);
+  return reported != record->type->id() && isA(findType(*engineOf(context), reported), typeId) ? 1 : 0;
 }
 
 int32_t getTypeService(QeModuleContext* context, const void* object) {

@@ -20,6 +20,8 @@ extern "C" {
 
 enum {
   QE_DomNode = 3021,
+  QE_DomSchemaBase = 3040,
+  QE_DomSchemaExtension = 3041,
   QE_DomQueryIterator = 3022,
   QE_IDomTreeListener = 3034,
   QE_DomTreeHistory = 3042,
@@ -191,6 +193,125 @@ typedef struct QeDomTreeListener {
 /* Answers 1 to go on, 0 to stop the walk. */
 typedef int32_t (*QeDomVisitor)(QeModuleContext* context, QeDomNode* node, void* user);
 
+/* ---- Schemas ------------------------------------------------------------------------------------------
+ * A schema tells the DOM about the elements of one namespace: their classes, how they nest, which attribute
+ * identifies an element, and which engine type and interface tables the nodes of a class have. Schemas are
+ * types whose parent is QE_DomSchemaBase (3040); extensions add classes to a namespace through an abstract
+ * type whose parent is QE_DomSchemaExtension (3041) and whose class record's method table is a
+ * QeDomSchemaExtension record.
+ *
+ * The tree picks its schemas by namespace (the "xmlns" or "xmlns:prefix" attribute in force on an
+ * element): the first time an element of a namespace is asked for its class, every concrete schema type
+ * whose method word 2 names that namespace is made for the tree (with a QeDomSchemaParameters block, in
+ * type id order; the tree holds them) and every extension of that namespace declares its root classes.
+ * An element's class is found by its local name: in the schemas in order (method word 9), then in the
+ * extensions. The base finds a class among the classes declared to it and those that their child
+ * particles name: a root class matches below the document node only, a class declared under a parent
+ * class or named by a parent's particles matches below an element of that class, any other class
+ * anywhere. Extension roots match anywhere.
+ *
+ * A node handle (3021) answers the interfaces of its own type first; then, for an element, the
+ * extension that owns its class (getInterface) and each schema of its namespace in order (word 5, with
+ * the class when the schema owns it, else null). It reports the engine type of its class (extension
+ * reportedType, schema word 7) when that is positive, and is then an instance of that type too. */
+
+/* Element class records: constant data of the module that declares them. */
+typedef struct QeDomParticle {
+  int32_t kind;    /* QE_DOM_PARTICLE_ELEMENT: target is a class; SEQUENCE, CHOICE: target is the first particle */
+  int32_t minimum;
+  int32_t maximum; /* -1: no limit */
+  const void* target;
+  const struct QeDomParticle* next;
+} QeDomParticle;
+#define QE_DOM_PARTICLE_CHOICE 0
+#define QE_DOM_PARTICLE_SEQUENCE 1
+#define QE_DOM_PARTICLE_ELEMENT 2
+
+typedef struct QeDomAttributeClass {
+  const char* name;
+  int32_t valueType; /* QE_DOM_ATTRIBUTE_IDENTIFIER marks the identifier attribute */
+  uint32_t format;
+} QeDomAttributeClass;
+#define QE_DOM_ATTRIBUTE_IDENTIFIER 9
+
+typedef struct QeDomAttributeUse {
+  const QeDomAttributeClass* attribute;
+  const struct QeDomAttributeUse* next;
+  float weight;
+} QeDomAttributeUse;
+
+typedef struct QeDomElementClass {
+  const char* name;
+  int32_t contentKind; /* 0 any, 1 attributes only, 2 element children, 6 text */
+  const QeDomParticle* children;
+  const QeDomAttributeUse* attributes;
+  uint32_t flags;
+} QeDomElementClass;
+
+/* A schema object: the base's part; a schema type's own fields follow. */
+typedef struct QeDomSchema {
+  QeObjectHeader header;
+  void* tree; /* the tree it describes; not held (the tree holds its schemas) */
+  void* core; /* the base's */
+} QeDomSchema;
+
+typedef struct QeDomSchemaParameters {
+  void* tree; /* a tree or a tree handle */
+} QeDomSchemaParameters;
+
+#define QE_DOM_CLASS_ROOT 1u /* declareClass: the class of an element below the document node */
+
+/* The method table of a schema type. A subtype keeps the base's table (getMethodTable(QE_DomSchemaBase))
+ * to pass on what it does not answer itself. */
+typedef struct QeDomSchemaMethods {
+  QeMethodTableHeader header;
+  const char* namespaceUri; /* 2: a data word */
+  /* 3: nonzero when the attribute node is an identifier: the base answers for attributes declared with
+   * QE_DOM_ATTRIBUTE_IDENTIFIER. */
+  int32_t (*isIdentifier)(QeModuleContext* context, void* schema, const QeDomNode* attribute);
+  int32_t (*reserved4)(QeModuleContext* context, void* schema); /* 4: answers 0 */
+  /* 5: the implementation table of an interface for elements of the class (null: an element of the namespace
+   * without a class of this schema); the base answers null. */
+  const void* (*elementInterface)(QeModuleContext* context, void* schema, const QeDomElementClass* elementClass,
+                                  int32_t interfaceId);
+  /* 6: declares a class, below elements of `parent` when given, or as a root class. */
+  int32_t (*declareClass)(QeModuleContext* context, void* schema, const QeDomElementClass* elementClass,
+                          const QeDomElementClass* parent, uint32_t flags);
+  /* 7: the engine type that nodes of the class report, -1 for none (the base's answer). */
+  int32_t (*elementType)(QeModuleContext* context, void* schema, const QeDomElementClass* elementClass);
+  /* 8: declares an attribute for the elements of a class, or of every class when it is null. */
+  int32_t (*declareAttribute)(QeModuleContext* context, void* schema, const QeDomAttributeClass* attribute,
+                              const QeDomElementClass* elementClass);
+  /* 9: the class of an element among this schema's, or null (not reported). */
+  const QeDomElementClass* (*classOf)(QeModuleContext* context, void* schema, const QeDomNode* element);
+} QeDomSchemaMethods;
+
+/* What an extension's declareRoots calls for each of its root classes. */
+typedef struct QeDomClassRegistrar {
+  int32_t (*declare)(QeModuleContext* context, struct QeDomClassRegistrar* registrar,
+                     const QeDomElementClass* elementClass);
+  void* core;
+} QeDomClassRegistrar;
+
+/* The method-table word of an extension type's class record. */
+typedef struct QeDomSchemaExtension {
+  const char* namespaceUri;
+  int32_t version; /* 1 */
+  int32_t (*declareRoots)(QeModuleContext* context, QeDomClassRegistrar* registrar);
+  const void* (*getInterface)(QeModuleContext* context, const QeDomElementClass* elementClass, int32_t interfaceId);
+  const void* reserved4;
+  int32_t (*reportedType)(QeModuleContext* context, const QeDomElementClass* elementClass); /* -1: none */
+  const void* reserved6[2];
+} QeDomSchemaExtension;
+
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeDomParticle) == 20, "a particle is 5 words on the device");
+QE_STATIC_ASSERT(sizeof(QeDomAttributeClass) == 12, "an attribute record is 3 words on the device");
+QE_STATIC_ASSERT(sizeof(QeDomAttributeUse) == 12, "an attribute list entry is 3 words on the device");
+QE_STATIC_ASSERT(sizeof(QeDomElementClass) == 20, "an element class record is 5 words on the device");
+QE_STATIC_ASSERT(sizeof(QeDomSchemaExtension) == 32, "a schema extension record is 8 words on the device");
+#endif
+
 /* Slot 23 of the service directory. Trees are engine objects of type 3020; nodes belong to their tree.
  * Names and texts are NUL-terminated UTF-8. Every entry takes the context first and reports failures. */
 typedef struct QeDomServices {
@@ -263,6 +384,13 @@ typedef struct QeDomServices {
   int32_t (*setHistory)(QeModuleContext* context, void* tree, void* history);
   /* The tree that owns a node. */
   void* (*ownerTree)(QeModuleContext* context, const QeDomNode* node);
+  /* The node's handle (type 3021), held for the caller: while one lives, every call answers that one. */
+  void* (*nodeObject)(QeModuleContext* context, void* tree, QeDomNode* node);
+  /* The class of an element and, in *schema when not null, the schema object that owns it (null for a
+   * class of an extension). Null without error when the element has no class. */
+  const QeDomElementClass* (*elementClass)(QeModuleContext* context, const QeDomNode* element, void** schema);
+  /* Nonzero when a schema of the attribute's element takes it for the element's identifier. */
+  int32_t (*isIdentifier)(QeModuleContext* context, const QeDomNode* attribute);
 } QeDomServices;
 
 #ifdef __cplusplus
