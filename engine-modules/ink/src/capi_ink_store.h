@@ -24,6 +24,9 @@ int64_t Ink_addTagWithCategory(_qeReference* engine, _qeReference* ink, _qeRefer
                                const _qeString* name, _qeReference* intervals, _qeReference* data, int32_t category);
 _qeReference* Ink_getMetadata(_qeReference* engine, _qeReference* ink);
 int32_t Ink_setMetadata(_qeReference* engine, _qeReference* ink, _qeReference* metadata);
+int32_t Ink_getChannelUnit(_qeReference* engine, _qeReference* ink, _qeReference* charset, const _qeString* channel,
+                           _qeString* unit);
+int32_t Ink_setSelectionFilter(_qeReference* engine, _qeReference* ink, _qeReference* intervals);
 int32_t Ink_getTagCategory(_qeReference* engine, _qeReference* ink, int64_t tagId, int32_t* category);
 
 }  // namespace ink

@@ -48,15 +48,21 @@ const ChangeListenerTable kStoreListener = attachmentOnly(storeAttached, storeDe
 
 void* storeGetInk(Context*, DerivedProperties* store) { return store->ink; }
 
-// An id already registered keeps its record and takes the new provider and flag.
+// A client's registration (owned) brings its record, which the store frees with it.
+void dropDefinition(Context* context, DerivedProperties::Definition& definition) {
+  if (!definition.owned) return;
+  drop(context, definition.provider);
+  release(context, const_cast<DerivedPropertyRecord*>(definition.record));
+}
+
+// An id already registered takes the new record, provider and flag.
 int32_t storeRegister(Context* context, DerivedProperties* store, const DerivedPropertyRecord* record, void* provider,
                       uint8_t owned) {
   for (uint32_t k = 0; k < store->definitionCount; ++k) {
     auto& definition = store->definitions[k];
     if (definition.record->propertyId != record->propertyId) continue;
-    if (definition.owned) drop(context, definition.provider);
-    definition.provider = provider;
-    definition.owned = owned;
+    dropDefinition(context, definition);
+    definition = {record, provider, owned};
     return 1;
   }
   if (!growArray(context, store->definitions, store->definitionCapacity, store->definitionCount + 1)) return 0;
@@ -67,7 +73,7 @@ int32_t storeRegister(Context* context, DerivedProperties* store, const DerivedP
 int32_t storeUnregister(Context* context, DerivedProperties* store, int32_t propertyId) {
   for (uint32_t k = 0; k < store->definitionCount; ++k) {
     if (store->definitions[k].record->propertyId != propertyId) continue;
-    if (store->definitions[k].owned) drop(context, store->definitions[k].provider);
+    dropDefinition(context, store->definitions[k]);
     std::memmove(store->definitions + k, store->definitions + k + 1,
                  sizeof *store->definitions * (store->definitionCount - k - 1));
     --store->definitionCount;
@@ -94,8 +100,7 @@ int32_t storeConstruct(Context* context, void* object) {
 
 void storeDestroy(Context* context, void* object) {
   DerivedProperties* store = storeOf(object);
-  for (uint32_t k = 0; k < store->definitionCount; ++k)
-    if (store->definitions[k].owned) drop(context, store->definitions[k].provider);
+  for (uint32_t k = 0; k < store->definitionCount; ++k) dropDefinition(context, store->definitions[k]);
   release(context, store->definitions);
   store->definitions = nullptr;
   destroyBase(context, object, QE_UserObjectBase);

@@ -40,6 +40,7 @@ extern const QeZOreStrokeFormatBuilderApi kStrokeFormatBuilderApi;
 extern const QeZOreStrokeApi kStrokeApi;
 extern const QeZOreStrokeBuilderApi kStrokeBuilderApi;
 extern const QeZOrePrivApi kInkApi;
+extern const QeZOreDerivedPropertyManagerApi kDerivedPropertyManagerApi;
 extern const QeZOreStrokeSetApi kStrokeSetApi;
 extern const QeIMeasurementApi kMeasurementApi;
 extern const QeIGeometryApi kGeometryApi;
@@ -51,6 +52,8 @@ extern const TransformGeometry kTransformGeometryTable;
 extern const CurveGeometry kCurveGeometryTable;
 struct RangeIndexOps;  // range_index.h
 extern const RangeIndexOps kRangeIndexOps;
+struct IntervalsOps;  // intervals.h: module table slot 1
+extern const IntervalsOps kIntervalsOps;
 
 // Invoker tables of the client interfaces.
 struct ChangeListenerTable;

@@ -304,7 +304,9 @@ typedef struct QeZOrePrivApi {
   const void* reserved13; /* tagLookup */
   int32_t (*getStrokeId)(_qeReference* engine, _qeReference* ink, _qeReference* stroke, QeInkStrokeId* out);
   _qeReference* (*getStrokeFromId)(_qeReference* engine, _qeReference* ink, const QeInkStrokeId* id);
-  const void* reserved16[2]; /* getChannelUnit, setSelectionFilter */
+  int32_t (*getChannelUnit)(_qeReference* engine, _qeReference* ink, _qeReference* charset, const _qeString* channel,
+                            _qeString* unit);
+  int32_t (*setSelectionFilter)(_qeReference* engine, _qeReference* ink, _qeReference* intervals);
   _qeReference* (*getTagSegment)(_qeReference* engine, _qeReference* ink, int64_t tagId);
   int32_t (*getTagName)(_qeReference* engine, _qeReference* ink, int64_t tagId, _qeReference* charset,
                         _qeString* name);
@@ -319,6 +321,15 @@ typedef struct QeZOrePrivApi {
   int32_t (*getTagCategory)(_qeReference* engine, _qeReference* ink, int64_t tagId, int32_t* category);
 } QeZOrePrivApi;
 QE_STATIC_ASSERT(sizeof(QeZOrePrivApi) == 28 * sizeof(void*), "28 slots");
+
+/* QE_ZOreDerivedPropertyManager (3138): client-defined values per stroke and per tag of an ink. */
+typedef struct QeZOreDerivedPropertyManagerApi {
+  int32_t (*registerProperty)(_qeReference* engine, _qeReference* ink, int32_t propertyId, _qeReference* provider,
+                              uint32_t valueSize);
+  int32_t (*unregisterProperty)(_qeReference* engine, _qeReference* ink, int32_t propertyId);
+  const void* (*getStrokeProperty)(_qeReference* engine, _qeReference* ink, int32_t propertyId, _qeReference* stroke);
+  const void* (*getTagProperty)(_qeReference* engine, _qeReference* ink, int32_t propertyId, int64_t tagId);
+} QeZOreDerivedPropertyManagerApi;
 
 /* QE_ZOreStrokeSet (3128). */
 typedef struct QeZOreStrokeSetApi {
