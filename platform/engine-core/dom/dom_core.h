@@ -18,6 +18,7 @@
 namespace qecore::dom {
 struct Tree;
 struct SchemaSet;
+struct TreeLog;
 }
 
 struct QeDomNodeImpl {
@@ -64,6 +65,17 @@ struct Tree {
   // The schemas of each namespace met so far, made on first use.
   std::mutex schemasMutex;
   std::unordered_map<std::string, SchemaSet*> schemaSets;
+  std::vector<TreeLog*> captures;  // change records being filled; not held
+  bool quiet = false;              // edits of a scratch copy: listeners are not told
+};
+
+// The tree history (QE_DomTreeHistory): a history log that knows its tree. A change record is one whose
+// steps are set: it records what the tree does below an anchor, in a form that applies to another tree.
+struct ChangeSteps;
+struct TreeLog {
+  QeHistoryLog base;
+  Tree* tree;
+  ChangeSteps* steps;
 };
 
 struct TreeObject {
@@ -105,6 +117,17 @@ const void* elementInterface(Engine& engine, Node* element, int32_t interfaceId)
 int32_t elementType(Engine& engine, Node* element);  // -1: none
 bool isIdentifier(Engine& engine, Node* attribute);
 void releaseSchemas(Tree& tree);
+
+// Change records (change.cpp): the edit hooks, called with the tree's edits that are recorded.
+void captureInsert(Tree& tree, Node* node);  // after the node is linked
+void captureRemove(Tree& tree, Node* node);  // before it is unlinked
+void captureAttribute(Tree& tree, Node* element, Node* attribute, bool removed);
+void forgetSteps(TreeLog* log);           // the record goes
+void* recordChange(QeModuleContext* context, void* tree, Node* anchor);
+int32_t endChange(QeModuleContext* context, void* change);
+int32_t canApplyChange(QeModuleContext* context, void* tree, Node* anchor, void* change, uint8_t* answer);
+int32_t applyChange(QeModuleContext* context, void* tree, Node* anchor, void* change, const QeDomIdMap* map);
+void stopCaptures(Tree& tree);            // the tree goes
 
 // Listeners.
 void notify(Tree& tree, const std::function<void(const ListenerEntry&)>& call);

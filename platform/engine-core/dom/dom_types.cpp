@@ -52,6 +52,7 @@ void destroyTree(QeModuleContext* context, void* object) {
     for (const ListenerEntry& entry : listeners)
       if (entry.entries > 1 && entry.table->detachTree) entry.table->detachTree(context, entry.object);
     releaseSchemas(*tree);
+    stopCaptures(*tree);
     forgetTree(tree->log);
     release(tree->log);
     release(tree->history);

@@ -416,6 +416,7 @@ const QeDomServices kServices = {
     removeAttributeService, forEachMatch, forEachMatchV,    addListener,        removeListener,
     registerIterator,  unregisterIterator, parseService,    writeService,       quoteService,
     setHistory,        ownerTree,        nodeObjectService, elementClassService, isIdentifierService,
+    recordChange,      endChange,        canApplyChange,    applyChange,
 };
 
 }  // namespace qecore::dom

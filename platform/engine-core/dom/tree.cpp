@@ -23,11 +23,6 @@ struct Action {
   std::string newText;
 };
 
-// The tree history (QE_DomTreeHistory): a history log that knows its tree.
-struct TreeLog {
-  QeHistoryLog base;
-  Tree* tree;
-};
 
 const QeHistoryServices& historyServices() { return *serviceDirectory()->history; }
 
@@ -154,6 +149,7 @@ namespace {
 // Calls entry `slot` of every listener table that has it.
 template <typename Member, typename... Arguments>
 void tell(Tree& tree, Member QeDomTreeListener::*slot, int32_t index, Arguments... arguments) {
+  if (tree.quiet) return;
   Engine& engine = *tree.engine;
   notify(tree, [&](const ListenerEntry& entry) {
     if (index < entry.entries && entry.table->*slot) (entry.table->*slot)(&engine.context, entry.object, arguments...);
@@ -165,6 +161,7 @@ bool linkRecorded(Engine& engine, Node* parent, Node* node, Node* before, bool r
   tell(tree, &QeDomTreeListener::beforeInsert, 2, node);
   link(parent, node, before);
   touch(tree);
+  if (recordIt) captureInsert(tree, node);
   if (recordIt)
     if (Action* action = newAction(kInsert, node)) {
       action->parent = parent;
@@ -180,6 +177,7 @@ bool unlinkRecorded(Engine& engine, Node* node, bool recordIt) {
   Node* parent = node->parent;
   Node* before = node->next;
   tell(tree, &QeDomTreeListener::beforeRemove, 4, node);
+  if (recordIt) captureRemove(tree, node);
   unlink(node);
   touch(tree);
   if (recordIt)
@@ -211,6 +209,7 @@ bool attachAttribute(Engine& engine, Node* element, Node* attribute, size_t inde
   element->attributes.insert(element->attributes.begin() + static_cast<std::ptrdiff_t>(index), attribute);
   attribute->parent = element;
   touch(tree);
+  if (recordIt) captureAttribute(tree, element, attribute, false);
   if (recordIt)
     if (Action* action = newAction(kAttributeAdd, attribute)) {
       action->parent = element;
@@ -230,6 +229,7 @@ bool detachAttribute(Engine& engine, Node* attribute, bool recordIt) {
   element->attributes.erase(it);
   attribute->parent = nullptr;
   touch(tree);
+  if (recordIt) captureAttribute(tree, element, attribute, true);
   if (recordIt)
     if (Action* action = newAction(kAttributeRemove, attribute)) {
       action->parent = element;
@@ -251,6 +251,7 @@ bool changeAttribute(Engine& engine, Node* attribute, const QeDomValue& value, s
   }
   store(attribute, value, text);
   touch(tree);
+  if (recordIt) captureAttribute(tree, element, attribute, false);
   if (action) {
     action->newValue = attribute->value;
     action->newText = attribute->text;
@@ -417,10 +418,12 @@ int32_t constructTreeLog(QeModuleContext* context, void* object) {
   const QeConstructorTable* base = serviceDirectory()->types->getConstructorTable(context, QE_HistoryLog);
   if (!base || !base->construct(context, object)) return 0;
   static_cast<TreeLog*>(object)->tree = nullptr;
+  static_cast<TreeLog*>(object)->steps = nullptr;
   return 1;
 }
 
 void destroyTreeLog(QeModuleContext* context, void* object) {
+  forgetSteps(static_cast<TreeLog*>(object));
   const auto* base = static_cast<const QeMethodTableHeader*>(serviceDirectory()->types->getMethodTable(context, QE_HistoryLog));
   if (base && base->destroy) base->destroy(context, object);
 }

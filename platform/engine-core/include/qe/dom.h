@@ -312,6 +312,29 @@ QE_STATIC_ASSERT(sizeof(QeDomElementClass) == 20, "an element class record is 5 
 QE_STATIC_ASSERT(sizeof(QeDomSchemaExtension) == 32, "a schema extension record is 8 words on the device");
 #endif
 
+/* ---- Change records -----------------------------------------------------------------------------------
+ * A change record is a QE_DomTreeHistory object that records, from recordChange to endChange, every edit
+ * that a tree makes below an anchor element (the anchor's own attributes included): inserted subtrees as
+ * copies, removals, attribute values, each placed by child positions from the anchor. It applies to any
+ * tree at an anchor of the same shape: canApplyChange tries it on a copy of the anchor's subtree and
+ * answers whether every step finds its place (a removed node must have its recorded name);
+ * applyChange makes the edits for real, so that they go into the tree's history like any other edit and
+ * a rollback undoes them. Undo and redo of the source tree are not recorded. */
+
+/* Pairs of ink ids {as recorded, in this tree's ink}: applyChange writes the second for the first in the
+ * 64-bit "tag" attributes it sets. */
+typedef struct QeDomIdPair {
+  int64_t recorded;
+  int64_t current;
+} QeDomIdPair;
+QE_STATIC_ASSERT(sizeof(QeDomIdPair) == 16, "an id pair is 16 bytes");
+
+typedef struct QeDomIdMap {
+  QeDomIdPair* pairs;
+  uint32_t count;
+  uint32_t capacity;
+} QeDomIdMap;
+
 /* Slot 23 of the service directory. Trees are engine objects of type 3020; nodes belong to their tree.
  * Names and texts are NUL-terminated UTF-8. Every entry takes the context first and reports failures. */
 typedef struct QeDomServices {
@@ -391,6 +414,15 @@ typedef struct QeDomServices {
   const QeDomElementClass* (*elementClass)(QeModuleContext* context, const QeDomNode* element, void** schema);
   /* Nonzero when a schema of the attribute's element takes it for the element's identifier. */
   int32_t (*isIdentifier)(QeModuleContext* context, const QeDomNode* attribute);
+  /* Change records: a new record (held for the caller) of what the tree does below the anchor from now on;
+   * endChange stops the recording (a record that goes stops too). */
+  void* (*recordChange)(QeModuleContext* context, void* tree, QeDomNode* anchor);
+  int32_t (*endChange)(QeModuleContext* context, void* change);
+  /* *answer is 1 when the change applies at the anchor, else 0; the result is 0 on failure only. */
+  int32_t (*canApplyChange)(QeModuleContext* context, void* tree, QeDomNode* anchor, void* change, uint8_t* answer);
+  /* Applies the change at the anchor (map may be null); 0 on failure, with the steps before it made. */
+  int32_t (*applyChange)(QeModuleContext* context, void* tree, QeDomNode* anchor, void* change,
+                         const QeDomIdMap* map);
 } QeDomServices;
 
 #ifdef __cplusplus
