@@ -310,3 +310,61 @@ TEST_F(InkTest, ClientCallsLeaveTheEngineErrorAsItWas) {
 
 }  // namespace
 }  // namespace inktest
+
+namespace inktest {
+namespace {
+
+// A derived-property provider: a user object with a QE_QorviClientCallback table.
+struct Provider {
+  int32_t initResult = 1;
+  int calls = 0;
+  _qeReference* inkSeen = nullptr;
+  _qeReference* itemSeen = nullptr;
+};
+
+TEST_F(InkTest, ProviderCallbacksReachTheClientWithReferences) {
+  const auto* descriptor = qeServices(context)->types->lookupType(context, QE_QorviClientCallback);
+  ASSERT_NE(descriptor, nullptr);
+  const auto* invokers = static_cast<const ink::ClientCallbackTable*>(descriptor->invokerTable);
+  ASSERT_NE(invokers, nullptr);
+
+  Provider provider;
+  const QeUserObjectParameters parameters{&provider, nullptr};
+  _qeReference* user = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  void* userObject = object(user);
+  int32_t value = 0;
+  EXPECT_EQ(invokers->initValue(context, &value, userObject), 0) << "no table registered";
+
+  QeQorviClientCallbackClient table{};
+  table.computeStrokeProperty = [](void* p, _qeReference*, _qeReference* ink, _qeReference* item, void* value) {
+    auto* self = static_cast<Provider*>(p);
+    ++self->calls;
+    self->inkSeen = ink;
+    self->itemSeen = item;
+    *static_cast<int32_t*>(value) = 42;
+    return int32_t{1};
+  };
+  ASSERT_EQ(userObjects->registerInterface(engine, user, QE_QorviClientCallback, &table), 1);
+  EXPECT_EQ(invokers->initValue(context, &value, userObject), 1) << "no initValue: nothing to prepare";
+
+  _qeReference* inkReference = newInk();
+  ink::Ink* target = inkOf(inkReference);
+  _qeReference* format = makeFormat({"X", "Y"});
+  const float origin[2] = {1, 2};
+  const QePointPrimitiveStoredParameters block{0, origin, nullptr};
+  _qeReference* point = qeCreateObjectEx(engine, QE_PointPrimitive, &block, sizeof block);
+  ASSERT_NE(point, nullptr) << message();
+  EXPECT_EQ(invokers->computeStrokeProperty(context, object(point), &value, target->derivedProperties, userObject), 1);
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(provider.calls, 1);
+  EXPECT_NE(provider.inkSeen, nullptr);
+  EXPECT_NE(provider.itemSeen, nullptr);
+  EXPECT_EQ(qeIsSame(engine, provider.inkSeen, inkReference), -1) << "the temporary reference is gone after the call";
+  release(point);
+  release(format);
+  release(inkReference);
+  release(user);
+}
+
+}  // namespace
+}  // namespace inktest
