@@ -70,9 +70,12 @@ int32_t registerProperty(_qeReference* engine, _qeReference* inkReference, int32
   void* provider = services(context)->references->resolveReference(context, providerReference);
   if (!provider) return 0;
   QeClientBinding binding{};
-  if (typeOf(context, provider) != QE_UserObject ||
-      !qeClientServices(context)->getClientInterface(context, provider, QE_QorviClientCallback) ||
-      !qeClientServices(context)->getClientBinding(context, provider, &binding)) {
+  const int32_t saved = services(context)->memory->exchangeError(context, 0);
+  const bool client = isA(context, provider, QE_UserObject) &&
+                      qeClientServices(context)->getClientInterface(context, provider, QE_QorviClientCallback) &&
+                      qeClientServices(context)->getClientBinding(context, provider, &binding);
+  services(context)->memory->exchangeError(context, saved);
+  if (!client) {
     report(context, QE_INVALID_OBJECT);
     return 0;
   }
@@ -80,11 +83,8 @@ int32_t registerProperty(_qeReference* engine, _qeReference* inkReference, int32
     report(context, QE_INVALID_STATE);
     return 0;
   }
-  const auto* callbacks = static_cast<const ClientCallbackTable*>(implementation(context, provider, QE_QorviClientCallback));
-  if (!callbacks) {
-    report(context, QE_INVALID_OBJECT);
-    return 0;
-  }
+  // The provider's callbacks are reached through the module's invokers of its client table.
+  const ClientCallbackTable* callbacks = &kClientCallbackInvokers;
   auto* record = static_cast<DerivedPropertyRecord*>(
       services(context)->memory->allocateArray(context, sizeof(DerivedPropertyRecord), 1));
   if (!record) return 0;

@@ -78,7 +78,9 @@ int32_t Ink_hasNonItemStroke(Context* context, Ink*, void* set) {
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t handedOver = 0;
     void* member = functions->getAt(context, set, i, &handedOver);
-    const bool other = member && typeOf(context, member) != QE_InkItem;
+    // A stroke's reported type is QE_InkItem; glyphs, primitives and other modules' items report theirs.
+    const bool other = member && !(isA(context, member, QE_InkItem) &&
+                                   items(context)->getItemType(context, member) == QE_InkItem);
     if (member && handedOver) services(context)->types->discardObject(context, member);
     if (other) return 1;
   }
