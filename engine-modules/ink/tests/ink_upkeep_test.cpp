@@ -156,6 +156,30 @@ TEST_F(InkUpkeepTest, RestoredSingleSampleStrokeShowsItsOnlySample) {
   qeServices(context)->holds->releaseObject(context, first);
 }
 
+TEST_F(InkUpkeepTest, RestoringRefusesItemsTooLongForTheirPositions) {
+  addStrokes({2, 2});
+  takeOutItemOf(0);
+  ASSERT_EQ(methods()->purgeRawStrokes(context, inkObject(), nullptr), 1);
+  auto* xy = object<ink::StrokeFormat>(format);
+  const struct {
+    uint32_t rawIndex;
+    uint32_t samples;
+    int32_t result;
+  } cases[] = {{0, 32769, 0}, {5, 40000, 0}, {0, 32768, 1}};
+  for (const auto& c : cases) {
+    void* item = ink::moduleTable<ink::ItemServices>(context, ink::kSlotItems)->createItem(context, 0, xy, c.samples, 0, nullptr);
+    ASSERT_NE(item, nullptr) << message();
+    qeServices(context)->holds->retainObject(context, item);
+    EXPECT_EQ(methods()->restoreStrokes(context, inkObject(), c.rawIndex, item), c.result) << c.samples;
+    if (c.result == 0) {
+      EXPECT_EQ(error(), QE_LIMIT_EXCEEDED) << c.samples;
+    }
+    qeServices(context)->holds->releaseObject(context, item);
+  }
+  EXPECT_EQ(inkObject()->rawStrokes[0].sampleCount, 32768u);
+  EXPECT_EQ(methods()->checkConsistency(context, inkObject()), 1);
+}
+
 TEST_F(InkUpkeepTest, ReplacingAPieceNeedsAnOverlappingPiece) {
   addStrokes({6});
   ink::Ink* target = inkObject();
