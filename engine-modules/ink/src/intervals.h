@@ -92,12 +92,7 @@ int32_t relativizeIntervals(Context* context, const void* ink, const InkSegment*
 
 // ---- the published operation table (module table slot 1)
 
-// A caller's place in an ink: a stroke, a sample position with its fraction, and whether it is included.
-struct InkCursor {
-  int32_t stroke;
-  float point;
-  uint8_t inclusive;
-};
+using InkCursor = QeInkCursor;
 struct StrokeSlices {
   StrokeSlice* slices;
   uint32_t count;

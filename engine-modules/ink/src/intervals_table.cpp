@@ -45,9 +45,9 @@ int32_t getIntervalAt(Context* context, const void* self, uint32_t index, QeInkI
 int32_t lookup(Context* context, const void* self, const InkCursor* cursor, uint32_t* index) {
   const View view = viewOf(context, self);
   const uint32_t stroke = static_cast<uint32_t>(cursor->stroke);
-  const Bound bound = boundAt(stroke, cursor->point, cursor->inclusive != 0, knownSampleCount(view.ink, stroke),
-                              cursor->inclusive ? QE_INK_END_INCLUSIVE : QE_INK_END_EXCLUSIVE);
-  return lookupCursor(view.segments, view.count, bound, cursor->inclusive != 0, index);
+  const Bound bound = boundAt(stroke, cursor->point, cursor->included != 0, knownSampleCount(view.ink, stroke),
+                              cursor->included ? QE_INK_END_INCLUSIVE : QE_INK_END_EXCLUSIVE);
+  return lookupCursor(view.segments, view.count, bound, cursor->included != 0, index);
 }
 
 int32_t intersects(Context* context, const void* self, const void* other) {

@@ -57,7 +57,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_ZOreStroke, &kStrokeApi),
     publicInterface(QE_ZOreStrokeBuilder, &kStrokeBuilderApi),
     publicInterface(QE_ZOrePriv, &kInkApi),
-    publicInterface(QE_ZOreIntervals, nullptr),
+    publicInterface(QE_ZOreIntervals, &kIntervalsApi),
     publicInterface(QE_ZOreStrokeSet, &kStrokeSetApi),
     publicInterface(QE_ZOreSelection, nullptr),
     publicInterface(QE_IGeometry, &kGeometryApi),

@@ -41,6 +41,7 @@ extern const QeZOreStrokeApi kStrokeApi;
 extern const QeZOreStrokeBuilderApi kStrokeBuilderApi;
 extern const QeZOrePrivApi kInkApi;
 extern const QeZOreDerivedPropertyManagerApi kDerivedPropertyManagerApi;
+extern const QeZOreIntervalsApi kIntervalsApi;
 extern const QeZOreStrokeSetApi kStrokeSetApi;
 extern const QeIMeasurementApi kMeasurementApi;
 extern const QeIGeometryApi kGeometryApi;

@@ -401,7 +401,7 @@ TEST_F(InkUpkeepTest, PublishedIntervalOperations) {
 
   // lookup of a cursor at 4.5 on stroke 0
   uint32_t index = 9;
-  const ink::InkCursor inside = {0, 4.5f, 1}, exclusive = {0, 4.5f, 0};
+  const QeInkCursor inside = {0, 4.5f, 1}, exclusive = {0, 4.5f, 0};
   EXPECT_EQ(ops->lookup(context, set, &inside, &index), 1);
   EXPECT_EQ(index, 0u);
   void* after = object(segment("]0:4.5,0:7]"));
@@ -447,6 +447,60 @@ TEST_F(InkUpkeepTest, PublishedIntervalOperations) {
     ink::freeIntervals(context, &list);
   }
   ink::freeIntervals(context, &whole);
+}
+
+}  // namespace
+}  // namespace inktest
+
+namespace inktest {
+namespace {
+
+TEST_F(InkUpkeepTest, IntervalsThroughTheirCInterface) {
+  addStrokes({9, 4});
+  const auto* intervals = api<QeZOreIntervalsApi>(QE_ZOreIntervals);
+  ASSERT_NE(intervals, nullptr);
+  _qeReference* set = segment("[0:2,0:7]U[1:0,1:1]");
+  EXPECT_EQ(intervals->getIntervalCount(engine, set), 2);
+  QeInkInterval interval{};
+  EXPECT_EQ(intervals->getIntervalAt(engine, set, 1, &interval), 1);
+  EXPECT_EQ(interval.firstStroke, 1);
+  const struct {
+    int32_t index;
+    QeInkInterval* out;
+    int32_t code;
+  } refused[] = {{2, &interval, QE_INDEX_OUT_OF_BOUNDS}, {-1, &interval, QE_INDEX_OUT_OF_BOUNDS},
+                 {0, nullptr, QE_INVALID_USER_BUFFER}};
+  for (const auto& c : refused) {
+    EXPECT_EQ(intervals->getIntervalAt(engine, set, c.index, c.out), 0) << c.index;
+    EXPECT_EQ(error(), c.code) << c.index;
+  }
+  const QeInkCursor cursor = {0, 4.5f, 1};
+  int32_t index = -1;
+  EXPECT_EQ(intervals->lookup(engine, set, &cursor, &index), 1);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(intervals->lookup(engine, set, &cursor, nullptr), -1);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+
+  bool meets = false;
+  EXPECT_EQ(intervals->intersects(engine, set, segment("[0:6,0:8]"), &meets), 1);
+  EXPECT_TRUE(meets);
+  EXPECT_EQ(intervals->intersects(engine, set, segment("[1:3,1:3$]"), &meets), 1);
+  EXPECT_FALSE(meets);
+  EXPECT_EQ(intervals->intersects(engine, set, format, &meets), -1);
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+
+  _qeReference* empty = segment("");
+  EXPECT_EQ(intervals->getLength(engine, empty), 0.0f);
+  _qeExtent extent{};
+  EXPECT_EQ(intervals->getExtent(engine, empty, &extent), 1);
+  EXPECT_EQ(extent.yMin, ink::kFloatMax);
+  EXPECT_EQ(intervals->getExtent(engine, empty, nullptr), 0);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  EXPECT_EQ(intervals->getIntervalCount(engine, format), -1);
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+  _qeReference* same = intervals->toSegment(engine, set);
+  EXPECT_EQ(object(same), object(set));
+  release(same);
 }
 
 }  // namespace

@@ -249,6 +249,24 @@ typedef struct QeInkInterval {
   uint8_t lastIncluded;
 } QeInkInterval;
 
+/* The caller's form of one place in an ink, laid out as one half of a QeInkInterval. */
+typedef struct QeInkCursor {
+  int32_t stroke;
+  float point; /* sample index plus fraction */
+  uint8_t included;
+} QeInkCursor;
+
+/* QE_ZOreIntervals (3127): reading any intervals object of an ink (a segment or a selection). */
+typedef struct QeZOreIntervalsApi {
+  _qeReference* (*toSegment)(_qeReference* engine, _qeReference* intervals);
+  int32_t (*getIntervalCount)(_qeReference* engine, _qeReference* intervals);
+  int32_t (*getIntervalAt)(_qeReference* engine, _qeReference* intervals, int32_t index, QeInkInterval* out);
+  int32_t (*lookup)(_qeReference* engine, _qeReference* intervals, const QeInkCursor* cursor, int32_t* index);
+  int32_t (*intersects)(_qeReference* engine, _qeReference* intervals, _qeReference* other, bool* out);
+  float (*getLength)(_qeReference* engine, _qeReference* intervals);
+  int32_t (*getExtent)(_qeReference* engine, _qeReference* intervals, _qeExtent* out);
+} QeZOreIntervalsApi;
+
 /* A stable id of a stroke of an ink: bytes 0-9 are the ink's, bytes 10-11 stay the caller's. */
 typedef struct QeInkStrokeId {
   uint8_t bytes[12];
