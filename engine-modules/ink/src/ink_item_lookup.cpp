@@ -87,14 +87,14 @@ int32_t Ink_hasNonItemStroke(Context* context, Ink*, void* set) {
   return 0;
 }
 
+QeInkItemRange rangeOfSlice(const StrokeSlice& slice) {
+  return {slice.firstPoint,     slice.lastPoint < 0 ? kToEnd : static_cast<uint32_t>(slice.lastPoint),
+          slice.firstFraction,  slice.lastFraction,
+          slice.firstInclusive, slice.lastInclusive};
+}
+
 void* Ink_getItemForRange(Context* context, Ink* ink, const StrokeSlice* slice, uint8_t* created, int32_t* itemIndex) {
-  const QeInkItemRange range = {slice->firstPoint,
-                                slice->lastPoint < 0 ? kToEnd : static_cast<uint32_t>(slice->lastPoint),
-                                slice->firstFraction,
-                                slice->lastFraction,
-                                slice->firstInclusive,
-                                slice->lastInclusive};
-  return lookupRange(context, ink, slice->stroke, range, created, itemIndex);
+  return lookupRange(context, ink, slice->stroke, rangeOfSlice(*slice), created, itemIndex);
 }
 
 void* Ink_getItemForExpandedRange(Context* context, Ink* ink, const ExpandedRange* expanded, uint8_t* created) {

@@ -146,12 +146,7 @@ int32_t Ink_replaceStroke(Context* context, Ink* ink, const InkSegment* segment,
   if (!item) {
     StrokeSlice slice;
     getStrokeSlice(segment, 1, 0, &slice);
-    const QeInkItemRange range = {slice.firstPoint,
-                                  slice.lastPoint < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(slice.lastPoint),
-                                  slice.firstFraction,
-                                  slice.lastFraction,
-                                  slice.firstInclusive,
-                                  slice.lastInclusive};
+    const QeInkItemRange range = rangeOfSlice(slice);
     const uint32_t raw = segment->from.rawIndex;
     void* source = raw < ink->rawStrokeCount ? ink->rawStrokes[raw].stroke : nullptr;
     if (source && items(context)->deriveItem)

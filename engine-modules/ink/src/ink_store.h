@@ -42,6 +42,8 @@ int32_t Ink_getXUnitsPerInch(Context* context, Ink* ink, float* out);
 
 // What an item shows of its raw stroke, from the whole-stroke defaults.
 QeInkItemRange sampleRangeOf(Context* context, const void* item);
+// The sample range that a slice of an interval list gives on its raw stroke.
+QeInkItemRange rangeOfSlice(const StrokeSlice& slice);
 // The interval a range shows on raw stroke rawIndex: 1, or 0 for an empty position.
 int32_t intervalOfRange(const QeInkItemRange& range, uint32_t rawIndex, uint32_t sampleCount, InkSegment* out);
 

@@ -63,38 +63,40 @@ int32_t equals(Context* context, const void* self, const void* other) {
   return a.ink == b.ink && intervalsEqual(a.segments, a.count, b.segments, b.count);
 }
 
-float getIntervalsLength(Context* context, const InkSegment* segments, uint32_t count, void* ink) {
-  float sum = 0;
+// Calls use(piece) for the ink's piece of every slice of a list, and lets go of pieces made for the call.
+template <typename Use>
+void forEachPiece(Context* context, void* ink, const InkSegment* segments, uint32_t count, Use use) {
   const uint32_t n = countStrokes(segments, count);
   for (uint32_t k = 0; k < n; ++k) {
     uint8_t owned;
     StrokeSlice slice;
     void* piece = pieceFor(context, ink, segments, count, k, &owned, &slice);
     if (!piece) continue;
+    use(piece);
+    discardOwned(context, piece, owned);
+  }
+}
+
+float getIntervalsLength(Context* context, const InkSegment* segments, uint32_t count, void* ink) {
+  float sum = 0;
+  forEachPiece(context, ink, segments, count, [&](void* piece) {
     float length = 0;
     items(context)->getItemLength(context, piece, &length);
     sum += length;
-    discardOwned(context, piece, owned);
-  }
+  });
   return sum;
 }
 
 void getIntervalsExtent(Context* context, const InkSegment* segments, uint32_t count, void* ink, _qeExtent* out) {
   *out = {kFloatMax, kFloatMax, -kFloatMax, -kFloatMax};
-  const uint32_t n = countStrokes(segments, count);
-  for (uint32_t k = 0; k < n; ++k) {
-    uint8_t owned;
-    StrokeSlice slice;
-    void* piece = pieceFor(context, ink, segments, count, k, &owned, &slice);
-    if (!piece) continue;
+  forEachPiece(context, ink, segments, count, [&](void* piece) {
     _qeExtent e;
     items(context)->getItemExtent(context, piece, &e);
     if (e.xMin < out->xMin) out->xMin = e.xMin;
     if (e.yMin < out->yMin) out->yMin = e.yMin;
     if (e.xMax > out->xMax) out->xMax = e.xMax;
     if (e.yMax > out->yMax) out->yMax = e.yMax;
-    discardOwned(context, piece, owned);
-  }
+  });
 }
 
 float getLength(Context* context, const void* self) {
