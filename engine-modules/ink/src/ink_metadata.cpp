@@ -55,8 +55,7 @@ int32_t Ink_getXUnitsPerInch(Context* context, Ink* ink, float* out) {
   // A value that cannot be derived is an answer, not an error: the caller's error stays as it was.
   const int32_t saved = services(context)->memory->exchangeError(context, 0);
   int32_t result = 0;
-  uint8_t owned = 0;
-  auto* format = static_cast<StrokeFormat*>(itemMethods(item)->stroke.getFormat(context, item, &owned));
+  auto* format = static_cast<StrokeFormat*>(itemMethods(item)->stroke.getFormat(context, item, nullptr));
   uint32_t channel = 0;
   const char* unit = nullptr;
   if (format && formatMethods(format)->lookupChannelByKind(context, format, QE_CHANNEL_X, &channel))
@@ -68,7 +67,6 @@ int32_t Ink_getXUnitsPerInch(Context* context, Ink* ink, float* out) {
     if (out) *out = static_cast<float>(1.0 / factor);
     result = 1;
   }
-  if (owned) drop(context, format);
   services(context)->memory->exchangeError(context, saved);
   drop(context, item);
   return result;
