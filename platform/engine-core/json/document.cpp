@@ -530,16 +530,13 @@ const DescriptorList kJsonDescriptors = {kDescriptors, sizeof kDescriptors / siz
 }  // namespace qecore
 
 // Slots that modules call by number.
-#define QE_METHOD_SLOT(table, member, slot)                                                       \
-  static_assert(offsetof(table, member) == sizeof(QeMethodTableHeader) + (slot) * sizeof(void*), \
-                #table "." #member " is method slot " #slot)
-QE_METHOD_SLOT(QeJsonDocumentMethods, getType, 8);
-QE_METHOD_SLOT(QeJsonDocumentMethods, findMember, 16);
-QE_METHOD_SLOT(QeJsonDocumentMethods, parse, 25);
-QE_METHOD_SLOT(QeJsonDocumentMethods, importNode, 37);
-QE_METHOD_SLOT(QeJsonDocumentMethods, removeNode, 38);
-QE_METHOD_SLOT(QeJsonDocumentMethods, retainNode, 39);
-QE_METHOD_SLOT(QeJsonDocumentMethods, releaseNode, 40);
+QE_ASSERT_METHOD_SLOT(QeJsonDocumentMethods, getType, 8);
+QE_ASSERT_METHOD_SLOT(QeJsonDocumentMethods, findMember, 16);
+QE_ASSERT_METHOD_SLOT(QeJsonDocumentMethods, parse, 25);
+QE_ASSERT_METHOD_SLOT(QeJsonDocumentMethods, importNode, 37);
+QE_ASSERT_METHOD_SLOT(QeJsonDocumentMethods, removeNode, 38);
+QE_ASSERT_METHOD_SLOT(QeJsonDocumentMethods, retainNode, 39);
+QE_ASSERT_METHOD_SLOT(QeJsonDocumentMethods, releaseNode, 40);
 static_assert(offsetof(QeIJson, equals) == 39 * sizeof(void*), "QeIJson.equals is word 39");
 static_assert(offsetof(QeIJson, getStringValueForPath2) == 35 * sizeof(void*), "word 35");
 static_assert(offsetof(QeIJsonEventHandler, arrayEnd) == 13 * sizeof(void*), "event 14 is word 13");

@@ -155,19 +155,6 @@ Charset* clientCharset(_qeReference* engineHandle, _qeReference* reference, Engi
   return record ? static_cast<Charset*>(record->instance()) : nullptr;
 }
 
-// The charset of an optional client reference: null for the engine's default.
-bool optionalCharset(Engine& engine, _qeReference* reference, const void*& charset) {
-  charset = nullptr;
-  if (!reference) {
-    ObjectRecord* fallback = engine.defaultCharset.load();
-    charset = fallback ? fallback->instance() : nullptr;
-    return true;
-  }
-  ObjectRecord* record = resolveAs(engine, reference, QE_Charset, "qeCharset");
-  if (record) charset = record->instance();
-  return record != nullptr;
-}
-
 bool recordText(Engine& engine, const _qeString* record, std::string_view& text) {
   if (!record || (!record->bytes && record->byteCount != 0) || record->byteCount < 0) {
     setError(&engine, QE_INVALID_USER_BUFFER, "bad string record");
@@ -201,7 +188,7 @@ int32_t convert(_qeReference* engineHandle, _qeReference* reference, const _qeSt
   Charset* self = clientCharset(engineHandle, reference, engine);
   const void* target;
   std::string_view text;
-  if (!self || !optionalCharset(*engine, outputCharset, target) || !recordText(*engine, input, text)) return 0;
+  if (!self || !charsets::optionalCharset(*engine, outputCharset, target) || !recordText(*engine, input, text)) return 0;
   std::string result;
   return charsets::convert(*engine, self, text, target, result) &&
                  charsets::exportRecord(*engine, result, output)
@@ -214,7 +201,7 @@ int32_t graphemeBoundaries(_qeReference* engineHandle, _qeReference* reference, 
   Engine* engine = enter(engineHandle);
   const void* self;
   std::string_view text;
-  if (!engine || !optionalCharset(*engine, reference, self) || !recordText(*engine, input, text)) return -1;
+  if (!engine || !charsets::optionalCharset(*engine, reference, self) || !recordText(*engine, input, text)) return -1;
   if (boundaries && capacity < 0) {
     setError(engine, QE_INVALID_ARGUMENT, "negative capacity");
     return -1;
@@ -233,7 +220,7 @@ int32_t mapCase(_qeReference* engineHandle, _qeReference* reference, const _qeSt
   Engine* engine = enter(engineHandle);
   const void* self;
   std::string_view text, localeName;
-  if (!engine || !optionalCharset(*engine, reference, self) || !recordText(*engine, input, text)) return 0;
+  if (!engine || !charsets::optionalCharset(*engine, reference, self) || !recordText(*engine, input, text)) return 0;
   if (locale && !recordText(*engine, locale, localeName)) return 0;
   std::u16string wide;
   // The text is read in full before the output is touched: the two may be the same buffer.
@@ -274,6 +261,18 @@ const QeTypeDescriptor kCharsetInterfaceDescriptor = {
 const char* charsetName(const void* charset) { return nameOf(charset); }
 
 namespace charsets {
+
+bool optionalCharset(Engine& engine, _qeReference* reference, const void*& charset) {
+  charset = nullptr;
+  if (!reference) {
+    ObjectRecord* fallback = engine.defaultCharset.load();
+    charset = fallback ? fallback->instance() : nullptr;
+    return true;
+  }
+  ObjectRecord* record = resolveAs(engine, reference, QE_Charset, "qeCharset");
+  if (record) charset = record->instance();
+  return record != nullptr;
+}
 
 bool convert(Engine& engine, const void* from, std::string_view bytes, const void* to, std::string& out) {
   if (isUtf8(from) && isUtf8(to)) {

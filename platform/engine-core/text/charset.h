@@ -14,6 +14,10 @@ extern const QeTypeDescriptor kCharsetInterfaceDescriptor;
 
 namespace charsets {
 
+// The charset of an optional client reference: the engine's default for null; reported when the
+// reference is not a charset.
+bool optionalCharset(Engine& engine, _qeReference* reference, const void*& charset);
+
 // Bytes in one charset as bytes in another; bad input is reported INVALID_ARGUMENT.
 bool convert(Engine& engine, const void* from, std::string_view bytes, const void* to, std::string& out);
 // The two-call rule of output records: byteCount becomes the text's length, the bytes are written when

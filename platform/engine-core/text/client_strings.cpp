@@ -13,19 +13,6 @@ namespace qecore {
 
 namespace {
 
-// The charset of a client's reference, null (UTF-8 by default) when the reference is null.
-bool clientCharset(Engine& engine, _qeReference* reference, const void*& charset) {
-  charset = nullptr;
-  if (!reference) {
-    ObjectRecord* fallback = engine.defaultCharset.load();
-    charset = fallback ? fallback->instance() : nullptr;
-    return true;
-  }
-  ObjectRecord* record = resolveAs(engine, reference, QE_Charset, "qeCharset");
-  if (record) charset = record->instance();
-  return record != nullptr;
-}
-
 int64_t daysFromCivil(int64_t year, unsigned month, unsigned day) {
   year -= month <= 2;
   const int64_t era = (year >= 0 ? year : year - 399) / 400;
@@ -63,7 +50,7 @@ bool importClientString(Engine& engine, _qeReference* charset, const _qeString* 
     return false;
   }
   const void* from;
-  if (!clientCharset(engine, charset, from)) return false;
+  if (!charsets::optionalCharset(engine, charset, from)) return false;
   const std::string_view bytes(string->bytes ? string->bytes : "", static_cast<size_t>(string->byteCount));
   try {
     return charsets::convert(engine, from, bytes, nullptr, utf8);
@@ -75,7 +62,7 @@ bool importClientString(Engine& engine, _qeReference* charset, const _qeString* 
 
 bool exportClientString(Engine& engine, _qeReference* charset, std::string_view utf8, _qeString* out) {
   const void* to;
-  if (!clientCharset(engine, charset, to)) return false;
+  if (!charsets::optionalCharset(engine, charset, to)) return false;
   std::string converted;
   try {
     if (!charsets::convert(engine, nullptr, utf8, to, converted)) return false;

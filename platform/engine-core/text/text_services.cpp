@@ -371,11 +371,9 @@ const DescriptorList kTextDescriptors = {kDescriptors, sizeof kDescriptors / siz
 
 }  // namespace qecore
 
-#define QE_TEXT_SLOT(table, member, slot) \
-  static_assert(offsetof(table, member) == (slot) * sizeof(void*), #table "." #member " is slot " #slot)
-QE_TEXT_SLOT(QeStringServices, importString, 10);
-QE_TEXT_SLOT(QeStringServices, exportString, 11);
-QE_TEXT_SLOT(QeTextServices, stringLength, 0);
-QE_TEXT_SLOT(QeTextServices, matchKeyword, 14);
-QE_TEXT_SLOT(QeTextServices, parseNumber, 19);
-QE_TEXT_SLOT(QeHashServices, getHasher, 0);
+QE_ASSERT_SLOT(QeStringServices, importString, 10);
+QE_ASSERT_SLOT(QeStringServices, exportString, 11);
+QE_ASSERT_SLOT(QeTextServices, stringLength, 0);
+QE_ASSERT_SLOT(QeTextServices, matchKeyword, 14);
+QE_ASSERT_SLOT(QeTextServices, parseNumber, 19);
+QE_ASSERT_SLOT(QeHashServices, getHasher, 0);

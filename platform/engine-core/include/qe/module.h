@@ -7,6 +7,7 @@
 #define QE_MODULE_H
 
 #include <stdarg.h>
+#include <stddef.h>
 
 #include "qe/qe.h"
 
@@ -21,6 +22,14 @@ typedef struct QeEngineCoreTable QeEngineCoreTable;
 #define QE_MODULE_MAGIC 0xB3C762DEu
 #define QE_MODULE_VERSION 0x08090000u
 #define QE_TYPE_FORMAT 0x01000000u
+
+/* Pins a table member to the slot number that callers use (words of a function table, or words after
+ * the header of a method table). */
+#define QE_ASSERT_SLOT(table, member, slot) \
+  QE_STATIC_ASSERT(offsetof(table, member) == (slot) * sizeof(void*), #table "." #member " is slot " #slot)
+#define QE_ASSERT_METHOD_SLOT(table, member, slot)                                                      \
+  QE_STATIC_ASSERT(offsetof(table, member) == sizeof(QeMethodTableHeader) + (slot) * sizeof(void*), \
+                   #table "." #member " is method slot " #slot)
 
 /* ---- Module descriptor ------------------------------------------------------------------------ */
 
