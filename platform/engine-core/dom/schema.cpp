@@ -369,15 +369,13 @@ const QeTypeDescriptor kSchemaExtensionDescriptor = {
 
 }  // namespace qecore::dom
 
-namespace qecore {
+namespace qecore::dom {
 
-// Asked by the core after a node handle's own type: the tables of its element's class.
-const void* instanceInterface(Engine& engine, ObjectRecord* object, int32_t interfaceId) {
-  if (!isA(object->type, QE_DomNode)) return nullptr;
+const void* nodeClassInterface(Engine& engine, ObjectRecord* object, int32_t interfaceId) {
   auto* self = static_cast<dom::NodeObject*>(object->instance());
   dom::Tree* tree = self->node ? dom::treeOf(engine, self->tree) : nullptr;
   if (!tree || !dom::owns(*tree, self->node)) return nullptr;
   return dom::elementInterface(engine, self->node, interfaceId);
 }
 
-}  // namespace qecore
+}  // namespace qecore::dom

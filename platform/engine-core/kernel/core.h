@@ -135,9 +135,14 @@ void dropAllReferences(Engine& engine);
 int32_t registerModule(Engine& engine, const QeModuleDescriptor* module, QeRegistrationFilter filter, void* user);
 bool loadModules(Engine& engine, const QeEngineParameters* parameters);
 
-// ---- answers that depend on the instance, asked after its type's (a DOM node answers for its element's
-// class: dom/schema.cpp); null when there is none
+// ---- answers that depend on the instance, asked after its type's; null when there is none
 const void* instanceInterface(Engine& engine, ObjectRecord* object, int32_t interfaceId);
+// A user object answers the module's invoker table of an interface it registered a client table for.
+const void* clientInvokerTable(Engine& engine, ObjectRecord* userObject, int32_t interfaceId);
+namespace dom {
+// A DOM node handle answers the tables of its element's class (dom/schema.cpp).
+const void* nodeClassInterface(Engine& engine, ObjectRecord* node, int32_t interfaceId);
+}  // namespace dom
 
 // ---- built-in types of the core (builtin/*.cpp)
 extern const QeModuleDescriptor kEngineModule;

@@ -1,5 +1,6 @@
 // Registered types and interfaces of one engine.
 #include "core.h"
+#include "qe/dom.h"
 
 namespace qecore {
 namespace {
@@ -122,6 +123,12 @@ const void* askChain(Engine& engine, TypeEntry* type, int32_t interfaceId, int d
 
 // What the object's type (or, failing that, its parents) implements of the interface: a table of its own,
 // or the interface's registered table when that serves the type.
+const void* instanceInterface(Engine& engine, ObjectRecord* object, int32_t interfaceId) {
+  if (isA(object->type, QE_UserObject)) return clientInvokerTable(engine, object, interfaceId);
+  if (isA(object->type, QE_DomNode)) return dom::nodeClassInterface(engine, object, interfaceId);
+  return nullptr;
+}
+
 const void* queryInterface(Engine& engine, ObjectRecord* object, int32_t interfaceId) {
   if (const void* table = askChain(engine, object->type, interfaceId, 0)) return table;
   return instanceInterface(engine, object, interfaceId);

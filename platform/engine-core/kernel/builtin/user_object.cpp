@@ -222,6 +222,15 @@ const QeTypeDescriptor kUserObjectHostDescriptor = {
 
 const QeClientServices* clientServices() { return &kClients; }
 
+const void* clientInvokerTable(Engine& engine, ObjectRecord* userObject, int32_t interfaceId) {
+  for (const auto& registration : *userObjectOf(userObject)->registrations)
+    if (registration.interfaceId == interfaceId) {
+      TypeEntry* entry = findType(engine, interfaceId);
+      return entry && entry->isInterface() ? entry->descriptor->invokerTable : nullptr;
+    }
+  return nullptr;
+}
+
 void userObjectHostGone(ObjectRecord* userObject) {
   if (userObject) userObjectOf(userObject)->host = nullptr;
 }

@@ -133,6 +133,16 @@ int32_t setValue(_qeReference* engine, _qeReference* reference, int32_t value) {
 }
 const ValueInterface kValueApi = {getValue, setValue};
 
+// ---- the client interface, called through the client's registered table
+int32_t invokeChanged(QeModuleContext* context, void* userObject, int32_t value) {
+  const QeClientServices* clients = qeClientServices(context);
+  QeClientBinding binding;
+  if (!clients->getClientBinding(context, userObject, &binding)) return 0;
+  auto* table = static_cast<const ListenerTable*>(clients->getClientInterface(context, userObject, kListenerInterface));
+  return table && table->changed ? table->changed(context->engine, binding.userObject, value) : 0;
+}
+const ListenerInvoker kListenerInvoker = {invokeChanged};
+
 uint32_t thingSize() { return sizeof(Thing); }
 uint32_t subSize() { return sizeof(SubThing); }
 uint32_t hostSize() { return sizeof(Host); }
@@ -164,8 +174,12 @@ const QeTypeDescriptor kHostDescriptor = {QE_KIND_TYPE, 0, kHost, QE_UserObjectB
 const QeTypeDescriptor kBadParentDescriptor = {QE_KIND_TYPE, 0, kBadParent, 8999, -1, &kHostClass,
                                                nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 
-const QeTypeDescriptor* const kAll[] = {&kInterfaceDescriptor, &kBaseDescriptor, &thingDescriptor,
-                                        &kSubDescriptor, &kHostDescriptor, &kBadParentDescriptor};
+const QeTypeDescriptor kListenerDescriptor = {QE_KIND_PUBLIC_INTERFACE, 0, kListenerInterface, -1, -1, nullptr,
+                                              nullptr, &kListenerInvoker, nullptr, QE_TYPE_FORMAT, 0};
+
+const QeTypeDescriptor* const kAll[] = {&kInterfaceDescriptor, &kBaseDescriptor,    &thingDescriptor,
+                                        &kSubDescriptor,       &kHostDescriptor,    &kBadParentDescriptor,
+                                        &kListenerDescriptor};
 
 int32_t enumerate(QeModuleContext* context, QeDescriptorCallback callback, void* user) {
   int32_t result = 1;
@@ -194,6 +208,8 @@ const QeTypeDescriptor thingDescriptor = {QE_KIND_TYPE, 0, kThing, kBase, -1, &k
 
 const QeModuleDescriptor descriptor = {QE_MODULE_MAGIC, "Test", QE_MODULE_VERSION, QE_MODULE_VERSION, enumerate,
                                        &kEngineDependency, registerModule, {0, 0}};
+
+QeModuleContext* contextOf(_qeReference* engine) { return gCore ? gCore->getContext(engine, 0) : nullptr; }
 
 std::vector<int32_t>& destroyLog() {
   static std::vector<int32_t> log;

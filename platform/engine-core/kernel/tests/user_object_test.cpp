@@ -94,6 +94,40 @@ TEST_F(UserObjects, WrongTargetsAreRefused) {
   qeReleaseObject(engine, user);
 }
 
+int32_t gChangedValue = 0;
+void* gChangedParam = nullptr;
+int32_t onChanged(_qeReference* engine, _qeReference* userObject, int32_t value) {
+  auto* priv = static_cast<const QeIUserObjectPriv*>(qeGetInterface(engine, QE_IUserObjectPriv));
+  gChangedParam = priv->getUserParam(engine, userObject);
+  gChangedValue = value;
+  return 1;
+}
+
+TEST_F(UserObjects, AModuleReachesARegisteredClientTableThroughItsInvoker) {
+  int record = 0;
+  _qeReference* listener = newUserObject(&record, nullptr);
+  _qeReference* silent = newUserObject(nullptr, nullptr);
+  static const ListenerTable table = {onChanged};
+  ASSERT_EQ(priv->registerInterface(engine, listener, kListenerInterface, &table), 1);
+
+  QeModuleContext* context = contextOf(engine);
+  const QeServiceDirectory* services = qeServices(context);
+  void* object = services->references->resolveReference(context, listener);
+  auto* invoker =
+      static_cast<const ListenerInvoker*>(services->objects->queryInterface(context, object, kListenerInterface));
+  ASSERT_NE(invoker, nullptr);
+  EXPECT_EQ(invoker->changed(context, object, 5), 1);
+  EXPECT_EQ(gChangedValue, 5);
+  EXPECT_EQ(gChangedParam, &record);
+
+  void* other = services->references->resolveReference(context, silent);
+  EXPECT_EQ(services->objects->queryInterface(context, other, kListenerInterface), nullptr)
+      << "no table registered: nothing to invoke";
+  EXPECT_EQ(error(), QE_NO_SUCH_INTERFACE);
+  qeReleaseObject(engine, listener);
+  qeReleaseObject(engine, silent);
+}
+
 TEST_F(UserObjects, DestroyCallbackRunsOnceWhenTheLastReferenceGoes) {
   _qeReference* user = newUserObject(nullptr, countingDestroy);
   _qeReference* second = qeAcquireObject(engine, user);
