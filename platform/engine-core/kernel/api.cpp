@@ -20,23 +20,26 @@ bool checkSize(Engine& engine, const void* buffer, int32_t byteSize, int32_t exp
   return true;
 }
 
-ObjectRecord* createForClient(Engine& engine, int32_t typeId, Construction how, const void* parameters,
-                              int32_t byteSize) {
-  TypeEntry* type = findType(engine, typeId);
-  const bool counted = type && isA(type, QE_UserObjectBase);
-  if (counted) {
-    const uint32_t limit = engine.userObjectLimit.load();
-    if (limit != 0 && engine.userObjectCount.load() >= limit) {
-      setError(&engine, QE_LIMIT_EXCEEDED, "no more than %u objects may be created", limit);
-      return nullptr;
-    }
-  }
-  ObjectRecord* object = createObject(engine, typeId, how, parameters, byteSize, nullptr);
-  if (object && counted) {
+// Objects that clients create count against the engine's limit of user-created objects.
+bool admitForClient(Engine& engine, const TypeEntry* type) {
+  const uint32_t limit = engine.userObjectLimit.load();
+  if (!type || !isA(type, QE_UserObjectBase) || limit == 0 || engine.userObjectCount.load() < limit) return true;
+  setError(&engine, QE_LIMIT_EXCEEDED, "no more than %u objects may be created", limit);
+  return false;
+}
+
+ObjectRecord* countForClient(Engine& engine, ObjectRecord* object) {
+  if (object && isA(object->type, QE_UserObjectBase)) {
     object->countsAsUserCreated = true;
     engine.userObjectCount.fetch_add(1);
   }
   return object;
+}
+
+ObjectRecord* createForClient(Engine& engine, int32_t typeId, Construction how, const void* parameters,
+                              int32_t byteSize) {
+  if (!admitForClient(engine, findType(engine, typeId))) return nullptr;
+  return countForClient(engine, createObject(engine, typeId, how, parameters, byteSize, nullptr));
 }
 
 // Core properties of every counted object.
@@ -136,18 +139,9 @@ _qeReference* qeCloneObject(_qeReference* engineHandle, _qeReference* reference)
   Engine* engine = enter(engineHandle);
   ObjectRecord* object = engine ? resolve(*engine, reference) : nullptr;
   if (!object) return nullptr;
-  const bool counted = isA(object->type, QE_UserObjectBase);
-  const uint32_t limit = engine->userObjectLimit.load();
-  if (counted && limit != 0 && engine->userObjectCount.load() >= limit) {
-    setError(engine, QE_LIMIT_EXCEEDED, "no more than %u objects may be created", limit);
-    return nullptr;
-  }
-  ObjectRecord* copy = cloneObject(*engine, object);
+  if (!admitForClient(*engine, object->type)) return nullptr;
+  ObjectRecord* copy = countForClient(*engine, cloneObject(*engine, object));
   if (!copy) return nullptr;
-  if (counted) {
-    copy->countsAsUserCreated = true;
-    engine->userObjectCount.fetch_add(1);
-  }
   return newReference(*engine, copy, false);
 }
 
