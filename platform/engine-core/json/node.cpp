@@ -1,5 +1,6 @@
 #include "node.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -146,9 +147,29 @@ QeJsonNode* findMember(const QeJsonNode* object, std::string_view name) {
   return nullptr;
 }
 
+size_t depthOf(const QeJsonNode* node) {
+  size_t depth = 0;
+  for (const QeJsonNode* above = node->parent; above; above = above->parent) ++depth;
+  return depth;
+}
+
+// Every tree keeps within QE_JSON_MAX_DEPTH levels, which bounds the recursion of this walk and of copies,
+// comparisons and writing.
+size_t heightOf(const QeJsonNode* node) {
+  size_t height = 0;
+  for (const auto& member : node->members) height = std::max(height, 1 + heightOf(member.second));
+  for (const QeJsonNode* element : node->elements) height = std::max(height, 1 + heightOf(element));
+  return height;
+}
+
 const char* refusalToInsert(const QeJsonNode* container, const QeJsonNode* value) {
   for (const QeJsonNode* above = container; above; above = above->parent)
     if (above == value) return "a value cannot be put into itself or into one of its own members";
+  return refusalToNest(depthOf(container) + 1, value);
+}
+
+const char* refusalToNest(size_t depth, const QeJsonNode* value) {
+  if (depth + heightOf(value) > QE_JSON_MAX_DEPTH) return "the value would nest JSON deeper than 512 levels";
   return nullptr;
 }
 

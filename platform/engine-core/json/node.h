@@ -49,8 +49,13 @@ bool equalNodes(const QeJsonNode* first, const QeJsonNode* second);
 void touch(QeJsonNode* node);
 
 QeJsonNode* findMember(const QeJsonNode* object, std::string_view name);
-// Why a value cannot go into a container, or null when it can.
+// Why a value cannot go into a container, or null when it can: a container never goes into itself, and no
+// tree nests deeper than QE_JSON_MAX_DEPTH levels.
 const char* refusalToInsert(const QeJsonNode* container, const QeJsonNode* value);
+// Why a value cannot stand at that depth below its root, or null when it can.
+const char* refusalToNest(size_t depth, const QeJsonNode* value);
+// Levels above the node, up to its root.
+size_t depthOf(const QeJsonNode* node);
 // The node to store for a value: the value itself with a new hold, or a copy when it has a parent already.
 // Null when memory runs out.
 QeJsonNode* nodeToStore(QeJsonNode* value);

@@ -578,6 +578,11 @@ QeJsonNode* findAtPath(_qeReference* engineHandle, _qeReference* value, _qeRefer
 int32_t storeAtPath(PathTarget& target, QeJsonNode* value) {
   Engine& engine = *target.engine;
   Lock lock(jsonLock());
+  // Checked before anything is made, so a refused path leaves no objects behind.
+  if (const char* refusal = json::refusalToNest(json::depthOf(target.root) + target.keys.size(), value)) {
+    setError(&engine, QE_INVALID_ARGUMENT, "%s", refusal);
+    return 0;
+  }
   QeJsonNode* node = target.root;
   for (size_t i = 0; i + 1 < target.keys.size(); ++i) {
     if (node->type != QE_JSON_OBJECT) break;

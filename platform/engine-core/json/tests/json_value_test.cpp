@@ -83,6 +83,29 @@ TEST_F(JsonTest, DeepNestingIsRefusedNotACrash) {
   EXPECT_NE(parse(deepest), nullptr);
 }
 
+TEST_F(JsonTest, TreesBuiltThroughTheInterfaceKeepTheDepthLimit) {
+  _qeReference* current = keep(api->createArray(engine));
+  for (int height = 1; height <= QE_JSON_MAX_DEPTH; ++height) {
+    _qeReference* outer = keep(api->createArray(engine));
+    ASSERT_TRUE(api->insertArrayValueAt(engine, outer, -1, current)) << height;
+    current = outer;
+  }
+  _qeReference* tooDeep = keep(api->createArray(engine));
+  EXPECT_FALSE(api->insertArrayValueAt(engine, tooDeep, -1, current));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(print(tooDeep), "[]");
+  EXPECT_EQ(print(current).size(), 2u * (QE_JSON_MAX_DEPTH + 1));
+
+  // A path that would nest too deep makes nothing on its way.
+  _qeReference* root = parse("{}");
+  std::string path = "k";
+  for (int i = 0; i < QE_JSON_MAX_DEPTH; ++i) path += ".k";
+  const _qeString record{path.data(), static_cast<int32_t>(path.size())};
+  EXPECT_FALSE(api->setNumberValueForPath(engine, root, nullptr, &record, 1));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(print(root), "{}");
+}
+
 TEST_F(JsonTest, ChildChangesShowInTheParent) {
   _qeReference* root = parse(R"({"child":{"n":1}})");
   _qeReference* child = member(root, "child");
