@@ -249,17 +249,30 @@ bool queryTarget(Engine& engine, _qeReference* reference, Tree** tree, ObjectRec
   return *tree != nullptr;
 }
 
-int32_t evaluateQueryV(_qeReference* e, _qeReference* target, QeQueryType type, QeQueryCallback callback, void* user,
-                       const char* format, va_list arguments) {
-  Engine* engine = enter(e);
-  Tree* tree;
-  ObjectRecord* owner;
+// The query filled from its template and run on the target: what both query entries start with.
+struct RanQuery {
+  Engine* engine = nullptr;
+  Tree* tree = nullptr;
+  ObjectRecord* owner = nullptr;
+  QueryResult result;
+};
+
+bool runQuery(_qeReference* e, _qeReference* target, const char* format, va_list arguments, RanQuery& ran) {
+  ran.engine = enter(e);
   Node* context;
   std::string query;
-  QueryResult result;
-  if (!engine || !queryTarget(*engine, target, &tree, &owner, &context) ||
-      !formatQuery(*engine, format, arguments, query) || !evaluate(*engine, *tree, context, query, result))
-    return -1;
+  return ran.engine && queryTarget(*ran.engine, target, &ran.tree, &ran.owner, &context) &&
+         formatQuery(*ran.engine, format, arguments, query) &&
+         evaluate(*ran.engine, *ran.tree, context, query, ran.result);
+}
+
+int32_t evaluateQueryV(_qeReference* e, _qeReference* target, QeQueryType type, QeQueryCallback callback, void* user,
+                       const char* format, va_list arguments) {
+  RanQuery ran;
+  if (!runQuery(e, target, format, arguments, ran)) return -1;
+  Engine* engine = ran.engine;
+  ObjectRecord* owner = ran.owner;
+  const QueryResult& result = ran.result;
   if (type < QE_QUERY_INT64 || type > QE_QUERY_NODE || (result.isNumber && type == QE_QUERY_NODE)) {
     setError(engine, QE_INVALID_ARGUMENT, "the query does not give values of type %d", static_cast<int>(type));
     return -1;
@@ -279,7 +292,7 @@ int32_t evaluateQueryV(_qeReference* e, _qeReference* target, QeQueryType type, 
     }
     const double number = node ? std::strtod(text.c_str(), nullptr) : result.number;
     switch (type) {
-      case QE_QUERY_INT64: value.int64Value = static_cast<int64_t>(std::isfinite(number) ? number : 0); break;
+      case QE_QUERY_INT64: value.int64Value = std::isfinite(number) ? saturatingInteger(number) : 0; break;
       case QE_QUERY_DOUBLE: value.doubleValue = number; break;
       case QE_QUERY_BOOLEAN: value.booleanValue = node ? 1 : number != 0; break;
       case QE_QUERY_STRING:
@@ -299,20 +312,14 @@ int32_t evaluateQueryV(_qeReference* e, _qeReference* target, QeQueryType type, 
 }
 
 _qeReference* getQueryIteratorV(_qeReference* e, _qeReference* target, const char* format, va_list arguments) {
-  Engine* engine = enter(e);
-  Tree* tree;
-  ObjectRecord* owner;
-  Node* context;
-  std::string query;
-  QueryResult result;
-  if (!engine || !queryTarget(*engine, target, &tree, &owner, &context) ||
-      !formatQuery(*engine, format, arguments, query) || !evaluate(*engine, *tree, context, query, result))
-    return nullptr;
-  if (result.isNumber) {
+  RanQuery ran;
+  if (!runQuery(e, target, format, arguments, ran)) return nullptr;
+  Engine* engine = ran.engine;
+  if (ran.result.isNumber) {
     setError(engine, QE_INVALID_ARGUMENT, "the query gives a number, not nodes");
     return nullptr;
   }
-  IteratorSource source{owner, std::move(result.nodes), tree->changes};
+  IteratorSource source{ran.owner, std::move(ran.result.nodes), ran.tree->changes};
   ObjectRecord* iterator =
       createObject(*engine, QE_DomQueryIterator, Construction::WithArgument, nullptr, 0, &source);
   return iterator ? newReference(*engine, iterator, false) : nullptr;

@@ -1,5 +1,7 @@
 #include "node.h"
 
+#include "kernel/core.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -231,13 +233,6 @@ bool removeElement(QeJsonNode* array, int32_t index) {
   releaseNode(removed);
   touch(array);
   return true;
-}
-
-int64_t saturatingInteger(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-  if (value < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(value);
 }
 
 double realOf(const QeJsonNode* node) {

@@ -66,8 +66,6 @@ bool removeMember(QeJsonNode* object, std::string_view name);
 bool insertElement(QeJsonNode* array, int32_t index, QeJsonNode* stored);
 bool removeElement(QeJsonNode* array, int32_t index);
 
-// Saturating: NaN gives 0, out of range the nearest limit.
-int64_t saturatingInteger(double value);
 double realOf(const QeJsonNode* node);
 int64_t integerOf(const QeJsonNode* node);
 

@@ -16,6 +16,15 @@
 
 namespace qecore {
 
+// Float to integer as the device's processor does it: NaN gives 0, out of range the nearest limit.
+// (The plain cast is undefined there.)
+inline int64_t saturatingInteger(double value) {
+  if (value != value) return 0;
+  if (value >= 9223372036854775808.0) return INT64_MAX;
+  if (value < -9223372036854775808.0) return INT64_MIN;
+  return static_cast<int64_t>(value);
+}
+
 struct Engine;
 struct ObjectRecord;
 
