@@ -23,8 +23,13 @@ void *systemMmap(size_t length, int prot, int flags, int fd, off_t offset)
     return ::mmap(nullptr, length, prot, flags, fd, offset);
 }
 
+int systemStat(const char *path, struct stat *info)
+{
+    return ::stat(path, info);
+}
+
 const QvrDevIo kSystem = {
-    systemOpen, ::read, ::write, ::lseek, systemIoctl, systemMmap, ::munmap, ::close,
+    systemOpen, ::read, ::write, ::lseek, systemIoctl, systemMmap, ::munmap, ::close, systemStat,
 };
 
 } // namespace

@@ -18,10 +18,12 @@ const QvrDevIo *io()
     return gIo != nullptr ? gIo : QvrDevIo_System();
 }
 
-int openBlock(const char *path, int flags, const char *operation)
+bool gQuietLoadOpen = false;
+
+int openBlock(const char *path, int flags, const char *operation, bool quiet = false)
 {
     const int fd = io()->open(path, flags, 0644);
-    if (fd < 0)
+    if (fd < 0 && !quiet)
         std::fprintf(stderr, "%s : File \"%s\" open fail !\n", operation, path);
     return fd;
 }
@@ -113,9 +115,14 @@ void QvrHwCfg_SetDevIo(const QvrDevIo *devIo)
     gIo = devIo;
 }
 
+void QvrHwCfg_SetQuietLoadOpen(int quiet)
+{
+    gQuietLoadOpen = quiet != 0;
+}
+
 QVR_HWCONFIG *QvrHwCfg_LoadEx(const char *path, long offset)
 {
-    const int fd = openBlock(path, O_RDONLY, __func__);
+    const int fd = openBlock(path, O_RDONLY, __func__, gQuietLoadOpen);
     if (fd < 0)
         return nullptr;
     const ssize_t got = QvrDevIo_ReadAt(io(), fd, off_t(offset), &gBuffer, sizeof(gBuffer));

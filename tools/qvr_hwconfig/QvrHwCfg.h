@@ -86,6 +86,8 @@ enum {
 
 // Device access of the load and save operations (the system's by default).
 void QvrHwCfg_SetDevIo(const QvrDevIo *io);
+// The older library level printed nothing when the load could not open its path.
+void QvrHwCfg_SetQuietLoadOpen(int quiet);
 
 // Loading and saving the library's own buffer.
 QVR_HWCONFIG *QvrHwCfg_LoadEx(const char *path, long offset);

@@ -3,6 +3,7 @@
 // table calls the kernel; tests hand the tools a table over plain files, pipes or
 // a fake register window instead.
 #include <cstddef>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 struct QvrDevIo {
@@ -14,6 +15,7 @@ struct QvrDevIo {
     void *(*mmap)(size_t length, int prot, int flags, int fd, off_t offset);
     int (*munmap)(void *address, size_t length);
     int (*close)(int fd);
+    int (*stat)(const char *path, struct stat *info);
 };
 
 // The table that goes to the kernel.
