@@ -5,6 +5,8 @@
 #include "QvrHwCfg.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 #include <linux/fb.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -210,6 +212,25 @@ void ResetTestState();
 
 extern int giTotalRow, giTotalCol;
 extern char gszTouchDev[64];
+extern char gcEventPen[128];
+extern int g_DrawType, g_iRange, g_pen_test_mode;
+extern int ScreenWidth, ScreenHeight;
+constexpr size_t kImageBufferSize = 2764800; // 1920 × 1440, the largest test picture
+const char *boardName(int pcb);
+// Runs a program at an absolute path (under the test root in test variants) with
+// its output discarded, and waits for it; its exit status, or -1.
+int PP_RunQuiet(const char *path, const std::vector<std::string> &arguments);
+
+// Digitizer line test: serpentine and rectangle paths.
+int InitPenMxN();
+int InitPenMxN_ex();
+struct DGT_LINE_INFO {
+    int iPosLX, iPosUY, iPosRX, iPosDY;
+};
+extern DGT_LINE_INFO gtDgtLineInfoA[768];
+extern int giTotalDgtLine;
+// Builds the path boxes for the grid and screen size; true for the rectangle path.
+void BuildDgtLinePath(bool rectangle);
 
 // The whole program: options, start-up, one action, release. Returns the exit status.
 int PanelProbe_Main(int argc, char **argv);

@@ -13,16 +13,17 @@
 
 int giTotalRow = 6, giTotalCol = 8;
 char gszTouchDev[64];
-static char gcEventPen[64];
-static int g_DrawType = 1;
+char gcEventPen[128];
+int g_DrawType = 1;
+int g_iRange = 30;
+int g_pen_test_mode = 0;
 static int gWaveform_mode = 2;
 static int g_tp_test_mode = 0;
 static int iFlagTouchPassAA[32][24];
 static int giTouchChkPassCnt = 0;
-static int ScreenWidth = 0, ScreenHeight = 0;
+int ScreenWidth = 0, ScreenHeight = 0;
 static int ts_fd = -2;
 
-constexpr size_t kImageBufferSize = 2764800; // 1920 × 1440, the largest test picture
 
 void ResetTestState()
 {
@@ -31,6 +32,8 @@ void ResetTestState()
     std::snprintf(gszTouchDev, sizeof(gszTouchDev), "%s", "/dev/input/event1");
     std::snprintf(gcEventPen, sizeof(gcEventPen), "%s", "/dev/input/event1");
     g_DrawType = 1;
+    g_iRange = 30;
+    g_pen_test_mode = 0;
     gWaveform_mode = 2;
     g_tp_test_mode = 0;
     std::memset(iFlagTouchPassAA, 0, sizeof(iFlagTouchPassAA));
@@ -450,11 +453,15 @@ int pthread_Touch_test()
     }
 }
 
+} // namespace
+
 const char *boardName(int pcb)
 {
     const char *name = QvrHwCfg_FldVal2StrVal(QvrHwCfg_FldName2Idx("PCB"), pcb);
     return name != nullptr ? name : "PCB";
 }
+
+namespace {
 
 bool loadAndShow(const char *path, unsigned char *buffer)
 {
@@ -554,7 +561,6 @@ static int notBuilt(const char *function)
 }
 
 int ActionCmdTouchNote(int, char **) { return notBuilt(__func__); }
-int ActionCmdPEN_CornerTest(int, char **) { return notBuilt(__func__); }
 int ActionCmdRGBTest(int, char **) { return notBuilt(__func__); }
 int ActionCmdShowBMP(int, char **) { return notBuilt(__func__); }
 
@@ -565,6 +571,7 @@ int ActionCmdPENTest(int argc, char **argv)
         return -1;
     }
     const int range = std::atoi(argv[0]);
+    g_iRange = range;
     if (range < 0) {
         std::fprintf(PP_Out(), "[ERROR] Range is %d < 0 \n", range);
         return 1;
@@ -584,10 +591,14 @@ int ActionCmdPENTest(int argc, char **argv)
         std::fprintf(PP_Out(), "[ERROR] PEN_TEST wrong type %s \n", type);
         return -1;
     }
-    if (argc > 2 && std::strcmp(argv[2], "RECT") != 0)
+    g_pen_test_mode = giTotalRow == 3 ? 1 : (giTotalRow == 12 ? 2 : 0);
+    int result;
+    if (argc < 3)
+        result = InitPenMxN();
+    else if (std::strcmp(argv[2], "RECT") == 0)
+        result = InitPenMxN_ex();
+    else
         return 0;
-    // The digitizer line test itself is not part of this build.
-    const int result = notBuilt(__func__);
     std::fprintf(PP_Out(), result != 0 ? "[PEN_Test] Failed \n" : "[PEN_Test] OK\n");
     return result;
 }

@@ -628,3 +628,137 @@ TEST_F(PanelProbeTest, TouchCalibration)
 }
 
 } // namespace
+
+namespace {
+
+void addPen(std::vector<unsigned char> &stream, int x, int y, int pressure)
+{
+    addEvent(stream, EV_ABS, ABS_X, x);
+    addEvent(stream, EV_ABS, ABS_Y, y);
+    addEvent(stream, EV_ABS, ABS_PRESSURE, pressure);
+    addEvent(stream, EV_SYN, SYN_REPORT, 0);
+}
+
+class PenTest : public PanelProbeTest
+{
+protected:
+    void SetUp() override
+    {
+        PanelProbeTest::SetUp();
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(root); // the result files land in the working folder
+        fakePanel();
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous);
+        PanelProbeTest::TearDown();
+    }
+    std::string result(const char *name) const
+    {
+        const std::vector<unsigned char> bytes = readBytes(root + "/" + name);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    std::filesystem::path previous;
+};
+
+TEST_F(PenTest, CornersInOrderWithPressure)
+{
+    QVR_HWCONFIG record = makeRecord();
+    record.m_val.bCPU = 14; // painted prompts, no text program
+    writeRecord(record);
+    std::vector<unsigned char> pen;
+    addPen(pen, 5, 5, 100);       // right up first: does not count yet
+    addPen(pen, 10, 1390, 0);     // hovering over left up
+    addPen(pen, 10, 1390, 100);   // left up
+    addPen(pen, 30, 0, 100);      // right up (bounds inclusive)
+    addPen(pen, 1842, 1404, 50);  // left down
+    addPen(pen, 1872, 0, 50);     // right down
+    writeBytes(root + "/dev/input/event1", pen);
+    // Board code and family come from the record; the i.MX family is chosen by -i.
+    ToolRun r = run({"-i", "mx6sl", "-d", "/dev/fb0", "-a", "pen_corner_test", "30"});
+    EXPECT_NE(r.out.find("[DEBUG] LEFT UP :0_30 , 1374_1404 \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[DEBUG] RIGHT DOWN :1842_1872 , 0_30 \n"), std::string::npos);
+    EXPECT_NE(r.out.find("[PEN]Left up \n[PEN]Right up \n[EPN]Left down \ntest_touch_pen_4.sh=[OK]"), std::string::npos);
+    EXPECT_EQ(result("PEN_4CORNER_RES"), std::string("PASS", 5));
+
+    // Hovering alone never passes; the end of input ends the test unpassed.
+    std::vector<unsigned char> hover;
+    addPen(hover, 10, 1390, 0);
+    writeBytes(root + "/dev/input/event1", hover);
+    r = run({"-i", "mx6sl", "-d", "/dev/fb0", "-a", "pen_corner_test", "30"});
+    EXPECT_EQ(result("PEN_4CORNER_RES"), "");
+    EXPECT_NE(r.err.find("command pen_corner_test fail !!"), std::string::npos);
+
+    r = run({"-i", "mx6sl", "-d", "/dev/fb0", "-a", "pen_corner_test", "-1"});
+    EXPECT_NE(r.out.find("[ERROR] Range is -1 < 0"), std::string::npos);
+}
+
+TEST_F(PenTest, LinePathBoxesAndStroke)
+{
+    ScreenWidth = 1872;
+    ScreenHeight = 1404;
+    giTotalRow = 6;
+    giTotalCol = 8;
+    BuildDgtLinePath(false);
+    ASSERT_EQ(giTotalDgtLine, 48);
+    const struct {
+        int index, rx, lx, uy, dy;
+    } boxes[] = {{0, 0, 234, 0, 234}, {7, 0, 234, 1638, 1872}, {8, 234, 468, 1638, 1872}, {15, 234, 468, 0, 234}};
+    for (const auto &b : boxes) {
+        const DGT_LINE_INFO &i = gtDgtLineInfoA[b.index];
+        EXPECT_EQ(i.iPosRX, b.rx) << b.index;
+        EXPECT_EQ(i.iPosLX, b.lx) << b.index;
+        EXPECT_EQ(i.iPosUY, b.uy) << b.index;
+        EXPECT_EQ(i.iPosDY, b.dy) << b.index;
+    }
+    giTotalRow = 12;
+    giTotalCol = 16;
+    BuildDgtLinePath(true);
+    EXPECT_EQ(giTotalDgtLine, 52);
+    EXPECT_EQ(gtDgtLineInfoA[0].iPosLX, 117);
+    EXPECT_EQ(gtDgtLineInfoA[16].iPosUY, 1755);
+    EXPECT_EQ(gtDgtLineInfoA[16].iPosDY, 1872);
+
+    // A whole serpentine on the 3x4 grid of a board with an "Elan" pen.
+    QVR_HWCONFIG record = makeRecord();
+    record.m_val.bPCB = 96;
+    writeRecord(record);
+    writeBytes(root + "/sys/class/input/input2/name", {'E', 'l', 'a', 'n', '\n'});
+    writeBytes(root + "/mnt/mp/cmd/pic/digitizer_test_line_1404x1872_3x4.pgm", pgm(1404, 1872, 0));
+    writeBytes(root + "/mnt/mp/cmd/pic/white_1404x1872.pgm", pgm(1404, 1872, 255));
+    writeBytes(root + "/mnt/mp/cmd/pic/fail_1404x1872.pgm", pgm(1404, 1872, 77));
+    // Pen x is the panel's y here: cells 468 wide along the pen's y, 468 tall along its x.
+    std::vector<unsigned char> stroke;
+    addPen(stroke, 1000, 1000, 10);   // elsewhere before the start: ignored
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            const int penY = r * 468 + 234;                                   // the box's x
+            const int penX = r % 2 == 0 ? c * 468 + 234 : 1872 - c * 468 - 234; // the box's y
+            addPen(stroke, penX, penY, 0); // lifting in between is fine
+            addPen(stroke, penX, penY, 10);
+        }
+    writeBytes(root + "/dev/input/event2", stroke);
+    ToolRun r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "pen_test", "20", "3x4"});
+    EXPECT_NE(r.out.find("[INPUT] select event 2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[PEN_Test] OK"), std::string::npos) << r.out;
+    EXPECT_EQ(result("PEN_LINE_RES"), std::string("PASS", 5));
+    EXPECT_EQ(QvrFakeDev::FrameBytes()[5000], 255);
+
+    // Two cells ahead fails at once.
+    std::vector<unsigned char> jump;
+    addPen(jump, 234, 234, 10);
+    addPen(jump, 234 + 2 * 468, 234, 10);
+    writeBytes(root + "/dev/input/event2", jump);
+    r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "pen_test", "20", "3x4"});
+    EXPECT_NE(r.out.find("[PEN_Test] Failed"), std::string::npos);
+    EXPECT_EQ(result("PEN_LINE_RES"), std::string("FAILED", 7));
+    EXPECT_EQ(QvrFakeDev::FrameBytes()[5000], 77);
+
+    // The end of input fails instead of waiting.
+    writeBytes(root + "/dev/input/event2", {});
+    r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "pen_test", "20", "3x4"});
+    EXPECT_EQ(result("PEN_LINE_RES"), std::string("FAILED", 7));
+}
+
+} // namespace
