@@ -213,7 +213,9 @@ void ResetTestState();
 extern int giTotalRow, giTotalCol;
 extern char gszTouchDev[64];
 extern char gcEventPen[128];
-extern int g_DrawType, g_iRange, g_pen_test_mode;
+extern int g_DrawType, g_iRange, g_pen_test_mode, gWaveform_mode;
+int draw_image(int x, int y, int width, int height, int drawType, const unsigned char *pixels, int clean);
+int show_bmp(int x, int y, const char *pFileName, int cleanbg);
 extern int ScreenWidth, ScreenHeight;
 constexpr size_t kImageBufferSize = 2764800; // 1920 × 1440, the largest test picture
 const char *boardName(int pcb);

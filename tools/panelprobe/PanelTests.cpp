@@ -14,10 +14,10 @@
 int giTotalRow = 6, giTotalCol = 8;
 char gszTouchDev[64];
 char gcEventPen[128];
-int g_DrawType = 1;
+int g_DrawType = 2;
 int g_iRange = 30;
 int g_pen_test_mode = 0;
-static int gWaveform_mode = 2;
+int gWaveform_mode = 2;
 static int g_tp_test_mode = 0;
 static int iFlagTouchPassAA[32][24];
 static int giTouchChkPassCnt = 0;
@@ -31,7 +31,7 @@ void ResetTestState()
     giTotalCol = 8;
     std::snprintf(gszTouchDev, sizeof(gszTouchDev), "%s", "/dev/input/event1");
     std::snprintf(gcEventPen, sizeof(gcEventPen), "%s", "/dev/input/event1");
-    g_DrawType = 1;
+    g_DrawType = 2;
     g_iRange = 30;
     g_pen_test_mode = 0;
     gWaveform_mode = 2;
@@ -561,8 +561,6 @@ static int notBuilt(const char *function)
 }
 
 int ActionCmdTouchNote(int, char **) { return notBuilt(__func__); }
-int ActionCmdRGBTest(int, char **) { return notBuilt(__func__); }
-int ActionCmdShowBMP(int, char **) { return notBuilt(__func__); }
 
 int ActionCmdPENTest(int argc, char **argv)
 {

@@ -762,3 +762,126 @@ TEST_F(PenTest, LinePathBoxesAndStroke)
 }
 
 } // namespace
+
+#include "TestImages.h"
+
+namespace {
+
+TEST_F(PanelProbeTest, PlainScreensAndColourMasks)
+{
+    fakePanel(1448, 1072, 8);
+    ToolRun r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "rgb_test", "GREY", "GL16"});
+    EXPECT_NE(r.out.find("[GREY] TYPE 0 "), std::string::npos);
+    EXPECT_EQ(QvrFakeDev::FrameBytes()[777], 128);
+    EXPECT_EQ(requests(0x4040462E).back().word(4), 5u);
+    QvrFakeDev::ClearRequests();
+    run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "rgb_test", "BLACK", "NOSUCH"});
+    EXPECT_EQ(QvrFakeDev::FrameBytes()[777], 0);
+    EXPECT_EQ(requests(0x4040462E).back().word(4), 2u);
+    // A keyword that names nothing shows a defined (white) screen.
+    r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "rgb_test", "PURPLE"});
+    EXPECT_EQ(QvrFakeDev::FrameBytes()[777], 255);
+
+    QVR_HWCONFIG record = makeRecord();
+    record.m_val.bPCB = 97;
+    record.m_val.bEPD_CFA_REV = 3;
+    writeRecord(record);
+    run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "rgb_test", "RED"});
+    std::vector<unsigned char> frame = QvrFakeDev::FrameBytes();
+    EXPECT_EQ(std::vector<unsigned char>(frame.begin(), frame.begin() + 6),
+              (std::vector<unsigned char>{0, 255, 0, 0, 255, 0}));
+    EXPECT_EQ(frame[1447], 255); // 1448 = 3 × 482 + 2: the row ends on the group's second value
+
+    record.m_val.bPCB = 111;
+    writeRecord(record);
+    run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "rgb_test", "RED"});
+    frame = QvrFakeDev::FrameBytes();
+    EXPECT_EQ(std::vector<unsigned char>(frame.begin(), frame.begin() + 3), (std::vector<unsigned char>{255, 0, 0}));
+
+    record.m_val.bPCB = 95;
+    record.m_val.bEPD_CFA_REV = 0;
+    writeRecord(record);
+    run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "rgb_test", "GREEN"});
+    frame = QvrFakeDev::FrameBytes();
+    EXPECT_EQ(std::vector<unsigned char>(frame.begin(), frame.begin() + 9),
+              (std::vector<unsigned char>{255, 255, 255, 0, 0, 0, 255, 255, 255}));
+    EXPECT_EQ(frame[1440 + 3], 0); // 160 groups, then the first 8 values
+    EXPECT_EQ(frame[1447], 255);
+
+    // Screens larger than the picture buffer are refused.
+    fakePanel(2000, 1500, 8);
+    r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "rgb_test", "WHITE"});
+    EXPECT_NE(r.err.find("command rgb_test fail !!"), std::string::npos);
+}
+
+TEST_F(PanelProbeTest, ShowBmpPaintsRightAlignedOnlyWithDrawTypeOne)
+{
+    fakePanel(1448, 1072, 8);
+    // 2 × 1 picture, bottom-up 24-bit rows: grey 30 and 90.
+    std::vector<unsigned char> file = bmpFile(2, 1, 24, 54, 0, {30, 30, 30, 90, 90, 90});
+    writeBytes(root + "/pic.bmp", file);
+    run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "show_bmp", "/pic.bmp"});
+    std::vector<unsigned char> frame = QvrFakeDev::FrameBytes();
+    EXPECT_EQ(frame[1446], 254); // draw type 2: cleaned, not painted
+    QVR_HWCONFIG record = makeRecord();
+    record.m_val.bPCB = 96;
+    writeRecord(record);
+    run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "show_bmp", "/pic.bmp"});
+    frame = QvrFakeDev::FrameBytes();
+    EXPECT_EQ(frame[1446], 30);
+    EXPECT_EQ(frame[1447], 90);
+    EXPECT_EQ(gPauses, std::vector<unsigned>({1000, 1000}));
+
+    // A hostile size is not read.
+    writeBytes(root + "/huge.bmp", bmpFile(1 << 20, 1 << 20, 24, 54, 0, {1, 2, 3}));
+    ToolRun r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "show_bmp", "/huge.bmp"});
+    EXPECT_NE(r.out.find("[BMP] picture refused"), std::string::npos);
+    r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "show_bmp", "/missing.bmp"});
+    EXPECT_NE(r.out.find("[BMP] FILE open failed !!"), std::string::npos);
+}
+
+TEST_F(PanelProbeTest, TestImages)
+{
+    PP_SetEnv(PanelEnv{QvrFakeDev::Table(), stdout, stderr, recordPause, root.c_str()});
+    std::vector<unsigned char> buf(1448 * 1072);
+    create_gray_16level_col_image_func(buf.data(), 1072, 1448);
+    EXPECT_EQ(buf[89], 0);
+    EXPECT_EQ(buf[90], 16);
+    EXPECT_EQ(buf[1439], 240);
+    EXPECT_EQ(buf[1440], 255);
+    std::vector<unsigned char> chequer(1072 * 1072);
+    create_black_white_interphase_image_func(chequer.data(), 1072, 1072);
+    EXPECT_EQ(chequer[0], 0);
+    EXPECT_EQ(chequer[50], 255);
+    EXPECT_EQ(chequer[1049], 0); // square 20 of row 0
+    EXPECT_EQ(chequer[1050], 255); // past the 21 whole squares
+    EXPECT_EQ(chequer[size_t(1050) * 1072], 255); // rows 1050-1071: the 22nd band starts white... then black
+    create_white_black_interphase_image_func(chequer.data(), 1072, 1072);
+    EXPECT_EQ(chequer[0], 255);
+    EXPECT_EQ(create_white_screen_image_func(nullptr, 1, 1), -1);
+
+    gApVars.sinfo.xres = 60;
+    gApVars.sinfo.yres = 50;
+    std::filesystem::create_directories(root + "/data/bmp");
+    EXPECT_EQ(init_all_bmp_file(), 0);
+    EXPECT_EQ(readBytes(root + "/data/bmp/g31.bmp").size(), 54u + 3 * 60 * 50);
+    EXPECT_EQ(readBytes(root + "/data/bmp/g31.bmp")[54], 248);
+    EXPECT_EQ(init_all_bmp_file(), 0);
+
+    std::vector<unsigned char> image(60 * 50 * 4, 1);
+    EXPECT_EQ(init_rect_image_data(image.data(), 8, 0x99, RECT{0, 0, 0, 0}, 60, 50), 0);
+    EXPECT_EQ(image[0], 0x99);
+    EXPECT_EQ(image[1], 1);
+    EXPECT_EQ(init_rect_image_data(image.data(), 8, 0x77, RECT{5, 3, 2, 1}, 60, 50), 0); // reversed corners
+    EXPECT_EQ(image[1 * 60 + 2], 0x77);
+    EXPECT_EQ(image[3 * 60 + 5], 0x77);
+    EXPECT_EQ(init_rect_image_data(image.data(), 8, 0, RECT{0, 0, 60, 0}, 60, 50), -3);
+    EXPECT_EQ(init_rect_image_data(image.data(), 8, 0, RECT{0, 0, 0, 0}, 61, 50), -2);
+    EXPECT_EQ(init_rect_image_data(image.data(), 16, 0, RECT{0, 0, 0, 0}, 60, 50), -4);
+    EXPECT_EQ(clear_image_data(image.data(), 32, 0x80, 60, 50), 0);
+    uint32_t pixel;
+    std::memcpy(&pixel, image.data() + 4 * 123, 4);
+    EXPECT_EQ(pixel, 0xFF808080u);
+}
+
+} // namespace
