@@ -552,15 +552,6 @@ int ActionCmdTPTest(int argc, char **argv)
     return 0;
 }
 
-// ---- actions outside this build ----
-
-static int notBuilt(const char *function)
-{
-    std::fprintf(PP_Err(), "%s(): not available in this build !\n", function);
-    return -1;
-}
-
-int ActionCmdTouchNote(int, char **) { return notBuilt(__func__); }
 
 int ActionCmdPENTest(int argc, char **argv)
 {

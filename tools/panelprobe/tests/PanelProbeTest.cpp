@@ -885,3 +885,81 @@ TEST_F(PanelProbeTest, TestImages)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PanelProbeTest, TouchNoteDrawsDotsAndLinesAndSendsRegions)
+{
+    fakePanel();
+    auto stroke = [] {
+        std::vector<unsigned char> e;
+        addEvent(e, EV_KEY, BTN_TOUCH, 1);
+        addEvent(e, EV_ABS, ABS_X, 100);
+        addEvent(e, EV_ABS, ABS_Y, 100);
+        addEvent(e, EV_SYN, SYN_REPORT, 0);
+        addEvent(e, EV_ABS, ABS_X, 110);
+        addEvent(e, EV_SYN, SYN_REPORT, 0);
+        addEvent(e, EV_ABS, ABS_X, 1872); // off the panel: skipped
+        addEvent(e, EV_SYN, SYN_REPORT, 0);
+        addEvent(e, EV_ABS, ABS_X, 120);
+        addEvent(e, EV_ABS, ABS_Y, 105);
+        addEvent(e, EV_SYN, SYN_REPORT, 0);
+        addEvent(e, EV_KEY, BTN_TOUCH, 0);
+        addEvent(e, EV_SYN, SYN_REPORT, 0);
+        return e;
+    };
+    writeBytes(root + "/dev/input/event1", stroke());
+    ToolRun r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "touchnote", "3", "0xff", "DU", "/dev/input/event1", "dot"});
+    EXPECT_NE(r.err.find("X(1872)>Panel W(1872) !!!"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("input ended"), std::string::npos);
+    std::vector<unsigned char> frame = QvrFakeDev::FrameBytes();
+    EXPECT_EQ(frame[100 * 1872 + 100], 0xFF);
+    EXPECT_EQ(frame[101 * 1872 + 111], 0xFF);
+    EXPECT_EQ(frame[105 * 1872 + 120], 0xFF);
+    EXPECT_EQ(frame[100 * 1872 + 105], 0x00); // dots only
+    const auto sends = requests(0x4040462E);
+    ASSERT_FALSE(sends.empty());
+    uint32_t left = UINT32_MAX, right = 0;
+    for (const QvrFakeRequest &s : sends) {
+        EXPECT_EQ(s.word(4), 1u); // DU
+        left = std::min(left, s.word(1));
+        right = std::max(right, s.word(1) + s.word(2));
+    }
+    EXPECT_LE(left, 100u);
+    EXPECT_GE(right, 121u);
+
+    QvrFakeDev::SetFrameBuffer("/dev/fb0", 1872, 1404, 8);
+    r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "touchnote", "1", "0xff", "1", "/dev/input/event1", "line"});
+    frame = QvrFakeDev::FrameBytes();
+    EXPECT_EQ(frame[100 * 1872 + 105], 0xFF);
+
+    r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "touchnote", "1", "0", "1", "/dev/input/event1", "blob"});
+    EXPECT_NE(r.err.find("unkown draw type blob"), std::string::npos);
+    r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "touchnote", "1", "0", "1", "/dev/input/none"});
+    EXPECT_NE(r.err.find("\"/dev/input/none\" open failed !!"), std::string::npos);
+
+    // Pressure-scaled dots on a device without a pressure range keep a fixed width.
+    r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "touchnote", "m6", "0xff", "1", "/dev/input/event1"});
+    EXPECT_NE(r.err.find("no pressure range: dots 6 wide"), std::string::npos);
+}
+
+TEST_F(PanelProbeTest, TouchNoteEndsCleanlyAtATenthContact)
+{
+    fakePanel();
+    std::vector<unsigned char> e;
+    addEvent(e, EV_KEY, BTN_TOUCH, 1);
+    for (int id = 1; id <= 10; ++id) {
+        addEvent(e, EV_ABS, ABS_MT_TRACKING_ID, id);
+        addEvent(e, EV_ABS, ABS_MT_POSITION_X, 50 * id);
+        addEvent(e, EV_ABS, ABS_MT_POSITION_Y, 50);
+        addEvent(e, EV_SYN, SYN_MT_REPORT, 0);
+    }
+    addEvent(e, EV_SYN, SYN_REPORT, 0);
+    writeBytes(root + "/dev/input/event1", e);
+    ToolRun r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "touchnote", "1", "0xff", "1", "/dev/input/event1"});
+    EXPECT_NE(r.err.find("------ CheckIDExist() failed !"), std::string::npos);
+    EXPECT_EQ(r.err.find("command touchnote fail"), std::string::npos);
+    EXPECT_NE(r.err.find("thread ret=0"), std::string::npos);
+}
+
+} // namespace
