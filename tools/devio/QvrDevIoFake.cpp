@@ -23,6 +23,10 @@ struct State {
     fb_var_screeninfo var{};
     fb_fix_screeninfo fix{};
     std::set<int> fbFds;
+    std::set<int> controllerFds; // display engine and ION devices
+    std::map<uint32_t, uint64_t> ionBuffers; // handle → length
+    uint32_t nextIonHandle = 1;
+    int temperature = 25;
     std::map<unsigned long, int> failures;
     std::vector<QvrFakeRequest> log;
     int vcom = 0;
@@ -77,6 +81,9 @@ int fakeOpen(const char *path, int flags, mode_t mode)
     const int fd = ::open(mapped(s, path).c_str(), flags | O_CLOEXEC, mode);
     if (fd >= 0 && !s.fbPath.empty() && path != nullptr && s.fbPath == path)
         s.fbFds.insert(fd);
+    if (fd >= 0 && path != nullptr &&
+        (std::strcmp(path, "/dev/disp") == 0 || std::strcmp(path, "/dev/sunxi-eink") == 0 || std::strcmp(path, "/dev/ion") == 0))
+        s.controllerFds.insert(fd);
     return fd;
 }
 
@@ -86,6 +93,7 @@ int fakeClose(int fd)
     {
         std::lock_guard<std::mutex> guard(s.lock);
         s.fbFds.erase(fd);
+        s.controllerFds.erase(fd);
     }
     return ::close(fd);
 }
@@ -99,6 +107,62 @@ int fakeStat(const char *path, struct stat *info)
         file = mapped(s, path);
     }
     return ::stat(file.c_str(), info);
+}
+
+// A buffer of the fake ION allocator: a file of its length under the root.
+int ionBufferFd(State &s, uint32_t handle, uint64_t length)
+{
+    const std::string folder = s.root + "/dev/ion-buffers";
+    ::mkdir(folder.c_str(), 0755);
+    const std::string file = folder + "/" + std::to_string(handle);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0 && ftruncate(fd, off_t(length)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int controllerRequest(State &s, unsigned long request, void *argument)
+{
+    const auto failure = s.failures.find(request);
+    if (failure != s.failures.end()) {
+        errno = failure->second;
+        return -1;
+    }
+    switch (request) {
+    case 0xC0144900: { // allocation: len, align, heap mask, flags, handle
+        uint32_t *words = static_cast<uint32_t *>(argument);
+        words[4] = s.nextIonHandle++;
+        s.ionBuffers[words[4]] = words[0];
+        return 0;
+    }
+    case 0xC0084902: { // map: handle, fd
+        int32_t *words = static_cast<int32_t *>(argument);
+        const auto found = s.ionBuffers.find(uint32_t(words[0]));
+        if (found == s.ionBuffers.end()) {
+            errno = EINVAL;
+            return -1;
+        }
+        words[1] = ionBufferFd(s, found->first, found->second);
+        return words[1] < 0 ? -1 : 0;
+    }
+    case 0xC0184900: { // B810 allocation: len (64-bit), heap mask, flags, fd, handle
+        unsigned char *bytes = static_cast<unsigned char *>(argument);
+        uint64_t length;
+        std::memcpy(&length, bytes, 8);
+        const uint32_t handle = s.nextIonHandle++;
+        s.ionBuffers[handle] = length;
+        const int32_t fd = ionBufferFd(s, handle, length);
+        std::memcpy(bytes + 16, &fd, 4);
+        std::memcpy(bytes + 20, &handle, 4);
+        return fd < 0 ? -1 : 0;
+    }
+    case 0x404: // panel temperature: the result itself
+        return s.temperature;
+    default:
+        return 0;
+    }
 }
 
 int fakeIoctl(int fd, unsigned long request, void *argument)
@@ -119,7 +183,15 @@ int fakeIoctl(int fd, unsigned long request, void *argument)
         const auto *bytes = static_cast<const unsigned char *>(argument);
         entry.record.assign(bytes, bytes + size);
     }
+    const bool controller = s.controllerFds.count(fd) != 0;
+    if (controller && size == 0 && argument != nullptr && _IOC_DIR(request) == _IOC_NONE) {
+        // Display-engine requests take an array of eight unsigned longs.
+        const auto *bytes = static_cast<const unsigned char *>(argument);
+        entry.record.assign(bytes, bytes + 8 * sizeof(unsigned long));
+    }
     s.log.push_back(entry);
+    if (controller)
+        return controllerRequest(s, request, argument);
     if (!entry.onFrameBuffer) {
         errno = ENOTTY; // plain files answer no controller request
         return -1;
@@ -198,6 +270,10 @@ void Reset(const std::string &root)
     s.var = fb_var_screeninfo{};
     s.fix = fb_fix_screeninfo{};
     s.fbFds.clear();
+    s.controllerFds.clear();
+    s.ionBuffers.clear();
+    s.nextIonHandle = 1;
+    s.temperature = 25;
     s.failures.clear();
     s.log.clear();
     s.vcom = 0;

@@ -11,6 +11,11 @@ typedef struct {
     uint32_t color_tbl_size;
 } BMP_INFO;
 
+// A rectangle by its first and last column and row.
+typedef struct {
+    uint32_t x0, y0, x1, y1;
+} RECT;
+
 int get_bmp_data_info(const char *path, BMP_INFO *info);
 int decode_bmp_picture(const char *path, unsigned char *image_data, BMP_INFO *img_info);
 int save_as_bmp(const char *path, const unsigned char *src_buf, BMP_INFO src_info);

@@ -308,13 +308,21 @@ int init_fb()
         s.yres_virtual = 4u * uint32_t(gApVars.rkebc_buf_info.vir_height);
         s.bits_per_pixel = 4;
         s.grayscale = 1;
-    } else if (family == EPDC_AW || family == EPDC_AW_B810) {
-        // The ION buffers and display layers of these families are not part of this build.
-        std::fprintf(PP_Err(), "%s() : Allwinner e-ink path not available in this build !\n", __func__);
-        return -1;
     } else {
         if (v > 1)
             std::fprintf(PP_Err(), "%s(%d) . \n", __func__, __LINE__);
+        if (family == EPDC_AW || family == EPDC_AW_B810) {
+            const char *node = family == EPDC_AW ? "/dev/disp" : "/dev/sunxi-eink";
+            if (v > 1)
+                std::fprintf(PP_Err(), family == EPDC_AW ? "%s() AW interface . \n" : "%s() AW B810 interface . \n", __func__);
+            gApVars.tAW_eink_params.disp_hd = PP_Io()->open(node, O_RDWR, 0);
+            if (gApVars.tAW_eink_params.disp_hd < 0) {
+                std::fprintf(PP_Err(), "%s() : fail to open disp device, ret=%d\n", __func__, gApVars.tAW_eink_params.disp_hd);
+                return -1;
+            }
+            if (v > 0)
+                std::fprintf(PP_Err(), "%s fd=%d\n", node, gApVars.tAW_eink_params.disp_hd);
+        }
         if (gApVars.iEPD_PowerDown_delayms > 0) {
             if (ioctlFb(0x80044631, &gApVars.iEPD_PowerDown_delayms_org) < 0)
                 std::fprintf(PP_Err(), "%s,%s() MXCFB_GET_PWRDOWN_DELAY failed !!", __FILE_NAME__, __func__);
@@ -331,21 +339,53 @@ int init_fb()
     gApVars.upd_data.update_region.height = gApVars.upd_data_org.update_region.height =
         gApVars.upd_data_v2.update_region.height = gApVars.sinfo.yres;
 
-    const uint32_t W = gApVars.sinfo.xres_virtual;
-    const uint32_t H = family == EPDC_QVR_MX50 ? gApVars.sinfo.yres : gApVars.sinfo.yres_virtual;
+    const bool allwinner = family == EPDC_AW || family == EPDC_AW_B810;
+    uint32_t W = gApVars.sinfo.xres_virtual;
+    uint32_t H = family == EPDC_QVR_MX50 ? gApVars.sinfo.yres : gApVars.sinfo.yres_virtual;
+    if (allwinner) {
+        W = gApVars.sinfo.xres;
+        H = gApVars.sinfo.yres;
+        gApVars.sinfo.bits_per_pixel = 8;
+    }
     const uint64_t size = uint64_t(gApVars.sinfo.bits_per_pixel) * H * W / 8;
-    if (v > 1)
-        std::fprintf(PP_Err(), "%s() mmap frame buffer(%dx%dx%d/8) %d bytes ...\n", __func__, int(W), int(H),
-                     int(gApVars.sinfo.bits_per_pixel), int(size));
     void *map = MAP_FAILED;
-    // Nothing to map, or more than the driver says it holds, is a failed mapping.
-    const bool fits = size > 0 && size <= 0x7FFFFFFF &&
-                      (family == EPDC_RK || gApVars.finfo.smem_len == 0 || size <= gApVars.finfo.smem_len);
-    if (gi_fdEPD >= 0 && fits)
-        map = PP_Io()->mmap(size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, gi_fdEPD, 0);
-    if (map == MAP_FAILED) {
-        std::fprintf(PP_Err(), "%s(%d):mmap failed !\n", __func__, __LINE__);
-        return -1;
+    if (allwinner) {
+        aw_eink_params_t &aw = gApVars.tAW_eink_params;
+        unsigned char *buffer = nullptr;
+        if ((aw.ion_fd == -1 || aw.ion_fd == 0) && size > 0 && size <= 0x7FFFFFFF) {
+            int fd = -1;
+            buffer = family == EPDC_AW ? ion_memory_request(&fd, uint32_t(size)) : ion_memory_request_b810(&fd, uint32_t(size));
+            aw.ion_fd = fd;
+        }
+        gApVars.tBG_shm_info = bgshm_info{0, 0, int(W), int(H), 8, uint32_t(size), buffer};
+        if (v > 0)
+            std::fprintf(PP_Err(), "framebuffer addr=%p,fd=%d,size=%d\n", static_cast<void *>(buffer), aw.ion_fd, int(size));
+        if (aw.ion_fd < 0)
+            std::fprintf(PP_Err(), "%s(%d):framebuffer request failed !\n", __func__, __LINE__);
+        if (family == EPDC_AW) {
+            disp_init_layer_config(gApVars.sinfo.xres, gApVars.sinfo.yres);
+            if (gApVars.sinfo.bits_per_pixel == 8)
+                disp_layer_set_fb_y8fd(aw.iLayerIdx, aw.ion_fd);
+            else
+                disp_layer_set_fb_fd(aw.iLayerIdx, aw.ion_fd);
+        } else {
+            eink_init_config();
+        }
+        // No ION buffer: the drawing object keeps a private one.
+        map = buffer;
+    } else {
+        if (v > 1)
+            std::fprintf(PP_Err(), "%s() mmap frame buffer(%dx%dx%d/8) %d bytes ...\n", __func__, int(W), int(H),
+                         int(gApVars.sinfo.bits_per_pixel), int(size));
+        // Nothing to map, or more than the driver says it holds, is a failed mapping.
+        const bool fits = size > 0 && size <= 0x7FFFFFFF &&
+                          (family == EPDC_RK || gApVars.finfo.smem_len == 0 || size <= gApVars.finfo.smem_len);
+        if (gi_fdEPD >= 0 && fits)
+            map = PP_Io()->mmap(size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, gi_fdEPD, 0);
+        if (map == MAP_FAILED) {
+            std::fprintf(PP_Err(), "%s(%d):mmap failed !\n", __func__, __LINE__);
+            return -1;
+        }
     }
     if (v > 2)
         std::fprintf(PP_Err(), "%s() mmap frame buffer@%p\n", __func__, map);
@@ -362,6 +402,28 @@ int init_fb()
     }
     if (family == EPDC_RK) {
         _setup_fb_visible_page();
+    } else if (allwinner) {
+        if (gApVars.iIsUseBGShm) {
+            bgshm_info stored{};
+            stored.iBitsPerPixel = 8;
+            const int r = bgshm_info_get(&stored);
+            // The stored size is outside input: the picture must lie inside the stored buffer.
+            const uint64_t need = uint64_t(stored.iWidth > 0 ? stored.iWidth : 0) * uint64_t(stored.iHeight > 0 ? stored.iHeight : 0) *
+                                  uint64_t(stored.iBitsPerPixel > 0 ? stored.iBitsPerPixel : 0) / 8;
+            if (r < 0 || stored.pbBuffer == nullptr || need == 0 || need > stored.dwBufferSize) {
+                gApVars.iHasBGShm = 0;
+                if (r >= 0)
+                    bgshm_info_release(&stored);
+            } else {
+                gApVars.iHasBGShm = 1;
+                EPDFB_IMG img{0, 0, DWORD(stored.iWidth), DWORD(stored.iHeight), (unsigned char)stored.iBitsPerPixel, 0,
+                              stored.pbBuffer};
+                epdfbdc_put_fbimg(gApVars.ptEPDFB_dc, &img, EPDFB_R_0);
+                bgshm_info_release(&stored);
+                if (v > 0)
+                    std::fprintf(PP_Err(), "%s : restore backgroud .\n", __func__);
+            }
+        }
     } else if (family != EPDC_MTK) {
         const int r = ioctlFb(0x4700, nullptr);
         if (r == 0)
@@ -376,13 +438,42 @@ int init_fb()
 
 int release_fb()
 {
+    const int family = gApVars.iEPDC_interface_type;
+    const bool allwinner = family == EPDC_AW || family == EPDC_AW_B810;
+    if (allwinner && gApVars.iIsUseBGShm && gApVars.ptEPDFB_dc != nullptr && bgshm_info_set(&gApVars.tBG_shm_info) >= 0) {
+        bgshm_info &bg = gApVars.tBG_shm_info;
+        EPDFB_DC *tmp = epdfbdc_create_ex2(DWORD(bg.iWidth), DWORD(bg.iHeight), DWORD(bg.iWidth), DWORD(bg.iHeight),
+                                           (unsigned char)bg.iBitsPerPixel, bg.pbBuffer, 1);
+        if (tmp != nullptr) {
+            epdfbdc_put_dcimg(tmp, gApVars.ptEPDFB_dc, EPDFB_R_0, 0, 0, DWORD(bg.iWidth), DWORD(bg.iHeight), 0, 0);
+            epdfbdc_delete(tmp);
+        }
+        bgshm_info_release(&bg);
+        if (gApVars.iVerboseLvl > 0)
+            std::fprintf(PP_Err(), "%s : backup current image to shm as backgroud .\n", __func__);
+    }
     if (gApVars.ptEPDFB_dc != nullptr) {
         epdfbdc_delete(gApVars.ptEPDFB_dc);
         gApVars.ptEPDFB_dc = nullptr;
     }
+    if (allwinner) {
+        aw_eink_params_t &aw = gApVars.tAW_eink_params;
+        aw.get_bg_enable = false;
+        if (aw.release_ion_mem && aw.ion_fd > 0) {
+            if (family == EPDC_AW)
+                ion_memory_release(aw.ion_fd);
+            else
+                ion_memory_release_b810(aw.ion_fd);
+            aw.ion_fd = -1;
+        }
+        if (aw.disp_hd >= 0)
+            PP_Io()->close(aw.disp_hd);
+        aw.disp_hd = -1;
+        gApVars.pbFBmmap = nullptr; // the ION release unmapped it
+        gApVars.dwFBmmap_size = 0;
+    }
     if (gi_fdEPD >= 0) {
-        const int family = gApVars.iEPDC_interface_type;
-        if (family != EPDC_RK && family != EPDC_AW && family != EPDC_AW_B810 && gApVars.iEPD_PowerDown_delayms_org > 0)
+        if (!allwinner && family != EPDC_RK && gApVars.iEPD_PowerDown_delayms_org > 0)
             ioctlFb(0x40044630, &gApVars.iEPD_PowerDown_delayms_org);
         if (gApVars.pbFBmmap != nullptr) {
             PP_Io()->munmap(gApVars.pbFBmmap, gApVars.dwFBmmap_size);
@@ -558,10 +649,15 @@ int _EPDC_send_update(mxcfb_update_data *upd, int iAddMarker, unsigned long dwPo
         break;
     }
     case EPDC_AW:
-    case EPDC_AW_B810:
-        std::fprintf(PP_Err(), "%s() : Allwinner e-ink path not available in this build !\n", __func__);
-        result = -1;
+    case EPDC_AW_B810: {
+        const RECT rect{sent.left, sent.top, sent.left + sent.width - 1, sent.top + sent.height - 1};
+        const int mode = wfm_qvr_to_aw(int(g.upd_data.waveform_mode), g.upd_data.update_mode == 1);
+        result = g.iEPDC_interface_type == EPDC_AW
+                     ? flush_framebuffer_to_eink_ex(uint32_t(mode), rect, g.tAW_eink_params.disp_hd, 0, &g.tAW_eink_params.iFrameID)
+                     : flush_framebuffer_to_eink_ex_b810(uint32_t(mode), rect, g.tAW_eink_params.disp_hd, 0,
+                                                         &g.tAW_eink_params.iFrameID);
         break;
+    }
     case EPDC_MTK: {
         hwtcon_update_data &m = g.upd_data_mtk;
         m.update_mode = g.upd_data.update_mode;
@@ -620,6 +716,14 @@ int _EPDC_wait_update(unsigned marker)
     mxcfb_update_marker_data data{marker, 0};
     if (family == EPDC_RK && gApVars.iVerboseLvl > 0)
         std::fprintf(PP_Err(), "wait complete on RK platform not supported !\n");
+    if (family == EPDC_AW) {
+        const int r = ioctlFb(0x4014, &gApVars.tAW_eink_params.iFrameID);
+        if (gApVars.iVerboseLvl > 1)
+            std::fprintf(PP_Err(), "DISP_EINK_WAIT_FRAME_SYNC_COMPLETE frameid=%d,ret=%d\n", gApVars.tAW_eink_params.iFrameID, r);
+        if (r < 0)
+            std::fprintf(PP_Err(), "%s():DISP_EINK_WAIT_FRAME_SYNC_COMPLETE? (0x%lx) failed (%d),marker=%d\n", __func__,
+                         request, r, int(marker));
+    }
     if (gApVars.iVerboseLvl > 1)
         std::fprintf(PP_Err(), "%s():MXCFB_WAIT_FOR_UPDATE_COMPLETE_V2 (%d)\n", __func__, int(marker));
     const int result = ioctlFb(request, &data);
@@ -1115,6 +1219,7 @@ int PanelProbe_Main(int argc, char **argv)
     std::snprintf(gszBLK_devnode, sizeof(gszBLK_devnode), "%s", "/dev/mmcblk0");
     giMergedTop = giMergedLeft = giMergedW = giMergedH = -1;
     ResetTestState();
+    eink_release_config();
     QvrHwCfg_SetDevIo(PP_Io());
 #ifdef QVR_PANELPROBE_HWCFG_V18
     QvrHwCfg_SetQuietLoadOpen(1);

@@ -1,5 +1,6 @@
 #pragma once
 // panelprobe: one display-controller action per run over the frame buffer.
+#include "AwEink.h"
 #include "EpdfbDc.h"
 #include "PanelIo.h"
 #include "QvrHwCfg.h"
@@ -108,6 +109,7 @@ typedef struct tagAP_VARS {
     int is_rk_ebc_exist;
     int is_rk_ebc_buffer_ready;
     aw_eink_params_t tAW_eink_params;
+    bgshm_info tBG_shm_info;
     int iHasBGShm;
     hwtcon_update_data upd_data_mtk;
     int iIsUseBGShm;
@@ -159,6 +161,8 @@ void _EPDC_IF_print_names(FILE *file, const char *format);
 void _touch_rotate_print_names(FILE *file, const char *format);
 void _print_upd_flag_names(FILE *file, const char *separator);
 int aw_eink_params_init(aw_eink_params_t *params);
+int aw_hangwrite_mode_enter();
+int aw_hangwrite_mode_exit();
 
 // Updates.
 int _EPDC_send_update(mxcfb_update_data *upd, int iAddMarker, unsigned long dwPostponeUPD_ms);

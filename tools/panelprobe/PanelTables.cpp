@@ -1,5 +1,6 @@
 // Waveform modes, controller families, touch rotations and update flags.
 #include "PanelProbe.h"
+#include "QvrDevIo.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -236,5 +237,34 @@ int aw_eink_params_init(aw_eink_params_t *params)
     params->release_ion_mem = 1;
     params->iFastHandWriteModeSupported = 1;
     params->get_bg_enable = true;
+    return 0;
+}
+
+int aw_hangwrite_mode_enter()
+{
+    aw_eink_params_t &p = gApVars.tAW_eink_params;
+    if (p.iFastHandWriteMode || !p.iFastHandWriteModeSupported)
+        return 0;
+    bool on = true;
+    if (PP_Io()->ioctl(p.disp_hd, 0x4015, &on) < 0) {
+        std::fprintf(PP_Err(), "DISP_EINK_SET_QVR_HANDWRITE_ONOFF=%d failed !\n", 1);
+        p.iFastHandWriteModeSupported = 0;
+        return -1;
+    }
+    p.iFastHandWriteMode = 1;
+    return 0;
+}
+
+int aw_hangwrite_mode_exit()
+{
+    aw_eink_params_t &p = gApVars.tAW_eink_params;
+    if (!p.iFastHandWriteMode)
+        return 0;
+    bool on = false;
+    if (PP_Io()->ioctl(p.disp_hd, 0x4015, &on) < 0) {
+        std::fprintf(PP_Err(), "DISP_EINK_SET_QVR_HANDWRITE_ONOFF=%d failed !\n", 0);
+        return -1;
+    }
+    p.iFastHandWriteMode = 0;
     return 0;
 }

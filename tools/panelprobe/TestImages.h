@@ -7,9 +7,6 @@
 
 typedef int (*IMG_FUNC)(unsigned char *buf, uint32_t height, uint32_t width);
 
-typedef struct {
-    uint32_t x0, y0, x1, y1;
-} RECT;
 
 int create_gray_16level_row_image_func(unsigned char *buf, uint32_t height, uint32_t width);
 int create_gray_16level_col_image_func(unsigned char *buf, uint32_t height, uint32_t width);

@@ -153,7 +153,19 @@ void *thread_epd_update_proc(void *argument)
         if (gApVars.iVerboseLvl > 1)
             std::fprintf(PP_Err(), "(%d,%d,%d),(%d,%d,%d),w=%d,h=%d\n", x1, y1, data->iP1, x2, y2, data->iP2, x2 - x1, y2 - y1);
         _upd_line(data->ptUPD_DATA, x1, y1, x2, y2, data->iDotDrawW, data->dwDotVal, data->iUpdExtendWidth);
-        if (gApVars.iWorkBufFreeIFReady) {
+        const int family = gApVars.iEPDC_interface_type;
+        if (family == EPDC_AW) {
+            info->iStep = 3;
+            if (gApVars.tAW_eink_params.iFastHandWriteModeSupported == 1) {
+                info->iStep = 4;
+                int zero = 0;
+                if (PP_Io()->ioctl(gApVars.tAW_eink_params.disp_hd, 0x4012, &zero) < 0)
+                    std::fprintf(PP_Err(), "DISP_EINK_WAIT_BEFORE_LCD_INT_COMPLETE failed !\n");
+                info->iStep = 5;
+            }
+        } else if (family == EPDC_AW_B810) {
+            info->iStep = 3;
+        } else if (gApVars.iWorkBufFreeIFReady) {
             info->iStep = 6;
             const int r = PP_Io()->ioctl(gi_fdEPD, 0x4700, nullptr);
             if (r != 0)
@@ -380,6 +392,14 @@ int ActionCmdTouchNote(int argc, char **argv)
         return -1;
     }
     info.thread_is_ready = 1;
+    if (gApVars.iEPDC_interface_type == EPDC_AW || gApVars.iEPDC_interface_type == EPDC_AW_B810) {
+        if (gApVars.iHasBGShm == 0) {
+            std::fprintf(PP_Err(), "clean epd without backgroud ...\n");
+            ActionEPDClean(0, nullptr);
+        }
+        if (gApVars.iEPDC_interface_type == EPDC_AW)
+            aw_hangwrite_mode_enter();
+    }
     if (gApVars.iEPDC_interface_type == EPDC_MTK)
         gApVars.upd_data.flags |= dwDotVal != 0 ? 0x30 : 0x50;
 
@@ -578,6 +598,8 @@ done:
     else
         std::fprintf(PP_Err(), "thread ret=%d\n", info.thread_ret);
     sem_destroy(&data.sem_upd_data);
+    if (gApVars.iEPDC_interface_type == EPDC_AW)
+        aw_hangwrite_mode_exit();
     PP_Io()->close(fd);
     return result;
 }

@@ -31,7 +31,10 @@ std::string MapPath(const char *path);
 
 // Makes path a frame buffer of xres × yres pixels at bpp bits (virtual size the same).
 void SetFrameBuffer(const char *path, unsigned xres, unsigned yres, unsigned bpp);
-// A request on the frame buffer that answers -1 with this errno.
+// "/dev/disp", "/dev/sunxi-eink" and "/dev/ion" answer every request with 0 (the
+// panel temperature request 0x404 with 25); ION allocations are files under
+// root/dev/ion-buffers that the returned descriptors map.
+// A request on the frame buffer or those devices that answers -1 with this errno.
 void FailRequest(unsigned long request, int error);
 // Values the fake controller keeps.
 int Vcom();

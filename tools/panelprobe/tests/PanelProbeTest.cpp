@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -960,6 +961,113 @@ TEST_F(PanelProbeTest, TouchNoteEndsCleanlyAtATenthContact)
     EXPECT_NE(r.err.find("------ CheckIDExist() failed !"), std::string::npos);
     EXPECT_EQ(r.err.find("command touchnote fail"), std::string::npos);
     EXPECT_NE(r.err.find("thread ret=0"), std::string::npos);
+}
+
+} // namespace
+
+#include "AwEink.h"
+
+namespace {
+
+class AllwinnerTest : public PanelProbeTest
+{
+protected:
+    void SetUp() override
+    {
+        PanelProbeTest::SetUp();
+        fakePanel(64, 32, 8);
+        writeBytes(root + "/dev/disp", {});
+        writeBytes(root + "/dev/sunxi-eink", {});
+        writeBytes(root + "/dev/ion", {});
+        PP_SetEnv(PanelEnv{QvrFakeDev::Table(), stdout, stderr, recordPause, root.c_str()});
+        bgshm_remove_all();
+    }
+    void TearDown() override
+    {
+        PP_SetEnv(PanelEnv{QvrFakeDev::Table(), stdout, stderr, recordPause, root.c_str()});
+        bgshm_remove_all();
+        PanelProbeTest::TearDown();
+    }
+    // Argument k of a display-engine request (an array of unsigned longs).
+    static unsigned long arg(const QvrFakeRequest &r, size_t k)
+    {
+        unsigned long value = 0;
+        std::memcpy(&value, r.record.data() + k * sizeof(unsigned long), sizeof(value));
+        return value;
+    }
+    std::vector<unsigned char> ionBuffer(int handle) const
+    {
+        return readBytes(root + "/dev/ion-buffers/" + std::to_string(handle));
+    }
+};
+
+TEST_F(AllwinnerTest, UpdatesGoThroughTheDisplayEngine)
+{
+    run({"-i", "aw", "-d", "/dev/fb0", "-a", "sendupd", "0", "A2", "10", "20", "30", "5"});
+    auto flushes = requests(0x406);
+    ASSERT_EQ(flushes.size(), 1u);
+    EXPECT_EQ(arg(flushes[0], 1), 16u); // layers
+    EXPECT_EQ(arg(flushes[0], 2), 0x410u); // A2, partial
+    EXPECT_EQ(requests(0xC0144900).size(), 1u); // one ION buffer of 64 × 32
+    EXPECT_EQ(requests(0xC0144900)[0].word(0), 64u * 32u);
+
+    QvrFakeDev::ClearRequests();
+    run({"-i", "aw", "-d", "/dev/fb0", "-a", "epdclean"});
+    const std::vector<unsigned char> buffer = ionBuffer(2);
+    ASSERT_EQ(buffer.size(), 64u * 32u);
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xFF), 64 * 32);
+    EXPECT_EQ(arg(requests(0x406).at(0), 2), 4u); // GC16 full
+    EXPECT_EQ(requests(0xC0044901).size(), 1u); // freed at release
+
+    QvrFakeDev::ClearRequests();
+    run({"-i", "aw_b810", "-d", "/dev/fb0", "-a", "sendupd"});
+    EXPECT_EQ(requests(0xC0184900).size(), 1u);
+    EXPECT_EQ(requests(0).size(), 1u); // the B810 update command
+}
+
+TEST_F(AllwinnerTest, BackgroundKeptAcrossRuns)
+{
+    bgshm_info none{};
+    EXPECT_EQ(bgshm_info_get(&none), -1);
+
+    run({"-B", "-i", "aw", "-d", "/dev/fb0", "-a", "drawline", "3", "2", "10", "5", "1", "1"});
+    ToolRun r = run({"-B", "-v", "-i", "aw", "-d", "/dev/fb0", "-a", "nosuch"});
+    EXPECT_NE(r.err.find("restore backgroud ."), std::string::npos) << r.err;
+    const std::vector<unsigned char> restored = ionBuffer(2);
+    ASSERT_EQ(restored.size(), 64u * 32u);
+    EXPECT_EQ(restored[5 * 64 + 12], 0xFF);
+    EXPECT_EQ(restored[6 * 64 + 12], 0xFF);
+    EXPECT_EQ(restored[7 * 64 + 12], 0x00);
+
+    bgshm_info stored{};
+    stored.iBitsPerPixel = 4;
+    EXPECT_EQ(bgshm_info_get(&stored), 1); // another depth: 1, record still copied
+    EXPECT_EQ(stored.iWidth, 64);
+    bgshm_info_release(&stored);
+}
+
+TEST_F(AllwinnerTest, LayersTemperatureAndInitPicture)
+{
+    disp_init_layer_config(64, 32);
+    EXPECT_EQ(disp_layer_set_fb_fd(16, 3), -1);
+    EXPECT_EQ(disp_layer_set_fb_fd(-1, 3), -1);
+    EXPECT_EQ(disp_layer_set_fb_y8fd(2, 7), 0);
+    EXPECT_TRUE(disp_layer_config_table()[2].enable);
+    EXPECT_EQ(disp_layer_config_table()[2].info.fb.y8_fd, 7);
+    EXPECT_EQ(disp_layer_config_table()[5].info.fb.crop.width, int64_t(64) << 32);
+    int temperature = 0;
+    EXPECT_EQ(get_eink_temperature(&temperature), 0);
+    EXPECT_EQ(temperature, 25);
+    EXPECT_EQ(set_eink_temperature(30), 0);
+
+    gApVars.sinfo.xres = 64;
+    gApVars.sinfo.yres = 32;
+    const int disp = QvrFakeDev::Table()->open("/dev/disp", O_RDWR, 0);
+    QvrFakeDev::ClearRequests();
+    EXPECT_EQ(show_bmp_picture(1, nullptr, disp), 0);
+    ASSERT_EQ(requests(0x406).size(), 1u);
+    EXPECT_EQ(arg(requests(0x406)[0], 2), 1u);
+    QvrFakeDev::Table()->close(disp);
 }
 
 } // namespace
