@@ -674,3 +674,105 @@ EPDFB_DC_RET epdfbdc_get_flags(EPDFB_DC *dc, DWORD *flags)
     *flags = dc->dwFlags;
     return EPDFB_DC_SUCCESS;
 }
+
+// ---- buffer converters ----
+
+static bool fits(size_t need, size_t outSize, const char *function, int line)
+{
+    if (need > outSize) {
+        std::fprintf(PP_Err(), "%s(%d):write buffer too small \n", function, line);
+        return false;
+    }
+    return true;
+}
+
+int _fb_gray_8to4(unsigned char *buf, size_t len)
+{
+    for (size_t k = 0; 2 * k + 1 < len; ++k)
+        buf[k] = (unsigned char)((buf[2 * k] & 0xF0) | (buf[2 * k + 1] >> 4));
+    return 0;
+}
+
+int _fb_gray_4to8(unsigned char *out, size_t outSize, const unsigned char *in, size_t inSize, int swap)
+{
+    for (size_t i = 0; i < inSize; ++i) {
+        if (!fits(2 * i + 2, outSize, __func__, __LINE__))
+            return -1;
+        const unsigned char hi = in[i] & 0xF0, lo = (unsigned char)((in[i] << 4) & 0xFF);
+        out[2 * i] = swap ? lo : hi;
+        out[2 * i + 1] = swap ? hi : lo;
+    }
+    return 0;
+}
+
+int _fb_Gray4toRGB565(uint16_t *out, size_t outSize, const unsigned char *in, size_t inSize, int swap)
+{
+    // outSize counts 16-bit pixels; checked, unlike the device tool.
+    for (size_t i = 0; i < inSize; ++i) {
+        if (!fits(2 * i + 2, outSize, __func__, __LINE__))
+            return -1;
+        const uint16_t a = gwGray4toRGB565_TableA[in[i] & 15], b = gwGray4toRGB565_TableA[in[i] >> 4];
+        out[2 * i] = swap ? b : a;
+        out[2 * i + 1] = swap ? a : b;
+    }
+    return 0;
+}
+
+int _fb_Gray8toRGB565(uint16_t *out, size_t outSize, const unsigned char *in, size_t inSize)
+{
+    for (size_t i = 0; i < inSize; ++i) {
+        if (!fits(i + 1, outSize, __func__, __LINE__))
+            return -1;
+        out[i] = uint16_t(in[i] << 8);
+    }
+    return 0;
+}
+
+// One 4-bit grey byte per 5-6-5 pixel, by the usual luma weights.
+int _fb_RGB565toGray4(unsigned char *out, size_t outSize, const uint16_t *in, size_t inPixels)
+{
+    for (size_t i = 0; i < inPixels; ++i) {
+        if (!fits(i + 1, outSize, __func__, __LINE__))
+            return -1;
+        const unsigned r = ((in[i] >> 11) & 31) * 255 / 31, g = ((in[i] >> 5) & 63) * 255 / 63, b = (in[i] & 31) * 255 / 31;
+        out[i] = (unsigned char)(((r * 299 + g * 587 + b * 114) / 1000) >> 4);
+    }
+    return 0;
+}
+
+EPDFB_DC_RET epdfbdc_dcbuf_to_RGB565(EPDFB_DC *dc, uint16_t *out, size_t outPixels)
+{
+    if (!handleOk(dc))
+        return EPDFB_DC_OBJECTERR;
+    if (out == nullptr)
+        return EPDFB_DC_PARAMERR;
+    return _fb_Gray4toRGB565(out, outPixels, const_cast<const unsigned char *>(dc->pbDCbuf), dc->dwDCSize,
+                             int(dc->dwFlags & EPDFB_DC_FLAG_HOST_DATASWAP)) == 0
+               ? EPDFB_DC_SUCCESS
+               : EPDFB_DC_PARAMERR;
+}
+
+EPDFB_DC_RET epdfbdc_fbimg_normallize(EPDFB_DC *dc, EPDFB_IMG *img)
+{
+    if (!handleOk(dc))
+        return EPDFB_DC_OBJECTERR;
+    if (img == nullptr || img->pbImgBuf == nullptr)
+        return EPDFB_DC_PARAMERR;
+    const size_t pixels = size_t(img->dwW) * img->dwH;
+    if (img->bPixelBits == 8 && dc->bPixelBits == 4) {
+        _fb_gray_8to4(img->pbImgBuf, pixels);
+        img->bPixelBits = 4;
+        return EPDFB_DC_SUCCESS;
+    }
+    if (img->bPixelBits == 16 && dc->bPixelBits == 4) {
+        uint16_t *copy = static_cast<uint16_t *>(std::malloc(pixels * 2 + 2));
+        if (copy == nullptr)
+            return EPDFB_DC_MEMMALLOCFAIL;
+        std::memcpy(copy, img->pbImgBuf, pixels * 2);
+        _fb_RGB565toGray4(img->pbImgBuf, pixels * 2, copy, pixels);
+        std::free(copy);
+        return EPDFB_DC_SUCCESS;
+    }
+    // Expanding would write past an image buffer of the current size.
+    return EPDFB_DC_PIXELBITSNOTSUPPORT;
+}

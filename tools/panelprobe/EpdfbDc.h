@@ -1,6 +1,7 @@
 #pragma once
 // The display tool's drawing object: a rectangle of 1..32-bit pixels over a
 // caller's buffer (the mapped frame buffer) or one of its own.
+#include <cstddef>
 #include <cstdint>
 
 typedef uint32_t DWORD;
@@ -86,3 +87,12 @@ EPDFB_DC_RET epdfbdc_set_drive_dataswap(EPDFB_DC *dc, int on);
 EPDFB_DC_RET epdfbdc_set_skip_pixel(EPDFB_DC *dc, int on, int right);
 EPDFB_DC_RET epdfbdc_set_flags(EPDFB_DC *dc, DWORD *flags);
 EPDFB_DC_RET epdfbdc_get_flags(EPDFB_DC *dc, DWORD *flags);
+
+// Buffer converters; each stops with a message when the output would overflow.
+int _fb_gray_8to4(unsigned char *buf, size_t len);
+int _fb_gray_4to8(unsigned char *out, size_t outSize, const unsigned char *in, size_t inSize, int swap);
+int _fb_Gray4toRGB565(uint16_t *out, size_t outPixels, const unsigned char *in, size_t inSize, int swap);
+int _fb_Gray8toRGB565(uint16_t *out, size_t outPixels, const unsigned char *in, size_t inSize);
+int _fb_RGB565toGray4(unsigned char *out, size_t outSize, const uint16_t *in, size_t inPixels);
+EPDFB_DC_RET epdfbdc_dcbuf_to_RGB565(EPDFB_DC *dc, uint16_t *out, size_t outPixels);
+EPDFB_DC_RET epdfbdc_fbimg_normallize(EPDFB_DC *dc, EPDFB_IMG *img);

@@ -1071,3 +1071,96 @@ TEST_F(AllwinnerTest, LayersTemperatureAndInitPicture)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EpdfbDcTest, BufferConverters)
+{
+    unsigned char grey[4] = {0x12, 0x34, 0xAB, 0xCD};
+    _fb_gray_8to4(grey, 4);
+    EXPECT_EQ(grey[0], 0x13);
+    EXPECT_EQ(grey[1], 0xAC);
+    unsigned char in[1] = {0x5A}, out[2] = {};
+    EXPECT_EQ(_fb_gray_4to8(out, 2, in, 1, 0), 0);
+    EXPECT_EQ(out[0], 0x50);
+    EXPECT_EQ(out[1], 0xA0);
+    EXPECT_EQ(_fb_gray_4to8(out, 1, in, 1, 0), -1); // would overflow
+    uint16_t rgb[2] = {};
+    EXPECT_EQ(_fb_Gray4toRGB565(rgb, 2, in, 1, 0), 0);
+    EXPECT_EQ(rgb[0], 10 * 0x1082);
+    EXPECT_EQ(rgb[1], 5 * 0x1082);
+    EXPECT_EQ(_fb_Gray4toRGB565(rgb, 1, in, 1, 0), -1);
+    const uint16_t white = 0xFFFF, black = 0;
+    unsigned char g4[2];
+    const uint16_t pair[2] = {white, black};
+    _fb_RGB565toGray4(g4, 2, pair, 2);
+    EXPECT_EQ(g4[0], 15);
+    EXPECT_EQ(g4[1], 0);
+
+    EPDFB_DC *dc = epdfbdc_create(4, 1, 4, nullptr);
+    std::vector<uint16_t> screen(4);
+    EXPECT_EQ(epdfbdc_dcbuf_to_RGB565(dc, screen.data(), 4), EPDFB_DC_SUCCESS);
+    EXPECT_EQ(epdfbdc_dcbuf_to_RGB565(dc, screen.data(), 3), EPDFB_DC_PARAMERR);
+    unsigned char pixels[4] = {0xF0, 0x00, 0x80, 0x10};
+    EPDFB_IMG img{0, 0, 4, 1, 8, 0, pixels};
+    EXPECT_EQ(epdfbdc_fbimg_normallize(dc, &img), EPDFB_DC_SUCCESS);
+    EXPECT_EQ(img.bPixelBits, 4);
+    EXPECT_EQ(pixels[0], 0xF0);
+    EXPECT_EQ(pixels[1], 0x81);
+    EXPECT_EQ(epdfbdc_fbimg_normallize(dc, &img), EPDFB_DC_PIXELBITSNOTSUPPORT); // same depth
+    epdfbdc_delete(dc);
+}
+
+TEST_F(PanelProbeTest, InfoSchemeChainedSendsAndRockchip)
+{
+    fakePanel(100, 50, 8);
+    ToolRun r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "fbinfo"});
+    EXPECT_NE(r.out.find("[VScreenInfo]\n  xres=100\n  yres=50\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  line_length=100\n"), std::string::npos);
+    QvrFakeDev::ClearRequests();
+    run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "fbinfo", "rotate", "4"});
+    EXPECT_TRUE(requests(0x4601).empty());
+    run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "fbinfo", "rotate", "3"});
+    EXPECT_EQ(requests(0x4601).size(), 1u);
+
+    QvrFakeDev::ClearRequests();
+    run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "setupdscheme", "queue_and_merge"});
+    ASSERT_EQ(requests(0x40044632).size(), 1u);
+    EXPECT_EQ(requests(0x40044632)[0].word(0), 2u);
+    r = run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "setupdscheme", "Queue"});
+    EXPECT_NE(r.err.find("wrong scheme !"), std::string::npos);
+
+    QvrFakeDev::ClearRequests();
+    r = run({"-d", "/dev/fb0", "-i", "mx7d", "-a", "sendupdr", "1", "4", "0", "0", "10", "10", "-W", "500", "-a",
+             "sendupdr", "1", "2", "0", "0", "20", "20"});
+    auto sends = requests(0x4048462E);
+    ASSERT_EQ(sends.size(), 2u);
+    EXPECT_EQ(sends[0].word(2), 10u);
+    EXPECT_EQ(sends[1].word(2), 20u);
+    EXPECT_EQ(gPauses, std::vector<unsigned>{500});
+    EXPECT_EQ(r.err.find("command"), std::string::npos);
+
+    // Rockchip: a controller reporting no virtual width gives no page instead of dividing by it.
+    writeBytes(root + "/dev/ebc", {});
+    QvrFakeDev::SetFrameBuffer("/dev/ebc", 100, 50, 8);
+    r = run({"-v", "-a", "waitupd"});
+    EXPECT_NE(r.err.find("wait complete on RK platform not supported !"), std::string::npos) << r.err;
+
+    // A controller that reports no virtual width gives no page instead of dividing by it.
+    PP_SetEnv(PanelEnv{QvrFakeDev::Table(), stdout, stderr, recordPause, root.c_str()});
+    gi_fdEPD = -1;
+    gApVars.iEPDC_interface_type = EPDC_RK;
+    gApVars.is_rk_ebc_buffer_ready = 0;
+    gApVars.rkebc_buf_info = ebc_buf_info{};
+    gApVars.rkebc_buf_info.offset = 100;
+    gApVars.ptEPDFB_dc = epdfbdc_create(100, 50, 4, nullptr);
+    EXPECT_EQ(_setup_fb_visible_page(), nullptr);
+    gApVars.is_rk_ebc_buffer_ready = 0;
+    gApVars.rkebc_buf_info.vir_width = 100; // the fake leaves the record as it is
+    EXPECT_EQ(_setup_fb_visible_page(), gApVars.ptEPDFB_dc->pbDCbuf + 100);
+    EXPECT_EQ(gApVars.ptEPDFB_dc->dwFBYOffset, 2u);
+    epdfbdc_delete(gApVars.ptEPDFB_dc);
+    gApVars.ptEPDFB_dc = nullptr;
+}
+
+} // namespace
