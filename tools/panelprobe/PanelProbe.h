@@ -205,6 +205,7 @@ int draw_block(int column, int row, int drawType, int black);
 void _draw_dot(int x, int y, int dotWidth, uint32_t value);
 int _upd_line(mxcfb_update_data *upd, int lastX, int lastY, int x, int y, int dotWidth, uint32_t value, int extend);
 void _calib_touch_xy(int *x, int *y);
+void _upd_dot(mxcfb_update_data *upd, int x, int y, int dotWidth, uint32_t value, int extend);
 const char *inputdev_bustype_to_str(uint16_t bus);
 int FindStr(const char *path, const char *text);
 int SelectDev(const char *name);

@@ -256,6 +256,17 @@ int _upd_line(mxcfb_update_data *upd, int lastX, int lastY, int x, int y, int do
     return 0;
 }
 
+void _upd_dot(mxcfb_update_data *upd, int x, int y, int dotWidth, uint32_t, int e)
+{
+    int left = x - dotWidth / 2 - e / 2, top = y - dotWidth / 2 - e / 2;
+    int width = dotWidth + e, height = dotWidth + e;
+    clipRegion(&left, &top, &width, &height);
+    if (gApVars.iVerboseLvl > 1)
+        std::fprintf(PP_Err(), "%s():(%d,%d),update region(%d,%d,%d,%d)\n", __func__, x, y, left, top, width, height);
+    upd->update_region = mxcfb_rect{uint32_t(top), uint32_t(left), uint32_t(width), uint32_t(height)};
+    _EPDC_send_update(upd, 1, gApVars.dwSendUPD_IntervalMS);
+}
+
 void _calib_touch_xy(int *px, int *py)
 {
     unsigned long word = gApVars.dwTouchXYCalib;

@@ -1164,3 +1164,35 @@ TEST_F(PanelProbeTest, InfoSchemeChainedSendsAndRockchip)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PanelProbeTest, StrokeUpdateRegions)
+{
+    fakePanel();
+    PP_SetEnv(PanelEnv{QvrFakeDev::Table(), stdout, stderr, recordPause, root.c_str()});
+    run({"-d", "/dev/fb0", "-i", "mx6sl", "-a", "nosuch"}); // leaves the panel's size in the state
+    gi_fdEPD = QvrFakeDev::Table()->open("/dev/fb0", O_RDWR, 0);
+    _EPDC_IF_set(EPDC_MX6SL);
+    QvrFakeDev::ClearRequests();
+    mxcfb_update_data upd{};
+    EXPECT_EQ(_upd_line(&upd, 10, 10, 10, 10, 4, 0, 20), -1);
+    EXPECT_TRUE(requests(0x4040462E).empty());
+    EXPECT_EQ(_upd_line(&upd, 10, 10, 20, 30, 4, 0, 20), 0);
+    auto sends = requests(0x4040462E);
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].word(0), 0u);  // top -2 clipped
+    EXPECT_EQ(sends[0].word(1), 0u);  // left -2 clipped
+    EXPECT_EQ(sends[0].word(2), 34u);
+    EXPECT_EQ(sends[0].word(3), 44u);
+    EXPECT_EQ(upd.update_marker, 1u); // advanced by one from 0
+    _upd_dot(&upd, 1870, 1400, 4, 0, 0);
+    sends = requests(0x4040462E);
+    EXPECT_EQ(sends.back().word(1), 1868u);
+    EXPECT_EQ(sends.back().word(2), 4u);
+    EXPECT_EQ(sends.back().word(3), 4u);
+    QvrFakeDev::Table()->close(gi_fdEPD);
+    gi_fdEPD = -1;
+}
+
+} // namespace
