@@ -266,6 +266,21 @@ TEST_F(BootHelperTest, WaitForHitOverAFifo)
     EXPECT_EQ(r.out, "listening on \ncouldn't open touch devnode\n");
 }
 
+TEST_F(BootHelperTest, RtcAlarmIsSwitchedOff)
+{
+    EXPECT_EQ(run({"disable.rtc.alarm"}).status, 0); // no device: nothing happens
+    EXPECT_TRUE(QvrFakeDev::Requests().empty());
+    writeBytes(root + "/dev/rtc0", {});
+    EXPECT_EQ(run({"disable.rtc.alarm"}).status, 0);
+    const std::vector<QvrFakeRequest> log = QvrFakeDev::Requests();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].request, 0x80287010ul);
+    EXPECT_EQ(log[1].request, 0x4028700Ful);
+    ASSERT_EQ(log[1].record.size(), 40u);
+    EXPECT_EQ(log[1].record[0], 0); // enabled cleared
+    EXPECT_EQ(log[2].request, 0x7002ul);
+}
+
 TEST(BootHelperHitTest, CollinearPointsAreNotHits)
 {
     EXPECT_TRUE(BootHelper_IsHit(150, 120, 100, 100, 200, 50));
