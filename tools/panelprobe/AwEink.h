@@ -4,6 +4,7 @@
 // kept across runs in System V shared memory.
 #include "BmpCodec.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The record stored in the shared info segment: 28 bytes on every ABI, the
@@ -22,6 +23,11 @@ struct bgshm_info {
     uint32_t dwBufferSize;
     unsigned char *pbBuffer;
 };
+
+#if UINTPTR_MAX == 0xFFFFFFFF
+// On the device the in-memory description has the stored record's layout.
+static_assert(sizeof(bgshm_info) == 28 && offsetof(bgshm_info, pbBuffer) == offsetof(bgshm_record, dwBufferAddr));
+#endif
 
 struct ion_allocation_data {
     uint32_t len, align, heap_id_mask, flags, handle;

@@ -291,6 +291,19 @@ TEST_F(PanelProbeTest, VcomThroughTheControllerAndTheRecord)
     r = run({"-d", "/dev/fb0", "-a", "vcomctl", "VCOM", "-1500"});
     EXPECT_EQ(QvrFakeDev::Vcom(), 1500);
 
+    // VCOMW on an FP9928 board stores in the record, then sets the controller.
+    r = run({"-d", "/dev/fb0", "-a", "vcomctl", "VCOMW", "1230"});
+    EXPECT_EQ(QvrFakeDev::Vcom(), -1230);
+    EXPECT_EQ(readBytes(root + "/dev/mmcblk0")[hi + 1], uint8_t(int16_t(-123) & 0xFF));
+    EXPECT_NE(r.out.find("VCOM= -1230 mV\n"), std::string::npos);
+
+    // The frame buffer closed on a board that is not the USB controller: nothing happens.
+    QvrFakeDev::ClearRequests();
+    r = run({"-d", "/dev/none", "-a", "vcomctl", "VCOM", "1500"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("command vcomctl fail"), std::string::npos);
+    EXPECT_TRUE(requests(0x4571).empty());
+
     record.m_val.bDisplayCtrl = 3; // a power chip with its own memory
     writeRecord(record);
     r = run({"-d", "/dev/fb0", "-a", "vcomctl", "VCOMW", "1500"});
