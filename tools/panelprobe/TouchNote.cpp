@@ -121,6 +121,11 @@ void *thread_epd_update_proc(void *argument)
     thread_info *info = static_cast<thread_info *>(argument);
     thread_epd_update_data *data = info->thread_data;
     std::fprintf(PP_Err(), "%s() begin\n", __func__);
+    timeval start;
+    gettimeofday(&start, nullptr);
+    timeval frameWaitEnd = start, previousSend = start, regionWaitStart = start;
+    unsigned long lastStroke = gApVars.dwStrokeNum, passes = 0, lastSendUs = 0, lastWaitUs = 0;
+    const int v = gApVars.iVerboseLvl;
     for (;;) {
         info->iStep = 0;
         bool pending;
@@ -139,8 +144,13 @@ void *thread_epd_update_proc(void *argument)
             break;
         }
         info->iStep = 1;
+        gettimeofday(&regionWaitStart, nullptr);
+        if (v > 4)
+            std::fprintf(PP_Err(), "%s() waiting for update rect \n", __func__);
         while (sem_wait(&data->sem_upd_data) != 0 && errno == EINTR) {
         }
+        if (v > 4)
+            std::fprintf(PP_Err(), "%s() waiting for update rect ok\n", __func__);
         info->iStep = 2;
         int x1, y1, x2, y2;
         {
@@ -152,14 +162,37 @@ void *thread_epd_update_proc(void *argument)
         }
         if (gApVars.iVerboseLvl > 1)
             std::fprintf(PP_Err(), "(%d,%d,%d),(%d,%d,%d),w=%d,h=%d\n", x1, y1, data->iP1, x2, y2, data->iP2, x2 - x1, y2 - y1);
-        _upd_line(data->ptUPD_DATA, x1, y1, x2, y2, data->iDotDrawW, data->dwDotVal, data->iUpdExtendWidth);
+        if (gApVars.dwStrokeNum != lastStroke) {
+            lastStroke = gApVars.dwStrokeNum;
+            passes = 1;
+        } else {
+            ++passes;
+        }
+        timeval sending;
+        gettimeofday(&sending, nullptr);
+        const unsigned long apUs = _get_diff_us(frameWaitEnd, sending);
+        const unsigned long rectUs = _get_diff_us(regionWaitStart, sending);
+        if (passes >= 2 && v > 0)
+            std::fprintf(PP_Err(), "[%u]AP %u us,wait %u us for upd rect\n", unsigned(passes), unsigned(apUs), unsigned(rectUs));
+        const unsigned long intervalUs = _get_diff_us(previousSend, sending);
+        if (passes >= 3 && intervalUs >= 15255)
+            std::fprintf(PP_Err(), "[%u]upd interval %u us,AP %u us,updrect %u us,Sendupd %u us,waitsync %u us\n",
+                         unsigned(passes), unsigned(intervalUs), unsigned(apUs), unsigned(rectUs), unsigned(lastSendUs),
+                         unsigned(lastWaitUs));
+        previousSend = sending;
+        const int sent = _upd_line(data->ptUPD_DATA, x1, y1, x2, y2, data->iDotDrawW, data->dwDotVal, data->iUpdExtendWidth);
+        timeval sendEnd;
+        gettimeofday(&sendEnd, nullptr);
+        lastSendUs = _get_diff_us(sending, sendEnd);
+        if (v > 0)
+            std::fprintf(PP_Err(), "[%u]Sendupd %u us\n", unsigned(passes), unsigned(lastSendUs));
         const int family = gApVars.iEPDC_interface_type;
         if (family == EPDC_AW) {
             info->iStep = 3;
             if (gApVars.tAW_eink_params.iFastHandWriteModeSupported == 1) {
                 info->iStep = 4;
                 int zero = 0;
-                if (PP_Io()->ioctl(gApVars.tAW_eink_params.disp_hd, 0x4012, &zero) < 0)
+                if (sent == 0 && PP_Io()->ioctl(gApVars.tAW_eink_params.disp_hd, 0x4012, &zero) < 0)
                     std::fprintf(PP_Err(), "DISP_EINK_WAIT_BEFORE_LCD_INT_COMPLETE failed !\n");
                 info->iStep = 5;
             }
@@ -172,6 +205,10 @@ void *thread_epd_update_proc(void *argument)
                 std::fprintf(PP_Out(), "%s():MXCFB_WAIT_WORK_BUFFER_FREE(0x%x) failed (%d)\n", __func__, 0x4700, r);
             info->iStep = 7;
         }
+        gettimeofday(&frameWaitEnd, nullptr);
+        lastWaitUs = _get_diff_us(sendEnd, frameWaitEnd);
+        if (v > 0)
+            std::fprintf(PP_Err(), "[%u]FrameWait %u us\n", unsigned(passes), unsigned(lastWaitUs));
         info->iStep = 8;
         if (data->iInterval_us > 0)
             usleep(useconds_t(data->iInterval_us));
