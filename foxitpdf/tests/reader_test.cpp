@@ -106,6 +106,14 @@ TEST_F(Reader, TheSurfaceShowsThePageAfterOneRepaint)
     EXPECT_EQ(qGray(image.pixel(210, 151)), 255);
     surface.unlock();
 
+    // A partial repaint maps the page onto its rectangle and leaves the rest as it was.
+    EXPECT_EQ(call("scheduleRepaint", {300, 0, 599, 399}), QVariant(true));
+    EXPECT_EQ(repaints(), (QList<QVariantList>{{300, 0, 599, 399, 612, 792, 600, 800, -1, -1}}));
+    EXPECT_EQ(qGray(image.pixel(370, 75)), 0);   // the square, squeezed into the rectangle
+    EXPECT_EQ(qGray(image.pixel(500, 300)), 255);
+    EXPECT_EQ(qGray(image.pixel(147, 151)), 0);  // outside it: untouched
+    EXPECT_EQ(qGray(image.pixel(147, 600)), 255);
+
     EXPECT_EQ(call("updateEnvironmentMatrix", {600, 800, false}), QVariant(true));
     EXPECT_TRUE(repaints().isEmpty());
     EXPECT_EQ(call("updateEnvironmentMatrix", {306, 396, false}), QVariant(true));
