@@ -1,12 +1,16 @@
 #include "FoxitReaderService.h"
 
+#include "MarkupAnnotation.h"
 #include "Numbers.h"
 #include "SafeSave.h"
 
 #include "TezmonDebug/Categories.h"
 #include "tezmon/FoxitPixmapSurface.h"
 
+#include <QBuffer>
 #include <QDebug>
+#include <QImage>
+#include <QMutexLocker>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -453,5 +457,183 @@ bool FoxitReaderService::clearSelection()
     if (!m_loaded)
         return false;
     m_xMin = m_xMax = m_yMin = m_yMax = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------- links, previews, highlights
+
+bool FoxitReaderService::handleBookmarkAtPoint(int x, int y)
+{
+    if (!m_loaded || !m_surface)
+        return false;
+    try {
+        const QSize size = m_surface->size();
+        const Matrix display = m_page.GetDisplayMatrix(0, 0, size.width(), size.height(), 0);
+        const Annot annot = m_page.GetAnnotAtDevicePoint(float(x), float(y), 15.0f, display);
+        if (annot.IsEmpty() || annot.GetType() != Annot::kLink)
+            return false;
+        const Action action = annot.GetAction();
+        if (action.IsEmpty())
+            return false;
+        switch (action.type) {
+        case Action::kActionTypeGoto:
+            if (action.pageIndex < 0)
+                return false;
+            navigateToPage(action.pageIndex);
+            return true;
+        case Action::kActionTypeURI:
+            navigateToURLRequested(QString::fromUtf8(action.uri), QString());
+            return true;
+        default:
+            qCWarning(foxitpdf) << Q_FUNC_INFO << "skipping" << action.type;
+            return false;
+        }
+    } catch (const Exception &e) {
+        logSdkFailure(Q_FUNC_INFO, e);
+        return false;
+    }
+}
+
+void FoxitReaderService::navigateToURLRequested(const QString &url, const QString &target)
+{
+    emit navigateToURL(url, target);
+}
+
+void FoxitReaderService::preview(const QString &localPath, const QString &previewId, int pageNo, int viewWidth,
+                                 int viewHeight, int previewWidth, int previewHeight, int top)
+{
+    if (!m_loaded || pageNo < 0 || pageNo >= totalPages()) {
+        emit previewFailed(localPath, previewId);
+        return;
+    }
+    // Sizes come from the bus: the same caps as surfaces, and nothing empty.
+    if (!FoxitPixmapSurface::acceptableSize(QSize(previewWidth, previewHeight))
+        || !FoxitPixmapSurface::acceptableSize(QSize(viewWidth, viewHeight))) {
+        emit previewFailed(localPath, previewId);
+        return;
+    }
+    QMutexLocker locker(&m_mutex);
+    try {
+        PDFPage page = m_document->GetPage(pageNo);
+        if (!runProgressive(page.StartParse(0, nullptr, false))) {
+            qCWarning(foxitpdf) << Q_FUNC_INFO << "Could not Parse the Page :: " << pageNo;
+            emit previewFailed(localPath, previewId);
+            return;
+        }
+        const float w = page.GetWidth(), h = page.GetHeight();
+        float x0 = 0, y0 = top > 0 ? float(top) : h;
+        page.GetDisplayMatrix(0, 0, viewWidth, viewHeight, 0).TransformPoint(x0, y0);
+        const int scaledWidth = saturatingInt(w * (float(viewWidth) / w));
+        const int scaledHeight = saturatingInt(h * (float(viewHeight) / h));
+        const int offX = previewWidth > scaledWidth ? (previewWidth - 1) / 2 - (scaledWidth - 1) / 2 : 0;
+        const int offY = previewHeight > scaledHeight ? (previewHeight - 1) / 2 - (scaledHeight - 1) / 2
+                                                      : -saturatingInt(y0);
+        const Matrix matrix = page.GetDisplayMatrix(offX, offY, scaledWidth, scaledHeight, 0);
+        Bitmap bitmap(previewWidth, previewHeight, Bitmap::kDIBArgb, nullptr, 0);
+        Renderer renderer(bitmap, false);
+        const QRect rect(0, 0, previewWidth, previewHeight);
+        bitmap.FillRect(0xFFFFFFFFu, &rect);
+        renderer.SetClipRect(&rect);
+        if (!runProgressive(renderer.StartRender(page, matrix, nullptr))) {
+            qCWarning(foxitpdf) << Q_FUNC_INFO << "Clipped Rendering failed... :: " << previewId;
+            emit previewFailed(localPath, previewId);
+            return;
+        }
+        const QImage image(bitmap.GetBuffer(), previewWidth, previewHeight, bitmap.GetPitch(), QImage::Format_ARGB32);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG", -1);
+        buffer.close();
+        emit previewReady(localPath, previewId, png);
+    } catch (const Exception &e) {
+        logSdkFailure(Q_FUNC_INFO, e);
+        emit previewFailed(localPath, previewId);
+    }
+}
+
+void FoxitReaderService::getPageAnnotations(int page)
+{
+    if (!m_loaded)
+        return;
+    if (!(m_page.IsParsed() && m_page.GetIndex() == page)) {
+        qCWarning(foxitpdf) << Q_FUNC_INFO << "Page is not parsed or the index is wrong.";
+        return;
+    }
+    // Serialising the page's ink and highlights is not built yet: nothing is sent.
+}
+
+bool FoxitReaderService::setHighlightColor(int)
+{
+    return m_loaded;
+}
+
+bool FoxitReaderService::addHighlights(const QList<QVariantMap> &)
+{
+    return m_loaded;
+}
+
+int FoxitReaderService::addHighlight(const QVariantMap &)
+{
+    return -1;
+}
+
+bool FoxitReaderService::highlightSearchResult(const QVariantMap &bookmark)
+{
+    qCDebug(foxitpdf) << Q_FUNC_INFO << bookmark.value(QStringLiteral("start")) << bookmark.value(QStringLiteral("end"));
+    return m_loaded;
+}
+
+bool FoxitReaderService::unhighlightSearchResult()
+{
+    qCDebug(foxitpdf) << Q_FUNC_INFO;
+    return m_loaded;
+}
+
+bool FoxitReaderService::removeHighlight(const QVariantMap &bookmark)
+{
+    if (!m_loaded)
+        return false;
+    const QString ids = bookmark.value(QStringLiteral("ids")).toString();
+    const int pageNo = bookmark.value(QStringLiteral("pageNo")).toInt();
+    if (pageNo < 0 || pageNo >= totalPages())
+        return false;
+    try {
+        PDFPage page = m_document->GetPage(pageNo);
+        const bool removed = MarkupAnnotation::removeAnnotation(page, ids);
+        if (removed) {
+            m_modified = true;
+            emit annotationDeleted(ids);
+        }
+        return removed;
+    } catch (const Exception &e) {
+        logSdkFailure(Q_FUNC_INFO, e);
+        return false;
+    }
+}
+
+bool FoxitReaderService::removeAllHighlights()
+{
+    if (!m_loaded)
+        return false;
+    try {
+        const int pages = totalPages();
+        for (int i = 0; i < pages; ++i) {
+            PDFPage page = m_document->GetPage(i);
+            std::vector<Annot> doomed;
+            const int count = page.GetAnnotCount();
+            for (int a = 0; a < count; ++a) {
+                Annot annot = page.GetAnnot(a);
+                if (annot.GetType() == Annot::kInk || annot.GetType() == Annot::kHighlight)
+                    doomed.push_back(annot);
+            }
+            for (const Annot &annot : doomed)
+                page.RemoveAnnot(annot);
+        }
+    } catch (const Exception &e) {
+        logSdkFailure(Q_FUNC_INFO, e);
+    }
+    m_modified = true;
+    emit annotationsDeleted();
     return true;
 }

@@ -53,6 +53,20 @@ public slots:
     bool isModified();
     void disableNativeAnnotations(bool disable);
 
+    // Links, previews, highlights.
+    bool handleBookmarkAtPoint(int x, int y);
+    void preview(const QString &localPath, const QString &previewId, int pageNo, int viewWidth, int viewHeight,
+                 int previewWidth, int previewHeight, int top);
+    void getPageAnnotations(int page);
+    bool setHighlightColor(int color);
+    bool addHighlights(const QList<QVariantMap> &bookmarks);
+    int addHighlight(const QVariantMap &bookmark);
+    bool removeHighlight(const QVariantMap &bookmark);
+    bool removeAllHighlights();
+    bool highlightSearchResult(const QVariantMap &bookmark);
+    bool unhighlightSearchResult();
+    void navigateToURLRequested(const QString &url, const QString &target);
+
     // Selection.
     bool hasSelection();
     QVariantMap textFromSelection();
@@ -78,6 +92,7 @@ signals:
     void annotationDeleted(const QString &id);
     void previewReady(const QString &localPath, const QString &previewId, const QByteArray &preview);
     void previewFailed(const QString &localPath, const QString &previewId);
+    void getAnnotations(const QString &localPath);
 
 private:
     bool hasSelectionRect() const;

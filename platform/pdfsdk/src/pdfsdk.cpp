@@ -267,6 +267,211 @@ Matrix PDFPage::GetDisplayMatrix(int left, int top, int width, int height, int r
     return Matrix(w / m_width, 0, 0, -h / m_height, float(left), float(top) + h);
 }
 
+// ---------------------------------------------------------------- annotations
+
+struct AnnotHandle {
+    Poppler::Annotation *annot = nullptr;
+    explicit AnnotHandle(Poppler::Annotation *a) : annot(a) {}
+    ~AnnotHandle() { delete annot; }
+    AnnotHandle(const AnnotHandle &) = delete;
+    AnnotHandle &operator=(const AnnotHandle &) = delete;
+};
+
+Poppler::Annotation *Annot::poppler() const
+{
+    return m_annot ? m_annot->annot : nullptr;
+}
+
+void PDFPage::loadPage() const
+{
+    if (!m_page && m_doc && m_index >= 0)
+        m_page.reset(m_doc->page(m_index));
+    if (!m_page)
+        throw Exception("page cannot be read");
+}
+
+const std::vector<std::shared_ptr<AnnotHandle>> &PDFPage::annots() const
+{
+    loadPage();
+    if (!m_annots) {
+        auto list = std::make_shared<std::vector<std::shared_ptr<AnnotHandle>>>();
+        for (Poppler::Annotation *a : m_page->annotations())
+            list->push_back(std::make_shared<AnnotHandle>(a));
+        m_annots = std::move(list);
+    }
+    return *m_annots;
+}
+
+int PDFPage::GetAnnotCount() const
+{
+    return int(annots().size());
+}
+
+Annot PDFPage::GetAnnot(int index) const
+{
+    const auto &list = annots();
+    if (index < 0 || size_t(index) >= list.size())
+        throw Exception("annotation index out of range");
+    Annot annot;
+    annot.m_annot = list[size_t(index)];
+    const QSizeF size = m_page->pageSizeF();
+    annot.m_pageWidth = float(size.width());
+    annot.m_pageHeight = float(size.height());
+    return annot;
+}
+
+bool PDFPage::RemoveAnnot(const Annot &annot)
+{
+    if (annot.IsEmpty())
+        return false;
+    loadPage();
+    const auto &list = annots();
+    auto it = std::find(list.begin(), list.end(), annot.m_annot);
+    if (it == list.end())
+        return false;
+    // poppler deletes the object it removes; every copy of the handle then reads as empty.
+    m_page->removeAnnotation(annot.m_annot->annot);
+    annot.m_annot->annot = nullptr;
+    auto remaining = std::make_shared<std::vector<std::shared_ptr<AnnotHandle>>>();
+    for (const auto &a : list) {
+        if (a != annot.m_annot)
+            remaining->push_back(a);
+    }
+    m_annots = std::move(remaining);
+    return true;
+}
+
+Annot PDFPage::GetAnnotAtDevicePoint(float x, float y, float tolerance, const Matrix &matrix) const
+{
+    const int count = GetAnnotCount();
+    for (int i = count - 1; i >= 0; --i) {
+        Annot annot = GetAnnot(i);
+        FloatRect device = matrix.TransformRect(annot.GetRect());
+        if (x >= device.left - tolerance && x <= device.right + tolerance && y >= device.bottom - tolerance
+            && y <= device.top + tolerance)
+            return annot;
+    }
+    return Annot();
+}
+
+int Annot::GetType() const
+{
+    const Poppler::Annotation *a = poppler();
+    if (!a)
+        return kUnknownType;
+    switch (a->subType()) {
+    case Poppler::Annotation::AText:
+        return static_cast<const Poppler::TextAnnotation *>(a)->textType() == Poppler::TextAnnotation::InPlace
+                   ? kFreeText
+                   : kNote;
+    case Poppler::Annotation::ALine:
+        return kLine;
+    case Poppler::Annotation::AGeom:
+        return static_cast<const Poppler::GeomAnnotation *>(a)->geomType() == Poppler::GeomAnnotation::InscribedCircle
+                   ? kCircle
+                   : kSquare;
+    case Poppler::Annotation::AHighlight:
+        switch (static_cast<const Poppler::HighlightAnnotation *>(a)->highlightType()) {
+        case Poppler::HighlightAnnotation::Highlight:
+            return kHighlight;
+        case Poppler::HighlightAnnotation::Squiggly:
+            return kSquiggly;
+        case Poppler::HighlightAnnotation::Underline:
+            return kUnderline;
+        case Poppler::HighlightAnnotation::StrikeOut:
+            return kStrikeOut;
+        }
+        return kHighlight;
+    case Poppler::Annotation::AStamp:
+        return kStamp;
+    case Poppler::Annotation::AInk:
+        return kInk;
+    case Poppler::Annotation::ALink:
+        return kLink;
+    case Poppler::Annotation::ACaret:
+        return kCaret;
+    case Poppler::Annotation::AFileAttachment:
+        return kFileAttachment;
+    case Poppler::Annotation::ASound:
+        return kSound;
+    case Poppler::Annotation::AMovie:
+        return kMovie;
+    case Poppler::Annotation::AScreen:
+        return kScreen;
+    case Poppler::Annotation::AWidget:
+        return kWidget;
+    default:
+        return kUnknownType;
+    }
+}
+
+QString Annot::GetUniqueID() const
+{
+    return poppler() ? poppler()->uniqueName() : QString();
+}
+
+FloatRect Annot::GetRect() const
+{
+    if (!poppler())
+        return FloatRect();
+    // poppler's boundary is normalised to the page, y down.
+    const QRectF r = poppler()->boundary();
+    FloatRect rect(float(r.left()) * m_pageWidth, m_pageHeight - float(r.bottom()) * m_pageHeight,
+                   float(r.right()) * m_pageWidth, m_pageHeight - float(r.top()) * m_pageHeight);
+    rect.Normalize();
+    return rect;
+}
+
+Action Annot::GetAction() const
+{
+    Action action;
+    if (!poppler() || poppler()->subType() != Poppler::Annotation::ALink)
+        return action;
+    const Poppler::Link *link = static_cast<const Poppler::LinkAnnotation *>(poppler())->linkDestination();
+    if (!link)
+        return action;
+    switch (link->linkType()) {
+    case Poppler::Link::Goto: {
+        const auto *go = static_cast<const Poppler::LinkGoto *>(link);
+        action.type = go->isExternal() ? Action::kActionTypeGoToR : Action::kActionTypeGoto;
+        if (!go->isExternal() && go->destination().pageNumber() > 0)
+            action.pageIndex = go->destination().pageNumber() - 1;
+        break;
+    }
+    case Poppler::Link::Execute:
+        action.type = Action::kActionTypeLaunch;
+        break;
+    case Poppler::Link::Browse:
+        action.type = Action::kActionTypeURI;
+        action.uri = static_cast<const Poppler::LinkBrowse *>(link)->url().toUtf8();
+        break;
+    case Poppler::Link::Action:
+        action.type = Action::kActionTypeNamed;
+        break;
+    case Poppler::Link::Sound:
+        action.type = Action::kActionTypeSound;
+        break;
+    case Poppler::Link::Movie:
+        action.type = Action::kActionTypeMovie;
+        break;
+    case Poppler::Link::Rendition:
+        action.type = Action::kActionTypeRendition;
+        break;
+    case Poppler::Link::JavaScript:
+        action.type = Action::kActionTypeJavaScript;
+        break;
+    case Poppler::Link::OCGState:
+        action.type = Action::kActionTypeSetOCGState;
+        break;
+    case Poppler::Link::Hide:
+        action.type = Action::kActionTypeHide;
+        break;
+    default:
+        break;
+    }
+    return action;
+}
+
 // ---------------------------------------------------------------- outline and metadata
 
 int Destination::GetPageIndex(const PDFDoc &) const

@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace Poppler {
+class Annotation;
 class Document;
 class Page;
 class OutlineItem;
@@ -78,6 +79,49 @@ private:
 class PDFDoc;
 class TextPage;
 
+// A link's action. Type numbers (README): 0 none, 1 go-to, 2 remote go-to, 4 launch, 6 URI,
+// 7 sound, 8 movie, 9 hide, 10 named, 14 JavaScript, 15 optional-content state, 16 rendition.
+struct Action {
+    enum Type {
+        kActionTypeUnknown = 0, kActionTypeGoto = 1, kActionTypeGoToR = 2, kActionTypeLaunch = 4,
+        kActionTypeURI = 6, kActionTypeSound = 7, kActionTypeMovie = 8, kActionTypeHide = 9,
+        kActionTypeNamed = 10, kActionTypeJavaScript = 14, kActionTypeSetOCGState = 15, kActionTypeRendition = 16
+    };
+    int type = kActionTypeUnknown;
+    int pageIndex = -1; // go-to: 0-based page in the same document; -1 when there is none
+    QByteArray uri;     // URI: the address as stored
+    bool IsEmpty() const { return type == kActionTypeUnknown; }
+};
+
+// Owns one poppler annotation until poppler removes (and deletes) it.
+struct AnnotHandle;
+
+// One annotation of a page.
+class Annot
+{
+public:
+    enum Type {
+        kUnknownType = 0, kNote = 1, kLink = 2, kFreeText = 3, kLine = 4, kSquare = 5, kCircle = 6,
+        kHighlight = 9, kUnderline = 10, kSquiggly = 11, kStrikeOut = 12, kStamp = 13, kCaret = 14, kInk = 15,
+        kFileAttachment = 17, kSound = 18, kMovie = 19, kWidget = 20, kScreen = 21
+    };
+    bool IsEmpty() const { return poppler() == nullptr; }
+    int GetType() const;
+    QString GetUniqueID() const;
+    // Page space.
+    FloatRect GetRect() const;
+    // Links only; an empty action otherwise.
+    Action GetAction() const;
+
+    Poppler::Annotation *poppler() const;
+
+private:
+    friend class PDFPage;
+    std::shared_ptr<AnnotHandle> m_annot;
+    float m_pageWidth = 0;
+    float m_pageHeight = 0;
+};
+
 // A page handle held by value; empty until taken from a document.
 class PDFPage
 {
@@ -94,13 +138,24 @@ public:
     // rotation 0 is offered; a page without a finite positive size throws.
     Matrix GetDisplayMatrix(int left, int top, int width, int height, int rotate = 0) const;
 
+    // Annotations in the page's order. Indexes hold until an annotation is removed.
+    int GetAnnotCount() const;
+    Annot GetAnnot(int index) const;
+    bool RemoveAnnot(const Annot &annot);
+    // The topmost annotation whose rectangle, mapped through the matrix onto the device and
+    // widened by the tolerance, holds the device point; empty when none does.
+    Annot GetAnnotAtDevicePoint(float x, float y, float tolerance, const Matrix &matrix) const;
+
     Poppler::Page *poppler() const { return m_page.get(); }
     std::shared_ptr<Poppler::Document> popplerDocument() const { return m_doc; }
 
 private:
     friend class PDFDoc;
+    void loadPage() const;
+    const std::vector<std::shared_ptr<AnnotHandle>> &annots() const;
     std::shared_ptr<Poppler::Document> m_doc;
-    std::shared_ptr<Poppler::Page> m_page;
+    mutable std::shared_ptr<Poppler::Page> m_page;
+    mutable std::shared_ptr<std::vector<std::shared_ptr<AnnotHandle>>> m_annots;
     int m_index = -1;
     float m_width = 0;
     float m_height = 0;
