@@ -560,7 +560,33 @@ void FoxitReaderService::getPageAnnotations(int page)
         qCWarning(foxitpdf) << Q_FUNC_INFO << "Page is not parsed or the index is wrong.";
         return;
     }
-    // Serialising the page's ink and highlights is not built yet: nothing is sent.
+    try {
+        const Matrix display = m_page.GetDisplayMatrix(0, 0, m_viewportWidth, m_viewportHeight, 0);
+        const QList<QVariantMap> list = MarkupAnnotation::getAllAnnotations(m_page, display);
+        emit pageAnnotations(list, m_currentPage);
+    } catch (const Exception &e) {
+        logSdkFailure(Q_FUNC_INFO, e);
+    }
+}
+
+bool FoxitReaderService::addMarkupAnnot(const QList<QVariantMap> &data)
+{
+    if (!m_loaded)
+        return false;
+    try {
+        Matrix toPage;
+        toPage.ConcatInverse(m_page.GetDisplayMatrix(0, 0, m_viewportWidth, m_viewportHeight, 0), false);
+        MarkupAnnotation::processAnnotations(m_page, data, toPage);
+    } catch (const Exception &e) {
+        // The document stays loaded; what the commands completed before stays on the page.
+        logSdkFailure(Q_FUNC_INFO, e);
+        m_modified = true;
+        return false;
+    }
+    m_modified = true;
+    if (!m_nativeAnnotationsDisabled && m_surface)
+        scheduleRepaintRect(QRect(QPoint(0, 0), m_surface->size()));
+    return true;
 }
 
 bool FoxitReaderService::setHighlightColor(int)

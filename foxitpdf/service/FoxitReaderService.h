@@ -55,6 +55,7 @@ public slots:
 
     // Links, previews, highlights.
     bool handleBookmarkAtPoint(int x, int y);
+    bool addMarkupAnnot(const QList<QVariantMap> &data);
     void preview(const QString &localPath, const QString &previewId, int pageNo, int viewWidth, int viewHeight,
                  int previewWidth, int previewHeight, int top);
     void getPageAnnotations(int page);

@@ -3,7 +3,9 @@
 #include <poppler-qt5.h>
 
 #include <QFileInfo>
+#include <QColor>
 #include <QImage>
+#include <QLinkedList>
 
 #include <algorithm>
 #include <cmath>
@@ -341,6 +343,28 @@ bool PDFPage::RemoveAnnot(const Annot &annot)
     return true;
 }
 
+Annot PDFPage::AddAnnot(int type, const FloatRect &rect)
+{
+    if (type != Annot::kInk)
+        throw Exception("annotation type not offered");
+    loadPage();
+    const QSizeF size = m_page->pageSizeF();
+    checkPageSize(float(size.width()), float(size.height()));
+    annots(); // the list as it was, before poppler learns of the new one
+    auto *ink = new Poppler::InkAnnotation;
+    ink->setBoundary(QRectF(double(rect.left) / size.width(), 1.0 - double(rect.top) / size.height(),
+                            double(rect.right - rect.left) / size.width(), double(rect.top - rect.bottom) / size.height()));
+    // poppler keeps the object tied to the page after adding; we keep owning it.
+    m_page->addAnnotation(ink);
+    auto handle = std::make_shared<AnnotHandle>(ink);
+    m_annots->push_back(handle);
+    Annot annot;
+    annot.m_annot = handle;
+    annot.m_pageWidth = float(size.width());
+    annot.m_pageHeight = float(size.height());
+    return annot;
+}
+
 Annot PDFPage::GetAnnotAtDevicePoint(float x, float y, float tolerance, const Matrix &matrix) const
 {
     const int count = GetAnnotCount();
@@ -470,6 +494,209 @@ Action Annot::GetAction() const
         break;
     }
     return action;
+}
+
+namespace {
+Poppler::Annotation *needAnnot(const Annot &annot)
+{
+    Poppler::Annotation *a = annot.poppler();
+    if (!a)
+        throw Exception("annotation is empty");
+    return a;
+}
+} // namespace
+
+void Annot::SetUniqueID(const QString &id)
+{
+    needAnnot(*this)->setUniqueName(id);
+}
+
+uint32_t Annot::GetBorderColor() const
+{
+    return uint32_t(needAnnot(*this)->style().color().rgba());
+}
+
+void Annot::SetBorderColor(uint32_t argb)
+{
+    Poppler::Annotation *a = needAnnot(*this);
+    Poppler::Annotation::Style style = a->style();
+    style.setColor(QColor::fromRgb(QRgb(argb | 0xFF000000u)));
+    a->setStyle(style);
+}
+
+float Annot::GetBorderWidth() const
+{
+    return float(needAnnot(*this)->style().width());
+}
+
+void Annot::SetBorderWidth(float width)
+{
+    Poppler::Annotation *a = needAnnot(*this);
+    Poppler::Annotation::Style style = a->style();
+    style.setWidth(double(width));
+    a->setStyle(style);
+}
+
+float Annot::GetOpacity() const
+{
+    return float(needAnnot(*this)->style().opacity());
+}
+
+void Annot::SetOpacity(float opacity)
+{
+    Poppler::Annotation *a = needAnnot(*this);
+    Poppler::Annotation::Style style = a->style();
+    style.setOpacity(double(std::clamp(opacity, 0.0f, 1.0f)));
+    a->setStyle(style);
+}
+
+void Annot::SetCreationDateTime(const QDateTime &time)
+{
+    needAnnot(*this)->setCreationDate(time);
+}
+
+void Annot::SetModifiedDateTime(const QDateTime &time)
+{
+    needAnnot(*this)->setModificationDate(time);
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+Path Annot::GetInkList() const
+{
+    Path path;
+    const Poppler::Annotation *a = needAnnot(*this);
+    if (a->subType() != Poppler::Annotation::AInk)
+        throw Exception("not an ink annotation");
+    // poppler normalises to the page; single precision absorbs the rounding of the way back.
+    for (const QLinkedList<QPointF> &stroke : static_cast<const Poppler::InkAnnotation *>(a)->inkPaths()) {
+        bool first = true;
+        for (const QPointF &p : stroke) {
+            const float x = float(p.x() * double(m_pageWidth));
+            const float y = float((1.0 - p.y()) * double(m_pageHeight));
+            if (first)
+                path.MoveTo(x, y);
+            else
+                path.LineTo(x, y);
+            first = false;
+        }
+    }
+    return path;
+}
+
+void Annot::SetInkList(const Path &path)
+{
+    Poppler::Annotation *a = needAnnot(*this);
+    if (a->subType() != Poppler::Annotation::AInk)
+        throw Exception("not an ink annotation");
+    checkPageSize(m_pageWidth, m_pageHeight);
+    QList<QLinkedList<QPointF>> strokes;
+    for (const Path::Point &p : path.points()) {
+        if (p.type == Path::kTypeMoveTo || strokes.isEmpty())
+            strokes.append(QLinkedList<QPointF>());
+        strokes.last().append(QPointF(double(p.x) / m_pageWidth, 1.0 - double(p.y) / m_pageHeight));
+    }
+    static_cast<Poppler::InkAnnotation *>(a)->setInkPaths(strokes);
+}
+
+void Annot::ResetAppearanceStream()
+{
+    Poppler::Annotation *a = needAnnot(*this);
+    if (a->subType() != Poppler::Annotation::AInk)
+        return;
+    const Path path = GetInkList();
+    if (path.IsEmpty())
+        return;
+    float left = path.points()[0].x, right = left, bottom = path.points()[0].y, top = bottom;
+    for (const Path::Point &p : path.points()) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        bottom = std::min(bottom, p.y);
+        top = std::max(top, p.y);
+    }
+    const float half = GetBorderWidth() / 2;
+    left -= half;
+    right += half;
+    bottom -= half;
+    top += half;
+    a->setBoundary(QRectF(double(left) / m_pageWidth, 1.0 - double(top) / m_pageHeight,
+                          double(right - left) / m_pageWidth, double(top - bottom) / m_pageHeight));
+}
+#pragma GCC diagnostic pop
+
+// ---------------------------------------------------------------- paths
+
+void Path::GetPoint(int index, float &x, float &y) const
+{
+    if (index < 0 || size_t(index) >= m_points.size())
+        throw Exception("path point index out of range");
+    x = m_points[size_t(index)].x;
+    y = m_points[size_t(index)].y;
+}
+
+int Path::GetPointType(int index) const
+{
+    if (index < 0 || size_t(index) >= m_points.size())
+        throw Exception("path point index out of range");
+    return m_points[size_t(index)].type;
+}
+
+void Path::MoveTo(float x, float y)
+{
+    m_points.push_back({x, y, kTypeMoveTo});
+}
+
+void Path::LineTo(float x, float y)
+{
+    m_points.push_back({x, y, kTypeLineTo});
+}
+
+void Path::CubicBezierTo(float c1x, float c1y, float c2x, float c2y, float x, float y)
+{
+    m_points.push_back({c1x, c1y, kTypeBezierTo});
+    m_points.push_back({c2x, c2y, kTypeBezierTo});
+    m_points.push_back({x, y, kTypeBezierTo});
+}
+
+void Path::CloseFigure()
+{
+    if (m_points.empty())
+        return;
+    Point &last = m_points.back();
+    if (last.type == kTypeLineTo)
+        last.type = kTypeLineToCloseFigure;
+    else if (last.type == kTypeBezierTo)
+        last.type = kTypeBezierToCloseFigure;
+}
+
+void Path::AppendRect(const FloatRect &rect)
+{
+    MoveTo(rect.left, rect.bottom);
+    LineTo(rect.right, rect.bottom);
+    LineTo(rect.right, rect.top);
+    LineTo(rect.left, rect.top);
+    LineTo(rect.left, rect.bottom);
+    CloseFigure();
+}
+
+void Path::AppendEllipse(const FloatRect &rect)
+{
+    // Four quarter arcs with the usual control distance 0.5523 of the radius.
+    const float k = 0.5522847f;
+    const float cx = (rect.left + rect.right) / 2, cy = (rect.bottom + rect.top) / 2;
+    const float rx = (rect.right - rect.left) / 2, ry = (rect.top - rect.bottom) / 2;
+    MoveTo(cx + rx, cy);
+    CubicBezierTo(cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry);
+    CubicBezierTo(cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy);
+    CubicBezierTo(cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry);
+    CubicBezierTo(cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy);
+    CloseFigure();
+}
+
+void Path::Transform(const Matrix &matrix)
+{
+    for (Point &p : m_points)
+        matrix.TransformPoint(p.x, p.y);
 }
 
 // ---------------------------------------------------------------- outline and metadata

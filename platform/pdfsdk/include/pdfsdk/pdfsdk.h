@@ -3,6 +3,7 @@
 // PDF services use, over poppler-qt5. Page space is in PDF points with y growing upward;
 // poppler's y-down coordinates are converted once, inside this layer. See README.md.
 #include <QByteArray>
+#include <QDateTime>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -93,6 +94,38 @@ struct Action {
     bool IsEmpty() const { return type == kActionTypeUnknown; }
 };
 
+// A drawing of figures: move, line and Bezier points in single precision.
+class Path
+{
+public:
+    enum PointType {
+        kTypeLineTo = 2, kTypeLineToCloseFigure = 3, kTypeBezierTo = 4, kTypeBezierToCloseFigure = 5, kTypeMoveTo = 6
+    };
+    struct Point {
+        float x = 0;
+        float y = 0;
+        int type = kTypeMoveTo;
+    };
+    bool IsEmpty() const { return m_points.empty(); }
+    int GetPointCount() const { return int(m_points.size()); }
+    void GetPoint(int index, float &x, float &y) const;
+    int GetPointType(int index) const;
+    void MoveTo(float x, float y);
+    void LineTo(float x, float y);
+    void CubicBezierTo(float c1x, float c1y, float c2x, float c2y, float x, float y);
+    // Marks the last point as closing its figure.
+    void CloseFigure();
+    // A closed figure from (left, bottom) around the rectangle back to its start.
+    void AppendRect(const FloatRect &rect);
+    // The inscribed ellipse as four Bezier segments, ending on its start point.
+    void AppendEllipse(const FloatRect &rect);
+    void Transform(const Matrix &matrix);
+    const std::vector<Point> &points() const { return m_points; }
+
+private:
+    std::vector<Point> m_points;
+};
+
 // Owns one poppler annotation until poppler removes (and deletes) it.
 struct AnnotHandle;
 
@@ -112,6 +145,24 @@ public:
     FloatRect GetRect() const;
     // Links only; an empty action otherwise.
     Action GetAction() const;
+
+    void SetUniqueID(const QString &id);
+    // 0xAARRGGBB; the alpha byte is not stored.
+    uint32_t GetBorderColor() const;
+    void SetBorderColor(uint32_t argb);
+    float GetBorderWidth() const;
+    void SetBorderWidth(float width);
+    // Markup annotations: 0 to 1.
+    float GetOpacity() const;
+    void SetOpacity(float opacity);
+    void SetCreationDateTime(const QDateTime &time);
+    void SetModifiedDateTime(const QDateTime &time);
+    // Ink annotations: the ink list in page space. A PDF ink list holds points only:
+    // each figure becomes a stroke, Bezier points are stored as line points.
+    Path GetInkList() const;
+    void SetInkList(const Path &path);
+    // Sets the rectangle from the geometry (ink points widened by half the border width).
+    void ResetAppearanceStream();
 
     Poppler::Annotation *poppler() const;
 
@@ -142,6 +193,8 @@ public:
     int GetAnnotCount() const;
     Annot GetAnnot(int index) const;
     bool RemoveAnnot(const Annot &annot);
+    // A new annotation of the type (only Annot::kInk is offered) with the rectangle.
+    Annot AddAnnot(int type, const FloatRect &rect);
     // The topmost annotation whose rectangle, mapped through the matrix onto the device and
     // widened by the tolerance, holds the device point; empty when none does.
     Annot GetAnnotAtDevicePoint(float x, float y, float tolerance, const Matrix &matrix) const;
