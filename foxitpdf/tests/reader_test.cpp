@@ -151,9 +151,16 @@ TEST_F(Reader, RepaintRequestsAreClampedAndCoalesced)
     for (QDBusPendingCall &p : pending)
         p.waitForFinished();
     const QList<QVariantList> painted = repaints(1000);
-    ASSERT_EQ(painted.size(), 2);
+    // Requests that reach the service before the large paint starts join it; the rest
+    // come in one paint of their union, never one each.
+    ASSERT_GE(painted.size(), 1);
+    ASSERT_LE(painted.size(), 2);
     EXPECT_EQ(painted[0].mid(0, 4), (QVariantList{0, 0, 3999, 4999}));
-    EXPECT_EQ(painted[1], (QVariantList{10, 5, 120, 210, 612, 792, 4000, 5000, -1, -1}));
+    if (painted.size() == 2) {
+        const QList<QVariantList> unions = {{10, 5, 120, 210}, {50, 5, 120, 210}, {50, 200, 60, 210}};
+        EXPECT_TRUE(unions.contains(painted[1].mid(0, 4))) << painted[1][0].toInt() << "," << painted[1][1].toInt();
+        EXPECT_EQ(painted[1].mid(4), (QVariantList{612, 792, 4000, 5000, -1, -1}));
+    }
 }
 
 TEST_F(Reader, NavigationStaysInsideTheDocument)
