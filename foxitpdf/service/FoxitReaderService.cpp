@@ -1,5 +1,6 @@
 #include "FoxitReaderService.h"
 
+#include "AnnotationsGetter.h"
 #include "MarkupAnnotation.h"
 #include "Numbers.h"
 #include "SafeSave.h"
@@ -567,6 +568,14 @@ void FoxitReaderService::getPageAnnotations(int page)
     } catch (const Exception &e) {
         logSdkFailure(Q_FUNC_INFO, e);
     }
+}
+
+void FoxitReaderService::annotations(const QString &)
+{
+    if (!m_loaded || !m_document)
+        return;
+    AnnotationsGetter getter(m_document.get());
+    emit annotationsReady(getter.getAllAnnotations());
 }
 
 bool FoxitReaderService::addMarkupAnnot(const QList<QVariantMap> &data)

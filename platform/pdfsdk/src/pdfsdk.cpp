@@ -456,9 +456,10 @@ FloatRect Annot::GetRect() const
     if (!poppler())
         return FloatRect();
     // poppler's boundary is normalised to the page, y down.
+    // Computed in double and kept in single precision, which absorbs the normalising.
     const QRectF r = poppler()->boundary();
-    FloatRect rect(float(r.left()) * m_pageWidth, m_pageHeight - float(r.bottom()) * m_pageHeight,
-                   float(r.right()) * m_pageWidth, m_pageHeight - float(r.top()) * m_pageHeight);
+    const double w = m_pageWidth, h = m_pageHeight;
+    FloatRect rect(float(r.left() * w), float(h - r.bottom() * h), float(r.right() * w), float(h - r.top() * h));
     rect.Normalize();
     return rect;
 }
@@ -704,6 +705,65 @@ void Annot::ResetAppearanceStream()
                           double(right - left) / m_pageWidth, double(top - bottom) / m_pageHeight));
 }
 #pragma GCC diagnostic pop
+
+namespace {
+QByteArray subtypeName(const Annot &annot)
+{
+    switch (annot.GetType()) {
+    case Annot::kNote: return "Text";
+    case Annot::kLink: return "Link";
+    case Annot::kFreeText: return "FreeText";
+    case Annot::kLine: return "Line";
+    case Annot::kSquare: return "Square";
+    case Annot::kCircle: return "Circle";
+    case Annot::kHighlight: return "Highlight";
+    case Annot::kUnderline: return "Underline";
+    case Annot::kSquiggly: return "Squiggly";
+    case Annot::kStrikeOut: return "StrikeOut";
+    case Annot::kStamp: return "Stamp";
+    case Annot::kCaret: return "Caret";
+    case Annot::kInk: return "Ink";
+    case Annot::kFileAttachment: return "FileAttachment";
+    case Annot::kSound: return "Sound";
+    case Annot::kMovie: return "Movie";
+    case Annot::kWidget: return "Widget";
+    case Annot::kScreen: return "Screen";
+    default: return QByteArray();
+    }
+}
+
+QString pdfDate(const QDateTime &time)
+{
+    return time.isValid() ? QStringLiteral("D:") + time.toString(QStringLiteral("yyyyMMddHHmmss")) : QString();
+}
+} // namespace
+
+std::vector<AnnotRecord> PDFDoc::ListAnnotations() const
+{
+    std::vector<AnnotRecord> records;
+    const int pages = GetPageCount();
+    for (int i = 0; i < pages; ++i) {
+        PDFPage page = GetPage(i);
+        const int count = page.GetAnnotCount();
+        for (int a = 0; a < count; ++a) {
+            const Annot annot = page.GetAnnot(a);
+            AnnotRecord record;
+            record.subtype = subtypeName(annot);
+            record.name = annot.GetUniqueID();
+            record.rect = annot.GetRect();
+            record.page = i;
+            record.creationDate = pdfDate(annot.poppler()->creationDate());
+            record.modificationDate = pdfDate(annot.poppler()->modificationDate());
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+            if (annot.GetType() == Annot::kInk)
+                record.inkListSize = int(static_cast<const Poppler::InkAnnotation *>(annot.poppler())->inkPaths().size());
+#pragma GCC diagnostic pop
+            records.push_back(record);
+        }
+    }
+    return records;
+}
 
 // ---------------------------------------------------------------- paths
 

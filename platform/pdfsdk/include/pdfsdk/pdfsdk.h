@@ -261,6 +261,17 @@ private:
     bool m_isRoot = false;
 };
 
+// One annotation of a document as its entries read (in place of an FDF export).
+struct AnnotRecord {
+    QByteArray subtype;        // the PDF name: "Ink", "Highlight", "Underline", "Link", "Text", ...
+    QString name;              // /NM; empty when absent
+    FloatRect rect;            // page space
+    int page = 0;              // 0-based
+    QString creationDate;      // "D:" and 14 digits as poppler reads it back; empty when absent
+    QString modificationDate;  // the same for /M
+    int inkListSize = 0;       // strokes of an ink annotation
+};
+
 class PDFDoc
 {
 public:
@@ -280,6 +291,8 @@ public:
     PageBasicInfo GetPageBasicInfo(int index) const;
     PDFPage GetPage(int index) const;
     Bookmark GetRootBookmark() const;
+    // Every annotation of the document in page order, with its entries.
+    std::vector<AnnotRecord> ListAnnotations() const;
     // Writes the document with its changes to path; true when written.
     bool SaveAs(const char *path, int flags = 0) const;
 
