@@ -276,3 +276,33 @@ TEST_F(Ink, RectanglesAndEllipsesReadBackAsPoints)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Ink, OpacitiesOutsidePercentAreClampedAndLayerFailuresAreAnswered)
+{
+    open("opacity.pdf", 612, 792);
+    QList<QVariantMap> commands = {pick("hi", 2, 0xFF000000u, 2, 250), point(6, 10, 10), point(5, 20, 20),
+                                   pick("lo", 2, 0xFF000000u, 2, -20), point(6, 30, 30), point(5, 40, 40)};
+    EXPECT_EQ(call("addMarkupAnnot", {QVariant::fromValue(commands)}), QVariant(true));
+    QList<int> opacities;
+    for (const QVariantMap &m : pageAnnotations())
+        if (m.value("command").toInt() == 7)
+            opacities << m.value("markup_tool.opacity").toInt();
+    EXPECT_EQ(opacities, (QList<int>{100, 0}));
+
+    // A page that was never parsed: the layer's failure is logged and answered, the document stays.
+    Document other;
+    other.pages.resize(2);
+    ASSERT_TRUE(writeCairoPdf(bus.fixturePath("unparsed.pdf"), other));
+    ASSERT_EQ(call("load", {bus.fixturePath("unparsed.pdf")}), QVariant(true));
+    EXPECT_EQ(call("addMarkupAnnot", {QVariant::fromValue(stroke("x"))}), QVariant(false));
+    EXPECT_TRUE(waitFor([&] {
+        const QString log = bus.log("reader");
+        return log.contains("FoxitReaderService::addMarkupAnnot(") && log.contains("\"page is not parsed\"");
+    }, 5000));
+    EXPECT_EQ(call("totalPages").toInt(), 2);
+    EXPECT_EQ(call("navigateToPage", {1}), QVariant(true));
+}
+
+} // namespace
