@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/mman.h>
 #include <sys/types.h>
 
 namespace pdfhosttest {
@@ -78,8 +79,16 @@ PdfHostBus &PdfHostBus::instance(int idleMs)
 
 void PdfHostBus::shutDown()
 {
+    const QDBusReply<QString> id = connection().call(QDBusMessage::createMethodCall(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
     for (const QString &word : kWords)
         stop(word);
+    // Services stopped from outside leave their surfaces behind: remove this bus's ones.
+    if (id.isValid() && !id.value().isEmpty()) {
+        const QStringList left = QDir("/dev/shm").entryList({"tezmon-surface-*-" + id.value()}, QDir::Files);
+        for (const QString &name : left)
+            ::shm_unlink(QFile::encodeName("/" + name).constData());
+    }
     m_daemon.terminate();
     if (!m_daemon.waitForFinished(5000)) {
         m_daemon.kill();
