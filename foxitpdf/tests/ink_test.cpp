@@ -44,9 +44,11 @@ struct Ink : ::testing::Test {
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << member.toStdString();
         return reply.arguments().value(0);
     }
-    QList<QDBusMessage> signalsNamed(const QString &name, int waitMs = 300)
+    // Waits for the expected number of the signal, then a little longer for extra ones.
+    QList<QDBusMessage> signalsNamed(const QString &name, int expected = 1, int settleMs = 200)
     {
-        waitFor([] { return false; }, waitMs);
+        waitFor([&] { return recorder.named(name).size() >= expected; }, 15000);
+        waitFor([] { return false; }, settleMs);
         return recorder.named(name);
     }
     // Opens a fresh copy of a one-page letter document (or the given bytes) at a viewport.
@@ -164,7 +166,7 @@ TEST_F(Ink, NoRepaintWithNativeAnnotationsDisabled)
     open("quiet.pdf");
     call("disableNativeAnnotations", {true});
     EXPECT_EQ(call("addMarkupAnnot", {QVariant::fromValue(stroke(kId))}), QVariant(true));
-    EXPECT_TRUE(signalsNamed("repaint").isEmpty());
+    EXPECT_TRUE(signalsNamed("repaint", 0).isEmpty());
     EXPECT_EQ(inkIds(), QStringList{kId});
 }
 

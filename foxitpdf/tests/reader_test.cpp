@@ -28,10 +28,12 @@ struct Reader : ::testing::Test {
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << member.toStdString();
         return reply.arguments().value(0);
     }
-    // The repaint signals that arrive within a short while.
-    QList<QVariantList> repaints(int waitMs = 300)
+    // The repaint signals: waits for the expected number (slow machines paint slowly), then
+    // a little longer so that an unexpected extra one shows too.
+    QList<QVariantList> repaints(int expected, int settleMs = 200, int timeoutMs = 15000)
     {
-        waitFor([] { return false; }, waitMs);
+        waitFor([&] { return recorder.named("repaint").size() >= expected; }, timeoutMs);
+        waitFor([] { return false; }, settleMs);
         QList<QVariantList> out;
         for (const QDBusMessage &m : recorder.named("repaint"))
             out.append(m.arguments());
@@ -78,7 +80,7 @@ TEST_F(Reader, LoadingSetsTheNaturalSizeOnce)
     EXPECT_EQ(call("updateDspTransform", {0.0, 0.0}), QVariant(false)); // no surface, no viewport
     EXPECT_EQ(call("navigateToPage", {2}), QVariant(true));
     EXPECT_EQ(call("updateEnvironmentMatrix", {600, 800, false}), QVariant(true));
-    EXPECT_EQ(repaints().size(), 1);
+    EXPECT_EQ(repaints(1).size(), 1);
     EXPECT_EQ(call("updateDspTransform", {0.0, 0.0}), QVariant(false)); // still no viewport
     // The same URL again reloads nothing: page and surface stay.
     EXPECT_EQ(call("load", {path}), QVariant(true));
@@ -93,9 +95,9 @@ TEST_F(Reader, TheSurfaceShowsThePageAfterOneRepaint)
     const QString path = book();
     ASSERT_EQ(call("load", {path}), QVariant(true));
     ASSERT_EQ(call("navigateToPage", {1}), QVariant(true));
-    EXPECT_TRUE(repaints(100).isEmpty()); // no surface yet
+    EXPECT_TRUE(repaints(0).isEmpty()); // no surface yet
     ASSERT_EQ(call("updateEnvironmentMatrix", {600, 800, false}), QVariant(true));
-    EXPECT_EQ(repaints(), (QList<QVariantList>{{0, 0, 599, 799, 612, 792, 600, 800, 1, 5}}));
+    EXPECT_EQ(repaints(1), (QList<QVariantList>{{0, 0, 599, 799, 612, 792, 600, 800, 1, 5}}));
     FoxitPixmapSurface surface("reader", QSize(600, 800), false);
     ASSERT_TRUE(surface.isValid());
     ASSERT_TRUE(surface.lock());
@@ -108,16 +110,16 @@ TEST_F(Reader, TheSurfaceShowsThePageAfterOneRepaint)
 
     // A partial repaint maps the page onto its rectangle and leaves the rest as it was.
     EXPECT_EQ(call("scheduleRepaint", {300, 0, 599, 399}), QVariant(true));
-    EXPECT_EQ(repaints(), (QList<QVariantList>{{300, 0, 599, 399, 612, 792, 600, 800, -1, -1}}));
+    EXPECT_EQ(repaints(1), (QList<QVariantList>{{300, 0, 599, 399, 612, 792, 600, 800, -1, -1}}));
     EXPECT_EQ(qGray(image.pixel(370, 75)), 0);   // the square, squeezed into the rectangle
     EXPECT_EQ(qGray(image.pixel(500, 300)), 255);
     EXPECT_EQ(qGray(image.pixel(147, 151)), 0);  // outside it: untouched
     EXPECT_EQ(qGray(image.pixel(147, 600)), 255);
 
     EXPECT_EQ(call("updateEnvironmentMatrix", {600, 800, false}), QVariant(true));
-    EXPECT_TRUE(repaints().isEmpty());
+    EXPECT_TRUE(repaints(0).isEmpty());
     EXPECT_EQ(call("updateEnvironmentMatrix", {306, 396, false}), QVariant(true));
-    EXPECT_EQ(repaints(), (QList<QVariantList>{{0, 0, 305, 395, 612, 792, 306, 396, 1, 5}}));
+    EXPECT_EQ(repaints(1), (QList<QVariantList>{{0, 0, 305, 395, 612, 792, 306, 396, 1, 5}}));
     FoxitPixmapSurface smaller("reader", QSize(306, 396), false);
     ASSERT_TRUE(smaller.isValid());
     EXPECT_EQ(qGray(smaller.getImage().pixel(75, 75)), 0);
@@ -129,13 +131,13 @@ TEST_F(Reader, RepaintRequestsAreClampedAndCoalesced)
     ASSERT_EQ(call("load", {book()}), QVariant(true));
     ASSERT_EQ(call("navigateToPage", {0}), QVariant(true));
     ASSERT_EQ(call("updateEnvironmentMatrix", {600, 800, false}), QVariant(true));
-    repaints();
+    repaints(1);
     EXPECT_EQ(call("scheduleRepaint", {-5, -5, 10000, 10000}), QVariant(true));
-    EXPECT_EQ(repaints(), (QList<QVariantList>{{0, 0, 599, 799, 612, 792, 600, 800, 0, 5}}));
+    EXPECT_EQ(repaints(1), (QList<QVariantList>{{0, 0, 599, 799, 612, 792, 600, 800, 0, 5}}));
     EXPECT_EQ(call("scheduleRepaint", {500, 0, 100, 10}), QVariant(false));
-    EXPECT_TRUE(repaints().isEmpty());
+    EXPECT_TRUE(repaints(0).isEmpty());
     EXPECT_EQ(call("scheduleRepaint", {10, 20, 30, 40}), QVariant(true));
-    EXPECT_EQ(repaints(), (QList<QVariantList>{{10, 20, 30, 40, 612, 792, 600, 800, -1, -1}}));
+    EXPECT_EQ(repaints(1), (QList<QVariantList>{{10, 20, 30, 40, 612, 792, 600, 800, -1, -1}}));
 
     // Three requests that reach the service while it paints a large surface are handled
     // before its loop turns again: one paint of their union follows the large one.
@@ -150,7 +152,7 @@ TEST_F(Reader, RepaintRequestsAreClampedAndCoalesced)
     }
     for (QDBusPendingCall &p : pending)
         p.waitForFinished();
-    const QList<QVariantList> painted = repaints(1000);
+    const QList<QVariantList> painted = repaints(2, 300, 5000);
     // Requests that reach the service before the large paint starts join it; the rest
     // come in one paint of their union, never one each.
     ASSERT_GE(painted.size(), 1);
@@ -268,10 +270,10 @@ TEST_F(Reader, HugeSurfacesAreRefusedWithoutAllocating)
     if (fd >= 0)
         close(fd);
     EXPECT_EQ(call("scheduleRepaint", {0, 0, 10, 10}), QVariant(false));
-    EXPECT_TRUE(repaints().isEmpty());
+    EXPECT_TRUE(repaints(0).isEmpty());
     EXPECT_EQ(call("updateEnvironmentMatrix", {-1, 800, false}), QVariant(true));
     EXPECT_EQ(call("updateEnvironmentMatrix", {600, 800, false}), QVariant(true));
-    EXPECT_EQ(repaints().size(), 1);
+    EXPECT_EQ(repaints(1).size(), 1);
 }
 
 } // namespace
