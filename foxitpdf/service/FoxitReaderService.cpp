@@ -603,8 +603,19 @@ bool FoxitReaderService::setHighlightColor(int)
     return m_loaded;
 }
 
-bool FoxitReaderService::addHighlights(const QList<QVariantMap> &)
+bool FoxitReaderService::addHighlights(const QList<QVariantMap> &bookmarks)
 {
+    // Highlights live only as annotations; this trace shows what arrived.
+    if (foxitpdf().isDebugEnabled()) {
+        QStringList records;
+        for (const QVariantMap &bookmark : bookmarks) {
+            QStringList entries;
+            for (auto it = bookmark.cbegin(); it != bookmark.cend(); ++it)
+                entries << it.key() + QLatin1Char(':') + QString::fromLatin1(it.value().typeName());
+            records << entries.join(QLatin1Char(' '));
+        }
+        qCDebug(foxitpdf).noquote() << Q_FUNC_INFO << bookmarks.size() << records.join(QStringLiteral(" | "));
+    }
     return m_loaded;
 }
 

@@ -137,6 +137,7 @@ PdfHostBus::PdfHostBus(int idleMs)
     env.insert("DBUS_SESSION_BUS_ADDRESS", address);
     env.insert("PELU_DEBUG_STDOUT", "1");
     env.insert("PDFHOST_IDLE_MS", QString::number(idleMs));
+    env.insert("QT_LOGGING_RULES", "foxitpdf.debug=true");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");

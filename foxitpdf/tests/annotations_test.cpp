@@ -159,6 +159,10 @@ TEST_F(Annotations, AnswersWithoutADocument)
     ASSERT_EQ(call("load", {path}), QVariant(true));
     EXPECT_EQ(call("setHighlightColor", {3}), QVariant(true));
     EXPECT_EQ(call("addHighlights", {QVariant::fromValue(two)}), QVariant(true));
+    // Both records arrived as maps whose values kept their types.
+    EXPECT_TRUE(waitFor([&] {
+        return bus.log("reader").contains("addHighlights(const QList<QMap<QString, QVariant> >&) 2 a:int b:QString | c:double");
+    }, 5000)) << bus.log("reader").toStdString();
     EXPECT_EQ(call("unhighlightSearchResult"), QVariant(true));
     EXPECT_EQ(call("isModified"), QVariant(false));
     call("getPageAnnotations", {3});
