@@ -139,6 +139,11 @@ TEST_F(Export, ChapterTitlesComeFromTheOutline)
     EXPECT_EQ(two[2].value("text").toString(), "Later"); // page 10
     EXPECT_EQ(two[3].value("text").toString(), "Later"); // page 12
 
+    // Two titles on one page: the first in outline order names it.
+    const QList<QVariantMap> same = exported(document(13, annots, {{"First", 0}, {"Second", 0}}));
+    ASSERT_EQ(same.size(), 4);
+    EXPECT_EQ(same[0].value("text").toString(), "First");
+
     const QList<QVariantMap> single = exported(document(13, annots, {{"Only", 3}}));
     ASSERT_EQ(single.size(), 4);
     EXPECT_EQ(single[0].value("text").toString(), "Only"); // page 1 takes the one at page 3

@@ -6,6 +6,7 @@
 #include <QDBusPendingCall>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -86,8 +87,14 @@ TEST_F(Reader, LoadingSetsTheNaturalSizeOnce)
     EXPECT_EQ(call("load", {path}), QVariant(true));
     EXPECT_EQ(call("currentPage").toInt(), 2);
     EXPECT_EQ(call("scheduleRepaint", {0, 0, 10, 10}), QVariant(true));
+    struct stat before {};
+    ASSERT_EQ(::stat(path.toUtf8().constData(), &before), 0);
     EXPECT_EQ(call("unload"), QVariant(true));
     EXPECT_EQ(call("totalPages").toInt(), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.toUtf8().constData(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "nothing changed, nothing written";
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
 }
 
 TEST_F(Reader, TheSurfaceShowsThePageAfterOneRepaint)
@@ -232,6 +239,27 @@ TEST_F(Reader, WordSelectionMapsThroughTheDisplayTransform)
     EXPECT_TRUE(mapList(call("selectionEndPoints")).isEmpty());
     EXPECT_EQ(call("selectBetweenPoints", {1, 2, 3, 4, true}), QVariant(true));
     EXPECT_EQ(call("selectionIntersectsSpan", {QVariant::fromValue(QList<QVariantMap>()), "x"}).toString(), "");
+}
+
+TEST_F(Reader, DisabledNativeAnnotationsAreNotPainted)
+{
+    // A wide ink stroke across an empty page.
+    const QString path = bus.fixturePath("inked.pdf");
+    ASSERT_TRUE(writeFile(path, handWrittenPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+                                                "<< /Type /Annot /Subtype /Ink /NM (k) /Rect [50 350 550 450] /C [0 0 0] "
+                                                "/BS << /W 40 >> /InkList [[60 400 540 400]] >>"})));
+    for (const bool disabled : {false, true}) {
+        ASSERT_EQ(call("load", {path}), QVariant(true));
+        call("disableNativeAnnotations", {disabled});
+        ASSERT_EQ(call("navigateToPage", {0}), QVariant(true));
+        ASSERT_EQ(call("updateEnvironmentMatrix", {612, 792, false}), QVariant(true));
+        ASSERT_EQ(repaints(1).size(), 1);
+        FoxitPixmapSurface surface("reader", QSize(612, 792), false);
+        ASSERT_TRUE(surface.isValid());
+        EXPECT_EQ(qGray(surface.getImage().pixel(300, 392)), disabled ? 255 : 0) << "disabled " << disabled;
+        EXPECT_EQ(call("unload"), QVariant(true));
+    }
 }
 
 TEST_F(Reader, AnImageOnlyPageHasNoText)
