@@ -238,7 +238,7 @@ bool ProgramFixture::start(const QStringList &arguments, bool withDaemon, QProce
         return false;
     if (withDaemon)
         waitFor([&] { return QFile::exists(m_dir + QStringLiteral("/daemon.sock")); }, 10000);
-    return QFile::exists(m_dir + QStringLiteral("/sim.sock"));
+    return waitFor([&] { return QFile::exists(m_dir + QStringLiteral("/sim.sock")); }, 10000);
 }
 
 QString ProgramFixture::output()

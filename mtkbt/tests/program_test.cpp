@@ -139,4 +139,99 @@ TEST_F(BtProgram, IntrospectionCarriesEachFragmentAsWritten)
                                              "      <arg direction=\"out\" type=\"h\" name=\"fd\"/>\n")));
 }
 
+
+TEST_F(BtProgram, OptionsChooseTheFilterRules)
+{
+    struct Case {
+        QStringList arguments;
+        bool btDebug;
+        bool btserviceDebug;
+    };
+    const Case cases[] = {
+        {{}, false, false},
+        {{QStringLiteral("-b")}, true, true},
+        {{QStringLiteral("--btdebug")}, true, true},
+        {{QStringLiteral("-d")}, true, false},
+        {{QStringLiteral("-b"), QStringLiteral("-d")}, true, false},
+        {{QStringLiteral("--btdebugx")}, false, false},
+        {{QStringLiteral("-B")}, false, false},
+    };
+    for (const Case &c : cases) {
+        ProgramFixture run;
+        ASSERT_TRUE(run.start(c.arguments)) << c.arguments.join(' ').toStdString();
+        run.daemon(QStringLiteral("print daemon line\\n"));
+        // A Discoverable write logs a bt debug line; the ui line is always there.
+        run.set(kAdapterPath, kAdapter, QStringLiteral("Discoverable"), false);
+        waitFor([&] { return run.output().contains(QStringLiteral("Launching")); }, 5000);
+        waitFor([] { return false; }, 300);
+        const QString out = run.output();
+        const std::string label = c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("ui.debug) Launching \"com.pelu.mtk.bluedroid\"")) ||
+                    out.contains(QStringLiteral("ui.debug) Launching com.pelu.mtk.bluedroid")))
+            << label << out.toStdString();
+        EXPECT_EQ(out.contains(QStringLiteral("bt.debug) void Adapter1::setDiscoverable(bool) false")), c.btDebug)
+            << label << out.toStdString();
+        EXPECT_EQ(out.contains(QStringLiteral("btservice.debug) daemon line")), c.btserviceDebug) << label;
+    }
+}
+
+TEST_F(BtProgram, DaemonOutputIsLoggedLineByLine)
+{
+    ASSERT_TRUE(f.start({QStringLiteral("-b")}));
+    f.daemon(QStringLiteral("print first\\nsecond\\n\\nthird\\n"));
+    waitFor([&] { return f.output().contains(QStringLiteral("second")); }, 5000);
+    waitFor([] { return false; }, 300);
+    QString out = f.output();
+    EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) first\n")));
+    EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) second\n")));
+    EXPECT_FALSE(out.contains(QStringLiteral("third")));
+    // The rest waits for the next output.
+    f.daemon(QStringLiteral("print fourth\\n"));
+    waitFor([&] { return f.output().contains(QStringLiteral("fourth")); }, 5000);
+    out = f.output();
+    EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) third\n")));
+    EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) fourth\n")));
+    // On while the daemon runs starts nothing.
+    f.call(QStringLiteral("/"), QStringLiteral("com.pelu.bluetooth.BluedroidManager1"), QStringLiteral("On"));
+    EXPECT_EQ(f.daemon(QStringLiteral("print still here\\n")), QStringList());
+}
+
+TEST_F(BtProgram, DaemonEndEndsTheServiceAfterPoweredFalse)
+{
+    struct Case {
+        QString command;
+        QString logged;
+    };
+    const Case cases[] = {
+        {QStringLiteral("exit 3"), QStringLiteral("btservice exited (3/0)")},
+        {QStringLiteral("signal 9"), QStringLiteral("btservice exited (9/1)")},
+        {QStringLiteral("exit 0"), QStringLiteral("btservice exited (0/0)")},
+    };
+    for (const Case &c : cases) {
+        ProgramFixture run;
+        SignalRecorder signals_(run.connection(), kService);
+        ASSERT_TRUE(run.start());
+        ASSERT_TRUE(signals_.waitForCount(2));
+        signals_.take();
+        run.daemon(c.command);
+        ASSERT_TRUE(waitFor([&] { return run.process()->state() == QProcess::NotRunning; }, 10000));
+        EXPECT_EQ(run.process()->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.process()->exitCode(), 0);
+        waitFor([&] { return !signals_.seen().isEmpty(); }, 3000);
+        EXPECT_EQ(signals_.take(),
+                  (QStringList{QStringLiteral("PropertiesChanged /org/bluez/hci0 \"org.bluez.Adapter1\" {Powered: false} []")}));
+        const QString out = run.output();
+        EXPECT_TRUE(out.contains(c.logged)) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("taking a dive too!")));
+    }
+}
+
+TEST_F(BtProgram, AMissingDaemonLeavesTheServiceRunning)
+{
+    ASSERT_TRUE(f.start({}, false));
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(f.process()->state(), QProcess::Running);
+    EXPECT_EQ(f.get(kAdapterPath, kAdapter, QStringLiteral("Name")), QVariant(QStringLiteral("Pelu")));
+}
+
 } // namespace
