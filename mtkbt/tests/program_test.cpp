@@ -32,7 +32,7 @@ const QString kAdapterProps = QStringLiteral(
     "DiscoverableTimeout: u:180, Discovering: false, Modalias: \"\", Name: \"Pelu\", Pairable: true, "
     "PairableTimeout: u:0, Powered: false, UUIDs: []}");
 
-[[maybe_unused]] QString errorOf(const QDBusMessage &reply)
+QString errorOf(const QDBusMessage &reply)
 {
     if (reply.type() != QDBusMessage::ErrorMessage)
         return QStringLiteral("(no error)");
@@ -232,6 +232,104 @@ TEST_F(BtProgram, AMissingDaemonLeavesTheServiceRunning)
     waitFor([] { return false; }, 300);
     EXPECT_EQ(f.process()->state(), QProcess::Running);
     EXPECT_EQ(f.get(kAdapterPath, kAdapter, QStringLiteral("Name")), QVariant(QStringLiteral("Pelu")));
+}
+
+
+QString changed(const QString &path, const QString &interface, const QString &map)
+{
+    return QStringLiteral("PropertiesChanged %1 \"%2\" %3 []").arg(path, interface, map);
+}
+
+TEST_F(BtProgram, AdapterPowerNameAndDiscoverability)
+{
+    startWithRecorder();
+    ASSERT_TRUE(recorder->waitForCount(2));
+    recorder->take();
+    f.sim(QStringLiteral("clearlog"));
+
+    // Powered follows the stack's report, not the write.
+    f.sim(QStringLiteral("result a_mtkapi_bt_gap_on_off 1"));
+    EXPECT_EQ(f.set(kAdapterPath, kAdapter, QStringLiteral("Powered"), true).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(f.get(kAdapterPath, kAdapter, QStringLiteral("Powered")), QVariant(false));
+    EXPECT_EQ(signalsNow(), QStringList());
+    f.sim(QStringLiteral("result a_mtkapi_bt_gap_on_off 0"));
+    f.sim(QStringLiteral("gap 100"));
+    EXPECT_EQ(signalsNow(), (QStringList{changed(kAdapterPath, kAdapter, QStringLiteral("{Powered: true}"))}));
+    EXPECT_EQ(f.get(kAdapterPath, kAdapter, QStringLiteral("Powered")), QVariant(true));
+    EXPECT_EQ(simLog(), (QStringList{"a_mtkapi_a2dp_sink_enable(0)", "a_mtkapi_a2dp_src_enable(1)",
+                                     "a_mtkapi_bt_gap_on_off(1)", "a_mtkapi_bt_gap_set_name(Pelu)"}));
+
+    // The alias reaches the stack at once and at each power-on.
+    f.set(kAdapterPath, kAdapter, QStringLiteral("Alias"), QStringLiteral("Reader"));
+    EXPECT_EQ(f.get(kAdapterPath, kAdapter, QStringLiteral("Name")), QVariant(QStringLiteral("Reader")));
+    EXPECT_EQ(simLog(), (QStringList{"a_mtkapi_bt_gap_set_name(Reader)"}));
+    f.set(kAdapterPath, kAdapter, QStringLiteral("Powered"), true);
+    EXPECT_TRUE(simLog().contains(QStringLiteral("a_mtkapi_bt_gap_set_name(Reader)")));
+    signalsNow();
+
+    // Discoverable with a time-out of 0 ends at the next turn of the loop.
+    f.set(kAdapterPath, kAdapter, QStringLiteral("DiscoverableTimeout"), 0u);
+    f.set(kAdapterPath, kAdapter, QStringLiteral("Discoverable"), true);
+    f.simSync();
+    EXPECT_EQ(simLog(), (QStringList{"a_mtkapi_bt_gap_set_connectable_and_discoverable(1, 1)",
+                                     "a_mtkapi_bt_gap_set_connectable_and_discoverable(1, 0)"}));
+    EXPECT_EQ(f.get(kAdapterPath, kAdapter, QStringLiteral("Discoverable")), QVariant(false));
+    EXPECT_EQ(signalsNow(), QStringList());
+}
+
+TEST_F(BtProgram, AdapterDiscoveryAndRemoval)
+{
+    startWithRecorder();
+    ASSERT_TRUE(recorder->waitForCount(2));
+    powerOn();
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(f.call(kAdapterPath, kAdapter, QStringLiteral("StartDiscovery")).type(), QDBusMessage::ReplyMessage);
+    const QString discovering = changed(kAdapterPath, kAdapter, QStringLiteral("{Discovering: true}"));
+    EXPECT_EQ(signalsNow(), (QStringList{discovering, discovering}));
+    EXPECT_EQ(simLog().count(QStringLiteral("a_mtkapi_bt_gap_start_inquiry_scan(255)")), 2);
+
+    // Power-off keeps Discovering; power-on starts the inquiries again.
+    f.set(kAdapterPath, kAdapter, QStringLiteral("Powered"), false);
+    EXPECT_EQ(signalsNow(), (QStringList{changed(kAdapterPath, kAdapter, QStringLiteral("{Powered: false}"))}));
+    EXPECT_EQ(f.get(kAdapterPath, kAdapter, QStringLiteral("Discovering")), QVariant(true));
+    EXPECT_EQ(simLog(), (QStringList{"a_mtkapi_bt_gap_stop_inquiry_scan()", "a_mtkapi_a2dp_sink_enable(0)",
+                                     "a_mtkapi_a2dp_src_enable(0)", "a_mtkapi_bt_gap_on_off(0)"}));
+    f.set(kAdapterPath, kAdapter, QStringLiteral("Powered"), true);
+    EXPECT_TRUE(simLog().contains(QStringLiteral("a_mtkapi_bt_gap_start_inquiry_scan(255)")));
+    EXPECT_EQ(f.call(kAdapterPath, kAdapter, QStringLiteral("StopDiscovery")).type(), QDBusMessage::ReplyMessage);
+    signalsNow();
+    simLog();
+
+    // Removing a device nobody knows still unpairs its address; a path that names
+    // no address reaches the stack not at all. Both succeed.
+    EXPECT_EQ(f.call(kAdapterPath, kAdapter, QStringLiteral("RemoveDevice"),
+                     {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/bluez/hci0/dev_AA_BB_CC_DD_EE_FF")))})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(f.call(kAdapterPath, kAdapter, QStringLiteral("RemoveDevice"),
+                     {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/bluez/hci0/dev_x")))})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(simLog(), (QStringList{"a_mtkapi_bt_gap_unpair(AA:BB:CC:DD:EE:FF)"}));
+
+    const QString media = QStringLiteral("org.bluez.Media1");
+    const QVariant path = QVariant::fromValue(QDBusObjectPath(QStringLiteral("/x")));
+    const QVariant map = QVariant::fromValue(QVariantMap());
+    const std::pair<QString, QVariantList> calls[] = {
+        {QStringLiteral("RegisterEndpoint"), {path, map}},
+        {QStringLiteral("UnregisterEndpoint"), {path}},
+        {QStringLiteral("RegisterApplication"), {path, map}},
+        {QStringLiteral("UnregisterApplication"), {path}},
+    };
+    for (const auto &[method, arguments] : calls)
+        EXPECT_EQ(errorOf(f.call(kAdapterPath, media, method, arguments)),
+                  QStringLiteral("org.bluez.Error.NotSupported not implemented"))
+            << method.toStdString();
+    EXPECT_EQ(f.call(kAdapterPath, media, QStringLiteral("RegisterPlayer"), {path, map}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(f.call(kAdapterPath, media, QStringLiteral("UnregisterPlayer"), {path}).type(),
+              QDBusMessage::ReplyMessage);
 }
 
 } // namespace
