@@ -332,4 +332,113 @@ TEST_F(BtProgram, AdapterDiscoveryAndRemoval)
               QDBusMessage::ReplyMessage);
 }
 
+
+struct DeviceProps {
+    QString address;
+    QString name;
+    uint cls = 0;
+    QString icon;
+    bool paired = false;
+    bool connected = false;
+    int rssi = 0;
+    QString uuids = QStringLiteral("[]");
+    bool resolved = false;
+    bool trusted = false;
+};
+
+QString deviceProps(const DeviceProps &d)
+{
+    return QStringLiteral("{Adapter: /org/bluez/hci0, Address: \"%1\", Alias: \"\", Appearance: q:0, Blocked: false, "
+                          "Class: u:%2, Connected: %3, Icon: \"%4\", LegacyPairing: false, Modalias: \"\", "
+                          "Name: \"%5\", Paired: %6, RSSI: n:%7, ServicesResolved: %8, Trusted: %9, UUIDs: %10}")
+        .arg(d.address)
+        .arg(d.cls)
+        .arg(d.connected ? "true" : "false")
+        .arg(d.icon, d.name)
+        .arg(d.paired ? "true" : "false")
+        .arg(d.rssi)
+        .arg(d.resolved ? "true" : "false")
+        .arg(d.trusted ? "true" : "false")
+        .arg(d.uuids);
+}
+
+const QString kPhonePath = QStringLiteral("/org/bluez/hci0/dev_66_77_88_99_AA_BB");
+const QString kAudioSourceUuids =
+    QStringLiteral("[\"0000110c-0000-1000-8000-00805f9b34fb\", \"0000110e-0000-1000-8000-00805f9b34fb\"]");
+
+TEST_F(BtProgram, DiscoveryCyclesAddUpdateAndRemoveDevices)
+{
+    startWithRecorder();
+    ASSERT_TRUE(recorder->waitForCount(2));
+    recorder->take();
+    f.sim(QStringLiteral("device 00:11:22:33:44:55 name=Headset class=0x240404 rssi=0 bonded=1"));
+    f.sim(QStringLiteral("device 66:77:88:99:AA:BB name=\"My Phone\" class=0x5a020c rssi=-40 services=0x80000"));
+
+    // A bonded device is reported at power-on; its RSSI 0 reads -127.
+    DeviceProps headset{QStringLiteral("00:11:22:33:44:55"), QStringLiteral("Headset"), 0x240404,
+                        QStringLiteral("audio-headset"), true, false, -127};
+    f.set(kAdapterPath, kAdapter, QStringLiteral("Powered"), true);
+    EXPECT_EQ(signalsNow(),
+              (QStringList{changed(kAdapterPath, kAdapter, QStringLiteral("{Powered: true}")),
+                           QStringLiteral("InterfacesAdded / %1 {org.bluez.Device1: %2}")
+                               .arg(kHeadsetPath, deviceProps(headset))}));
+
+    // First cycle: the known headset is updated, the phone arrives.
+    DeviceProps phone{QStringLiteral("66:77:88:99:AA:BB"), QStringLiteral("My Phone"), 0x5a020c,
+                      QStringLiteral("phone"), false, false, -40, kAudioSourceUuids, true};
+    f.call(kAdapterPath, kAdapter, QStringLiteral("StartDiscovery"));
+    EXPECT_EQ(signalsNow(),
+              (QStringList{changed(kAdapterPath, kAdapter, QStringLiteral("{Discovering: true}")),
+                           changed(kHeadsetPath, kDevice,
+                                   QStringLiteral("{Name: \"Headset\", RSSI: n:-127, ServicesResolved: false, UUIDs: []}")),
+                           QStringLiteral("InterfacesAdded / %1 {org.bluez.Device1: %2}")
+                               .arg(kPhonePath, deviceProps(phone))}));
+
+    // Second cycle without the phone: it leaves, the paired headset stays.
+    f.sim(QStringLiteral("device 66:77:88:99:AA:BB inrange=0"));
+    f.sim(QStringLiteral("device 00:11:22:33:44:55 inrange=0"));
+    f.call(kAdapterPath, kAdapter, QStringLiteral("StartDiscovery"));
+    EXPECT_EQ(signalsNow(),
+              (QStringList{changed(kAdapterPath, kAdapter, QStringLiteral("{Discovering: true}")),
+                           QStringLiteral("InterfacesRemoved / %1 [\"org.bluez.Device1\"]").arg(kPhonePath)}));
+    EXPECT_EQ(errorOf(f.call(kPhonePath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
+                             {kDevice}))
+                  .section(' ', 0, 0),
+              QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"));
+    const QDBusMessage managed =
+        f.call(QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"));
+    const QString listing = bttest::format(managed.arguments().value(0));
+    EXPECT_TRUE(listing.contains(kHeadsetPath));
+    EXPECT_FALSE(listing.contains(kPhonePath));
+    f.call(kAdapterPath, kAdapter, QStringLiteral("StopDiscovery"));
+    signalsNow();
+
+    // An end without a start removes nothing; a report outside a cycle announces
+    // the device again, and a class of 0 keeps the class.
+    f.sim(QStringLiteral("gap 109"));
+    EXPECT_EQ(signalsNow(), QStringList());
+    f.sim(QStringLiteral("device 00:11:22:33:44:55 class=0 rssi=-50"));
+    f.sim(QStringLiteral("report 00:11:22:33:44:55 kind=2"));
+    headset.rssi = -50;
+    EXPECT_EQ(signalsNow(), (QStringList{QStringLiteral("InterfacesAdded / %1 {org.bluez.Device1: %2}")
+                                             .arg(kHeadsetPath, deviceProps(headset))}));
+    EXPECT_EQ(f.get(kHeadsetPath, kDevice, QStringLiteral("Class")), QVariant(0x240404u));
+
+    // A new phone report; its link coming up unpaired changes nothing; a bond
+    // marks it paired and connected in one signal.
+    f.sim(QStringLiteral("report 66:77:88:99:AA:BB kind=1"));
+    signalsNow();
+    f.sim(QStringLiteral("gap 102 66:77:88:99:AA:BB"));
+    EXPECT_EQ(signalsNow(), QStringList());
+    EXPECT_EQ(f.get(kPhonePath, kDevice, QStringLiteral("Connected")), QVariant(false));
+    f.sim(QStringLiteral("gap 104 66:77:88:99:AA:BB"));
+    EXPECT_EQ(signalsNow(), (QStringList{changed(kPhonePath, kDevice, QStringLiteral("{Connected: true, Paired: true}"))}));
+
+    // Records whose address is not one never reach a device path.
+    f.sim(QStringLiteral("gap 102 66:77:88:99:AA:B"));
+    f.sim(QStringLiteral("gap 103 ../../x/y/z/1234"));
+    EXPECT_EQ(signalsNow(), QStringList());
+    EXPECT_EQ(f.process()->state(), QProcess::Running);
+}
+
 } // namespace
