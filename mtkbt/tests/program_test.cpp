@@ -6,7 +6,9 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMetaClassInfo>
 #include <QRegularExpression>
@@ -439,6 +441,161 @@ TEST_F(BtProgram, DiscoveryCyclesAddUpdateAndRemoveDevices)
     f.sim(QStringLiteral("gap 103 ../../x/y/z/1234"));
     EXPECT_EQ(signalsNow(), QStringList());
     EXPECT_EQ(f.process()->state(), QProcess::Running);
+}
+
+
+// A call left running while the test goes on.
+class Pending
+{
+public:
+    Pending(ProgramFixture &f, const QString &path, const QString &interface, const QString &method)
+        : m_call(f.connection().asyncCall(
+              QDBusMessage::createMethodCall(kService, path, interface, method), 60000))
+    {
+    }
+    bool finished() { return waitFor([&] { return m_call.isFinished(); }, 0) || m_call.isFinished(); }
+    // Waits for the answer; "" for an empty reply, else the error's name and text.
+    QString result(int timeoutMs = 20000)
+    {
+        if (!waitFor([&] { return m_call.isFinished(); }, timeoutMs))
+            return QStringLiteral("(no answer)");
+        return m_call.isError() ? m_call.error().name() + QStringLiteral(" ") + m_call.error().message() : QString();
+    }
+
+private:
+    QDBusPendingCall m_call;
+};
+
+QString result(const QDBusMessage &reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage ? QString() : errorOf(reply);
+}
+
+class BtDevices : public BtProgram
+{
+protected:
+    void SetUp() override
+    {
+        BtProgram::SetUp();
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("BTBRIDGE_PROMPT_TIMEOUT_MS"), QStringLiteral("1500"));
+        recorder = std::make_unique<SignalRecorder>(f.connection(), kService);
+        ASSERT_TRUE(f.start({}, true, env));
+        ASSERT_TRUE(recorder->waitForCount(2));
+        recorder->take();
+    }
+    // Puts a device in the world and has it reported.
+    QString device(const QString &address, const QString &fields)
+    {
+        f.sim(QStringLiteral("device %1 %2").arg(address, fields));
+        f.sim(QStringLiteral("report %1 kind=1").arg(address));
+        f.simSync();
+        return QStringLiteral("/org/bluez/hci0/dev_") + QString(address).replace(':', '_');
+    }
+    QString method(const QString &path, const QString &name, const QVariantList &arguments = {})
+    {
+        return result(f.call(path, kDevice, name, arguments));
+    }
+};
+
+TEST_F(BtDevices, PairAndConnectAnswerAsTheirRulesSay)
+{
+    powerOn();
+    const QString headset = device(QStringLiteral("00:11:22:33:44:55"), QStringLiteral("name=Headset class=0x240404"));
+    const QString keyboard = device(QStringLiteral("00:00:00:00:00:01"), QStringLiteral("name=Keys class=0x000540"));
+    const QString refuser = device(QStringLiteral("00:00:00:00:00:02"), QStringLiteral("name=No class=0x000540 accept=0"));
+    const QString prompter = device(QStringLiteral("00:00:00:00:00:03"), QStringLiteral("name=Ask class=0x240404 pairing=passkey"));
+    signalsNow();
+    simLog();
+
+    EXPECT_EQ(method(headset, QStringLiteral("Pair")),
+              QStringLiteral("org.bluez.Error.InvalidArguments device must be trusted before pairing"));
+    EXPECT_EQ(method(headset, QStringLiteral("ConnectProfile"), {QStringLiteral("0000110b-0000-1000-8000-00805f9b34fb")}),
+              QStringLiteral("org.bluez.Error.NotSupported not implemented"));
+    EXPECT_EQ(method(headset, QStringLiteral("DisconnectProfile"), {QStringLiteral("x")}),
+              QStringLiteral("org.bluez.Error.NotSupported not implemented"));
+
+    // Connect on an unpaired device pairs first, then connects its profile.
+    EXPECT_EQ(method(headset, QStringLiteral("Connect")), QString());
+    f.simSync();
+    EXPECT_EQ(simLog(), (QStringList{"a_mtkapi_bt_gap_pair(00:11:22:33:44:55, 0)",
+                                     "a_mtkapi_a2dp_connect(00:11:22:33:44:55, 0)"}));
+    EXPECT_EQ(method(headset, QStringLiteral("Connect")), QStringLiteral("org.bluez.Error.AlreadyConnected already connected"));
+    EXPECT_EQ(method(keyboard, QStringLiteral("Connect")), QString());
+    f.simSync();
+    EXPECT_EQ(simLog(), (QStringList{"a_mtkapi_bt_gap_pair(00:00:00:00:00:01, 0)", "a_mtkapi_hidh_connect(00:00:00:00:00:01)"}));
+    signalsNow();
+
+    // Bonding refused.
+    f.set(refuser, kDevice, QStringLiteral("Trusted"), true);
+    EXPECT_EQ(method(refuser, QStringLiteral("Pair")), QStringLiteral("org.bluez.Error.AuthenticationFailed authentication failed"));
+    EXPECT_EQ(method(refuser, QStringLiteral("Connect")), QStringLiteral("org.bluez.Error.AuthenticationFailed authentication failed"));
+    signalsNow();
+    simLog();
+
+    // A Pair held by a prompt nobody answers: a second Pair and a Connect are
+    // refused; the bounded wait then refuses the bond.
+    f.set(prompter, kDevice, QStringLiteral("Trusted"), true);
+    Pending pair(f, prompter, kDevice, QStringLiteral("Pair"));
+    if (!waitFor([&] { return f.sim(QStringLiteral("prompting")) == QStringList{QStringLiteral("1")}; }, 5000)) {
+        waitFor([] { return false; }, 1000);
+        FAIL() << f.output().toStdString();
+    }
+    EXPECT_EQ(method(prompter, QStringLiteral("Pair")), QStringLiteral("org.bluez.Error.AlreadyExists pairing in progress"));
+    EXPECT_EQ(method(prompter, QStringLiteral("Connect")), QStringLiteral("org.bluez.Error.NotReady pairing in progress"));
+    EXPECT_EQ(pair.result(), QStringLiteral("org.bluez.Error.AuthenticationFailed authentication failed"));
+    f.simSync();
+    EXPECT_EQ(simLog(), (QStringList{"a_mtkapi_bt_gap_pair(00:00:00:00:00:03, 0)", "pairing answer 0"}));
+    signalsNow();
+
+    // A Connect held the same way: Pair answers at once and starts nothing; a
+    // second Connect is refused.
+    Pending connect(f, prompter, kDevice, QStringLiteral("Connect"));
+    ASSERT_TRUE(waitFor([&] { return f.sim(QStringLiteral("prompting")) == QStringList{QStringLiteral("1")}; }, 5000));
+    EXPECT_EQ(method(prompter, QStringLiteral("Pair")), QString());
+    EXPECT_EQ(method(prompter, QStringLiteral("Connect")), QStringLiteral("org.bluez.Error.InProgress auto-pairing in progress"));
+    EXPECT_EQ(connect.result(), QStringLiteral("org.bluez.Error.AuthenticationFailed authentication failed"));
+    f.simSync();
+    EXPECT_EQ(simLog(), (QStringList{"a_mtkapi_bt_gap_pair(00:00:00:00:00:03, 0)", "pairing answer 0"}));
+}
+
+TEST_F(BtDevices, BlockingDisconnectsUnpairsAndRefuses)
+{
+    f.sim(QStringLiteral("device 00:11:22:33:44:55 name=Headset class=0x240404 bonded=1"));
+    powerOn();
+    const QString headset = kHeadsetPath;
+    EXPECT_EQ(method(headset, QStringLiteral("Connect")), QString());
+    EXPECT_EQ(f.get(headset, kDevice, QStringLiteral("Connected")), QVariant(true));
+    f.set(headset, kDevice, QStringLiteral("Trusted"), true);
+    signalsNow();
+    simLog();
+
+    EXPECT_EQ(f.set(headset, kDevice, QStringLiteral("Blocked"), true).type(), QDBusMessage::ReplyMessage);
+    f.simSync();
+    EXPECT_EQ(simLog(), (QStringList{"a_mtkapi_a2dp_disconnect(00:11:22:33:44:55)", "a_mtkapi_bt_gap_unpair(00:11:22:33:44:55)"}));
+    EXPECT_EQ(signalsNow(), (QStringList{changed(headset, kDevice, QStringLiteral("{Connected: false}")),
+                                         changed(headset, kDevice, QStringLiteral("{Paired: false}"))}));
+    EXPECT_EQ(f.get(headset, kDevice, QStringLiteral("Trusted")), QVariant(false));
+    EXPECT_EQ(f.get(headset, kDevice, QStringLiteral("Blocked")), QVariant(true));
+    QFile conf(f.root() + QStringLiteral("/var/db/bluedroid/mtkbtd.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(conf.readAll().contains("dev_00_11_22_33_44_55=true"));
+
+    EXPECT_EQ(method(headset, QStringLiteral("Connect")), QStringLiteral("org.bluez.Error.Failed blocked"));
+    EXPECT_EQ(method(headset, QStringLiteral("Pair")), QStringLiteral("org.bluez.Error.InvalidArguments blocked"));
+    EXPECT_EQ(simLog(), QStringList());
+    f.set(headset, kDevice, QStringLiteral("Blocked"), false);
+    EXPECT_EQ(f.get(headset, kDevice, QStringLiteral("Blocked")), QVariant(false));
+}
+
+TEST_F(BtDevices, AProfileThatNeverAnswersTimesOut)
+{
+    f.sim(QStringLiteral("device 00:11:22:33:44:55 name=Headset class=0x240404 bonded=1 a2dp=0"));
+    powerOn();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(method(kHeadsetPath, QStringLiteral("Connect")), QStringLiteral("org.bluez.Error.Failed connection timeout"));
+    EXPECT_GE(clock.elapsed(), 14000);
 }
 
 } // namespace

@@ -196,7 +196,7 @@ std::vector<std::string> runCommand(const std::string &line)
     if (command == "sync" && w.size() == 1)
         return {waitIdle(10000) ? "ok" : "error busy"};
     if (command == "prompting" && w.size() == 1)
-        return {promptWaiting() ? "1" : "0"};
+        return {promptWaiting() ? "1" : "0", "ok"};
     return {"error unknown command"};
 }
 
