@@ -598,4 +598,129 @@ TEST_F(BtDevices, AProfileThatNeverAnswersTimesOut)
     EXPECT_GE(clock.elapsed(), 14000);
 }
 
+
+// The reading application's agent, on a connection of its own.
+class TestAgent
+{
+public:
+    TestAgent(ProgramFixture &f, const QString &name)
+        : m_name(name), m_connection(QDBusConnection::connectToBus(f.bus().address(), name))
+    {
+    }
+    ~TestAgent() { QDBusConnection::disconnectFromBus(m_name); }
+    QString call(const QString &interface, const QString &method, const QString &path, const QStringList &more = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/bluez"), interface, method);
+        QVariantList arguments{QVariant::fromValue(QDBusObjectPath(path))};
+        for (const QString &m : more)
+            arguments << m;
+        message.setArguments(arguments);
+        return result(m_connection.call(message));
+    }
+    void answer(const QString &path, const QString &member, const QString &device, bool yesNo)
+    {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(path, QStringLiteral("com.pelu.bluetooth.BroadcastAgent1"), member);
+        signal << QVariant::fromValue(QDBusObjectPath(device)) << yesNo;
+        m_connection.send(signal);
+    }
+
+private:
+    QString m_name;
+    QDBusConnection m_connection;
+};
+
+const QString kAgentManager = QStringLiteral("org.bluez.AgentManager1");
+const QString kBroadcastManager = QStringLiteral("com.pelu.bluetooth.BroadcastAgentManager1");
+const QString kAgentPath = QStringLiteral("/test/agent");
+
+TEST_F(BtDevices, AgentRegistration)
+{
+    TestAgent agent(f, QStringLiteral("agent"));
+    TestAgent other(f, QStringLiteral("other"));
+    const QString invalid = QStringLiteral("org.bluez.Error.InvalidArguments capability not supported");
+    const QString exists = QStringLiteral("org.bluez.Error.AlreadyExists call .UnregisterAgent first");
+    EXPECT_EQ(agent.call(kAgentManager, QStringLiteral("RegisterAgent"), kAgentPath, {QStringLiteral("displayyesno")}), invalid);
+    EXPECT_EQ(agent.call(kAgentManager, QStringLiteral("RegisterAgent"), kAgentPath, {QStringLiteral("DisplayYesNo")}), QString());
+    EXPECT_EQ(agent.call(kBroadcastManager, QStringLiteral("RegisterAgent"), kAgentPath, {QStringLiteral("KeyboardOnly")}), invalid);
+    EXPECT_EQ(agent.call(kAgentManager, QStringLiteral("RegisterAgent"), kAgentPath, {QStringLiteral("DisplayYesNo")}), exists);
+    EXPECT_EQ(other.call(kBroadcastManager, QStringLiteral("RegisterAgent"), kAgentPath, {QStringLiteral("DisplayYesNo")}), exists);
+    // Only the registering name with the registered path lets go.
+    EXPECT_EQ(other.call(kAgentManager, QStringLiteral("UnregisterAgent"), kAgentPath), QString());
+    EXPECT_EQ(agent.call(kBroadcastManager, QStringLiteral("UnregisterAgent"), QStringLiteral("/elsewhere")), QString());
+    EXPECT_EQ(other.call(kAgentManager, QStringLiteral("RegisterAgent"), kAgentPath, {QStringLiteral("DisplayYesNo")}), exists);
+    EXPECT_EQ(agent.call(kBroadcastManager, QStringLiteral("UnregisterAgent"), kAgentPath), QString());
+    EXPECT_EQ(agent.call(kAgentManager, QStringLiteral("UnregisterAgent"), kAgentPath), QString());
+    EXPECT_EQ(agent.call(kAgentManager, QStringLiteral("RequestDefaultAgent"), kAgentPath), QString());
+    EXPECT_EQ(other.call(kAgentManager, QStringLiteral("RegisterAgent"), kAgentPath, {QStringLiteral("DisplayYesNo")}), QString());
+}
+
+TEST_F(BtDevices, PairingPromptsReachTheAgentAndItsAnswerDecides)
+{
+    TestAgent agent(f, QStringLiteral("agent"));
+    TestAgent stranger(f, QStringLiteral("stranger"));
+    ASSERT_EQ(agent.call(kAgentManager, QStringLiteral("RegisterAgent"), kAgentPath, {QStringLiteral("DisplayYesNo")}), QString());
+    powerOn();
+    const QString phone = device(QStringLiteral("66:77:88:99:AA:BB"), QStringLiteral("name=Phone class=0x5a020c pairing=passkey"));
+    const QString pin = device(QStringLiteral("00:00:00:00:00:07"), QStringLiteral("name=Old class=0x000540 pairing=pin"));
+    f.set(phone, kDevice, QStringLiteral("Trusted"), true);
+    f.set(pin, kDevice, QStringLiteral("Trusted"), true);
+    signalsNow();
+    simLog();
+    const QString prompt = QStringLiteral("RequestConfirmation /org/bluez %1 u:123456").arg(phone);
+    auto prompted = [&] { return recorder->waitForCount(1, 5000); };
+
+    // Refused.
+    {
+        Pending pair(f, phone, kDevice, QStringLiteral("Pair"));
+        ASSERT_TRUE(prompted());
+        agent.answer(kAgentPath, QStringLiteral("RequestConfirmed"), phone, false);
+        EXPECT_EQ(pair.result(), QStringLiteral("org.bluez.Error.AuthenticationFailed authentication failed"));
+        EXPECT_EQ(signalsNow(), (QStringList{prompt, changed(phone, kDevice, QStringLiteral("{Paired: false}"))}));
+        EXPECT_EQ(simLog(), (QStringList{"a_mtkapi_bt_gap_pair(66:77:88:99:AA:BB, 0)", "pairing answer 0"}));
+    }
+    // Answers from another name or another path are not heard: the bound ends the wait.
+    {
+        Pending pair(f, phone, kDevice, QStringLiteral("Pair"));
+        ASSERT_TRUE(prompted());
+        stranger.answer(kAgentPath, QStringLiteral("RequestConfirmed"), phone, true);
+        agent.answer(QStringLiteral("/test/other"), QStringLiteral("RequestConfirmed"), phone, true);
+        EXPECT_EQ(pair.result(), QStringLiteral("org.bluez.Error.AuthenticationFailed authentication failed"));
+        EXPECT_EQ(simLog(), (QStringList{"a_mtkapi_bt_gap_pair(66:77:88:99:AA:BB, 0)", "pairing answer 0"}));
+        signalsNow();
+    }
+    // Accepted.
+    {
+        Pending pair(f, phone, kDevice, QStringLiteral("Pair"));
+        ASSERT_TRUE(prompted());
+        agent.answer(kAgentPath, QStringLiteral("RequestConfirmed"), phone, true);
+        EXPECT_EQ(pair.result(), QString());
+        const QStringList seen = signalsNow();
+        ASSERT_GE(seen.size(), 2);
+        EXPECT_EQ(seen.mid(0, 2), (QStringList{prompt, changed(phone, kDevice, QStringLiteral("{Connected: true, Paired: true}"))}));
+        EXPECT_EQ(simLog(), (QStringList{"a_mtkapi_bt_gap_pair(66:77:88:99:AA:BB, 0)", "pairing answer 1"}));
+    }
+    // A PIN device shows its code.
+    {
+        Pending pair(f, pin, kDevice, QStringLiteral("Pair"));
+        ASSERT_TRUE(prompted());
+        agent.answer(kAgentPath, QStringLiteral("DisplayedPinCode"), pin, true);
+        EXPECT_EQ(pair.result(), QString());
+        EXPECT_EQ(signalsNow().value(0), QStringLiteral("DisplayPinCode /org/bluez %1 \"0000\"").arg(pin));
+        simLog();
+    }
+    // A blocked device asking to pair is refused at once, without a prompt.
+    f.set(pin, kDevice, QStringLiteral("Blocked"), true);
+    f.simSync();
+    signalsNow();
+    simLog();
+    QElapsedTimer clock;
+    clock.start();
+    f.sim(QStringLiteral("pair 00:00:00:00:00:07"));
+    f.simSync();
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(simLog(), (QStringList{"pairing answer 0"}));
+    EXPECT_FALSE(signalsNow().join('\n').contains(QStringLiteral("DisplayPinCode")));
+}
+
 } // namespace

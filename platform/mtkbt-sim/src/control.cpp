@@ -164,6 +164,10 @@ std::vector<std::string> runCommand(const std::string &line)
         injectGapState(int32_t(n), w.size() == 3 ? w[2] : std::string());
         return {"ok"};
     }
+    if (command == "pair" && w.size() == 2) {
+        requestPairing(w[1]);
+        return {"ok"};
+    }
     if (command == "report" && w.size() >= 2) {
         Device d;
         if (!device(w[1], &d))

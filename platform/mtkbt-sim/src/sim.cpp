@@ -336,6 +336,13 @@ void injectDeviceInfo(const tBTMW_GAP_DEVICE_INFO &info)
     queueInfo(s, info);
 }
 
+void requestPairing(const std::string &address)
+{
+    Stack &s = stack();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    queuePairing(s, address);
+}
+
 bool waitIdle(int timeoutMs)
 {
     Stack &s = stack();

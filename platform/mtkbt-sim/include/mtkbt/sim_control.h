@@ -48,6 +48,8 @@ void clearLog();
 void injectGapState(int32_t state, const std::string &address, uint8_t reason = 0);
 void injectDeviceInfo(const tBTMW_GAP_DEVICE_INFO &info);
 void injectRawGapState(const tBTMW_GAP_STATE &state);
+// The remote device asks to pair, as a_mtkapi_bt_gap_pair would start it.
+void requestPairing(const std::string &address);
 
 // Waits until every queued event has been delivered and no prompt is waiting.
 bool waitIdle(int timeoutMs = 5000);
