@@ -12,9 +12,12 @@
 #include <QFile>
 #include <QMetaClassInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using bttest::ProgramFixture;
 using bttest::SignalRecorder;
@@ -721,6 +724,57 @@ TEST_F(BtDevices, PairingPromptsReachTheAgentAndItsAnswerDecides)
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(simLog(), (QStringList{"pairing answer 0"}));
     EXPECT_FALSE(signalsNow().join('\n').contains(QStringLiteral("DisplayPinCode")));
+}
+
+
+// Runs a command line as the given user (or as this user with an empty name) with
+// the private bus as the system bus.
+std::unique_ptr<QProcess> runAs(ProgramFixture &f, const QString &user, const QStringList &command)
+{
+    QStringList arguments = command;
+    QString program = arguments.takeFirst();
+    if (!user.isEmpty()) {
+        arguments = QStringList{QStringLiteral("-u"), user, QStringLiteral("--"), program} + arguments;
+        program = QStringLiteral("runuser");
+    }
+    return f.bus().startProgram(program, arguments, {}, QProcess::MergedChannels);
+}
+
+QString finish(QProcess *process)
+{
+    process->waitForFinished(10000);
+    return QString::fromUtf8(process->readAll());
+}
+
+TEST_F(BtDevices, PolicyServesRootAndRefusesOthers)
+{
+    if (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty())
+        GTEST_SKIP() << "needs root and runuser";
+    const QStringList get{QStringLiteral("dbus-send"), QStringLiteral("--system"), QStringLiteral("--print-reply"),
+                          QStringLiteral("--dest=com.pelu.mtk.bluedroid"), QStringLiteral("/org/bluez/hci0"),
+                          QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("string:org.bluez.Adapter1"),
+                          QStringLiteral("string:Name")};
+    EXPECT_TRUE(finish(runAs(f, QString(), get).get()).contains(QStringLiteral("string \"Pelu\"")));
+    const QString denied = finish(runAs(f, QStringLiteral("nobody"), get).get());
+    EXPECT_TRUE(denied.contains(QStringLiteral("AccessDenied"))) << denied.toStdString();
+
+    // Prompt signals carry passkeys: only root (and the application's group) hear them.
+    const QStringList monitor{QStringLiteral("gdbus"), QStringLiteral("monitor"), QStringLiteral("--system"),
+                              QStringLiteral("--dest"), kService};
+    auto rootMonitor = runAs(f, QString(), monitor);
+    auto nobodyMonitor = runAs(f, QStringLiteral("nobody"), monitor);
+    waitFor([] { return false; }, 800);
+    powerOn();
+    device(QStringLiteral("66:77:88:99:AA:BB"), QStringLiteral("name=Phone class=0x5a020c pairing=passkey"));
+    f.sim(QStringLiteral("pair 66:77:88:99:AA:BB"));
+    f.simSync();
+    waitFor([] { return false; }, 500);
+    rootMonitor->terminate();
+    nobodyMonitor->terminate();
+    const QString heardByRoot = finish(rootMonitor.get());
+    const QString heardByNobody = finish(nobodyMonitor.get());
+    EXPECT_TRUE(heardByRoot.contains(QStringLiteral("RequestConfirmation"))) << heardByRoot.toStdString();
+    EXPECT_FALSE(heardByNobody.contains(QStringLiteral("RequestConfirmation"))) << heardByNobody.toStdString();
 }
 
 } // namespace
