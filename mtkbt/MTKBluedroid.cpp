@@ -25,6 +25,18 @@ MTKBluedroid::MTKBluedroid(const QDBusConnection &bus, const BtTimings &timings)
     btbus::setConnection(bus);
 }
 
+MTKBluedroid::~MTKBluedroid()
+{
+    for (const QString &path : {QStringLiteral("/"), btnames::kAdapterPath, btnames::kAgentManagerPath,
+                                btnames::kBlueAlsaPath})
+        m_bus.unregisterObject(path);
+    delete m_blueAlsaManager;
+    delete m_agentManager;
+    delete m_adapter;
+    delete m_watcher;
+    delete m_objectManager;
+}
+
 void MTKBluedroid::registerFixed(const QString &path, QObject *object)
 {
     if (!m_bus.registerObject(path, object, QDBusConnection::ExportAdaptors))

@@ -22,6 +22,8 @@ class MTKBluedroid : public QObject
     Q_OBJECT
 public:
     explicit MTKBluedroid(const QDBusConnection &bus, const BtTimings &timings = BtTimings());
+    // The program never gets here (it ends with its daemon); tests do.
+    ~MTKBluedroid() override;
 
     void launch();
 

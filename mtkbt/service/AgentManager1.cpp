@@ -86,10 +86,16 @@ bool AgentManager1::prompt(const QString &devicePath, bool blocked, const std::f
         qCWarning(bt).noquote() << function << "blocked" << quoted(devicePath);
         return false;
     }
-    if (!m_mutex.tryLock()) {
+    // The wait below releases the mutex, so the lock alone does not say whether a
+    // prompt is waiting: the flag does.
+    const bool locked = m_mutex.tryLock();
+    if (!locked || m_prompting) {
+        if (locked)
+            m_mutex.unlock();
         qCWarning(bt).noquote() << function << "pending agent request" << quoted(devicePath);
         return false;
     }
+    m_prompting = true;
     m_accepted = false;
     m_answered = false;
     raise();
@@ -102,6 +108,7 @@ bool AgentManager1::prompt(const QString &devicePath, bool blocked, const std::f
     if (accept)
         *accept = m_accepted ? 1 : 0;
     const bool accepted = m_accepted;
+    m_prompting = false;
     m_mutex.unlock();
     if (bt().isDebugEnabled())
         qCDebug(bt).noquote() << function << quoted(devicePath) << accepted;

@@ -47,5 +47,6 @@ private:
     QWaitCondition m_condition;
     bool m_accepted = false;
     bool m_answered = false;
+    bool m_prompting = false; // a prompt waits for its answer
     int m_promptTimeoutMs;
 };
