@@ -1,12 +1,18 @@
 #include "Adapter1.h"
 
+#include "BlueAlsaPCM1.h"
+#include "MediaTransport1.h"
+#include "UInputHandler.h"
+
 #include "TezmonDebug/Categories.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,6 +77,38 @@ void pairingKeyCallback(pairing_key_value_t *key, uint8_t *accept, void *user)
 QString quoted(const QString &path)
 {
     return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+} // namespace
+
+namespace {
+
+template <typename T>
+T *childOf(QObject *device)
+{
+    return device ? device->findChild<T *>() : nullptr;
+}
+
+// Text of at most 254 UTF-8 bytes, cut at a character boundary, NUL-padded into field.
+void copyMediaText(char *field, size_t size, const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    int end = std::min<int>(bytes.size(), int(size) - 1);
+    if (end < bytes.size()) {
+        while (end > 0 && (static_cast<unsigned char>(bytes.at(end)) & 0xC0) == 0x80)
+            --end;
+    }
+    std::memset(field, 0, size);
+    std::memcpy(field, bytes.constData(), size_t(end));
+}
+
+quint32 low32(const QVariant &value)
+{
+    bool ok = false;
+    const qulonglong number = value.toULongLong(&ok);
+    if (ok)
+        return quint32(number & 0xffffffffu);
+    return quint32(quint64(value.toLongLong()) & 0xffffffffu);
 }
 
 } // namespace
@@ -230,23 +268,86 @@ void Adapter1::UnregisterEndpoint(const QDBusObjectPath &)
 
 void Adapter1::RegisterPlayer(const QDBusObjectPath &player, const QVariantMap &properties)
 {
-    // The media player bridge is not built yet: the player is only remembered.
     if (bt().isDebugEnabled())
-        qCDebug(bt) << Q_FUNC_INFO;
+        qCDebug(bt).noquote() << Q_FUNC_INFO;
     m_playerPath = player.path();
     m_playerProperties = properties;
+    reset_avrcp_player_media_info();
+    if (!calledFromDBus())
+        return;
+    const QString sender = message().service();
+    if (bt().isDebugEnabled())
+        qCDebug(bt).noquote() << Q_FUNC_INFO << sender;
+    connection().connect(sender, m_playerPath, btnames::kProperties, QStringLiteral("PropertiesChanged"), this,
+                         SLOT(playerPropertiesChanged(QString, QVariantMap, QStringList)));
 }
 
-void Adapter1::UnregisterPlayer(const QDBusObjectPath &)
+void Adapter1::UnregisterPlayer(const QDBusObjectPath &player)
 {
-    if (bt().isDebugEnabled())
-        qCDebug(bt) << Q_FUNC_INFO;
+    if (calledFromDBus()) {
+        const QString sender = message().service();
+        if (bt().isDebugEnabled())
+            qCDebug(bt).noquote() << Q_FUNC_INFO << sender;
+        connection().disconnect(sender, player.path(), btnames::kProperties, QStringLiteral("PropertiesChanged"), this,
+                                SLOT(playerPropertiesChanged(QString, QVariantMap, QStringList)));
+    }
     m_playerPath.clear();
     m_playerProperties.clear();
+    reset_avrcp_player_media_info();
+    if (bt().isDebugEnabled())
+        qCDebug(bt).noquote() << Q_FUNC_INFO << "done";
 }
 
-void Adapter1::playerPropertiesChanged(const QString &, const QVariantMap &, const QStringList &)
+void Adapter1::playerPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &)
 {
+    if (interface != QLatin1String("org.mpris.MediaPlayer2.Player"))
+        return;
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        m_playerProperties.insert(it.key(), it.value());
+    const QString status = m_playerProperties.value(QStringLiteral("PlaybackStatus")).toString();
+    // Standard players send "Stopped" and "Paused": compare without regard to case.
+    const bool stopped = status.compare(QLatin1String("stopped"), Qt::CaseInsensitive) == 0;
+    const bool paused = status.compare(QLatin1String("paused"), Qt::CaseInsensitive) == 0;
+    if (changed.contains(QStringLiteral("Metadata"))) {
+        QVariantMap metadata;
+        const QVariant value = changed.value(QStringLiteral("Metadata"));
+        if (value.userType() == qMetaTypeId<QDBusArgument>())
+            value.value<QDBusArgument>() >> metadata;
+        else
+            metadata = value.toMap();
+        auto joined = [&](const char *key) {
+            const QVariant v = metadata.value(QString::fromLatin1(key));
+            if (v.userType() == qMetaTypeId<QDBusArgument>()) {
+                QStringList list;
+                v.value<QDBusArgument>() >> list;
+                return list.join(QLatin1Char(','));
+            }
+            return v.toStringList().join(QLatin1Char(','));
+        };
+        avrcp_player_media_info_t info;
+        std::memset(&info, 0, sizeof info);
+        copyMediaText(info.title, sizeof info.title, metadata.value(QStringLiteral("xesam:title")).toString());
+        copyMediaText(info.artist, sizeof info.artist, joined("xesam:artist"));
+        copyMediaText(info.album, sizeof info.album, metadata.value(QStringLiteral("xesam:album")).toString());
+        copyMediaText(info.genre, sizeof info.genre, joined("xesam:genre"));
+        info.track_number = low32(metadata.value(QStringLiteral("xesam:trackNumber")));
+        info.position = low32(m_playerProperties.value(QStringLiteral("Position")));
+        if (stopped)
+            std::memset(info.track_id, 0xFF, sizeof info.track_id);
+        else
+            info.track_id[0] = uint8_t(info.track_number & 0xff);
+        if (a_mtkapi_avrcp_update_player_media_info(&info) != 0) {
+            qCWarning(bt).noquote() << Q_FUNC_INFO << "update player media metadata failed";
+            return;
+        }
+    }
+    avrcp_player_status_t record;
+    std::memset(&record, 0, sizeof record);
+    record.position = low32(m_playerProperties.value(QStringLiteral("Position")));
+    record.length = low32(m_playerProperties.value(QStringLiteral("Duration")));
+    record.status = stopped ? 0 : paused ? 2 : 1;
+    if (a_mtkapi_avrcp_update_player_status(&record) != 0)
+        qCWarning(bt).noquote() << Q_FUNC_INFO << "update player status failed";
 }
 
 Device1 *Adapter1::findDevice(const QString &path) const
@@ -525,26 +626,217 @@ void Adapter1::get_pairing_key_callback(const pairing_key_value_t *key, quint8 *
         emit agentRequestConfirmation(path, blocked, key->key_value, accept);
 }
 
+void reset_avrcp_player_media_info()
+{
+    avrcp_player_media_info_t info;
+    std::memset(&info, 0, sizeof info);
+    std::memset(info.track_id, 0xFF, sizeof info.track_id);
+    if (a_mtkapi_avrcp_update_player_media_info(&info) != 0)
+        qCWarning(bt).noquote() << "void reset_avrcp_player_media_info()" << "update player media metadata failed";
+}
+
 void Adapter1::a2dp_callback(const BT_A2DP_EVENT_PARAM *param)
 {
     if (!param)
         return;
-    if (bt().isDebugEnabled())
-        qCDebug(bt).noquote() << Q_FUNC_INFO << "not implemented" << param->event;
+    QString path;
+    Device1 *device = nullptr;
+    const int event = param->event;
+    if (event <= BT_A2DP_EVENT_STREAM_START) {
+        device = deviceForRecord(param->addr, sizeof param->addr, &path, Q_FUNC_INFO);
+        if (path.isEmpty())
+            return;
+    }
+    switch (event) {
+    case BT_A2DP_EVENT_CONNECTED: {
+        if (!device) {
+            qCWarning(bt).noquote() << Q_FUNC_INFO << "A2DP connected but no Device1 exists" << quoted(path);
+            return;
+        }
+        MediaTransport1 *transport = childOf<MediaTransport1>(device);
+        if (!transport) {
+            transport = new MediaTransport1(QStringLiteral("%0/fd0").arg(path), device);
+            const QString transportPath = transport->path();
+            emit mediaTransportAdded(transportPath, transport);
+            connect(transport, &QObject::destroyed, this, [this, transportPath] { emit mediaTransportRemoved(transportPath); });
+        }
+        transport->setConnected(true);
+        emitChanged(path, btnames::kTransport, QStringLiteral("Connected"), true);
+        if (!childOf<BlueAlsaPCM1>(device)) {
+            const QString pcmPath =
+                QStringLiteral("%0/a2dpsrc/sink")
+                    .arg(QStringLiteral("%0/dev_%1")
+                             .arg(btnames::kBlueAlsaDevicesBase, device->address().replace(QLatin1Char(':'), QLatin1Char('_'))));
+            auto *pcm = new BlueAlsaPCM1(pcmPath, device);
+            emit pcmAdded(pcmPath, pcm);
+            connect(pcm, &QObject::destroyed, this, [this, pcmPath] { emit pcmRemoved(pcmPath); });
+        }
+        return;
+    }
+    case BT_A2DP_EVENT_DISCONNECTED: {
+        if (!device) {
+            qCWarning(bt).noquote() << Q_FUNC_INFO << "A2DP disconnected but no Device1 exists" << quoted(path);
+            return;
+        }
+        if (MediaTransport1 *transport = childOf<MediaTransport1>(device)) {
+            transport->setConnected(false);
+            emitChanged(path, btnames::kTransport, QStringLiteral("Connected"), false);
+            transport->deleteLater();
+        }
+        if (BlueAlsaPCM1 *pcm = childOf<BlueAlsaPCM1>(device))
+            pcm->deleteLater();
+        return;
+    }
+    case BT_A2DP_EVENT_CONNECT_TIMEOUT:
+        if (!device) {
+            qCWarning(bt).noquote() << Q_FUNC_INFO << "A2DP timeout but no Device1 exists" << quoted(path);
+            return;
+        }
+        device->connectTimeout();
+        return;
+    case BT_A2DP_EVENT_STREAM_SUSPEND:
+    case BT_A2DP_EVENT_STREAM_START: {
+        if (!device) {
+            qCWarning(bt).noquote() << Q_FUNC_INFO << "A2DP stream event but no Device1 exists" << quoted(path);
+            return;
+        }
+        if (MediaTransport1 *transport = childOf<MediaTransport1>(device)) {
+            const QString state = event == BT_A2DP_EVENT_STREAM_START ? QStringLiteral("active") : QStringLiteral("idle");
+            transport->setState(state);
+            emitChanged(path, btnames::kTransport, QStringLiteral("State"), state);
+        }
+        return;
+    }
+    case BT_A2DP_EVENT_CONNECT_COMING:
+    case BT_A2DP_EVENT_PLAYER_EVENT:
+    case BT_A2DP_EVENT_ROLE_CHANGED:
+        if (bt().isDebugEnabled())
+            qCDebug(bt).noquote() << Q_FUNC_INFO << event;
+        return;
+    default:
+        qCWarning(bt).noquote() << Q_FUNC_INFO << "not implemented" << event;
+    }
 }
 
 void Adapter1::avrcp_callback(const BT_AVRCP_EVENT_PARAM *param)
 {
     if (!param)
         return;
-    if (bt().isDebugEnabled())
-        qCDebug(bt).noquote() << Q_FUNC_INFO << "not implemented" << param->event;
+    const int event = param->event;
+    const bool handled = event == BT_AVRCP_EVENT_CONNECTED || event == BT_AVRCP_EVENT_DISCONNECTED ||
+                         event == BT_AVRCP_EVENT_FEATURE || event == BT_AVRCP_EVENT_VOLUME_CHANGE ||
+                         event == BT_AVRCP_EVENT_PASSTHROUGH_CMD_REQ;
+    if (event < 0 || event > BT_AVRCP_EVENT_PASSTHROUGH_CMD_REQ) {
+        qCWarning(bt).noquote() << Q_FUNC_INFO << "not implemented" << event;
+        return;
+    }
+    if (!handled) {
+        if (bt().isDebugEnabled())
+            qCDebug(bt).noquote() << Q_FUNC_INFO << event;
+        return;
+    }
+    QString path;
+    Device1 *device = deviceForRecord(param->addr, sizeof param->addr, &path, Q_FUNC_INFO);
+    if (path.isEmpty())
+        return;
+    switch (event) {
+    case BT_AVRCP_EVENT_CONNECTED:
+        if (!device) {
+            qCWarning(bt).noquote() << Q_FUNC_INFO << "avrcp connected callback but no Device1 exists" << quoted(path);
+            return;
+        }
+        new UInputHandler(device->name(), device);
+        return;
+    case BT_AVRCP_EVENT_DISCONNECTED:
+        if (!device) {
+            qCWarning(bt).noquote() << Q_FUNC_INFO << quoted(path);
+            return;
+        }
+        if (UInputHandler *keys = childOf<UInputHandler>(device))
+            keys->deleteLater();
+        return;
+    case BT_AVRCP_EVENT_FEATURE: {
+        if (!device) {
+            qCWarning(bt).noquote() << Q_FUNC_INFO << "AVRCP feature event but no Device1 exists" << quoted(path);
+            return;
+        }
+        const quint8 flag = quint8(param->state & 0xff);
+        if (MediaTransport1 *transport = childOf<MediaTransport1>(device)) {
+            if (bt().isDebugEnabled())
+                qCDebug(bt).noquote() << Q_FUNC_INFO << "absolute volume detection" << flag;
+            transport->setVolume(flag ? 127 : 255);
+            emitChanged(path, btnames::kTransport, QStringLiteral("Volume"), QVariant::fromValue(transport->volume()));
+        }
+        return;
+    }
+    case BT_AVRCP_EVENT_VOLUME_CHANGE: {
+        if (!device) {
+            qCWarning(bt).noquote() << Q_FUNC_INFO << "AVRCP volume changed but no Device1 exists" << quoted(path);
+            return;
+        }
+        BlueAlsaPCM1 *pcm = childOf<BlueAlsaPCM1>(device);
+        if (!pcm) {
+            qCWarning(bt).noquote() << Q_FUNC_INFO << "AVRCP volume changed but no PCM1 exists" << quoted(path);
+            return;
+        }
+        const quint8 volume = param->value;
+        if (volume == pcm->absoluteVolume())
+            return;
+        if (bt().isDebugEnabled())
+            qCDebug(bt).noquote() << Q_FUNC_INFO << "volume changed" << pcm->absoluteVolume() << "=>" << volume;
+        pcm->setAbsoluteVolume(volume);
+        emitChanged(pcm->path(), btnames::kPcm, QStringLiteral("Volume"), QVariant::fromValue(pcm->volume()));
+        return;
+    }
+    case BT_AVRCP_EVENT_PASSTHROUGH_CMD_REQ: {
+        if (!device) {
+            qCWarning(bt).noquote() << Q_FUNC_INFO << "avrcp passthrough callback but no Device1 exists" << quoted(path);
+            return;
+        }
+        UInputHandler *keys = childOf<UInputHandler>(device);
+        if (!keys) {
+            qCWarning(bt).noquote() << Q_FUNC_INFO << "avrcp passthrough callback but no UInputHandler exists"
+                                    << quoted(path);
+            return;
+        }
+        const quint8 key = param->value;
+        if (param->state == 2) {
+            keys->send(key, true);
+            keys->send(key, false);
+        } else {
+            keys->send(key, param->state == 0);
+        }
+        return;
+    }
+    default:
+        return;
+    }
 }
 
 void Adapter1::hidh_callback(const _BT_HIDH_CBK_STRUCT *param)
 {
     if (!param)
         return;
-    if (bt().isDebugEnabled())
-        qCDebug(bt).noquote() << Q_FUNC_INFO << "not implemented" << param->event;
+    const int event = param->event;
+    if (event < 0 || event > BT_HIDH_EVENT_DISCONNECT_FAIL) {
+        qCWarning(bt).noquote() << Q_FUNC_INFO << "not implemented" << event;
+        return;
+    }
+    if (event != BT_HIDH_EVENT_DISCONNECTED && event != BT_HIDH_EVENT_CONNECT_FAIL) {
+        if (bt().isDebugEnabled())
+            qCDebug(bt).noquote() << Q_FUNC_INFO << quoted(recordText(param->addr, sizeof param->addr));
+        return;
+    }
+    QString path;
+    Device1 *device = deviceForRecord(param->addr, sizeof param->addr, &path, Q_FUNC_INFO);
+    if (path.isEmpty())
+        return;
+    if (!device) {
+        qCWarning(bt).noquote() << Q_FUNC_INFO << "hidh callback but no Device1 exists" << quoted(path);
+        return;
+    }
+    if (event == BT_HIDH_EVENT_DISCONNECTED)
+        device->setConnected(false);
+    else
+        device->connectTimeout();
 }

@@ -17,6 +17,9 @@
 class MediaTransport1;
 class BlueAlsaPCM1;
 
+// Clears the stack's media data of the player (identifier all 0xFF).
+void reset_avrcp_player_media_info();
+
 class Adapter1 : public QObject, public QDBusContext
 {
     Q_OBJECT

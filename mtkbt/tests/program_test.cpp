@@ -576,8 +576,13 @@ TEST_F(BtDevices, BlockingDisconnectsUnpairsAndRefuses)
     EXPECT_EQ(f.set(headset, kDevice, QStringLiteral("Blocked"), true).type(), QDBusMessage::ReplyMessage);
     f.simSync();
     EXPECT_EQ(simLog(), (QStringList{"a_mtkapi_a2dp_disconnect(00:11:22:33:44:55)", "a_mtkapi_bt_gap_unpair(00:11:22:33:44:55)"}));
-    EXPECT_EQ(signalsNow(), (QStringList{changed(headset, kDevice, QStringLiteral("{Connected: false}")),
-                                         changed(headset, kDevice, QStringLiteral("{Paired: false}"))}));
+    // The audio objects' removals come when their deletion runs; the device's own
+    // changes keep their order.
+    const QStringList seen = signalsNow();
+    EXPECT_EQ(seen.filter(QStringLiteral("\"org.bluez.Device1\"")),
+              (QStringList{changed(headset, kDevice, QStringLiteral("{Connected: false}")),
+                           changed(headset, kDevice, QStringLiteral("{Paired: false}"))}));
+    EXPECT_TRUE(seen.contains(QStringLiteral("InterfacesRemoved / %1/fd0 [\"org.bluez.MediaTransport1\"]").arg(headset)));
     EXPECT_EQ(f.get(headset, kDevice, QStringLiteral("Trusted")), QVariant(false));
     EXPECT_EQ(f.get(headset, kDevice, QStringLiteral("Blocked")), QVariant(true));
     QFile conf(f.root() + QStringLiteral("/var/db/bluedroid/mtkbtd.conf"));

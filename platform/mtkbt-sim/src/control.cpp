@@ -86,6 +86,12 @@ bool setField(Device &d, const std::string &key, const std::string &value)
         d.answersA2dp = n != 0;
     else if (key == "hid")
         d.answersHid = n != 0;
+    else if (key == "hidfail")
+        d.hidFails = n != 0;
+    else if (key == "a2dptimeout")
+        d.a2dpTimesOut = n != 0;
+    else if (key == "absvolume")
+        d.absoluteVolume = n != 0;
     else
         return false;
     return true;
@@ -162,6 +168,26 @@ std::vector<std::string> runCommand(const std::string &line)
     }
     if (command == "gap" && (w.size() == 2 || w.size() == 3) && number(w[1], &n)) {
         injectGapState(int32_t(n), w.size() == 3 ? w[2] : std::string());
+        return {"ok"};
+    }
+    if ((command == "a2dp" || command == "hidh") && w.size() == 3 && number(w[1], &n)) {
+        if (command == "a2dp")
+            injectA2dp(int32_t(n), w[2]);
+        else
+            injectHidh(int32_t(n), w[2]);
+        return {"ok"};
+    }
+    if (command == "avrcp" && w.size() >= 3 && number(w[1], &n)) {
+        long long value = 0;
+        long long state = 0;
+        for (size_t i = 3; i < w.size(); ++i) {
+            const size_t eq = w[i].find('=');
+            const std::string key = eq == std::string::npos ? w[i] : w[i].substr(0, eq);
+            long long *target = key == "value" ? &value : key == "state" ? &state : nullptr;
+            if (!target || eq == std::string::npos || !number(w[i].substr(eq + 1), target))
+                return {"error field " + w[i]};
+        }
+        injectAvrcp(int32_t(n), w[2], uint8_t(value), uint32_t(state));
         return {"ok"};
     }
     if (command == "pair" && w.size() == 2) {

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -170,6 +171,66 @@ void queueInfo(Stack &s, const tBTMW_GAP_DEVICE_INFO &record)
     });
 }
 
+void queueA2dp(Stack &s, int32_t event, const std::string &address)
+{
+    BT_A2DP_EVENT_PARAM record{};
+    record.event = event;
+    copyText(record.addr, sizeof record.addr, address);
+    postTask(s, [&s, record] {
+        BtA2dpEventCallback cb;
+        void *user;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            cb = s.a2dp;
+            user = s.a2dpUser;
+        }
+        BT_A2DP_EVENT_PARAM copy = record;
+        if (cb)
+            cb(&copy, user);
+    });
+}
+
+void queueAvrcp(Stack &s, int32_t event, const std::string &address, uint8_t value, uint32_t state)
+{
+    auto record = std::make_shared<BT_AVRCP_EVENT_PARAM>();
+    std::memset(record.get(), 0, sizeof *record);
+    copyText(record->addr, sizeof record->addr, address);
+    record->event = event;
+    record->value = value;
+    record->state = state;
+    postTask(s, [&s, record] {
+        BtAvrcpEventCallback cb;
+        void *user;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            cb = s.avrcp;
+            user = s.avrcpUser;
+        }
+        BT_AVRCP_EVENT_PARAM copy = *record;
+        if (cb)
+            cb(&copy, user);
+    });
+}
+
+void queueHidh(Stack &s, int32_t event, const std::string &address)
+{
+    _BT_HIDH_CBK_STRUCT record{};
+    record.event = event;
+    copyText(record.addr, sizeof record.addr, address);
+    postTask(s, [&s, record] {
+        BtHidhEventCallback cb;
+        void *user;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            cb = s.hidh;
+            user = s.hidhUser;
+        }
+        _BT_HIDH_CBK_STRUCT copy = record;
+        if (cb)
+            cb(&copy, user);
+    });
+}
+
 // Bonding as the device decides it; a prompting device blocks the stack thread
 // until the service answers.
 void queuePairing(Stack &s, const std::string &address)
@@ -227,22 +288,45 @@ Device *findDevice(Stack &s, const char *address)
     return it == s.devices.end() ? nullptr : &it->second;
 }
 
-// Link up for a profile connect of a bonded device that answers.
+// A profile connect of a bonded device: link up and the profile's events.
 void profileConnect(Stack &s, const char *address, bool audio)
 {
     Device *d = findDevice(s, address);
-    if (!d || !d->bonded || !(audio ? d->answersA2dp : d->answersHid))
+    if (!d || !d->bonded)
+        return;
+    if (audio && d->a2dpTimesOut) {
+        queueA2dp(s, BT_A2DP_EVENT_CONNECT_TIMEOUT, d->address);
+        return;
+    }
+    if (!audio && d->hidFails) {
+        queueHidh(s, BT_HIDH_EVENT_CONNECT_FAIL, d->address);
+        return;
+    }
+    if (!(audio ? d->answersA2dp : d->answersHid))
         return;
     d->connected = true;
     queueGap(s, gapRecord(GAP_STATE_ACL_CONNECTED, d->address));
+    if (audio) {
+        queueA2dp(s, BT_A2DP_EVENT_CONNECTED, d->address);
+        queueAvrcp(s, BT_AVRCP_EVENT_CONNECTED, d->address, 0, 0);
+        queueAvrcp(s, BT_AVRCP_EVENT_FEATURE, d->address, 0, d->absoluteVolume ? 1 : 0);
+    } else {
+        queueHidh(s, BT_HIDH_EVENT_CONNECTED, d->address);
+    }
 }
 
-void profileDisconnect(Stack &s, const char *address)
+void profileDisconnect(Stack &s, const char *address, bool audio)
 {
     Device *d = findDevice(s, address);
     if (!d || !d->connected)
         return;
     d->connected = false;
+    if (audio) {
+        queueA2dp(s, BT_A2DP_EVENT_DISCONNECTED, d->address);
+        queueAvrcp(s, BT_AVRCP_EVENT_DISCONNECTED, d->address, 0, 0);
+    } else {
+        queueHidh(s, BT_HIDH_EVENT_DISCONNECTED, d->address);
+    }
     queueGap(s, gapRecord(GAP_STATE_ACL_DISCONNECTED, d->address));
 }
 
@@ -334,6 +418,27 @@ void injectDeviceInfo(const tBTMW_GAP_DEVICE_INFO &info)
     Stack &s = stack();
     std::lock_guard<std::mutex> lock(s.mutex);
     queueInfo(s, info);
+}
+
+void injectA2dp(int32_t event, const std::string &address)
+{
+    Stack &s = stack();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    queueA2dp(s, event, address);
+}
+
+void injectAvrcp(int32_t event, const std::string &address, uint8_t value, uint32_t state)
+{
+    Stack &s = stack();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    queueAvrcp(s, event, address, value, state);
+}
+
+void injectHidh(int32_t event, const std::string &address)
+{
+    Stack &s = stack();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    queueHidh(s, event, address);
 }
 
 void requestPairing(const std::string &address)
@@ -552,7 +657,7 @@ int32_t a_mtkapi_a2dp_disconnect(char *address)
     std::lock_guard<std::mutex> lock(s.mutex);
     const int32_t result = logCall(s, "a_mtkapi_a2dp_disconnect", addressText(address));
     if (result == 0)
-        profileDisconnect(s, address);
+        profileDisconnect(s, address, true);
     return result;
 }
 
@@ -572,7 +677,7 @@ int32_t a_mtkapi_hidh_disconnect(char *address)
     std::lock_guard<std::mutex> lock(s.mutex);
     const int32_t result = logCall(s, "a_mtkapi_hidh_disconnect", addressText(address));
     if (result == 0)
-        profileDisconnect(s, address);
+        profileDisconnect(s, address, false);
     return result;
 }
 

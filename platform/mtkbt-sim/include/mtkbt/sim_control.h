@@ -23,6 +23,9 @@ struct Device {
     bool inRange = true;            // reported by an inquiry
     bool answersA2dp = true;        // a2dp_connect brings the link up
     bool answersHid = true;         // hidh_connect brings the link up
+    bool hidFails = false;          // hidh_connect reports a failure (HID host event 4)
+    bool a2dpTimesOut = false;      // a2dp_connect reports a time-out (A2DP event 2)
+    bool absoluteVolume = true;     // the AVRCP feature event's flag
     bool connected = false;
 };
 
@@ -48,6 +51,9 @@ void clearLog();
 void injectGapState(int32_t state, const std::string &address, uint8_t reason = 0);
 void injectDeviceInfo(const tBTMW_GAP_DEVICE_INFO &info);
 void injectRawGapState(const tBTMW_GAP_STATE &state);
+void injectA2dp(int32_t event, const std::string &address);
+void injectAvrcp(int32_t event, const std::string &address, uint8_t value = 0, uint32_t state = 0);
+void injectHidh(int32_t event, const std::string &address);
 // The remote device asks to pair, as a_mtkapi_bt_gap_pair would start it.
 void requestPairing(const std::string &address);
 
