@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMetaClassInfo>
@@ -17,6 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <linux/input.h>
+#include <linux/uinput.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using bttest::ProgramFixture;
@@ -780,6 +787,292 @@ TEST_F(BtDevices, PolicyServesRootAndRefusesOthers)
     const QString heardByNobody = finish(nobodyMonitor.get());
     EXPECT_TRUE(heardByRoot.contains(QStringLiteral("RequestConfirmation"))) << heardByRoot.toStdString();
     EXPECT_FALSE(heardByNobody.contains(QStringLiteral("RequestConfirmation"))) << heardByNobody.toStdString();
+}
+
+
+// The journal that the simulator build writes in place of /dev/uinput, decoded.
+QStringList readJournal(const QString &file)
+{
+    QFile journal(file);
+    if (!journal.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no journal)")};
+    const QByteArray data = journal.readAll();
+    auto le = [&](int at, int bytes) {
+        quint64 v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= quint64(quint8(data.at(at + i))) << (8 * i);
+        return v;
+    };
+    QStringList out;
+    int at = 0;
+    while (at < data.size()) {
+        const char kind = data.at(at);
+        if (kind == 'C') {
+            out << QStringLiteral("close");
+            at += 1;
+        } else if (kind == 'I') {
+            const quint32 request = quint32(le(at + 1, 4));
+            const quint64 argument = le(at + 5, 8);
+            QString name = QString::number(request, 16);
+            if (request == UI_SET_EVBIT)
+                name = QStringLiteral("UI_SET_EVBIT");
+            else if (request == UI_SET_KEYBIT)
+                name = QStringLiteral("UI_SET_KEYBIT");
+            else if (request == UI_DEV_CREATE)
+                name = QStringLiteral("UI_DEV_CREATE");
+            else if (request == UI_DEV_DESTROY)
+                name = QStringLiteral("UI_DEV_DESTROY");
+            out << (argument || name.startsWith(QLatin1String("UI_SET")) ? name + QLatin1Char(' ') + QString::number(argument)
+                                                                          : name);
+            at += 13;
+        } else if (kind == 'W') {
+            const int size = int(le(at + 1, 4));
+            const QByteArray bytes = data.mid(at + 5, size);
+            if (size == int(sizeof(input_event))) {
+                input_event event;
+                std::memcpy(&event, bytes.constData(), sizeof event);
+                out << QStringLiteral("event %1 %2 %3 time %4")
+                           .arg(event.type)
+                           .arg(event.code)
+                           .arg(event.value)
+                           .arg(event.time.tv_sec || event.time.tv_usec ? "set" : "0");
+            } else if (size == int(sizeof(uinput_user_dev))) {
+                uinput_user_dev setup;
+                std::memcpy(&setup, bytes.constData(), sizeof setup);
+                const bool restZero = setup.ff_effects_max == 0 &&
+                                      QByteArray(reinterpret_cast<const char *>(setup.absmax), 4 * 64 * 4).count('\0') == 1024;
+                out << QStringLiteral("setup \"%1\" bus %2 vendor %3 product %4 version %5 rest %6")
+                           .arg(QString::fromUtf8(setup.name))
+                           .arg(setup.id.bustype)
+                           .arg(setup.id.vendor, 0, 16)
+                           .arg(setup.id.product, 0, 16)
+                           .arg(setup.id.version, 0, 16)
+                           .arg(restZero ? "zero" : "set");
+            } else {
+                out << QStringLiteral("write %1").arg(size);
+            }
+            at += 5 + size;
+        } else {
+            out << QStringLiteral("(bad journal)");
+            break;
+        }
+    }
+    return out;
+}
+
+QStringList keySetup(const QString &name)
+{
+    QStringList out{QStringLiteral("setup \"%1\" bus 3 vendor 1209 product caca version dada rest zero").arg(name)};
+    for (int type : {1, 2, 20, 0})
+        out << QStringLiteral("UI_SET_EVBIT %1").arg(type);
+    for (int key : {200, 201, 163, 165, 208, 168, 166, 115, 114, 402, 403, 113, 116})
+        out << QStringLiteral("UI_SET_KEYBIT %1").arg(key);
+    out << QStringLiteral("UI_DEV_CREATE") << QStringLiteral("event 20 0 300 time 0");
+    return out;
+}
+
+// A stand-in for the software mixer on its abstract socket.
+class Mixer
+{
+public:
+    Mixer()
+    {
+        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const char name[] = "pelu:mtkbtmwrpc";
+        std::memcpy(address.sun_path + 1, name, sizeof name - 1);
+        const socklen_t size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + sizeof name - 1);
+        m_up = m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr *>(&address), size) == 0 && listen(m_fd, 4) == 0;
+    }
+    ~Mixer()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool up() const { return m_up; }
+    // Every connection's bytes, one entry per connection, hexadecimal.
+    QStringList take(int expected, int timeoutMs = 3000)
+    {
+        QStringList out;
+        waitFor([&] {
+            const int client = accept(m_fd, nullptr, nullptr);
+            if (client >= 0) {
+                QByteArray bytes;
+                char buffer[16];
+                pollfd p{client, POLLIN, 0};
+                while (poll(&p, 1, 1000) == 1) {
+                    const ssize_t n = read(client, buffer, sizeof buffer);
+                    if (n <= 0)
+                        break;
+                    bytes.append(buffer, int(n));
+                }
+                close(client);
+                out << QString::fromLatin1(bytes.toHex(' '));
+            }
+            return out.size() >= expected;
+        }, timeoutMs);
+        return out;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_up = false;
+};
+
+const QString kPcmPath = QStringLiteral("/org/bluealsa/hci0/dev_00_11_22_33_44_55/a2dpsrc/sink");
+const QString kTransportPath = QStringLiteral("/org/bluez/hci0/dev_00_11_22_33_44_55/fd0");
+const QString kTransport = QStringLiteral("org.bluez.MediaTransport1");
+const QString kPcm = QStringLiteral("org.bluealsa.PCM1");
+
+TEST_F(BtDevices, AHeadsetConnectsWithTransportPcmAndMediaKeys)
+{
+    QDir().mkpath(f.root() + QStringLiteral("/dev"));
+    const QString journal = f.root() + QStringLiteral("/dev/uinput");
+    QFile(journal).open(QIODevice::WriteOnly);
+    f.sim(QStringLiteral("device 00:11:22:33:44:55 name=Headset class=0x240404 bonded=1"));
+    powerOn();
+
+    EXPECT_EQ(method(kHeadsetPath, QStringLiteral("Connect")), QString());
+    QStringList seen = signalsNow();
+    ASSERT_EQ(seen.size(), 5) << seen.join('\n').toStdString();
+    const QRegularExpression sequence(QStringLiteral("Sequence: u:(\\d+)"));
+    const uint n = sequence.match(seen.value(3)).captured(1).toUInt();
+    EXPECT_EQ(seen, (QStringList{
+                        changed(kHeadsetPath, kDevice, QStringLiteral("{Connected: true}")),
+                        QStringLiteral("InterfacesAdded / %1 {org.bluez.MediaTransport1: {Configuration: ay:, "
+                                       "Connected: false, Delay: q:0, Device: %2, State: \"\", UUID: \"\", Volume: q:0}}")
+                            .arg(kTransportPath, kHeadsetPath),
+                        changed(kHeadsetPath, kTransport, QStringLiteral("{Connected: true}")),
+                        QStringLiteral("PCMAdded /org/bluealsa %1 {Channels: y:2, Codec: \"SBC\", Delay: q:0, Device: %2, "
+                                       "Format: q:16912, Mode: \"sink\", Sampling: u:48000, Sequence: u:%3, "
+                                       "SoftVolume: false, Transport: \"A2DP-source\", Volume: q:0}")
+                            .arg(kPcmPath, kHeadsetPath)
+                            .arg(n),
+                        changed(kHeadsetPath, kTransport, QStringLiteral("{Volume: q:127}")),
+                    }));
+
+    // The transport is listed with the devices, the PCM only by the PCM manager.
+    const QString listing = bttest::format(
+        f.call(QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"), QStringLiteral("GetManagedObjects"))
+            .arguments()
+            .value(0));
+    EXPECT_TRUE(listing.contains(kTransportPath));
+    EXPECT_FALSE(listing.contains(kPcmPath));
+    const QString pcms = bttest::format(
+        f.call(QStringLiteral("/org/bluealsa"), QStringLiteral("org.bluealsa.Manager1"), QStringLiteral("GetPCMs")).arguments().value(0));
+    EXPECT_TRUE(pcms.startsWith(QStringLiteral("{%1: {").arg(kPcmPath)));
+    EXPECT_TRUE(pcms.contains(QStringLiteral("Sequence: u:%1,").arg(n + 1))) << pcms.toStdString();
+    const uint a = f.get(kPcmPath, kPcm, QStringLiteral("Sequence")).toUInt();
+    EXPECT_EQ(f.get(kPcmPath, kPcm, QStringLiteral("Sequence")).toUInt(), a + 1);
+
+    // A second A2DP connection adds nothing; stream events set the state.
+    f.sim(QStringLiteral("a2dp 0 00:11:22:33:44:55"));
+    f.sim(QStringLiteral("a2dp 3 00:11:22:33:44:55"));
+    f.sim(QStringLiteral("a2dp 4 00:11:22:33:44:55"));
+    EXPECT_EQ(signalsNow(), (QStringList{changed(kHeadsetPath, kTransport, QStringLiteral("{Connected: true}")),
+                                         changed(kHeadsetPath, kTransport, QStringLiteral("{State: \"idle\"}")),
+                                         changed(kHeadsetPath, kTransport, QStringLiteral("{State: \"active\"}"))}));
+
+    // Media keys.
+    f.sim(QStringLiteral("avrcp 11 00:11:22:33:44:55 value=0 state=2"));
+    f.sim(QStringLiteral("avrcp 11 00:11:22:33:44:55 value=1 state=0"));
+    f.sim(QStringLiteral("avrcp 11 00:11:22:33:44:55 value=1 state=1"));
+    f.sim(QStringLiteral("avrcp 11 00:11:22:33:44:55 value=13 state=2"));
+    f.simSync();
+    QStringList expected = keySetup(QStringLiteral("Headset (AVRCP)"));
+    expected << "event 1 200 1 time 0" << "event 0 0 0 time 0" << "event 1 200 0 time 0" << "event 0 0 0 time 0"
+             << "event 1 201 1 time 0" << "event 0 0 0 time 0" << "event 1 201 0 time 0" << "event 0 0 0 time 0";
+    EXPECT_EQ(readJournal(journal), expected);
+    waitFor([&] { return f.output().contains(QStringLiteral("unknown key")); }, 2000);
+    EXPECT_TRUE(f.output().contains(QStringLiteral("void UInputHandler::send(quint8, bool) unknown key 13 true")))
+        << f.output().toStdString();
+
+    // Remote volume reaches the PCM; the same value again changes nothing.
+    f.sim(QStringLiteral("avrcp 9 00:11:22:33:44:55 value=100"));
+    f.sim(QStringLiteral("avrcp 9 00:11:22:33:44:55 value=100"));
+    EXPECT_EQ(signalsNow(), (QStringList{changed(kPcmPath, kPcm, QStringLiteral("{Volume: q:32639}"))}));
+
+    // Disconnection removes both objects and the key device.
+    simLog();
+    EXPECT_EQ(method(kHeadsetPath, QStringLiteral("Disconnect")), QString());
+    f.simSync();
+    waitFor([] { return false; }, 200);
+    seen = signalsNow();
+    EXPECT_EQ(seen.mid(0, 2), (QStringList{changed(kHeadsetPath, kTransport, QStringLiteral("{Connected: false}")),
+                                           changed(kHeadsetPath, kDevice, QStringLiteral("{Connected: false}"))}))
+        << seen.join('\n').toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("InterfacesRemoved / %1 [\"org.bluez.MediaTransport1\"]").arg(kTransportPath)));
+    EXPECT_TRUE(seen.contains(QStringLiteral("PCMRemoved /org/bluealsa %1").arg(kPcmPath)));
+    EXPECT_EQ(seen.size(), 4);
+    EXPECT_EQ(readJournal(journal).mid(expected.size()), (QStringList{"UI_DEV_DESTROY", "close"}));
+    EXPECT_EQ(f.get(kPcmPath, kPcm, QStringLiteral("Volume")), QVariant());
+}
+
+TEST_F(BtDevices, PcmVolumeReachesTheHeadsetOrTheMixer)
+{
+    f.sim(QStringLiteral("device 00:11:22:33:44:55 name=Headset class=0x240404 bonded=1"));
+    powerOn();
+    EXPECT_EQ(method(kHeadsetPath, QStringLiteral("Connect")), QString());
+    signalsNow();
+    simLog();
+
+    EXPECT_EQ(result(f.call(kPcmPath, kPcm, QStringLiteral("Open"))), QStringLiteral("dbus.error.NotSupported not supported"));
+    EXPECT_EQ(result(f.call(kPcmPath, kPcm, QStringLiteral("SelectCodec"),
+                            {QStringLiteral("SBC"), QVariant::fromValue(QVariantMap())})),
+              QStringLiteral("dbus.error.NotSupported not supported"));
+    EXPECT_EQ(bttest::format(f.call(kPcmPath, kPcm, QStringLiteral("GetCodecs")).arguments().value(0)), QStringLiteral("{}"));
+
+    auto setVolume = [&](uint value) {
+        return f.set(kPcmPath, kPcm, QStringLiteral("Volume"), QVariant::fromValue(quint16(value))).type();
+    };
+    EXPECT_EQ(setVolume(0x4040), QDBusMessage::ReplyMessage);
+    setVolume(0x40c0);
+    setVolume(0x40c0);
+    EXPECT_EQ(simLog(), (QStringList{"a_mtkapi_avrcp_change_volume(00:11:22:33:44:55, 50)",
+                                     "a_mtkapi_avrcp_change_volume(00:11:22:33:44:55, 0)"}));
+    f.sim(QStringLiteral("result a_mtkapi_avrcp_change_volume 1"));
+    setVolume(0x2020);
+    EXPECT_EQ(f.get(kPcmPath, kPcm, QStringLiteral("Volume")), QVariant::fromValue(quint16(0x2020)));
+    waitFor([&] { return f.output().contains(QStringLiteral("couldn't set absolute volume")); }, 2000);
+    EXPECT_TRUE(f.output().contains(QStringLiteral("couldn't set absolute volume")));
+    simLog();
+
+    // Software volume: one connection per write with the two bytes of the word.
+    f.set(kPcmPath, kPcm, QStringLiteral("SoftVolume"), true);
+    {
+        Mixer mixer;
+        ASSERT_TRUE(mixer.up());
+        setVolume(0x4040);
+        setVolume(0x1234);
+        EXPECT_EQ(mixer.take(2), (QStringList{"40 40", "34 12"}));
+    }
+    setVolume(0x5050);
+    EXPECT_EQ(f.get(kPcmPath, kPcm, QStringLiteral("Volume")), QVariant::fromValue(quint16(0x5050)));
+    waitFor([&] { return f.output().contains(QStringLiteral("gstmtkbtmwrpc not listening")); }, 2000);
+    EXPECT_TRUE(f.output().contains(QStringLiteral("gstmtkbtmwrpc not listening, software volume mixing won't work!")));
+    EXPECT_EQ(simLog(), QStringList());
+}
+
+TEST_F(BtDevices, TimeOutsAndHidHost)
+{
+    f.sim(QStringLiteral("device 00:11:22:33:44:55 name=Headset class=0x240404 bonded=1 a2dptimeout=1"));
+    f.sim(QStringLiteral("device 00:00:00:00:00:01 name=Keys class=0x000540 bonded=1"));
+    f.sim(QStringLiteral("device 00:00:00:00:00:02 name=Bad class=0x000540 bonded=1 hidfail=1"));
+    powerOn();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(method(kHeadsetPath, QStringLiteral("Connect")), QStringLiteral("org.bluez.Error.Failed connection timeout"));
+    EXPECT_EQ(method(QStringLiteral("/org/bluez/hci0/dev_00_00_00_00_00_02"), QStringLiteral("Connect")),
+              QStringLiteral("org.bluez.Error.Failed connection timeout"));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(method(kKeyboardPath, QStringLiteral("Connect")), QString());
+    EXPECT_EQ(f.get(kKeyboardPath, kDevice, QStringLiteral("Connected")), QVariant(true));
+    signalsNow();
+    f.sim(QStringLiteral("hidh 2 00:00:00:00:00:01"));
+    EXPECT_EQ(signalsNow(), QStringList());
+    EXPECT_EQ(f.get(kKeyboardPath, kDevice, QStringLiteral("Connected")), QVariant(false));
+    EXPECT_TRUE(simLog().contains(QStringLiteral("a_mtkapi_hidh_connect(00:00:00:00:00:01)")));
 }
 
 } // namespace
