@@ -1075,4 +1075,114 @@ TEST_F(BtDevices, TimeOutsAndHidHost)
     EXPECT_TRUE(simLog().contains(QStringLiteral("a_mtkapi_hidh_connect(00:00:00:00:00:01)")));
 }
 
+
+QByteArray mediaRecord(const QByteArray &title, const QByteArray &artist, const QByteArray &album, quint32 track,
+                       const QByteArray &genre, quint32 position, bool stopped)
+{
+    QByteArray record(1044, '\0');
+    record.replace(0, title.size(), title);
+    record.replace(255, artist.size(), artist);
+    record.replace(510, album.size(), album);
+    for (int i = 0; i < 4; ++i) {
+        record[768 + i] = char((track >> (8 * i)) & 0xff);
+        record[1032 + i] = char((position >> (8 * i)) & 0xff);
+    }
+    record.replace(776, genre.size(), genre);
+    if (stopped)
+        record.replace(1036, 8, QByteArray(8, char(0xFF)));
+    else
+        record[1036] = char(track & 0xff);
+    return record;
+}
+
+QString mediaCall(const QByteArray &record)
+{
+    return QStringLiteral("a_mtkapi_avrcp_update_player_media_info(%1)").arg(QString::fromLatin1(record.toHex(' ')));
+}
+
+QString statusCall(quint32 position, quint32 length, int status)
+{
+    QByteArray record(12, '\0');
+    for (int i = 0; i < 4; ++i) {
+        record[i] = char((position >> (8 * i)) & 0xff);
+        record[4 + i] = char((length >> (8 * i)) & 0xff);
+        record[8 + i] = char((quint32(status) >> (8 * i)) & 0xff);
+    }
+    return QStringLiteral("a_mtkapi_avrcp_update_player_status(%1)").arg(QString::fromLatin1(record.toHex(' ')));
+}
+
+TEST_F(BtDevices, TheMediaPlayerIsMirroredToTheStack)
+{
+    const QString playerPath = QStringLiteral("/org/mpris/MediaPlayer2");
+    QDBusConnection player = QDBusConnection::connectToBus(f.bus().address(), QStringLiteral("player"));
+    auto changedOn = [&](const QString &interface, const QVariantMap &map) {
+        QDBusMessage signal = QDBusMessage::createSignal(playerPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                         QStringLiteral("PropertiesChanged"));
+        signal << interface << map << QStringList();
+        player.send(signal);
+        // The player's signal and the test's next look travel on different
+        // connections: a call from the player's own connection orders them.
+        player.call(QDBusMessage::createMethodCall(kService, kAdapterPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                   QStringLiteral("Get"))
+                    << kAdapter << QStringLiteral("Name"));
+        f.simSync();
+    };
+    const QString mpris = QStringLiteral("org.mpris.MediaPlayer2.Player");
+    const QString reset = mediaCall(mediaRecord({}, {}, {}, 0, {}, 0, true));
+    simLog();
+
+    QDBusMessage registration = QDBusMessage::createMethodCall(kService, kAdapterPath, QStringLiteral("org.bluez.Media1"),
+                                                               QStringLiteral("RegisterPlayer"));
+    registration << QVariant::fromValue(QDBusObjectPath(playerPath)) << QVariantMap();
+    EXPECT_EQ(result(player.call(registration)), QString());
+    EXPECT_EQ(simLog(), (QStringList{reset}));
+
+    QVariantMap metadata{{QStringLiteral("xesam:title"), QStringLiteral("Chapter 1")},
+                         {QStringLiteral("xesam:artist"), QStringList{QStringLiteral("A"), QStringLiteral("B")}},
+                         {QStringLiteral("xesam:album"), QStringLiteral("Tales")},
+                         {QStringLiteral("xesam:genre"), QStringList{QStringLiteral("Audio"), QStringLiteral("Book")}},
+                         {QStringLiteral("xesam:trackNumber"), 3}};
+    changedOn(mpris, {{QStringLiteral("Metadata"), metadata},
+                      {QStringLiteral("PlaybackStatus"), QStringLiteral("Playing")},
+                      {QStringLiteral("Position"), qlonglong(12000000)},
+                      {QStringLiteral("Duration"), qlonglong(60000000)}});
+    EXPECT_EQ(simLog(), (QStringList{mediaCall(mediaRecord("Chapter 1", "A,B", "Tales", 3, "Audio,Book", 12000000, false)),
+                                     statusCall(12000000, 60000000, 1)}));
+
+    changedOn(mpris, {{QStringLiteral("PlaybackStatus"), QStringLiteral("Paused")}});
+    EXPECT_EQ(simLog(), (QStringList{statusCall(12000000, 60000000, 2)}));
+    changedOn(mpris, {{QStringLiteral("PlaybackStatus"), QStringLiteral("paused")}});
+    EXPECT_EQ(simLog(), (QStringList{statusCall(12000000, 60000000, 2)}));
+
+    metadata[QStringLiteral("xesam:title")] = QString(300, QLatin1Char('a'));
+    changedOn(mpris, {{QStringLiteral("Metadata"), metadata}, {QStringLiteral("PlaybackStatus"), QStringLiteral("Stopped")}});
+    EXPECT_EQ(simLog(), (QStringList{mediaCall(mediaRecord(QByteArray(254, 'a'), "A,B", "Tales", 3, "Audio,Book", 12000000, true)),
+                                     statusCall(12000000, 60000000, 0)}));
+
+    // A title of three-byte characters is cut after the last whole character.
+    metadata[QStringLiteral("xesam:title")] = QString(200, QChar(0x3042));
+    changedOn(mpris, {{QStringLiteral("Metadata"), metadata}, {QStringLiteral("PlaybackStatus"), QStringLiteral("Playing")}});
+    const QByteArray accents = QString(84, QChar(0x3042)).toUtf8();
+    EXPECT_EQ(simLog().value(0), mediaCall(mediaRecord(accents, "A,B", "Tales", 3, "Audio,Book", 12000000, false)));
+
+    f.sim(QStringLiteral("result a_mtkapi_avrcp_update_player_media_info 1"));
+    changedOn(mpris, {{QStringLiteral("Metadata"), metadata}});
+    EXPECT_EQ(simLog().size(), 1);
+    f.sim(QStringLiteral("result a_mtkapi_avrcp_update_player_media_info 0"));
+    waitFor([&] { return f.output().contains(QStringLiteral("update player media metadata failed")); }, 2000);
+    EXPECT_TRUE(f.output().contains(QStringLiteral("update player media metadata failed")));
+
+    changedOn(QStringLiteral("org.mpris.MediaPlayer2"), {{QStringLiteral("PlaybackStatus"), QStringLiteral("Playing")}});
+    EXPECT_EQ(simLog(), QStringList());
+
+    QDBusMessage unregistration = QDBusMessage::createMethodCall(kService, kAdapterPath, QStringLiteral("org.bluez.Media1"),
+                                                                 QStringLiteral("UnregisterPlayer"));
+    unregistration << QVariant::fromValue(QDBusObjectPath(playerPath));
+    EXPECT_EQ(result(player.call(unregistration)), QString());
+    EXPECT_EQ(simLog(), (QStringList{reset}));
+    changedOn(mpris, {{QStringLiteral("PlaybackStatus"), QStringLiteral("Playing")}});
+    EXPECT_EQ(simLog(), QStringList());
+    QDBusConnection::disconnectFromBus(QStringLiteral("player"));
+}
+
 } // namespace
