@@ -1185,4 +1185,57 @@ TEST_F(BtDevices, TheMediaPlayerIsMirroredToTheStack)
     QDBusConnection::disconnectFromBus(QStringLiteral("player"));
 }
 
+
+TEST_F(BtDevices, AudioObjectsGoWithTheirDevice)
+{
+    QDir().mkpath(f.root() + QStringLiteral("/dev"));
+    const QString journal = f.root() + QStringLiteral("/dev/uinput");
+    QFile(journal).open(QIODevice::WriteOnly);
+    f.sim(QStringLiteral("device 00:11:22:33:44:55 name=Headset class=0x240404 bonded=1"));
+    powerOn();
+    EXPECT_EQ(method(kHeadsetPath, QStringLiteral("Connect")), QString());
+    signalsNow();
+
+    const std::pair<QString, const QMetaObject *> objects[] = {
+        {kHeadsetPath, &Device1Adaptor::staticMetaObject},
+        {kTransportPath, &MediaTransport1Adaptor::staticMetaObject},
+        {kPcmPath, &BlueAlsaPCM1Adaptor::staticMetaObject},
+    };
+    for (const auto &[path, meta] : objects) {
+        const QString xml =
+            f.call(path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")).arguments().value(0).toString();
+        EXPECT_TRUE(xml.contains(fragmentOf(*meta))) << path.toStdString();
+    }
+
+    // A second AVRCP connection makes a second key device.
+    f.sim(QStringLiteral("avrcp 0 00:11:22:33:44:55"));
+    f.simSync();
+    EXPECT_EQ(readJournal(journal).count(QStringLiteral("UI_DEV_CREATE")), 2);
+
+    // Power-off deletes the device, and its audio objects leave with it.
+    f.set(kAdapterPath, kAdapter, QStringLiteral("Powered"), false);
+    f.simSync();
+    waitFor([] { return false; }, 200);
+    const QStringList seen = signalsNow();
+    EXPECT_TRUE(seen.contains(QStringLiteral("InterfacesRemoved / %1 [\"org.bluez.MediaTransport1\"]").arg(kTransportPath)))
+        << seen.join('\n').toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("PCMRemoved /org/bluealsa %1").arg(kPcmPath)));
+    EXPECT_EQ(readJournal(journal).count(QStringLiteral("UI_DEV_DESTROY")), 2);
+    EXPECT_EQ(bttest::format(f.call(QStringLiteral("/org/bluealsa"), QStringLiteral("org.bluealsa.Manager1"),
+                                    QStringLiteral("GetPCMs")).arguments().value(0)),
+              QStringLiteral("{}"));
+
+    // The same for RemoveDevice.
+    powerOn();
+    EXPECT_EQ(method(kHeadsetPath, QStringLiteral("Connect")), QString());
+    signalsNow();
+    f.call(kAdapterPath, kAdapter, QStringLiteral("RemoveDevice"), {QVariant::fromValue(QDBusObjectPath(kHeadsetPath))});
+    f.simSync();
+    waitFor([] { return false; }, 200);
+    const QStringList removed = signalsNow();
+    EXPECT_TRUE(removed.contains(QStringLiteral("InterfacesRemoved / %1 [\"org.bluez.MediaTransport1\"]").arg(kTransportPath)))
+        << removed.join('\n').toStdString();
+    EXPECT_TRUE(removed.contains(QStringLiteral("PCMRemoved /org/bluealsa %1").arg(kPcmPath)));
+}
+
 } // namespace
