@@ -174,7 +174,12 @@ TEST_F(BtProgram, OptionsChooseTheFilterRules)
         run.daemon(QStringLiteral("print daemon line\\n"));
         // A Discoverable write logs a bt debug line; the ui line is always there.
         run.set(kAdapterPath, kAdapter, QStringLiteral("Discoverable"), false);
-        waitFor([&] { return run.output().contains(QStringLiteral("Launching")); }, 5000);
+        waitFor([&] {
+            const QString out = run.output();
+            return out.contains(QStringLiteral("Launching")) &&
+                   (!c.btDebug || out.contains(QStringLiteral("setDiscoverable"))) &&
+                   (!c.btserviceDebug || out.contains(QStringLiteral("daemon line")));
+        }, 5000);
         waitFor([] { return false; }, 300);
         const QString out = run.output();
         const std::string label = c.arguments.join(' ').toStdString();
@@ -775,7 +780,13 @@ TEST_F(BtDevices, PolicyServesRootAndRefusesOthers)
                               QStringLiteral("--dest"), kService};
     auto rootMonitor = runAs(f, QString(), monitor);
     auto nobodyMonitor = runAs(f, QStringLiteral("nobody"), monitor);
-    waitFor([] { return false; }, 800);
+    QByteArray rootStart, nobodyStart;
+    waitFor([&] {
+        rootStart += rootMonitor->readAll();
+        nobodyStart += nobodyMonitor->readAll();
+        return rootStart.contains("is owned by") && nobodyStart.contains("is owned by");
+    }, 10000);
+    waitFor([] { return false; }, 200);
     powerOn();
     device(QStringLiteral("66:77:88:99:AA:BB"), QStringLiteral("name=Phone class=0x5a020c pairing=passkey"));
     f.sim(QStringLiteral("pair 66:77:88:99:AA:BB"));
@@ -783,8 +794,8 @@ TEST_F(BtDevices, PolicyServesRootAndRefusesOthers)
     waitFor([] { return false; }, 500);
     rootMonitor->terminate();
     nobodyMonitor->terminate();
-    const QString heardByRoot = finish(rootMonitor.get());
-    const QString heardByNobody = finish(nobodyMonitor.get());
+    const QString heardByRoot = QString::fromUtf8(rootStart) + finish(rootMonitor.get());
+    const QString heardByNobody = QString::fromUtf8(nobodyStart) + finish(nobodyMonitor.get());
     EXPECT_TRUE(heardByRoot.contains(QStringLiteral("RequestConfirmation"))) << heardByRoot.toStdString();
     EXPECT_FALSE(heardByNobody.contains(QStringLiteral("RequestConfirmation"))) << heardByNobody.toStdString();
 }
@@ -965,6 +976,10 @@ TEST_F(BtDevices, AHeadsetConnectsWithTransportPcmAndMediaKeys)
     EXPECT_TRUE(pcms.contains(QStringLiteral("Sequence: u:%1,").arg(n + 1))) << pcms.toStdString();
     const uint a = f.get(kPcmPath, kPcm, QStringLiteral("Sequence")).toUInt();
     EXPECT_EQ(f.get(kPcmPath, kPcm, QStringLiteral("Sequence")).toUInt(), a + 1);
+
+    // Without absolute-volume support the transport's volume reads 255.
+    f.sim(QStringLiteral("avrcp 2 00:11:22:33:44:55 state=0"));
+    EXPECT_EQ(signalsNow(), (QStringList{changed(kHeadsetPath, kTransport, QStringLiteral("{Volume: q:255}"))}));
 
     // A second A2DP connection adds nothing; stream events set the state.
     f.sim(QStringLiteral("a2dp 0 00:11:22:33:44:55"));
