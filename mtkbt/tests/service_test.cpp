@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 
 using sessionservice::testbus::PrivateBus;
 using sessionservice::testbus::waitFor;
@@ -60,6 +61,7 @@ protected:
         timings.rssiIntervalMs = 100;
         timings.connectTimeoutMs = 200;
         timings.promptTimeoutMs = 300;
+        timings.scanIntervalMs = 100;
         bluedroid = std::make_unique<MTKBluedroid>(service, timings);
         bluedroid->launch();
         bus.connection().connect(kService, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -188,6 +190,41 @@ TEST_F(InProcess, PromptsAreOneAtATimeAndBounded)
     agents->displayPinCode(kHeadsetPath, true, QStringLiteral("0000"), &blocked);
     EXPECT_EQ(blocked, 7);
     EXPECT_EQ(raised, 2);
+}
+
+TEST_F(InProcess, AHeldCallVetoesInquiriesUntilItIsAnswered)
+{
+    mtkbt_sim::Device phone = headset(true);
+    phone.bonded = false;
+    phone.pairing = mtkbt_sim::Pairing::Passkey;
+    phone.inRange = false;
+    mtkbt_sim::putDevice(phone);
+    bluedroid->adapter()->setPowered(true);
+    settle();
+    mtkbt_sim::injectGapState(GAP_STATE_DISCOVERY_STARTED, "");
+    tBTMW_GAP_DEVICE_INFO info{};
+    info.device_kind = 1;
+    std::strcpy(info.bd_addr, "00:11:22:33:44:55");
+    info.cod = 0x240404;
+    mtkbt_sim::injectDeviceInfo(info);
+    settle();
+    auto inquiries = [] {
+        int count = 0;
+        for (const std::string &call : mtkbt_sim::callLog())
+            count += call == "a_mtkapi_bt_gap_start_inquiry_scan(255)";
+        return count;
+    };
+    // Connect on the unpaired device: bonding waits for a prompt nobody answers.
+    QDBusPendingCall connect = callDevice(QStringLiteral("Connect"));
+    ASSERT_TRUE(waitFor([] { return mtkbt_sim::promptWaiting(); }, 2000));
+    mtkbt_sim::clearLog();
+    QMetaObject::invokeMethod(bluedroid->adapter(), "StartDiscovery");
+    waitFor([] { return false; }, 150);
+    EXPECT_EQ(inquiries(), 0);
+    EXPECT_EQ(answer(connect), QStringLiteral("org.bluez.Error.AuthenticationFailed authentication failed"));
+    // Once answered, the next cycle asks the stack again.
+    EXPECT_TRUE(waitFor([&] { return inquiries() > 0; }, 2000));
+    QMetaObject::invokeMethod(bluedroid->adapter(), "StopDiscovery");
 }
 
 } // namespace
