@@ -208,6 +208,12 @@ TEST_F(BtProgram, DaemonOutputIsLoggedLineByLine)
     out = f.output();
     EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) third\n")));
     EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) fourth\n")));
+    // A line longer than the buffer arrives in pieces of 1023 bytes.
+    f.daemon(QStringLiteral("print ") + QString(1500, QLatin1Char('x')) + QStringLiteral("\\n"));
+    waitFor([&] { return f.output().contains(QString(477, QLatin1Char('x')) + QLatin1Char('\n')); }, 5000);
+    out = f.output();
+    EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) ") + QString(1023, QLatin1Char('x')) + QLatin1Char('\n')));
+    EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) ") + QString(477, QLatin1Char('x')) + QLatin1Char('\n')));
     // On while the daemon runs starts nothing.
     f.call(QStringLiteral("/"), QStringLiteral("com.pelu.bluetooth.BluedroidManager1"), QStringLiteral("On"));
     EXPECT_EQ(f.daemon(QStringLiteral("print still here\\n")), QStringList());
