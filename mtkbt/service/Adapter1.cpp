@@ -785,7 +785,7 @@ void Adapter1::avrcp_callback(const BT_AVRCP_EVENT_PARAM *param)
         if (bt().isDebugEnabled())
             qCDebug(bt).noquote() << Q_FUNC_INFO << "volume changed" << pcm->absoluteVolume() << "=>" << volume;
         pcm->setAbsoluteVolume(volume);
-        emitChanged(pcm->path(), btnames::kPcm, QStringLiteral("Volume"), QVariant::fromValue(pcm->volume()));
+        emitChanged(pcm->path(), btnames::kPcm, QStringLiteral("Volume"), int(pcm->volume()));
         return;
     }
     case BT_AVRCP_EVENT_PASSTHROUGH_CMD_REQ: {

@@ -1012,7 +1012,7 @@ TEST_F(BtDevices, AHeadsetConnectsWithTransportPcmAndMediaKeys)
     // Remote volume reaches the PCM; the same value again changes nothing.
     f.sim(QStringLiteral("avrcp 9 00:11:22:33:44:55 value=100"));
     f.sim(QStringLiteral("avrcp 9 00:11:22:33:44:55 value=100"));
-    EXPECT_EQ(signalsNow(), (QStringList{changed(kPcmPath, kPcm, QStringLiteral("{Volume: q:32639}"))}));
+    EXPECT_EQ(signalsNow(), (QStringList{changed(kPcmPath, kPcm, QStringLiteral("{Volume: i:32639}"))}));
 
     // Disconnection removes both objects and the key device.
     simLog();
