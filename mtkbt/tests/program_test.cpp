@@ -215,7 +215,22 @@ TEST_F(BtProgram, DaemonOutputIsLoggedLineByLine)
     EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) ") + QString(1023, QLatin1Char('x')) + QLatin1Char('\n')));
     EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) ") + QString(477, QLatin1Char('x')) + QLatin1Char('\n')));
     // On while the daemon runs starts nothing.
+    auto daemons = [&] {
+        int count = 0;
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> fields = stat.readAll().split(' ');
+            count += fields.size() > 3 && fields.at(1) == "(btservice)" &&
+                     fields.at(3).toLongLong() == f.process()->processId();
+        }
+        return count;
+    };
+    EXPECT_EQ(daemons(), 1);
     f.call(QStringLiteral("/"), QStringLiteral("com.pelu.bluetooth.BluedroidManager1"), QStringLiteral("On"));
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(daemons(), 1);
     EXPECT_EQ(f.daemon(QStringLiteral("print still here\\n")), QStringList());
 }
 
