@@ -1257,6 +1257,11 @@ TEST_F(BtDevices, AudioObjectsGoWithTheirDevice)
         << seen.join('\n').toStdString();
     EXPECT_TRUE(seen.contains(QStringLiteral("PCMRemoved /org/bluealsa %1").arg(kPcmPath)));
     EXPECT_EQ(readJournal(journal).count(QStringLiteral("UI_DEV_DESTROY")), 2);
+    // The device itself goes without an announcement and is no longer listed.
+    EXPECT_FALSE(seen.contains(QStringLiteral("InterfacesRemoved / %1 [\"org.bluez.Device1\"]").arg(kHeadsetPath)));
+    EXPECT_FALSE(bttest::format(f.call(QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                       QStringLiteral("GetManagedObjects")).arguments().value(0))
+                     .contains(kHeadsetPath));
     EXPECT_EQ(bttest::format(f.call(QStringLiteral("/org/bluealsa"), QStringLiteral("org.bluealsa.Manager1"),
                                     QStringLiteral("GetPCMs")).arguments().value(0)),
               QStringLiteral("{}"));
