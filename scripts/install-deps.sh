@@ -21,6 +21,8 @@ packages=(
   libopencv-core-dev libopencv-imgproc-dev
   # device tools
   libudev-dev
+  # Bluetooth service tests: gdbus as a bus client, runuser for the policy test
+  libglib2.0-bin util-linux
   # locale-independence tests run under a locale with a decimal comma
   locales
 )

@@ -54,10 +54,21 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
 
 PrivateBus::PrivateBus()
 {
+    start({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+}
+
+PrivateBus::PrivateBus(Kind kind, const QString &configFile)
+    : m_kind(kind)
+{
+    start({QStringLiteral("--config-file=") + configFile, QStringLiteral("--nofork"),
+           QStringLiteral("--print-address=1")});
+}
+
+void PrivateBus::start(const QStringList &arguments)
+{
     ensureApplication();
     m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-    m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
-                           QStringLiteral("--print-address=1")});
+    m_daemon.setArguments(arguments);
     m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
     m_daemon.start();
     if (!m_daemon.waitForStarted(10000))
@@ -92,20 +103,32 @@ QDBusConnection PrivateBus::connection() const
     return QDBusConnection(m_connectionName);
 }
 
-std::unique_ptr<QProcess> PrivateBus::startService(const QString &program, const QString &busName,
-                                                   const QProcessEnvironment &extra)
+std::unique_ptr<QProcess> PrivateBus::startProgram(const QString &program, const QStringList &arguments,
+                                                   const QProcessEnvironment &extra,
+                                                   QProcess::ProcessChannelMode channels)
 {
     std::unique_ptr<QProcess> process = std::make_unique<ServiceProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+    env.insert(m_kind == Kind::System ? QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS")
+                                      : QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               m_address);
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(extra);
     process->setProcessEnvironment(env);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->start(program, QStringList());
+    process->setProcessChannelMode(channels);
+    process->start(program, arguments);
     if (!process->waitForStarted(10000))
+        return nullptr;
+    return process;
+}
+
+std::unique_ptr<QProcess> PrivateBus::startService(const QString &program, const QString &busName,
+                                                   const QProcessEnvironment &extra)
+{
+    std::unique_ptr<QProcess> process = startProgram(program, QStringList(), extra);
+    if (!process)
         return nullptr;
     QDBusConnectionInterface *bus = connection().interface();
     const bool up = waitFor([&] {

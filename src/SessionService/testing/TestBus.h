@@ -20,7 +20,13 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000);
 class PrivateBus
 {
 public:
+    enum class Kind { Session, System };
+
+    // A session bus with the daemon's own session configuration.
     PrivateBus();
+    // A bus of the given kind run with configFile (for a system bus this holds its
+    // policy); programs started on it find it through the variable of that kind.
+    PrivateBus(Kind kind, const QString &configFile);
     ~PrivateBus();
     PrivateBus(const PrivateBus &) = delete;
     PrivateBus &operator=(const PrivateBus &) = delete;
@@ -35,7 +41,15 @@ public:
     std::unique_ptr<QProcess> startService(const QString &program, const QString &busName,
                                            const QProcessEnvironment &extra = {});
 
+    // Starts program with arguments like startService, without waiting for a name.
+    std::unique_ptr<QProcess> startProgram(const QString &program, const QStringList &arguments,
+                                           const QProcessEnvironment &extra = {},
+                                           QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels);
+
 private:
+    void start(const QStringList &arguments);
+
+    Kind m_kind = Kind::Session;
     QProcess m_daemon;
     QString m_address;
     QString m_connectionName;
