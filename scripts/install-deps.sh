@@ -12,6 +12,8 @@ packages=(
   libicu-dev libzip-dev zlib1g-dev libxxhash-dev nettle-dev unzip libpugixml-dev nlohmann-json3-dev
   # Qt 5 for services and plug-ins
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5dbus5 libqt5sensors5-dev
+  # reading-application stand-in and its plug-ins (sketch SVG, card pictures)
+  libqt5svg5-dev
   dbus dbus-bin dbus-daemon
   # session services
   libcld2-dev libuchardet-dev fontconfig fonts-dejavu-core fonts-dejavu-extra
