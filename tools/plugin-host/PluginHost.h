@@ -29,8 +29,8 @@ public:
     QStringList mimeTypes() const;
     QStringList fileExtensions() const;
 
-    // Creates the view, connects the protocol (a warning for each missing piece) and hands it
-    // a Volume of the plug-in's first MIME type, naming file when given.
+    // Creates the view, connects the protocol (a warning for each missing piece) and, when a
+    // file is given, hands it a Volume of the plug-in's first MIME type naming that file.
     QWidget *open(const QString &file, const QSize &size);
     QWidget *view() const { return m_view; }
 

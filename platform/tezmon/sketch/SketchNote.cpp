@@ -29,6 +29,8 @@ bool touches(const QPainterPath &stroke, const QPointF &point)
 
 SketchNote::SketchNote(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
+    // The signal's argument travels through queued connections and spies by name.
+    qRegisterMetaType<SketchNote::SketchType>("SketchNote::SketchType");
     setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
