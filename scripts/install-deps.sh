@@ -18,6 +18,8 @@ packages=(
   libarchive-dev libmupdf-dev mupdf-tools antiword
   qtmultimedia5-dev libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libmp3lame-dev libgsf-bin
+  # libmupdf.a links these statically
+  libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev libfreetype-dev
   dbus dbus-bin dbus-daemon
   # session services
   libcld2-dev libuchardet-dev fontconfig fonts-dejavu-core fonts-dejavu-extra
