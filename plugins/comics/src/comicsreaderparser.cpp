@@ -1,6 +1,7 @@
 #include "comicsreaderparser.h"
 
 #include <QDebug>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>

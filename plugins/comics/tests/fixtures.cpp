@@ -55,10 +55,9 @@ void writeZip(const QString &path, const Entries &entries)
     zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(z, nullptr);
     for (const auto &entry : entries) {
+        // The entries outlive zip_close, which is when libzip reads them.
         const QByteArray &bytes = entry.second;
-        void *copy = malloc(static_cast<size_t>(bytes.size()) + 1);
-        memcpy(copy, bytes.constData(), static_cast<size_t>(bytes.size()));
-        zip_source_t *source = zip_source_buffer(z, copy, static_cast<zip_uint64_t>(bytes.size()), 1);
+        zip_source_t *source = zip_source_buffer(z, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
         const zip_int64_t index = zip_file_add(z, entry.first.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         ASSERT_GE(index, 0) << entry.first.toStdString();
         zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
