@@ -42,6 +42,11 @@ public:
     const QVariantMap &attributes() const { return m_attributes; }
 
     QVariant value(const QString &key) const { return m_values.value(key); }
+    void setValue(const QString &key, const QVariant &value) { m_values[key] = value; }
+
+    // The record as bytes for a store, and back.
+    QByteArray serialize() const;
+    void deserialize(const QByteArray &bytes);
 
 private:
     QVariantMap m_values;
@@ -64,14 +69,21 @@ public:
     Volume(const Volume &) = default;
     Volume &operator=(const Volume &) = default;
 
-    void setPageCount(int pages) { m_pageCount = pages; }
-    int getPageCount() const { return m_pageCount; }
+    void setPageCount(int pages) { setValue(QStringLiteral("pageCount"), pages); }
+    int getPageCount() const { return value(QStringLiteral("pageCount")).toInt(); }
+
+    // Reading state: 0 unread, 1 reading, 2 finished.
+    void setReadStatus(int status) { setValue(QStringLiteral("readStatus"), status); }
+    int getReadStatus() const { return value(QStringLiteral("readStatus")).toInt(); }
+    // The stored reading position: its chapter's id and the percentage read.
+    void setChapterIdBookmarked(const QByteArray &id) { setValue(QStringLiteral("chapterIdBookmarked"), id); }
+    QByteArray getChapterIdBookmarked() const { return value(QStringLiteral("chapterIdBookmarked")).toByteArray(); }
+    void setPercentRead(double percent) { setValue(QStringLiteral("percentRead"), percent); }
+    double getPercentRead() const { return value(QStringLiteral("percentRead")).toDouble(); }
 
     // The book's file as a "file://" URL: the id when it is one, else the id as a local path.
     virtual QString getFileUrl() const;
 
-private:
-    int m_pageCount = 0;
 };
 Q_DECLARE_METATYPE(Volume)
 
@@ -85,3 +97,34 @@ public:
     Shortcover &operator=(const Shortcover &) = default;
 };
 Q_DECLARE_METATYPE(Shortcover)
+
+inline const QString BOOKMARK_CURRENT = QStringLiteral("BOOKMARK_CURRENT");
+
+// A place in a book: its chapter (content id), its book and a free-form extra value.
+class Bookmark : public Content
+{
+public:
+    Bookmark() = default;
+    ~Bookmark() override;
+    Bookmark(const Bookmark &) = default;
+    Bookmark &operator=(const Bookmark &) = default;
+
+    void setContentId(const QString &id) { setValue(QStringLiteral("contentId"), id); }
+    QString getContentId() const { return value(QStringLiteral("contentId")).toString(); }
+    void setVolumeId(const QString &id) { setValue(QStringLiteral("volumeId"), id); }
+    QString getVolumeId() const { return value(QStringLiteral("volumeId")).toString(); }
+    void setExtraData(const QVariant &extra) { setValue(QStringLiteral("extraData"), extra); }
+    QVariant getExtraData() const { return value(QStringLiteral("extraData")); }
+    bool isNull() const { return getId().isEmpty(); }
+};
+Q_DECLARE_METATYPE(Bookmark)
+
+// The null record of a kind.
+template <typename T>
+struct HasNull
+{
+    static T null() { return T(); }
+};
+
+enum ReadingNavigationType { NavigationNone = 0, NavigationPage = 1, NavigationBookmark = 2 };
+Q_DECLARE_METATYPE(ReadingNavigationType)
