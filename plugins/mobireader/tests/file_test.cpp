@@ -1,0 +1,320 @@
+// The Mobi/PDB reader on files written byte by byte here, field by field as the format lays
+// them out (big-endian).
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "mobiinstapaperfile.h"
+
+namespace {
+
+void be16(QByteArray &out, quint32 v)
+{
+    out.append(char((v >> 8) & 0xff));
+    out.append(char(v & 0xff));
+}
+
+void be32(QByteArray &out, quint32 v)
+{
+    be16(out, v >> 16);
+    be16(out, v & 0xffff);
+}
+
+struct Exth
+{
+    quint32 type;
+    QByteArray value;
+    int lengthOverride = -1;
+};
+
+struct Book
+{
+    quint16 compression = 2;
+    quint32 encoding = 65001;
+    quint32 exthFlags = 0x40;
+    QList<Exth> exth;
+    QByteArray fullName = "A Title";
+    int fullNameLengthOverride = -1;
+    QList<QByteArray> textRecords;
+    QList<QByteArray> imageRecords;
+    int textRecordCountOverride = -1;
+};
+
+constexpr quint32 kMobiHeaderLength = 164;  // the EXTH block starts at 16 + 164 = 180
+
+QByteArray record0(const Book &book, int firstImage)
+{
+    QByteArray exth;
+    for (const Exth &e : book.exth) {
+        be32(exth, e.type);
+        be32(exth, e.lengthOverride >= 0 ? quint32(e.lengthOverride) : quint32(8 + e.value.size()));
+        exth.append(e.value);
+    }
+    QByteArray exthBlock("EXTH");
+    be32(exthBlock, 12 + exth.size());
+    be32(exthBlock, book.exth.size());
+    exthBlock.append(exth);
+
+    QByteArray r;
+    be16(r, book.compression);
+    be16(r, 0);
+    be32(r, 0);
+    be16(r, book.textRecordCountOverride >= 0 ? book.textRecordCountOverride : book.textRecords.size());
+    be16(r, 4096);
+    be16(r, 0);
+    be16(r, 0);
+    r.append("MOBI");
+    be32(r, kMobiHeaderLength);
+    be32(r, 2);
+    be32(r, book.encoding);
+    be32(r, 0);
+    be32(r, 6);
+    r.append(QByteArray(40, char(0xff)));
+    be32(r, 0);
+    const quint32 nameOffset = 180 + exthBlock.size();
+    be32(r, book.fullName.isEmpty() ? 0 : nameOffset);
+    be32(r, book.fullNameLengthOverride >= 0 ? book.fullNameLengthOverride : book.fullName.size());
+    for (int i = 0; i < 4; ++i)
+        be32(r, 0);
+    be32(r, firstImage);
+    r.append(QByteArray(16, '\0'));
+    be32(r, book.exthFlags);
+    r.append(QByteArray(32, '\0'));
+    be32(r, 0);
+    for (int i = 0; i < 3; ++i)
+        be32(r, 0);
+    r.append(QByteArray(180 - r.size(), '\0'));
+    r.append(exthBlock);
+    r.append(book.fullName);
+    return r;
+}
+
+// Writes the PDB; offsets can be replaced to point records anywhere.
+QByteArray pdb(const Book &book, QList<qint64> *offsetsOut = nullptr, const QList<qint64> &offsetsIn = {})
+{
+    QList<QByteArray> records;
+    records.append(record0(book, 1 + book.textRecords.size()));
+    records.append(book.textRecords);
+    records.append(book.imageRecords);
+    QByteArray file("Test Book");
+    file.append(QByteArray(32 - file.size(), '\0'));
+    be16(file, 0);
+    be16(file, 0);
+    for (int i = 0; i < 8; ++i)
+        be32(file, 0);
+    file.replace(60, 4, "BOOK");
+    file.replace(64, 4, "MOBI");
+    be32(file, 0);
+    be32(file, 0);
+    be16(file, records.size());
+    qint64 at = 78 + 8 * records.size();
+    QList<qint64> offsets;
+    for (const QByteArray &r : records) {
+        offsets.append(at);
+        at += r.size();
+    }
+    if (!offsetsIn.isEmpty())
+        offsets = offsetsIn;
+    for (qint64 o : offsets) {
+        be32(file, quint32(o));
+        be32(file, 0);
+    }
+    for (const QByteArray &r : records)
+        file.append(r);
+    if (offsetsOut != nullptr)
+        *offsetsOut = offsets;
+    return file;
+}
+
+class MobiFileTest : public ::testing::Test
+{
+protected:
+    QString write(const QByteArray &bytes, const QString &name = "book.mobi")
+    {
+        const QString path = dir.path() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+QStringList g_log;
+void capture(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_log.append(message);
+}
+
+TEST(PalmDoc, Decoding)
+{
+    struct Case
+    {
+        const char *label;
+        QByteArray in;
+        QByteArray out;
+    };
+    const Case cases[] = {
+        {"literals, a run and a space pair", QByteArray::fromHex("410362636 4c1").replace(" ", ""),
+         QByteArray::fromHex("416263642041")},
+        {"an overlapping copy", QByteArray::fromHex("61628013"), "abababab"},
+        {"ends with a pair's first byte", QByteArray::fromHex("616280"), "ab"},
+        {"a run cut short by the end", QByteArray::fromHex("05787a"), "xz"},
+        {"an empty record", QByteArray(), QByteArray()},
+        // Distance 0: the pair's bytes have no source and stay zero.
+        {"distance zero", QByteArray::fromHex("61628000"), QByteArray("ab\0\0\0", 5)},
+        // Distance 20 with 2 bytes produced: every position is passed over; a later literal still
+        // goes to the end of the output...
+        {"distance beyond the output", QByteArray::fromHex("616280a763"), "abc"},
+        // ...while a later pair writes at its position, and the gap behind it stays zero.
+        {"a pair after the gap", QByteArray::fromHex("616280a78013"), QByteArray("ab") + QByteArray(16, '\0')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(MobiinstapaperFile::palmDocDecode(c.in).toHex(), c.out.toHex());
+    }
+}
+
+TEST_F(MobiFileTest, RecordsTextAndImages)
+{
+    QImage red(3, 2, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    Book book;
+    book.textRecords = {QByteArray::fromHex("410362636 4c1").replace(" ", "") + "!", QByteArray(), "\x05hello?"};
+    book.imageRecords = {png, "GIF89a"};
+    const QString path = write(pdb(book));
+    MobiinstapaperFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.pdb().recordCount, 6);
+    EXPECT_TRUE(file.record(-1).isEmpty());
+    EXPECT_TRUE(file.record(6).isEmpty());
+    EXPECT_EQ(file.record(5), "GIF89a");  // the last record runs to the end of the file
+    EXPECT_EQ(file.record(2), QByteArray());
+    EXPECT_EQ(file.readAll(), "Abcd Ahello");
+    EXPECT_EQ(file.rawImage(1), png);
+    EXPECT_EQ(file.cover().size(), QSize(3, 2));
+    EXPECT_EQ(file.subject(), "A Title");
+
+    book.imageRecords.clear();
+    MobiinstapaperFile noImages(write(pdb(book), "plain.mobi"));
+    ASSERT_TRUE(noImages.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(noImages.cover().isNull());
+}
+
+TEST_F(MobiFileTest, CompressionKinds)
+{
+    Book book;
+    book.compression = 1;
+    book.textRecords = {"stored!", "text?"};
+    MobiinstapaperFile stored(write(pdb(book)));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.record(1), "stored!");
+    EXPECT_EQ(stored.readAll(), "storedtext");
+
+    book.compression = 17480;
+    MobiinstapaperFile huff(write(pdb(book), "huff.mobi"));
+    ASSERT_TRUE(huff.open(QIODevice::ReadOnly));
+    g_log.clear();
+    qInstallMessageHandler(capture);
+    EXPECT_TRUE(huff.readAll().isEmpty());
+    qInstallMessageHandler(nullptr);
+    EXPECT_TRUE(g_log.contains("Uhh.. I don't understand this yet"));
+}
+
+TEST_F(MobiFileTest, DamagedTablesAndSizes)
+{
+    Book book;
+    book.textRecords = {"a", "b"};
+    QByteArray cut = pdb(book).left(78 + 8);  // 3 records claimed, one table entry present
+    MobiinstapaperFile shortTable(write(cut, "cut.mobi"));
+    g_log.clear();
+    qInstallMessageHandler(capture);
+    EXPECT_FALSE(shortTable.open(QIODevice::ReadOnly));
+    qInstallMessageHandler(nullptr);
+    EXPECT_TRUE(g_log.contains("YOU DID SOMETHING WRONG DUMMY!"));
+
+    QByteArray empty = pdb(book).left(78);
+    empty[76] = 0;
+    empty[77] = 0;
+    MobiinstapaperFile none(write(empty, "none.mobi"));
+    EXPECT_FALSE(none.open(QIODevice::ReadOnly));
+
+    QList<qint64> offsets;
+    pdb(book, &offsets);
+    // Record 1 claims 30 MiB, record 2 runs backwards.
+    QList<qint64> bad = offsets;
+    bad[2] = bad[1] + 30 * 1024 * 1024;
+    MobiinstapaperFile huge(write(pdb(book, nullptr, bad), "huge.mobi"));
+    ASSERT_TRUE(huge.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(huge.record(1).isEmpty());
+    bad = offsets;
+    bad[2] = bad[1] - 10;
+    MobiinstapaperFile backwards(write(pdb(book, nullptr, bad), "back.mobi"));
+    ASSERT_TRUE(backwards.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(backwards.record(1).isEmpty());
+}
+
+TEST_F(MobiFileTest, ExthMetadata)
+{
+    Book book;
+    book.encoding = 1252;
+    book.fullName.clear();
+    book.exth = {{100, QByteArray::fromHex("e90041")}, {524, "de"}, {105, "Subject"}};
+    MobiinstapaperFile latin(write(pdb(book)));
+    ASSERT_TRUE(latin.open(QIODevice::ReadOnly));
+    EXPECT_EQ(latin.author(), QString(QChar(0xe9)));
+    EXPECT_EQ(latin.language(), "de");
+    EXPECT_EQ(latin.subject(), "Subject");
+
+    book.exth = {{101, "x", 8}, {100, "Hidden"}};
+    MobiinstapaperFile hidden(write(pdb(book), "hidden.mobi"));
+    ASSERT_TRUE(hidden.open(QIODevice::ReadOnly));
+    EXPECT_EQ(hidden.author(), "");
+
+    book.exthFlags = 0;
+    book.exth = {{100, "Author"}, {524, "en"}, {105, "T"}};
+    MobiinstapaperFile flagless(write(pdb(book), "flags.mobi"));
+    ASSERT_TRUE(flagless.open(QIODevice::ReadOnly));
+    EXPECT_EQ(flagless.author(), "");
+    EXPECT_EQ(flagless.language(), "");
+    EXPECT_EQ(flagless.subject(), "");
+
+    book.exthFlags = 0x40;
+    book.fullName = QByteArray(10000, 'n');
+    book.fullNameLengthOverride = 10000;
+    MobiinstapaperFile longName(write(pdb(book), "long.mobi"));
+    ASSERT_TRUE(longName.open(QIODevice::ReadOnly));
+    EXPECT_EQ(longName.subject().size(), 4096);
+}
+
+TEST_F(MobiFileTest, TextRecordsReusingOneRegionStopAtTheTextCap)
+{
+    Book book;
+    book.compression = 1;
+    const QByteArray region(100, 'x');
+    for (int i = 0; i < 40; ++i)
+        book.textRecords.append(region);
+    QList<qint64> offsets;
+    pdb(book, &offsets);
+    // Every odd text record starts where record 1 does, so the one region is read again and again.
+    QList<qint64> reuse = offsets;
+    for (int i = 1; i <= 40; i += 2) {
+        reuse[i] = offsets[1];
+        reuse[i + 1] = offsets[1] + 100;
+    }
+    MobiinstapaperFile file(write(pdb(book, nullptr, reuse)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const qint64 cap = MobiinstapaperFile::maxTextBytes();
+    MobiinstapaperFile::maxTextBytes() = 1000;
+    const QByteArray text = file.readAll();
+    MobiinstapaperFile::maxTextBytes() = cap;
+    EXPECT_EQ(text.size(), 1000);
+}
+
+} // namespace
