@@ -2,7 +2,10 @@
 // them out (big-endian).
 #include <QBuffer>
 #include <QImage>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -315,6 +318,147 @@ TEST_F(MobiFileTest, TextRecordsReusingOneRegionStopAtTheTextCap)
     const QByteArray text = file.readAll();
     MobiinstapaperFile::maxTextBytes() = cap;
     EXPECT_EQ(text.size(), 1000);
+}
+
+} // namespace
+
+// The parser and the plug-in shell.
+#include <QJsonObject>
+#include <QLocale>
+#include <QPluginLoader>
+#include <QSignalSpy>
+
+#include "mobiinstapaperreaderparser.h"
+#include "tezmon/PluginInterface.h"
+
+namespace {
+
+struct Parsed
+{
+    QList<Shortcover> shortcovers;
+    QList<Volume> volumes;
+};
+
+Parsed parseBook(const QString &path)
+{
+    MobiinstapaperReaderParser parser;
+    Parsed parsed;
+    QObject::connect(&parser, &ParserInterface::shortcoverParsed, [&](Shortcover &s) {
+        EXPECT_TRUE(parsed.volumes.isEmpty());
+        parsed.shortcovers.append(s);
+    });
+    QObject::connect(&parser, &ParserInterface::volumeParsed,
+                     [&](Volume &v, const QMap<QString, QVariant> &extra) {
+                         EXPECT_TRUE(extra.isEmpty());
+                         parsed.volumes.append(v);
+                     });
+    parser.parse(path);
+    return parsed;
+}
+
+TEST_F(MobiFileTest, ParserRecords)
+{
+    Book book;
+    book.textRecords = {"text"};
+    book.exth = {{100, "Ann Author"}, {524, "fr"}};
+    const QString local = write(pdb(book));
+    const QString url = "file://" + local;
+    const Parsed parsed = parseBook(url);
+    ASSERT_EQ(parsed.volumes.size(), 1);
+    ASSERT_EQ(parsed.shortcovers.size(), 1);
+    const Volume &v = parsed.volumes.first();
+    EXPECT_EQ(v.getId(), url);
+    EXPECT_EQ(v.getPageCount(), 1);
+    EXPECT_EQ(v.getContentType(), ContentTypeBook);
+    EXPECT_EQ(v.getTitle(), "A Title");
+    EXPECT_TRUE(v.value("description").isValid());
+    EXPECT_EQ(v.getAttribution(), "Ann Author");
+    EXPECT_EQ(v.getLanguage(), "fr");
+    EXPECT_EQ(v.getMimeType(), "application/mobi");
+    EXPECT_EQ(v.getPublicationDate().toDateTime(), QFileInfo(local).lastModified());
+    EXPECT_EQ(v.getUserID(), "mobi_user");
+    EXPECT_FALSE(v.getImageId().isEmpty());
+    const Shortcover &s = parsed.shortcovers.first();
+    EXPECT_EQ(s.getId(), url + "/shortcover");
+    EXPECT_EQ(s.getBookId(), url);
+    EXPECT_EQ(s.getContentType(), ContentTypeChapter);
+    EXPECT_EQ(s.getVolumeIndex(), 0);
+    EXPECT_EQ(s.getAttribute(ATTRIBUTE_MIME_TYPE).toString(), "application/mobi");
+    EXPECT_EQ(s.getUserID(), "mobi_user");
+
+    EXPECT_EQ(parseBook(local).volumes.value(0).getId(), local);
+    EXPECT_TRUE(parseBook(write("not a pdb", "x.mobi")).volumes.isEmpty());
+    EXPECT_TRUE(parseBook(dir.path() + "/missing.mobi").shortcovers.isEmpty());
+}
+
+TEST_F(MobiFileTest, LanguageFromTheTitleWhenTheBookHasNone)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    struct Case
+    {
+        QByteArray title;
+        QByteArray language;
+    };
+    const Case cases[] = {
+        {"\xe3\x81\xb2\xe3\x82\x89\xe3\x81\x8c\xe3\x81\xaa", "ja"},
+        {"\xe4\xb8\xad\xe6\x96\x87\xe4\xb9\xa6", "zh"},
+        {"Latin Title", "de"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        Book book;
+        book.fullName = c.title;
+        book.textRecords = {"text"};
+        EXPECT_EQ(parseBook(write(pdb(book))).volumes.value(0).getLanguage(), c.language);
+    }
+    QLocale::setDefault(before);
+}
+
+TEST_F(MobiFileTest, CoverOrNullImage)
+{
+    QImage blue(4, 4, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    blue.save(&buffer, "PNG");
+    Book book;
+    book.textRecords = {"text"};
+    book.imageRecords = {png};
+    Volume volume;
+    volume.setId("file://" + write(pdb(book)));
+    MobiinstapaperReaderParser parser;
+    QSignalSpy images(&parser, &ParserInterface::imageParsed);
+    parser.parseCoverImage(volume);
+    ASSERT_EQ(images.count(), 1);
+    EXPECT_EQ(images.first().at(1).value<QImage>().size(), QSize(4, 4));
+
+    book.imageRecords.clear();
+    volume.setId(write(pdb(book), "plain.mobi"));
+    parser.parseCoverImage(volume);
+    ASSERT_EQ(images.count(), 2);
+    EXPECT_TRUE(images.last().at(1).value<QImage>().isNull());
+    volume.setId(dir.path() + "/missing.mobi");
+    parser.parseCoverImage(volume);
+    EXPECT_EQ(images.count(), 2);
+}
+
+TEST(MobiPlugin, Identity)
+{
+    QPluginLoader loader(QStringLiteral(MOBI_PLUGIN_PATH));
+    const QJsonObject meta = loader.metaData();
+    EXPECT_EQ(meta.value("IID").toString(), "com.pelu.tezmon.Mobiinstapaper");
+    EXPECT_EQ(meta.value("className").toString(), "MobiinstapaperReaderPlugin");
+    auto *plugin = qobject_cast<PluginInterface *>(loader.instance());
+    ASSERT_NE(plugin, nullptr) << loader.errorString().toStdString();
+    EXPECT_EQ(loader.instance()->qt_metacast("MobiinstapaperReaderPlugin"), static_cast<void *>(loader.instance()));
+    EXPECT_EQ(plugin->fileExtensions(), QStringList({"*.mobi", "*.prc", "*.azw"}));
+    EXPECT_EQ(plugin->mimeTypes(),
+              QSet<QByteArray>({"application/x-mobiinstapaper-ebook", "application/mobi"}));
+    std::unique_ptr<ParserInterface> parser(plugin->parser());
+    ASSERT_NE(parser, nullptr);
+    EXPECT_FALSE(parser->prefers("/a.mobi"));
 }
 
 } // namespace

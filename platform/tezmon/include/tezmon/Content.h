@@ -24,6 +24,15 @@ public:
     void setMimeType(const QVariant &type) { m_values[QStringLiteral("mimeType")] = type; }
     void setImageId(const QVariant &id) { m_values[QStringLiteral("imageId")] = id; }
     void setContentType(ContentType type) { m_values[QStringLiteral("contentType")] = int(type); }
+    void setDescription(const QVariant &text) { m_values[QStringLiteral("description")] = text; }
+    void setAttribution(const QVariant &text) { m_values[QStringLiteral("attribution")] = text; }
+    void setPublicationDate(const QVariant &date) { m_values[QStringLiteral("publicationDate")] = date; }
+    // The language code as UTF-8 bytes.
+    void setLanguage(const QByteArray &code) { m_values[QStringLiteral("language")] = code; }
+    QString getDescription() const { return value(QStringLiteral("description")).toString(); }
+    QString getAttribution() const { return value(QStringLiteral("attribution")).toString(); }
+    QVariant getPublicationDate() const { return value(QStringLiteral("publicationDate")); }
+    QByteArray getLanguage() const { return value(QStringLiteral("language")).toByteArray(); }
 
     QString getId() const { return value(QStringLiteral("id")).toString(); }
     QString getBookId() const { return value(QStringLiteral("bookId")).toString(); }
