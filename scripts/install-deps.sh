@@ -20,6 +20,8 @@ packages=(
   libmp3lame-dev libgsf-bin
   # libmupdf.a links these statically
   libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev libfreetype-dev
+  # ZIM encyclopaedias
+  libzim-dev
   dbus dbus-bin dbus-daemon
   # session services
   libcld2-dev libuchardet-dev fontconfig fonts-dejavu-core fonts-dejavu-extra

@@ -1,0 +1,264 @@
+// The zim helper over a real ZIM file, and ZimBridge's protocol with scripted helpers.
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QElapsedTimer>
+
+#include <zim/writer/creator.h>
+#include <zim/writer/item.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "zimbridge.h"
+
+namespace {
+
+const QByteArray kMain = "<html><head><title>Main</title></head><body><a href=\"/A/Other\">other</a></body></html>";
+const QByteArray kOther = "<html><body>Other article</body></html>";
+const QByteArray kImage = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000001");
+
+void writeFixture(const QString &path)
+{
+    zim::writer::Creator creator;
+    creator.configIndexing(false, "eng");
+    creator.startZimCreation(path.toStdString());
+    const zim::writer::Hints front = {{zim::writer::FRONT_ARTICLE, 1}};
+    creator.addItem(zim::writer::StringItem::create("A/Main_Page", "text/html", "Main Page", front,
+                                                    kMain.toStdString()));
+    creator.addItem(zim::writer::StringItem::create("A/Other", "text/html", "Other", front, kOther.toStdString()));
+    creator.addItem(zim::writer::StringItem::create("I/logo.png", "image/png", "", zim::writer::Hints(),
+                                                    kImage.toStdString()));
+    creator.addRedirection("A/Redirect", "Redirect", "A/Other", front);
+    creator.setMainPath("A/Main_Page");
+    creator.addMetadata("Title", "Test Wiki");
+    creator.addMetadata("Creator", "Wiki Authors");
+    creator.addMetadata("Publisher", "Pelu");
+    creator.addMetadata("Date", "2026-12-17");
+    creator.addMetadata("Description", "A small wiki");
+    creator.addMetadata("Language", "eng");
+    creator.finishZimCreation();
+}
+
+// Runs the helper on file with the commands; the answers split at the end markers.
+QList<QByteArray> ask(const QString &file, const QList<QByteArray> &commands, int *status = nullptr)
+{
+    QProcess helper;
+    helper.start(ZIM_HELPER_PATH, {file});
+    EXPECT_TRUE(helper.waitForStarted(10000));
+    for (const QByteArray &c : commands)
+        helper.write(c + "\n");
+    helper.closeWriteChannel();
+    EXPECT_TRUE(helper.waitForFinished(30000));
+    if (status != nullptr)
+        *status = helper.exitCode();
+    QList<QByteArray> result;
+    const QByteArray output = helper.readAllStandardOutput();
+    int from = 0;
+    for (;;) {
+        const int at = output.indexOf("___EOF___", from);
+        if (at < 0)
+            break;
+        result.append(output.mid(from, at - from));
+        from = at + 9;
+    }
+    EXPECT_EQ(from, output.size()) << "nothing but answers on standard output";
+    return result;
+}
+
+class ZimTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wiki = dir.path() + "/wiki.zim";
+        static bool written = false;
+        static QString fixture;
+        if (!written) {
+            static QTemporaryDir shared;
+            fixture = shared.path() + "/wiki.zim";
+            writeFixture(fixture);
+            written = true;
+        }
+        QFile::copy(fixture, wiki);
+        ZimBridge::setHelperPathForTesting(QString());
+        ZimBridge::waitMs() = 30000;
+    }
+    void TearDown() override
+    {
+        ZimBridge::setHelperPathForTesting(QString());
+        ZimBridge::waitMs() = 30000;
+    }
+    QString script(const QString &name, const QString &body)
+    {
+        const QString path = dir.path() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+        file.close();
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+        return path;
+    }
+    QTemporaryDir dir;
+    QString wiki;
+};
+
+TEST_F(ZimTest, TheHelperAnswersTheCommandTable)
+{
+    int status = -1;
+    const QList<QByteArray> answers = ask(wiki,
+                                          {"title", "author", "publisher", "date", "description", "language",
+                                           "mainurl", "findx A/Main_Page", "findx I/logo.png", "findx A/Redirect",
+                                           "findx A/Missing", "search Oth", "quit", "title"},
+                                          &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(answers.size(), 12);  // nothing after quit
+    EXPECT_EQ(answers.at(0), "Test Wiki");
+    EXPECT_EQ(answers.at(1), "Wiki Authors");
+    EXPECT_EQ(answers.at(2), "Pelu");
+    EXPECT_EQ(answers.at(3), "2026-12-17");
+    EXPECT_EQ(answers.at(4), "A small wiki");
+    EXPECT_EQ(answers.at(5), "eng");
+    EXPECT_EQ(answers.at(6), "A/Main_Page");
+    EXPECT_EQ(answers.at(7), kMain);
+    EXPECT_EQ(answers.at(8), kImage);
+    EXPECT_EQ(answers.at(9), kOther);
+    EXPECT_EQ(answers.at(10), "");
+    EXPECT_EQ(answers.at(11), "A/Other\n");
+}
+
+TEST_F(ZimTest, DamagedFilesAnswerEmpty)
+{
+    QFile::copy(wiki, dir.path() + "/cut.zim");
+    QFile cut(dir.path() + "/cut.zim");
+    cut.resize(cut.size() / 2);
+    QFile text(dir.path() + "/text.zim");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a zim file");
+    text.close();
+    for (const QString &file : {dir.path() + "/cut.zim", dir.path() + "/text.zim", dir.path() + "/missing.zim"}) {
+        SCOPED_TRACE(file.toStdString());
+        int status = -1;
+        const QList<QByteArray> answers = ask(file, {"title", "mainurl", "findx A/Other", "search O"}, &status);
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(answers.size(), 4);
+        for (const QByteArray &a : answers)
+            EXPECT_TRUE(a.isEmpty());
+    }
+}
+
+TEST_F(ZimTest, TheBridgeOverTheRealHelper)
+{
+    ZimBridge::setHelperPathForTesting(ZIM_HELPER_PATH);
+    ZimBridge bridge(dir.path() + "/wiki.zimaa");
+    EXPECT_EQ(bridge.filePath(), wiki);
+    EXPECT_EQ(bridge.getTitle(), "Test Wiki");
+    EXPECT_EQ(bridge.getMainPageUrl(), "A/Main_Page");
+    EXPECT_EQ(bridge.getArticle("A/Other"), kOther);
+    EXPECT_EQ(bridge.autocomplete("Oth"), QStringList{"A/Other"});
+    EXPECT_EQ(bridge.getLanguage(), "eng");
+}
+
+TEST_F(ZimTest, BridgeProtocolWithScriptedHelpers)
+{
+    struct Case
+    {
+        const char *label;
+        QString body;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"marker split over two reads", "read c; printf 'ans___E'; sleep 0.2; printf 'OF___'; sleep 5",
+         "ans"},
+        {"standard error logged, answer unchanged", "read c; echo oops >&2; printf 'x___EOF___'; sleep 5", "x"},
+        {"marker alone", "read c; printf '___EOF___'; sleep 5", ""},
+        {"helper ends mid-answer", "read c; printf 'partial'", "partial"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ZimBridge::setHelperPathForTesting(script("helper", c.body));
+        ZimBridge bridge(wiki);
+        EXPECT_EQ(bridge.getMainPageUrl(), c.expected);
+    }
+    ZimBridge::setHelperPathForTesting(script("nul", "read c; printf 'Wiki\\000rest___EOF___'; sleep 5"));
+    EXPECT_EQ(ZimBridge(wiki).getTitle(), "Wiki");
+    ZimBridge::setHelperPathForTesting(script("empty", "read c; printf '___EOF___'; sleep 5"));
+    EXPECT_TRUE(ZimBridge(wiki).autocomplete("x").isEmpty());
+}
+
+TEST_F(ZimTest, WhatTheBridgeSendsAndStarts)
+{
+    const QString log = dir.path() + "/log";
+    ZimBridge::setHelperPathForTesting(script(
+        "recorder", QString("echo \"start $*\" >> '%1'\nwhile read c; do echo \"$c\" >> '%1'; printf '___EOF___'; done")
+                        .arg(log)));
+    {
+        ZimBridge bridge(dir.path() + "/books/wiki.zimaa");
+        EXPECT_TRUE(bridge.getArticle("A/One\nmainurl").isEmpty());  // a line feed: not sent
+        bridge.getArticle(QString::fromUtf8("A/Caf\xc3\xa9"));
+        bridge.getTitle();
+    }
+    {
+        ZimBridge unstarted(wiki);  // destroyed without a command: nothing started, nothing sent
+    }
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "start " + (dir.path() + "/books/wiki.zim").toUtf8() + "\nfindx A/Caf\xc3\xa9\ntitle\n");
+
+    // No helper: empty answers, and each command tries to start it again.
+    ZimBridge::setHelperPathForTesting(dir.path() + "/no-such-helper");
+    ZimBridge lost(wiki);
+    EXPECT_TRUE(lost.getTitle().isEmpty());
+    EXPECT_TRUE(lost.getArticle("A/Other").isEmpty());
+}
+
+TEST_F(ZimTest, ASilentHelperIsStoppedAfterTheWait)
+{
+    ZimBridge::waitMs() = 300;
+    ZimBridge::setHelperPathForTesting(script("silent", "read c; printf 'so far'; sleep 60"));
+    ZimBridge bridge(wiki);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(bridge.getMainPageUrl(), "so far");
+    EXPECT_LT(clock.elapsed(), 10000);
+}
+
+TEST_F(ZimTest, TwoBridgesOnTwoThreadsNeverInterleave)
+{
+    const QString log = dir.path() + "/exchanges";
+    // Each exchange writes "begin", pauses, writes "end": overlapping exchanges would interleave.
+    ZimBridge::setHelperPathForTesting(script(
+        "slow", QString("while read c; do echo \"begin $1\" >> '%1'; sleep 0.05; echo \"end $1\" >> '%1'; "
+                        "printf '___EOF___'; done")
+                    .arg(log)));
+    auto work = [&](const QString &name) {
+        ZimBridge bridge(dir.path() + "/" + name);
+        for (int i = 0; i < 5; ++i)
+            bridge.getTitle();
+    };
+    std::thread a(work, QStringLiteral("a.zim"));
+    std::thread b(work, QStringLiteral("b.zim"));
+    a.join();
+    b.join();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 20);
+    for (int i = 0; i + 1 < 20; i += 2) {
+        EXPECT_TRUE(lines.at(i).startsWith("begin"));
+        EXPECT_EQ(lines.at(i + 1), "end" + lines.at(i).mid(5));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
