@@ -4,6 +4,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QSignalSpy>
 #include <QElapsedTimer>
 
 #include <zim/writer/creator.h>
@@ -14,7 +17,9 @@
 #include <memory>
 #include <thread>
 
+#include "wikipediareaderparser.h"
 #include "zimbridge.h"
+#include "tezmon/PluginInterface.h"
 
 namespace {
 
@@ -252,6 +257,89 @@ TEST_F(ZimTest, TwoBridgesOnTwoThreadsNeverInterleave)
         EXPECT_TRUE(lines.at(i).startsWith("begin"));
         EXPECT_EQ(lines.at(i + 1), "end" + lines.at(i).mid(5));
     }
+}
+
+struct Parsed
+{
+    QList<Shortcover> chapters;
+    QList<Volume> books;
+};
+
+Parsed parseWith(const QString &path)
+{
+    WikipediaReaderParser parser;
+    Parsed parsed;
+    QObject::connect(&parser, &ParserInterface::shortcoverParsed, [&](Shortcover &c) {
+        EXPECT_TRUE(parsed.books.isEmpty());
+        parsed.chapters.append(c);
+    });
+    QObject::connect(&parser, &ParserInterface::volumeParsed,
+                     [&](Volume &v, const QMap<QString, QVariant> &extra) {
+                         EXPECT_TRUE(extra.isEmpty());
+                         parsed.books.append(v);
+                     });
+    parser.parse(path);
+    return parsed;
+}
+
+TEST_F(ZimTest, ParserRecordsFromTheHelper)
+{
+    ZimBridge::setHelperPathForTesting(ZIM_HELPER_PATH);
+    const QString url = "file://" + wiki;
+    const Parsed parsed = parseWith(url);
+    ASSERT_EQ(parsed.chapters.size(), 1);
+    ASSERT_EQ(parsed.books.size(), 1);
+    const Volume &book = parsed.books.first();
+    EXPECT_EQ(book.getId(), url);
+    EXPECT_EQ(book.getPageCount(), 1);
+    EXPECT_EQ(book.getContentType(), ContentTypeBook);
+    EXPECT_EQ(book.getAttribute(ATTRIBUTE_TITLE).toString(), "Test Wiki");
+    EXPECT_EQ(book.getAttribute(ATTRIBUTE_DESCRIPTION).toString(), "A small wiki");
+    EXPECT_EQ(book.getAttribute(ATTRIBUTE_ATTRIBUTION).toString(), "Wiki Authors");
+    EXPECT_EQ(book.getAttribute(ATTRIBUTE_MIME_TYPE).toString(), "application/wikipedia");
+    EXPECT_EQ(book.getAttribute(ATTRIBUTE_DATE).toString(), "2026-12-17");
+    EXPECT_EQ(book.getAttribute(ATTRIBUTE_LANGUAGE).toString(), "eng");
+    EXPECT_EQ(book.getUserID(), "wikipedia_user");
+    const Shortcover &chapter = parsed.chapters.first();
+    EXPECT_EQ(chapter.getId(), url + "/shortcover");
+    EXPECT_EQ(chapter.getBookId(), url);
+    EXPECT_EQ(chapter.getContentType(), ContentTypeChapter);
+    EXPECT_EQ(chapter.getVolumeIndex(), 0);
+    EXPECT_EQ(chapter.getTitle(), "Test Wiki");
+    EXPECT_EQ(chapter.getUserID(), "wikipedia_user");
+
+    // ".zimaa" ids are kept while the helper reads the ".zim" file.
+    const Parsed split = parseWith(dir.path() + "/wiki.zimaa");
+    EXPECT_EQ(split.books.value(0).getId(), dir.path() + "/wiki.zimaa");
+    EXPECT_EQ(split.books.value(0).getAttribute(ATTRIBUTE_TITLE).toString(), "Test Wiki");
+
+    // Without a helper the same records, with empty fields.
+    ZimBridge::setHelperPathForTesting(dir.path() + "/no-helper");
+    const Parsed empty = parseWith(url);
+    ASSERT_EQ(empty.books.size(), 1);
+    EXPECT_TRUE(empty.books.first().getAttribute(ATTRIBUTE_TITLE).isValid());
+    EXPECT_EQ(empty.books.first().getAttribute(ATTRIBUTE_TITLE).toString(), "");
+    EXPECT_EQ(empty.chapters.value(0).getTitle(), "");
+    EXPECT_EQ(empty.books.first().getAttribute(ATTRIBUTE_MIME_TYPE).toString(), "application/wikipedia");
+
+    WikipediaReaderParser parser;
+    QSignalSpy images(&parser, &ParserInterface::imageParsed);
+    parser.parseCoverImage(book);
+    EXPECT_EQ(images.count(), 0);
+    EXPECT_FALSE(parser.prefers(url));
+}
+
+TEST(ZimPlugin, Identity)
+{
+    QPluginLoader loader(QStringLiteral(ZIM_PLUGIN_PATH));
+    EXPECT_EQ(loader.metaData().value("IID").toString(), "com.pelu.tezmon.Wikipedia");
+    EXPECT_EQ(loader.metaData().value("className").toString(), "WikipediaReaderPlugin");
+    auto *plugin = qobject_cast<PluginInterface *>(loader.instance());
+    ASSERT_NE(plugin, nullptr) << loader.errorString().toStdString();
+    EXPECT_EQ(plugin->fileExtensions(), QStringList({"*.zim", "*.zimaa"}));
+    EXPECT_EQ(plugin->mimeTypes(), QSet<QByteArray>({"application/x-Wikipedia-ebook", "application/wikipedia"}));
+    std::unique_ptr<ParserInterface> parser(plugin->parser());
+    EXPECT_NE(parser, nullptr);
 }
 
 } // namespace
