@@ -1,6 +1,7 @@
 // The zim helper over a real ZIM file, and ZimBridge's protocol with scripted helpers.
 #include <QCoreApplication>
 #include <QFile>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <thread>
 
+#include "wikipedianetwork.h"
 #include "wikipediareaderparser.h"
 #include "zimbridge.h"
 #include "tezmon/PluginInterface.h"
@@ -327,6 +329,92 @@ TEST_F(ZimTest, ParserRecordsFromTheHelper)
     parser.parseCoverImage(book);
     EXPECT_EQ(images.count(), 0);
     EXPECT_FALSE(parser.prefers(url));
+}
+
+// Reads a reply to its end with reads of at most chunk bytes; the sizes of the reads.
+QList<qint64> readInChunks(QNetworkReply *reply, qint64 chunk, QByteArray *body)
+{
+    QList<qint64> sizes;
+    char buffer[64];
+    while (reply->bytesAvailable() > 0) {
+        const qint64 n = reply->read(buffer, qMin<qint64>(chunk, sizeof buffer));
+        if (n <= 0)
+            break;
+        sizes.append(n);
+        body->append(buffer, static_cast<int>(n));
+    }
+    return sizes;
+}
+
+TEST_F(ZimTest, NetworkLayerServesFileUrlsFromTheHelper)
+{
+    const QString log = dir.path() + "/commands";
+    ZimBridge::setHelperPathForTesting(script(
+        "net", QString("while read c; do echo \"$c\" >> '%1'; case \"$c\" in\n"
+                       "  mainurl) printf 'A/Main___EOF___';;\n"
+                       "  'findx A/Main') printf '0123456789___EOF___';;\n"
+                       "  'findx A/Other') printf 'other___EOF___';;\n"
+                       "  *) printf '___EOF___';;\n"
+                       "esac; done")
+                   .arg(log)));
+    QNetworkAccessManager previous;
+    WikipediaNetworkAccessManager manager("file://" + wiki, &previous);
+    QSignalSpy mainFinished(&manager, &WikipediaNetworkAccessManager::mainFileFinished);
+
+    auto fetch = [&](const QString &url) {
+        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(url))));
+        QSignalSpy ready(reply.get(), &QNetworkReply::readyRead);
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QSignalSpy failed(reply.get(), &QNetworkReply::errorOccurred);
+        for (int i = 0; i < 200 && ready.isEmpty() && finished.isEmpty(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QByteArray body;
+        const QList<qint64> sizes = readInChunks(reply.get(), 4, &body);
+        struct Result
+        {
+            QByteArray body;
+            QList<qint64> sizes;
+            int finished;
+            int failedCode;
+            int readyBeforeRead;
+            QVariant type;
+            QVariant length;
+        };
+        return Result{body, sizes, int(finished.count()),
+                      failed.isEmpty() ? -1 : failed.first().at(0).toInt(),
+                      int(ready.count()), reply->header(QNetworkRequest::ContentTypeHeader),
+                      reply->header(QNetworkRequest::ContentLengthHeader)};
+    };
+
+    const auto main = fetch("file://" + wiki + "/shortcover");
+    EXPECT_EQ(main.body, "0123456789");
+    EXPECT_EQ(main.sizes, (QList<qint64>{4, 4, 2}));
+    EXPECT_EQ(main.finished, 1);
+    EXPECT_EQ(main.type.toString(), "text/html");
+    EXPECT_EQ(main.length.toInt(), 10);
+    EXPECT_EQ(fetch("file://" + wiki + "/A/Other").body, "0123456789");
+    EXPECT_EQ(fetch("file:///A/Other").body, "other");
+    EXPECT_EQ(fetch("FILE:///A/Other").body, "other");
+    fetch(QString::fromUtf8("file:///A/Caf%C3%A9"));
+
+    const auto missing = fetch("file:///A/Missing");
+    EXPECT_EQ(missing.failedCode, int(QNetworkReply::ContentNotFoundError));
+    EXPECT_EQ(missing.finished, 1);
+    EXPECT_EQ(missing.readyBeforeRead, 0);
+    EXPECT_TRUE(missing.body.isEmpty());
+    EXPECT_GE(mainFinished.count(), 1);
+
+    // Another scheme goes to the standard manager and still counts as outstanding.
+    std::unique_ptr<QNetworkReply> other(manager.get(QNetworkRequest(QUrl("data:text/plain,hello"))));
+    EXPECT_EQ(manager.outstandingCount(), 1);
+        for (int i = 0; i < 200 && !other->isFinished(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    other.reset();
+
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("mainurl\nfindx A/Main\nmainurl\nfindx A/Main\nfindx A/Other\n"
+                                         "findx A/Other\nfindx A/Caf\xc3\xa9\nfindx A/Missing\n"));
 }
 
 TEST(ZimPlugin, Identity)
