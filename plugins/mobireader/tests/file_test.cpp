@@ -462,3 +462,183 @@ TEST(MobiPlugin, Identity)
 }
 
 } // namespace
+
+// The network layer that serves the book to the web view.
+#include <QNetworkReply>
+#include <QTextCodec>
+
+#include "TestBus.h"
+#include "TezmonTesting.h"
+#include "mobinetwork.h"
+#include "tezmon/MoltraneProxyFacade.h"
+
+namespace {
+
+struct Fetched
+{
+    QByteArray body;
+    int finished = 0;
+    int errorCode = -1;
+    QVariant type;
+    QVariant length;
+    QByteArray systems;
+};
+
+Fetched fetch(QNetworkAccessManager &manager, const QUrl &url, QNetworkAccessManager::Operation op =
+                                                                    QNetworkAccessManager::GetOperation)
+{
+    QNetworkRequest request(url);
+    std::unique_ptr<QNetworkReply> reply(op == QNetworkAccessManager::PostOperation ? manager.post(request, QByteArray("x"))
+                                                                                     : manager.get(request));
+    Fetched result;
+    QObject::connect(reply.get(), &QNetworkReply::finished, [&] { ++result.finished; });
+    QObject::connect(reply.get(), &QNetworkReply::errorOccurred,
+                     [&](QNetworkReply::NetworkError e) { result.errorCode = int(e); });
+    tezmon::testing::waitFor([&] { return result.finished > 0; }, 20000);
+    char chunk[7];
+    for (;;) {
+        const qint64 n = reply->read(chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        result.body.append(chunk, static_cast<int>(n));
+    }
+    tezmon::testing::spin(20);
+    result.type = reply->header(QNetworkRequest::ContentTypeHeader);
+    result.length = reply->header(QNetworkRequest::ContentLengthHeader);
+    result.systems = reply->rawHeader(MobiinstapaperNetworkReply::kWritingSystemsHeader);
+    return result;
+}
+
+TEST(MobiImageTags, Rewriting)
+{
+    struct Case
+    {
+        const char *label;
+        QByteArray in;
+        QByteArray out;
+    };
+    const QString path = "/books/a b.mobi";
+    const Case cases[] = {
+        {"value then a space", "<p><img recindex=\"00012\" align=\"left\">x",
+         "<p><img src=\"mobi:///books/a b.mobi?recindex=12\" recindex=\"00012\" align=\"left\">x"},
+        {"value then >", "<img recindex=\"00012\">", "<img recindex=\"00012\">"},
+        {"value then />", "<img recindex=00012/>", "<img recindex=00012/>"},
+        {"hirecindex first", "<img hirecindex=\"00005\" recindex=\"00002\" >",
+         "<img src=\"mobi:///books/a b.mobi?recindex=5\" hirecindex=\"00005\" recindex=\"00002\" >"},
+        {"all zeros", "<img recindex=\"00000\" >", "<img recindex=\"00000\" >"},
+        {"no image", "<p>plain</p>", "<p>plain</p>"},
+        {"two tags", "<img recindex=\"1\" ><img recindex=\"2\" >",
+         "<img src=\"mobi:///books/a b.mobi?recindex=1\" recindex=\"1\" ><img src=\"mobi:///books/a "
+         "b.mobi?recindex=2\" recindex=\"2\" >"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(MobiinstapaperNetworkReply::rewriteImageTags(c.in, path), c.out);
+    }
+    // A quote, "?" or "#" in the file name would break the attribute or the URL.
+    EXPECT_EQ(MobiinstapaperNetworkReply::rewriteImageTags("<img recindex=\"3\" >", "/b/x\"?#.mobi"),
+              "<img src=\"mobi:///b/x%22%3F%23.mobi?recindex=3\" recindex=\"3\" >");
+}
+
+class MobiNetworkTest : public MobiFileTest
+{
+protected:
+    void SetUp() override
+    {
+        bus = std::make_unique<sessionservice::testbus::PrivateBus>();
+        ASSERT_TRUE(bus->isUp());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
+    }
+    void startMoltrane()
+    {
+#ifdef MOLTRANE_PROGRAM
+        moltrane = bus->startService(MOLTRANE_PROGRAM, "com.pelu.tezmon.Moltrane");
+        ASSERT_NE(moltrane, nullptr);
+#else
+        GTEST_SKIP() << "moltrane is not part of this build";
+#endif
+    }
+    QString book(const QByteArray &text, const QList<QByteArray> &images = {}, const QString &name = "book.mobi")
+    {
+        Book b;
+        b.compression = 1;
+        b.textRecords = {text + "\n"};
+        b.imageRecords = images;
+        return write(pdb(b), name);
+    }
+    std::unique_ptr<sessionservice::testbus::PrivateBus> bus;
+    std::unique_ptr<QProcess> moltrane;
+};
+
+TEST_F(MobiNetworkTest, WithoutTheServiceTheTextIsTakenAsUtf8)
+{
+    const QString path = book("<html><body>Hello <img recindex=\"00001\" ></body></html>", {"GIF89a..."});
+    QNetworkAccessManager previous;
+    MobiinstapaperNetworkAccessManager manager(&previous);
+    g_log.clear();
+    qInstallMessageHandler(capture);
+    const Fetched doc = fetch(manager, QUrl::fromLocalFile(path));
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(doc.body, "<html><body>Hello <img src=\"mobi://" + path.toUtf8() +
+                            "?recindex=1\" recindex=\"00001\" ></body></html>");
+    EXPECT_EQ(doc.type.toString(), "text/html; charset=UTF-8");
+    EXPECT_EQ(doc.length.toInt(), doc.body.size());
+    EXPECT_TRUE(doc.systems.isEmpty());
+    EXPECT_GE(doc.finished, 1);
+    ASSERT_FALSE(g_log.filter("not explicitly supported").isEmpty());
+    EXPECT_TRUE(g_log.filter("not explicitly supported").first().contains("\"\" not explicitly supported, assuming utf-8."));
+
+    // POST is answered as GET; images are typed by their first bytes.
+    const Fetched gif = fetch(manager, QUrl("mobi://" + path + "?recindex=1"), QNetworkAccessManager::PostOperation);
+    EXPECT_EQ(gif.body, "GIF89a...");
+    EXPECT_EQ(gif.type.toString(), "image/gif");
+    const Fetched none = fetch(manager, QUrl("mobi://" + path + "?recindex=7"));
+    EXPECT_TRUE(none.body.isEmpty());
+    EXPECT_EQ(none.length.toInt(), 0);
+    EXPECT_FALSE(none.type.isValid());
+
+    // A style sheet is no book: 203, then finished, no body.
+    write("body { }", "style.css");
+    const Fetched css = fetch(manager, QUrl::fromLocalFile(dir.path() + "/style.css"));
+    EXPECT_EQ(css.errorCode, int(QNetworkReply::ContentNotFoundError));
+    EXPECT_TRUE(css.body.isEmpty());
+    EXPECT_GE(css.finished, 1);
+}
+
+TEST_F(MobiNetworkTest, ImagesTypedByTheirFirstBytes)
+{
+    const QString path = book("x", {"GIF8", "\xff\xd8\xff", "\x89PNG", "BMxx", "data"});
+    MobiinstapaperNetworkAccessManager manager(nullptr);
+    const QStringList types = {"image/gif", "image/jpeg", "image/png", "image/bmp", ""};
+    for (int i = 0; i < types.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fetch(manager, QUrl("mobi://" + path + "?recindex=" + QString::number(i + 1))).type.toString(),
+                  types.at(i));
+    }
+    // Without a recindex: image 0, the record before the first image (here the text).
+    EXPECT_EQ(fetch(manager, QUrl("mobi://" + path)).body, "x\n");
+}
+
+TEST_F(MobiNetworkTest, TheServiceDecidesEncodingAndWritingSystems)
+{
+    startMoltrane();
+    QByteArray latin = "<html><body>";
+    for (int i = 0; i < 40; ++i)
+        latin += "Caf\xe9 cr\xe8me br\xfbl\xe9" "e, na\xefve fa\xe7" "ade. ";
+    latin += "</body></html>";
+    MobiinstapaperNetworkAccessManager manager(nullptr);
+    const Fetched converted = fetch(manager, QUrl::fromLocalFile(book(latin)));
+    EXPECT_TRUE(converted.body.contains("Caf\xc3\xa9 cr\xc3\xa8me"));
+    MoltraneProxyFacade detection;
+    QStringList expected;
+    for (int system : detection.writingSystemsForUTF8Bytes(converted.body))
+        expected.append(QString::number(system));
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(converted.systems, expected.join(", ").toUtf8());
+
+    const QByteArray utf8 = "<html><body>Gr\xc3\xbc\xc3\x9f" "e aus M\xc3\xbcnchen, sch\xc3\xb6ne Stra\xc3\x9f" "e.</body></html>";
+    EXPECT_EQ(detection.codecForBytes(utf8), "UTF-8");
+    EXPECT_EQ(fetch(manager, QUrl::fromLocalFile(book(utf8, {}, "utf8.mobi"))).body, utf8);
+}
+
+} // namespace
