@@ -1,7 +1,7 @@
 #include "mobiinstapaperreaderplugin.h"
 
 #include "mobiinstapaperreaderparser.h"
-#include "tezmon/Log.h"
+#include "mobiinstapaperreader.h"
 
 QSet<QByteArray> MobiinstapaperReaderPlugin::mimeTypes()
 {
@@ -13,11 +13,9 @@ QStringList MobiinstapaperReaderPlugin::fileExtensions()
     return {QStringLiteral("*.mobi"), QStringLiteral("*.prc"), QStringLiteral("*.azw")};
 }
 
-QWidget *MobiinstapaperReaderPlugin::reader(PluginState *, QWidget *)
+QWidget *MobiinstapaperReaderPlugin::reader(PluginState *state, QWidget *parent)
 {
-    // The web reader view is not built yet: the application gets no view rather than a pretend one.
-    qCWarning(ui) << Q_FUNC_INFO << "no Mobi reading view in this build";
-    return nullptr;
+    return new MobiinstapaperReader(state, parent);
 }
 
 ParserInterface *MobiinstapaperReaderPlugin::parser()

@@ -642,3 +642,48 @@ TEST_F(MobiNetworkTest, TheServiceDecidesEncodingAndWritingSystems)
 }
 
 } // namespace
+
+// The reading view in QtWebKit.
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebPage>
+
+#include "mobiinstapaperreader.h"
+#include "tezmon/PluginState.h"
+
+namespace {
+
+TEST_F(MobiNetworkTest, TheViewLoadsTheBookWithItsImages)
+{
+    QImage red(30, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const QString path =
+        book("<html><body><p>Mobipocket words appear here</p><img recindex=\"00001\" ></body></html>", {png});
+    PluginState state;
+    MobiinstapaperReader view(&state, nullptr);
+    EXPECT_EQ(view.scheme(), "mobi");
+    EXPECT_EQ(view.currentPageNumber(), -1);
+    Shortcover chapter;
+    chapter.setId(QUrl::fromLocalFile(path).toString());
+    view.setContent(chapter);
+    QSignalSpy done(&view, &DudidBookReaderBase::doneLoading);
+    view.reloadContent();
+    EXPECT_TRUE(view.isLoading());
+    ASSERT_TRUE(tezmon::testing::waitFor([&] { return !done.isEmpty() && !view.isLoading(); }, 20000));
+    EXPECT_EQ(view.networkAccessManager(), view.webView()->page()->networkAccessManager());
+    QWebFrame *frame = view.webView()->page()->mainFrame();
+    EXPECT_TRUE(frame->toPlainText().contains("Mobipocket words appear here"));
+    ASSERT_TRUE(tezmon::testing::waitFor([&] {
+        const QWebElementCollection images = frame->findAllElements("img");
+        return images.count() == 1 && images.at(0).geometry().size() == QSize(30, 20);
+    }, 20000));
+    const QWebElement image = frame->findAllElements("img").at(0);
+    EXPECT_TRUE(image.attribute("src").startsWith("mobi://"));
+    EXPECT_FALSE(view.webView()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
+}
+
+} // namespace
