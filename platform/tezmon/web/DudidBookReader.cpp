@@ -46,10 +46,17 @@ DudidBookReaderBase::DudidBookReaderBase(PluginState *state, QWidget *parent)
 {
     resize(600, 800);
     m_webkit->resize(size());
+    webView()->resize(size());
     connect(webView(), &QWebView::loadFinished, this, &DudidBookReaderBase::loadFinished);
 }
 
 DudidBookReaderBase::~DudidBookReaderBase() = default;
+
+void DudidBookReaderBase::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_webkit->resize(event->size());
+}
 
 QNetworkAccessManager *DudidBookReaderBase::networkAccessManager()
 {

@@ -1,6 +1,6 @@
 #include "wikipediareaderplugin.h"
 
-#include "tezmon/Log.h"
+#include "wikipediareader.h"
 #include "wikipediareaderparser.h"
 
 QSet<QByteArray> WikipediaReaderPlugin::mimeTypes()
@@ -13,11 +13,9 @@ QStringList WikipediaReaderPlugin::fileExtensions()
     return {QStringLiteral("*.zim"), QStringLiteral("*.zimaa")};
 }
 
-QWidget *WikipediaReaderPlugin::reader(PluginState *, QWidget *)
+QWidget *WikipediaReaderPlugin::reader(PluginState *state, QWidget *parent)
 {
-    // The web reader view is not built yet: the application gets no view rather than a pretend one.
-    qCWarning(ui) << Q_FUNC_INFO << "no ZIM reading view in this build";
-    return nullptr;
+    return new WikipediaReader(state, parent);
 }
 
 ParserInterface *WikipediaReaderPlugin::parser()

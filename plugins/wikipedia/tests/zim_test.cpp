@@ -1,5 +1,11 @@
 // The zim helper over a real ZIM file, and ZimBridge's protocol with scripted helpers.
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTest>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebPage>
+
+#include <functional>
 #include <QFile>
 #include <QNetworkReply>
 #include <QProcess>
@@ -18,7 +24,9 @@
 #include <memory>
 #include <thread>
 
+#include "tezmon/PowerManager.h"
 #include "wikipedianetwork.h"
+#include "wikipediareader.h"
 #include "wikipediareaderparser.h"
 #include "zimbridge.h"
 #include "tezmon/PluginInterface.h"
@@ -261,6 +269,19 @@ TEST_F(ZimTest, TwoBridgesOnTwoThreadsNeverInterleave)
     }
 }
 
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
 struct Parsed
 {
     QList<Shortcover> chapters;
@@ -417,6 +438,43 @@ TEST_F(ZimTest, NetworkLayerServesFileUrlsFromTheHelper)
                                          "findx A/Other\nfindx A/Caf\xc3\xa9\nfindx A/Missing\n"));
 }
 
+TEST_F(ZimTest, TheViewShowsTheMainPageAndFollowsItsLink)
+{
+    ZimBridge::setHelperPathForTesting(ZIM_HELPER_PATH);
+    const QString url = "file://" + wiki;
+    WikipediaReader view(nullptr, nullptr);
+    EXPECT_EQ(view.currentPageNumber(), -1);
+    Shortcover chapter;
+    chapter.setId(url + "/shortcover");
+    chapter.setBookId(url);
+    view.setContent(chapter);
+    QSignalSpy header(&view, &DudidBookReaderBase::setHeaderText);
+    view.reloadContent();
+    EXPECT_TRUE(view.isLoading());
+    EXPECT_FALSE(PowerManager::sharedInstance()->requestSuspend());  // refused while loading
+    QWebFrame *frame = view.webView()->page()->mainFrame();
+    ASSERT_TRUE(waitUntil([&] { return !view.isLoading() && frame->toPlainText().contains("other"); }));
+    EXPECT_TRUE(PowerManager::sharedInstance()->requestSuspend());
+    ASSERT_FALSE(header.isEmpty());
+    EXPECT_EQ(header.last().at(0).toString(), "Main");
+    EXPECT_EQ(view.networkAccessManager(), view.webView()->page()->networkAccessManager());
+
+    // Page guards: one page, so neither way moves.
+    EXPECT_EQ(view.currentPageNumber(), 1);
+    view.goToPrevPage();
+    view.goToNextPage();
+    EXPECT_EQ(view.currentPageNumber(), 1);
+
+    // The link loads A/Other through the helper.
+    const QWebElement link = frame->findFirstElement("a");
+    ASSERT_FALSE(link.isNull());
+    view.resize(600, 800);
+    view.show();
+    QTest::mouseClick(view.webView(), Qt::LeftButton, {}, link.geometry().center());
+    ASSERT_TRUE(waitUntil([&] { return frame->toPlainText().contains("Other article"); }));
+    EXPECT_EQ(frame->url().path(), "/A/Other");
+}
+
 TEST(ZimPlugin, Identity)
 {
     QPluginLoader loader(QStringLiteral(ZIM_PLUGIN_PATH));
@@ -434,7 +492,9 @@ TEST(ZimPlugin, Identity)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

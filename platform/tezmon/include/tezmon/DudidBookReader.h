@@ -76,6 +76,7 @@ protected slots:
     virtual void loadFinished(bool ok);
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void updatePageCount();
 
     int m_currentPage = 0;
