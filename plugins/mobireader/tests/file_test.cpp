@@ -687,3 +687,39 @@ TEST_F(MobiNetworkTest, TheViewLoadsTheBookWithItsImages)
 }
 
 } // namespace
+
+namespace {
+
+// A reply that carries only the header the view reads.
+class HeaderReply : public QNetworkReply
+{
+public:
+    explicit HeaderReply(const QByteArray &systems)
+    {
+        if (!systems.isNull())
+            setRawHeader(MobiinstapaperNetworkReply::kWritingSystemsHeader, systems);
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+
+TEST(MobiView, WritingSystemsFromTheReplyHeader)
+{
+    MobiinstapaperReader view(nullptr, nullptr);
+    HeaderReply none{QByteArray()};
+    view.finished(&none);
+    EXPECT_TRUE(view.articleWritingSystems().isEmpty());
+    HeaderReply two("1, 2");
+    view.finished(&two);
+    EXPECT_EQ(view.articleWritingSystems(),
+              (QList<QFontDatabase::WritingSystem>{QFontDatabase::Latin, QFontDatabase::Greek}));
+    HeaderReply odd("3,x, 25");
+    view.finished(&odd);
+    EXPECT_EQ(view.articleWritingSystems(),
+              (QList<QFontDatabase::WritingSystem>{QFontDatabase::Cyrillic, QFontDatabase::Any,
+                                                   QFontDatabase::SimplifiedChinese}));
+}
+
+} // namespace
