@@ -12,6 +12,18 @@ packages=(
   libicu-dev libzip-dev zlib1g-dev libxxhash-dev nettle-dev unzip libpugixml-dev nlohmann-json3-dev
   # Qt 5 for services and plug-ins
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5dbus5 libqt5sensors5-dev
+  # reading-application stand-in and its plug-ins (sketch SVG, card pictures)
+  libqt5svg5-dev
+  # comics and audio-book plug-ins: archives, renderers, playback; their test fixtures
+  libarchive-dev libmupdf-dev mupdf-tools antiword
+  qtmultimedia5-dev libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  libmp3lame-dev libgsf-bin
+  # libmupdf.a links these statically
+  libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev libfreetype-dev
+  # ZIM encyclopaedias
+  libzim-dev
+  # the web reader of the stand-in (Mobi and ZIM views)
+  libqt5webkit5-dev
   dbus dbus-bin dbus-daemon
   # session services
   libcld2-dev libuchardet-dev fontconfig fonts-dejavu-core fonts-dejavu-extra

@@ -1,0 +1,4 @@
+#include "tezmon/ParserInterface.h"
+
+ParserInterface::ParserInterface(QObject *parent) : QObject(parent) {}
+ParserInterface::~ParserInterface() = default;
