@@ -1,0 +1,271 @@
+/* The math module (libVelinorMath): C entry tables of its document and parse-tree interfaces, the
+ * implementation tables its types answer, and the records of its node types. */
+#ifndef QE_MATH_H
+#define QE_MATH_H
+
+#include "qe/2d.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* {columnStart, columnStop, rowStart, rowStop}, inclusive; -1 when unset. */
+typedef struct QeCellRange {
+  int32_t columnStart;
+  int32_t columnStop;
+  int32_t rowStart;
+  int32_t rowStop;
+} QeCellRange;
+
+/* What MathCellNode_getData answers: rows first. */
+typedef struct QeMathCellData {
+  int32_t rowStart;
+  int32_t rowStop;
+  int32_t columnStart;
+  int32_t columnStop;
+} QeMathCellData;
+
+/* MathBorderNode_getData: type 0 horizontal, 1 vertical. */
+typedef struct QeMathBorderData {
+  int32_t type;
+  int32_t position;
+  int32_t start;
+  int32_t stop;
+} QeMathBorderData;
+
+typedef struct QeMathTableData {
+  int32_t rowCount;
+  int32_t columnCount;
+} QeMathTableData;
+
+/* Construction block of a candidate character. */
+typedef struct QeMathCandidateCharacterParameters {
+  void* node; /* QE_MathTerminalNode */
+  int32_t candidateIndex;
+  int32_t characterIndex;
+} QeMathCandidateCharacterParameters;
+
+/* ---- Node records ------------------------------------------------------------------------------------ */
+
+typedef struct QeMathNonTerminalNode {
+  Qe2DNonTerminalNode base;
+  QeCellRange cells;
+} QeMathNonTerminalNode;
+
+typedef struct QeMathRuleNode {
+  Qe2DRuleNode base;
+  QeCellRange cells;
+} QeMathRuleNode;
+
+typedef struct QeMathTableNode {
+  QeMathRuleNode rule;
+  int32_t columnCount;
+  int32_t rowCount;
+} QeMathTableNode;
+
+typedef struct QeMathTerminalNode {
+  Qe2DTerminalNode base;
+  QeCellRange cells;
+} QeMathTerminalNode;
+
+/* Cell words: columnStart, columnStop, rowStart, rowStop. Border words: type, position, start, stop. */
+typedef struct QeMathCellNode {
+  QeMathNonTerminalNode node;
+  int32_t data[4];
+} QeMathCellNode;
+
+typedef QeMathCellNode QeMathBorderNode;
+
+typedef struct QeMathCandidateCharacter {
+  QeObjectHeader header;
+  void* node; /* held */
+  int32_t candidateIndex;
+  int32_t characterIndex;
+} QeMathCandidateCharacter;
+
+/* The math document: the 2D document, the builders' node stack and the cached parse tree. */
+typedef struct QeMathDocument {
+  Qe2DDocument base;
+  void** stack;
+  uint32_t stackCount;
+  uint32_t stackCapacity;
+  void* parseTree; /* held */
+} QeMathDocument;
+
+/* ---- Implementation tables (answered by the types' getInterface) ------------------------------------- */
+
+typedef struct QeMathDocumentImpl {
+  int32_t (*clear)(QeModuleContext* context, void* document);
+  int32_t (*addStroke)(QeModuleContext* context, void* document, const float* x, int32_t xStride, const float* y,
+                       int32_t yStride, int32_t count);
+  int32_t (*addCharacter)(QeModuleContext* context, void* document, const char* label, int32_t length, float x,
+                          float y, float width, float height);
+  int32_t (*deleteComponentAt)(QeModuleContext* context, void* document, int32_t index);
+  int32_t (*undeleteComponentAt)(QeModuleContext* context, void* document, int32_t index);
+  int32_t (*hasParseTree)(QeModuleContext* context, void* document);
+  void* (*getParseTree)(QeModuleContext* context, void* document);
+  int32_t (*getScratchOutCount)(QeModuleContext* context, void* document);
+  void* (*getScratchOutAt)(QeModuleContext* context, void* document, int32_t index);
+} QeMathDocumentImpl;
+
+typedef struct QeMathTerminalNodeImpl {
+  const char* (*getName)(QeModuleContext* context, void* node);                                       /* 0 */
+  int32_t (*getInputRangeCount)(QeModuleContext* context, void* node);                                /* 1 */
+  int32_t (*getInputRangeAt)(QeModuleContext* context, void* node, int32_t index, QeInputRange* out); /* 2 */
+  int32_t (*getCandidateCount)(QeModuleContext* context, void* node);                                 /* 3 */
+  const char* (*getCandidateLabelAt)(QeModuleContext* context, void* node, int32_t index);            /* 4: may be null */
+  float (*getCandidateScoreAt)(QeModuleContext* context, void* node, int32_t index);                  /* 5 */
+  int32_t (*getSelectedCandidateIndex)(QeModuleContext* context, void* node);                         /* 6 */
+  int32_t (*appendCandidateLabel)(QeModuleContext* context, void* node, int32_t candidate, QeTextBuffer* out); /* 7 */
+  int32_t (*countCandidateCharacters)(QeModuleContext* context, void* node, int32_t candidate);       /* 8 */
+  void* (*createCandidateCharacter)(QeModuleContext* context, void* node, int32_t candidate, int32_t character); /* 9 */
+  int32_t (*appendCharacterLabel)(QeModuleContext* context, void* node, int32_t candidate, int32_t character,
+                                  QeTextBuffer* out);                                                 /* 10 */
+  int32_t (*getCharacterInputRangeCount)(QeModuleContext* context, void* node, int32_t candidate,
+                                         int32_t character);                                          /* 11 */
+  int32_t (*getCharacterInputRangeAt)(QeModuleContext* context, void* node, int32_t candidate, int32_t character,
+                                      int32_t index, QeInputRange* out);                              /* 12 */
+} QeMathTerminalNodeImpl;
+
+typedef struct QeMathNonTerminalNodeImpl {
+  const char* (*getName)(QeModuleContext* context, void* node);
+  int32_t (*getInputRangeCount)(QeModuleContext* context, void* node);
+  int32_t (*getInputRangeAt)(QeModuleContext* context, void* node, int32_t index, QeInputRange* out);
+  int32_t (*getCandidateCount)(QeModuleContext* context, void* node);
+  void* (*getCandidateAt)(QeModuleContext* context, void* node, int32_t index);
+  int32_t (*getSelectedCandidateIndex)(QeModuleContext* context, void* node);
+} QeMathNonTerminalNodeImpl;
+
+typedef struct QeMathRuleNodeImpl {
+  const char* (*getName)(QeModuleContext* context, void* node);
+  int32_t (*getChildCount)(QeModuleContext* context, void* node);
+  void* (*getChildAt)(QeModuleContext* context, void* node, int32_t index);
+  float (*getScore)(QeModuleContext* context, void* node);
+} QeMathRuleNodeImpl;
+
+typedef struct QeMathScratchOutImpl {
+  int32_t (*getInputRangeCount)(QeModuleContext* context, void* node);
+  int32_t (*getInputRangeAt)(QeModuleContext* context, void* node, int32_t index, QeInputRange* out);
+  int32_t (*getErasedInputRangeCount)(QeModuleContext* context, void* node);
+  int32_t (*getErasedInputRangeAt)(QeModuleContext* context, void* node, int32_t index, QeInputRange* out);
+} QeMathScratchOutImpl;
+
+/* Cell, border and table nodes: one entry that fills the caller's record. */
+typedef struct QeMathDataImpl {
+  int32_t (*getData)(QeModuleContext* context, void* node, void* out);
+} QeMathDataImpl;
+
+typedef struct QeMathCandidateCharacterImpl {
+  int32_t (*appendLabel)(QeModuleContext* context, void* character, QeTextBuffer* out);
+  int32_t (*getInputRangeCount)(QeModuleContext* context, void* character);
+  int32_t (*getInputRangeAt)(QeModuleContext* context, void* character, int32_t index, QeInputRange* out);
+} QeMathCandidateCharacterImpl;
+
+/* ---- C entries ----------------------------------------------------------------------------------------- */
+
+/* QE_IMathDocument (5100). */
+typedef struct QeIMathDocument {
+  bool (*clear)(_qeReference* engine, _qeReference* document);
+  bool (*addStroke)(_qeReference* engine, _qeReference* document, const float* x, int32_t xByteStride, const float* y,
+                    int32_t yByteStride, int32_t pointCount);
+  bool (*addCharacter)(_qeReference* engine, _qeReference* document, _qeReference* character, float x, float y,
+                       float width, float height);
+  bool (*deleteComponentAt)(_qeReference* engine, _qeReference* document, int32_t index);
+  bool (*undeleteComponentAt)(_qeReference* engine, _qeReference* document, int32_t index);
+  bool (*hasParseTree)(_qeReference* engine, _qeReference* document);
+  _qeReference* (*getParseTree)(_qeReference* engine, _qeReference* document);
+  int32_t (*getScratchOutCount)(_qeReference* engine, _qeReference* document);
+  _qeReference* (*getScratchOutAt)(_qeReference* engine, _qeReference* document, int32_t index);
+} QeIMathDocument;
+
+/* QE_IMathTerminalNode (5104). */
+typedef struct QeIMathTerminalNode {
+  int32_t (*getName)(_qeReference* engine, _qeReference* node, _qeReference* charset, _qeString* name);
+  int32_t (*getInputRangeCount)(_qeReference* engine, _qeReference* node);
+  bool (*getInputRangeAt)(_qeReference* engine, _qeReference* node, int32_t index, QeInputRange* range);
+  int32_t (*getCandidateCount)(_qeReference* engine, _qeReference* node);
+  int32_t (*getCandidateLabelAt)(_qeReference* engine, _qeReference* node, int32_t index, _qeReference* charset,
+                                 _qeString* label);
+  float (*getCandidateNormalizedRecognitionScoreAt)(_qeReference* engine, _qeReference* node, int32_t index);
+  int32_t (*getSelectedCandidateIndex)(_qeReference* engine, _qeReference* node);
+  int32_t (*getCandidateCharacterCount)(_qeReference* engine, _qeReference* node, int32_t candidate);
+  _qeReference* (*getCandidateCharacterAt)(_qeReference* engine, _qeReference* node, int32_t candidate,
+                                           int32_t character);
+} QeIMathTerminalNode;
+
+/* QE_IMathNonTerminalNode (5105). */
+typedef struct QeIMathNonTerminalNode {
+  int32_t (*getName)(_qeReference* engine, _qeReference* node, _qeReference* charset, _qeString* name);
+  int32_t (*getInputRangeCount)(_qeReference* engine, _qeReference* node);
+  bool (*getInputRangeAt)(_qeReference* engine, _qeReference* node, int32_t index, QeInputRange* range);
+  int32_t (*getCandidateCount)(_qeReference* engine, _qeReference* node);
+  _qeReference* (*getCandidateAt)(_qeReference* engine, _qeReference* node, int32_t index);
+  int32_t (*getSelectedCandidateIndex)(_qeReference* engine, _qeReference* node);
+} QeIMathNonTerminalNode;
+
+/* QE_IMathRuleNode (5106). */
+typedef struct QeIMathRuleNode {
+  int32_t (*getName)(_qeReference* engine, _qeReference* node, _qeReference* charset, _qeString* name);
+  int32_t (*getChildCount)(_qeReference* engine, _qeReference* node);
+  _qeReference* (*getChildAt)(_qeReference* engine, _qeReference* node, int32_t index);
+} QeIMathRuleNode;
+
+/* QE_IMathScratchOut (5107). */
+typedef struct QeIMathScratchOut {
+  int32_t (*getInputRangeCount)(_qeReference* engine, _qeReference* scratchOut);
+  bool (*getInputRangeAt)(_qeReference* engine, _qeReference* scratchOut, int32_t index, QeInputRange* range);
+  int32_t (*getErasedInputRangeCount)(_qeReference* engine, _qeReference* scratchOut);
+  bool (*getErasedInputRangeAt)(_qeReference* engine, _qeReference* scratchOut, int32_t index, QeInputRange* range);
+} QeIMathScratchOut;
+
+/* QE_IMathCellNode (5108), QE_IMathBorderNode (5109), QE_IMathTableNode (5110). */
+typedef struct QeIMathCellNode {
+  bool (*getData)(_qeReference* engine, _qeReference* node, QeMathCellData* data);
+} QeIMathCellNode;
+typedef struct QeIMathBorderNode {
+  bool (*getData)(_qeReference* engine, _qeReference* node, QeMathBorderData* data);
+} QeIMathBorderNode;
+typedef struct QeIMathTableNode {
+  bool (*getData)(_qeReference* engine, _qeReference* node, QeMathTableData* data);
+} QeIMathTableNode;
+
+/* QE_IMathCandidateCharacter (5111). */
+typedef struct QeIMathCandidateCharacter {
+  int32_t (*getLabel)(_qeReference* engine, _qeReference* character, _qeReference* charset, _qeString* label);
+  int32_t (*getInputRangeCount)(_qeReference* engine, _qeReference* character);
+  bool (*getInputRangeAt)(_qeReference* engine, _qeReference* character, int32_t index, QeInputRange* range);
+} QeIMathCandidateCharacter;
+
+QE_ASSERT_METHOD_SLOT(Qe2DDocumentMethods, clear, 0);
+QE_ASSERT_METHOD_SLOT(Qe2DDocumentMethods, reportSymbol, 12);
+QE_ASSERT_METHOD_SLOT(Qe2DDocumentMethods, analyseResult, 15);
+QE_ASSERT_METHOD_SLOT(Qe2DDocumentMethods, beginRule, 16);
+QE_ASSERT_METHOD_SLOT(Qe2DDocumentMethods, resetBuild, 32);
+QE_ASSERT_METHOD_SLOT(Qe2DNonTerminalMethods, addCandidate, 8);
+QE_ASSERT_METHOD_SLOT(Qe2DNonTerminalMethods, removeAllCandidates, 10);
+QE_ASSERT_METHOD_SLOT(Qe2DRuleMethods, addChild, 5);
+QE_ASSERT_METHOD_SLOT(Qe2DRuleMethods, setName, 7);
+QE_ASSERT_METHOD_SLOT(Qe2DTerminalMethods, getCandidateScoreAt, 5);
+QE_ASSERT_METHOD_SLOT(Qe2DTerminalMethods, setFlags, 9);
+QE_ASSERT_SLOT(QeIMathDocument, getScratchOutAt, 8);
+QE_ASSERT_SLOT(QeIMathTerminalNode, getCandidateCharacterAt, 8);
+QE_ASSERT_SLOT(QeIMathNonTerminalNode, getSelectedCandidateIndex, 5);
+QE_ASSERT_SLOT(QeIMathScratchOut, getErasedInputRangeAt, 3);
+QE_ASSERT_SLOT(QeIMathCandidateCharacter, getInputRangeAt, 2);
+QE_ASSERT_SLOT(QeMathTerminalNodeImpl, getCharacterInputRangeAt, 12);
+QE_ASSERT_SLOT(QeMathDocumentImpl, getScratchOutAt, 8);
+
+QE_STATIC_ASSERT(sizeof(QeCellRange) == 16, "a cell range is four words");
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeMathCandidateCharacterParameters) == 12, "candidate character block is 12 bytes on the device");
+#endif
+/* The node blocks tell their forms apart on this ABI too. */
+QE_STATIC_ASSERT(sizeof(QeRuleNodeParameters) != sizeof(QeNodeParameters), "node blocks differ in size");
+QE_STATIC_ASSERT(sizeof(QeMathCandidateCharacterParameters) != sizeof(QeNodeParameters),
+                 "candidate character block differs from the node block");
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
