@@ -76,10 +76,6 @@ int32_t forward14(Context* context, void* object, void* node, int32_t code) {
   return documentBase(context)->reportCode(context, object, node, code);
 }
 int32_t forward15(Context* context, void* object) { return documentBase(context)->beginAnalysis(context, object); }
-int32_t analyseResult(Context*, void*, void*) {
-  // The analysis of a recognition result is not built yet: the result stays not current.
-  return 0;
-}
 
 // ---- builder hooks
 

@@ -95,6 +95,10 @@ int32_t computeRangesAndFlags(Context* context, void* document, void* node, QeIn
 void normalizeRanges(QeInputRangeList& list);
 int32_t nodeFlags(Context* context, void* node);  // 0 for a node that is neither terminal nor non-terminal
 
+// Analysis of a recognition result (document slot 16) and the frozen-context walk of one line.
+int32_t analyseResult(Context* context, void* document, void* recognitionContext);
+int32_t walkFrozenContext(Context* context, void* document, void* node, uint32_t mask);
+
 // ---- stroke point lists and boxes
 
 void initStrokePointList(Context* context, QeStrokePointList* list);

@@ -40,7 +40,6 @@ void clearResult(Context* context, Qe2DDocument* d) {
   d->columns.count = 0;
   d->reports.count = 0;
   d->resultCurrent = 0;
-  d->resultFlag2 = 0;
   (void)context;
 }
 
@@ -150,16 +149,26 @@ void* createScratchOut(Context* context, void*, const void* const* record) {
 }
 
 int32_t reportSymbol(Context* context, void* object, void* node, uint32_t mask) {
-  return push(context, doc(object)->reports, Qe2DReport{node, mask}) ? 1 : 0;
+  Qe2DDocument* d = doc(object);
+  if (!push(context, d->reports, Qe2DReport{node, mask})) return 0;
+  d->reportEntryCount = static_cast<int32_t>(d->reports.count);
+  return 1;
 }
 int32_t reportCode(Context* context, void* object, void*, int32_t code) {
   Qe2DDocument* d = doc(object);
   const QeRecord20 record = {{static_cast<int32_t>(d->reports.count), 0, code, -1, 0}};
   return push(context, d->constructs, record) ? 1 : 0;
 }
+// The analysis appends to these; each run starts from empty.
 int32_t beginAnalysis(Context*, void* object) {
-  doc(object)->reports.count = 0;
-  doc(object)->constructs.count = 0;
+  Qe2DDocument* d = doc(object);
+  d->reports.count = 0;
+  d->reportEntryCount = 0;
+  d->constructs.count = 0;
+  d->rows.count = 0;
+  d->columns.count = 0;
+  d->bitsets.count = 0;
+  d->segments.count = 0;
   return 1;
 }
 
@@ -253,18 +262,39 @@ int32_t copyConstruct(Context* context, void* object, const void* source) {
     std::memcpy(d->bitsetStarts, s->bitsetStarts, sizeof d->bitsetStarts);
     d->reportEntryCount = s->reportEntryCount;
     d->resultCurrent = s->resultCurrent;
-    d->resultFlag2 = s->resultFlag2;
+    d->noSegments = s->noSegments;
     return 1;
   }
   destroy(context, object);
   return 0;
 }
 
-int32_t countCellEntries(Context*, void*, void*, int32_t* entryCount, int32_t* symbolCount) {
-  // The frozen-context walk that fills these counts is not part of the stand-in yet.
-  if (entryCount) *entryCount = 0;
-  if (symbolCount) *symbolCount = 0;
-  return 0;
+// Terminals below the node, through selected candidates and every child of a rule, that the walk reports.
+int32_t countSymbols(Context* context, void* node, int depth) {
+  if (!node || depth > 512) return 0;
+  const QeObjectServices* objects = services(context)->objects;
+  if (objects->isInstanceOf(context, node, QE_2DTerminalNode)) {
+    const auto* t = static_cast<Qe2DTerminalNode*>(node);
+    return t->structureState == 1 && !(t->flags & QE_FREEZE_PARTIAL) ? 1 : 0;
+  }
+  if (objects->isInstanceOf(context, node, QE_2DNonTerminalNode)) {
+    const auto* n = static_cast<Qe2DNonTerminalNode*>(node);
+    if (n->flags & QE_FREEZE_COMPLETE || n->selected < 0 || static_cast<uint32_t>(n->selected) >= n->candidateCount)
+      return 0;
+    return countSymbols(context, n->candidates[n->selected], depth + 1);
+  }
+  int32_t count = 0;
+  if (objects->isInstanceOf(context, node, QE_2DRuleNode)) {
+    const auto* r = static_cast<Qe2DRuleNode*>(node);
+    for (uint32_t i = 0; i < r->childCount; ++i) count += countSymbols(context, r->children[i], depth + 1);
+  }
+  return count;
+}
+
+int32_t countCellEntries(Context* context, void* document, void* node, int32_t* entryCount, int32_t* symbolCount) {
+  if (entryCount) *entryCount = doc(document)->reportEntryCount;
+  if (symbolCount) *symbolCount = countSymbols(context, node, 0);
+  return 1;
 }
 
 int32_t adoptBuiltTree(Context* context, void* object) {

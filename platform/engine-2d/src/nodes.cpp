@@ -49,6 +49,7 @@ int32_t ntCopy(Context* context, void* node, const void* source) {
   const auto* s = static_cast<const Qe2DNonTerminalNode*>(source);
   n->selected = s->selected;
   n->flags = s->flags;
+  n->structureState = s->structureState;
   bool ok = copyText(context, n->name, s->name) && copyRanges(context, n->ranges, &s->ranges) &&
             copyRanges(context, n->secondRanges, &s->secondRanges) &&
             grow(context, n->candidates, n->candidateCapacity, s->candidateCount);
@@ -127,6 +128,7 @@ int32_t ruleCopy(Context* context, void* node, const void* source) {
   Qe2DRuleNode* r = rn(node);
   const auto* s = static_cast<const Qe2DRuleNode*>(source);
   r->score = s->score;
+  r->structureState = s->structureState;
   bool ok = copyText(context, r->name, s->name) && grow(context, r->children, r->childCapacity, s->childCount);
   for (uint32_t i = 0; ok && i < s->childCount; ++i) {
     void* copy = s->children[i] ? cloneHeld(context, s->children[i]) : nullptr;
@@ -253,6 +255,7 @@ int32_t terminalCopy(Context* context, void* node, const void* source) {
   const auto* s = static_cast<const Qe2DTerminalNode*>(source);
   t->selected = s->selected;
   t->flags = s->flags;
+  t->structureState = s->structureState;
   bool ok = copyText(context, t->name, s->name) && copyRanges(context, t->ranges, &s->ranges) &&
             copyRanges(context, t->secondRanges, &s->secondRanges) &&
             grow(context, t->candidates, t->candidateCapacity, s->candidateCount);

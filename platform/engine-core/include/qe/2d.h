@@ -82,14 +82,14 @@ typedef struct QeWordArray {
   uint32_t capacity;
 } QeWordArray;
 
-typedef struct QeByteArray {
-  uint8_t* items;
+typedef struct QeInt32Array {
+  int32_t* items;
   uint32_t count;
   uint32_t capacity;
-} QeByteArray;
+} QeInt32Array;
 
-/* Analysis records: a line segment {bitset start, box index, flags} and the five-word records of
- * constructs, rows and columns. */
+/* Analysis records: a line segment {bitset start, first line, last line} and the five-word records of
+ * constructs, rows and columns {first entry, entry count, code, first sub-record or -1, sub-record count}. */
 typedef struct QeSegmentRecord {
   int32_t words[3];
 } QeSegmentRecord;
@@ -152,15 +152,15 @@ typedef struct Qe2DDocument {
   /* Result fields that the analysis fills. */
   QeWordArray bitsets;             /* component bitsets, (componentCount + 31) >> 5 words each */
   int32_t bitsetStarts[3];
-  QeByteArray lineFlags;
+  QeInt32Array lineFlags;          /* per line: 0 untouched, 1 touched, 3 empty */
   QeSegmentArray segments;
-  int32_t reportEntryCount;
+  int32_t reportEntryCount;        /* symbol reports taken (slot 13) */
   QeRecord20Array constructs;
   QeRecord20Array rows;
   QeRecord20Array columns;
   Qe2DReportArray reports;
   uint8_t resultCurrent;
-  uint8_t resultFlag2;
+  uint8_t noSegments;
   uint8_t reserved[2];
 } Qe2DDocument;
 
@@ -214,7 +214,8 @@ typedef struct Qe2DDocumentMethods {
 
 /* Function table of the document base (descriptor word 6). */
 typedef struct Qe2DDocumentFunctions {
-  /* For a cell: the number of report entries and of the symbols the walk will report below it. */
+  /* For a cell (or any node): the report entry count so far and the number of symbols below it that the
+   * frozen-context walk will report (set by the structure state 1 and not partly frozen). */
   int32_t (*countCellEntries)(QeModuleContext* context, void* document, void* node, int32_t* entryCount,
                               int32_t* symbolCount);
   /* Takes the tree that the builder hooks made (the document's slot 7) as the document's own tree and
@@ -262,7 +263,8 @@ typedef struct Qe2DNonTerminalNode {
   uint32_t candidateCapacity;
   int32_t selected; /* -1: none */
   uint8_t flags;
-  uint8_t reserved[3];
+  uint8_t structureState; /* written by the analysis: 2 when a character below is not set, else 1 */
+  uint8_t reserved[2];
 } Qe2DNonTerminalNode;
 
 typedef struct Qe2DNonTerminalMethods {
@@ -287,6 +289,8 @@ typedef struct Qe2DRuleNode {
   uint32_t childCount;
   uint32_t childCapacity;
   float score;
+  uint8_t structureState;
+  uint8_t reserved[3];
 } Qe2DRuleNode;
 
 typedef struct Qe2DRuleMethods {
@@ -331,7 +335,8 @@ typedef struct Qe2DTerminalNode {
   uint32_t candidateCapacity;
   int32_t selected; /* -1: none */
   uint8_t flags;
-  uint8_t reserved[3];
+  uint8_t structureState;
+  uint8_t reserved[2];
 } Qe2DTerminalNode;
 
 typedef struct Qe2DTerminalMethods {
