@@ -74,7 +74,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathLeftFenceRule, QE_2DRule, &kPendingClass),
     type(T, QE_MathPresubscriptRule, QE_2DRule, &kPendingClass),
     type(T, QE_MathOverlapRule, QE_2DRule, &kPendingClass),
-    type(T, QE_MathColumnarLayout, QE_2DRecognitionExtension, &kPendingClass),
+    type(T, QE_MathColumnarLayout, QE_2DRecognitionExtension, &kColumnarLayoutClass),
     type(T, QE_MathCellRule, QE_2DRule, &kPendingClass),
     type(T, QE_MathColumnarHorizontalPairRule, QE_2DRule, &kPendingClass),
     type(T, QE_MathColumnarVerticalPairRule, QE_2DRule, &kPendingClass),

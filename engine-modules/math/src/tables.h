@@ -20,11 +20,12 @@ enum DescriptorIndex : int {
   kBorderIndex = 9,
   kTableIndex = 10,
   kCandidateCharacterIndex = 11,
+  kColumnarLayoutIndex = 45,
 };
 constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }
 
 extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kRuleClass, kScratchOutClass,
-    kCellClass, kBorderClass, kTableClass, kCandidateCharacterClass, kPendingClass;
+    kCellClass, kBorderClass, kTableClass, kCandidateCharacterClass, kColumnarLayoutClass, kPendingClass;
 
 // C entry tables.
 extern const QeIMathDocument kDocumentApi;

@@ -161,6 +161,35 @@ typedef struct QeMathCandidateCharacterImpl {
   int32_t (*getInputRangeAt)(QeModuleContext* context, void* character, int32_t index, QeInputRange* out);
 } QeMathCandidateCharacterImpl;
 
+/* ---- Recognition extensions ---------------------------------------------------------------------------- */
+
+/* What a recognition run hands its extensions: the ink of every input component (its stroke in the point
+ * list, or -1 for a typed character with a stored box), each component's stored box, and the reference
+ * size that the symbol analysis sets. */
+typedef struct QeMathRecognitionContext {
+  const QeStrokePointList* strokes;
+  const int32_t* componentStrokes;
+  const QeBoundingBox* componentBoxes;
+  uint32_t componentCount;
+  float referenceSize;
+} QeMathRecognitionContext;
+
+/* QE_ISerializable (17) as a type answers it. */
+typedef struct QeMathSerializableImpl {
+  int32_t (*load)(QeModuleContext* context, void* object, void* stream, int32_t storedVersion);
+  int32_t (*getFormatVersion)(QeModuleContext* context, void* object);
+  int32_t (*store)(QeModuleContext* context, void* object, void* stream);
+} QeMathSerializableImpl;
+
+/* Method table of a recognition extension (the columnar layout): slot 2 runs after a recognition. */
+typedef struct QeMathExtensionMethods {
+  QeMethodTableHeader header;
+  const void* slot1;
+  int32_t (*run)(QeModuleContext* context, void* extension, void* request, void* reserved, void* document,
+                 const QeMathRecognitionContext* recognition);
+  QeMathSerializableImpl serializable; /* slots 3 to 5 */
+} QeMathExtensionMethods;
+
 /* ---- C entries ----------------------------------------------------------------------------------------- */
 
 /* QE_IMathDocument (5100). */
@@ -254,6 +283,8 @@ QE_ASSERT_SLOT(QeIMathScratchOut, getErasedInputRangeAt, 3);
 QE_ASSERT_SLOT(QeIMathCandidateCharacter, getInputRangeAt, 2);
 QE_ASSERT_SLOT(QeMathTerminalNodeImpl, getCharacterInputRangeAt, 12);
 QE_ASSERT_SLOT(QeMathDocumentImpl, getScratchOutAt, 8);
+QE_ASSERT_METHOD_SLOT(QeMathExtensionMethods, run, 1);
+QE_ASSERT_METHOD_SLOT(QeMathExtensionMethods, serializable, 2);
 
 QE_STATIC_ASSERT(sizeof(QeCellRange) == 16, "a cell range is four words");
 #if UINTPTR_MAX == 0xFFFFFFFF
