@@ -122,5 +122,14 @@ const Qe2DPoint* strokeRunMeanPoint(Context* context, const QeStrokePointList* l
 
 int32_t tableRowSpan(Context* context, void* node, int32_t* first, int32_t* last);
 int32_t appendZeroed20(Context* context, QeRecord20Array* array);
+int32_t takeParseNode(Context* context, QeParseNodeStore* store);
+int32_t reuseParseNode(Context* context, QeParseNodeStore* store, int32_t index);
+void popDerivation(QeDerivationHeap* heap);
+uint64_t combineHash(uint64_t left, uint64_t right, uint32_t rightTokens);
+int32_t combineRuleCandidates(Context* context, int32_t keepMarkers, QeParseNodeStore* store, const QeRuleBand* band,
+                              QeDerivationHeap* heap, int32_t ruleTag, const QeCandidateList* left,
+                              const QeCandidateList* right);
+// Word 0 the context, words 1 to 15 cleared.
+void initWorkRecord(Context* context, void** record);
 
 }  // namespace math

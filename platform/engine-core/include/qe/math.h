@@ -161,6 +161,161 @@ typedef struct QeMathCandidateCharacterImpl {
   int32_t (*getInputRangeAt)(QeModuleContext* context, void* character, int32_t index, QeInputRange* out);
 } QeMathCandidateCharacterImpl;
 
+/* ---- Build protocol of the two-dimensional rules ------------------------------------------------------- */
+
+/* A node of the grammar's node array: the fields the rules fill, then those of the base. */
+typedef struct QeParseNode {
+  float sizeStats[4]; /* (sum, weight) at the left end, then at the right end */
+  float metricsA[4];  /* vertical metrics at the left end: top, bottom, two reference lines */
+  float metricsB[4];  /* at the right end */
+  float anchorX[2];
+  float metricsC[4];
+  float extent[4];
+  uint32_t extraFlags;
+  uint8_t refCount;
+  uint8_t markFlags;
+  uint16_t firstIndex; /* transition-model indices, 0xFFFF for none */
+  uint16_t lastIndex;
+  uint16_t tokenCount;
+  uint32_t adjacency; /* left-side bits 0x455, right-side bits 0x8AA */
+  uint64_t hash;      /* of the token sequence */
+  /* base */
+  float ruleValue;
+  float cost;
+  float shape[5];
+  int32_t leftWord;
+  int32_t rightWords[2];
+  uint32_t combineFlags; /* 0x100 from the right part, 0x200 from the left part */
+  uint16_t markers[2];
+  uint8_t cleared;
+  uint8_t reserved[3];
+} QeParseNode;
+
+typedef struct QeParseNodeStore {
+  QeParseNode* items;
+  uint32_t count;
+  uint32_t capacity;
+} QeParseNodeStore;
+
+typedef struct QeListEntry {
+  float cost;
+  int32_t node;
+  uint16_t label;
+  uint16_t reserved;
+  int32_t baseWords[2];
+} QeListEntry;
+
+typedef struct QeListHeader {
+  int32_t baseWords[2];
+  uint32_t entryCount;
+  uint32_t firstEntry;
+} QeListHeader;
+
+#define QE_DERIVATION_MAX_CHILDREN 255
+
+typedef struct QeDerivation {
+  float cost;
+  int32_t node;
+  int16_t label; /* -1 for combinations */
+  int32_t ruleTag;
+  uint8_t childCount;
+  int32_t childLists[QE_DERIVATION_MAX_CHILDREN];
+  uint8_t childRanks[QE_DERIVATION_MAX_CHILDREN];
+} QeDerivation;
+
+/* A binary max-heap on cost used from index 1; index 0 holds a sentinel of at least the largest float.
+ * Full when count equals capacity - 1. */
+typedef struct QeDerivationHeap {
+  QeDerivation* items;
+  uint32_t count;
+  uint32_t capacity;
+} QeDerivationHeap;
+
+typedef struct QeSpanRecord {
+  int32_t memberOffset;
+  int32_t orderingFirst[20];
+  int32_t length;
+  QeBoundingBox box;
+} QeSpanRecord;
+
+typedef struct QeParseRequest {
+  int32_t span;
+  int32_t heap;
+  int32_t ruleTag;
+  float scale;
+  int32_t listFloor;
+  int32_t termConstraint;
+  int32_t structureConstraint;
+} QeParseRequest;
+
+typedef struct QeParseChart {
+  uint32_t memberWords;
+  QeSpanRecord* spans;
+  uint32_t spanCount;
+  uint32_t spanCapacity;
+  uint32_t* memberBits;
+  uint32_t memberBitsUsed;
+  uint32_t memberBitsCapacity;
+  uint32_t* markBits;
+  uint32_t markBitsUsed;
+  uint32_t markBitsCapacity;
+  int32_t* order;
+  uint32_t rankSumLimit;
+  QeDerivationHeap* heaps;
+  QeListEntry* listEntries;
+  QeListHeader* lists;
+  QeBoundingBox* boxList;
+  uint32_t boxCount;
+  uint32_t boxCapacity;
+  float* gapValues;
+  uint32_t gapCount;
+  uint32_t gapCapacity;
+  int32_t* groupIndices;
+  uint32_t groupCount;
+  uint32_t groupCapacity;
+} QeParseChart;
+
+typedef struct QeRecognitionElement {
+  uint8_t canEndSymbol;
+  QeBoundingBox box;
+} QeRecognitionElement;
+
+typedef struct QeStructureConstraint {
+  int32_t kind;
+} QeStructureConstraint;
+
+typedef struct QeRecognitionInput {
+  uint8_t maxElementsPerSymbol;
+  QeRecognitionElement* elements;
+  uint32_t elementCount;
+  QeStructureConstraint* constraints;
+  uint32_t constraintCount;
+} QeRecognitionInput;
+
+typedef struct QeTransitionModel {
+  float offset;
+  float weight;
+  const uint8_t* matrix;
+  uint32_t size; /* rows and columns */
+  const uint16_t* characterIndex;
+  const uint16_t* openIndex;
+  const uint16_t* closeIndex;
+  uint32_t alphabetSize;
+} QeTransitionModel;
+
+/* Per rule and position: the two band floats whose mean is the band centre, and the rule's own float. */
+typedef struct QeRuleBand {
+  float band[2];
+  float ruleValue;
+} QeRuleBand;
+
+/* A candidate list of one part: entries ordered by ascending cost. */
+typedef struct QeCandidateList {
+  const QeListEntry* entries;
+  uint32_t count;
+  int32_t listId;
+} QeCandidateList;
+
 /* ---- Recognition extensions ---------------------------------------------------------------------------- */
 
 /* What a recognition run hands its extensions: the ink of every input component (its stroke in the point

@@ -1,0 +1,125 @@
+// Routines the rules and the grammar share: the best-first combination of two candidate lists into a
+// bounded heap, node records, and the grammar's work record.
+#include "tables.h"
+
+namespace math {
+namespace {
+
+constexpr uint64_t kHashPrime = (uint64_t{1} << 53) - 111;
+
+uint64_t mulMod(uint64_t a, uint64_t b) {
+  return static_cast<uint64_t>((static_cast<unsigned __int128>(a) * b) % kHashPrime);
+}
+
+void siftDown(QeDerivationHeap* heap, uint32_t at) {
+  QeDerivation* items = heap->items;
+  for (;;) {
+    const uint32_t left = 2 * at, right = left + 1;
+    if (left > heap->count) return;
+    // Equal children: the left one moves up.
+    const uint32_t larger = right <= heap->count && items[right].cost > items[left].cost ? right : left;
+    if (!(items[larger].cost > items[at].cost)) return;
+    const QeDerivation t = items[at];
+    items[at] = items[larger];
+    items[larger] = t;
+    at = larger;
+  }
+}
+
+}  // namespace
+
+int32_t takeParseNode(Context* context, QeParseNodeStore* store) {
+  if (!grow(context, store->items, store->capacity, uint64_t{store->count} + 1)) return -1;
+  store->items[store->count] = QeParseNode{};
+  store->items[store->count].cost = kLargestFloat;
+  return static_cast<int32_t>(store->count++);
+}
+
+int32_t reuseParseNode(Context*, QeParseNodeStore* store, int32_t index) {
+  return index >= 0 && static_cast<uint32_t>(index) < store->count ? index : -1;
+}
+
+void popDerivation(QeDerivationHeap* heap) {
+  if (!heap->count) return;
+  heap->items[1] = heap->items[heap->count--];
+  siftDown(heap, 1);
+}
+
+uint64_t combineHash(uint64_t left, uint64_t right, uint32_t rightTokens) {
+  uint64_t g = (mulMod(left % kHashPrime, 1024) + 908) % kHashPrime;
+  for (uint32_t i = 0; i < rightTokens; ++i) g = mulMod(g, 1024);
+  return (g + right % kHashPrime) % kHashPrime;
+}
+
+// Every pair (i, j) of the two lists, cheapest sums kept in the heap; a node record is had before the
+// element goes in, so a failure leaves the heap as it was.
+int32_t combineRuleCandidates(Context* context, int32_t keepMarkers, QeParseNodeStore* store, const QeRuleBand* band,
+                              QeDerivationHeap* heap, int32_t ruleTag, const QeCandidateList* left,
+                              const QeCandidateList* right) {
+  for (uint32_t i = 0; i < left->count; ++i) {
+    for (uint32_t j = 0; j < right->count; ++j) {
+      const float cost = left->entries[i].cost + right->entries[j].cost;
+      if (!(cost < kLargestFloat)) continue;
+      int32_t node = -1;
+      if (heap->capacity == heap->count + 1) {
+        if (!(cost < heap->items[1].cost)) continue;
+        node = reuseParseNode(context, store, heap->items[1].node);
+        popDerivation(heap);
+      }
+      if (node < 0) node = takeParseNode(context, store);
+      if (node < 0) return 0;
+
+      uint32_t at = ++heap->count;
+      while (at > 1 && cost > heap->items[at / 2].cost) {
+        heap->items[at] = heap->items[at / 2];
+        at /= 2;
+      }
+      QeDerivation& d = heap->items[at];
+      d.cost = cost;
+      d.node = node;
+      d.label = -1;
+      d.ruleTag = ruleTag;
+      d.childCount = 2;
+      d.childLists[0] = left->listId;
+      d.childLists[1] = right->listId;
+      d.childRanks[0] = static_cast<uint8_t>(i);
+      d.childRanks[1] = static_cast<uint8_t>(j);
+
+      const QeParseNode& l = store->items[left->entries[i].node];
+      const QeParseNode& r = store->items[right->entries[j].node];
+      QeParseNode& n = store->items[node];
+      n.combineFlags = (r.combineFlags & 0x100) | (l.combineFlags & 0x200);
+      n.markers[0] = keepMarkers ? l.markers[0] : 0xFFFF;
+      n.markers[1] = keepMarkers ? r.markers[1] : 0xFFFF;
+      n.sizeStats[0] = l.sizeStats[0];
+      n.sizeStats[1] = l.sizeStats[1];
+      n.sizeStats[2] = r.sizeStats[2];
+      n.sizeStats[3] = r.sizeStats[3];
+      const float centre = (band->band[0] + band->band[1]) / 2;
+      const float weight = l.sizeStats[3] + r.sizeStats[1];
+      // A weight sum of 0 gives a band of height 0.
+      const float half = weight != 0 ? 0.5f * (l.sizeStats[2] + r.sizeStats[0]) / weight : 0.0f;
+      const float metrics[4] = {centre - half, centre + half, 0.0f, -1.0f};
+      std::memcpy(n.metricsA, metrics, sizeof metrics);
+      std::memcpy(n.metricsB, metrics, sizeof metrics);
+      n.ruleValue = band->ruleValue;
+      std::memcpy(n.shape, l.shape, sizeof n.shape);
+      n.rightWords[0] = r.rightWords[0];
+      n.rightWords[1] = r.rightWords[1];
+      n.leftWord = l.leftWord;
+      n.cost = kLargestFloat;
+      n.cleared = 0;
+      n.adjacency = (n.adjacency & 0xC00) | 0x30;
+      n.tokenCount = static_cast<uint16_t>(l.tokenCount + r.tokenCount + 1);
+      n.hash = combineHash(l.hash, r.hash, r.tokenCount);
+    }
+  }
+  return 1;
+}
+
+void initWorkRecord(Context* context, void** record) {
+  record[0] = context;
+  for (int i = 1; i < 16; ++i) record[i] = nullptr;
+}
+
+}  // namespace math
