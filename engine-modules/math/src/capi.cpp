@@ -62,12 +62,21 @@ int32_t returnText(Context* context, const char* text, _qeReference* charset, _q
   return returnText(context, text, text ? static_cast<uint32_t>(std::strlen(text)) : 0, charset, out);
 }
 
+// Nodes of a tree in memory belong to the tree; a stored node comes as a DOM node handle held for the
+// caller, whose hold the reference takes over.
 _qeReference* handOut(Context* context, void* object) {
-  return object ? services(context)->references->newReference(context, object, 0) : nullptr;
+  if (!object) return nullptr;
+  if (isA(context, object, QE_DomNodeHandle)) {
+    _qeReference* reference = services(context)->references->newReference(context, object, QE_REFERENCE_ADOPT);
+    if (!reference) drop(context, object);
+    return reference;
+  }
+  return services(context)->references->newReference(context, object, 0);
 }
 // A new object made for the caller: the reference takes it over, or it is discarded.
 _qeReference* handOutNew(Context* context, void* object) {
   if (!object) return nullptr;
+  if (isA(context, object, QE_DomNodeHandle)) return handOut(context, object);
   _qeReference* reference = services(context)->references->newReference(context, object, 0);
   if (!reference) services(context)->types->discardObject(context, object);
   return reference;

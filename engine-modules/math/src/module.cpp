@@ -92,7 +92,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     api(QE_IMathColumnarGrammar, nullptr),
     type(T, QE_MathStructureLanguageModel, QE_2DRecognitionExtension, &kPendingClass),
     type(T, QE_MathFieldResult, QE_PlainObjectBase, &kPendingClass),
-    type(A, QE_MathFieldSchema, QE_DomSchemaExtensionBase, nullptr),
+    type(A, QE_MathFieldSchema, QE_DomSchemaExtensionBase, &kFieldSchemaClass),
     type(T, QE_MathFieldState, QE_PlainObjectBase, &kPendingClass),
 };
 

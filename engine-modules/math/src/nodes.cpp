@@ -199,6 +199,8 @@ const QeMathTerminalNodeImpl kTerminalImpl = {
     appendCharacterLabel,
     characterRangeCount,
     characterRangeAt,
+    nullptr,
+    nullptr,
 };
 const void* terminalInterface(Context*, int32_t id) { return id == QE_IMathTerminalNode ? &kTerminalImpl : nullptr; }
 

@@ -25,7 +25,8 @@ enum DescriptorIndex : int {
 constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }
 
 extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kRuleClass, kScratchOutClass,
-    kCellClass, kBorderClass, kTableClass, kCandidateCharacterClass, kColumnarLayoutClass, kPendingClass;
+    kCellClass, kBorderClass, kTableClass, kCandidateCharacterClass, kColumnarLayoutClass, kFieldSchemaClass,
+    kPendingClass;
 
 // C entry tables.
 extern const QeIMathDocument kDocumentApi;

@@ -9,6 +9,17 @@
 extern "C" {
 #endif
 
+/* The default namespace of page DOM trees, under which the math field's element classes are declared. */
+#define QE_PAGE_NAMESPACE_URI "urn:pelu:page"
+
+/* A DOM node handle (3021) as its construction block {tree, node} lays it out: the module reads the node
+ * word only (the tree word is the core's own record). */
+typedef struct QeMathDomNodeObject {
+  QeObjectHeader header;
+  void* coreTree;
+  void* node; /* a QeDomNode of qe/dom.h */
+} QeMathDomNodeObject;
+
 /* {columnStart, columnStop, rowStart, rowStop}, inclusive; -1 when unset. */
 typedef struct QeCellRange {
   int32_t columnStart;
@@ -125,6 +136,9 @@ typedef struct QeMathTerminalNodeImpl {
                                          int32_t character);                                          /* 11 */
   int32_t (*getCharacterInputRangeAt)(QeModuleContext* context, void* node, int32_t candidate, int32_t character,
                                       int32_t index, QeInputRange* out);                              /* 12 */
+  /* Stored terminals only (null in memory): the character's element, the candidate's cost. */
+  void* (*getCandidateElement)(QeModuleContext* context, void* node, int32_t candidate, int32_t character); /* 13 */
+  float (*getCandidateCost)(QeModuleContext* context, void* node, int32_t candidate);                 /* 14 */
 } QeMathTerminalNodeImpl;
 
 typedef struct QeMathNonTerminalNodeImpl {
