@@ -7,9 +7,8 @@ namespace {
 
 constexpr uint64_t kHashPrime = (uint64_t{1} << 53) - 111;
 
-uint64_t mulMod(uint64_t a, uint64_t b) {
-  return static_cast<uint64_t>((static_cast<unsigned __int128>(a) * b) % kHashPrime);
-}
+// a x 1024 mod P for a below P: the product stays below 2^63.
+uint64_t timesKilo(uint64_t a) { return (a * 1024) % kHashPrime; }
 
 void siftDown(QeDerivationHeap* heap, uint32_t at) {
   QeDerivation* items = heap->items;
@@ -46,8 +45,8 @@ void popDerivation(QeDerivationHeap* heap) {
 }
 
 uint64_t combineHash(uint64_t left, uint64_t right, uint32_t rightTokens) {
-  uint64_t g = (mulMod(left % kHashPrime, 1024) + 908) % kHashPrime;
-  for (uint32_t i = 0; i < rightTokens; ++i) g = mulMod(g, 1024);
+  uint64_t g = (timesKilo(left % kHashPrime) + 908) % kHashPrime;
+  for (uint32_t i = 0; i < rightTokens; ++i) g = timesKilo(g);
   return (g + right % kHashPrime) % kHashPrime;
 }
 
