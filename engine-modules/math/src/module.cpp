@@ -10,8 +10,9 @@ const QeEngineCoreTable* gCoreTable = nullptr;
 constexpr uint32_t kGrammarFormat = 0x01010000u;
 constexpr int32_t T = QE_KIND_TYPE, A = QE_KIND_ABSTRACT_TYPE;
 
-constexpr QeTypeDescriptor type(int32_t kind, int32_t id, int32_t parent, const QeClassRecord* record) {
-  return {kind, 0, id, parent, -1, record, nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+constexpr QeTypeDescriptor type(int32_t kind, int32_t id, int32_t parent, const QeClassRecord* record,
+                                const void* functions = nullptr) {
+  return {kind, 0, id, parent, -1, record, functions, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 }
 constexpr QeTypeDescriptor api(int32_t id, const void* table, uint32_t format = QE_TYPE_FORMAT) {
   return {QE_KIND_PUBLIC_INTERFACE, 0, id, -1, -1, nullptr, table, nullptr, nullptr, format, 0};
@@ -91,9 +92,9 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathSlantedFractionRule, QE_2DRule, &kPendingClass),
     api(QE_IMathColumnarGrammar, nullptr),
     type(T, QE_MathStructureLanguageModel, QE_2DRecognitionExtension, &kPendingClass),
-    type(T, QE_MathFieldResult, QE_PlainObjectBase, &kPendingClass),
+    type(T, QE_MathFieldResult, QE_PlainObjectBase, &kFieldResultClass),
     type(A, QE_MathFieldSchema, QE_DomSchemaExtensionBase, &kFieldSchemaClass),
-    type(T, QE_MathFieldState, QE_PlainObjectBase, &kPendingClass),
+    type(T, QE_MathFieldState, QE_PlainObjectBase, &kFieldStateClass, &kFieldStateFunctions),
 };
 
 namespace {

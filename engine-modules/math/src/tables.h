@@ -21,12 +21,15 @@ enum DescriptorIndex : int {
   kTableIndex = 10,
   kCandidateCharacterIndex = 11,
   kColumnarLayoutIndex = 45,
+  kFieldResultIndex = 62,
+  kFieldStateIndex = 64,
 };
 constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }
 
 extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kRuleClass, kScratchOutClass,
     kCellClass, kBorderClass, kTableClass, kCandidateCharacterClass, kColumnarLayoutClass, kFieldSchemaClass,
-    kPendingClass;
+    kFieldResultClass, kFieldStateClass, kPendingClass;
+extern const QeMathFieldStateFunctions kFieldStateFunctions;
 
 // C entry tables.
 extern const QeIMathDocument kDocumentApi;

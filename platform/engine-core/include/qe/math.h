@@ -103,6 +103,62 @@ typedef struct QeMathDocument {
   void* parseTree; /* held */
 } QeMathDocument;
 
+/* ---- Math field result (5048) and field state (5050) --------------------------------------------------- */
+
+typedef struct QeMathFieldResultParameters {
+  void* tree;  /* the page DOM tree */
+  void* ink;   /* the page ink */
+  void* field; /* the "mathField" element's node handle */
+} QeMathFieldResultParameters;
+
+/* One symbol of the index: a terminal (character -1) or one of its characters. */
+typedef struct QeMathIndexRecord {
+  void* element;
+  int64_t tag;
+  QeBoundingBox box;
+  int32_t character;
+  const char* label;
+  uint32_t flags; /* 0x01 radical, 0x02 integral, 0x04 double integral, 0x08 opening, 0x10 closing bracket,
+                     0x20 fraction bar, 0x40 horizontal line, 0x80 vertical line */
+} QeMathIndexRecord;
+
+typedef struct QeMathFieldResult {
+  QeObjectHeader header;
+  void* tree;  /* held */
+  void* ink;   /* held */
+  void* field; /* held */
+  const char* names[8];
+  QeMathIndexRecord* records;
+  uint32_t recordCount;
+  uint32_t recordCapacity;
+  uint8_t stale; /* 1 until the index is built; the document module reads it */
+  uint8_t reserved[3];
+} QeMathFieldResult;
+
+typedef struct QeMathFieldResultMethods {
+  QeMethodTableHeader header;
+  int32_t (*buildIndex)(QeModuleContext* context, void* result);
+  int32_t (*hitTest)(QeModuleContext* context, void* result, float x, float y);
+} QeMathFieldResultMethods;
+
+typedef struct QeMathFieldState {
+  QeObjectHeader header;
+  void* document; /* a QE_MathDocument, held */
+  void* inkRanges; /* the ink range the document reflects: none until the page side is built */
+  void* transforms;
+  uint32_t transformCount;
+  uint32_t transformCapacity;
+  uint8_t rebuild;
+  uint8_t reserved[3];
+  void* ranges;
+  uint32_t rangeCount;
+  uint32_t rangeCapacity;
+} QeMathFieldState;
+
+typedef struct QeMathFieldStateFunctions {
+  int32_t (*reset)(QeModuleContext* context, void* state, int32_t option);
+} QeMathFieldStateFunctions;
+
 /* ---- Implementation tables (answered by the types' getInterface) ------------------------------------- */
 
 typedef struct QeMathDocumentImpl {
@@ -458,6 +514,7 @@ QE_ASSERT_METHOD_SLOT(QeMathExtensionMethods, serializable, 2);
 QE_STATIC_ASSERT(sizeof(QeCellRange) == 16, "a cell range is four words");
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeMathCandidateCharacterParameters) == 12, "candidate character block is 12 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeMathFieldResultParameters) == 12, "field result block is 12 bytes on the device");
 #endif
 /* The node blocks tell their forms apart on this ABI too. */
 QE_STATIC_ASSERT(sizeof(QeRuleNodeParameters) != sizeof(QeNodeParameters), "node blocks differ in size");
