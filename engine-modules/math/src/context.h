@@ -19,7 +19,6 @@ constexpr int32_t QE_ISerializable = 17;
 constexpr int32_t QE_PlainObjectBase = QE_UserObjectBase;
 constexpr int32_t QE_DomSchemaExtensionBase = 3041;
 constexpr int32_t QE_DomNodeHandle = 3021;
-constexpr int32_t QE_ContentFieldBase = 3204;
 
 constexpr float kLargestFloat = 3.4028235e38f;
 

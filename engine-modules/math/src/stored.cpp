@@ -386,12 +386,13 @@ const void* getInterface(Context*, const QeDomElementClass* cls, int32_t id) {
   } else if (cls == &kChar && id == QE_IMathCandidateCharacter) {
     return &kStoredCharacter;
   }
-  // The field's own operations (3224, 3128) come with the document module's pages.
+  if (cls == &kMathField && id == QE_IContentFieldPriv) return &kContentFieldImpl;
+  // The field's input strokes (3128) come with the document module's pages.
   return nullptr;
 }
 
 int32_t reportedType(Context*, const QeDomElementClass* cls) {
-  if (cls == &kMathField) return QE_ContentFieldBase;
+  if (cls == &kMathField) return QE_ContentModelBase;
   if (cls == &kMathResult) return QE_MathDocument;
   if (cls == &kNonTerminal) return QE_MathNonTerminalNode;
   if (cls == &kRule) return QE_MathRuleNode;

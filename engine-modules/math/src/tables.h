@@ -30,6 +30,7 @@ extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kR
     kCellClass, kBorderClass, kTableClass, kCandidateCharacterClass, kColumnarLayoutClass, kFieldSchemaClass,
     kFieldResultClass, kFieldStateClass, kPendingClass;
 extern const QeMathFieldStateFunctions kFieldStateFunctions;
+extern const QeMathContentFieldImpl kContentFieldImpl;
 
 // C entry tables.
 extern const QeIMathDocument kDocumentApi;
