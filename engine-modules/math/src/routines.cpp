@@ -1,5 +1,6 @@
 // Routines the rules and the grammar share: the best-first combination of two candidate lists into a
 // bounded heap, node records, and the grammar's work record.
+#include "qe/ink.h"
 #include "tables.h"
 
 namespace math {
@@ -114,6 +115,64 @@ int32_t combineRuleCandidates(Context* context, int32_t keepMarkers, QeParseNode
     }
   }
   return 1;
+}
+
+namespace {
+
+struct Cursor {
+  int32_t point;
+  int32_t fraction;  // 1/200 steps, 255 at the end of the stroke
+};
+
+// floor(position), floor(0.5 + 200 x the rest), saturating; 200 moves on to the next point.
+Cursor cursorAt(double position, int32_t lastIndex) {
+  Cursor c{saturateToInt32(std::floor(position)), 0};
+  c.fraction = saturateToInt32(std::floor(0.5 + 200.0 * (position - c.point)));
+  if (c.fraction >= 200) {
+    ++c.point;
+    c.fraction = 0;
+  }
+  if (c.point >= lastIndex && c.fraction == 0) {
+    c.point = lastIndex;
+    c.fraction = 255;
+  }
+  return c;
+}
+
+uint16_t pointWord(int32_t point) { return static_cast<uint16_t>(point < 0 ? 0 : point > 0xFFFF ? 0xFFFF : point); }
+
+}  // namespace
+
+InkRange convertRange(const QeMathInkComponent& component, float s, float e) {
+  const double f = component.firstPoint, n = component.pointCount;
+  const double l = component.lastPoint == -1 ? n - 1 : component.lastPoint;
+  const double a = component.startOffset, b = component.endFraction;
+  double start, end;
+  if (f == l) {
+    start = l + a + (b - a) * s;
+    end = l + a + (b - a) * e;
+  } else {
+    start = s < 1 ? f + a + s * (1 - a) : f + s;
+    end = e < 1 ? f + a + e * (1 - a) : f + e;
+    if (end > l) end = l + (f + e - l) * b;
+  }
+  const int32_t lastIndex = component.pointCount - 1;
+  const Cursor from = cursorAt(start, lastIndex);
+  Cursor to = cursorAt(end, lastIndex);
+  uint8_t toKind = QE_INK_END_INCLUSIVE;
+  if (!component.endsInside && to.point == static_cast<int32_t>(l) &&
+      to.fraction == saturateToInt32(std::floor(0.5 + 200.0 * b)))
+    toKind = QE_INK_END_EXCLUSIVE;
+  if (component.isGlyph && from.point == to.point && from.fraction == 0 && to.fraction == 0)
+    to = {lastIndex, 255};
+  return {static_cast<uint8_t>(component.startsInside || s != 0 ? QE_INK_START_INCLUSIVE : QE_INK_START_EXCLUSIVE),
+          static_cast<uint8_t>(from.fraction),
+          pointWord(from.point),
+          component.stroke,
+          toKind,
+          static_cast<uint8_t>(to.fraction),
+          pointWord(to.point),
+          component.stroke};
 }
 
 void initWorkRecord(Context* context, void** record) {

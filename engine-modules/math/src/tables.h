@@ -134,6 +134,16 @@ uint64_t combineHash(uint64_t left, uint64_t right, uint32_t rightTokens);
 int32_t combineRuleCandidates(Context* context, int32_t keepMarkers, QeParseNodeStore* store, const QeRuleBand* band,
                               QeDerivationHeap* heap, int32_t ruleTag, const QeCandidateList* left,
                               const QeCandidateList* right);
+// One input range (positions s and e of a component) as a 16-byte ink range.
+struct InkRange {
+  uint8_t fromKind, fromFraction;
+  uint16_t fromPoint;
+  uint32_t fromStroke;
+  uint8_t toKind, toFraction;
+  uint16_t toPoint;
+  uint32_t toStroke;
+};
+InkRange convertRange(const QeMathInkComponent& component, float s, float e);
 // Word 0 the context, words 1 to 15 cleared.
 void initWorkRecord(Context* context, void** record);
 

@@ -94,3 +94,37 @@ TEST_F(CombineTest, OrderOfThePartsChangesTheHashAndWeightZeroGivesAFlatBand) {
 
 }  // namespace
 }  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+// Input ranges of a component as ink ranges: one row per case.
+TEST(MathRangeConversion, Cases) {
+  struct Case {
+    const char* what;
+    QeMathInkComponent component;
+    float s, e;
+    int from[3], to[3];  // kind, point, fraction
+  } cases[] = {
+      {"one point: between offset and fraction", {4, 5, 2, 2, 0.25f, 0.75f, 0, 0, 0, 0}, 0, 1, {7, 2, 50}, {1, 2, 150}},
+      {"start below 1 past the offset", {4, 5, 0, 4, 0.5f, 1, 0, 0, 0, 0}, 0.5f, 2, {3, 0, 150}, {5, 2, 0}},
+      {"an end past the last point takes the fraction", {4, 5, 0, 2, 0, 0.5f, 0, 0, 0, 0}, 0, 3.5f, {7, 0, 0}, {5, 2, 150}},
+      {"fraction 200 moves on", {4, 5, 0, 4, 0, 1, 1, 1, 0, 0}, 0, 1.998f, {3, 0, 0}, {5, 2, 0}},
+      {"to the last point", {4, 3, 0, -1, 0, 1, 1, 1, 0, 0}, 0, 1.998f, {3, 0, 0}, {5, 2, 255}},
+      {"exactly the last point", {4, 3, 0, -1, 0, 1, 1, 1, 0, 0}, 0, 2, {3, 0, 0}, {5, 2, 255}},
+      {"a glyph's end at its last point", {4, 4, 1, 1, 0, 0, 1, 1, 1, 0}, 0, 0, {3, 1, 0}, {5, 3, 255}},
+  };
+  for (const Case& c : cases) {
+    const math::InkRange r = math::convertRange(c.component, c.s, c.e);
+    EXPECT_EQ(r.fromKind, c.from[0]) << c.what;
+    EXPECT_EQ(r.fromPoint, c.from[1]) << c.what;
+    EXPECT_EQ(r.fromFraction, c.from[2]) << c.what;
+    EXPECT_EQ(r.toKind, c.to[0]) << c.what;
+    EXPECT_EQ(r.toPoint, c.to[1]) << c.what;
+    EXPECT_EQ(r.toFraction, c.to[2]) << c.what;
+    EXPECT_EQ(r.fromStroke, 4u);
+  }
+}
+
+}  // namespace
+}  // namespace mathtest

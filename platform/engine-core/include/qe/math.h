@@ -116,6 +116,22 @@ typedef struct QeMathFieldConfiguration {
 
 #define QE_CONTENT_FIELD_MATH 2
 
+/* Where a component of a math document lies in the page ink: its stroke, the stroke's point count, the
+ * points it covers (last -1: to the end), the offset into its first point, the fraction of its last
+ * point, whether it starts and ends inside the stroke, and whether the stroke is a glyph. */
+typedef struct QeMathInkComponent {
+  uint32_t stroke;
+  int32_t pointCount;
+  int32_t firstPoint;
+  int32_t lastPoint;
+  float startOffset;
+  float endFraction;
+  uint8_t startsInside;
+  uint8_t endsInside;
+  uint8_t isGlyph;
+  uint8_t reserved;
+} QeMathInkComponent;
+
 typedef struct QeMathContentFieldImpl {
   int32_t (*getType)(QeModuleContext* context, void* field, int32_t* type);                     /* 0 */
   int32_t (*getId)(QeModuleContext* context, void* field, QeTextBuffer* id);                    /* 1 */
