@@ -123,6 +123,10 @@ const Qe2DPoint* strokeMeanPoint(Context* context, const QeStrokePointList* list
 const Qe2DPoint* strokeRunMeanPoint(Context* context, const QeStrokePointList* list, int32_t first, int32_t limit,
                                     Qe2DPoint* out);
 
+// The 85 features of the boundary before stroke a (the numeric model's type-level function).
+int32_t computeBoundaryFeatures(Context* context, const QeStrokePointList* ink, int32_t a, float* out, float y0,
+                                float h, int32_t d, int32_t contextFlag);
+
 // ---- shared routines
 
 int32_t tableRowSpan(Context* context, void* node, int32_t* first, int32_t* last);

@@ -241,3 +241,57 @@ TEST_F(StrokePointListTest, GrowsInStepsAndRebasesItsOwnPoints) {
 
 }  // namespace
 }  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+class BoundaryFeaturesTest : public StrokePointListTest {
+ protected:
+  void stroke(std::initializer_list<Qe2DPoint> points) {
+    ASSERT_EQ(math::beginStroke(context, &list), 1);
+    for (Qe2DPoint p : points) ASSERT_EQ(math::appendStrokePoint(context, &list, p), 1);
+  }
+  std::vector<float> features(int32_t a, int32_t d = 85, int32_t* result = nullptr) {
+    std::vector<float> out(91, 99.0f);
+    const int32_t r = math::computeBoundaryFeatures(context, &list, a, out.data(), 0, 10, d, 0);
+    if (result) *result = r;
+    return out;
+  }
+};
+
+TEST_F(BoundaryFeaturesTest, WithoutAThirdStrokeTheRestIsZero) {
+  stroke({{0, 0}, {0, 10}});  // vertical
+  stroke({{5, 3}});           // one point
+  for (int32_t d : {85, 90}) {
+    int32_t result = 0;
+    const std::vector<float> f = features(1, d, &result);
+    EXPECT_EQ(result, 1) << d;
+    for (int i = 45; i < d; ++i) EXPECT_EQ(f[size_t(i)], 0.0f) << i;
+    EXPECT_EQ(f[42], 0.0f);  // a vertical stroke's own direction
+    EXPECT_EQ(f[19], 0.0f);  // a point: no ratio, diagonal or area
+    EXPECT_EQ(f[21], 0.0f);
+    EXPECT_EQ(f[23], 0.0f);
+    EXPECT_EQ(f[18], -10.0f);  // no width, some height
+  }
+}
+
+TEST_F(BoundaryFeaturesTest, AThirdStrokeFillsEveryPositionWithinBounds) {
+  stroke({{0, 0}, {10, 10}});
+  stroke({{1000, -500}, {1200, 900}});
+  stroke({{-3000, 40}, {-2990, 41}, {-2980, 45}});
+  int32_t result = 0;
+  std::vector<float> f = features(1, 85, &result);
+  EXPECT_EQ(result, 1);
+  for (int i = 0; i < 85; ++i) {
+    EXPECT_GE(f[size_t(i)], -10.0f) << i;
+    EXPECT_LE(f[size_t(i)], 10.0f) << i;
+  }
+  EXPECT_EQ(f[85], 99.0f);  // nothing past the vector
+  f = features(1, 84, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(math::computeBoundaryFeatures(context, &list, 0, f.data(), 0, 10, 85, 0), 0);
+  EXPECT_EQ(math::computeBoundaryFeatures(context, &list, 3, f.data(), 0, 10, 85, 0), 0);
+}
+
+}  // namespace
+}  // namespace mathtest
