@@ -164,3 +164,20 @@ TEST_F(MathFieldResultTest, AFieldStateHoldsADocumentAndResetsIt) {
 
 }  // namespace
 }  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+TEST_F(MathFieldResultTest, DeeplyNestedResultsFailCleanly) {
+  std::string nested;
+  for (int i = 0; i < 1000; ++i) nested += "<mathNonTerminalNode selected=\"0\"><mathRuleNode name=\"identity\">";
+  for (int i = 0; i < 1000; ++i) nested += "</mathRuleNode></mathNonTerminalNode>";
+  void* r = result(field(page("<mathResult><symbolSegmentList/>" + nested + "</mathResult>")));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(methods(r)->buildIndex(context, r), 0);
+  EXPECT_EQ(qeGetError(engine), QE_LIMIT_EXCEEDED);
+  EXPECT_EQ(static_cast<QeMathFieldResult*>(r)->stale, 0);
+}
+
+}  // namespace
+}  // namespace mathtest
