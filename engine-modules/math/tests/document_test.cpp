@@ -127,6 +127,23 @@ TEST_F(MathDocumentTest, EntriesOnAnObjectWithoutTheInterfaceFail) {
   EXPECT_EQ(error(), QE_INVALID_OPERATION);
 }
 
+TEST_F(MathDocumentTest, TextAndRangeEntriesNeedTheirOutputRecords) {
+  ASSERT_TRUE(addStroke(document, 3));
+  HookBuilder b(context, object(document));
+  ASSERT_EQ(b.symbol("x", 0), 1);
+  _qeReference* x = documents->getParseTree(engine, document);
+  ASSERT_NE(x, nullptr);
+  owned.push_back(x);
+  EXPECT_EQ(terminals->getName(engine, x, nullptr, nullptr), 0);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  EXPECT_EQ(terminals->getCandidateLabelAt(engine, x, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  EXPECT_EQ(terminals->getCandidateLabelAt(engine, x, 1, nullptr, nullptr), 0);
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);  // the index is checked first
+  EXPECT_FALSE(terminals->getInputRangeAt(engine, x, 5, nullptr));
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);  // the record first
+}
+
 // A small tree: expression -> "horizontal pair" (x, absent).
 void buildPair(QeModuleContext* context, void* document, bool withSecond) {
   HookBuilder b(context, document);
