@@ -281,3 +281,40 @@ TEST_F(MathDocumentTest, TheDocumentsOwnTreeIsAnsweredBeforeAnythingIsCached) {
 
 }  // namespace
 }  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+TEST_F(MathDocumentTest, ScratchOutsAreReadThroughTheirEntries) {
+  QeInputRange crossing[] = {{2, 0, 7}};
+  QeInputRange erased[] = {{0, 0, 3}, {1, 1, 2}};
+  QeInputRangeList crossingList{crossing, 1, 1}, erasedList{erased, 2, 2};
+  const void* record[2] = {&crossingList, &erasedList};
+  auto* d = object<QeMathDocument>(document);
+  void* scratch = math::methodsOf<Qe2DDocumentMethods>(d)->createScratchOut(context, d, record);
+  ASSERT_NE(scratch, nullptr);
+  EXPECT_TRUE(math::isA(context, scratch, QE_MathScratchOut));
+  // The recognition run keeps its scratch-outs in the document.
+  d->base.scratchOuts = static_cast<void**>(qeServices(context)->memory->allocateArray(context, sizeof(void*), 1));
+  d->base.scratchOuts[0] = qeServices(context)->holds->holdNewObject(context, scratch);
+  d->base.scratchOutCount = d->base.scratchOutCapacity = 1;
+
+  EXPECT_EQ(documents->getScratchOutCount(engine, document), 1);
+  _qeReference* reference = documents->getScratchOutAt(engine, document, 0);
+  ASSERT_NE(reference, nullptr);
+  owned.push_back(reference);
+  const auto* scratchOuts = api<QeIMathScratchOut>(QE_IMathScratchOut);
+  EXPECT_EQ(scratchOuts->getInputRangeCount(engine, reference), 1);
+  EXPECT_EQ(scratchOuts->getErasedInputRangeCount(engine, reference), 2);
+  QeInputRange range{};
+  ASSERT_TRUE(scratchOuts->getErasedInputRangeAt(engine, reference, 1, &range));
+  EXPECT_EQ(range.component, 1);
+  EXPECT_EQ(range.last, 2.0f);
+  EXPECT_FALSE(scratchOuts->getInputRangeAt(engine, reference, 1, &range));
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_EQ(documents->getScratchOutAt(engine, document, 1), nullptr);
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+}
+
+}  // namespace
+}  // namespace mathtest
