@@ -45,6 +45,12 @@ void popDerivation(QeDerivationHeap* heap) {
   siftDown(heap, 1);
 }
 
+uint64_t tokenHash(const uint32_t* tokens, uint32_t count) {
+  uint64_t h = 0;
+  for (uint32_t i = 0; i < count; ++i) h = (timesKilo(h) + tokens[i] % kHashPrime) % kHashPrime;
+  return h;
+}
+
 uint64_t combineHash(uint64_t left, uint64_t right, uint32_t rightTokens) {
   uint64_t g = (timesKilo(left % kHashPrime) + 908) % kHashPrime;
   for (uint32_t i = 0; i < rightTokens; ++i) g = timesKilo(g);

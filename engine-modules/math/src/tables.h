@@ -135,6 +135,8 @@ int32_t takeParseNode(Context* context, QeParseNodeStore* store);
 int32_t reuseParseNode(Context* context, QeParseNodeStore* store, int32_t index);
 void popDerivation(QeDerivationHeap* heap);
 uint64_t combineHash(uint64_t left, uint64_t right, uint32_t rightTokens);
+// The polynomial hash of a token sequence, base 1024 modulo 2^53 - 111.
+uint64_t tokenHash(const uint32_t* tokens, uint32_t count);
 int32_t combineRuleCandidates(Context* context, int32_t keepMarkers, QeParseNodeStore* store, const QeRuleBand* band,
                               QeDerivationHeap* heap, int32_t ruleTag, const QeCandidateList* left,
                               const QeCandidateList* right);

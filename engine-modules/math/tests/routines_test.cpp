@@ -128,3 +128,34 @@ TEST(MathRangeConversion, Cases) {
 
 }  // namespace
 }  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+TEST(DerivationHeap, PoppingTheRootKeepsTheOrder) {
+  struct Case {
+    std::vector<float> before, after;
+  } cases[] = {
+      {{9, 5, 7}, {7, 5}},
+      {{9, 5, 5, 1}, {5, 1, 5}},  // equal children: the left one moves up
+      {{4}, {}},
+      {{8, 3}, {3}},
+  };
+  for (const Case& c : cases) {
+    std::vector<QeDerivation> items(c.before.size() + 1);
+    items[0].cost = 3.4028235e38f;
+    for (size_t i = 0; i < c.before.size(); ++i) {
+      items[i + 1].cost = c.before[i];
+      items[i + 1].node = static_cast<int32_t>(i);
+    }
+    QeDerivationHeap heap{items.data(), static_cast<uint32_t>(c.before.size()), static_cast<uint32_t>(items.size())};
+    math::popDerivation(&heap);
+    ASSERT_EQ(heap.count, c.after.size());
+    for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(items[i + 1].cost, c.after[i]) << i;
+  }
+  const uint32_t tokens[] = {904, 911};
+  EXPECT_EQ(math::tokenHash(tokens, 2), 926607u);
+}
+
+}  // namespace
+}  // namespace mathtest
