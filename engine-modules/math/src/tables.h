@@ -31,6 +31,8 @@ extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kR
     kFieldResultClass, kFieldStateClass, kPendingClass;
 extern const QeMathFieldStateFunctions kFieldStateFunctions;
 extern const QeMathContentFieldImpl kContentFieldImpl;
+// The class record of a rule class (the pending record for a class not built yet).
+const QeClassRecord* ruleClassRecord(int32_t id);
 
 // C entry tables.
 extern const QeIMathDocument kDocumentApi;

@@ -71,7 +71,7 @@ inline const Methods* methodsOf(const void* object) {
 
 // Class records, function tables and descriptors.
 extern const QeClassRecord kDocumentClass, kNonTerminalClass, kRuleClass, kTerminalClass, kScratchOutClass,
-    kPendingClass;
+    kRuleBaseClass, kPendingClass;
 extern const Qe2DDocumentFunctions kDocumentFunctions;
 enum DescriptorIndex : int {
   kDocumentIndex = 0,
@@ -79,6 +79,7 @@ enum DescriptorIndex : int {
   kRuleIndex = 2,
   kTerminalIndex = 3,
   kScratchOutIndex = 4,
+  kRuleBaseIndex = 11,
   kDescriptorCount = 14,
 };
 extern const QeTypeDescriptor kDescriptors[kDescriptorCount];

@@ -90,7 +90,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_2DGrammar, QE_UserObjectBase, &kPendingClass),
     type(A, QE_2DRecognitionExtension, QE_UserObjectBase, nullptr),
     type(A, QE_2DInputStage, QE_UserObjectBase, nullptr),
-    type(A, QE_2DRule, QE_UserObjectBase, nullptr),
+    type(A, QE_2DRule, QE_UserObjectBase, &kRuleBaseClass),
     type(T, QE_2DTerminalLabels, QE_UserObjectBase, &kPendingClass),
     type(T, QE_2DIdentityRule, QE_2DRule, &kPendingClass),
 };

@@ -223,6 +223,18 @@ typedef struct Qe2DDocumentFunctions {
   int32_t (*adoptBuiltTree)(QeModuleContext* context, void* document);
 } Qe2DDocumentFunctions;
 
+/* ---- Rule base (5031) --------------------------------------------------------------------------------- */
+
+/* The base part of every two-dimensional rule: its name, copied from the descriptor it was made with. */
+typedef struct Qe2DRule {
+  QeObjectHeader header;
+  QeTextBuffer name;
+} Qe2DRule;
+
+typedef struct Qe2DRuleParameters {
+  const QeNameDescriptor* name;
+} Qe2DRuleParameters;
+
 /* ---- Node bases ------------------------------------------------------------------------------------- */
 
 /* Freeze flags of terminals and non-terminals. */

@@ -416,6 +416,97 @@ typedef struct QeTransitionModel {
   uint32_t alphabetSize;
 } QeTransitionModel;
 
+/* ---- Rule classes (5034-5045, 5090-5093, 5200-5213) ----------------------------------------------------- */
+
+/* Construction blocks, by shape: a name and one child; two children and up to four flag bytes; three
+ * children and up to four flag bytes; the fence's; the columnar pair's options; the table's; the cell's. */
+typedef struct QeMathRuleBlock1 {
+  const QeNameDescriptor* name;
+  int32_t first;
+} QeMathRuleBlock1;
+typedef struct QeMathRuleBlock2 {
+  const QeNameDescriptor* name;
+  int32_t first;
+  int32_t second;
+  uint8_t flags[4];
+} QeMathRuleBlock2;
+typedef struct QeMathRuleBlock3 {
+  const QeNameDescriptor* name;
+  int32_t first;
+  int32_t second;
+  int32_t third;
+  uint8_t flags[4];
+} QeMathRuleBlock3;
+typedef struct QeMathFenceRuleBlock {
+  const QeNameDescriptor* name;
+  int32_t first;
+  int32_t second;
+  int32_t third;
+  uint8_t flags[3];
+  uint8_t padding;
+  int32_t zero;
+} QeMathFenceRuleBlock;
+/* Terminal flags, carry options a to d, isDivision, rightListFirst. */
+typedef struct QeMathColumnarPairBlock {
+  const QeNameDescriptor* name;
+  int32_t first;
+  int32_t second;
+  uint8_t flags[8];
+} QeMathColumnarPairBlock;
+typedef struct QeMathTableRuleBlock {
+  const QeNameDescriptor* name;
+  int32_t cell;
+  int32_t rows;
+} QeMathTableRuleBlock;
+typedef struct QeMathCellRuleBlock {
+  const QeNameDescriptor* name;
+  int32_t content;
+  int32_t rowStart;
+  int32_t rowStop;
+  int32_t columnStart;
+  int32_t columnStop;
+} QeMathCellRuleBlock;
+
+/* A rule instance: the base part, then the class fields. */
+typedef struct QeMathRule {
+  Qe2DRule base;
+  int32_t children[3];      /* grammar symbols, -1 unset */
+  uint8_t flags[8];         /* the class's flag bytes in field order */
+  uint8_t derived[3];       /* columnar pair: hasCarries, leftIsCarry, rightIsCarry */
+  uint8_t reserved;
+  const struct QeTransitionModel* transitionModel;
+  float transitionFloor;
+  const struct QeRecognitionInput* input;
+  int32_t bounds[4];        /* cell rule: rowStart, rowStop, columnStart, columnStop */
+} QeMathRule;
+
+/* A stream as the rules read and write their stored fields: method word 4 moves `count` elements. */
+typedef struct QeMathStreamMethods {
+  QeMethodTableHeader header;
+  const void* reserved[2];
+  int32_t (*transfer)(QeModuleContext* context, void* stream, void* elements, uint32_t elementSize, uint32_t count);
+} QeMathStreamMethods;
+
+struct QeTransitionModel;
+struct QeRecognitionInput;
+struct QeParseChart;
+struct QeParseRequest;
+
+/* Method table of every rule class (words 2 to 10). Empty slots are null. */
+typedef struct QeMathRuleMethods {
+  QeMethodTableHeader header;
+  int32_t (*bindAlphabet)(QeModuleContext* context, void* rule, void* alphabet);
+  int32_t (*setCharacterModel)(QeModuleContext* context, void* rule, void* model);
+  int32_t (*setTransitionModel)(QeModuleContext* context, void* rule, const struct QeTransitionModel* model);
+  int32_t (*setInput)(QeModuleContext* context, void* rule, const struct QeRecognitionInput* input);
+  uint32_t (*relationFlags)(QeModuleContext* context, void* rule);
+  int32_t (*build)(QeModuleContext* context, void* rule, void* grammar, struct QeParseChart* chart,
+                   const struct QeParseRequest* request);
+  int32_t (*load)(QeModuleContext* context, void* rule, void* stream, int32_t storedVersion);
+  int32_t (*storageVersion)(void);
+  int32_t (*store)(QeModuleContext* context, void* rule, void* stream);
+} QeMathRuleMethods;
+
 /* Per rule and position: the two band floats whose mean is the band centre, and the rule's own float. */
 typedef struct QeRuleBand {
   float band[2];
@@ -553,6 +644,9 @@ QE_ASSERT_SLOT(QeMathTerminalNodeImpl, getCharacterInputRangeAt, 12);
 QE_ASSERT_SLOT(QeMathDocumentImpl, getScratchOutAt, 8);
 QE_ASSERT_METHOD_SLOT(QeMathExtensionMethods, run, 1);
 QE_ASSERT_SLOT(QeMathContentFieldImpl, setConfiguration, 8);
+QE_ASSERT_METHOD_SLOT(QeMathRuleMethods, bindAlphabet, 0);
+QE_ASSERT_METHOD_SLOT(QeMathRuleMethods, store, 8);
+QE_ASSERT_METHOD_SLOT(QeMathStreamMethods, transfer, 2);
 QE_ASSERT_SLOT(QeMathContentFieldImpl, clearResult, 14);
 QE_ASSERT_METHOD_SLOT(QeMathExtensionMethods, serializable, 2);
 
@@ -560,6 +654,11 @@ QE_STATIC_ASSERT(sizeof(QeCellRange) == 16, "a cell range is four words");
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeMathCandidateCharacterParameters) == 12, "candidate character block is 12 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeMathFieldResultParameters) == 12, "field result block is 12 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeMathRuleBlock1) == 8 && sizeof(QeMathRuleBlock2) == 16 && sizeof(QeMathRuleBlock3) == 20,
+                 "rule blocks are 8, 16 and 20 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeMathFenceRuleBlock) == 24 && sizeof(QeMathColumnarPairBlock) == 20 &&
+                     sizeof(QeMathTableRuleBlock) == 12 && sizeof(QeMathCellRuleBlock) == 24,
+                 "fence, columnar pair, table and cell rule blocks on the device");
 #endif
 /* The node blocks tell their forms apart on this ABI too. */
 QE_STATIC_ASSERT(sizeof(QeRuleNodeParameters) != sizeof(QeNodeParameters), "node blocks differ in size");
