@@ -55,7 +55,7 @@ struct Bitsets {
     const uint32_t n = words();
     if (!grow(context, a.items, a.capacity, uint64_t{a.count} + n)) return -1;
     const int32_t start = static_cast<int32_t>(a.count);
-    std::memset(a.items + a.count, 0, sizeof(uint32_t) * n);
+    if (n) std::memset(a.items + a.count, 0, sizeof(uint32_t) * n);  // a document without components has none
     a.count += n;
     return start;
   }

@@ -235,3 +235,18 @@ TEST_F(MathAnalysisTest, TableRowsAndColumns) {
 
 }  // namespace
 }  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+TEST_F(MathAnalysisTest, ADocumentWithoutComponentsHasEmptyBitsets) {
+  HookBuilder b(context, doc);
+  ASSERT_EQ(b.terminal("t", "x", {}), 1);
+  ASSERT_EQ(analyse(), 1);
+  EXPECT_EQ(doc->base.bitsets.count, 0u);
+  EXPECT_EQ(doc->base.lineFlags.count, 1u);
+  EXPECT_EQ(doc->base.lineFlags.items[0], 3);  // a line without ink
+}
+
+}  // namespace
+}  // namespace mathtest
