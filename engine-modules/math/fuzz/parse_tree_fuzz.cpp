@@ -48,6 +48,45 @@ struct Reader {
 
 QeNameDescriptor nameOf(const char* text) { return {text, static_cast<int32_t>(std::strlen(text)), 0}; }
 
+// Reads a tree through the C entries as a client would, every node and candidate.
+void read(_qeReference* e, _qeReference* node, int depth) {
+  if (!node || depth > 64) return;
+  static const auto* terminals = static_cast<const QeIMathTerminalNode*>(qeGetInterface(e, QE_IMathTerminalNode));
+  static const auto* nonTerminals =
+      static_cast<const QeIMathNonTerminalNode*>(qeGetInterface(e, QE_IMathNonTerminalNode));
+  static const auto* rules = static_cast<const QeIMathRuleNode*>(qeGetInterface(e, QE_IMathRuleNode));
+  static const auto* characters =
+      static_cast<const QeIMathCandidateCharacter*>(qeGetInterface(e, QE_IMathCandidateCharacter));
+  char buffer[16];
+  _qeString text{buffer, sizeof buffer};
+  QeInputRange range{};
+  nonTerminals->getName(e, node, nullptr, &text);
+  for (int32_t i = 0; i < nonTerminals->getInputRangeCount(e, node) && i < 4; ++i)
+    nonTerminals->getInputRangeAt(e, node, i, &range);
+  for (int32_t i = 0; i < nonTerminals->getCandidateCount(e, node) && i < 4; ++i) {
+    _qeReference* candidate = nonTerminals->getCandidateAt(e, node, i);
+    read(e, candidate, depth + 1);
+    if (candidate) qeReleaseObject(e, candidate);
+  }
+  for (int32_t i = 0; i < rules->getChildCount(e, node) && i < 4; ++i) {
+    _qeReference* child = rules->getChildAt(e, node, i);
+    read(e, child, depth + 1);
+    if (child) qeReleaseObject(e, child);
+  }
+  for (int32_t i = 0; i < terminals->getCandidateCount(e, node) && i < 4; ++i) {
+    text.byteCount = sizeof buffer;
+    terminals->getCandidateLabelAt(e, node, i, nullptr, &text);
+    for (int32_t k = 0; k < terminals->getCandidateCharacterCount(e, node, i) && k < 4; ++k) {
+      _qeReference* character = terminals->getCandidateCharacterAt(e, node, i, k);
+      text.byteCount = sizeof buffer;
+      characters->getLabel(e, character, nullptr, &text);
+      for (int32_t r = 0; r < characters->getInputRangeCount(e, character) && r < 4; ++r)
+        characters->getInputRangeAt(e, character, r, &range);
+      if (character) qeReleaseObject(e, character);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -126,6 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto* functions = static_cast<const Qe2DDocumentFunctions*>(s->types->getFunctionTable(c, QE_2DDocument));
   functions->adoptBuiltTree(c, document);
   hooks->getParseTree(c, document);
+  if (void* tree = hooks->getParseTree(c, document)) {
+    _qeReference* reference = s->references->newReference(c, tree, 0);
+    read(e, reference, 0);
+    if (reference) qeReleaseObject(e, reference);
+  }
   hooks->analyseResult(c, document, nullptr);
   if (void* layout = s->types->createObject(c, QE_MathColumnarLayout)) {
     layout = s->holds->holdNewObject(c, layout);
