@@ -61,7 +61,7 @@ struct QeModuleDescriptor {
 
 /* Names of the descriptors that the core looks for in a module library. */
 #define QE_MODULE_SYMBOL_NAMES \
-  { "VelinorInk", "VelinorDocument", "VelinorMath", "VelinorGesture", "VelinorPrediction" }
+  { "VelinorInk", "VelinorDocument", "VelinorMath", "VelinorGesture", "VelinorPrediction", "Velinor2D" }
 
 /* ---- Types ------------------------------------------------------------------------------------ */
 

@@ -1,0 +1,131 @@
+// Operations of a "mathField" element (the content-field interface 3224) that work on the page DOM alone:
+// type, id, result, configuration. Changes run inside a modification of the tree's history.
+#include <cstdio>
+
+#include "qe/dom.h"
+#include "qe/history.h"
+#include "tables.h"
+
+namespace math {
+namespace {
+
+const QeDomServices* dom(Context* c) { return services(c)->dom; }
+QeDomNode* elementOf(void* handle) { return static_cast<QeDomNode*>(static_cast<QeMathDomNodeObject*>(handle)->node); }
+const char* anyAttribute(Context* c, const QeDomNode* element, const char* name) {
+  const QeDomNode* attribute = dom(c)->getAttributeNode(c, element, name);
+  return attribute ? dom(c)->nodeText(c, attribute) : nullptr;
+}
+bool named(Context* c, const QeDomNode* node, const char* name) {
+  return node && dom(c)->nodeType(c, node) == QE_DOM_ELEMENT_NODE && sameName(dom(c)->nodeName(c, node), name);
+}
+QeDomNode* firstText(Context* c, const QeDomNode* element) {
+  for (QeDomNode* child = dom(c)->firstChild(c, element); child; child = dom(c)->nextSibling(c, child))
+    if (dom(c)->nodeType(c, child) == QE_DOM_TEXT_NODE) return child;
+  return nullptr;
+}
+
+// A modification of the tree: its history's transaction, committed when every step succeeded.
+struct Modification {
+  Context* c;
+  void* history = nullptr;
+  explicit Modification(Context* context, const QeDomNode* node) : c(context) {
+    void* tree = dom(c)->ownerTree(c, node);
+    history = tree ? services(c)->history->historyOf(c, tree) : nullptr;
+    if (history && !services(c)->history->beginTransaction(c, history)) history = nullptr;
+  }
+  bool open() const { return history != nullptr; }
+  int32_t end(bool ok) {
+    if (!history) return 0;
+    if (ok) return services(c)->history->commitTransaction(c, history, 0, 0) ? 1 : 0;
+    services(c)->history->rollbackTransaction(c, history);
+    return 0;
+  }
+};
+
+int32_t getType(Context*, void*, int32_t* type) {
+  if (type) *type = QE_CONTENT_FIELD_MATH;
+  return 1;
+}
+
+// The area's id, "/" and the field's, for a field inside an "activeArea"; numbers come as decimal text.
+int32_t getId(Context* c, void* field, QeTextBuffer* out) {
+  const QeDomNode* element = elementOf(field);
+  const char* own = anyAttribute(c, element, "id");
+  if (!own || !*own || !out) return 0;
+  const QeDomNode* parent = dom(c)->parent(c, element);
+  const char* area = named(c, parent, "activeArea") ? anyAttribute(c, parent, "id") : nullptr;
+  if (area && *area && (!appendText(c, *out, area) || !appendText(c, *out, "/"))) return 0;
+  return appendText(c, *out, own) ? 1 : 0;
+}
+
+void* getResult(Context* c, void* field) {
+  QeDomNode* result = dom(c)->firstChildElement(c, elementOf(field), "mathResult");
+  QeDomNode* root = result ? dom(c)->firstChildElement(c, result, "mathNonTerminalNode") : nullptr;
+  if (!root && result) root = dom(c)->firstChildElement(c, result, "mathTerminalNode");
+  return root ? dom(c)->nodeObject(c, dom(c)->ownerTree(c, root), root) : nullptr;
+}
+
+bool setText(Context* c, QeDomNode* conf, const char* text) {
+  QeDomNode* old = firstText(c, conf);
+  if (!text) {
+    if (old) dom(c)->freeNode(c, old);
+    return true;
+  }
+  QeDomNode* fresh = dom(c)->createText(c, dom(c)->ownerTree(c, conf), text);
+  if (!fresh) return false;
+  const bool placed = old ? dom(c)->insertBefore(c, old, fresh) : dom(c)->appendChild(c, conf, fresh);
+  if (!placed) {
+    dom(c)->freeNode(c, fresh);
+    return false;
+  }
+  if (old) dom(c)->freeNode(c, old);
+  return true;
+}
+
+int32_t setConfiguration(Context* c, void* field, const QeMathFieldConfiguration* configuration) {
+  QeDomNode* element = elementOf(field);
+  Modification modification(c, element);
+  if (!modification.open() || !configuration) return modification.end(false);
+  QeDomNode* conf = dom(c)->getOrCreateChild(c, element, "conf", 1);
+  bool ok = conf != nullptr;
+  if (ok && configuration->bundle) {
+    ok = dom(c)->setTextAttribute(c, conf, "bundle", configuration->bundle) &&
+         (!configuration->name || dom(c)->setTextAttribute(c, conf, "name", configuration->name));
+  } else if (ok && dom(c)->getAttributeNode(c, conf, "bundle")) {
+    ok = dom(c)->removeAttribute(c, conf, "bundle") && dom(c)->removeAttribute(c, conf, "name");
+  }
+  ok = ok && setText(c, conf, configuration->text);
+  return modification.end(ok);
+}
+
+// Text values point into the DOM; other values are formatted into the record's areas.
+const char* valueOf(Context* c, const QeDomNode* element, const char* name, char* area) {
+  const QeDomValue* value = dom(c)->getAttribute(c, element, name);
+  if (!value) return nullptr;
+  if (value->valueType == QE_DOM_VALUE_TEXT) return value->value.text;
+  const char* text = anyAttribute(c, element, name);
+  std::snprintf(area, 50, "%s", text ? text : "");
+  return area;
+}
+
+int32_t getConfiguration(Context* c, void* field, QeMathFieldConfiguration* out) {
+  if (!out) return 0;
+  *out = QeMathFieldConfiguration{};
+  const QeDomNode* conf = dom(c)->firstChildElement(c, elementOf(field), "conf");
+  if (!conf) return 1;
+  out->bundle = valueOf(c, conf, "bundle", out->numbers[0]);
+  if (out->bundle) out->name = valueOf(c, conf, "name", out->numbers[1]);
+  if (QeDomNode* text = firstText(c, conf)) out->text = dom(c)->nodeText(c, text);
+  return 1;
+}
+
+}  // namespace
+
+// The ink operations (clear, add and remove items, clear result) need the page's ink: they come with the
+// document module's pages.
+const QeMathContentFieldImpl kContentFieldImpl = {
+    getType, getId, nullptr, nullptr, nullptr, getResult, {nullptr, nullptr}, setConfiguration, getConfiguration,
+    {nullptr, nullptr, nullptr, nullptr}, nullptr,
+};
+
+}  // namespace math

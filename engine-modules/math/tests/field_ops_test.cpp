@@ -1,0 +1,105 @@
+// Operations of a "mathField" element on the page DOM: type, id, result and configuration.
+#include <string>
+
+#include "context.h"
+#include "math_engine.h"
+#include "qe/dom.h"
+
+namespace mathtest {
+namespace {
+
+const char kPage[] =
+    "<page xmlns=\"urn:pelu:page\"><activeArea id=\"a1\"><mathField id=\"f1\"><input/><mathResult>"
+    "<symbolSegmentList/><mathTerminalNode ref=\"r\"/></mathResult></mathField></activeArea>"
+    "<mathField id=\"f1\"><mathResult/></mathField><mathField/></page>";
+
+class MathFieldOpsTest : public MathEngineTest {
+ protected:
+  void SetUp() override {
+    MathEngineTest::SetUp();
+    const QeDomTreeParameters withHistory{QE_DOM_TREE_WITH_HISTORY, 0};
+    tree = keep(qeCreateObjectEx(engine, QE_DomTree, &withHistory, sizeof withHistory));
+    ASSERT_NE(tree, nullptr) << qeGetErrorMessage(engine);
+    const _qeString xml = text(kPage);
+    page = keep(api<QeIDomTree>(QE_IDomTree)->parse(engine, tree, nullptr, &xml));
+    ASSERT_NE(page, nullptr) << qeGetErrorMessage(engine);
+  }
+  _qeReference* keep(_qeReference* r) {
+    if (r) owned.push_back(r);
+    return r;
+  }
+  // The page's child at i, or that child's first child.
+  void* field(int i, bool inArea = false) {
+    const auto* nodes = api<QeIDomNode>(QE_IDomNode);
+    _qeReference* node = keep(nodes->getFirstChild(engine, page));
+    for (int k = 0; k < i; ++k) node = keep(nodes->getNextSibling(engine, node));
+    if (inArea) node = keep(nodes->getFirstChild(engine, node));
+    return object(node);
+  }
+  const QeMathContentFieldImpl* ops(void* f) {
+    return static_cast<const QeMathContentFieldImpl*>(math::implementation(context, f, 3224));
+  }
+  std::string id(void* f) {
+    QeTextBuffer buffer{};
+    const int32_t ok = ops(f)->getId(context, f, &buffer);
+    std::string s = ok ? std::string(buffer.data, buffer.length) : "<none>";
+    qeServices(context)->memory->freeMemory(context, buffer.data);
+    return s;
+  }
+  QeDomNode* conf(void* f) {
+    return qeServices(context)->dom->firstChildElement(
+        context, static_cast<QeDomNode*>(static_cast<QeMathDomNodeObject*>(f)->node), "conf");
+  }
+  _qeReference* tree = nullptr;
+  _qeReference* page = nullptr;
+};
+
+TEST_F(MathFieldOpsTest, TypeIdAndResult) {
+  void* inArea = field(0, true);
+  ASSERT_NE(ops(inArea), nullptr);
+  int32_t type = -1;
+  EXPECT_EQ(ops(inArea)->getType(context, inArea, &type), 1);
+  EXPECT_EQ(type, 2);
+  EXPECT_EQ(id(inArea), "a1/f1");
+  EXPECT_EQ(id(field(1)), "f1");
+  EXPECT_EQ(id(field(2)), "<none>");
+
+  void* root = ops(inArea)->getResult(context, inArea);
+  ASSERT_NE(root, nullptr);
+  _qeReference* reference = qeServices(context)->references->newReference(context, root, QE_REFERENCE_ADOPT);
+  owned.push_back(reference);
+  EXPECT_EQ(terminals->getSelectedCandidateIndex(engine, reference), 0);
+  EXPECT_EQ(ops(field(1))->getResult(context, field(1)), nullptr);  // an empty result
+}
+
+TEST_F(MathFieldOpsTest, Configuration) {
+  void* f = field(1);
+  QeMathFieldConfiguration read{};
+  read.bundle = "stale";
+  EXPECT_EQ(ops(f)->getConfiguration(context, f, &read), 1);  // no "conf": all null
+  EXPECT_EQ(read.bundle, nullptr);
+  EXPECT_EQ(read.text, nullptr);
+
+  const QeMathFieldConfiguration none{nullptr, nullptr, nullptr, {}};
+  ASSERT_EQ(ops(f)->setConfiguration(context, f, &none), 1) << qeGetErrorMessage(engine);
+  ASSERT_NE(conf(f), nullptr);  // an empty "conf"
+  EXPECT_EQ(qeServices(context)->dom->attributeCount(context, conf(f)), 0);
+
+  const QeMathFieldConfiguration full{"math", "standard", "configuration text", {}};
+  ASSERT_EQ(ops(f)->setConfiguration(context, f, &full), 1);
+  ASSERT_EQ(ops(f)->getConfiguration(context, f, &read), 1);
+  EXPECT_STREQ(read.bundle, "math");
+  EXPECT_STREQ(read.name, "standard");
+  EXPECT_STREQ(read.text, "configuration text");
+
+  const QeMathFieldConfiguration textOnly{nullptr, "ignored", "other", {}};
+  ASSERT_EQ(ops(f)->setConfiguration(context, f, &textOnly), 1);
+  ASSERT_EQ(ops(f)->getConfiguration(context, f, &read), 1);
+  EXPECT_EQ(read.bundle, nullptr);
+  EXPECT_EQ(read.name, nullptr);
+  EXPECT_STREQ(read.text, "other");
+  EXPECT_EQ(qeServices(context)->dom->getAttributeNode(context, conf(f), "name"), nullptr);
+}
+
+}  // namespace
+}  // namespace mathtest

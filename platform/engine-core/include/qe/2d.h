@@ -1,0 +1,397 @@
+/* Records of the "2D" engine module (our stand-in libVelinor2D) that the math module extends and reads:
+ * the document base with its components and result fields, the parse-tree node bases and their method
+ * tables. Subtypes append their fields after these records. */
+#ifndef QE_2D_H
+#define QE_2D_H
+
+#include "qe/module.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QE_2D_MODULE_NAME "2D"
+
+/* ---- Plain records ---------------------------------------------------------------------------------- */
+
+typedef struct Qe2DPoint {
+  float x;
+  float y;
+} Qe2DPoint;
+
+/* {minX, minY, maxX, maxY}; an unfilled box is {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX}. */
+typedef struct QeBoundingBox {
+  float minX;
+  float minY;
+  float maxX;
+  float maxY;
+} QeBoundingBox;
+
+/* All strokes' points back to back; strokeEnds[k] is one past the last point of stroke k (so the
+ * cumulative point counts). An all-zero record is an empty list. */
+typedef struct QeStrokePointList {
+  Qe2DPoint* points;
+  uint32_t pointCapacity;
+  int32_t* strokeEnds;
+  uint32_t strokeEndCapacity;
+  int32_t strokeCount;
+} QeStrokePointList;
+
+/* A piece of one component: points first..last, inclusive. A typed character counts as points 0 to 3. */
+typedef struct QeInputRange {
+  int32_t component;
+  float first;
+  float last;
+} QeInputRange;
+
+typedef struct QeInputRangeList {
+  QeInputRange* data;
+  uint32_t count;
+  uint32_t capacity;
+} QeInputRangeList;
+
+/* A growable byte buffer; length counts no terminating zero (the stand-in keeps one after the bytes). */
+typedef struct QeTextBuffer {
+  char* data;
+  uint32_t length;
+  uint32_t capacity;
+} QeTextBuffer;
+
+/* A name as the builders pass it: characters, byte length, 0. */
+typedef struct QeNameDescriptor {
+  const char* characters;
+  int32_t length;
+  int32_t reserved;
+} QeNameDescriptor;
+
+/* A label as the candidate hooks pass it. */
+typedef struct QeLabelText {
+  const char* characters;
+  int32_t length;
+} QeLabelText;
+
+/* A range list as the character hook receives it. */
+typedef struct QeInputRangeSpan {
+  const QeInputRange* data;
+  int32_t count;
+} QeInputRangeSpan;
+
+typedef struct QeWordArray {
+  uint32_t* items;
+  uint32_t count;
+  uint32_t capacity;
+} QeWordArray;
+
+typedef struct QeInt32Array {
+  int32_t* items;
+  uint32_t count;
+  uint32_t capacity;
+} QeInt32Array;
+
+/* Analysis records: a line segment {bitset start, first line, last line} and the five-word records of
+ * constructs, rows and columns {first entry, entry count, code, first sub-record or -1, sub-record count}. */
+typedef struct QeSegmentRecord {
+  int32_t words[3];
+} QeSegmentRecord;
+typedef struct QeSegmentArray {
+  QeSegmentRecord* items;
+  uint32_t count;
+  uint32_t capacity;
+} QeSegmentArray;
+
+typedef struct QeRecord20 {
+  int32_t words[5];
+} QeRecord20;
+typedef struct QeRecord20Array {
+  QeRecord20* items;
+  uint32_t count;
+  uint32_t capacity;
+} QeRecord20Array;
+
+/* A symbol report of the analysis: the node and its context mask. */
+typedef struct Qe2DReport {
+  void* node;
+  uint32_t mask;
+} Qe2DReport;
+typedef struct Qe2DReportArray {
+  Qe2DReport* items;
+  uint32_t count;
+  uint32_t capacity;
+} Qe2DReportArray;
+
+/* ---- Document base (8000) ---------------------------------------------------------------------------- */
+
+/* One component: a stroke (its index in the point list) or a typed character (stroke index -1). */
+typedef struct Qe2DComponent {
+  int32_t strokeIndex;
+  int32_t characterIndex; /* -1 for a stroke */
+} Qe2DComponent;
+
+typedef struct Qe2DCharacter {
+  QeTextBuffer label;
+  float x;
+  float y;
+  float width;
+  float height;
+} Qe2DCharacter;
+
+typedef struct Qe2DDocument {
+  QeObjectHeader header;
+  QeStrokePointList strokes;
+  Qe2DComponent* components;
+  uint32_t componentCount;
+  uint32_t componentCapacity;
+  Qe2DCharacter* characters;
+  uint32_t characterCount;
+  uint32_t characterCapacity;
+  QeWordArray live;                /* bit i: component i is not deleted */
+  void** scratchOuts;              /* held QE_2DScratchOut objects */
+  uint32_t scratchOutCount;
+  uint32_t scratchOutCapacity;
+  void* parseTree;                 /* the document's own tree, held; null when none */
+  /* Result fields that the analysis fills. */
+  QeWordArray bitsets;             /* component bitsets, (componentCount + 31) >> 5 words each */
+  int32_t bitsetStarts[3];
+  QeInt32Array lineFlags;          /* per line: 0 untouched, 1 touched, 3 empty */
+  QeSegmentArray segments;
+  int32_t reportEntryCount;        /* symbol reports taken (slot 13) */
+  QeRecord20Array constructs;
+  QeRecord20Array rows;
+  QeRecord20Array columns;
+  Qe2DReportArray reports;
+  uint8_t resultCurrent;
+  uint8_t noSegments;
+  uint8_t reserved[2];
+} Qe2DDocument;
+
+/* Method table of the document base and of its subtypes: slots 1 to 15 and 33 are the base's, 16 to 32
+ * are the builder hooks a subtype fills (the base answers 0 to them). */
+typedef struct Qe2DDocumentMethods {
+  QeMethodTableHeader header;
+  int32_t (*clear)(QeModuleContext* context, void* document);                                          /* 1 */
+  int32_t (*addStroke)(QeModuleContext* context, void* document, const float* x, int32_t xStride, const float* y,
+                       int32_t yStride, int32_t count);                                                 /* 2 */
+  int32_t (*addCharacter)(QeModuleContext* context, void* document, const char* label, int32_t length, float x,
+                          float y, float width, float height);                                          /* 3 */
+  int32_t (*deleteComponentAt)(QeModuleContext* context, void* document, int32_t index);               /* 4 */
+  int32_t (*undeleteComponentAt)(QeModuleContext* context, void* document, int32_t index);             /* 5 */
+  int32_t (*rewriteParseTree)(QeModuleContext* context, void* document, void* tree);                   /* 6 */
+  void* (*getParseTree)(QeModuleContext* context, void* document);                                     /* 7 */
+  int32_t (*setParseTree)(QeModuleContext* context, void* document, void* tree);                       /* 8 */
+  int32_t (*getComponentCount)(QeModuleContext* context, void* document);                              /* 9 */
+  int32_t (*getScratchOutCount)(QeModuleContext* context, void* document);                             /* 10 */
+  void* (*getScratchOutAt)(QeModuleContext* context, void* document, int32_t index);                   /* 11 */
+  void* (*createScratchOut)(QeModuleContext* context, void* document, const void* const* record);      /* 12 */
+  int32_t (*reportSymbol)(QeModuleContext* context, void* document, void* node, uint32_t mask);        /* 13 */
+  int32_t (*reportCode)(QeModuleContext* context, void* document, void* node, int32_t code);           /* 14 */
+  int32_t (*beginAnalysis)(QeModuleContext* context, void* document);                                  /* 15 */
+  int32_t (*analyseResult)(QeModuleContext* context, void* document, void* recognitionContext);        /* 16 */
+  int32_t (*beginRule)(QeModuleContext* context, void* document, const QeNameDescriptor* name);        /* 17 */
+  int32_t (*endRule)(QeModuleContext* context, void* document);                                        /* 18 */
+  int32_t (*beginTableRule)(QeModuleContext* context, void* document, const QeNameDescriptor* name, int32_t rows,
+                            int32_t columns);                                                           /* 19 */
+  int32_t (*endTableRule)(QeModuleContext* context, void* document);                                   /* 20 */
+  int32_t (*beginNonTerminal)(QeModuleContext* context, void* document, const QeNameDescriptor* name); /* 21 */
+  int32_t (*endNonTerminal)(QeModuleContext* context, void* document);                                 /* 22 */
+  int32_t (*beginCell)(QeModuleContext* context, void* document, const QeNameDescriptor* name, int32_t rowStart,
+                       int32_t rowStop, int32_t columnStart, int32_t columnStop);                       /* 23 */
+  int32_t (*endCell)(QeModuleContext* context, void* document);                                        /* 24 */
+  int32_t (*beginBorder)(QeModuleContext* context, void* document, const QeNameDescriptor* name, int32_t type,
+                         int32_t position, int32_t start, int32_t stop);                                /* 25 */
+  int32_t (*endBorder)(QeModuleContext* context, void* document);                                      /* 26 */
+  int32_t (*beginTerminal)(QeModuleContext* context, void* document, const QeNameDescriptor* name,
+                           int32_t selected);                                                           /* 27 */
+  int32_t (*endTerminal)(QeModuleContext* context, void* document);                                    /* 28 */
+  int32_t (*addCandidate)(QeModuleContext* context, void* document, const QeLabelText* label, float score,
+                          float score2);                                                                /* 29 */
+  int32_t (*acceptHook)(QeModuleContext* context, void* document);                                     /* 30 */
+  int32_t (*addCandidateCharacter)(QeModuleContext* context, void* document, const QeLabelText* label,
+                                   const QeInputRangeSpan* ranges, uint8_t freezeState,
+                                   uint8_t characterState);                                             /* 31 */
+  float (*topCandidateScore)(QeModuleContext* context, void* document);                                /* 32 */
+  int32_t (*resetBuild)(QeModuleContext* context, void* document);                                     /* 33 */
+} Qe2DDocumentMethods;
+
+/* Function table of the document base (descriptor word 6). */
+typedef struct Qe2DDocumentFunctions {
+  /* For a cell (or any node): the report entry count so far and the number of symbols below it that the
+   * frozen-context walk will report (set by the structure state 1 and not partly frozen). */
+  int32_t (*countCellEntries)(QeModuleContext* context, void* document, void* node, int32_t* entryCount,
+                              int32_t* symbolCount);
+  /* Takes the tree that the builder hooks made (the document's slot 7) as the document's own tree and
+   * empties the hooks' cache through slot 8. */
+  int32_t (*adoptBuiltTree)(QeModuleContext* context, void* document);
+} Qe2DDocumentFunctions;
+
+/* ---- Rule base (5031) --------------------------------------------------------------------------------- */
+
+/* The base part of every two-dimensional rule: its name, copied from the descriptor it was made with. */
+typedef struct Qe2DRule {
+  QeObjectHeader header;
+  QeTextBuffer name;
+} Qe2DRule;
+
+typedef struct Qe2DRuleParameters {
+  const QeNameDescriptor* name;
+} Qe2DRuleParameters;
+
+/* ---- Node bases ------------------------------------------------------------------------------------- */
+
+/* Freeze flags of terminals and non-terminals. */
+enum {
+  QE_FREEZE_COMPLETE = 1,
+  QE_FREEZE_PARTIAL = 2,
+  QE_FREEZE_STARTS = 4,
+  QE_FREEZE_ENDS = 8,
+};
+
+/* Construction blocks: rule and table nodes; non-terminal, cell, border and terminal nodes. For a
+ * terminal the reserved word carries the selected candidate index. */
+typedef struct QeRuleNodeParameters {
+  const QeNameDescriptor* name;
+  int32_t reserved;
+} QeRuleNodeParameters;
+
+typedef struct QeNodeParameters {
+  const QeNameDescriptor* name;
+  int32_t reserved;
+  const QeInputRangeList* ranges;
+  const QeInputRangeList* secondRanges;
+} QeNodeParameters;
+
+/* A scratch-out's block: the crossing-out ink and the ink it erased (either may be null). */
+typedef struct QeScratchOutParameters {
+  const QeInputRangeList* ranges;
+  const QeInputRangeList* erased;
+} QeScratchOutParameters;
+
+typedef struct Qe2DNonTerminalNode {
+  QeObjectHeader header;
+  QeTextBuffer name;
+  QeInputRangeList ranges;
+  QeInputRangeList secondRanges;
+  void** candidates; /* held rule nodes */
+  uint32_t candidateCount;
+  uint32_t candidateCapacity;
+  int32_t selected; /* -1: none */
+  uint8_t flags;
+  uint8_t structureState; /* written by the analysis: 2 when a character below is not set, else 1 */
+  uint8_t reserved[2];
+} Qe2DNonTerminalNode;
+
+typedef struct Qe2DNonTerminalMethods {
+  QeMethodTableHeader header;
+  const char* (*getName)(QeModuleContext* context, void* node);                                 /* 1 */
+  int32_t (*getInputRangeCount)(QeModuleContext* context, void* node);                          /* 2 */
+  int32_t (*getInputRangeAt)(QeModuleContext* context, void* node, int32_t index, QeInputRange* out); /* 3 */
+  int32_t (*getCandidateCount)(QeModuleContext* context, void* node);                           /* 4 */
+  void* (*getCandidateAt)(QeModuleContext* context, void* node, int32_t index);                 /* 5 */
+  int32_t (*getSelectedCandidateIndex)(QeModuleContext* context, void* node);                   /* 6 */
+  int32_t (*setSelectedCandidateIndex)(QeModuleContext* context, void* node, int32_t index);    /* 7 */
+  int32_t (*getFlags)(QeModuleContext* context, void* node);                                    /* 8 */
+  int32_t (*addCandidate)(QeModuleContext* context, void* node, void* rule);                    /* 9: takes the hold */
+  int32_t (*setFlags)(QeModuleContext* context, void* node, int32_t flags);                     /* 10 */
+  int32_t (*removeAllCandidates)(QeModuleContext* context, void* node);                         /* 11 */
+} Qe2DNonTerminalMethods;
+
+typedef struct Qe2DRuleNode {
+  QeObjectHeader header;
+  QeTextBuffer name;
+  void** children; /* held; a null child is absent */
+  uint32_t childCount;
+  uint32_t childCapacity;
+  float score;
+  uint8_t structureState;
+  uint8_t reserved[3];
+} Qe2DRuleNode;
+
+typedef struct Qe2DRuleMethods {
+  QeMethodTableHeader header;
+  const char* (*getName)(QeModuleContext* context, void* node);                                 /* 1 */
+  int32_t (*getChildCount)(QeModuleContext* context, void* node);                               /* 2 */
+  void* (*getChildAt)(QeModuleContext* context, void* node, int32_t index);                     /* 3 */
+  int32_t (*setChildAt)(QeModuleContext* context, void* node, int32_t index, void* child);      /* 4: takes the hold */
+  int32_t (*removeChildAt)(QeModuleContext* context, void* node, int32_t index);                /* 5 */
+  int32_t (*addChild)(QeModuleContext* context, void* node, void* child);                       /* 6: takes the hold */
+  int32_t (*removeAllChildren)(QeModuleContext* context, void* node);                           /* 7 */
+  int32_t (*setName)(QeModuleContext* context, void* node, const char* text, int32_t length);   /* 8 */
+} Qe2DRuleMethods;
+
+/* A terminal's character: label, input ranges, three reserved words, freeze state (1 frozen, 2 partly)
+ * and character state (1 set, 2 unset). */
+typedef struct Qe2DCandidateCharacter {
+  QeTextBuffer label;
+  QeInputRangeList ranges;
+  int32_t reserved[3];
+  uint8_t freezeState;
+  uint8_t characterState;
+  uint8_t padding[2];
+} Qe2DCandidateCharacter;
+
+typedef struct Qe2DCandidate {
+  QeTextBuffer label;
+  float score;
+  float score2;
+  Qe2DCandidateCharacter* characters;
+  uint32_t characterCount;
+  uint32_t characterCapacity;
+} Qe2DCandidate;
+
+typedef struct Qe2DTerminalNode {
+  QeObjectHeader header;
+  QeTextBuffer name;
+  QeInputRangeList ranges;
+  QeInputRangeList secondRanges;
+  Qe2DCandidate* candidates;
+  uint32_t candidateCount;
+  uint32_t candidateCapacity;
+  int32_t selected; /* -1: none */
+  uint8_t flags;
+  uint8_t structureState;
+  uint8_t reserved[2];
+} Qe2DTerminalNode;
+
+typedef struct Qe2DTerminalMethods {
+  QeMethodTableHeader header;
+  const char* (*getName)(QeModuleContext* context, void* node);                                 /* 1 */
+  int32_t (*getInputRangeCount)(QeModuleContext* context, void* node);                          /* 2 */
+  int32_t (*getInputRangeAt)(QeModuleContext* context, void* node, int32_t index, QeInputRange* out); /* 3 */
+  int32_t (*getCandidateCount)(QeModuleContext* context, void* node);                           /* 4 */
+  const char* (*getCandidateLabelAt)(QeModuleContext* context, void* node, int32_t index);      /* 5 */
+  float (*getCandidateScoreAt)(QeModuleContext* context, void* node, int32_t index);            /* 6 */
+  int32_t (*getSelectedCandidateIndex)(QeModuleContext* context, void* node);                   /* 7 */
+  int32_t (*setSelectedCandidateIndex)(QeModuleContext* context, void* node, int32_t index);    /* 8 */
+  int32_t (*getFlags)(QeModuleContext* context, void* node);                                    /* 9 */
+  int32_t (*setFlags)(QeModuleContext* context, void* node, int32_t flags);                     /* 10 */
+} Qe2DTerminalMethods;
+
+typedef struct Qe2DScratchOut {
+  QeObjectHeader header;
+  QeInputRangeList ranges;
+  QeInputRangeList erased;
+} Qe2DScratchOut;
+
+typedef struct Qe2DScratchOutMethods {
+  QeMethodTableHeader header;
+  int32_t (*getInputRangeCount)(QeModuleContext* context, void* node);                               /* 1 */
+  int32_t (*getInputRangeAt)(QeModuleContext* context, void* node, int32_t index, QeInputRange* out);      /* 2 */
+  int32_t (*getErasedInputRangeCount)(QeModuleContext* context, void* node);                         /* 3 */
+  int32_t (*getErasedInputRangeAt)(QeModuleContext* context, void* node, int32_t index, QeInputRange* out); /* 4 */
+} Qe2DScratchOutMethods;
+
+QE_STATIC_ASSERT(sizeof(QeInputRange) == 12, "an input range is 12 bytes");
+QE_STATIC_ASSERT(sizeof(QeBoundingBox) == 16, "a box is four floats");
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeStrokePointList) == 20, "stroke point list is five words on the device");
+QE_STATIC_ASSERT(sizeof(QeRuleNodeParameters) == 8, "rule node block is 8 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeNodeParameters) == 16, "node block is 16 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeScratchOutParameters) == 8, "scratch-out block is 8 bytes on the device");
+QE_STATIC_ASSERT(sizeof(Qe2DCandidate) == 32, "candidate record is 32 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeNameDescriptor) == 12, "name descriptor is three words on the device");
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

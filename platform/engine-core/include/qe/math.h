@@ -1,0 +1,672 @@
+/* The math module (libVelinorMath): C entry tables of its document and parse-tree interfaces, the
+ * implementation tables its types answer, and the records of its node types. */
+#ifndef QE_MATH_H
+#define QE_MATH_H
+
+#include "qe/2d.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The default namespace of page DOM trees, under which the math field's element classes are declared. */
+#define QE_PAGE_NAMESPACE_URI "urn:pelu:page"
+
+/* A DOM node handle (3021) as its construction block {tree, node} lays it out: the module reads the node
+ * word only (the tree word is the core's own record). */
+typedef struct QeMathDomNodeObject {
+  QeObjectHeader header;
+  void* coreTree;
+  void* node; /* a QeDomNode of qe/dom.h */
+} QeMathDomNodeObject;
+
+/* {columnStart, columnStop, rowStart, rowStop}, inclusive; -1 when unset. */
+typedef struct QeCellRange {
+  int32_t columnStart;
+  int32_t columnStop;
+  int32_t rowStart;
+  int32_t rowStop;
+} QeCellRange;
+
+/* What MathCellNode_getData answers: rows first. */
+typedef struct QeMathCellData {
+  int32_t rowStart;
+  int32_t rowStop;
+  int32_t columnStart;
+  int32_t columnStop;
+} QeMathCellData;
+
+/* MathBorderNode_getData: type 0 horizontal, 1 vertical. */
+typedef struct QeMathBorderData {
+  int32_t type;
+  int32_t position;
+  int32_t start;
+  int32_t stop;
+} QeMathBorderData;
+
+typedef struct QeMathTableData {
+  int32_t rowCount;
+  int32_t columnCount;
+} QeMathTableData;
+
+/* Construction block of a candidate character. */
+typedef struct QeMathCandidateCharacterParameters {
+  void* node; /* QE_MathTerminalNode */
+  int32_t candidateIndex;
+  int32_t characterIndex;
+} QeMathCandidateCharacterParameters;
+
+/* ---- Node records ------------------------------------------------------------------------------------ */
+
+typedef struct QeMathNonTerminalNode {
+  Qe2DNonTerminalNode base;
+  QeCellRange cells;
+} QeMathNonTerminalNode;
+
+typedef struct QeMathRuleNode {
+  Qe2DRuleNode base;
+  QeCellRange cells;
+} QeMathRuleNode;
+
+typedef struct QeMathTableNode {
+  QeMathRuleNode rule;
+  int32_t columnCount;
+  int32_t rowCount;
+} QeMathTableNode;
+
+typedef struct QeMathTerminalNode {
+  Qe2DTerminalNode base;
+  QeCellRange cells;
+} QeMathTerminalNode;
+
+/* Cell words: columnStart, columnStop, rowStart, rowStop. Border words: type, position, start, stop. */
+typedef struct QeMathCellNode {
+  QeMathNonTerminalNode node;
+  int32_t data[4];
+} QeMathCellNode;
+
+typedef QeMathCellNode QeMathBorderNode;
+
+typedef struct QeMathCandidateCharacter {
+  QeObjectHeader header;
+  void* node; /* held */
+  int32_t candidateIndex;
+  int32_t characterIndex;
+} QeMathCandidateCharacter;
+
+/* The math document: the 2D document, the builders' node stack and the cached parse tree. */
+typedef struct QeMathDocument {
+  Qe2DDocument base;
+  void** stack;
+  uint32_t stackCount;
+  uint32_t stackCapacity;
+  void* parseTree; /* held */
+} QeMathDocument;
+
+/* ---- Math field operations: the "mathField" element's table of the content-field interface 3224 --------- */
+
+/* A field's configuration: bundle, name and text, each null when absent; numeric attribute values are
+ * formatted into the areas. Texts point into the DOM and stay valid while it is unchanged. */
+typedef struct QeMathFieldConfiguration {
+  const char* bundle;
+  const char* name;
+  const char* text;
+  char numbers[3][50];
+} QeMathFieldConfiguration;
+
+#define QE_CONTENT_FIELD_MATH 2
+
+/* Where a component of a math document lies in the page ink: its stroke, the stroke's point count, the
+ * points it covers (last -1: to the end), the offset into its first point, the fraction of its last
+ * point, whether it starts and ends inside the stroke, and whether the stroke is a glyph. */
+typedef struct QeMathInkComponent {
+  uint32_t stroke;
+  int32_t pointCount;
+  int32_t firstPoint;
+  int32_t lastPoint;
+  float startOffset;
+  float endFraction;
+  uint8_t startsInside;
+  uint8_t endsInside;
+  uint8_t isGlyph;
+  uint8_t reserved;
+} QeMathInkComponent;
+
+typedef struct QeMathContentFieldImpl {
+  int32_t (*getType)(QeModuleContext* context, void* field, int32_t* type);                     /* 0 */
+  int32_t (*getId)(QeModuleContext* context, void* field, QeTextBuffer* id);                    /* 1 */
+  int32_t (*clear)(QeModuleContext* context, void* field);                                      /* 2 */
+  int32_t (*addItems)(QeModuleContext* context, void* field, void* items);                      /* 3 */
+  int32_t (*removeItems)(QeModuleContext* context, void* field, void* items, int32_t removeCovered); /* 4 */
+  void* (*getResult)(QeModuleContext* context, void* field);                                    /* 5: held */
+  const void* reserved6[2];
+  int32_t (*setConfiguration)(QeModuleContext* context, void* field, const QeMathFieldConfiguration* configuration);
+  int32_t (*getConfiguration)(QeModuleContext* context, void* field, QeMathFieldConfiguration* configuration);
+  const void* reserved10[4];
+  int32_t (*clearResult)(QeModuleContext* context, void* field);                                /* 14 */
+} QeMathContentFieldImpl;
+
+/* ---- Math field result (5048) and field state (5050) --------------------------------------------------- */
+
+typedef struct QeMathFieldResultParameters {
+  void* tree;  /* the page DOM tree */
+  void* ink;   /* the page ink */
+  void* field; /* the "mathField" element's node handle */
+} QeMathFieldResultParameters;
+
+/* One symbol of the index: a terminal (character -1) or one of its characters. */
+typedef struct QeMathIndexRecord {
+  void* element;
+  int64_t tag;
+  QeBoundingBox box;
+  int32_t character;
+  const char* label;
+  uint32_t flags; /* 0x01 radical, 0x02 integral, 0x04 double integral, 0x08 opening, 0x10 closing bracket,
+                     0x20 fraction bar, 0x40 horizontal line, 0x80 vertical line */
+} QeMathIndexRecord;
+
+typedef struct QeMathFieldResult {
+  QeObjectHeader header;
+  void* tree;  /* held */
+  void* ink;   /* held */
+  void* field; /* held */
+  const char* names[8];
+  QeMathIndexRecord* records;
+  uint32_t recordCount;
+  uint32_t recordCapacity;
+  uint8_t stale; /* 1 until the index is built; the document module reads it */
+  uint8_t reserved[3];
+} QeMathFieldResult;
+
+typedef struct QeMathFieldResultMethods {
+  QeMethodTableHeader header;
+  int32_t (*buildIndex)(QeModuleContext* context, void* result);
+  int32_t (*hitTest)(QeModuleContext* context, void* result, float x, float y);
+} QeMathFieldResultMethods;
+
+typedef struct QeMathFieldState {
+  QeObjectHeader header;
+  void* document; /* a QE_MathDocument, held */
+  void* inkRanges; /* the ink range the document reflects: none until the page side is built */
+  void* transforms;
+  uint32_t transformCount;
+  uint32_t transformCapacity;
+  uint8_t rebuild;
+  uint8_t reserved[3];
+  void* ranges;
+  uint32_t rangeCount;
+  uint32_t rangeCapacity;
+} QeMathFieldState;
+
+typedef struct QeMathFieldStateFunctions {
+  int32_t (*reset)(QeModuleContext* context, void* state, int32_t option);
+} QeMathFieldStateFunctions;
+
+/* ---- Implementation tables (answered by the types' getInterface) ------------------------------------- */
+
+typedef struct QeMathDocumentImpl {
+  int32_t (*clear)(QeModuleContext* context, void* document);
+  int32_t (*addStroke)(QeModuleContext* context, void* document, const float* x, int32_t xStride, const float* y,
+                       int32_t yStride, int32_t count);
+  int32_t (*addCharacter)(QeModuleContext* context, void* document, const char* label, int32_t length, float x,
+                          float y, float width, float height);
+  int32_t (*deleteComponentAt)(QeModuleContext* context, void* document, int32_t index);
+  int32_t (*undeleteComponentAt)(QeModuleContext* context, void* document, int32_t index);
+  int32_t (*hasParseTree)(QeModuleContext* context, void* document);
+  void* (*getParseTree)(QeModuleContext* context, void* document);
+  int32_t (*getScratchOutCount)(QeModuleContext* context, void* document);
+  void* (*getScratchOutAt)(QeModuleContext* context, void* document, int32_t index);
+} QeMathDocumentImpl;
+
+typedef struct QeMathTerminalNodeImpl {
+  const char* (*getName)(QeModuleContext* context, void* node);                                       /* 0 */
+  int32_t (*getInputRangeCount)(QeModuleContext* context, void* node);                                /* 1 */
+  int32_t (*getInputRangeAt)(QeModuleContext* context, void* node, int32_t index, QeInputRange* out); /* 2 */
+  int32_t (*getCandidateCount)(QeModuleContext* context, void* node);                                 /* 3 */
+  const char* (*getCandidateLabelAt)(QeModuleContext* context, void* node, int32_t index);            /* 4: may be null */
+  float (*getCandidateScoreAt)(QeModuleContext* context, void* node, int32_t index);                  /* 5 */
+  int32_t (*getSelectedCandidateIndex)(QeModuleContext* context, void* node);                         /* 6 */
+  int32_t (*appendCandidateLabel)(QeModuleContext* context, void* node, int32_t candidate, QeTextBuffer* out); /* 7 */
+  int32_t (*countCandidateCharacters)(QeModuleContext* context, void* node, int32_t candidate);       /* 8 */
+  void* (*createCandidateCharacter)(QeModuleContext* context, void* node, int32_t candidate, int32_t character); /* 9 */
+  int32_t (*appendCharacterLabel)(QeModuleContext* context, void* node, int32_t candidate, int32_t character,
+                                  QeTextBuffer* out);                                                 /* 10 */
+  int32_t (*getCharacterInputRangeCount)(QeModuleContext* context, void* node, int32_t candidate,
+                                         int32_t character);                                          /* 11 */
+  int32_t (*getCharacterInputRangeAt)(QeModuleContext* context, void* node, int32_t candidate, int32_t character,
+                                      int32_t index, QeInputRange* out);                              /* 12 */
+  /* Stored terminals only (null in memory): the character's element, the candidate's cost. */
+  void* (*getCandidateElement)(QeModuleContext* context, void* node, int32_t candidate, int32_t character); /* 13 */
+  float (*getCandidateCost)(QeModuleContext* context, void* node, int32_t candidate);                 /* 14 */
+} QeMathTerminalNodeImpl;
+
+typedef struct QeMathNonTerminalNodeImpl {
+  const char* (*getName)(QeModuleContext* context, void* node);
+  int32_t (*getInputRangeCount)(QeModuleContext* context, void* node);
+  int32_t (*getInputRangeAt)(QeModuleContext* context, void* node, int32_t index, QeInputRange* out);
+  int32_t (*getCandidateCount)(QeModuleContext* context, void* node);
+  void* (*getCandidateAt)(QeModuleContext* context, void* node, int32_t index);
+  int32_t (*getSelectedCandidateIndex)(QeModuleContext* context, void* node);
+} QeMathNonTerminalNodeImpl;
+
+typedef struct QeMathRuleNodeImpl {
+  const char* (*getName)(QeModuleContext* context, void* node);
+  int32_t (*getChildCount)(QeModuleContext* context, void* node);
+  void* (*getChildAt)(QeModuleContext* context, void* node, int32_t index);
+  float (*getScore)(QeModuleContext* context, void* node);
+} QeMathRuleNodeImpl;
+
+typedef struct QeMathScratchOutImpl {
+  int32_t (*getInputRangeCount)(QeModuleContext* context, void* node);
+  int32_t (*getInputRangeAt)(QeModuleContext* context, void* node, int32_t index, QeInputRange* out);
+  int32_t (*getErasedInputRangeCount)(QeModuleContext* context, void* node);
+  int32_t (*getErasedInputRangeAt)(QeModuleContext* context, void* node, int32_t index, QeInputRange* out);
+} QeMathScratchOutImpl;
+
+/* Cell, border and table nodes: one entry that fills the caller's record. */
+typedef struct QeMathDataImpl {
+  int32_t (*getData)(QeModuleContext* context, void* node, void* out);
+} QeMathDataImpl;
+
+typedef struct QeMathCandidateCharacterImpl {
+  int32_t (*appendLabel)(QeModuleContext* context, void* character, QeTextBuffer* out);
+  int32_t (*getInputRangeCount)(QeModuleContext* context, void* character);
+  int32_t (*getInputRangeAt)(QeModuleContext* context, void* character, int32_t index, QeInputRange* out);
+} QeMathCandidateCharacterImpl;
+
+/* ---- Build protocol of the two-dimensional rules ------------------------------------------------------- */
+
+/* A node of the grammar's node array: the fields the rules fill, then those of the base. */
+typedef struct QeParseNode {
+  float sizeStats[4]; /* (sum, weight) at the left end, then at the right end */
+  float metricsA[4];  /* vertical metrics at the left end: top, bottom, two reference lines */
+  float metricsB[4];  /* at the right end */
+  float anchorX[2];
+  float metricsC[4];
+  float extent[4];
+  uint32_t extraFlags;
+  uint8_t refCount;
+  uint8_t markFlags;
+  uint16_t firstIndex; /* transition-model indices, 0xFFFF for none */
+  uint16_t lastIndex;
+  uint16_t tokenCount;
+  uint32_t adjacency; /* left-side bits 0x455, right-side bits 0x8AA */
+  uint64_t hash;      /* of the token sequence */
+  /* base */
+  float ruleValue;
+  float cost;
+  float shape[5];
+  int32_t leftWord;
+  int32_t rightWords[2];
+  uint32_t combineFlags; /* 0x100 from the right part, 0x200 from the left part */
+  uint16_t markers[2];
+  uint8_t cleared;
+  uint8_t reserved[3];
+} QeParseNode;
+
+typedef struct QeParseNodeStore {
+  QeParseNode* items;
+  uint32_t count;
+  uint32_t capacity;
+} QeParseNodeStore;
+
+typedef struct QeListEntry {
+  float cost;
+  int32_t node;
+  uint16_t label;
+  uint16_t reserved;
+  int32_t baseWords[2];
+} QeListEntry;
+
+typedef struct QeListHeader {
+  int32_t baseWords[2];
+  uint32_t entryCount;
+  uint32_t firstEntry;
+} QeListHeader;
+
+#define QE_DERIVATION_MAX_CHILDREN 255
+
+typedef struct QeDerivation {
+  float cost;
+  int32_t node;
+  int16_t label; /* -1 for combinations */
+  int32_t ruleTag;
+  uint8_t childCount;
+  int32_t childLists[QE_DERIVATION_MAX_CHILDREN];
+  uint8_t childRanks[QE_DERIVATION_MAX_CHILDREN];
+} QeDerivation;
+
+/* A binary max-heap on cost used from index 1; index 0 holds a sentinel of at least the largest float.
+ * Full when count equals capacity - 1. */
+typedef struct QeDerivationHeap {
+  QeDerivation* items;
+  uint32_t count;
+  uint32_t capacity;
+} QeDerivationHeap;
+
+typedef struct QeSpanRecord {
+  int32_t memberOffset;
+  int32_t orderingFirst[20];
+  int32_t length;
+  QeBoundingBox box;
+} QeSpanRecord;
+
+typedef struct QeParseRequest {
+  int32_t span;
+  int32_t heap;
+  int32_t ruleTag;
+  float scale;
+  int32_t listFloor;
+  int32_t termConstraint;
+  int32_t structureConstraint;
+} QeParseRequest;
+
+typedef struct QeParseChart {
+  uint32_t memberWords;
+  QeSpanRecord* spans;
+  uint32_t spanCount;
+  uint32_t spanCapacity;
+  uint32_t* memberBits;
+  uint32_t memberBitsUsed;
+  uint32_t memberBitsCapacity;
+  uint32_t* markBits;
+  uint32_t markBitsUsed;
+  uint32_t markBitsCapacity;
+  int32_t* order;
+  uint32_t rankSumLimit;
+  QeDerivationHeap* heaps;
+  QeListEntry* listEntries;
+  QeListHeader* lists;
+  QeBoundingBox* boxList;
+  uint32_t boxCount;
+  uint32_t boxCapacity;
+  float* gapValues;
+  uint32_t gapCount;
+  uint32_t gapCapacity;
+  int32_t* groupIndices;
+  uint32_t groupCount;
+  uint32_t groupCapacity;
+} QeParseChart;
+
+typedef struct QeRecognitionElement {
+  uint8_t canEndSymbol;
+  QeBoundingBox box;
+} QeRecognitionElement;
+
+typedef struct QeStructureConstraint {
+  int32_t kind;
+} QeStructureConstraint;
+
+typedef struct QeRecognitionInput {
+  uint8_t maxElementsPerSymbol;
+  QeRecognitionElement* elements;
+  uint32_t elementCount;
+  QeStructureConstraint* constraints;
+  uint32_t constraintCount;
+} QeRecognitionInput;
+
+typedef struct QeTransitionModel {
+  float offset;
+  float weight;
+  const uint8_t* matrix;
+  uint32_t size; /* rows and columns */
+  const uint16_t* characterIndex;
+  const uint16_t* openIndex;
+  const uint16_t* closeIndex;
+  uint32_t alphabetSize;
+} QeTransitionModel;
+
+/* ---- Rule classes (5034-5045, 5090-5093, 5200-5213) ----------------------------------------------------- */
+
+/* Construction blocks, by shape: a name and one child; two children and up to four flag bytes; three
+ * children and up to four flag bytes; the fence's; the columnar pair's options; the table's; the cell's. */
+typedef struct QeMathRuleBlock1 {
+  const QeNameDescriptor* name;
+  int32_t first;
+} QeMathRuleBlock1;
+typedef struct QeMathRuleBlock2 {
+  const QeNameDescriptor* name;
+  int32_t first;
+  int32_t second;
+  uint8_t flags[4];
+} QeMathRuleBlock2;
+typedef struct QeMathRuleBlock3 {
+  const QeNameDescriptor* name;
+  int32_t first;
+  int32_t second;
+  int32_t third;
+  uint8_t flags[4];
+} QeMathRuleBlock3;
+typedef struct QeMathFenceRuleBlock {
+  const QeNameDescriptor* name;
+  int32_t first;
+  int32_t second;
+  int32_t third;
+  uint8_t flags[3];
+  uint8_t padding;
+  int32_t zero;
+} QeMathFenceRuleBlock;
+/* Terminal flags, carry options a to d, isDivision, rightListFirst. */
+typedef struct QeMathColumnarPairBlock {
+  const QeNameDescriptor* name;
+  int32_t first;
+  int32_t second;
+  uint8_t flags[8];
+} QeMathColumnarPairBlock;
+typedef struct QeMathTableRuleBlock {
+  const QeNameDescriptor* name;
+  int32_t cell;
+  int32_t rows;
+} QeMathTableRuleBlock;
+typedef struct QeMathCellRuleBlock {
+  const QeNameDescriptor* name;
+  int32_t content;
+  int32_t rowStart;
+  int32_t rowStop;
+  int32_t columnStart;
+  int32_t columnStop;
+} QeMathCellRuleBlock;
+
+/* A rule instance: the base part, then the class fields. */
+typedef struct QeMathRule {
+  Qe2DRule base;
+  int32_t children[3];      /* grammar symbols, -1 unset */
+  uint8_t flags[8];         /* the class's flag bytes in field order */
+  uint8_t derived[3];       /* columnar pair: hasCarries, leftIsCarry, rightIsCarry */
+  uint8_t reserved;
+  const struct QeTransitionModel* transitionModel;
+  float transitionFloor;
+  const struct QeRecognitionInput* input;
+  int32_t bounds[4];        /* cell rule: rowStart, rowStop, columnStart, columnStop */
+} QeMathRule;
+
+/* A stream as the rules read and write their stored fields: method word 4 moves `count` elements. */
+typedef struct QeMathStreamMethods {
+  QeMethodTableHeader header;
+  const void* reserved[2];
+  int32_t (*transfer)(QeModuleContext* context, void* stream, void* elements, uint32_t elementSize, uint32_t count);
+} QeMathStreamMethods;
+
+struct QeTransitionModel;
+struct QeRecognitionInput;
+struct QeParseChart;
+struct QeParseRequest;
+
+/* Method table of every rule class (words 2 to 10). Empty slots are null. */
+typedef struct QeMathRuleMethods {
+  QeMethodTableHeader header;
+  int32_t (*bindAlphabet)(QeModuleContext* context, void* rule, void* alphabet);
+  int32_t (*setCharacterModel)(QeModuleContext* context, void* rule, void* model);
+  int32_t (*setTransitionModel)(QeModuleContext* context, void* rule, const struct QeTransitionModel* model);
+  int32_t (*setInput)(QeModuleContext* context, void* rule, const struct QeRecognitionInput* input);
+  uint32_t (*relationFlags)(QeModuleContext* context, void* rule);
+  int32_t (*build)(QeModuleContext* context, void* rule, void* grammar, struct QeParseChart* chart,
+                   const struct QeParseRequest* request);
+  int32_t (*load)(QeModuleContext* context, void* rule, void* stream, int32_t storedVersion);
+  int32_t (*storageVersion)(void);
+  int32_t (*store)(QeModuleContext* context, void* rule, void* stream);
+} QeMathRuleMethods;
+
+/* Per rule and position: the two band floats whose mean is the band centre, and the rule's own float. */
+typedef struct QeRuleBand {
+  float band[2];
+  float ruleValue;
+} QeRuleBand;
+
+/* A candidate list of one part: entries ordered by ascending cost. */
+typedef struct QeCandidateList {
+  const QeListEntry* entries;
+  uint32_t count;
+  int32_t listId;
+} QeCandidateList;
+
+/* ---- Recognition extensions ---------------------------------------------------------------------------- */
+
+/* What a recognition run hands its extensions: the ink of every input component (its stroke in the point
+ * list, or -1 for a typed character with a stored box), each component's stored box, and the reference
+ * size that the symbol analysis sets. */
+typedef struct QeMathRecognitionContext {
+  const QeStrokePointList* strokes;
+  const int32_t* componentStrokes;
+  const QeBoundingBox* componentBoxes;
+  uint32_t componentCount;
+  float referenceSize;
+} QeMathRecognitionContext;
+
+/* QE_ISerializable (17) as a type answers it. */
+typedef struct QeMathSerializableImpl {
+  int32_t (*load)(QeModuleContext* context, void* object, void* stream, int32_t storedVersion);
+  int32_t (*getFormatVersion)(QeModuleContext* context, void* object);
+  int32_t (*store)(QeModuleContext* context, void* object, void* stream);
+} QeMathSerializableImpl;
+
+/* Method table of a recognition extension (the columnar layout): slot 2 runs after a recognition. */
+typedef struct QeMathExtensionMethods {
+  QeMethodTableHeader header;
+  const void* slot1;
+  int32_t (*run)(QeModuleContext* context, void* extension, void* request, void* reserved, void* document,
+                 const QeMathRecognitionContext* recognition);
+  QeMathSerializableImpl serializable; /* slots 3 to 5 */
+} QeMathExtensionMethods;
+
+/* ---- C entries ----------------------------------------------------------------------------------------- */
+
+/* QE_IMathDocument (5100). */
+typedef struct QeIMathDocument {
+  bool (*clear)(_qeReference* engine, _qeReference* document);
+  bool (*addStroke)(_qeReference* engine, _qeReference* document, const float* x, int32_t xByteStride, const float* y,
+                    int32_t yByteStride, int32_t pointCount);
+  bool (*addCharacter)(_qeReference* engine, _qeReference* document, _qeReference* character, float x, float y,
+                       float width, float height);
+  bool (*deleteComponentAt)(_qeReference* engine, _qeReference* document, int32_t index);
+  bool (*undeleteComponentAt)(_qeReference* engine, _qeReference* document, int32_t index);
+  bool (*hasParseTree)(_qeReference* engine, _qeReference* document);
+  _qeReference* (*getParseTree)(_qeReference* engine, _qeReference* document);
+  int32_t (*getScratchOutCount)(_qeReference* engine, _qeReference* document);
+  _qeReference* (*getScratchOutAt)(_qeReference* engine, _qeReference* document, int32_t index);
+} QeIMathDocument;
+
+/* QE_IMathTerminalNode (5104). */
+typedef struct QeIMathTerminalNode {
+  int32_t (*getName)(_qeReference* engine, _qeReference* node, _qeReference* charset, _qeString* name);
+  int32_t (*getInputRangeCount)(_qeReference* engine, _qeReference* node);
+  bool (*getInputRangeAt)(_qeReference* engine, _qeReference* node, int32_t index, QeInputRange* range);
+  int32_t (*getCandidateCount)(_qeReference* engine, _qeReference* node);
+  int32_t (*getCandidateLabelAt)(_qeReference* engine, _qeReference* node, int32_t index, _qeReference* charset,
+                                 _qeString* label);
+  float (*getCandidateNormalizedRecognitionScoreAt)(_qeReference* engine, _qeReference* node, int32_t index);
+  int32_t (*getSelectedCandidateIndex)(_qeReference* engine, _qeReference* node);
+  int32_t (*getCandidateCharacterCount)(_qeReference* engine, _qeReference* node, int32_t candidate);
+  _qeReference* (*getCandidateCharacterAt)(_qeReference* engine, _qeReference* node, int32_t candidate,
+                                           int32_t character);
+} QeIMathTerminalNode;
+
+/* QE_IMathNonTerminalNode (5105). */
+typedef struct QeIMathNonTerminalNode {
+  int32_t (*getName)(_qeReference* engine, _qeReference* node, _qeReference* charset, _qeString* name);
+  int32_t (*getInputRangeCount)(_qeReference* engine, _qeReference* node);
+  bool (*getInputRangeAt)(_qeReference* engine, _qeReference* node, int32_t index, QeInputRange* range);
+  int32_t (*getCandidateCount)(_qeReference* engine, _qeReference* node);
+  _qeReference* (*getCandidateAt)(_qeReference* engine, _qeReference* node, int32_t index);
+  int32_t (*getSelectedCandidateIndex)(_qeReference* engine, _qeReference* node);
+} QeIMathNonTerminalNode;
+
+/* QE_IMathRuleNode (5106). */
+typedef struct QeIMathRuleNode {
+  int32_t (*getName)(_qeReference* engine, _qeReference* node, _qeReference* charset, _qeString* name);
+  int32_t (*getChildCount)(_qeReference* engine, _qeReference* node);
+  _qeReference* (*getChildAt)(_qeReference* engine, _qeReference* node, int32_t index);
+} QeIMathRuleNode;
+
+/* QE_IMathScratchOut (5107). */
+typedef struct QeIMathScratchOut {
+  int32_t (*getInputRangeCount)(_qeReference* engine, _qeReference* scratchOut);
+  bool (*getInputRangeAt)(_qeReference* engine, _qeReference* scratchOut, int32_t index, QeInputRange* range);
+  int32_t (*getErasedInputRangeCount)(_qeReference* engine, _qeReference* scratchOut);
+  bool (*getErasedInputRangeAt)(_qeReference* engine, _qeReference* scratchOut, int32_t index, QeInputRange* range);
+} QeIMathScratchOut;
+
+/* QE_IMathCellNode (5108), QE_IMathBorderNode (5109), QE_IMathTableNode (5110). */
+typedef struct QeIMathCellNode {
+  bool (*getData)(_qeReference* engine, _qeReference* node, QeMathCellData* data);
+} QeIMathCellNode;
+typedef struct QeIMathBorderNode {
+  bool (*getData)(_qeReference* engine, _qeReference* node, QeMathBorderData* data);
+} QeIMathBorderNode;
+typedef struct QeIMathTableNode {
+  bool (*getData)(_qeReference* engine, _qeReference* node, QeMathTableData* data);
+} QeIMathTableNode;
+
+/* QE_IMathCandidateCharacter (5111). */
+typedef struct QeIMathCandidateCharacter {
+  int32_t (*getLabel)(_qeReference* engine, _qeReference* character, _qeReference* charset, _qeString* label);
+  int32_t (*getInputRangeCount)(_qeReference* engine, _qeReference* character);
+  bool (*getInputRangeAt)(_qeReference* engine, _qeReference* character, int32_t index, QeInputRange* range);
+} QeIMathCandidateCharacter;
+
+QE_ASSERT_METHOD_SLOT(Qe2DDocumentMethods, clear, 0);
+QE_ASSERT_METHOD_SLOT(Qe2DDocumentMethods, reportSymbol, 12);
+QE_ASSERT_METHOD_SLOT(Qe2DDocumentMethods, analyseResult, 15);
+QE_ASSERT_METHOD_SLOT(Qe2DDocumentMethods, beginRule, 16);
+QE_ASSERT_METHOD_SLOT(Qe2DDocumentMethods, resetBuild, 32);
+QE_ASSERT_METHOD_SLOT(Qe2DNonTerminalMethods, addCandidate, 8);
+QE_ASSERT_METHOD_SLOT(Qe2DNonTerminalMethods, removeAllCandidates, 10);
+QE_ASSERT_METHOD_SLOT(Qe2DRuleMethods, addChild, 5);
+QE_ASSERT_METHOD_SLOT(Qe2DRuleMethods, setName, 7);
+QE_ASSERT_METHOD_SLOT(Qe2DTerminalMethods, getCandidateScoreAt, 5);
+QE_ASSERT_METHOD_SLOT(Qe2DTerminalMethods, setFlags, 9);
+QE_ASSERT_SLOT(QeIMathDocument, getScratchOutAt, 8);
+QE_ASSERT_SLOT(QeIMathTerminalNode, getCandidateCharacterAt, 8);
+QE_ASSERT_SLOT(QeIMathNonTerminalNode, getSelectedCandidateIndex, 5);
+QE_ASSERT_SLOT(QeIMathScratchOut, getErasedInputRangeAt, 3);
+QE_ASSERT_SLOT(QeIMathCandidateCharacter, getInputRangeAt, 2);
+QE_ASSERT_SLOT(QeMathTerminalNodeImpl, getCharacterInputRangeAt, 12);
+QE_ASSERT_SLOT(QeMathDocumentImpl, getScratchOutAt, 8);
+QE_ASSERT_METHOD_SLOT(QeMathExtensionMethods, run, 1);
+QE_ASSERT_SLOT(QeMathContentFieldImpl, setConfiguration, 8);
+QE_ASSERT_METHOD_SLOT(QeMathRuleMethods, bindAlphabet, 0);
+QE_ASSERT_METHOD_SLOT(QeMathRuleMethods, store, 8);
+QE_ASSERT_METHOD_SLOT(QeMathStreamMethods, transfer, 2);
+QE_ASSERT_SLOT(QeMathContentFieldImpl, clearResult, 14);
+QE_ASSERT_METHOD_SLOT(QeMathExtensionMethods, serializable, 2);
+
+QE_STATIC_ASSERT(sizeof(QeCellRange) == 16, "a cell range is four words");
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeMathCandidateCharacterParameters) == 12, "candidate character block is 12 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeMathFieldResultParameters) == 12, "field result block is 12 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeMathRuleBlock1) == 8 && sizeof(QeMathRuleBlock2) == 16 && sizeof(QeMathRuleBlock3) == 20,
+                 "rule blocks are 8, 16 and 20 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeMathFenceRuleBlock) == 24 && sizeof(QeMathColumnarPairBlock) == 20 &&
+                     sizeof(QeMathTableRuleBlock) == 12 && sizeof(QeMathCellRuleBlock) == 24,
+                 "fence, columnar pair, table and cell rule blocks on the device");
+#endif
+/* The node blocks tell their forms apart on this ABI too. */
+QE_STATIC_ASSERT(sizeof(QeRuleNodeParameters) != sizeof(QeNodeParameters), "node blocks differ in size");
+QE_STATIC_ASSERT(sizeof(QeMathCandidateCharacterParameters) != sizeof(QeNodeParameters),
+                 "candidate character block differs from the node block");
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
