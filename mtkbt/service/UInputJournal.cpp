@@ -8,6 +8,7 @@
 
 #include "QvrDevIo.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,8 +86,15 @@ int journalClose(int fd)
     return ::close(fd);
 }
 
+// The journal stands for one device node; nothing asks it about other files.
+int journalStat(const char *, struct stat *)
+{
+    errno = ENOSYS;
+    return -1;
+}
+
 const QvrDevIo kJournal = {journalOpen, journalRead, journalWrite, journalSeek,
-                           journalIoctl, journalMap, journalUnmap, journalClose};
+                           journalIoctl, journalMap, journalUnmap, journalClose, journalStat};
 
 } // namespace
 #endif

@@ -62,6 +62,7 @@ TEST(Device1Tables, AddressAndAdapterComeFromThePath)
 
 #include <QElapsedTimer>
 
+#include <cerrno>
 #include <cstring>
 #include <linux/input.h>
 #include <linux/uinput.h>
@@ -125,7 +126,13 @@ int recClose(int)
     gRec.calls.push_back("close");
     return 0;
 }
-const QvrDevIo kRecording = {recOpen, recRead, recWrite, recSeek, recIoctl, recMap, recUnmap, recClose};
+int recStat(const char *, struct stat *)
+{
+    errno = ENOSYS;
+    return -1;
+}
+
+const QvrDevIo kRecording = {recOpen, recRead, recWrite, recSeek, recIoctl, recMap, recUnmap, recClose, recStat};
 
 class MediaKeys : public ::testing::Test
 {
