@@ -16,6 +16,8 @@ Engine& engineOf(QeModuleContext* context) { return *Engine::fromContext(context
 
 // ---- trees
 
+void destroyTree(QeModuleContext* context, void* object);
+
 int32_t constructTree(QeModuleContext* context, void* object, uint32_t flags) {
   if (!baseConstruct(context, object)) return 0;
   Engine& engine = engineOf(context);
@@ -29,17 +31,25 @@ int32_t constructTree(QeModuleContext* context, void* object, uint32_t flags) {
   tree->self = ObjectRecord::of(object);
   tree->document = newNode(*tree, QE_DOM_DOCUMENT_NODE, "");
   self->tree = tree;
-  if (!tree->document) return 0;
-  if (flags & QE_DOM_TREE_WITH_HISTORY) {
+  bool ok = tree->document != nullptr;
+  if (ok && (flags & QE_DOM_TREE_WITH_HISTORY)) {
     ObjectRecord* history = createObject(engine, QE_HistoryManager, Construction::Default, nullptr, 0, nullptr);
-    if (!history) return 0;
-    retain(history);
-    tree->history = history;
-    tree->log = newTreeHistoryLog(engine, *tree);
-    if (!tree->log || !serviceDirectory()->history->attachLog(context, tree->log->instance(), history->instance()))
-      return 0;
+    ok = history != nullptr;
+    if (ok) {
+      retain(history);
+      tree->history = history;
+      tree->log = newTreeHistoryLog(engine, *tree);
+      ok = tree->log &&
+           serviceDirectory()->history->attachLog(context, tree->log->instance(), history->instance());
+    }
   }
-  return 1;
+  if (!ok) {
+    // A failed constructor undoes its own work.
+    const int32_t code = errorCode(&engine);
+    destroyTree(context, object);
+    if (code) setError(&engine, code);
+  }
+  return ok ? 1 : 0;
 }
 
 void destroyTree(QeModuleContext* context, void* object) {

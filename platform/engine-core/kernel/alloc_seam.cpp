@@ -2,8 +2,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "qe/alloc_seam.h"
+
+#ifdef QVR_ALLOC_SEAM
+// Present in sanitized builds: QVR_ALLOC_SEAM_TRACE=1 prints where the chosen allocation failed.
+extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
+#endif
 
 namespace {
 
@@ -22,6 +29,11 @@ bool qecore::allocationRefused() noexcept {
   const uint64_t n = gCount.fetch_add(1) + 1;
   if (n != gFailAt.load()) return false;
   gFired.store(true);
+  static const bool trace = std::getenv("QVR_ALLOC_SEAM_TRACE") != nullptr;
+  if (trace && __sanitizer_print_stack_trace) {
+    std::fprintf(stderr, "allocation %llu refused here:\n", static_cast<unsigned long long>(n));
+    __sanitizer_print_stack_trace();
+  }
   return true;
 }
 

@@ -15,10 +15,13 @@ struct AllocWalk {
 
 // For each run: prepare() builds what exists before the operation (not counted), operation() runs with
 // the seam armed and answers whether it succeeded, check(succeeded, failAt) checks the outcome and tears
-// down (failAt 0 is the clean run). The clean run comes first and fixes how many runs follow.
+// down (failAt 0 is a clean run). A first unarmed run lets what the engine makes once (default managers,
+// caches) exist; the counted clean run follows and fixes how many runs follow it.
 template <typename Prepare, typename Operation, typename Check>
 AllocWalk walkAllocations(Prepare prepare, Operation operation, Check check) {
   AllocWalk walk;
+  prepare();
+  check(operation(), uint64_t{0});
   prepare();
   qeAllocSeamArm(0);
   bool succeeded = operation();
