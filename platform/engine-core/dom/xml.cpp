@@ -45,7 +45,8 @@ bool build(Engine& engine, Tree& tree, const pugi::xml_document& source, std::ve
   size_t depth = 1;
   bool ok = true;
   while (from) {
-    if (kept(from)) {
+    // Character data outside the root element is not XML's: it is dropped like comments.
+    if (kept(from) && (into != holder || from.type() == pugi::node_element)) {
       if (depth > kMaxDepth && from.type() == pugi::node_element) {
         setError(&engine, QE_INVALID_ARGUMENT, "XML nesting deeper than %zu levels", kMaxDepth);
         ok = false;

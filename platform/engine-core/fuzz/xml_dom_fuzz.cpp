@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     void* copy =
         s->holds->holdNewObject(e.context, s->types->createObjectWithParams(e.context, QE_DomTree, &block, sizeof block));
     FUZZ_CHECK(s->dom->parseXml(e.context, copy, first.data(), static_cast<uint32_t>(first.size())) == 1);
-    FUZZ_CHECK(write(e, copy) == first);
+    const std::string second = write(e, copy);
+    if (second != first) std::fprintf(stderr, "first:  [%s]\nsecond: [%s]\n", first.c_str(), second.c_str());
+    FUZZ_CHECK(second == first);
     s->holds->releaseObject(e.context, copy);
   } else {
     FUZZ_CHECK(qeGetError(e.engine) != 0);
