@@ -96,7 +96,13 @@ bool owns(const Tree& tree, const Node* node) {
   return node && tree.nodes.count(const_cast<Node*>(node)) && node->tree == &tree;
 }
 
-const char* intern(Tree& tree, std::string_view name) { return tree.atoms.emplace(name).first->c_str(); }
+// Most names are met before: look them up without making a set node.
+const char* intern(Tree& tree, std::string_view name) {
+  std::string key(name);
+  auto found = tree.atoms.find(key);
+  if (found == tree.atoms.end()) found = tree.atoms.insert(std::move(key)).first;
+  return found->c_str();
+}
 
 Node* newNode(Tree& tree, uint32_t type, std::string_view name) {
   auto* node = new (qecore::seamed) Node;

@@ -18,6 +18,9 @@ Node* buildOne(Tree& tree, const pugi::xml_node& child) {
   }
   Node* node = newNode(tree, QE_DOM_ELEMENT_NODE, child.name());
   if (!node) return nullptr;
+  size_t attributes = 0;
+  for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) ++attributes;
+  node->attributes.reserve(attributes);
   for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
     Node* attribute = newNode(tree, QE_DOM_ATTRIBUTE_NODE, a.name());
     if (!attribute) return deleteSubtree(tree, node), nullptr;
@@ -162,6 +165,7 @@ bool parseXml(Engine& engine, Tree& tree, std::string_view xml) {
     return false;
   }
   std::vector<Node*> built;
+  tree.nodes.reserve(tree.nodes.size() + xml.size() / 24);  // about one node per 24 bytes of markup
   if (!build(engine, tree, document, built)) return false;
   bool ok = true;
   while (Node* child = tree.document->first)

@@ -104,7 +104,8 @@ class EventAdapter {
   }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) {
     badText_ = true;
-    problem_ = "at byte " + std::to_string(position) + ": " + error.what();
+    // The reader counts the bytes it has read; the message gives the offset of the byte at fault.
+    problem_ = "at byte " + std::to_string(position > 0 ? position - 1 : 0) + ": " + error.what();
     return false;
   }
 
@@ -277,7 +278,14 @@ ParseEnd parseEvents(std::string_view text, const QeIJsonEventHandler& events, Q
     problem = error.what();
     return ParseEnd::BadText;
   }
-  if (complete) return ParseEnd::Complete;
+  if (complete) {
+    // The reader takes a NUL byte for the end of the input; JSON allows only white space after the
+    // value, and a NUL inside the value has been refused already.
+    const size_t nul = text.find('\0');
+    if (nul == std::string_view::npos) return ParseEnd::Complete;
+    problem = "at byte " + std::to_string(nul) + ": a NUL byte after the value";
+    return ParseEnd::BadText;
+  }
   if (adapter.badText()) {
     problem = adapter.problem();
     return ParseEnd::BadText;

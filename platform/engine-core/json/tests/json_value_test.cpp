@@ -76,6 +76,31 @@ TEST_F(JsonTest, InvalidTextIsAnInvalidArgument) {
   }
 }
 
+// Only white space may follow the value; the whole text counts by its length, a NUL byte included.
+TEST_F(JsonTest, NothingButWhiteSpaceFollowsTheValue) {
+  const struct {
+    std::string text;
+    const char* offset;  // where the message says the fault is
+  } refused[] = {
+      {std::string("123\0", 4), "at byte 3"},
+      {std::string("123\0abc", 7), "at byte 3"},
+      {std::string("[1] \0 ", 6), "at byte 4"},
+      {std::string("\"a\"\0\"b\"", 7), "at byte 3"},
+      {"123x", "at byte 3"},
+      {"[1] [2]", "at byte 4"},
+      {"{} {}", "at byte 3"},
+      {"[1]]", "at byte 3"},
+      {"1 2", "at byte 2"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(parse(c.text), nullptr) << c.text.size();
+    EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+    const std::string message = qeGetErrorMessage(engine);
+    EXPECT_NE(message.find(c.offset), std::string::npos) << message;
+  }
+  for (const char* text : {"123 ", "[1]\n", " {}\t\r\n ", "\"x\"  "}) EXPECT_NE(parse(text), nullptr) << text;
+}
+
 TEST_F(JsonTest, DeepNestingIsRefusedNotACrash) {
   EXPECT_EQ(parse(std::string(100000, '[')), nullptr);
   EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
