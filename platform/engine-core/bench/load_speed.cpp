@@ -1,6 +1,6 @@
 // Load and store speed of XML pages and JSON documents through the engine, against pugixml's own parse
 // and save and rapidjson's, on the same bytes in one run. Prints times and ratios; run a release build.
-//   load_speed_benchmark [repetitions]
+//   load_speed_benchmark [repetitions [xml|json]]
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -67,6 +67,7 @@ std::string makeJson() {
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const std::string only = argc > 2 ? argv[2] : "";
   std::string pattern = (fs::temp_directory_path() / "qe-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return 1;
   const fs::path root = pattern;
@@ -85,44 +86,49 @@ int main(int argc, char** argv) {
   const _qeString jsonOutName{jsonOut.data(), static_cast<int32_t>(jsonOut.size())};
 
   // XML: the engine from the file, pugixml from the same bytes already read (its parse alone).
+  double engineXmlLoad = 0, engineXmlStore = 0, pugiParse = 1, pugiSave = 1;
+  double engineJsonLoad = 0, engineJsonStore = 0, rapidParse = 1, rapidStore = 1;
+  if (only != "json") {
   _qeReference* tree = nullptr;
-  const double engineXmlLoad = bestOf(
+  engineXmlLoad = bestOf(
       repetitions,
       [&] {
         tree = qeLoadObjectFromFile(engine, nullptr, &pageName, nullptr);
         if (!tree) std::abort();
       },
       [&] { qeReleaseObject(engine, tree); });
-  const double engineXmlStore = bestOf(repetitions, [&] {
+  engineXmlStore = bestOf(repetitions, [&] {
     if (!qeStoreObjectToFile(engine, tree, nullptr, &pageOutName, nullptr)) std::abort();
   });
   pugi::xml_document document;
-  const double pugiParse = bestOf(repetitions, [&] {
+  pugiParse = bestOf(repetitions, [&] {
     if (!document.load_buffer(page.data(), page.size())) std::abort();
   });
-  const double pugiSave = bestOf(repetitions, [&] {
+  pugiSave = bestOf(repetitions, [&] {
     if (!document.save_file((root / "pugi.xml").c_str(), "", pugi::format_raw)) std::abort();
   });
   qeReleaseObject(engine, tree);
+  }
 
   // JSON: the engine through the media manager, rapidjson from the bytes already read.
+  if (only != "xml") {
   _qeReference* value = nullptr;
-  const double engineJsonLoad = bestOf(
+  engineJsonLoad = bestOf(
       repetitions,
       [&] {
         value = qeLoadObjectFromFile(engine, nullptr, &jsonName, nullptr);
         if (!value) std::abort();
       },
       [&] { qeReleaseObject(engine, value); });
-  const double engineJsonStore = bestOf(repetitions, [&] {
+  engineJsonStore = bestOf(repetitions, [&] {
     if (!qeStoreObjectToFile(engine, value, nullptr, &jsonOutName, nullptr)) std::abort();
   });
   rapidjson::Document parsed;
-  const double rapidParse = bestOf(repetitions, [&] {
+  rapidParse = bestOf(repetitions, [&] {
     parsed.Parse(json.data(), json.size());
     if (parsed.HasParseError()) std::abort();
   });
-  const double rapidStore = bestOf(repetitions, [&] {
+  rapidStore = bestOf(repetitions, [&] {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     parsed.Accept(writer);
@@ -130,6 +136,7 @@ int main(int argc, char** argv) {
                                                                static_cast<std::streamsize>(buffer.GetSize()));
   });
   qeReleaseObject(engine, value);
+  }
   qeDestroyEngine(engine);
   fs::remove_all(root);
 

@@ -67,7 +67,7 @@ void destroyTree(QeModuleContext* context, void* object) {
     forgetTree(tree->log);
     release(tree->log);
     release(tree->history);
-    for (Node* node : tree->nodes) delete node;
+    freeAllNodes(*tree);
     delete tree;
     self->tree = nullptr;
   }

@@ -93,7 +93,14 @@ void touch(Tree& tree) { ++tree.changes; }
 }  // namespace
 
 bool owns(const Tree& tree, const Node* node) {
-  return node && tree.nodes.count(const_cast<Node*>(node)) && node->tree == &tree;
+  if (!node) return false;
+  const auto address = reinterpret_cast<uintptr_t>(node);
+  for (const Tree::Slab& slab : tree.slabs) {
+    const auto base = reinterpret_cast<uintptr_t>(slab.slots);
+    if (address < base || address >= base + slab.used * sizeof(Node)) continue;
+    return (address - base) % sizeof(Node) == 0 && node->live && node->tree == &tree;
+  }
+  return false;
 }
 
 // Most names are met before: look them up without making a set node.
@@ -105,16 +112,46 @@ const char* intern(Tree& tree, std::string_view name) {
 }
 
 Node* newNode(Tree& tree, uint32_t type, std::string_view name) {
-  auto* node = new (qecore::seamed) Node;
-  if (!node) {
-    setError(tree.engine, QE_OUT_OF_MEMORY, "cannot allocate a node");
-    return nullptr;
+  void* slot = nullptr;
+  if (!tree.freeNodes.empty()) {
+    slot = tree.freeNodes.back();
+    tree.freeNodes.pop_back();
+  } else {
+    if (tree.slabs.empty() || tree.slabs.back().used == tree.slabs.back().capacity) {
+      // Slabs grow with the tree: small trees stay small, large ones make few heap calls.
+      const size_t capacity = tree.slabs.empty() ? 16 : std::min<size_t>(tree.slabs.back().capacity * 2, 4096);
+      auto* slots = static_cast<Node*>(qecore::seamMalloc(capacity * sizeof(Node)));
+      if (!slots) {
+        setError(tree.engine, QE_OUT_OF_MEMORY, "cannot allocate a node");
+        return nullptr;
+      }
+      tree.slabs.push_back({slots, capacity, 0});
+    }
+    Tree::Slab& slab = tree.slabs.back();
+    slot = slab.slots + slab.used++;
   }
+  auto* node = new (slot) Node;
   node->type = type;
   node->tree = &tree;
   if (!name.empty()) node->name = intern(tree, name);
-  tree.nodes.insert(node);
   return node;
+}
+
+void freeNode(Tree& tree, Node* node) {
+  node->~Node();
+  node->live = false;  // read by owns() through the slot, which stays the tree's
+  node->tree = nullptr;
+  tree.freeNodes.push_back(node);
+}
+
+void freeAllNodes(Tree& tree) {
+  for (Tree::Slab& slab : tree.slabs) {
+    for (size_t i = 0; i < slab.used; ++i)
+      if (slab.slots[i].live) slab.slots[i].~Node();
+    std::free(slab.slots);
+  }
+  tree.slabs.clear();
+  tree.freeNodes.clear();
 }
 
 namespace {
@@ -178,12 +215,10 @@ void deleteSubtree(Tree& tree, Node* root) {
     }
     for (Node* attribute : node->attributes) {
       forgetHandle(tree, attribute);
-      tree.nodes.erase(attribute);
-      delete attribute;
+      freeNode(tree, attribute);
     }
     forgetHandle(tree, node);
-    tree.nodes.erase(node);
-    delete node;
+    freeNode(tree, node);
     if (!following) return;
     node = following;
   }

@@ -130,30 +130,33 @@ void write(std::string& out, Node* root) {
 // Control characters and, in attributes, white space other than the blank are written as character
 // references so that they survive being read back.
 void appendEscaped(std::string& out, std::string_view text, bool attribute) {
-  for (char c : text) {
+  size_t plain = 0;  // start of the run of bytes written as they are
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
+    const char* entity = nullptr;
     switch (c) {
-      case '&': out.append("&amp;"); continue;
-      case '<': out.append("&lt;"); continue;
-      case '>': out.append("&gt;"); continue;
-      case '"':
-        if (attribute) {
-          out.append("&quot;");
-          continue;
-        }
-        break;
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '"': entity = attribute ? "&quot;" : nullptr; break;
       default: break;
     }
-    if (byte < 0x20 && (attribute || (c != '\n' && c != '\t')) ) {
-      static const char digits[] = "0123456789ABCDEF";
-      out.append("&#x");
-      if (byte >= 16) out.push_back(digits[byte >> 4]);
-      out.push_back(digits[byte & 15]);
-      out.push_back(';');
+    const bool control = byte < 0x20 && (attribute || (c != '\n' && c != '\t'));
+    if (!entity && !control) continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
+    if (entity) {
+      out.append(entity);
       continue;
     }
-    out.push_back(c);
+    static const char digits[] = "0123456789ABCDEF";
+    out.append("&#x");
+    if (byte >= 16) out.push_back(digits[byte >> 4]);
+    out.push_back(digits[byte & 15]);
+    out.push_back(';');
   }
+  out.append(text.data() + plain, text.size() - plain);
 }
 
 bool parseXml(Engine& engine, Tree& tree, std::string_view xml) {
@@ -165,7 +168,6 @@ bool parseXml(Engine& engine, Tree& tree, std::string_view xml) {
     return false;
   }
   std::vector<Node*> built;
-  tree.nodes.reserve(tree.nodes.size() + xml.size() / 24);  // about one node per 24 bytes of markup
   if (!build(engine, tree, document, built)) return false;
   bool ok = true;
   while (Node* child = tree.document->first)

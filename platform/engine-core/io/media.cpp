@@ -606,9 +606,18 @@ bool storeObject(Engine& engine, ObjectRecord* manager, ObjectRecord* object, co
   ObjectRecord* sink = newStreamObject(engine, memoryStream({}, true), nullptr);
   if (!sink) return false;
   Bytes bytes;
-  const bool written = spec->store(&engine.context, object->instance(), sink->instance(), options.c_str(),
-                                   formatter ? formatter->instance() : nullptr) != 0 &&
-                       streamOf(sink).seek(engine, 0, QE_SEEK_BEG) && readRest(engine, streamOf(sink), bytes);
+  bool written = spec->store(&engine.context, object->instance(), sink->instance(), options.c_str(),
+                             formatter ? formatter->instance() : nullptr) != 0;
+  if (written) {
+    // The handler wrote from the start: what it wrote is read back in one piece.
+    Stream& stream = streamOf(sink);
+    const int64_t size = stream.tell(engine);
+    written = size >= 0 && stream.seek(engine, 0, QE_SEEK_BEG);
+    if (written) {
+      bytes.resize(static_cast<size_t>(size));
+      written = stream.read(engine, bytes.data(), bytes.size()) == size && readRest(engine, stream, bytes);
+    }
+  }
   release(sink);
   if (!written) {
     if (!errorCode(&engine)) setError(&engine, QE_IO_FAILURE, "\"%s\" could not be written", path.c_str());
