@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -176,13 +177,45 @@ struct TreeBuilder {
     QeJsonNode* container = stack.back();
     try {
       if (member) {
-        setMember(container, names.back(), value);
+        // Appended as read; a name given twice is settled when the object ends.
+        value->parent = container;
+        container->members.emplace_back(std::move(names.back()), value);
         names.pop_back();
       } else {
         insertElement(container, -1, value);
       }
     } catch (const std::bad_alloc&) {
       releaseNode(value);
+      return !(outOfMemory = true);
+    }
+    return true;
+  }
+  // A name given twice keeps its first place and its last value, as setting members one by one would;
+  // found through a table, so that large objects do not cost a search per member.
+  bool settleNames() {
+    QeJsonNode* object = stack.back();
+    auto& members = object->members;
+    if (members.size() < 2) return true;
+    try {
+      std::unordered_map<std::string_view, size_t> seen;
+      seen.reserve(members.size());
+      size_t kept = 0;
+      for (size_t i = 0; i < members.size(); ++i) {
+        const auto at = seen.find(members[i].first);
+        if (at == seen.end()) {
+          // Keys view names in their final places only, which later moves do not touch.
+          if (kept != i) members[kept] = std::move(members[i]);
+          seen.emplace(members[kept].first, kept);
+          ++kept;
+          continue;
+        }
+        QeJsonNode* previous = members[at->second].second;
+        members[at->second].second = members[i].second;
+        previous->parent = nullptr;
+        releaseNode(previous);
+      }
+      members.resize(kept);
+    } catch (const std::bad_alloc&) {
       return !(outOfMemory = true);
     }
     return true;
@@ -222,6 +255,10 @@ int32_t buildName(QeModuleContext*, void* handler, const _qeString* name) {
 }
 int32_t buildMemberEnd(QeModuleContext*, void* handler) { return builderOf(handler)->finish(true); }
 int32_t buildElementEnd(QeModuleContext*, void* handler) { return builderOf(handler)->finish(false); }
+int32_t buildEnd(QeModuleContext*, void* handler);
+int32_t buildObjectEnd(QeModuleContext* context, void* handler) {
+  return builderOf(handler)->settleNames() && buildEnd(context, handler);
+}
 int32_t buildEnd(QeModuleContext*, void* handler) {
   TreeBuilder* builder = builderOf(handler);
   // The outermost container ends with no member or element around it.
@@ -234,7 +271,7 @@ int32_t buildTopScalar(QeModuleContext* context, void* handler, int32_t typeCode
 
 const QeIJsonEventHandler kTreeEvents = {
     buildTopScalar, buildTopScalar, buildTopScalar, buildTopScalar, buildTopScalar, buildObject, buildName,
-    nullptr,        buildMemberEnd, buildEnd,       buildArray,     nullptr,        buildElementEnd, buildEnd,
+    nullptr,        buildMemberEnd, buildObjectEnd, buildArray,     nullptr,        buildElementEnd, buildEnd,
 };
 
 }  // namespace
@@ -242,8 +279,13 @@ const QeIJsonEventHandler kTreeEvents = {
 void writeString(std::string_view text, std::string& out) {
   static const char kHex[] = "0123456789abcdef";
   out.push_back('"');
-  for (const char c : text) {
+  size_t plain = 0;  // start of the run of bytes written as they are
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -253,15 +295,12 @@ void writeString(std::string_view text, std::string& out) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out.push_back(kHex[byte >> 4]);
-          out.push_back(kHex[byte & 15]);
-        } else {
-          out.push_back(c);
-        }
+        out += "\\u00";
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 15]);
     }
   }
+  out.append(text.data() + plain, text.size() - plain);
   out.push_back('"');
 }
 

@@ -101,6 +101,19 @@ TEST_F(JsonTest, NothingButWhiteSpaceFollowsTheValue) {
   for (const char* text : {"123 ", "[1]\n", " {}\t\r\n ", "\"x\"  "}) EXPECT_NE(parse(text), nullptr) << text;
 }
 
+// A name given twice keeps its first place and its last value, in small objects and in large ones.
+TEST_F(JsonTest, RepeatedNamesKeepTheFirstPlaceAndTheLastValue) {
+  EXPECT_EQ(print(parse(R"({"a":1,"b":2,"a":{"c":3},"b":[4]})")), R"({"a":{"c":3},"b":[4]})");
+  std::string many = "{", expected = "{";
+  for (int i = 0; i < 1000; ++i) {
+    many += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    expected += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i == 7 ? -1 : i);
+  }
+  many += ",\"k7\":-1}";
+  expected += "}";
+  EXPECT_EQ(print(parse(many)), expected);
+}
+
 TEST_F(JsonTest, DeepNestingIsRefusedNotACrash) {
   EXPECT_EQ(parse(std::string(100000, '[')), nullptr);
   EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
