@@ -151,6 +151,9 @@ typedef struct QePointPrimitiveParameters {
 QE_STATIC_ASSERT(sizeof(InkPosition) == 8, "a position is 8 bytes");
 QE_STATIC_ASSERT(sizeof(InkSegment) == 16, "an interval is 16 bytes");
 QE_STATIC_ASSERT(sizeof(QeMeasurement) == 92 || sizeof(QeMeasurement) == 96, "measurement record");
+#if defined(__arm__)
+QE_STATIC_ASSERT(sizeof(QeMeasurement) == 96, "a measurement is 96 bytes on the device");
+#endif
 QE_STATIC_ASSERT(sizeof(QeInkParameters) != sizeof(QeInkModuleParameters), "ink blocks are told apart by size");
 QE_STATIC_ASSERT(sizeof(QeInkStrokeBuilderParameters) != sizeof(QeInkStrokeBuilderTextParameters),
                  "stroke builder blocks are told apart by size");
