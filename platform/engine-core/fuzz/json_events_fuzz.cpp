@@ -1,6 +1,8 @@
 // The JSON event parser over the text reader, with a handler that checks the events nest properly.
 #include <cstdint>
 #include <string>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "fuzz_engine.h"
@@ -65,7 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       s->holds->holdNewObject(e.context, s->types->createObjectWithParams(e.context, QE_JsonParser, &block, sizeof block));
   FUZZ_CHECK(handler && reader && parser);
   const auto* methods = static_cast<const QeJsonParserMethods*>(s->types->getMethodTable(e.context, QE_JsonParser));
-  if (methods->run(e.context, parser) == 1) FUZZ_CHECK(gOpen.empty());
+  const int32_t ran = methods->run(e.context, parser);
+  if (ran == 1) FUZZ_CHECK(gOpen.empty());
   for (void* object : {parser, reader, handler}) s->holds->releaseObject(e.context, object);
+  // The tree reader accepts exactly what the event parser accepts.
+  static const auto* json = static_cast<const QeIJson*>(qeGetInterface(e.engine, QE_IJson));
+  const _qeString text{reinterpret_cast<const char*>(data), static_cast<int32_t>(size)};
+  _qeReference* value = json->parse(e.engine, nullptr, &text);
+  if ((value != nullptr) != (ran == 1)) {
+    std::fprintf(stderr, "event parser %d, tree reader %s: %s\n", ran, value ? "accepts" : "refuses",
+                 qeGetErrorMessage(e.engine));
+    std::abort();
+  }
+  if (value) qeReleaseObject(e.engine, value);
   return 0;
 }

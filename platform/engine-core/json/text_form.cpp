@@ -1,9 +1,10 @@
 #include "text_form.h"
 
+#include "reader.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -154,126 +155,6 @@ class EventAdapter {
   std::string problem_;
 };
 
-// Builds a tree from the events: the handler behind parseTree.
-struct TreeBuilder {
-  std::vector<QeJsonNode*> stack;  // open containers and finished values, the newest last
-  std::vector<std::string> names;  // names of the open members
-  QeJsonNode* root = nullptr;
-  bool outOfMemory = false;
-
-  bool add(QeJsonNode* node) {
-    if (!node) return !(outOfMemory = true);
-    stack.push_back(node);
-    return true;
-  }
-  // The newest value goes into the container below it, or becomes the root.
-  bool finish(bool member) {
-    QeJsonNode* value = stack.back();
-    stack.pop_back();
-    if (stack.empty()) {
-      root = value;
-      return true;
-    }
-    QeJsonNode* container = stack.back();
-    try {
-      if (member) {
-        // Appended as read; a name given twice is settled when the object ends.
-        value->parent = container;
-        container->members.emplace_back(std::move(names.back()), value);
-        names.pop_back();
-      } else {
-        insertElement(container, -1, value);
-      }
-    } catch (const std::bad_alloc&) {
-      releaseNode(value);
-      return !(outOfMemory = true);
-    }
-    return true;
-  }
-  // A name given twice keeps its first place and its last value, as setting members one by one would;
-  // found through a table, so that large objects do not cost a search per member.
-  bool settleNames() {
-    QeJsonNode* object = stack.back();
-    auto& members = object->members;
-    if (members.size() < 2) return true;
-    try {
-      std::unordered_map<std::string_view, size_t> seen;
-      seen.reserve(members.size());
-      size_t kept = 0;
-      for (size_t i = 0; i < members.size(); ++i) {
-        const auto at = seen.find(members[i].first);
-        if (at == seen.end()) {
-          // Keys view names in their final places only, which later moves do not touch.
-          if (kept != i) members[kept] = std::move(members[i]);
-          seen.emplace(members[kept].first, kept);
-          ++kept;
-          continue;
-        }
-        QeJsonNode* previous = members[at->second].second;
-        members[at->second].second = members[i].second;
-        previous->parent = nullptr;
-        releaseNode(previous);
-      }
-      members.resize(kept);
-    } catch (const std::bad_alloc&) {
-      return !(outOfMemory = true);
-    }
-    return true;
-  }
-  ~TreeBuilder() {
-    for (QeJsonNode* node : stack) releaseNode(node);
-  }
-};
-
-TreeBuilder* builderOf(void* handler) { return static_cast<TreeBuilder*>(handler); }
-
-int32_t buildScalar(QeModuleContext*, void* handler, int32_t typeCode, const void* value) {
-  QeJsonNode* node = nullptr;
-  switch (typeCode) {
-    case QE_VALUE_BOOLEAN: node = newBoolean(*static_cast<const uint8_t*>(value) != 0); break;
-    case QE_VALUE_INT64: node = newInteger(*static_cast<const int64_t*>(value)); break;
-    case QE_VALUE_UINT64: node = newReal(static_cast<double>(*static_cast<const uint64_t*>(value))); break;
-    case QE_VALUE_FLOAT64: node = newReal(*static_cast<const double*>(value)); break;
-    case QE_VALUE_STRING: {
-      const auto* record = static_cast<const _qeString*>(value);
-      node = newString(std::string_view(record->bytes, static_cast<size_t>(record->byteCount)));
-      break;
-    }
-    default: node = newNode(QE_JSON_NULL); break;
-  }
-  return builderOf(handler)->add(node);
-}
-int32_t buildObject(QeModuleContext*, void* handler) { return builderOf(handler)->add(newNode(QE_JSON_OBJECT)); }
-int32_t buildArray(QeModuleContext*, void* handler) { return builderOf(handler)->add(newNode(QE_JSON_ARRAY)); }
-int32_t buildName(QeModuleContext*, void* handler, const _qeString* name) {
-  try {
-    builderOf(handler)->names.emplace_back(name->bytes, static_cast<size_t>(name->byteCount));
-  } catch (const std::bad_alloc&) {
-    return !(builderOf(handler)->outOfMemory = true);
-  }
-  return 1;
-}
-int32_t buildMemberEnd(QeModuleContext*, void* handler) { return builderOf(handler)->finish(true); }
-int32_t buildElementEnd(QeModuleContext*, void* handler) { return builderOf(handler)->finish(false); }
-int32_t buildEnd(QeModuleContext*, void* handler);
-int32_t buildObjectEnd(QeModuleContext* context, void* handler) {
-  return builderOf(handler)->settleNames() && buildEnd(context, handler);
-}
-int32_t buildEnd(QeModuleContext*, void* handler) {
-  TreeBuilder* builder = builderOf(handler);
-  // The outermost container ends with no member or element around it.
-  return builder->stack.size() == 1 ? builder->finish(false) : 1;
-}
-int32_t buildTopScalar(QeModuleContext* context, void* handler, int32_t typeCode, const void* value) {
-  if (!buildScalar(context, handler, typeCode, value)) return 0;
-  return builderOf(handler)->stack.size() == 1 && builderOf(handler)->names.empty() ? buildEnd(context, handler) : 1;
-}
-
-const QeIJsonEventHandler kTreeEvents = {
-    buildTopScalar, buildTopScalar, buildTopScalar, buildTopScalar, buildTopScalar, buildObject, buildName,
-    nullptr,        buildMemberEnd, buildObjectEnd, buildArray,     nullptr,        buildElementEnd, buildEnd,
-};
-
 }  // namespace
 
 void writeString(std::string_view text, std::string& out) {
@@ -333,12 +214,10 @@ ParseEnd parseEvents(std::string_view text, const QeIJsonEventHandler& events, Q
 }
 
 QeJsonNode* parseTree(Engine& engine, std::string_view text) {
-  TreeBuilder builder;
   std::string problem;
-  const ParseEnd end = parseEvents(text, kTreeEvents, &engine.context, &builder, problem);
-  if (end == ParseEnd::Complete && builder.root) return builder.root;
-  if (builder.root) releaseNode(builder.root);
-  if (builder.outOfMemory)
+  bool outOfMemory = false;
+  if (QeJsonNode* root = readTree(text, problem, outOfMemory)) return root;
+  if (outOfMemory)
     setError(&engine, QE_OUT_OF_MEMORY, "no memory for the JSON value");
   else
     setError(&engine, QE_INVALID_ARGUMENT, "not valid JSON: %s", problem.empty() ? "no value" : problem.c_str());

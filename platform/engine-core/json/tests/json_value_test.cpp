@@ -101,6 +101,46 @@ TEST_F(JsonTest, NothingButWhiteSpaceFollowsTheValue) {
   for (const char* text : {"123 ", "[1]\n", " {}\t\r\n ", "\"x\"  "}) EXPECT_NE(parse(text), nullptr) << text;
 }
 
+// What the reader accepts and refuses beyond the grammar's plain cases (the event parser agrees; a fuzz
+// target compares the two).
+TEST_F(JsonTest, ReaderEdgesOfTheGrammar) {
+  const struct {
+    std::string text;
+    const char* printed;  // null: refused
+  } cases[] = {
+      {"\"\\ud83d\\ude00\"", "\"\xF0\x9F\x98\x80\""},
+      {"\"\\ud83d\"", nullptr},
+      {"\"\\ude00\"", nullptr},
+      {"\"\xC3\xA9\"", "\"\xC3\xA9\""},
+      {"\"\xC3\"", nullptr},
+      {"\"\xED\xA0\x80\"", nullptr},
+      {"\"\xC0\xAF\"", nullptr},
+      {"\"a\tb\"", nullptr},
+      {"-0", "0"},
+      {"18446744073709551615", "18446744073709551616.0"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"1e-400", "0.0"},
+      {"5e901", nullptr},
+      {"01", nullptr},
+      {"1.", nullptr},
+      {"-", nullptr},
+      {"[1,]", nullptr},
+      {"{\"a\":1,}", nullptr},
+      {"[tru]", nullptr},
+      {" [ { } , [ ] ] ", "[{},[]]"},
+  };
+  for (const auto& c : cases) {
+    _qeReference* value = parse(c.text);
+    if (!c.printed) {
+      EXPECT_EQ(value, nullptr) << c.text;
+      EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT) << c.text;
+    } else {
+      ASSERT_NE(value, nullptr) << c.text << ": " << qeGetErrorMessage(engine);
+      EXPECT_EQ(print(value), c.printed) << c.text;
+    }
+  }
+}
+
 // A name given twice keeps its first place and its last value, in small objects and in large ones.
 TEST_F(JsonTest, RepeatedNamesKeepTheFirstPlaceAndTheLastValue) {
   EXPECT_EQ(print(parse(R"({"a":1,"b":2,"a":{"c":3},"b":[4]})")), R"({"a":{"c":3},"b":[4]})");
