@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kernel/alloc_seam.h"
 #include "dom_types.h"
 
 namespace qecore::dom {
@@ -143,11 +144,18 @@ Node* getOrCreateChild(QeModuleContext* c, Node* parentNode, const char* name, i
   }
   return child;
 }
-Node* findIn(Node* n, const char* name, const char* value) {
-  if (n->type == QE_DOM_ELEMENT_NODE)
-    if (Node* a = findAttribute(n, name); a && std::strcmp(valueText(a), value) == 0) return n;
-  for (Node* child = n->first; child; child = child->next)
-    if (Node* found = findIn(child, name, value)) return found;
+// Document order without recursion: trees built through the interfaces have no depth limit.
+Node* findIn(Node* root, const char* name, const char* value) {
+  for (Node* n = root; n;) {
+    if (n->type == QE_DOM_ELEMENT_NODE)
+      if (Node* a = findAttribute(n, name); a && std::strcmp(valueText(a), value) == 0) return n;
+    if (n->first) {
+      n = n->first;
+      continue;
+    }
+    while (n != root && !n->next) n = n->parent;
+    n = n == root ? nullptr : n->next;
+  }
   return nullptr;
 }
 Node* findByAttribute(QeModuleContext* c, const Node* from, const char* name, const char* value) {
@@ -344,7 +352,7 @@ char* writeService(QeModuleContext* c, void* tree, const Node* node, uint32_t* l
   Tree* t = treeFor(c, tree);
   if (!t || (node && !checked(c, node))) return nullptr;
   const std::string text = writeXml(node ? node : t->document);
-  auto* out = static_cast<char*>(std::malloc(text.size() + 1));
+  auto* out = static_cast<char*>(qecore::seamMalloc(text.size() + 1));
   if (!out) {
     setError(&engineOf(c), QE_OUT_OF_MEMORY, "cannot allocate %zu bytes", text.size() + 1);
     return nullptr;

@@ -5,6 +5,7 @@
 #define QE_INK_H
 
 #include <stdarg.h>
+#include <stddef.h>
 
 #include "qe/qe.h"
 
@@ -150,6 +151,9 @@ typedef struct QePointPrimitiveParameters {
 QE_STATIC_ASSERT(sizeof(InkPosition) == 8, "a position is 8 bytes");
 QE_STATIC_ASSERT(sizeof(InkSegment) == 16, "an interval is 16 bytes");
 QE_STATIC_ASSERT(sizeof(QeMeasurement) == 92 || sizeof(QeMeasurement) == 96, "measurement record");
+#if defined(__arm__)
+QE_STATIC_ASSERT(sizeof(QeMeasurement) == 96, "a measurement is 96 bytes on the device");
+#endif
 QE_STATIC_ASSERT(sizeof(QeInkParameters) != sizeof(QeInkModuleParameters), "ink blocks are told apart by size");
 QE_STATIC_ASSERT(sizeof(QeInkStrokeBuilderParameters) != sizeof(QeInkStrokeBuilderTextParameters),
                  "stroke builder blocks are told apart by size");
@@ -301,7 +305,11 @@ enum QeInkTagCategory {
 QE_STATIC_ASSERT(sizeof(QeInkInterval) == 24, "an interval record is 24 bytes");
 QE_STATIC_ASSERT(sizeof(QeInkStrokeId) == 12, "a stroke id is 12 bytes");
 #if UINTPTR_MAX == 0xFFFFFFFF
-QE_STATIC_ASSERT(sizeof(QeInkTagQuery) == 28, "a tag query is 28 bytes on the device");
+/* The 28 bytes of fields; ARM's EABI aligns the 64-bit id to 8, so sizeof pads to 32 there. */
+QE_STATIC_ASSERT(offsetof(QeInkTagQuery, nameCharset) == 8 && offsetof(QeInkTagQuery, name) == 12 &&
+                     offsetof(QeInkTagQuery, intervals) == 20 && offsetof(QeInkTagQuery, relation) == 24 &&
+                     sizeof(QeInkTagQuery) >= 28,
+                 "a tag query's fields take 28 bytes on the device");
 #endif
 
 /* QE_ZOrePriv (3126): the ink. The entries of a later issue are null until then. */
