@@ -54,6 +54,14 @@ bool splitName(const char* name, std::string_view& stem, std::string_view& first
     }
   }
   if (second.empty()) return isSafeEntryName(whole);
+  std::string_view parts[2] = {first, second};
+  for (std::string_view part : parts) {
+    char joined[4096];  // no file name is longer
+    if (stem.size() + part.size() >= sizeof joined) return false;
+    std::memcpy(joined, stem.data(), stem.size());
+    std::memcpy(joined + stem.size(), part.data(), part.size());
+    if (!isSafeEntryName(std::string_view(joined, stem.size() + part.size()))) return false;
+  }
   return true;
 }
 
@@ -67,14 +75,20 @@ char* concat(Context* context, std::string_view a, std::string_view b, std::stri
   }
   auto* text = static_cast<char*>(allocate(context, static_cast<uint32_t>(length + 1)));
   if (!text) return nullptr;
-  std::memcpy(text, a.data(), a.size());
-  std::memcpy(text + a.size(), b.data(), b.size());
-  std::memcpy(text + a.size() + b.size(), c.data(), c.size());
+  // Empty views may have no data at all.
+  if (!a.empty()) std::memcpy(text, a.data(), a.size());
+  if (!b.empty()) std::memcpy(text + a.size(), b.data(), b.size());
+  if (!c.empty()) std::memcpy(text + a.size() + b.size(), c.data(), c.size());
   text[length] = 0;
   return text;
 }
 
 }  // namespace
+
+const QeJsonDocumentMethods* jsonMethods(Context* context) {
+  // Values loaded from a file have no document of their own; the node methods do not need one.
+  return static_cast<const QeJsonDocumentMethods*>(services(context)->types->getMethodTable(context, QE_JsonDocument));
+}
 
 char* joinPath(Context* context, const char* base, const char* name) {
   const std::string_view b(base);
@@ -94,8 +108,8 @@ struct IndexView {
 
 bool viewIndex(Context* context, FileStore* store, IndexView& view) {
   if (!store->index || !services(context)->json->unwrap(context, store->index, &view.document, &view.root)) return false;
-  view.methods = static_cast<const QeJsonDocumentMethods*>(static_cast<const QeObjectHeader*>(view.document)->methods);
-  return true;
+  view.methods = jsonMethods(context);
+  return view.methods != nullptr;
 }
 
 // The member of the entry, made as {"contentType", "deleted": false} when it has none.
@@ -213,9 +227,8 @@ uint64_t versionOf(Context* context, void* object) {
     void* document = nullptr;
     QeJsonNode* node = nullptr;
     if (!services(context)->json->unwrap(context, object, &document, &node)) return 0;
-    const auto* methods =
-        static_cast<const QeJsonDocumentMethods*>(static_cast<const QeObjectHeader*>(document)->methods);
-    return methods->getVersion(context, document, node);
+    const QeJsonDocumentMethods* methods = jsonMethods(context);
+    return methods ? methods->getVersion(context, document, node) : 0;
   }
   return 0;
 }
@@ -353,9 +366,8 @@ bool newIndex(Context* context, FileStore* store) {
   const QeJsonServices* json = services(context)->json;
   void* document = json->createDocument(context);
   if (!document) return false;
-  const auto* methods =
-      static_cast<const QeJsonDocumentMethods*>(static_cast<const QeObjectHeader*>(document)->methods);
-  QeJsonNode* root = methods->createObject(context, document);
+  const QeJsonDocumentMethods* methods = jsonMethods(context);
+  QeJsonNode* root = methods ? methods->createObject(context, document) : nullptr;
   void* value = root ? json->wrapNode(context, document, root) : nullptr;
   if (root) methods->releaseNode(context, document, root);
   drop(context, document);
@@ -374,7 +386,7 @@ bool registerIndexMembers(Context* context, FileStore* store) {
   for (int32_t i = 0; i < count; ++i) {
     int32_t length = 0;
     const char* name = view.methods->getMemberName(context, view.document, view.root, i, &length);
-    QeJsonNode* member = view.methods->getElement(context, view.document, view.root, i);
+    QeJsonNode* member = name ? view.methods->findMember(context, view.document, view.root, name, length) : nullptr;
     if (!name || !member || static_cast<size_t>(length) != std::strlen(name) ||
         view.methods->getType(context, view.document, member) != QE_JSON_OBJECT) {
       report(context, QE_IO_FAILURE);

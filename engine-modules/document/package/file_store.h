@@ -60,6 +60,7 @@ bool makeParents(Context* context, FileStore* store, const char* path);
 bool archiveVanished(Context* context, FileStore* store);
 const QeMediaHandlerSpec* handlerFor(Context* context, FileStore* store, const Entry* entry);
 char* joinPath(Context* context, const char* base, const char* name);
+const QeJsonDocumentMethods* jsonMethods(Context* context);
 // Removes a folder by renaming it to its scratch name first, so that a stop midway leaves either the
 // whole folder or a scratch name that recovery deletes without reading.
 bool removeFolder(Context* context, FileStore* store, const char* path);

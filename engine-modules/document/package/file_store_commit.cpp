@@ -437,8 +437,8 @@ int32_t pack(Context* context, FileStore* store) {
   void* document = nullptr;
   QeJsonNode* root = nullptr;
   bool ok = services(context)->json->unwrap(context, store->index, &document, &root);
-  const auto* methods =
-      ok ? static_cast<const QeJsonDocumentMethods*>(static_cast<const QeObjectHeader*>(document)->methods) : nullptr;
+  const QeJsonDocumentMethods* methods = jsonMethods(context);
+  ok = ok && methods;
   const int32_t members = ok ? methods->getCount(context, document, root) : 0;
   for (int32_t i = 0; i < members && ok; ++i) {
     int32_t length = 0;
