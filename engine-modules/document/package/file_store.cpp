@@ -196,15 +196,23 @@ bool archiveVanished(Context* context, FileStore* store) {
   return true;
 }
 
+int32_t presence(Context* context, FileStore* store, const char* path) {
+  QeFileStatus status{};
+  if (services(context)->files->stat(context, store->fileSystem, path, &status)) return 1;
+  if (errorCode(context) != QE_NO_SUCH_FILE) return -1;
+  clearError(context);
+  return 0;
+}
+
 bool removeFolder(Context* context, FileStore* store, const char* path) {
   const QeFileServices* files = services(context)->files;
-  const int32_t present = files->exists(context, store->fileSystem, path);
+  const int32_t present = presence(context, store, path);
   if (present == 0) return true;
   if (present < 0) return false;
   char* scratch = concat(context, path, ".del");
   if (!scratch) return false;
-  bool ok = files->rmdir(context, store->fileSystem, scratch, QE_RMDIR_RECURSIVE) || !exists(context, store, scratch);
-  if (ok) clearError(context);
+  const int32_t stale = presence(context, store, scratch);
+  bool ok = stale == 0 || (stale > 0 && files->rmdir(context, store->fileSystem, scratch, QE_RMDIR_RECURSIVE));
   ok = ok && files->rename(context, store->fileSystem, path, scratch) &&
        files->rmdir(context, store->fileSystem, scratch, QE_RMDIR_RECURSIVE);
   release(context, scratch);

@@ -52,6 +52,9 @@ Entry* lookup(Context* context, FileStore* store, const char* name, const char* 
 uint64_t versionOf(Context* context, void* object);
 int preferred(const FileStore* store, const Entry* entry);  // the preferred alternative with a path
 bool exists(Context* context, FileStore* store, const char* path);
+// Asked by status, which tells a missing file from one that cannot be seen: 1 present, 0 missing,
+// -1 unknown (reported). Decisions of the commit and the recovery rest on it, never on exists alone.
+int32_t presence(Context* context, FileStore* store, const char* path);
 bool isDeleted(Context* context, FileStore* store, const Entry* entry);
 bool setDeleted(Context* context, FileStore* store, const Entry* entry, bool deleted);
 bool removeIndexMember(Context* context, FileStore* store, const char* key);

@@ -56,14 +56,11 @@ struct Records {
 
 const QeFileServices* files(Context* context) { return services(context)->files; }
 
-// 1 present, 0 absent, -1 unknown (reported).
-int32_t probe(Context* context, FileStore* store, const char* path) {
-  return files(context)->exists(context, store->fileSystem, path);
-}
+
 
 bool unlinkIfPresent(Context* context, FileStore* store, const char* path) {
   if (!path) return true;
-  const int32_t present = probe(context, store, path);
+  const int32_t present = presence(context, store, path);
   if (present == 0) return true;
   return present > 0 && files(context)->unlink(context, store->fileSystem, path);
 }
@@ -122,6 +119,12 @@ bool findFiles(Context* context, void* fileSystem, const char* folder, FoundFile
 
 // Copies every file below `from` to the same relative path below the working folder.
 bool copyTree(Context* context, FileStore* store, const char* from) {
+  QeFileStatus status{};
+  if (!files(context)->stat(context, store->fileSystem, from, &status)) return false;
+  if ((status.fileModeValue & 0170000) != 0040000) {
+    report(context, QE_IO_FAILURE);
+    return false;
+  }
   FoundFiles found{context};
   size_t prefix = 0;
   if (!findFiles(context, store->fileSystem, from, found, prefix)) return false;
@@ -149,7 +152,7 @@ bool removeScratch(Context* context, FileStore* store, const char* folder) {
   if (!scratch) return false;
   std::memcpy(scratch, folder, length);
   std::memcpy(scratch + length, ".del", 5);
-  const int32_t present = probe(context, store, scratch);
+  const int32_t present = presence(context, store, scratch);
   const bool ok = present == 0 || (present > 0 && files(context)->rmdir(context, store->fileSystem, scratch,
                                                                           QE_RMDIR_RECURSIVE));
   release(context, scratch);
@@ -174,8 +177,8 @@ void rollBack(Context* context, FileStore* store, Records& records, const char* 
     // A current file that is still there was never touched; only missing ones come from the backup.
     const char* pairs[2][2] = {{r.current, r.backPath}, {r.other, r.otherBackPath}};
     for (const auto& pair : pairs) {
-      if (!pair[0] || probe(context, store, pair[0]) != 0) continue;
-      if (probe(context, store, pair[1]) > 0) restored = restored && copyInto(context, store, pair[1], pair[0]);
+      if (!pair[0] || presence(context, store, pair[0]) != 0) continue;
+      if (presence(context, store, pair[1]) > 0) restored = restored && copyInto(context, store, pair[1], pair[0]);
     }
   }
   // When a backup could not be restored both folders stay, and the next recovery rolls back.
@@ -261,7 +264,7 @@ bool commitEntries(Context* context, FileStore* store, void* lockObject, Entry* 
     if (!r.changed) continue;
     for (const auto& [from, to] : {std::pair{r.current, r.backPath}, std::pair{r.other, r.otherBackPath}}) {
       if (!from) continue;
-      const int32_t present = probe(context, store, from);
+      const int32_t present = presence(context, store, from);
       if (present < 0 || (present > 0 && !copyInto(context, store, from, to))) {
         rollBack(context, store, records, work, back);
         return false;
@@ -316,7 +319,7 @@ bool commitEntries(Context* context, FileStore* store, void* lockObject, Entry* 
   for (int32_t i = 0; i < records.count; ++i) {
     const Record& r = records.items[i];
     if (!r.changed) continue;
-    const int32_t present = probe(context, store, r.workPath);
+    const int32_t present = presence(context, store, r.workPath);
     if (present < 0 || (present > 0 && !copyInto(context, store, r.workPath, r.current))) return false;
   }
   if (!removeFolder(context, store, work)) return false;
@@ -324,7 +327,7 @@ bool commitEntries(Context* context, FileStore* store, void* lockObject, Entry* 
   // One alternative per entry: the other goes only when the current one is there.
   for (int32_t i = 0; i < records.count; ++i) {
     const Record& r = records.items[i];
-    if (!r.other || std::strcmp(r.other, r.current) == 0 || probe(context, store, r.current) <= 0) {
+    if (!r.other || std::strcmp(r.other, r.current) == 0 || presence(context, store, r.current) <= 0) {
       clearError(context);
       continue;
     }
@@ -405,15 +408,24 @@ int32_t commitAll(Context* context, FileStore* store, void* lockObject) {
   return ok ? 1 : 0;
 }
 
+namespace {
+
+
+}  // namespace
+
 int32_t recover(Context* context, FileStore* store) {
   if (!store->workingDirectory) return 1;
   Texts texts(context);
   char* work = texts.keep(joinPath(context, store->workingDirectory, "_wrk"));
   char* back = texts.keep(joinPath(context, store->workingDirectory, "_bck"));
   if (!work || !back) return 0;
+  // Asked by status, which tells a missing file from one that cannot be seen: taking a present "_bck"
+  // for absent would roll an incomplete "_wrk" forward.
+  const int32_t present = presence(context, store, store->workingDirectory);
+  if (present <= 0) return present == 0 ? 1 : 0;
   if (!removeScratch(context, store, work) || !removeScratch(context, store, back)) return 0;
-  const int32_t hasWork = probe(context, store, work);
-  const int32_t hasBack = probe(context, store, back);
+  const int32_t hasWork = presence(context, store, work);
+  const int32_t hasBack = presence(context, store, back);
   if (hasWork < 0 || hasBack < 0) return 0;
   if (hasWork && !hasBack) return copyTree(context, store, work) && removeFolder(context, store, work);
   if (hasWork && hasBack)
@@ -463,10 +475,13 @@ int32_t pack(Context* context, FileStore* store) {
     int source = -1;
     for (const int candidate : {k, 1 - k}) {
       const char* path = entry->workingPaths[candidate];
-      if (source < 0 && path && exists(context, store, path) &&
-          files(context)->isDirectory(context, store->fileSystem, path) == 0)
-        source = candidate;
+      if (source >= 0 || !path) continue;
+      // A working file that cannot be seen must not be taken for none: the folder goes after the pack.
+      const int32_t present = presence(context, store, path);
+      if (present < 0) ok = false;
+      if (present > 0 && files(context)->isDirectory(context, store->fileSystem, path) == 0) source = candidate;
     }
+    if (!ok) break;
     if (source < 0) continue;  // only loaded, or only in the archive: the member stays as it is
     // The file keeps its own alternative's name; the other one goes once this one is in the archive.
     ok = files(context)->copy(context, archive, entry->workingPaths[source], entry->names[source]) &&
