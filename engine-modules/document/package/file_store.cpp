@@ -485,11 +485,16 @@ bool loadEntry(Context* c, FileStore* store, Entry* entry, const char* options, 
   if (isDeleted(c, store, entry)) return true;
   const char* source = nullptr;
   for (const char* path : {entry->workingPaths[0], entry->workingPaths[1], entry->archivePaths[0],
-                           entry->archivePaths[1]})
-    if (exists(c, store, path)) {
+                           entry->archivePaths[1]}) {
+    if (!path) continue;
+    // A working file that cannot be seen must not be passed over for an older copy.
+    const int32_t present = presence(c, store, path);
+    if (present < 0) return false;
+    if (present > 0) {
       source = path;
       break;
     }
+  }
   if (!source) return true;
   char* mediaType = nullptr;
   if (options && *options) {
