@@ -92,6 +92,9 @@ const char* intern(Tree& tree, std::string_view name);
 Node* newNode(Tree& tree, uint32_t type, std::string_view name);
 Node* importNode(Tree& tree, const Node* source, bool deep);
 void deleteSubtree(Tree& tree, Node* node);
+// Links and unlinks without recording, telling or counting: for nodes not yet in a tree's document.
+void link(Node* parent, Node* node, Node* before);
+void unlink(Node* node);
 // The node's handle forgets the node, which is being freed.
 void forgetHandle(Tree& tree, Node* node);
 
