@@ -1,0 +1,207 @@
+// Every allocation of the store's creation, commit, recovery and pack failed once through the engine's
+// allocation seam: each run fails with a reported error or succeeds, leaks nothing, and leaves every
+// entry whole in its old or its new state.
+#include "doc_engine.h"
+#include "qe/alloc_walk.h"
+
+namespace doctest {
+namespace {
+
+const char* const kEntries[] = {"meta.json", "pages/p1/page.[xml|bdom]", "pages/p2/ink.[jink|bink]"};
+
+class AllocWalkTest : public DocEngineTest {
+ protected:
+  void SetUp() override {
+    DocEngineTest::SetUp();
+    if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+    package = (root / "a.mirra").string();
+    working = (root / "a.mirra-files").string();
+  }
+  void TearDown() override {
+    qeAllocSeamDisarm();
+    DocEngineTest::TearDown();
+  }
+  void setGeneration(void* s, int64_t gen) const {
+    for (const char* name : kEntries) {
+      void* value = json(R"({"gen": 0})");
+      setNumber(value, "gen", gen);
+      ASSERT_TRUE(store(s)->setObject(context, s, name, "application/json", value));
+      dropObject(value);
+    }
+  }
+  std::vector<int64_t> generations() const {
+    std::vector<int64_t> found;
+    void* s = makeStore(package, working);
+    EXPECT_NE(s, nullptr);
+    if (!s) return found;
+    EXPECT_TRUE(store(s)->recover(context, s)) << std::hex << error();
+    for (const char* name : kEntries) {
+      void* value = nullptr;
+      if (!store(s)->getObject(context, s, name, "application/json", nullptr, 0, &value)) clearError();
+      found.push_back(numberOf(value, "gen"));
+      dropObject(value);
+    }
+    dropObject(s);
+    return found;
+  }
+  static bool consistent(const std::vector<int64_t>& gens, int64_t a, int64_t b) {
+    if (gens.empty()) return false;
+    for (int64_t gen : gens)
+      if (gen != gens.front()) return false;
+    return gens.front() == a || gens.front() == b;
+  }
+  // A package of generation 1 and a working folder committed at generation 2.
+  void prepare() {
+    fs::remove_all(package);
+    fs::remove_all(working);
+    void* s = makeStore(package, working);
+    ASSERT_NE(s, nullptr);
+    setGeneration(s, 1);
+    ASSERT_TRUE(store(s)->commitAll(context, s, nullptr));
+    ASSERT_TRUE(store(s)->pack(context, s));
+    setGeneration(s, 2);
+    ASSERT_TRUE(store(s)->commitAll(context, s, nullptr));
+    dropObject(s);
+  }
+  void expectFailureReported(bool ok, uint64_t failAt) const {
+    if (!ok && failAt) {
+      EXPECT_NE(error(), 0) << failAt;
+    }
+  }
+
+  std::string package, working;
+  void* s = nullptr;
+};
+
+TEST_F(AllocWalkTest, MakingAStoreOverAWorkingFolder) {
+  ASSERT_NO_FATAL_FAILURE(prepare());
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] { clearError(); },
+      [&] { return (s = makeStore(package, working)) != nullptr; },
+      [&](bool ok, uint64_t failAt) {
+        expectFailureReported(ok, failAt);
+        if (!failAt) {
+          EXPECT_TRUE(ok);
+        }
+        dropObject(s);
+        s = nullptr;
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+  EXPECT_EQ(generations(), (std::vector<int64_t>{2, 2, 2}));
+}
+
+TEST_F(AllocWalkTest, ACommitLeavesTheOldOrTheNewState) {
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        prepare();
+        s = makeStore(package, working);
+        ASSERT_NE(s, nullptr);
+        setPolicies(s, 1, 1);
+        setGeneration(s, 3);
+        clearError();
+      },
+      [&] { return store(s)->commitAll(context, s, nullptr) != 0; },
+      [&](bool ok, uint64_t failAt) {
+        expectFailureReported(ok, failAt);
+        dropObject(s);
+        s = nullptr;
+        const std::vector<int64_t> gens = generations();
+        if (ok) {
+          EXPECT_EQ(gens, (std::vector<int64_t>{3, 3, 3})) << failAt;
+        } else {
+          EXPECT_TRUE(consistent(gens, 2, 3)) << failAt;
+        }
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
+TEST_F(AllocWalkTest, APackLosesNothing) {
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        prepare();
+        s = makeStore(package, working);
+        ASSERT_NE(s, nullptr);
+        clearError();
+      },
+      [&] { return store(s)->pack(context, s) != 0; },
+      [&](bool ok, uint64_t failAt) {
+        expectFailureReported(ok, failAt);
+        dropObject(s);
+        s = nullptr;
+        EXPECT_EQ(generations(), (std::vector<int64_t>{2, 2, 2})) << failAt;
+        EXPECT_TRUE(unzipTest(package)) << failAt;
+        if (ok) {
+          EXPECT_FALSE(fs::exists(working)) << failAt;
+        }
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
+TEST_F(AllocWalkTest, ARecoveryThatFailsIsFinishedByTheNextOne) {
+  // A commit stopped with both folders present: the new files are in "_wrk", the backups in "_bck".
+  const auto stopped = [&] {
+    prepare();
+    spit(working + "/_bck/meta.json", slurp(working + "/meta.json"));
+    spit(working + "/_bck/pages/p1/page.xml", slurp(working + "/pages/p1/page.xml"));
+    spit(working + "/_bck/pages/p2/ink.jink", slurp(working + "/pages/p2/ink.jink"));
+    spit(working + "/_wrk/meta.json", R"({"gen": 3})");
+    fs::remove(working + "/meta.json");
+    fs::remove(working + "/pages/p1/page.xml");
+  };
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        stopped();
+        s = makeStore(package, working);
+        ASSERT_NE(s, nullptr);
+        clearError();
+      },
+      [&] { return store(s)->recover(context, s) != 0; },
+      [&](bool ok, uint64_t failAt) {
+        expectFailureReported(ok, failAt);
+        dropObject(s);
+        s = nullptr;
+        if (ok) {
+          EXPECT_FALSE(fs::exists(working + "/_wrk")) << failAt;
+          EXPECT_FALSE(fs::exists(working + "/_bck")) << failAt;
+        }
+        EXPECT_EQ(generations(), (std::vector<int64_t>{2, 2, 2})) << failAt;
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
+TEST_F(AllocWalkTest, RawWritesAndSingleSaves) {
+  ASSERT_NO_FATAL_FAILURE(prepare());
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        s = makeStore(package, working);
+        ASSERT_NE(s, nullptr);
+        clearError();
+      },
+      [&] {
+        void* value = json(R"({"gen": 5})");
+        const bool ok = value && store(s)->writeData(context, s, "data.bin", nullptr, "bytes", 5) &&
+                        store(s)->setObject(context, s, "meta.json", "application/json", value) &&
+                        store(s)->save(context, s, "meta.json");
+        dropObject(value);
+        return ok;
+      },
+      [&](bool ok, uint64_t failAt) {
+        expectFailureReported(ok, failAt);
+        dropObject(s);
+        s = nullptr;
+        const std::string data = slurp(working + "/data.bin");
+        EXPECT_TRUE(data.empty() || data == "bytes") << failAt;
+        const int64_t gen = numberIn(working + "/meta.json", "gen");
+        EXPECT_TRUE(gen == 2 || gen == 5) << failAt;
+        prepare();
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
+}  // namespace
+}  // namespace doctest
