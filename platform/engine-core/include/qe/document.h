@@ -7,6 +7,8 @@
 #ifndef QE_DOCUMENT_H
 #define QE_DOCUMENT_H
 
+#include <stdbool.h>
+
 #include "qe/module.h"
 #include "qe/qe.h"
 
@@ -123,6 +125,132 @@ QE_ASSERT_METHOD_SLOT(QeFileStoreMethods, getHandler, 24);
 QE_ASSERT_METHOD_SLOT(QeFileStoreMethods, recover, 29);
 QE_ASSERT_METHOD_SLOT(QeFileStoreMethods, getFormatter, 30);
 
+/* ---- Client interfaces ------------------------------------------------------------------------- */
+
+/* Commands of the asynchronous entries: the operation runs at once; on success the callback is called
+ * once before the entry returns, never on failure. */
+typedef enum QeDocumentAsyncCommand {
+  QE_DOCUMENT_SAVE = 0,
+  QE_DOCUMENT_SAVE_AS = 1,
+  QE_DOCUMENT_SAVE_TO_TEMP = 2,
+  QE_DOCUMENT_DISCARD_CHANGES = 3,
+  QE_DOCUMENT_GET_METADATA = 4,
+  QE_DOCUMENT_SET_METADATA = 5,
+  QE_DOCUMENT_GET_INK = 6,
+  QE_DOCUMENT_GET_LAYOUT = 7,
+  QE_DOCUMENT_GET_CONTENT = 8,
+  QE_DOCUMENT_PASTE = 9,
+  QE_DOCUMENT_ADD_OBJECT = 10,
+  QE_DOCUMENT_EXTRACT_OBJECT_TO = 11,
+  QE_DOCUMENT_IMPORT_PAGE = 12,
+  QE_DOCUMENT_SET_STYLE = 13,
+  QE_DOCUMENT_GET_STYLE = 14,
+} QeDocumentAsyncCommand;
+
+/* A handle for GET_METADATA, GET_INK, GET_LAYOUT, GET_CONTENT and IMPORT_PAGE (temporary: valid during
+ * the call); a const _qeString* for GET_STYLE; 0 otherwise. */
+typedef uintptr_t QeDocumentAsyncCommandResult;
+typedef void (*QeDocumentAsyncCallback)(_qeReference* engine, int32_t command, bool success,
+                                        QeDocumentAsyncCommandResult result, void* user);
+
+typedef struct QeBlob {
+  void* data;
+  uint32_t size;
+} QeBlob;
+
+typedef _qeReference* QeRef;
+typedef const _qeString QeInText;
+
+/* QE_IDocumentPriv (3220): every entry takes the engine and the document first. */
+typedef struct QeIDocumentPriv {
+  int32_t (*setTemporaryDirectory)(QeRef e, QeRef d, QeRef charset, QeInText* path); /* 0 */
+  int32_t (*isModified)(QeRef e, QeRef d);
+  int32_t (*save)(QeRef e, QeRef d, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*saveAs)(QeRef e, QeRef d, QeRef charset, QeInText* path, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*saveToTemp)(QeRef e, QeRef d, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*discardChanges)(QeRef e, QeRef d, QeDocumentAsyncCallback callback, void* user); /* 5 */
+  int32_t (*getMetadata)(QeRef e, QeRef d, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*setMetadata)(QeRef e, QeRef d, QeRef metadata, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*getPageCount)(QeRef e, QeRef d);
+  QeRef (*getPageAt)(QeRef e, QeRef d, int32_t index);
+  QeRef (*getPage)(QeRef e, QeRef d, QeRef charset, QeInText* id); /* 10 */
+  int32_t (*indexOfPage)(QeRef e, QeRef d, QeRef page);
+  QeRef (*addPage)(QeRef e, QeRef d);
+  QeRef (*addPageWithInk)(QeRef e, QeRef d, QeRef ink);
+  int32_t (*removePage)(QeRef e, QeRef d, int32_t index);
+  int32_t (*movePage)(QeRef e, QeRef d, int32_t from, int32_t to); /* 15 */
+  int32_t (*containsObject)(QeRef e, QeRef d, QeRef charset, QeInText* url);
+  int32_t (*removeObject)(QeRef e, QeRef d, QeRef charset, QeInText* url);
+  int32_t (*addObject)(QeRef e, QeRef d, QeRef charset, QeInText* url, QeInText* path,
+                       QeDocumentAsyncCallback callback, void* user);
+  int32_t (*extractObjectTo)(QeRef e, QeRef d, QeRef charset, QeInText* url, QeInText* path,
+                             QeDocumentAsyncCallback callback, void* user);
+  int32_t (*sync)(QeRef e, QeRef d); /* 20 */
+  QeRef (*getObjects)(QeRef e, QeRef d);
+  int32_t (*importPage)(QeRef e, QeRef d, QeRef page, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*setStyleSheetFromString)(QeRef e, QeRef d, QeRef charset, QeInText* text,
+                                     QeDocumentAsyncCallback callback, void* user);
+  int32_t (*setStyleSheetFromFile)(QeRef e, QeRef d, QeRef charset, QeInText* path,
+                                   QeDocumentAsyncCallback callback, void* user);
+  int32_t (*getStyleSheet)(QeRef e, QeRef d, QeDocumentAsyncCallback callback, void* user); /* 25 */
+  int32_t (*getPathname)(QeRef e, QeRef d, QeRef charset, _qeString* result);
+  int32_t (*getObjectLayoutReferenceCount)(QeRef e, QeRef d, QeRef charset, QeInText* url);
+  int32_t (*save2)(QeRef e, QeRef d);
+  int32_t (*saveAs2)(QeRef e, QeRef d, QeRef charset, QeInText* path);
+  int32_t (*saveToTemp2)(QeRef e, QeRef d); /* 30 */
+  int32_t (*discardChanges2)(QeRef e, QeRef d, bool removeWorkingFiles);
+  QeRef (*getMetadata2)(QeRef e, QeRef d);
+  int32_t (*setMetadata2)(QeRef e, QeRef d, QeRef metadata);
+  int32_t (*addObject2)(QeRef e, QeRef d, QeRef charset, QeInText* url, QeInText* path);
+  int32_t (*extractObjectTo2)(QeRef e, QeRef d, QeRef charset, QeInText* url, QeInText* path); /* 35 */
+  QeRef (*importPage2)(QeRef e, QeRef d, QeRef page);
+  int32_t (*setStyleSheetFromString2)(QeRef e, QeRef d, QeRef charset, QeInText* text);
+  int32_t (*setStyleSheetFromFile2)(QeRef e, QeRef d, QeRef charset, QeInText* path);
+  int32_t (*getStyleSheet2)(QeRef e, QeRef d, QeRef charset, _qeString* result);
+  QeRef (*getObjects2)(QeRef e, QeRef d, bool includeEvents); /* 40 */
+  int32_t (*getPageIdAt)(QeRef e, QeRef d, int32_t index, QeRef charset, _qeString* result);
+  QeRef (*cloneAndDetachPage)(QeRef e, QeRef d, int32_t index);
+  int32_t (*detachPage)(QeRef e, QeRef d, QeRef page);
+  int32_t (*saveMetadataToTemp)(QeRef e, QeRef d);
+  QeRef (*getObjectsInPage)(QeRef e, QeRef d, int32_t index); /* 45 */
+  QeRef (*importPage3)(QeRef e, QeRef d, QeRef page, bool importObjects);
+  int32_t (*addObjectFromMemory)(QeRef e, QeRef d, QeRef charset, QeInText* url, const QeBlob* blob);
+  int32_t (*extractObjectToMemory)(QeRef e, QeRef d, QeRef charset, QeInText* url, QeBlob* blob);
+} QeIDocumentPriv;
+
+QE_ASSERT_SLOT(QeIDocumentPriv, setTemporaryDirectory, 0);
+QE_ASSERT_SLOT(QeIDocumentPriv, discardChanges, 5);
+QE_ASSERT_SLOT(QeIDocumentPriv, getPage, 10);
+QE_ASSERT_SLOT(QeIDocumentPriv, movePage, 15);
+QE_ASSERT_SLOT(QeIDocumentPriv, sync, 20);
+QE_ASSERT_SLOT(QeIDocumentPriv, getStyleSheet, 25);
+QE_ASSERT_SLOT(QeIDocumentPriv, saveToTemp2, 30);
+QE_ASSERT_SLOT(QeIDocumentPriv, extractObjectTo2, 35);
+QE_ASSERT_SLOT(QeIDocumentPriv, getObjects2, 40);
+QE_ASSERT_SLOT(QeIDocumentPriv, getObjectsInPage, 45);
+QE_ASSERT_SLOT(QeIDocumentPriv, extractObjectToMemory, 48);
+
+/* QE_IObjectIterator (3234). */
+typedef struct QeIObjectIterator {
+  int32_t (*isAtEnd)(QeRef e, QeRef iterator);
+  int32_t (*next)(QeRef e, QeRef iterator);
+  int32_t (*equals)(QeRef e, QeRef iterator, QeRef other);
+  int32_t (*getUrl)(QeRef e, QeRef iterator, QeRef charset, _qeString* result);
+  int32_t (*getReferenceCount)(QeRef e, QeRef iterator);
+} QeIObjectIterator;
+
+QE_ASSERT_SLOT(QeIObjectIterator, getReferenceCount, 4);
+
+/* QE_ObjectIterator's block: the index tree, its document, live, include events and a page filter
+ * (all ones: none). */
+typedef struct QeObjectIteratorParameters {
+  void* indexTree;
+  void* document;
+  uint8_t live;
+  uint8_t includeEvents;
+  uint32_t pageFilter;
+} QeObjectIteratorParameters;
+
 /* The document module's published tables (context word 8): entry 0 is the content processor's table. */
 typedef struct QeDocumentHookTable {
   const void* contentProcessor;
@@ -133,6 +261,9 @@ QE_STATIC_ASSERT(sizeof(QeFileStoreParameters) == 20, "file store block is 20 by
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) == 8, "document open block is 8 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeDocumentParameters) == 24, "document block is 24 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeDocumentHookTable) == 4, "hook table is one word on the device");
+QE_STATIC_ASSERT(sizeof(QeObjectIteratorParameters) == 16, "object iterator block is 16 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeBlob) == 8, "blob is 2 words on the device");
+QE_STATIC_ASSERT(sizeof(QeIDocumentPriv) == 49 * 4, "IDocumentPriv has 49 entries");
 #endif
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
