@@ -236,6 +236,13 @@ TEST_F(FileStoreTest, ReadDataReportsTheSizeFirstAndRefusesFilesOf4GiB) {
   EXPECT_FALSE(m()->readData(context, s, "huge.bin", nullptr, buffer, &size));
   EXPECT_NE(error(), 0);
 
+  // Loading it as an object is bounded before anything is read.
+  clearError();
+  void* object = nullptr;
+  EXPECT_FALSE(m()->getObject(context, s, "huge.bin", "application/json", nullptr, 0, &object));
+  EXPECT_EQ(error(), QE_LIMIT_EXCEEDED);
+  EXPECT_NE(std::string(qeGetErrorMessage(engine)).find("huge.bin"), std::string::npos);
+
   clearError();
   EXPECT_FALSE(m()->readData(context, s, "missing.bin", nullptr, buffer, &size));
 }
