@@ -177,8 +177,13 @@ void rollBack(Context* context, FileStore* store, Records& records, const char* 
     // A current file that is still there was never touched; only missing ones come from the backup.
     const char* pairs[2][2] = {{r.current, r.backPath}, {r.other, r.otherBackPath}};
     for (const auto& pair : pairs) {
-      if (!pair[0] || presence(context, store, pair[0]) != 0) continue;
-      if (presence(context, store, pair[1]) > 0) restored = restored && copyInto(context, store, pair[1], pair[0]);
+      if (!pair[0]) continue;
+      const int32_t present = presence(context, store, pair[0]);
+      if (present > 0) continue;
+      const int32_t backed = present == 0 ? presence(context, store, pair[1]) : -1;
+      // What cannot be seen is not restored, and then both folders stay for the next recovery.
+      if (backed < 0) restored = false;
+      if (backed > 0) restored = restored && copyInto(context, store, pair[1], pair[0]);
     }
   }
   // When a backup could not be restored both folders stay, and the next recovery rolls back.
@@ -440,6 +445,8 @@ int32_t pack(Context* context, FileStore* store) {
     return 0;
   }
   if (archiveVanished(context, store)) return 0;
+  // A commit left half done is finished (or rolled back) first: the working folder goes after the pack.
+  if (!recover(context, store)) return 0;
   char* packagePath = packagePathOf(context, store->archiveUrl);
   if (!packagePath) return 0;
   void* archive = files(context)->openArchive(context, store->fileSystem, packagePath);

@@ -179,6 +179,20 @@ TEST_F(CommitTest, RecoveryRollsForwardBackOrNotAtAllByTheScratchFoldersPresent)
   }
 }
 
+TEST_F(CommitTest, PackFinishesACommitLeftHalfDoneBeforeItDeletesTheWorkingFolder) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  void* meta = json(R"({"gen": 1})");
+  ASSERT_TRUE(m()->setObject(context, s, "meta.json", "application/json", meta));
+  dropObject(meta);
+  ASSERT_TRUE(m()->commitAll(context, s, nullptr));
+  // Past the commit point, before the copy into place: the new file is only in "_wrk".
+  spit(workingFile("_wrk/meta.json"), R"({"gen": 2})");
+  fs::remove(workingFile("meta.json"));
+  ASSERT_TRUE(m()->pack(context, s)) << std::hex << error();
+  EXPECT_EQ(numberIn(member("meta.json"), "gen"), 2);
+  EXPECT_FALSE(fs::exists(working));
+}
+
 TEST_F(CommitTest, MovingTheWorkingFolderCopiesItsFilesAndKeepsTheOldOnes) {
   ASSERT_NO_FATAL_FAILURE(open());
   ASSERT_TRUE(m()->writeData(context, s, "a/b.txt", nullptr, "b", 1));
