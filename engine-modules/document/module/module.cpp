@@ -34,7 +34,7 @@ const void* const S = &kPendingFunctions;
 }  // namespace
 
 const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
-    type(T, QE_Document, kBase, P),
+    type(T, QE_Document, kBase, &kDocumentClass),
     type(T, QE_Page, kBase, P),
     type(T, QE_PageSelection, QE_InkIntervals, P),
     type(A, QE_ContentElement, kBase, nullptr),

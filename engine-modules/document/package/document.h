@@ -1,0 +1,49 @@
+// The document object (QE_Document): a notebook package with its index, metadata and relation cache,
+// kept through one file store. Pages are not built yet: their slots of the method table are empty.
+#pragma once
+
+#include "module/context.h"
+
+namespace doc::document {
+
+// The namespace of the package index's root element.
+inline constexpr const char* kIndexNamespace = "http://www.velinor.com/ns/velinor/document";
+
+struct Document;
+
+typedef int32_t (*Bool)(Context*, Document*);
+// The method table, in the order of its words (word 2 first after the header).
+struct DocumentMethods {
+  QeMethodTableHeader header;
+  void* (*getFileStore)(Context*, Document*);                          // 2
+  int32_t (*setTemporaryDirectory)(Context*, Document*, const char*);  // 3
+  const char* (*getTemporaryDirectory)(Context*, Document*);          // 4
+  int32_t (*isModified)(Context*, Document*);                          // 5
+  int32_t (*save)(Context*, Document*);                                // 6
+  int32_t (*saveAs)(Context*, Document*, const char*);                 // 7
+  int32_t (*saveToTemp)(Context*, Document*);                          // 8
+  int32_t (*saveMetadataToTemp)(Context*, Document*);                  // 9
+  int32_t (*discardChanges)(Context*, Document*, int32_t);             // 10
+  void* (*getMetadata)(Context*, Document*);                           // 11
+  int32_t (*setMetadata)(Context*, Document*, void*);                  // 12
+  int32_t (*getPageCount)(Context*, Document*);                        // 13
+  const char* (*getPageIdAt)(Context*, Document*, int32_t);            // 14
+  const void* pageSlots15to19[5];                                      // 15-19: pages
+  int32_t (*removePage)(Context*, Document*, int32_t);                 // 20
+  int32_t (*movePage)(Context*, Document*, int32_t, int32_t);          // 21
+  int32_t (*containsObject)(Context*, Document*, const char*);         // 22
+  int32_t (*removeObject)(Context*, Document*, const char*);           // 23
+  int32_t (*addObject)(Context*, Document*, const char*, const char*); // 24
+  int32_t (*addObjectFromMemory)(Context*, Document*, const char*, const void*, uint32_t, int32_t);  // 25
+  int32_t (*extractObjectTo)(Context*, Document*, const char*, const char*);                        // 26
+  int32_t (*extractObjectToMemory)(Context*, Document*, const char*, void*, uint32_t*);              // 27
+  const void* slots28to40[13];                                                                        // 28-40
+  const char* (*getPathname)(Context*, Document*);                                                   // 41
+  const void* slots42to45[4];                                                                         // 42-45
+};
+QE_ASSERT_METHOD_SLOT(DocumentMethods, getFileStore, 0);
+QE_ASSERT_METHOD_SLOT(DocumentMethods, removePage, 18);
+QE_ASSERT_METHOD_SLOT(DocumentMethods, extractObjectToMemory, 25);
+QE_ASSERT_METHOD_SLOT(DocumentMethods, getPathname, 39);
+
+}  // namespace doc::document

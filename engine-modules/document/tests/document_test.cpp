@@ -1,0 +1,299 @@
+// The document object over the real core: new documents and their first save, opening, the index's
+// pages and objects, metadata, the temporary folder and discarding changes.
+#include <algorithm>
+
+#include "doc_engine.h"
+#include "package/document.h"
+#include "qe/dom.h"
+
+namespace doctest {
+namespace {
+
+using doc::document::DocumentMethods;
+
+class DocumentTest : public DocEngineTest {
+ protected:
+  void TearDown() override {
+    for (_qeReference* reference : references) qeReleaseObject(engine, reference);
+    DocEngineTest::TearDown();
+  }
+  // The kit's 24-byte form.
+  void* create(const std::string& path, const std::string& temporary, bool createParents = false,
+               bool truncate = false) {
+    const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                          static_cast<int32_t>(temporary.size()), createParents ? uint8_t{1} : uint8_t{0},
+                                          truncate ? uint8_t{1} : uint8_t{0}};
+    _qeReference* reference = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+    if (!reference) return nullptr;
+    references.push_back(reference);
+    return qeServices(context)->references->resolveReference(context, reference);
+  }
+  void* createNew() {
+    _qeReference* reference = qeCreateObject(engine, QE_Document);
+    if (!reference) return nullptr;
+    references.push_back(reference);
+    return qeServices(context)->references->resolveReference(context, reference);
+  }
+  static const DocumentMethods* m(void* d) {
+    return static_cast<const DocumentMethods*>(static_cast<const QeObjectHeader*>(d)->methods);
+  }
+  static auto* doc(void* d) { return static_cast<doc::document::Document*>(d); }
+  std::vector<std::string> members(const std::string& package) const {
+    std::vector<std::string> found;
+    const std::string url = "zip://" + package + "!/";
+    const QeFindParameters all{1, 0xFFFFFFFFu, QE_FIND_REG, {0, 0, 0, 0}};
+    qeServices(context)->files->find(
+        context, fileSystem, url.c_str(), &all,
+        [](const void* path, void* user) {
+          static_cast<std::vector<std::string>*>(user)->push_back(static_cast<const char*>(path));
+          return true;
+        },
+        &found);
+    for (std::string& name : found) name = name.substr(url.size());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  // A package written by hand: an index with `pages` page ids and the given namespace.
+  void writePackage(const std::string& path, const std::vector<std::string>& pages,
+                    const std::string& ns = doc::document::kIndexNamespace) const {
+    std::string xml = "<document xmlns=\"" + ns + "\"><pages>";
+    for (const std::string& id : pages) xml += "<page id=\"" + id + "\"/>";
+    xml += "</pages><objects/></document>";
+    void* archive = qeServices(context)->files->openArchive(context, fileSystem, path.c_str());
+    ASSERT_NE(archive, nullptr);
+    const std::string source = (root / "index.src").string();
+    spit(source, xml);
+    ASSERT_TRUE(qeServices(context)->files->copy(context, archive, source.c_str(), "index.xml"));
+    spit(source, R"({"format-version": "4.0"})");
+    ASSERT_TRUE(qeServices(context)->files->copy(context, archive, source.c_str(), "meta.json"));
+    ASSERT_TRUE(qeServices(context)->files->commitArchive(context, archive));
+    qeServices(context)->holds->releaseObject(context, archive);
+    fs::remove(source);
+  }
+  std::vector<std::string> pageIds(void* d) {
+    std::vector<std::string> ids;
+    const int32_t count = m(d)->getPageCount(context, doc(d));
+    for (int32_t i = 0; i < count; ++i) {
+      const char* id = m(d)->getPageIdAt(context, doc(d), i);
+      ids.push_back(id ? id : "?");
+    }
+    return ids;
+  }
+
+  std::vector<_qeReference*> references;
+};
+
+TEST_F(DocumentTest, ABlockOfNoFormIsRefused) {
+  const char bytes[64] = {};
+  for (const int32_t size : {0, 4, 12, 63}) {
+    EXPECT_EQ(qeCreateObjectEx(engine, QE_Document, bytes, size), nullptr) << size;
+    EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_CONSTRUCTOR) << size;
+  }
+}
+
+TEST_F(DocumentTest, InterfacesAndProperties) {
+  void* d = create((root / "a.mirra").string(), (root / "t").string(), true);
+  ASSERT_NE(d, nullptr) << std::hex << qeGetError(engine);
+  const QeClassRecord* record = qeServices(context)->types->lookupType(context, QE_Document)->classRecord;
+  EXPECT_NE(record->getInterface(context, QE_IVersionable), nullptr);
+  EXPECT_NE(record->getInterface(context, QE_IUserObjectHost), nullptr);
+  EXPECT_EQ(record->getInterface(context, QE_IDocumentPriv), QE_INTERFACE_API_TABLE);
+  EXPECT_EQ(record->getInterface(context, QE_IPage), nullptr);
+  const QePropertyDescriptor* descriptor = nullptr;
+  void* holder = nullptr;
+  ASSERT_TRUE(qeServices(context)->objects->getProperty(context, d, QE_DOCUMENT_PROPERTY_AUTO_CLEANUP, &descriptor,
+                                                        &holder));
+  const uint8_t off = 0;
+  descriptor->set(context, holder, &off);
+  uint8_t value = 9;
+  descriptor->get(context, holder, &value);
+  EXPECT_EQ(value, 0);
+  descriptor->set(context, holder, nullptr);
+  descriptor->get(context, holder, &value);
+  EXPECT_EQ(value, 1);
+  // The store's keys reach the store.
+  for (const int32_t key : {QE_DOCUMENT_PROPERTY_AUTO_SAVE, QE_DOCUMENT_PROPERTY_STORAGE_POLICY,
+                            QE_DOCUMENT_PROPERTY_STORAGE_ENCODING_POLICY}) {
+    ASSERT_TRUE(qeServices(context)->objects->getProperty(context, d, key, &descriptor, &holder)) << key;
+    EXPECT_EQ(holder, m(d)->getFileStore(context, doc(d))) << key;
+  }
+}
+
+TEST_F(DocumentTest, ANewDocumentIsSavedAsExactlyItsIndexMetadataAndRelations) {
+  void* d = createNew();
+  ASSERT_NE(d, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(m(d)->getPageCount(context, doc(d)), 0);
+  EXPECT_EQ(m(d)->isModified(context, doc(d)), 1);
+  if (!m(d)->getTemporaryDirectory(context, doc(d))) {
+    clearError();
+    EXPECT_FALSE(m(d)->addObjectFromMemory(context, doc(d), "img.png", "abc", 3, 1));
+    EXPECT_EQ(error(), QE_INVALID_STATE);
+  }
+  const std::string path = (root / "new.mirra").string();
+  ASSERT_TRUE(m(d)->saveAs(context, doc(d), path.c_str())) << std::hex << error();
+  EXPECT_TRUE(unzipTest(path));
+  EXPECT_EQ(members(path), (std::vector<std::string>{"index.xml", "meta.json", "rel.json"}));
+  const auto* ijson = static_cast<const QeIJson*>(qeGetInterface(engine, QE_IJson));
+  for (const auto& [name, text] : {std::pair<const char*, const char*>{"meta.json", R"({"format-version": "4.0"})"},
+                                   {"rel.json", "{}"}}) {
+    void* expected = json(text);
+    void* stored = qeServices(context)->media->load(context, mediaManager, ("zip://" + path + "!/" + name).c_str(),
+                                                    "application/json", nullptr);
+    ASSERT_NE(stored, nullptr) << name;
+    _qeReference* a = qeServices(context)->references->newReference(context, expected, 0);
+    _qeReference* b = qeServices(context)->references->newReference(context, stored, 0);
+    EXPECT_EQ(ijson->equals(engine, a, b), 1) << name;
+    qeReleaseObject(engine, a);
+    qeReleaseObject(engine, b);
+    dropObject(expected);
+    dropObject(stored);
+  }
+  EXPECT_FALSE(fs::exists(path + "-files"));
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_EQ(m(d)->isModified(context, doc(d)), 0);
+  EXPECT_STREQ(m(d)->getPathname(context, doc(d)), path.c_str());
+
+  // Opened again: the same empty notebook, not modified.
+  void* again = create(path, (root / "t").string());
+  ASSERT_NE(again, nullptr) << std::hex << qeGetError(engine) << " " << qeGetErrorMessage(engine);
+  EXPECT_EQ(m(again)->getPageCount(context, doc(again)), 0);
+  EXPECT_EQ(m(again)->isModified(context, doc(again)), 0);
+}
+
+TEST_F(DocumentTest, SaveAsOverAFolderIsRefusedAndOverAFileReplacesItWhole) {
+  void* d = createNew();
+  ASSERT_NE(d, nullptr);
+  const fs::path folder = root / "folder.mirra";
+  spit(folder / "keep.txt", "mine");
+  clearError();
+  EXPECT_FALSE(m(d)->saveAs(context, doc(d), folder.c_str()));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(slurp(folder / "keep.txt"), "mine");
+
+  const std::string file = (root / "old.mirra").string();
+  ASSERT_NO_FATAL_FAILURE(writePackage(file, {"aaaaaaaa", "bbbbbbbb"}));
+  ASSERT_TRUE(m(d)->saveAs(context, doc(d), file.c_str())) << std::hex << error();
+  EXPECT_EQ(members(file), (std::vector<std::string>{"index.xml", "meta.json", "rel.json"}));
+  void* reopened = create(file, (root / "t").string());
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(m(reopened)->getPageCount(context, doc(reopened)), 0);
+}
+
+TEST_F(DocumentTest, AnIndexOfAnotherNamespaceIsRefusedAndTheFilesStayAsTheyAre) {
+  const std::string path = (root / "foreign.mirra").string();
+  ASSERT_NO_FATAL_FAILURE(writePackage(path, {"aaaaaaaa"}, "http://example.org/other"));
+  const std::string before = slurp(path);
+  EXPECT_EQ(create(path, (root / "t").string()), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_IO_FAILURE);
+  EXPECT_EQ(slurp(path), before);
+  EXPECT_EQ(listFiles(root / "t"), std::vector<std::string>{});
+}
+
+TEST_F(DocumentTest, TheKitsFormMakesParentFoldersOnlyWhenAskedAndTruncateStartsEmpty) {
+  const std::string deep = (root / "missing" / "folder" / "a.mirra").string();
+  EXPECT_EQ(create(deep, (root / "t").string()), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_IO_FAILURE);
+  EXPECT_FALSE(fs::exists(root / "missing"));
+  void* d = create(deep, (root / "t").string(), true);
+  ASSERT_NE(d, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_TRUE(fs::is_directory(root / "missing" / "folder"));
+
+  const std::string path = (root / "full.mirra").string();
+  ASSERT_NO_FATAL_FAILURE(writePackage(path, {"aaaaaaaa", "bbbbbbbb"}));
+  void* truncated = create(path, (root / "t").string(), false, true);
+  ASSERT_NE(truncated, nullptr);
+  EXPECT_EQ(m(truncated)->getPageCount(context, doc(truncated)), 0);
+}
+
+TEST_F(DocumentTest, PagesOfTheIndexMoveAndGo) {
+  const std::string path = (root / "five.mirra").string();
+  ASSERT_NO_FATAL_FAILURE(writePackage(path, {"aaaaaaaa", "bbbbbbbb", "cccccccc", "dddddddd", "eeeeeeee"}));
+  void* d = create(path, (root / "t").string());
+  ASSERT_NE(d, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(m(d)->isModified(context, doc(d)), 0);
+  ASSERT_TRUE(m(d)->movePage(context, doc(d), 2, 0));
+  EXPECT_EQ(pageIds(d), (std::vector<std::string>{"cccccccc", "aaaaaaaa", "bbbbbbbb", "dddddddd", "eeeeeeee"}));
+  ASSERT_TRUE(m(d)->movePage(context, doc(d), 0, 4));
+  EXPECT_EQ(pageIds(d), (std::vector<std::string>{"aaaaaaaa", "bbbbbbbb", "dddddddd", "eeeeeeee", "cccccccc"}));
+  ASSERT_TRUE(m(d)->movePage(context, doc(d), 1, 1));
+  EXPECT_EQ(pageIds(d), (std::vector<std::string>{"aaaaaaaa", "bbbbbbbb", "dddddddd", "eeeeeeee", "cccccccc"}));
+  ASSERT_TRUE(m(d)->removePage(context, doc(d), 1));
+  EXPECT_EQ(pageIds(d), (std::vector<std::string>{"aaaaaaaa", "dddddddd", "eeeeeeee", "cccccccc"}));
+  clearError();
+  EXPECT_FALSE(m(d)->movePage(context, doc(d), 4, 0));
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_EQ(m(d)->getPageIdAt(context, doc(d), 4), nullptr);
+  EXPECT_EQ(m(d)->isModified(context, doc(d)), 1);
+  ASSERT_TRUE(m(d)->save(context, doc(d))) << std::hex << error();
+  EXPECT_EQ(m(d)->isModified(context, doc(d)), 0);
+  void* again = create(path, (root / "t").string());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(pageIds(again), (std::vector<std::string>{"aaaaaaaa", "dddddddd", "eeeeeeee", "cccccccc"}));
+}
+
+TEST_F(DocumentTest, ObjectsAreHashedIndexedOnceAndRefusedWhereTheyDoNotBelong) {
+  const std::string path = (root / "objects.mirra").string();
+  void* d = create(path, (root / "t").string());
+  ASSERT_NE(d, nullptr) << std::hex << qeGetError(engine);
+  ASSERT_TRUE(m(d)->addObjectFromMemory(context, doc(d), "img.png", "abc", 3, 1)) << std::hex << error();
+  const std::string source = (root / "file.bin").string();
+  spit(source, "abc");
+  ASSERT_TRUE(m(d)->addObject(context, doc(d), "img.png", source.c_str())) << std::hex << error();
+  EXPECT_EQ(m(d)->containsObject(context, doc(d), "img.png"), 1);
+  EXPECT_EQ(m(d)->containsObject(context, doc(d), "other.png"), 0);
+  clearError();
+  EXPECT_FALSE(m(d)->addObject(context, doc(d), "events/x", source.c_str()));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_STREQ(qeGetErrorMessage(engine), "The url is not authorized");
+  char buffer[8] = {};
+  uint32_t size = sizeof buffer;
+  ASSERT_TRUE(m(d)->extractObjectToMemory(context, doc(d), "img.png", buffer, &size));
+  EXPECT_EQ(std::string(buffer, size), "abc");
+  ASSERT_TRUE(m(d)->save(context, doc(d))) << std::hex << error();
+  // One object element with the engine's hash of "abc".
+  void* archiveIndex = qeServices(context)->media->load(context, mediaManager, ("zip://" + path + "!/index.xml").c_str(),
+                                                        nullptr, nullptr);
+  ASSERT_NE(archiveIndex, nullptr);
+  const QeDomServices* dom = qeServices(context)->dom;
+  QeDomNode* objects = dom->firstChildElement(
+      context, dom->firstChildElement(context, dom->documentNode(context, archiveIndex), "document"), "objects");
+  ASSERT_NE(objects, nullptr);
+  EXPECT_EQ(dom->countChildElements(context, objects, "object"), 1);
+  QeDomNode* object = dom->childElementAt(context, objects, "object", 0);
+  EXPECT_EQ(dom->getInt64Attribute(context, object, "hash", -1), 852579327);
+  dropObject(archiveIndex);
+
+  // An indexed url whose file is gone.
+  ASSERT_TRUE(m(d)->addObjectFromMemory(context, doc(d), "gone.png", "x", 1, 1));
+  void* store = m(d)->getFileStore(context, doc(d));
+  ASSERT_TRUE(DocEngineTest::store(store)->remove(context, store, "objects/gone.png", nullptr));
+  clearError();
+  size = sizeof buffer;
+  EXPECT_FALSE(m(d)->extractObjectToMemory(context, doc(d), "gone.png", buffer, &size));
+  EXPECT_STREQ(qeGetErrorMessage(engine), "The url does not reference any object in the target document");
+  // Removing twice is no failure.
+  EXPECT_TRUE(m(d)->removeObject(context, doc(d), "gone.png"));
+  EXPECT_TRUE(m(d)->removeObject(context, doc(d), "gone.png"));
+  EXPECT_EQ(m(d)->containsObject(context, doc(d), "gone.png"), 0);
+}
+
+TEST_F(DocumentTest, TheTemporaryFolderAndDiscardingChanges) {
+  const std::string path = (root / "t.mirra").string();
+  const std::string temporary = (root / "t").string();
+  void* d = create(path, temporary);
+  ASSERT_NE(d, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_TRUE(m(d)->setTemporaryDirectory(context, doc(d), temporary.c_str()));
+  ASSERT_TRUE(m(d)->addObjectFromMemory(context, doc(d), "img.png", "abc", 3, 1));
+  clearError();
+  EXPECT_FALSE(m(d)->setTemporaryDirectory(context, doc(d), (root / "elsewhere").c_str()));
+  EXPECT_EQ(error(), QE_INVALID_STATE);
+  EXPECT_STREQ(m(d)->getTemporaryDirectory(context, doc(d)), temporary.c_str());
+  const fs::path working = fs::path(temporary) / "t.mirra-files";
+  EXPECT_TRUE(fs::exists(working));
+  ASSERT_TRUE(m(d)->discardChanges(context, doc(d), 1)) << std::hex << error();
+  EXPECT_FALSE(fs::exists(working));
+  EXPECT_EQ(m(d)->isModified(context, doc(d)), 0);
+}
+
+}  // namespace
+}  // namespace doctest
