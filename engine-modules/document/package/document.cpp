@@ -68,6 +68,8 @@ char* concat(Context* c, std::string_view a, std::string_view b) {
   return text;
 }
 
+bool removeOrphans(Context* c, Document* d);
+
 // ---- the index
 
 QeDomNode* root(Context* c, void* tree) {
@@ -121,6 +123,7 @@ void* getIndex(Context* c, Document* d, bool create) {
     }
     d->index = hold(c, loaded);
     d->savedIndexVersion = store::versionOf(c, loaded);
+    if (!removeOrphans(c, d)) return nullptr;
   } else {
     if (!create) return nullptr;
     void* made = newIndex(c);
@@ -232,6 +235,176 @@ bool isOurWorkingFolder(Context* c, Document* d, const char* folder) {
   }
   clearError(c);
   return ours;
+}
+
+// ---- the relation cache: {"pages": {id: {"version", "removed"}}, "objects": {url: {id: {"refCount"}}}}
+
+struct Json {
+  const QeJsonDocumentMethods* m = nullptr;
+  void* document = nullptr;
+  QeJsonNode* root = nullptr;
+};
+
+bool relationsOf(Context* c, Document* d, Json& j) {
+  j.m = store::jsonMethods(c);
+  return j.m && d->relations && services(c)->json->unwrap(c, d->relations, &j.document, &j.root) &&
+         j.m->getType(c, j.document, j.root) == QE_JSON_OBJECT;
+}
+
+// The member object `name` of `object`, made when absent (and `make`); a member of another type is
+// replaced only when made.
+QeJsonNode* memberObject(Context* c, const Json& j, QeJsonNode* object, const char* name, bool make) {
+  QeJsonNode* member = j.m->findMember(c, j.document, object, name, -1);
+  if (member && j.m->getType(c, j.document, member) == QE_JSON_OBJECT) return member;
+  if (!make) return nullptr;
+  QeJsonNode* made = j.m->createObject(c, j.document);
+  const bool ok = made && j.m->setMember(c, j.document, object, name, -1, made);
+  if (made) j.m->releaseNode(c, j.document, made);
+  return ok ? j.m->findMember(c, j.document, object, name, -1) : nullptr;
+}
+
+bool setInteger(Context* c, const Json& j, QeJsonNode* object, const char* name, int64_t value) {
+  QeJsonNode* number = j.m->createInteger(c, j.document, value);
+  const bool ok = number && j.m->setMember(c, j.document, object, name, -1, number);
+  if (number) j.m->releaseNode(c, j.document, number);
+  return ok;
+}
+
+int64_t integerOf(Context* c, const Json& j, QeJsonNode* object, const char* name, int64_t fallback) {
+  QeJsonNode* member = object ? j.m->findMember(c, j.document, object, name, -1) : nullptr;
+  int64_t value = fallback;
+  if (member && j.m->getType(c, j.document, member) == QE_JSON_NUMBER && j.m->getInteger(c, j.document, member, &value))
+    return value;
+  return fallback;
+}
+
+bool hasPage(Context* c, Document* d, std::string_view id) {
+  QeDomNode* pages = section(c, d->index, "pages");
+  const int32_t count = pages ? dom(c)->countChildElements(c, pages, "page") : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const char* text = attributeText(c, dom(c)->childElementAt(c, pages, "page", i), "id");
+    if (text && id == text) return true;
+  }
+  return false;
+}
+
+// Removes the page `id` from every url of "objects", and urls left without a page.
+void forgetPageObjects(Context* c, const Json& j, const char* id) {
+  QeJsonNode* objects = memberObject(c, j, j.root, "objects", false);
+  if (!objects) return;
+  for (int32_t i = j.m->getCount(c, j.document, objects) - 1; i >= 0; --i) {
+    const char* url = j.m->getMemberName(c, j.document, objects, i, nullptr);
+    QeJsonNode* record = url ? memberObject(c, j, objects, url, false) : nullptr;
+    if (!record) continue;
+    j.m->removeMember(c, j.document, record, id, -1);
+    if (j.m->getCount(c, j.document, record) == 0) j.m->removeMember(c, j.document, objects, url, -1);
+  }
+}
+
+// The entry names below the archive that nothing in the index accounts for: objects and events without
+// their "object", the files of pages that are gone, field indexes of fields that are gone.
+bool isOrphan(Context* c, Document* d, std::string_view name) {
+  if (name.substr(0, 8) == "objects/") {
+    const std::string_view url = name.substr(8);
+    char text[4096];
+    if (url.size() + 1 > sizeof text) return false;
+    std::memcpy(text, url.data(), url.size());
+    text[url.size()] = 0;
+    return !findObject(c, d, text);
+  }
+  if (name.substr(0, 7) == "events/") {
+    char text[4096];
+    if (name.size() + 1 > sizeof text) return false;
+    std::memcpy(text, name.data(), name.size());
+    text[name.size()] = 0;
+    return !findObject(c, d, text);
+  }
+  if (name.substr(0, 6) == "pages/") {
+    const std::string_view rest = name.substr(6);
+    const size_t slash = rest.find('/');
+    const std::string_view id = rest.substr(0, slash);
+    if (slash != 8) return false;
+    if (!hasPage(c, d, id)) return true;
+    const std::string_view file = rest.substr(slash + 1);
+    constexpr std::string_view suffix = ".index";
+    if (file.size() > suffix.size() && file.substr(file.size() - suffix.size()) == suffix &&
+        file.find('/') == std::string_view::npos) {
+      const std::string_view field = file.substr(0, file.size() - suffix.size());
+      QeDomNode* pages = section(c, d->index, "pages");
+      const int32_t count = dom(c)->countChildElements(c, pages, "page");
+      for (int32_t i = 0; i < count; ++i) {
+        QeDomNode* page = dom(c)->childElementAt(c, pages, "page", i);
+        const char* pageId = attributeText(c, page, "id");
+        if (!pageId || id != pageId) continue;
+        const int32_t indexes = dom(c)->countChildElements(c, page, "index");
+        for (int32_t k = 0; k < indexes; ++k) {
+          const char* known = attributeText(c, dom(c)->childElementAt(c, page, "index", k), "field");
+          if (known && field == known) return false;
+        }
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+struct Found {
+  Context* context;
+  char** names = nullptr;
+  uint32_t count = 0, capacity = 0;
+  bool failed = false;
+};
+
+bool collectName(const void* path, void* user) {
+  auto* found = static_cast<Found*>(user);
+  if (found->count == found->capacity) {
+    const uint32_t grown = found->capacity + found->capacity / 2 + 16;
+    void* block = services(found->context)->memory->reallocateArray(found->context, found->names, sizeof(char*), grown);
+    if (!block) return !(found->failed = true);
+    found->names = static_cast<char**>(block);
+    found->capacity = grown;
+  }
+  char* copy = duplicateText(found->context, static_cast<const char*>(path));
+  if (!copy) return !(found->failed = true);
+  found->names[found->count++] = copy;
+  return true;
+}
+
+// Run once for an index loaded from a package, and only for a valid one.
+bool removeOrphans(Context* c, Document* d) {
+  const char* url = storeOf(d)->getArchive(c, d->store);
+  if (!url || files(c)->exists(c, d->fileSystem, url) != 1) {
+    clearError(c);
+    return true;
+  }
+  Found found{c};
+  const QeFindParameters all{1, 0xFFFFFFFFu, QE_FIND_REG, {0, 0, 0, 0}};
+  bool ok = files(c)->find(c, d->fileSystem, url, &all, collectName, &found) && !found.failed;
+  const size_t prefix = std::strlen(url);
+  for (uint32_t i = 0; i < found.count && ok; ++i) {
+    const std::string_view path(found.names[i]);
+    if (path.size() <= prefix || path.substr(0, prefix) != url) continue;
+    const char* name = found.names[i] + prefix;
+    if (isOrphan(c, d, name)) ok = storeOf(d)->remove(c, d->store, name, nullptr);
+  }
+  for (uint32_t i = 0; i < found.count; ++i) release(c, found.names[i]);
+  release(c, found.names);
+  Json j;
+  if (ok && relationsOf(c, d, j)) {
+    if (QeJsonNode* pages = memberObject(c, j, j.root, "pages", false)) {
+      for (int32_t i = j.m->getCount(c, j.document, pages) - 1; i >= 0; --i) {
+        const char* id = j.m->getMemberName(c, j.document, pages, i, nullptr);
+        if (!id || hasPage(c, d, id)) continue;
+        char copy[64];
+        if (std::strlen(id) >= sizeof copy) continue;
+        std::strcpy(copy, id);
+        j.m->removeMember(c, j.document, pages, copy, -1);
+        forgetPageObjects(c, j, copy);
+      }
+      if (j.m->getCount(c, j.document, pages) == 0) j.m->removeMember(c, j.document, j.root, "pages", -1);
+    }
+  }
+  return ok;
 }
 
 // ---- methods
@@ -624,6 +797,94 @@ int32_t extractObjectToMemory(Context* c, Document* d, const char* url, void* bu
          storeOf(d)->readData(c, d->store, name, nullptr, buffer, size);
 }
 
+// ---- relation records
+
+QeJsonNode* getObjectPageRecord(Context* c, Document* d, const char* id, const char* url) {
+  if (!id || !url) {
+    report(c, QE_INVALID_ARGUMENT);
+    return nullptr;
+  }
+  Guard guard(c, d);
+  Json j;
+  if (!relationsOf(c, d, j)) {
+    report(c, QE_INVALID_STATE);
+    return nullptr;
+  }
+  QeJsonNode* objects = memberObject(c, j, j.root, "objects", true);
+  QeJsonNode* record = objects ? memberObject(c, j, objects, url, true) : nullptr;
+  return record ? memberObject(c, j, record, id, true) : nullptr;
+}
+
+int32_t addObjectReference(Context* c, Document* d, const char* id, const char* url) {
+  Guard guard(c, d);
+  QeJsonNode* record = getObjectPageRecord(c, d, id, url);
+  Json j;
+  if (!record || !relationsOf(c, d, j)) return 0;
+  return setInteger(c, j, record, "refCount", integerOf(c, j, record, "refCount", 0) + 1) ? 1 : 0;
+}
+
+int32_t removeObjectReference(Context* c, Document* d, const char* id, const char* url) {
+  if (!id || !url) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  Guard guard(c, d);
+  Json j;
+  if (!relationsOf(c, d, j)) return 0;
+  QeJsonNode* objects = memberObject(c, j, j.root, "objects", false);
+  QeJsonNode* byUrl = objects ? memberObject(c, j, objects, url, false) : nullptr;
+  QeJsonNode* record = byUrl ? memberObject(c, j, byUrl, id, false) : nullptr;
+  if (!record) return 1;
+  const int64_t count = integerOf(c, j, record, "refCount", 0);
+  if (count >= 2) return setInteger(c, j, record, "refCount", count - 1) ? 1 : 0;
+  j.m->removeMember(c, j.document, byUrl, id, -1);
+  if (j.m->getCount(c, j.document, byUrl) == 0) j.m->removeMember(c, j.document, objects, url, -1);
+  return 1;
+}
+
+int32_t setPageObjectReferences(Context* c, Document* d, const char* id, const char* const* urls, int32_t count) {
+  if (!id || count < 0 || (count && !urls)) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  Guard guard(c, d);
+  Json j;
+  if (!relationsOf(c, d, j)) return 0;
+  forgetPageObjects(c, j, id);
+  for (int32_t i = 0; i < count; ++i)
+    if (!addObjectReference(c, d, id, urls[i])) return 0;
+  return 1;
+}
+
+int32_t setPageRelationVersion(Context* c, Document* d, const char* id, int64_t version) {
+  if (!id) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  Guard guard(c, d);
+  Json j;
+  if (!relationsOf(c, d, j)) return 0;
+  QeJsonNode* pages = memberObject(c, j, j.root, "pages", true);
+  QeJsonNode* record = pages ? memberObject(c, j, pages, id, true) : nullptr;
+  if (!record) return 0;
+  j.m->removeMember(c, j.document, record, "removed", -1);
+  if (integerOf(c, j, record, "version", version - 1) == version) return 1;
+  return setInteger(c, j, record, "version", version) ? 1 : 0;
+}
+
+int32_t markPageRemoved(Context* c, Document* d, const char* id) {
+  if (!id) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  Guard guard(c, d);
+  Json j;
+  if (!relationsOf(c, d, j)) return 0;
+  QeJsonNode* pages = memberObject(c, j, j.root, "pages", false);
+  QeJsonNode* record = pages ? memberObject(c, j, pages, id, false) : nullptr;
+  return !record || setInteger(c, j, record, "removed", 1) ? 1 : 0;
+}
+
 // ---- creation and destruction
 
 void destroy(Context* c, void* object);
@@ -818,7 +1079,8 @@ const DocumentMethods kMethods = {
     getFileStore, setTemporaryDirectory, getTemporaryDirectory, isModified, save, saveAs, saveToTemp,
     saveMetadataToTemp, discardChanges, getMetadata, setMetadata, getPageCount, getPageIdAt, {}, removePage,
     movePage, containsObject, removeObject, addObject, addObjectFromMemory, extractObjectTo, extractObjectToMemory,
-    {}, getPathname, {},
+    {}, nullptr, setPageObjectReferences, addObjectReference, removeObjectReference, getObjectPageRecord, {},
+    getPathname, setPageRelationVersion, markPageRemoved, {},
 };
 const QeConstructorTable kConstructors = {construct, nullptr, constructWithParams, nullptr};
 

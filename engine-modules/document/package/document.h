@@ -37,13 +37,23 @@ struct DocumentMethods {
   int32_t (*addObjectFromMemory)(Context*, Document*, const char*, const void*, uint32_t, int32_t);  // 25
   int32_t (*extractObjectTo)(Context*, Document*, const char*, const char*);                        // 26
   int32_t (*extractObjectToMemory)(Context*, Document*, const char*, void*, uint32_t*);              // 27
-  const void* slots28to40[13];                                                                        // 28-40
+  const void* slots28to30[3];                                                                         // 28-30
+  const void* getObjectLayoutReferenceCount;                                                          // 31
+  int32_t (*setPageObjectReferences)(Context*, Document*, const char*, const char* const*, int32_t);  // 32
+  int32_t (*addObjectReference)(Context*, Document*, const char*, const char*);                       // 33
+  int32_t (*removeObjectReference)(Context*, Document*, const char*, const char*);                    // 34
+  QeJsonNode* (*getObjectPageRecord)(Context*, Document*, const char*, const char*);                  // 35
+  const void* slots36to40[5];                                                                         // 36-40
   const char* (*getPathname)(Context*, Document*);                                                   // 41
-  const void* slots42to45[4];                                                                         // 42-45
+  int32_t (*setPageRelationVersion)(Context*, Document*, const char*, int64_t);                       // 42
+  int32_t (*markPageRemoved)(Context*, Document*, const char*);                                       // 43
+  const void* slots44to45[2];                                                                         // 44-45
 };
 QE_ASSERT_METHOD_SLOT(DocumentMethods, getFileStore, 0);
 QE_ASSERT_METHOD_SLOT(DocumentMethods, removePage, 18);
 QE_ASSERT_METHOD_SLOT(DocumentMethods, extractObjectToMemory, 25);
+QE_ASSERT_METHOD_SLOT(DocumentMethods, addObjectReference, 31);
 QE_ASSERT_METHOD_SLOT(DocumentMethods, getPathname, 39);
+QE_ASSERT_METHOD_SLOT(DocumentMethods, markPageRemoved, 41);
 
 }  // namespace doc::document

@@ -55,10 +55,12 @@ class DocumentTest : public DocEngineTest {
   }
   // A package written by hand: an index with `pages` page ids and the given namespace.
   void writePackage(const std::string& path, const std::vector<std::string>& pages,
-                    const std::string& ns = doc::document::kIndexNamespace) const {
+                    const std::string& ns = doc::document::kIndexNamespace,
+                    const std::vector<std::pair<std::string, std::string>>& extra = {},
+                    const std::string& objects = "") const {
     std::string xml = "<document xmlns=\"" + ns + "\"><pages>";
     for (const std::string& id : pages) xml += "<page id=\"" + id + "\"/>";
-    xml += "</pages><objects/></document>";
+    xml += "</pages><objects>" + objects + "</objects></document>";
     void* archive = qeServices(context)->files->openArchive(context, fileSystem, path.c_str());
     ASSERT_NE(archive, nullptr);
     const std::string source = (root / "index.src").string();
@@ -66,6 +68,10 @@ class DocumentTest : public DocEngineTest {
     ASSERT_TRUE(qeServices(context)->files->copy(context, archive, source.c_str(), "index.xml"));
     spit(source, R"({"format-version": "4.0"})");
     ASSERT_TRUE(qeServices(context)->files->copy(context, archive, source.c_str(), "meta.json"));
+    for (const auto& [name, body] : extra) {
+      spit(source, body);
+      ASSERT_TRUE(qeServices(context)->files->copy(context, archive, source.c_str(), name.c_str()));
+    }
     ASSERT_TRUE(qeServices(context)->files->commitArchive(context, archive));
     qeServices(context)->holds->releaseObject(context, archive);
     fs::remove(source);
@@ -293,6 +299,73 @@ TEST_F(DocumentTest, TheTemporaryFolderAndDiscardingChanges) {
   ASSERT_TRUE(m(d)->discardChanges(context, doc(d), 1)) << std::hex << error();
   EXPECT_FALSE(fs::exists(working));
   EXPECT_EQ(m(d)->isModified(context, doc(d)), 0);
+}
+
+TEST_F(DocumentTest, FilesTheIndexDoesNotKnowAreGoneAfterTheNextSave) {
+  const std::string path = (root / "orphans.mirra").string();
+  ASSERT_NO_FATAL_FAILURE(writePackage(
+      path, {"aaaaaaaa"}, doc::document::kIndexNamespace,
+      {{"objects/kept.png", "k"}, {"objects/orphan.png", "o"}, {"events/e1", "e"}, {"pages/aaaaaaaa/page.xml", "<page/>"},
+       {"pages/zzzzzzzz/page.xml", "<page/>"}, {"pages/aaaaaaaa/f1.index", "i"}, {"rel.json",
+        R"({"pages": {"aaaaaaaa": {"version": 4}, "zzzzzzzz": {"version": 4}},
+            "objects": {"kept.png": {"aaaaaaaa": {"refCount": 1}, "zzzzzzzz": {"refCount": 3}}}})"}},
+      R"(<object url="kept.png" hash="1"/>)"));
+  void* d = create(path, (root / "t").string());
+  ASSERT_NE(d, nullptr) << std::hex << qeGetError(engine);
+  ASSERT_TRUE(m(d)->save(context, doc(d))) << std::hex << error();
+  EXPECT_EQ(members(path), (std::vector<std::string>{"index.xml", "meta.json", "objects/kept.png",
+                                                     "pages/aaaaaaaa/page.xml", "rel.json"}));
+  void* relations = qeServices(context)->media->load(context, mediaManager, ("zip://" + path + "!/rel.json").c_str(),
+                                                     "application/json", nullptr);
+  void* expected = json(R"({"pages": {"aaaaaaaa": {"version": 4}}, "objects": {"kept.png": {"aaaaaaaa": {"refCount": 1}}}})");
+  const auto* ijson = static_cast<const QeIJson*>(qeGetInterface(engine, QE_IJson));
+  _qeReference* a = qeServices(context)->references->newReference(context, relations, 0);
+  _qeReference* b = qeServices(context)->references->newReference(context, expected, 0);
+  EXPECT_EQ(ijson->equals(engine, a, b), 1);
+  qeReleaseObject(engine, a);
+  qeReleaseObject(engine, b);
+  dropObject(relations);
+  dropObject(expected);
+}
+
+TEST_F(DocumentTest, ObjectReferencesAndPageRecordsOfTheRelationCache) {
+  void* d = create((root / "rel.mirra").string(), (root / "t").string());
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(m(d)->addObjectReference(context, doc(d), "aaaaaaaa", "img.png"));
+  ASSERT_TRUE(m(d)->addObjectReference(context, doc(d), "aaaaaaaa", "img.png"));
+  ASSERT_TRUE(m(d)->setPageRelationVersion(context, doc(d), "aaaaaaaa", 5));
+  ASSERT_TRUE(m(d)->markPageRemoved(context, doc(d), "aaaaaaaa"));
+  ASSERT_TRUE(m(d)->markPageRemoved(context, doc(d), "unknownn"));
+  ASSERT_TRUE(m(d)->saveToTemp(context, doc(d)));
+  const std::string saved = (root / "t" / "rel.mirra-files" / "rel.json").string();
+  void* relations = qeServices(context)->media->load(context, mediaManager, saved.c_str(), "application/json", nullptr);
+  void* expected =
+      json(R"({"objects": {"img.png": {"aaaaaaaa": {"refCount": 2}}}, "pages": {"aaaaaaaa": {"version": 5, "removed": 1}}})");
+  const auto* ijson = static_cast<const QeIJson*>(qeGetInterface(engine, QE_IJson));
+  _qeReference* a = qeServices(context)->references->newReference(context, relations, 0);
+  _qeReference* b = qeServices(context)->references->newReference(context, expected, 0);
+  EXPECT_EQ(ijson->equals(engine, a, b), 1) << slurp(saved);
+  qeReleaseObject(engine, a);
+  qeReleaseObject(engine, b);
+  dropObject(relations);
+  dropObject(expected);
+  // Down to none: the page's record and then the url go.
+  ASSERT_TRUE(m(d)->removeObjectReference(context, doc(d), "aaaaaaaa", "img.png"));
+  ASSERT_TRUE(m(d)->removeObjectReference(context, doc(d), "aaaaaaaa", "img.png"));
+  ASSERT_TRUE(m(d)->removeObjectReference(context, doc(d), "aaaaaaaa", "img.png"));
+  const char* urls[] = {"x.png", "y.png", "x.png"};
+  ASSERT_TRUE(m(d)->setPageObjectReferences(context, doc(d), "bbbbbbbb", urls, 3));
+  ASSERT_TRUE(m(d)->saveToTemp(context, doc(d)));
+  relations = qeServices(context)->media->load(context, mediaManager, saved.c_str(), "application/json", nullptr);
+  expected = json(R"({"objects": {"x.png": {"bbbbbbbb": {"refCount": 2}}, "y.png": {"bbbbbbbb": {"refCount": 1}}},
+                      "pages": {"aaaaaaaa": {"version": 5, "removed": 1}}})");
+  a = qeServices(context)->references->newReference(context, relations, 0);
+  b = qeServices(context)->references->newReference(context, expected, 0);
+  EXPECT_EQ(ijson->equals(engine, a, b), 1) << slurp(saved);
+  qeReleaseObject(engine, a);
+  qeReleaseObject(engine, b);
+  dropObject(relations);
+  dropObject(expected);
 }
 
 }  // namespace
