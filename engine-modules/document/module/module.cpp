@@ -24,6 +24,9 @@ constexpr QeTypeDescriptor type(int32_t kind, int32_t id, int32_t parent, const 
 constexpr QeTypeDescriptor publicInterface(int32_t id) {
   return {QE_KIND_PUBLIC_INTERFACE, 0, id, -1, -1, nullptr, nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 }
+constexpr QeTypeDescriptor publicInterface(int32_t id, const void* api) {
+  return {QE_KIND_PUBLIC_INTERFACE, 0, id, -1, -1, nullptr, api, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+}
 constexpr QeTypeDescriptor internalInterface(int32_t id, const void* functions) {
   return {QE_KIND_INTERNAL_INTERFACE, 0, id, -1, -1, nullptr, functions, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 }
@@ -77,7 +80,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_TextStructureInterval, kBase, P),
     type(T, QE_TextStructureEditor, kBase, P),
     type(T, QE_AnalyzerInspector, kBase, P),
-    publicInterface(QE_IDocumentPriv),
+    publicInterface(QE_IDocumentPriv, &kDocumentApi),
     publicInterface(QE_IPage),
     publicInterface(QE_IPageSelectionPriv),
     publicInterface(QE_IContentPriv),

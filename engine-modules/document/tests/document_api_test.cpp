@@ -1,0 +1,178 @@
+// QE_IDocumentPriv as the kit calls it: handles, texts, blobs, checks with their codes and messages,
+// and the callbacks of the asynchronous forms.
+#include <cstring>
+#include <functional>
+
+#include "doc_engine.h"
+
+namespace doctest {
+namespace {
+
+class DocumentApiTest : public DocEngineTest {
+ protected:
+  void SetUp() override {
+    DocEngineTest::SetUp();
+    api = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+    ASSERT_NE(api, nullptr);
+  }
+  void TearDown() override {
+    for (_qeReference* reference : references) qeReleaseObject(engine, reference);
+    DocEngineTest::TearDown();
+  }
+  _qeReference* open(const std::string& path) {
+    const std::string temporary = (root / "t").string();
+    const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                          static_cast<int32_t>(temporary.size()), 1, 0};
+    _qeReference* reference = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+    if (reference) references.push_back(reference);
+    return reference;
+  }
+  std::string message() const { return qeGetErrorMessage(engine) ? qeGetErrorMessage(engine) : ""; }
+
+  const QeIDocumentPriv* api = nullptr;
+  std::vector<_qeReference*> references;
+};
+
+_qeString text(const char* bytes) { return {bytes, static_cast<int32_t>(std::strlen(bytes))}; }
+
+struct Calls {
+  int count = 0;
+  int32_t command = -1;
+  bool success = false;
+  bool resultValid = false;
+};
+
+void record(_qeReference* engine, int32_t command, bool success, QeDocumentAsyncCommandResult result, void* user) {
+  auto* calls = static_cast<Calls*>(user);
+  ++calls->count;
+  calls->command = command;
+  calls->success = success;
+  // A result handle is usable during the call.
+  if (result) {
+    const auto* ijson = static_cast<const QeIJson*>(qeGetInterface(engine, QE_IJson));
+    calls->resultValid = ijson->getType(engine, reinterpret_cast<_qeReference*>(result)) == QE_JSON_OBJECT;
+  }
+}
+
+TEST_F(DocumentApiTest, NullTextsAndBlobsAreUserBufferErrors) {
+  _qeReference* d = open((root / "a.mirra").string());
+  ASSERT_NE(d, nullptr) << std::hex << qeGetError(engine);
+  const _qeString noBytes{nullptr, 3};
+  const _qeString url = text("img.png");
+  QeBlob blob{nullptr, 4};
+  struct Case {
+    const char* name;
+    std::function<int32_t()> call;
+  };
+  const Case cases[] = {
+      {"setTemporaryDirectory null", [&] { return api->setTemporaryDirectory(engine, d, nullptr, nullptr); }},
+      {"setTemporaryDirectory no bytes", [&] { return api->setTemporaryDirectory(engine, d, nullptr, &noBytes); }},
+      {"containsObject", [&] { return api->containsObject(engine, d, nullptr, nullptr) == -1 ? 0 : 1; }},
+      {"removeObject", [&] { return api->removeObject(engine, d, nullptr, &noBytes); }},
+      {"saveAs2", [&] { return api->saveAs2(engine, d, nullptr, nullptr); }},
+      {"addObject2 path", [&] { return api->addObject2(engine, d, nullptr, &url, nullptr); }},
+      {"extractObjectTo2 url", [&] { return api->extractObjectTo2(engine, d, nullptr, nullptr, &url); }},
+      {"addObjectFromMemory no blob", [&] { return api->addObjectFromMemory(engine, d, nullptr, &url, nullptr); }},
+      {"addObjectFromMemory no data", [&] { return api->addObjectFromMemory(engine, d, nullptr, &url, &blob); }},
+      {"extractObjectToMemory no data", [&] { return api->extractObjectToMemory(engine, d, nullptr, &url, &blob); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(), 0) << c.name;
+    EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER) << c.name;
+  }
+  // No data is an empty object.
+  QeBlob empty{nullptr, 0};
+  EXPECT_TRUE(api->addObjectFromMemory(engine, d, nullptr, &url, &empty)) << std::hex << qeGetError(engine);
+  EXPECT_EQ(api->containsObject(engine, d, nullptr, &url), 1);
+  QeBlob query{nullptr, 0};
+  EXPECT_TRUE(api->extractObjectToMemory(engine, d, nullptr, &url, &query));
+  EXPECT_EQ(query.size, 0u);
+}
+
+TEST_F(DocumentApiTest, TheTargetsTypeIsNamedOnlyWhereTheEntryNamesIt) {
+  _qeReference* notADocument = qeCreateObject(engine, QE_DomTree);
+  ASSERT_NE(notADocument, nullptr);
+  references.push_back(notADocument);
+  _qeString out{nullptr, 0};
+  EXPECT_EQ(api->getPageCount(engine, notADocument), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_EQ(message(), "");
+  EXPECT_FALSE(api->save2(engine, notADocument));
+  EXPECT_EQ(message(), "");
+  EXPECT_FALSE(api->getPageIdAt(engine, notADocument, 0, nullptr, &out));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_EQ(message(), "target is not a qeDocument");
+  EXPECT_FALSE(api->saveMetadataToTemp(engine, notADocument));
+  EXPECT_EQ(message(), "target is not a qeDocument");
+}
+
+TEST_F(DocumentApiTest, PageIdsAreExportedWithinTheirRange) {
+  _qeReference* d = open((root / "a.mirra").string());
+  ASSERT_NE(d, nullptr);
+  char buffer[16] = {};
+  _qeString out{buffer, sizeof buffer};
+  EXPECT_FALSE(api->getPageIdAt(engine, d, 0, nullptr, &out));
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_EQ(message(), "invalid page number 0: document contains no page");
+  EXPECT_FALSE(api->removePage(engine, d, 0));
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_FALSE(api->movePage(engine, d, -1, 0));
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+}
+
+TEST_F(DocumentApiTest, CallbacksComeOnceAfterASuccessAndNeverAfterAFailure) {
+  _qeReference* d = open((root / "a.mirra").string());
+  ASSERT_NE(d, nullptr);
+  Calls calls;
+  ASSERT_TRUE(api->saveToTemp(engine, d, record, &calls)) << std::hex << qeGetError(engine);
+  EXPECT_EQ(calls.count, 1);
+  EXPECT_EQ(calls.command, QE_DOCUMENT_SAVE_TO_TEMP);
+  EXPECT_TRUE(calls.success);
+  Calls metadata;
+  ASSERT_TRUE(api->getMetadata(engine, d, record, &metadata));
+  EXPECT_EQ(metadata.count, 1);
+  EXPECT_TRUE(metadata.resultValid);
+  // A failure: no call.
+  Calls failed;
+  const _qeString folder = text(root.c_str());
+  EXPECT_FALSE(api->saveAs(engine, d, nullptr, &folder, record, &failed));
+  EXPECT_EQ(failed.count, 0);
+  Calls saved;
+  ASSERT_TRUE(api->save(engine, d, record, &saved)) << std::hex << qeGetError(engine);
+  EXPECT_EQ(saved.count, 1);
+  EXPECT_EQ(saved.command, QE_DOCUMENT_SAVE);
+  EXPECT_TRUE(unzipTest((root / "a.mirra").string()));
+  EXPECT_EQ(api->isModified(engine, d), 0);
+  char buffer[256] = {};
+  _qeString out{buffer, sizeof buffer};
+  ASSERT_TRUE(api->getPathname(engine, d, nullptr, &out));
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(out.byteCount)), (root / "a.mirra").string());
+  // Entries of parts not there yet refuse.
+  EXPECT_EQ(api->addPage(engine, d), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+}
+
+TEST_F(DocumentApiTest, ObjectsThroughTheTable) {
+  _qeReference* d = open((root / "a.mirra").string());
+  ASSERT_NE(d, nullptr);
+  const _qeString url = text("photo.jpg");
+  QeBlob blob{const_cast<char*>("abc"), 3};
+  ASSERT_TRUE(api->addObjectFromMemory(engine, d, nullptr, &url, &blob));
+  char buffer[8] = {};
+  QeBlob out{buffer, sizeof buffer};
+  ASSERT_TRUE(api->extractObjectToMemory(engine, d, nullptr, &url, &out));
+  EXPECT_EQ(std::string(buffer, out.size), "abc");
+  const _qeString missing = text("missing.jpg");
+  EXPECT_FALSE(api->extractObjectToMemory(engine, d, nullptr, &missing, &out));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(message(), "The url does not reference any object in the target document");
+  const std::string destination = (root / "out" / "photo.jpg").string();
+  const _qeString to = text(destination.c_str());
+  ASSERT_TRUE(api->extractObjectTo2(engine, d, nullptr, &url, &to)) << std::hex << qeGetError(engine);
+  EXPECT_EQ(slurp(destination), "abc");
+  EXPECT_TRUE(api->removeObject(engine, d, nullptr, &url));
+  EXPECT_EQ(api->containsObject(engine, d, nullptr, &url), 0);
+}
+
+}  // namespace
+}  // namespace doctest
