@@ -69,6 +69,8 @@ char* concat(Context* c, std::string_view a, std::string_view b) {
 }
 
 bool removeOrphans(Context* c, Document* d);
+bool listenToIndex(Context* c, Document* d);
+void stopListening(Context* c, Document* d);
 
 // ---- the index
 
@@ -135,6 +137,11 @@ void* getIndex(Context* c, Document* d, bool create) {
     d->index = made;
   }
   storeOf(d)->setKeepTime(c, d->store, kIndexName, 0);
+  if (!listenToIndex(c, d)) {
+    drop(c, d->index);
+    d->index = nullptr;
+    return nullptr;
+  }
   return d->index;
 }
 
@@ -580,6 +587,7 @@ int32_t discardChanges(Context* c, Document* d, int32_t removeWorkingFiles) {
       !storeOf(d)->removeWorkingDirectory(c, d->store))
     return 0;
   d->savedIndexVersion = d->savedMetadataVersion = 0;
+  stopListening(c, d);
   drop(c, d->index);
   drop(c, d->metadata);
   drop(c, d->relations);
@@ -885,6 +893,43 @@ int32_t markPageRemoved(Context* c, Document* d, const char* id) {
   return !record || setInteger(c, j, record, "removed", 1) ? 1 : 0;
 }
 
+// ---- the index listener: page records follow the page elements
+
+int32_t setPageRelationVersion(Context* c, Document* d, const char* id, int64_t version);
+int32_t markPageRemoved(Context* c, Document* d, const char* id);
+
+// The id of a "page" element of "pages", or null.
+const char* pageIdOf(Context* c, Document* d, QeDomNode* node) {
+  if (!node || !sameText(dom(c)->nodeName(c, node), "page")) return nullptr;
+  QeDomNode* parent = dom(c)->parent(c, node);
+  if (!parent || parent != section(c, d->index, "pages")) return nullptr;
+  return attributeText(c, node, "id");
+}
+
+void pageInserted(Context* c, void* listener, int32_t success, QeDomNode* node) {
+  auto* d = static_cast<Document*>(listener);
+  const char* id = success ? pageIdOf(c, d, node) : nullptr;
+  if (id && !setPageRelationVersion(c, d, id, 5)) clearError(c);
+}
+
+void pageRemoving(Context* c, void* listener, QeDomNode* node) {
+  auto* d = static_cast<Document*>(listener);
+  const char* id = pageIdOf(c, d, node);
+  if (id && !markPageRemoved(c, d, id)) clearError(c);
+}
+
+const QeDomTreeListener kIndexListener = {nullptr, nullptr, nullptr, pageInserted, pageRemoving, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr,      nullptr,      nullptr,
+                                          nullptr, nullptr, nullptr, nullptr};
+
+bool listenToIndex(Context* c, Document* d) {
+  return dom(c)->addListener(c, d->index, d, &kIndexListener, QE_DOM_TREE_LISTENER_ENTRIES) != 0;
+}
+
+void stopListening(Context* c, Document* d) {
+  if (d->index && !dom(c)->removeListener(c, d->index, d)) clearError(c);
+}
+
 // ---- creation and destruction
 
 void destroy(Context* c, void* object);
@@ -1015,6 +1060,7 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
 void destroy(Context* c, void* object) {
   auto* d = static_cast<Document*>(object);
   __atomic_store_n(&d->closed, 1, __ATOMIC_RELEASE);
+  stopListening(c, d);
   drop(c, d->index);
   drop(c, d->metadata);
   drop(c, d->relations);

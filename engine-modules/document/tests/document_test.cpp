@@ -368,5 +368,38 @@ TEST_F(DocumentTest, ObjectReferencesAndPageRecordsOfTheRelationCache) {
   dropObject(expected);
 }
 
+TEST_F(DocumentTest, PageElementsKeepTheirRelationRecords) {
+  void* d = create((root / "listen.mirra").string(), (root / "t").string());
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(m(d)->getPageCount(context, doc(d)), 0);
+  // A page element appended as a page addition does it.
+  void* store = m(d)->getFileStore(context, doc(d));
+  void* index = nullptr;
+  ASSERT_TRUE(DocEngineTest::store(store)->getObject(context, store, "index.[xml|bdom]", nullptr, nullptr, 1, &index));
+  const QeDomServices* dom = qeServices(context)->dom;
+  QeDomNode* pages = dom->firstChildElement(
+      context, dom->firstChildElement(context, dom->documentNode(context, index), "document"), "pages");
+  ASSERT_NE(pages, nullptr);
+  for (const char* id : {"ffffffff", "gggggggg"}) {
+    QeDomNode* page = dom->createElement(context, index, "page");
+    ASSERT_TRUE(dom->setTextAttribute(context, page, "id", id));
+    ASSERT_TRUE(dom->appendChild(context, pages, page));
+  }
+  EXPECT_EQ(pageIds(d), (std::vector<std::string>{"ffffffff", "gggggggg"}));
+  ASSERT_TRUE(m(d)->removePage(context, doc(d), 0));
+  ASSERT_TRUE(m(d)->saveToTemp(context, doc(d)));
+  const std::string saved = (root / "t" / "listen.mirra-files" / "rel.json").string();
+  void* relations = qeServices(context)->media->load(context, mediaManager, saved.c_str(), "application/json", nullptr);
+  void* expected = json(R"({"pages": {"ffffffff": {"version": 5, "removed": 1}, "gggggggg": {"version": 5}}})");
+  const auto* ijson = static_cast<const QeIJson*>(qeGetInterface(engine, QE_IJson));
+  _qeReference* a = qeServices(context)->references->newReference(context, relations, 0);
+  _qeReference* b = qeServices(context)->references->newReference(context, expected, 0);
+  EXPECT_EQ(ijson->equals(engine, a, b), 1) << slurp(saved);
+  qeReleaseObject(engine, a);
+  qeReleaseObject(engine, b);
+  dropObject(relations);
+  dropObject(expected);
+}
+
 }  // namespace
 }  // namespace doctest
