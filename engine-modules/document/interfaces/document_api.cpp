@@ -4,6 +4,8 @@
 // sheet and the object iterator refuse with INVALID_OPERATION until those parts exist.
 #include <string_view>
 
+#include "qe/fs.h"
+
 #include "module/tables.h"
 #include "package/document.h"
 
@@ -363,6 +365,97 @@ int32_t extractObjectToMemory(QeRef engine, QeRef d, QeRef cs, const _qeString* 
   return 1;
 }
 
+// ---- style sheet
+
+// A byte buffer over the bytes (a copy), held for the caller.
+void* byteBuffer(Context* c, const void* bytes, uint32_t size) {
+  const QeByteBufferParameters block{bytes, size, 0};
+  return hold(c, services(c)->types->createObjectWithParams(c, QE_ByteBuffer, &block, sizeof block));
+}
+
+int32_t setStyleSheetFromString2(QeRef engine, QeRef d, QeRef cs, const _qeString* sheet) {
+  Entry e;
+  if (!enter(engine, d, e)) return 0;
+  Text text(e.context, cs, sheet);
+  if (!text) return 0;
+  void* buffer = byteBuffer(e.context, text.get(), static_cast<uint32_t>(std::strlen(text.get())));
+  const int32_t ok = buffer && e.m->setStyleSheet(e.context, e.document, buffer);
+  drop(e.context, buffer);
+  return ok;
+}
+int32_t setStyleSheetFromString(QeRef engine, QeRef d, QeRef cs, const _qeString* sheet,
+                                QeDocumentAsyncCallback callback, void* user) {
+  const int32_t ok = setStyleSheetFromString2(engine, d, cs, sheet);
+  Context* c = ok ? entryContext(engine) : nullptr;
+  return c ? finish(c, engine, ok, QE_DOCUMENT_SET_STYLE, callback, user) : 0;
+}
+
+int32_t setStyleSheetFromFile2(QeRef engine, QeRef d, QeRef cs, const _qeString* path) {
+  Entry e;
+  if (!enter(engine, d, e)) return 0;
+  Text file(e.context, cs, path);
+  if (!file) return 0;
+  Context* c = e.context;
+  void* fileSystem = services(c)->files->getDefaultFileSystem(c);
+  const int64_t size = services(c)->files->size(c, fileSystem, file.get());
+  if (size < 0) return 0;
+  if (size > (int64_t{1} << 30)) {
+    report(c, QE_LIMIT_EXCEEDED);
+    return 0;
+  }
+  void* bytes = size ? allocate(c, static_cast<uint32_t>(size)) : nullptr;
+  void* stream = (bytes || !size) ? services(c)->files->open(c, fileSystem, file.get(), QE_OPEN_READ) : nullptr;
+  uint32_t done = 0;
+  while (stream && done < size) {
+    const int32_t got =
+        services(c)->files->read(c, stream, static_cast<unsigned char*>(bytes) + done, static_cast<uint32_t>(size) - done);
+    if (got <= 0) break;
+    done += static_cast<uint32_t>(got);
+  }
+  drop(c, stream);
+  void* buffer = stream && done == size ? byteBuffer(c, bytes, done) : nullptr;
+  release(c, bytes);
+  if (stream && !buffer && !errorCode(c)) report(c, QE_IO_FAILURE);
+  const int32_t ok = buffer && e.m->setStyleSheet(c, e.document, buffer);
+  drop(c, buffer);
+  return ok;
+}
+int32_t setStyleSheetFromFile(QeRef engine, QeRef d, QeRef cs, const _qeString* path, QeDocumentAsyncCallback callback,
+                              void* user) {
+  const int32_t ok = setStyleSheetFromFile2(engine, d, cs, path);
+  Context* c = ok ? entryContext(engine) : nullptr;
+  return c ? finish(c, engine, ok, QE_DOCUMENT_SET_STYLE, callback, user) : 0;
+}
+
+int32_t getStyleSheet2(QeRef engine, QeRef d, QeRef cs, _qeString* out) {
+  Entry e;
+  if (!enter(engine, d, e)) return 0;
+  void* sheet = e.m->getStyleSheet(e.context, e.document);
+  uint32_t size = 0;
+  const void* bytes = sheet ? services(e.context)->files->byteBufferData(e.context, sheet, &size) : nullptr;
+  if (!sheet || (!bytes && size)) return 0;
+  if (!out) {
+    report(e.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  void* to = nullptr;
+  if (!charsetOf(e.context, cs, &to)) return 0;
+  const QeTextView view{bytes ? static_cast<const char*>(bytes) : "", static_cast<int32_t>(size), 0};
+  return services(e.context)->strings->exportString(e.context, &view, defaultCharset(e.context), out, to);
+}
+int32_t getStyleSheet(QeRef engine, QeRef d, QeDocumentAsyncCallback callback, void* user) {
+  Entry e;
+  if (!enter(engine, d, e)) return 0;
+  void* sheet = e.m->getStyleSheet(e.context, e.document);
+  uint32_t size = 0;
+  const void* bytes = sheet ? services(e.context)->files->byteBufferData(e.context, sheet, &size) : nullptr;
+  if (!sheet || (!bytes && size)) return 0;
+  if (!callback) return 1;
+  const _qeString text{bytes ? static_cast<const char*>(bytes) : "", static_cast<int32_t>(size)};
+  callback(engine, QE_DOCUMENT_GET_STYLE, true, reinterpret_cast<QeDocumentAsyncCommandResult>(&text), user);
+  return 1;
+}
+
 }  // namespace
 
 const QeIDocumentPriv kDocumentApi = {
@@ -389,9 +482,9 @@ const QeIDocumentPriv kDocumentApi = {
     sync,
     [](QeRef e, QeRef d) { return refuse<QeRef>(e, d); },
     [](QeRef e, QeRef d, QeRef, QeDocumentAsyncCallback, void*) { return refuse<int32_t>(e, d); },
-    [](QeRef e, QeRef d, QeRef, const _qeString*, QeDocumentAsyncCallback, void*) { return refuse<int32_t>(e, d); },
-    [](QeRef e, QeRef d, QeRef, const _qeString*, QeDocumentAsyncCallback, void*) { return refuse<int32_t>(e, d); },
-    [](QeRef e, QeRef d, QeDocumentAsyncCallback, void*) { return refuse<int32_t>(e, d); },
+    setStyleSheetFromString,
+    setStyleSheetFromFile,
+    getStyleSheet,
     getPathname,
     [](QeRef e, QeRef d, QeRef, const _qeString*) { return refuse<int32_t>(e, d) - 1; },
     save2,
@@ -403,9 +496,9 @@ const QeIDocumentPriv kDocumentApi = {
     addObject2,
     extractObjectTo2,
     [](QeRef e, QeRef d, QeRef) { return refuse<QeRef>(e, d); },
-    [](QeRef e, QeRef d, QeRef, const _qeString*) { return refuse<int32_t>(e, d); },
-    [](QeRef e, QeRef d, QeRef, const _qeString*) { return refuse<int32_t>(e, d); },
-    [](QeRef e, QeRef d, QeRef, _qeString*) { return refuse<int32_t>(e, d); },
+    setStyleSheetFromString2,
+    setStyleSheetFromFile2,
+    getStyleSheet2,
     [](QeRef e, QeRef d, bool) { return refuse<QeRef>(e, d); },
     getPageIdAt,
     [](QeRef e, QeRef d, int32_t) { return refuse<QeRef>(e, d, true); },

@@ -930,6 +930,34 @@ void stopListening(Context* c, Document* d) {
   if (d->index && !dom(c)->removeListener(c, d->index, d)) clearError(c);
 }
 
+// ---- style sheet ("style.css", raw bytes)
+
+int32_t setStyleSheet(Context* c, Document* d, void* source) {
+  if (isClosed(c, d)) return 0;
+  if (!isA(c, source, QE_ByteBuffer)) {
+    report(c, QE_INVALID_OBJECT);
+    return 0;
+  }
+  Guard guard(c, d);
+  d->forcedModified = 1;
+  return storeOf(d)->setObject(c, d->store, "style.css", "application/octet-stream", source);
+}
+
+void* getStyleSheet(Context* c, Document* d) {
+  if (isClosed(c, d)) return nullptr;
+  Guard guard(c, d);
+  void* sheet = nullptr;
+  if (!storeOf(d)->getObject(c, d->store, "style.css", "application/octet-stream", nullptr, 1, &sheet)) return nullptr;
+  if (sheet) return sheet;
+  const QeByteBufferParameters empty{nullptr, 0, 0};
+  sheet = services(c)->types->createObjectWithParams(c, QE_ByteBuffer, &empty, sizeof empty);
+  if (!sheet) return nullptr;
+  hold(c, sheet);
+  const bool ok = storeOf(d)->setObject(c, d->store, "style.css", "application/octet-stream", sheet);
+  drop(c, sheet);  // the store keeps it
+  return ok ? sheet : nullptr;
+}
+
 // ---- creation and destruction
 
 void destroy(Context* c, void* object);
@@ -1126,7 +1154,7 @@ const DocumentMethods kMethods = {
     saveMetadataToTemp, discardChanges, getMetadata, setMetadata, getPageCount, getPageIdAt, {}, removePage,
     movePage, containsObject, removeObject, addObject, addObjectFromMemory, extractObjectTo, extractObjectToMemory,
     {}, nullptr, setPageObjectReferences, addObjectReference, removeObjectReference, getObjectPageRecord, {},
-    getPathname, setPageRelationVersion, markPageRemoved, {},
+    setStyleSheet, getStyleSheet, getPathname, setPageRelationVersion, markPageRemoved, {},
 };
 const QeConstructorTable kConstructors = {construct, nullptr, constructWithParams, nullptr};
 

@@ -43,7 +43,9 @@ struct DocumentMethods {
   int32_t (*addObjectReference)(Context*, Document*, const char*, const char*);                       // 33
   int32_t (*removeObjectReference)(Context*, Document*, const char*, const char*);                    // 34
   QeJsonNode* (*getObjectPageRecord)(Context*, Document*, const char*, const char*);                  // 35
-  const void* slots36to40[5];                                                                         // 36-40
+  const void* slots36to38[3];                                                                         // 36-38
+  int32_t (*setStyleSheet)(Context*, Document*, void*);                                               // 39
+  void* (*getStyleSheet)(Context*, Document*);                                                        // 40
   const char* (*getPathname)(Context*, Document*);                                                   // 41
   int32_t (*setPageRelationVersion)(Context*, Document*, const char*, int64_t);                       // 42
   int32_t (*markPageRemoved)(Context*, Document*, const char*);                                       // 43
@@ -53,6 +55,7 @@ QE_ASSERT_METHOD_SLOT(DocumentMethods, getFileStore, 0);
 QE_ASSERT_METHOD_SLOT(DocumentMethods, removePage, 18);
 QE_ASSERT_METHOD_SLOT(DocumentMethods, extractObjectToMemory, 25);
 QE_ASSERT_METHOD_SLOT(DocumentMethods, addObjectReference, 31);
+QE_ASSERT_METHOD_SLOT(DocumentMethods, getStyleSheet, 38);
 QE_ASSERT_METHOD_SLOT(DocumentMethods, getPathname, 39);
 QE_ASSERT_METHOD_SLOT(DocumentMethods, markPageRemoved, 41);
 

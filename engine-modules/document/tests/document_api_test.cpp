@@ -134,7 +134,8 @@ TEST_F(DocumentApiTest, CallbacksComeOnceAfterASuccessAndNeverAfterAFailure) {
   EXPECT_TRUE(metadata.resultValid);
   // A failure: no call.
   Calls failed;
-  const _qeString folder = text(root.c_str());
+  const std::string rootPath = root.string();
+  const _qeString folder = text(rootPath.c_str());
   EXPECT_FALSE(api->saveAs(engine, d, nullptr, &folder, record, &failed));
   EXPECT_EQ(failed.count, 0);
   Calls saved;
@@ -172,6 +173,49 @@ TEST_F(DocumentApiTest, ObjectsThroughTheTable) {
   EXPECT_EQ(slurp(destination), "abc");
   EXPECT_TRUE(api->removeObject(engine, d, nullptr, &url));
   EXPECT_EQ(api->containsObject(engine, d, nullptr, &url), 0);
+}
+
+void recordStyle(_qeReference*, int32_t command, bool, QeDocumentAsyncCommandResult result, void* user) {
+  const auto* text = reinterpret_cast<const _qeString*>(result);
+  *static_cast<std::string*>(user) = std::to_string(command) + ":" + std::string(text->bytes, static_cast<size_t>(text->byteCount));
+}
+
+TEST_F(DocumentApiTest, StyleSheetsFromTextAndFileAreKeptAndSaved) {
+  const std::string path = (root / "style.mirra").string();
+  _qeReference* d = open(path);
+  ASSERT_NE(d, nullptr);
+  char buffer[64] = {};
+  _qeString out{buffer, sizeof buffer};
+  ASSERT_TRUE(api->getStyleSheet2(engine, d, nullptr, &out));
+  EXPECT_EQ(out.byteCount, 0);
+  ASSERT_TRUE(api->save2(engine, d));
+  EXPECT_EQ(api->isModified(engine, d), 0);
+  const _qeString sheet = text("page { color: red }");
+  ASSERT_TRUE(api->setStyleSheetFromString2(engine, d, nullptr, &sheet));
+  EXPECT_EQ(api->isModified(engine, d), 1);
+  out = {buffer, sizeof buffer};
+  ASSERT_TRUE(api->getStyleSheet2(engine, d, nullptr, &out));
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(out.byteCount)), "page { color: red }");
+  std::string seen;
+  ASSERT_TRUE(api->getStyleSheet(engine, d, recordStyle, &seen));
+  EXPECT_EQ(seen, std::to_string(QE_DOCUMENT_GET_STYLE) + ":page { color: red }");
+  ASSERT_TRUE(api->save2(engine, d));
+  EXPECT_EQ(api->isModified(engine, d), 0);
+  const std::string file = (root / "sheet.css").string();
+  spit(file, "ink { width: 2 }");
+  const _qeString from = text(file.c_str());
+  ASSERT_TRUE(api->setStyleSheetFromFile2(engine, d, nullptr, &from));
+  ASSERT_TRUE(api->save2(engine, d));
+  uint32_t size = 0;
+  const std::string member = "zip://" + path + "!/style.css";
+  void* stream = qeServices(context)->files->open(context, fileSystem, member.c_str(), QE_OPEN_READ);
+  ASSERT_NE(stream, nullptr);
+  size = static_cast<uint32_t>(qeServices(context)->files->read(context, stream, buffer, sizeof buffer));
+  dropObject(stream);
+  EXPECT_EQ(std::string(buffer, size), "ink { width: 2 }");
+  const std::string missingPath = (root / "missing.css").string();
+  const _qeString missing = text(missingPath.c_str());
+  EXPECT_FALSE(api->setStyleSheetFromFile2(engine, d, nullptr, &missing));
 }
 
 }  // namespace
