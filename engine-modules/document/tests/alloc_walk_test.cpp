@@ -2,6 +2,7 @@
 // allocation seam: each run fails with a reported error or succeeds, leaks nothing, and leaves every
 // entry whole in its old or its new state.
 #include "doc_engine.h"
+#include "package/document.h"
 #include "qe/alloc_walk.h"
 
 namespace doctest {
@@ -198,6 +199,83 @@ TEST_F(AllocWalkTest, RawWritesAndSingleSaves) {
         const int64_t gen = numberIn(working + "/meta.json", "gen");
         EXPECT_TRUE(gen == 2 || gen == 5) << failAt;
         prepare();
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
+// The document over the store: creation, objects and saving.
+TEST_F(AllocWalkTest, ADocumentIsMadeFilledAndSaved) {
+  const std::string path = (root / "doc.mirra").string();
+  const std::string temporary = (root / "t").string();
+  _qeReference* d = nullptr;
+  const auto methods = [&](doc::document::Document* object) {
+    return static_cast<const doc::document::DocumentMethods*>(
+        static_cast<const QeObjectHeader*>(static_cast<void*>(object))->methods);
+  };
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        fs::remove_all(path);
+        fs::remove_all(temporary);
+        clearError();
+      },
+      [&] {
+        const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                              static_cast<int32_t>(temporary.size()), 1, 0};
+        d = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+        if (!d) return false;
+        auto* object = static_cast<doc::document::Document*>(qeServices(context)->references->resolveReference(context, d));
+        return methods(object)->addObjectFromMemory(context, object, "img.png", "abc", 3, 1) &&
+               methods(object)->addObjectReference(context, object, "aaaaaaaa", "img.png") &&
+               methods(object)->save(context, object);
+      },
+      [&](bool ok, uint64_t failAt) {
+        if (!ok && failAt) {
+          EXPECT_NE(qeGetError(engine) | error(), 0) << failAt;
+        }
+        if (d) qeReleaseObject(engine, d);
+        d = nullptr;
+        // Whatever happened, a package that exists is a valid one.
+        if (fs::exists(path)) {
+          EXPECT_TRUE(unzipTest(path)) << failAt;
+        }
+        if (ok) {
+          EXPECT_TRUE(fs::exists(path)) << failAt;
+        }
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
+TEST_F(AllocWalkTest, OpeningAPackage) {
+  const std::string path = (root / "open.mirra").string();
+  const std::string temporary = (root / "t").string();
+  {
+    const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                          static_cast<int32_t>(temporary.size()), 1, 0};
+    _qeReference* d = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+    ASSERT_NE(d, nullptr);
+    auto* object = static_cast<doc::document::Document*>(qeServices(context)->references->resolveReference(context, d));
+    const auto* m = static_cast<const doc::document::DocumentMethods*>(
+        static_cast<const QeObjectHeader*>(static_cast<void*>(object))->methods);
+    ASSERT_TRUE(m->addObjectFromMemory(context, object, "img.png", "abc", 3, 1));
+    ASSERT_TRUE(m->save(context, object));
+    qeReleaseObject(engine, d);
+  }
+  const std::string before = slurp(path);
+  _qeReference* d = nullptr;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] { clearError(); },
+      [&] {
+        const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                              static_cast<int32_t>(temporary.size()), 0, 0};
+        d = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+        return d != nullptr;
+      },
+      [&](bool, uint64_t failAt) {
+        if (d) qeReleaseObject(engine, d);
+        d = nullptr;
+        EXPECT_EQ(slurp(path), before) << failAt;
       });
   EXPECT_GT(walk.allocations, 0u);
   EXPECT_EQ(walk.failedRuns, walk.allocations);
