@@ -365,6 +365,19 @@ int32_t extractObjectToMemory(QeRef engine, QeRef d, QeRef cs, const _qeString* 
   return 1;
 }
 
+int32_t getObjectLayoutReferenceCount(QeRef engine, QeRef d, QeRef cs, const _qeString* url) {
+  Entry e;
+  if (!enter(engine, d, e)) return -1;
+  Text text(e.context, cs, url);
+  if (!text) return -1;
+  if (e.m->containsObject(e.context, e.document, text.get()) != 1) {
+    report(e.context, QE_INVALID_ARGUMENT);
+    return -1;
+  }
+  int32_t count = 0;
+  return e.m->getObjectLayoutReferenceCount(e.context, e.document, text.get(), -1, &count) ? count : -1;
+}
+
 // ---- style sheet
 
 // A byte buffer over the bytes (a copy), held for the caller.
@@ -486,7 +499,7 @@ const QeIDocumentPriv kDocumentApi = {
     setStyleSheetFromFile,
     getStyleSheet,
     getPathname,
-    [](QeRef e, QeRef d, QeRef, const _qeString*) { return refuse<int32_t>(e, d) - 1; },
+    getObjectLayoutReferenceCount,
     save2,
     saveAs2,
     saveToTemp2,

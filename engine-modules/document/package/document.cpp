@@ -930,6 +930,93 @@ void stopListening(Context* c, Document* d) {
   if (d->index && !dom(c)->removeListener(c, d->index, d)) clearError(c);
 }
 
+// ---- objects from another document and reference counts
+
+int32_t importObject(Context* c, Document* d, const char* url, Document* source, const char* sourceUrl) {
+  if (isClosed(c, d)) return 0;
+  if (!url || !sourceUrl || !source || !isA(c, source, QE_Document)) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  uint32_t hash = 0;
+  char* existing = nullptr;
+  {
+    Guard guard(c, source);
+    if (!getIndex(c, source, true)) return 0;
+    QeDomNode* object = findObject(c, source, sourceUrl);
+    if (!object) return 1;
+    hash = static_cast<uint32_t>(dom(c)->getInt64Attribute(c, object, "hash", 0));
+    char name[4096];
+    if (!entryNameOf(sourceUrl, name, sizeof name)) {
+      report(c, QE_INVALID_ARGUMENT);
+      return 0;
+    }
+    existing = storeOf(source)->getExistingPath(c, source->store, name);
+    if (!existing) {
+      clearError(c);
+      return 1;  // nothing stored: nothing to take in
+    }
+  }
+  Guard guard(c, d);
+  bool ok = getIndex(c, d, true) != nullptr;
+  char digits[QE_NUMBER_TEXT_SIZE];
+  char* renamed = nullptr;
+  const char* target = url;
+  if (ok) {
+    if (QeDomNode* present = findObject(c, d, url)) {
+      if (static_cast<uint32_t>(dom(c)->getInt64Attribute(c, present, "hash", 0)) == hash) {
+        release(c, existing);
+        return 1;
+      }
+      // Another object under that url: this one comes in under its hash's digits and the url.
+      services(c)->text->formatUnsigned(c, hash, digits);
+      target = renamed = concat(c, digits, url);
+      ok = renamed != nullptr;
+    }
+  }
+  char name[4096];
+  ok = ok && entryNameOf(target, name, sizeof name) && storeOf(d)->importFile(c, d->store, name, nullptr, existing) &&
+       registerObject(c, d, target, hash);
+  release(c, renamed);
+  release(c, existing);
+  return ok ? 1 : 0;
+}
+
+// From the relation cache only: its page records must be of version 4 or more. Counting from the
+// pages' layouts comes with the pages.
+int32_t getObjectLayoutReferenceCount(Context* c, Document* d, const char* url, int32_t pageIndex, int32_t* count) {
+  if (isClosed(c, d)) return 0;
+  if (!url || !count) {
+    report(c, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  Guard guard(c, d);
+  *count = 0;
+  if (!getIndex(c, d, true)) return 0;
+  if (!findObject(c, d, url)) return 1;
+  Json j;
+  if (!relationsOf(c, d, j)) return 0;
+  QeJsonNode* pageRecords = memberObject(c, j, j.root, "pages", false);
+  QeDomNode* pages = section(c, d->index, "pages");
+  const int32_t total = dom(c)->countChildElements(c, pages, "page");
+  QeJsonNode* objects = memberObject(c, j, j.root, "objects", false);
+  QeJsonNode* byUrl = objects ? memberObject(c, j, objects, url, false) : nullptr;
+  int64_t sum = 0;
+  for (int32_t i = 0; i < total; ++i) {
+    if (pageIndex >= 0 && i != pageIndex) continue;
+    const char* id = attributeText(c, dom(c)->childElementAt(c, pages, "page", i), "id");
+    QeJsonNode* record = id && pageRecords ? memberObject(c, j, pageRecords, id, false) : nullptr;
+    if (!record || integerOf(c, j, record, "version", 0) < 4) {
+      report(c, QE_INVALID_OPERATION);
+      return 0;
+    }
+    QeJsonNode* references = byUrl ? memberObject(c, j, byUrl, id, false) : nullptr;
+    sum += integerOf(c, j, references, "refCount", 0);
+  }
+  *count = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+  return 1;
+}
+
 // ---- style sheet ("style.css", raw bytes)
 
 int32_t setStyleSheet(Context* c, Document* d, void* source) {
@@ -1153,7 +1240,7 @@ const DocumentMethods kMethods = {
     getFileStore, setTemporaryDirectory, getTemporaryDirectory, isModified, save, saveAs, saveToTemp,
     saveMetadataToTemp, discardChanges, getMetadata, setMetadata, getPageCount, getPageIdAt, {}, removePage,
     movePage, containsObject, removeObject, addObject, addObjectFromMemory, extractObjectTo, extractObjectToMemory,
-    {}, nullptr, setPageObjectReferences, addObjectReference, removeObjectReference, getObjectPageRecord, {},
+    importObject, {}, getObjectLayoutReferenceCount, setPageObjectReferences, addObjectReference, removeObjectReference, getObjectPageRecord, {},
     setStyleSheet, getStyleSheet, getPathname, setPageRelationVersion, markPageRemoved, {},
 };
 const QeConstructorTable kConstructors = {construct, nullptr, constructWithParams, nullptr};

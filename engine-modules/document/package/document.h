@@ -37,8 +37,9 @@ struct DocumentMethods {
   int32_t (*addObjectFromMemory)(Context*, Document*, const char*, const void*, uint32_t, int32_t);  // 25
   int32_t (*extractObjectTo)(Context*, Document*, const char*, const char*);                        // 26
   int32_t (*extractObjectToMemory)(Context*, Document*, const char*, void*, uint32_t*);              // 27
-  const void* slots28to30[3];                                                                         // 28-30
-  const void* getObjectLayoutReferenceCount;                                                          // 31
+  int32_t (*importObject)(Context*, Document*, const char*, Document*, const char*);                  // 28
+  const void* slots29to30[2];                                                                         // 29-30
+  int32_t (*getObjectLayoutReferenceCount)(Context*, Document*, const char*, int32_t, int32_t*);      // 31
   int32_t (*setPageObjectReferences)(Context*, Document*, const char*, const char* const*, int32_t);  // 32
   int32_t (*addObjectReference)(Context*, Document*, const char*, const char*);                       // 33
   int32_t (*removeObjectReference)(Context*, Document*, const char*, const char*);                    // 34

@@ -401,5 +401,59 @@ TEST_F(DocumentTest, PageElementsKeepTheirRelationRecords) {
   dropObject(expected);
 }
 
+TEST_F(DocumentTest, ObjectsTakenFromAnotherDocumentKeepTheirHashAndGiveWayToAnother) {
+  void* a = create((root / "a.mirra").string(), (root / "ta").string());
+  void* b = create((root / "b.mirra").string(), (root / "tb").string());
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(m(a)->addObjectFromMemory(context, doc(a), "img.png", "abc", 3, 1));
+  ASSERT_TRUE(m(b)->addObjectFromMemory(context, doc(b), "img.png", "xyz", 3, 1));
+  ASSERT_TRUE(m(b)->importObject(context, doc(b), "img.png", doc(a), "img.png")) << std::hex << error();
+  // "abc" hashes to 852579327: it comes in under those digits.
+  EXPECT_EQ(m(b)->containsObject(context, doc(b), "852579327img.png"), 1);
+  char buffer[8] = {};
+  uint32_t size = sizeof buffer;
+  ASSERT_TRUE(m(b)->extractObjectToMemory(context, doc(b), "852579327img.png", buffer, &size));
+  EXPECT_EQ(std::string(buffer, size), "abc");
+  size = sizeof buffer;
+  ASSERT_TRUE(m(b)->extractObjectToMemory(context, doc(b), "img.png", buffer, &size));
+  EXPECT_EQ(std::string(buffer, size), "xyz");
+  // The same bytes again: nothing to copy. An object the source does not list: nothing to do.
+  ASSERT_TRUE(m(a)->importObject(context, doc(a), "img.png", doc(a), "img.png"));
+  ASSERT_TRUE(m(b)->importObject(context, doc(b), "none.png", doc(a), "none.png"));
+  EXPECT_EQ(m(b)->containsObject(context, doc(b), "none.png"), 0);
+}
+
+TEST_F(DocumentTest, ReferenceCountsComeFromRecordsOfVersionFourOrMore) {
+  void* d = create((root / "count.mirra").string(), (root / "t").string());
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(m(d)->addObjectFromMemory(context, doc(d), "img.png", "abc", 3, 1));
+  void* store = m(d)->getFileStore(context, doc(d));
+  void* index = nullptr;
+  ASSERT_TRUE(DocEngineTest::store(store)->getObject(context, store, "index.[xml|bdom]", nullptr, nullptr, 1, &index));
+  const QeDomServices* dom = qeServices(context)->dom;
+  QeDomNode* pages = dom->firstChildElement(
+      context, dom->firstChildElement(context, dom->documentNode(context, index), "document"), "pages");
+  for (const char* id : {"aaaaaaaa", "bbbbbbbb"}) {
+    QeDomNode* page = dom->createElement(context, index, "page");
+    ASSERT_TRUE(dom->setTextAttribute(context, page, "id", id));
+    ASSERT_TRUE(dom->appendChild(context, pages, page));
+  }
+  ASSERT_TRUE(m(d)->addObjectReference(context, doc(d), "aaaaaaaa", "img.png"));
+  ASSERT_TRUE(m(d)->addObjectReference(context, doc(d), "aaaaaaaa", "img.png"));
+  ASSERT_TRUE(m(d)->addObjectReference(context, doc(d), "bbbbbbbb", "img.png"));
+  int32_t count = -1;
+  ASSERT_TRUE(m(d)->getObjectLayoutReferenceCount(context, doc(d), "img.png", 0, &count));
+  EXPECT_EQ(count, 2);
+  ASSERT_TRUE(m(d)->getObjectLayoutReferenceCount(context, doc(d), "img.png", -1, &count));
+  EXPECT_EQ(count, 3);
+  ASSERT_TRUE(m(d)->getObjectLayoutReferenceCount(context, doc(d), "other.png", -1, &count));
+  EXPECT_EQ(count, 0);
+  // A page whose record is older cannot be counted from the cache.
+  ASSERT_TRUE(m(d)->setPageRelationVersion(context, doc(d), "bbbbbbbb", 3));
+  clearError();
+  EXPECT_FALSE(m(d)->getObjectLayoutReferenceCount(context, doc(d), "img.png", -1, &count));
+  EXPECT_NE(error(), 0);
+}
+
 }  // namespace
 }  // namespace doctest
