@@ -521,7 +521,7 @@ int32_t saveAs(Context* c, Document* d, const char* path) {
   char* pending = concat(c, path, ".tmp");
   char* pendingUrl = pending ? package::archiveUrlFor(c, d->fileSystem, pending) : nullptr;
   char* finalUrl = package::archiveUrlFor(c, d->fileSystem, path);
-  char* folder = package::workingDirectoryFor(c, path, d->pathname ? nullptr : d->temporaryDirectory);
+  char* folder = package::workingDirectoryFor(c, path, d->temporaryDirectory);
   char* oldUrl = duplicateText(c, storeOf(d)->getArchive(c, d->store));
   char* oldFolder = duplicateText(c, storeOf(d)->getWorkingDirectory(c, d->store));
   bool ok = pending && pendingUrl && finalUrl && folder && files(c)->unlink(c, d->fileSystem, pending) &&
@@ -541,6 +541,11 @@ int32_t saveAs(Context* c, Document* d, const char* path) {
       d->pathname = copy;
     }
     markSaved(c, d);
+    // The old working folder's files were copied: left behind, another document of the same name
+    // would read them as its own.
+    if (oldFolder && !samePath(c, oldFolder, folder) && isOurWorkingFolder(c, d, oldFolder) &&
+        !files(c)->rmdir(c, d->fileSystem, oldFolder, QE_RMDIR_RECURSIVE))
+      clearError(c);
   } else {
     // The old paths stay.
     const int32_t code = services(c)->memory->exchangeError(c, 0);

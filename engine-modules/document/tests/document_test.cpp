@@ -34,6 +34,8 @@ class DocumentTest : public DocEngineTest {
     references.push_back(reference);
     return qeServices(context)->references->resolveReference(context, reference);
   }
+  // A new document without a path whose temporary folder is the test's own.
+  void* createUnnamed() { return create("", (root / "t").string()); }
   static const DocumentMethods* m(void* d) {
     return static_cast<const DocumentMethods*>(static_cast<const QeObjectHeader*>(d)->methods);
   }
@@ -126,15 +128,19 @@ TEST_F(DocumentTest, InterfacesAndProperties) {
 }
 
 TEST_F(DocumentTest, ANewDocumentIsSavedAsExactlyItsIndexMetadataAndRelations) {
-  void* d = createNew();
+  void* plain = createNew();
+  ASSERT_NE(plain, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(m(plain)->getPageCount(context, doc(plain)), 0);
+  EXPECT_EQ(m(plain)->isModified(context, doc(plain)), 1);
+  if (!m(plain)->getTemporaryDirectory(context, doc(plain))) {
+    clearError();
+    EXPECT_FALSE(m(plain)->addObjectFromMemory(context, doc(plain), "img.png", "abc", 3, 1));
+    EXPECT_EQ(error(), QE_INVALID_STATE);
+  }
+  void* d = createUnnamed();
   ASSERT_NE(d, nullptr) << std::hex << qeGetError(engine);
   EXPECT_EQ(m(d)->getPageCount(context, doc(d)), 0);
   EXPECT_EQ(m(d)->isModified(context, doc(d)), 1);
-  if (!m(d)->getTemporaryDirectory(context, doc(d))) {
-    clearError();
-    EXPECT_FALSE(m(d)->addObjectFromMemory(context, doc(d), "img.png", "abc", 3, 1));
-    EXPECT_EQ(error(), QE_INVALID_STATE);
-  }
   const std::string path = (root / "new.mirra").string();
   ASSERT_TRUE(m(d)->saveAs(context, doc(d), path.c_str())) << std::hex << error();
   EXPECT_TRUE(unzipTest(path));
@@ -167,7 +173,7 @@ TEST_F(DocumentTest, ANewDocumentIsSavedAsExactlyItsIndexMetadataAndRelations) {
 }
 
 TEST_F(DocumentTest, SaveAsOverAFolderIsRefusedAndOverAFileReplacesItWhole) {
-  void* d = createNew();
+  void* d = createUnnamed();
   ASSERT_NE(d, nullptr);
   const fs::path folder = root / "folder.mirra";
   spit(folder / "keep.txt", "mine");
@@ -453,6 +459,22 @@ TEST_F(DocumentTest, ReferenceCountsComeFromRecordsOfVersionFourOrMore) {
   clearError();
   EXPECT_FALSE(m(d)->getObjectLayoutReferenceCount(context, doc(d), "img.png", -1, &count));
   EXPECT_NE(error(), 0);
+}
+
+TEST_F(DocumentTest, SaveAsTakesTheWorkingFilesAlongAndLeavesNoneBehind) {
+  const std::string temporary = (root / "t").string();
+  const QeDocumentParameters parameters{0, nullptr, 0, temporary.c_str(), static_cast<int32_t>(temporary.size()), 0, 0};
+  _qeReference* reference = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+  ASSERT_NE(reference, nullptr) << std::hex << qeGetError(engine);
+  references.push_back(reference);
+  void* d = qeServices(context)->references->resolveReference(context, reference);
+  ASSERT_TRUE(m(d)->addObjectFromMemory(context, doc(d), "img.png", "abc", 3, 1)) << std::hex << error();
+  EXPECT_TRUE(fs::exists(fs::path(temporary) / "document-files" / "objects" / "img.png"));
+  const std::string path = (root / "named.mirra").string();
+  ASSERT_TRUE(m(d)->saveAs(context, doc(d), path.c_str())) << std::hex << error();
+  EXPECT_FALSE(fs::exists(fs::path(temporary) / "document-files"));
+  EXPECT_EQ(members(path), (std::vector<std::string>{"index.xml", "meta.json", "objects/img.png", "rel.json"}));
+  EXPECT_EQ(listFiles(temporary), std::vector<std::string>{});
 }
 
 }  // namespace
