@@ -131,7 +131,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_IPageDirectUpdateListener),
     publicInterface(QE_ILayoutItemFactory),
     publicInterface(QE_IAnalyzerInspector),
-    type(T, QE_DocumentCodec, kCodecBase, P),
+    type(T, QE_DocumentCodec, kCodecBase, &kDocumentCodecClass),
     type(T, QE_FileStore, kBase, &kFileStoreClass),
     type(T, QE_DocumentIndexSchema, kSchemaBase, P),
     type(T, QE_PageSchema, kSchemaBase, P, S),

@@ -7,6 +7,7 @@ namespace doc {
 
 extern const QeClassRecord kFileStoreClass;
 extern const QeClassRecord kDocumentClass;
+extern const QeClassRecord kDocumentCodecClass;
 extern const QeIDocumentPriv kDocumentApi;
 // Types whose Parts a later issue builds: they register, but cannot be created yet.
 extern const QeClassRecord kPendingClass;

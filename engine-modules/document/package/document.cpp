@@ -1055,14 +1055,16 @@ void* getStyleSheet(Context* c, Document* d) {
 void destroy(Context* c, void* object);
 
 bool initialise(Context* c, Document* d, const char* path, const char* temporaryDirectory, bool createParents,
-                bool truncate) {
+                bool truncate, void* mediaManager = nullptr) {
   d->autoCleanup = 1;
   if (!services(c)->locks->initLock(&d->lock)) {
     report(c, QE_OUT_OF_MEMORY);
     return false;
   }
-  d->fileSystem = hold(c, files(c)->getDefaultFileSystem(c));
-  d->mediaManager = hold(c, services(c)->media->getDefaultMediaManager(c));
+  // The open form brings its media manager, and with it the file system it reads.
+  d->mediaManager = hold(c, mediaManager ? mediaManager : services(c)->media->getDefaultMediaManager(c));
+  d->fileSystem = hold(c, mediaManager ? services(c)->media->getFileSystem(c, mediaManager)
+                                       : files(c)->getDefaultFileSystem(c));
   if (!d->fileSystem || !d->mediaManager) return false;
   d->temporaryDirectory = temporaryDirectory && *temporaryDirectory ? duplicateText(c, temporaryDirectory)
                                                                    : files(c)->getTempDir(c, d->fileSystem);
@@ -1141,8 +1143,14 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
   bool createParents = false, truncate = false;
   char* ownedPath = nullptr;
   char* ownedTemporary = nullptr;
+  void* mediaManager = nullptr;
   if (byteSize == static_cast<int32_t>(sizeof(QeDocumentOpenParameters)) && parameters) {
     path = static_cast<const QeDocumentOpenParameters*>(parameters)->path;
+    mediaManager = static_cast<const QeDocumentOpenParameters*>(parameters)->mediaManager;
+    if (mediaManager && !isA(c, mediaManager, QE_MediaManager)) {
+      report(c, QE_INVALID_ARGUMENT);
+      return 0;
+    }
   } else if (byteSize == static_cast<int32_t>(sizeof(QeDocumentParameters)) && parameters) {
     const auto* block = static_cast<const QeDocumentParameters*>(parameters);
     if ((!block->path && block->pathByteCount) || block->pathByteCount < 0 ||
@@ -1167,7 +1175,7 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
   }
   auto* d = static_cast<Document*>(object);
   std::memset(reinterpret_cast<unsigned char*>(d) + sizeof(QeObjectHeader), 0, sizeof(Document) - sizeof(QeObjectHeader));
-  const bool ok = initialise(c, d, path, temporary, createParents, truncate);
+  const bool ok = initialise(c, d, path, temporary, createParents, truncate, mediaManager);
   release(c, ownedPath);
   release(c, ownedTemporary);
   if (ok) return 1;

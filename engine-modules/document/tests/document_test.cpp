@@ -477,5 +477,45 @@ TEST_F(DocumentTest, SaveAsTakesTheWorkingFilesAlongAndLeavesNoneBehind) {
   EXPECT_EQ(listFiles(temporary), std::vector<std::string>{});
 }
 
+TEST_F(DocumentTest, TheCodecNamesTheThreeKindsAndOpensPackages) {
+  void* codec = qeServices(context)->types->createObject(context, QE_DocumentCodec);
+  ASSERT_NE(codec, nullptr) << std::hex << error();
+  qeServices(context)->holds->retainObject(context, codec);
+  const auto* c = static_cast<const QeDocumentCodecMethods*>(static_cast<const QeObjectHeader*>(codec)->methods);
+  EXPECT_STREQ(c->getInfo(context, codec)->mediaType, "application/vnd.velinor.qorvi");
+  EXPECT_STREQ(c->getInfo(context, codec)->fileExtensions, ".qorvi");
+  EXPECT_EQ(c->word3(context, codec), 0);
+  EXPECT_EQ(c->producedType(context, codec), QE_Document);
+  EXPECT_EQ(c->furtherKindCount(context, codec), 2);
+  struct Kind {
+    int32_t n;
+    const char* description;
+    const char* extension;
+  };
+  for (const Kind k : {Kind{0, "Velinor Mirra Document", ".mirra"}, Kind{1, "Velinor Notes Document", ".notes"}}) {
+    void* other = c->codecForKind(context, codec, k.n);
+    ASSERT_NE(other, nullptr) << k.n;
+    qeServices(context)->holds->retainObject(context, other);
+    EXPECT_STREQ(c->getInfo(context, other)->name, k.description);
+    EXPECT_STREQ(c->getInfo(context, other)->fileExtensions, k.extension);
+    dropObject(other);
+  }
+  clearError();
+  EXPECT_EQ(c->codecForKind(context, codec, 2), nullptr);
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+
+  const std::string path = (root / "opened.notes").string();
+  ASSERT_NO_FATAL_FAILURE(writePackage(path, {"aaaaaaaa", "bbbbbbbb"}));
+  void* d = c->open(context, codec, path.c_str(), mediaManager);
+  ASSERT_NE(d, nullptr) << std::hex << error();
+  qeServices(context)->holds->retainObject(context, d);
+  EXPECT_EQ(pageIds(d), (std::vector<std::string>{"aaaaaaaa", "bbbbbbbb"}));
+  dropObject(d);
+  clearError();
+  EXPECT_EQ(c->open(context, codec, (root / "none.notes").c_str(), mediaManager), nullptr);
+  EXPECT_NE(error(), 0);
+  dropObject(codec);
+}
+
 }  // namespace
 }  // namespace doctest

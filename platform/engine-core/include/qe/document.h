@@ -9,6 +9,7 @@
 
 #include <stdbool.h>
 
+#include "qe/fs.h"
 #include "qe/module.h"
 #include "qe/qe.h"
 
@@ -250,6 +251,37 @@ typedef struct QeObjectIteratorParameters {
   uint8_t includeEvents;
   uint32_t pageFilter;
 } QeObjectIteratorParameters;
+
+/* ---- Document codec (QE_DocumentCodec, 3250; parent: the codec base 203) ------------------------ */
+
+typedef enum QeDocumentKind { QE_DOCUMENT_QORVI = 0, QE_DOCUMENT_MIRRA = 1, QE_DOCUMENT_NOTES = 2 } QeDocumentKind;
+
+/* Creation block: the kind (an instance made without one is kind 0). */
+typedef struct QeDocumentCodecParameters {
+  uint32_t kind;
+} QeDocumentCodecParameters;
+
+/* The codec's method table, by the codec base's words (word w is slot w - 2); the words a document
+ * codec leaves to the base are reserved here. */
+typedef struct QeDocumentCodecMethods {
+  QeMethodTableHeader header;
+  const QeCodecInfo* (*getInfo)(QeModuleContext* c, void* codec);       /* word 2: description record */
+  int32_t (*word3)(QeModuleContext* c, void* codec);                      /* word 3: 0 */
+  int32_t (*producedType)(QeModuleContext* c, void* codec);               /* word 4: QE_Document */
+  const void* streamWords5to6[2];
+  /* word 7: a new document (unheld) over the package at path, through the media manager */
+  void* (*open)(QeModuleContext* c, void* codec, const char* path, void* mediaManager);
+  const void* streamWords8to11[4];
+  const void* word12;
+  const void* streamWords13to17[5];
+  int32_t (*furtherKindCount)(QeModuleContext* c, void* codec);           /* word 18: 2 */
+  void* (*codecForKind)(QeModuleContext* c, void* codec, int32_t n);      /* word 19: kind n + 1 (unheld) */
+} QeDocumentCodecMethods;
+
+QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, getInfo, 0);
+QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, open, 5);
+QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, furtherKindCount, 16);
+QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, codecForKind, 17);
 
 /* The document module's published tables (context word 8): entry 0 is the content processor's table. */
 typedef struct QeDocumentHookTable {
