@@ -218,5 +218,37 @@ TEST_F(DocumentApiTest, StyleSheetsFromTextAndFileAreKeptAndSaved) {
   EXPECT_FALSE(api->setStyleSheetFromFile2(engine, d, nullptr, &missing));
 }
 
+TEST_F(DocumentApiTest, PackagesOfTheThreeKindsOpenThroughLoadObjectFromFile) {
+  // A package saved once, under each kind's extension.
+  for (const char* extension : {".qorvi", ".mirra", ".notes"}) {
+    const std::string path = (root / (std::string("book") + extension)).string();
+    _qeReference* made = open(path);
+    ASSERT_NE(made, nullptr);
+    QeBlob blob{const_cast<char*>("abc"), 3};
+    const _qeString url = text("img.png");
+    ASSERT_TRUE(api->addObjectFromMemory(engine, made, nullptr, &url, &blob));
+    ASSERT_TRUE(api->save2(engine, made)) << std::hex << qeGetError(engine);
+    const _qeString name = text(path.c_str());
+    _qeReference* loaded = qeLoadObjectFromFile(engine, nullptr, &name, nullptr);
+    ASSERT_NE(loaded, nullptr) << extension << " " << std::hex << qeGetError(engine) << " " << message();
+    EXPECT_EQ(api->getPageCount(engine, loaded), 0) << extension;
+    EXPECT_EQ(api->containsObject(engine, loaded, nullptr, &url), 1) << extension;
+    qeReleaseObject(engine, loaded);
+  }
+  // By media type, whatever the name.
+  const std::string other = (root / "other.bin").string();
+  fs::copy_file(root / "book.notes", other);
+  const _qeString name = text(other.c_str());
+  const _qeString type = text("application/vnd.velinor.notes");
+  _qeReference* loaded = qeLoadObjectFromFile(engine, nullptr, &name, &type);
+  ASSERT_NE(loaded, nullptr) << std::hex << qeGetError(engine) << " " << message();
+  qeReleaseObject(engine, loaded);
+  const std::string unknown = (root / "book.unknown").string();
+  fs::copy_file(root / "book.notes", unknown);
+  const _qeString unknownName = text(unknown.c_str());
+  EXPECT_EQ(qeLoadObjectFromFile(engine, nullptr, &unknownName, nullptr), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_UNSUPPORTED_SERIALIZATION);
+}
+
 }  // namespace
 }  // namespace doctest

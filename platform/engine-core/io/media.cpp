@@ -11,6 +11,7 @@
 #include "kernel/alloc_seam.h"
 #include "kernel/entry.h"
 #include "io.h"
+#include "module_codecs.h"
 #include "objects.h"
 #include "path.h"
 
@@ -566,6 +567,9 @@ bool loadObject(Engine& engine, ObjectRecord* manager, const std::string& path, 
   splitMediaType(mediaType, base, options);
   const QeMediaHandlerSpec* spec = findHandler(engine, mediaType, base.empty() ? path : "", 0);
   if (!spec || !spec->load) {
+    // Packages that a module codec opens from their path.
+    bool found = false;
+    if (openWithModuleCodec(engine, manager, path, base, loaded, found) || found) return *loaded != nullptr;
     setError(&engine, QE_UNSUPPORTED_SERIALIZATION, "no media handler can load \"%s\"%s%s", path.c_str(),
              base.empty() ? "" : " as ", base.c_str());
     return false;
