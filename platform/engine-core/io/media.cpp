@@ -17,7 +17,7 @@
 
 namespace qecore::io {
 
-extern const QeMediaHandlerSpec kJsonHandler, kXmlHandler;
+extern const QeMediaHandlerSpec kJsonHandler, kXmlHandler, kBdomHandler;
 
 namespace {
 
@@ -512,7 +512,7 @@ std::vector<const QeMediaHandlerSpec*> handlers(Engine& engine) {
   std::lock_guard<std::mutex> lock(table.mutex);
   std::vector<const QeMediaHandlerSpec*> list = table.byEngine[engine.serial];
   std::reverse(list.begin(), list.end());
-  list.insert(list.end(), {&kJsonHandler, &kXmlHandler, &kRawHandler});
+  list.insert(list.end(), {&kJsonHandler, &kXmlHandler, &kBdomHandler, &kRawHandler});
   return list;
 }
 
