@@ -123,6 +123,17 @@ void* getIndex(Context* c, Document* d, bool create) {
       storeOf(d)->unload(c, d->store, kIndexName);
       return nullptr;
     }
+    // Loaded without a history of its own: the document gives it one.
+    if (!implementation(c, loaded, QE_IVersionable) || !services(c)->history->historyOf(c, loaded)) {
+      clearError(c);
+      void* history = services(c)->types->createObject(c, QE_HistoryManager);
+      const bool attached = history && hold(c, history) && dom(c)->setHistory(c, loaded, history);
+      drop(c, history);
+      if (!attached) {
+        storeOf(d)->unload(c, d->store, kIndexName);
+        return nullptr;
+      }
+    }
     d->index = hold(c, loaded);
     d->savedIndexVersion = store::versionOf(c, loaded);
     if (!removeOrphans(c, d)) return nullptr;

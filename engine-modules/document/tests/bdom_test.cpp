@@ -127,5 +127,27 @@ TEST_F(BdomTest, UnderPolicyOneTheIndexIsStoredAndReadBackAsBdom) {
   qeReleaseObject(engine, reference);
 }
 
+TEST_F(BdomTest, NohistLoadsTreesWithoutAHistoryOfTheirOwn) {
+  void* tree = qeServices(context)->types->createObject(context, QE_DomTree);
+  qeServices(context)->holds->retainObject(context, tree);
+  QeDomNode* top = dom()->createElement(context, tree, "a");
+  ASSERT_TRUE(dom()->appendChild(context, dom()->documentNode(context, tree), top));
+  for (const char* name : {"t.xml", "t.bdom"}) {
+    const std::string path = (root / name).string();
+    ASSERT_TRUE(qeServices(context)->media->store(context, mediaManager, tree, path.c_str(), nullptr, nullptr));
+    const std::string type = std::string(std::string(name) == "t.xml" ? "application/xml" : "application/vnd.velinor.bdom");
+    for (const bool nohist : {false, true}) {
+      void* loaded = qeServices(context)->media->load(context, mediaManager, path.c_str(),
+                                                      (type + (nohist ? ";nohist" : "")).c_str(), nullptr);
+      ASSERT_NE(loaded, nullptr) << name;
+      void* history = qeServices(context)->history->historyOf(context, loaded);
+      clearError();
+      EXPECT_EQ(history == nullptr, nohist) << name;
+      dropObject(loaded);
+    }
+  }
+  dropObject(tree);
+}
+
 }  // namespace
 }  // namespace doctest

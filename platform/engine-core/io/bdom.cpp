@@ -15,6 +15,9 @@
 #include "qe/dom.h"
 
 namespace qecore::io {
+
+void* newLoadedTree(QeModuleContext* context, const char* options);  // handlers.cpp
+
 namespace {
 
 constexpr int32_t kDomTree = 3020;
@@ -181,7 +184,7 @@ bool readNode(QeModuleContext* c, const QeDomServices* dom, void* tree, QeDomNod
   return true;
 }
 
-void* loadBdom(QeModuleContext* context, const void* bytes, uint32_t byteCount, const char*, void*) {
+void* loadBdom(QeModuleContext* context, const void* bytes, uint32_t byteCount, const char* options, void*) {
   const QeServiceDirectory* services = qeServices(context);
   Engine& engine = *Engine::fromContext(context);
   Reader r{static_cast<const unsigned char*>(bytes), static_cast<const unsigned char*>(bytes) + byteCount};
@@ -195,7 +198,7 @@ void* loadBdom(QeModuleContext* context, const void* bytes, uint32_t byteCount, 
     setError(&engine, QE_IO_FAILURE, "a binary DOM of another version or a damaged one");
     return nullptr;
   }
-  void* tree = services->types->createObject(context, kDomTree);
+  void* tree = newLoadedTree(context, options);
   if (!tree) return nullptr;
   QeDomNode* top = services->dom->documentNode(context, tree);
   bool ok = top != nullptr;
