@@ -281,5 +281,47 @@ TEST_F(AllocWalkTest, OpeningAPackage) {
   EXPECT_EQ(walk.failedRuns, walk.allocations);
 }
 
+TEST_F(AllocWalkTest, ABinaryDomIsReadAndAPackageOpenedByItsExtension) {
+  // A package whose index is index.bdom, saved under policy 1.
+  const std::string path = (root / "walk.notes").string();
+  const std::string temporary = (root / "t").string();
+  const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                        static_cast<int32_t>(temporary.size()), 1, 0};
+  _qeReference* made = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+  ASSERT_NE(made, nullptr);
+  void* object = qeServices(context)->references->resolveReference(context, made);
+  int32_t one = 1;
+  const QePropertyDescriptor* descriptor = nullptr;
+  void* holder = nullptr;
+  ASSERT_TRUE(qeServices(context)->objects->getProperty(context, object, QE_DOCUMENT_PROPERTY_STORAGE_POLICY,
+                                                        &descriptor, &holder));
+  descriptor->set(context, holder, &one);
+  const auto* api = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+  QeBlob blob{const_cast<char*>("abc"), 3};
+  const _qeString url{"img.png", 7};
+  ASSERT_TRUE(api->addObjectFromMemory(engine, made, nullptr, &url, &blob));
+  ASSERT_TRUE(api->save2(engine, made));
+  qeReleaseObject(engine, made);
+  const std::string before = slurp(path);
+  const _qeString name{path.c_str(), static_cast<int32_t>(path.size())};
+  _qeReference* loaded = nullptr;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] { clearError(); },
+      [&] { return (loaded = qeLoadObjectFromFile(engine, nullptr, &name, nullptr)) != nullptr; },
+      [&](bool ok, uint64_t failAt) {
+        if (!ok && failAt) {
+          EXPECT_NE(qeGetError(engine), 0) << failAt;
+        }
+        if (ok) {
+          EXPECT_EQ(api->containsObject(engine, loaded, nullptr, &url), 1) << failAt;
+        }
+        if (loaded) qeReleaseObject(engine, loaded);
+        loaded = nullptr;
+        EXPECT_EQ(slurp(path), before) << failAt;
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
 }  // namespace
 }  // namespace doctest
