@@ -1,5 +1,6 @@
 // Shared helpers and the class record of the types that are not built yet.
 #include "module/tables.h"
+#include "qe/dom.h"
 
 namespace doc {
 
@@ -32,6 +33,13 @@ const QeMethodTableHeader kPendingMethods = {pendingDestroy, nullptr};
 }  // namespace
 
 const QeClassRecord kPendingClass = {pendingSize, &kPendingMethods, nullptr, nullptr, nullptr, nullptr};
+
+namespace {
+// The DOM reads word 2 (the namespace) of every schema type: a schema not built yet names none.
+const QeDomSchemaMethods kPendingSchemaMethods = {{pendingDestroy, nullptr}, nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr,                  nullptr, nullptr, nullptr};
+}  // namespace
+const QeClassRecord kPendingSchemaClass = {pendingSize, &kPendingSchemaMethods, nullptr, nullptr, nullptr, nullptr};
 const PendingTable kPendingFunctions = {};
 
 }  // namespace doc

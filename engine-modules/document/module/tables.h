@@ -8,9 +8,11 @@ namespace doc {
 extern const QeClassRecord kFileStoreClass;
 extern const QeClassRecord kDocumentClass;
 extern const QeClassRecord kDocumentCodecClass;
+extern const QeClassRecord kIndexSchemaClass;
 extern const QeIDocumentPriv kDocumentApi;
 // Types whose Parts a later issue builds: they register, but cannot be created yet.
 extern const QeClassRecord kPendingClass;
+extern const QeClassRecord kPendingSchemaClass;
 // Static and internal tables not built yet: a placeholder so that descriptors that must carry a table
 // still carry one.
 struct PendingTable {

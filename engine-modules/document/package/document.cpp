@@ -90,8 +90,15 @@ const char* attributeText(Context* c, const QeDomNode* element, const char* name
 // An index is the root "document" in the document namespace with its two sections.
 bool isValidIndex(Context* c, void* tree) {
   QeDomNode* r = root(c, tree);
-  return r && sameText(attributeText(c, r, "xmlns"), kIndexNamespace) && section(c, tree, "pages") &&
-         section(c, tree, "objects");
+  if (!r || !sameText(attributeText(c, r, "xmlns"), kIndexNamespace) || !section(c, tree, "pages") ||
+      !section(c, tree, "objects"))
+    return false;
+  // The root's class must be the index schema's.
+  void* schema = nullptr;
+  const QeDomElementClass* rootClass = dom(c)->elementClass(c, r, &schema);
+  const bool ours = rootClass && schema && isA(c, schema, QE_DocumentIndexSchema);
+  clearError(c);
+  return ours;
 }
 
 void* newIndex(Context* c) {

@@ -517,5 +517,28 @@ TEST_F(DocumentTest, TheCodecNamesTheThreeKindsAndOpensPackages) {
   dropObject(codec);
 }
 
+TEST_F(DocumentTest, TheIndexSchemaGivesTheRootItsClassAndPagesTheirIdentifier) {
+  void* d = create((root / "schema.mirra").string(), (root / "t").string());
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(m(d)->getPageCount(context, doc(d)), 0);
+  void* store = m(d)->getFileStore(context, doc(d));
+  void* index = nullptr;
+  ASSERT_TRUE(DocEngineTest::store(store)->getObject(context, store, "index.[xml|bdom]", nullptr, nullptr, 1, &index));
+  const QeDomServices* dom = qeServices(context)->dom;
+  QeDomNode* top = dom->firstChildElement(context, dom->documentNode(context, index), "document");
+  void* schema = nullptr;
+  const QeDomElementClass* rootClass = dom->elementClass(context, top, &schema);
+  ASSERT_NE(rootClass, nullptr);
+  EXPECT_STREQ(rootClass->name, "document");
+  EXPECT_TRUE(qeServices(context)->objects->isInstanceOf(context, schema, QE_DocumentIndexSchema));
+  QeDomNode* pages = dom->firstChildElement(context, top, "pages");
+  QeDomNode* page = dom->createElement(context, index, "page");
+  ASSERT_TRUE(dom->setTextAttribute(context, page, "id", "aaaaaaaa"));
+  ASSERT_TRUE(dom->setTextAttribute(context, page, "url", "x"));
+  ASSERT_TRUE(dom->appendChild(context, pages, page));
+  EXPECT_NE(dom->isIdentifier(context, dom->getAttributeNode(context, page, "id")), 0);
+  EXPECT_EQ(dom->isIdentifier(context, dom->getAttributeNode(context, page, "url")), 0);
+}
+
 }  // namespace
 }  // namespace doctest
