@@ -342,5 +342,73 @@ TEST_F(CrashTest, AChildKilledWhileSavingLeavesAWholeSaveAndAValidPackage) {
   EXPECT_GT(last, 0);
 }
 
+// A document saved again and again through its interface, killed at random: what opens holds the
+// metadata and the style sheet of one save.
+TEST_F(CrashTest, ADocumentKilledWhileSavingOpensWithOneWholeSave) {
+  const std::string path = (root / "book.notes").string(), temporary = (root / "t").string();
+  const auto* api = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+  ASSERT_NE(api, nullptr);
+  const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                        static_cast<int32_t>(temporary.size()), 1, 0};
+  // Saves generation `gen` into an open document: metadata {"gen": gen} and an object holding the digits.
+  const auto save = [&](_qeReference* d, int64_t gen) {
+    void* meta = json(R"({"gen": 0})");
+    setNumber(meta, "gen", gen);
+    _qeReference* metaReference = qeServices(context)->references->newReference(context, meta, 0);
+    dropObject(meta);
+    const std::string digits = std::to_string(gen);
+    const _qeString sheet{digits.data(), static_cast<int32_t>(digits.size())};
+    // Both are objects the save commits together (raw object writes go to the working folder at once).
+    const bool ok = api->setMetadata2(engine, d, metaReference) &&
+                    api->setStyleSheetFromString2(engine, d, nullptr, &sheet) && api->save2(engine, d);
+    qeReleaseObject(engine, metaReference);
+    return ok;
+  };
+  {
+    _qeReference* d = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(save(d, 0));
+    qeReleaseObject(engine, d);
+  }
+  std::mt19937 random(777);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  int kills = 0;
+  int64_t last = 0;
+  for (int round = 0; round < 10 && std::chrono::steady_clock::now() < deadline; ++round) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      _qeReference* d = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+      if (!d) _exit(2);
+      for (int64_t gen = last + 1;; ++gen)
+        if (!save(d, gen)) _exit(3);
+    }
+    ::usleep(std::uniform_int_distribution<useconds_t>(5000, 120000)(random));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << WEXITSTATUS(status);
+    ++kills;
+    ASSERT_TRUE(unzipTest(path)) << "after kill " << kills;
+    _qeReference* d = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+    ASSERT_NE(d, nullptr) << std::hex << qeGetError(engine) << " after kill " << kills;
+    _qeReference* meta = api->getMetadata2(engine, d);
+    ASSERT_NE(meta, nullptr);
+    const int64_t gen = numberOf(qeServices(context)->references->resolveReference(context, meta), "gen");
+    qeReleaseObject(engine, meta);
+    char buffer[32] = {};
+    _qeString out{buffer, sizeof buffer};
+    ASSERT_TRUE(api->getStyleSheet2(engine, d, nullptr, &out));
+    // Metadata and style sheet come from one save, never from two.
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(out.byteCount)), std::to_string(gen)) << "after kill " << kills;
+    EXPECT_GE(gen, last) << "after kill " << kills;
+    last = gen;
+    qeReleaseObject(engine, d);
+  }
+  EXPECT_GT(kills, 0);
+  EXPECT_GT(last, 0);
+}
+
 }  // namespace
 }  // namespace doctest
