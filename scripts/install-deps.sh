@@ -9,7 +9,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # engine core
-  libicu-dev libzip-dev zlib1g-dev libxxhash-dev nettle-dev unzip libpugixml-dev nlohmann-json3-dev
+  libicu-dev libzip-dev zlib1g-dev libxxhash-dev nettle-dev unzip zip libpugixml-dev nlohmann-json3-dev
   # Qt 5 for services and plug-ins
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5dbus5 libqt5sensors5-dev
   # reading-application stand-in and its plug-ins (sketch SVG, card pictures)

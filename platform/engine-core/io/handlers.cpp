@@ -1,4 +1,7 @@
 // The media handlers of the core's own formats: JSON values (3000) and XML trees (3020).
+#include <algorithm>
+#include <string_view>
+
 #include "json/json_part.h"
 #include "kernel/entry.h"
 #include "objects.h"
@@ -25,13 +28,29 @@ int32_t storeJson(QeModuleContext* context, void* object, void* stream, const ch
   return writeAll(engine, streamOf(ObjectRecord::of(stream)), text.data(), text.size()) ? 1 : 0;
 }
 
-void* loadXml(QeModuleContext* context, const void* bytes, uint32_t byteCount, const char*, void*) {
+}  // namespace
+
+// "nohist" among a media type's options: the loaded tree gets no history of its own (its owner attaches one).
+void* newLoadedTree(QeModuleContext* context, const char* options) {
+  bool history = true;
+  for (std::string_view rest = options ? options : ""; !rest.empty();) {
+    const size_t end = std::min(rest.find(';'), rest.size());
+    if (rest.substr(0, end) == "nohist") history = false;
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  const QeDomTreeParameters block{history ? QE_DOM_TREE_WITH_HISTORY : 0u, 0};
+  return qeServices(context)->types->createObjectWithParams(context, kDomTree, &block, sizeof block);
+}
+
+namespace {
+
+void* loadXml(QeModuleContext* context, const void* bytes, uint32_t byteCount, const char* options, void*) {
   const QeServiceDirectory* services = qeServices(context);
   if (!services->dom) {
     setError(Engine::fromContext(context), QE_UNSUPPORTED_SERIALIZATION, "this engine reads no XML");
     return nullptr;
   }
-  void* tree = services->types->createObject(context, kDomTree);
+  void* tree = newLoadedTree(context, options);
   if (!tree) return nullptr;
   if (!services->dom->parseXml(context, tree, static_cast<const char*>(bytes), byteCount)) {
     services->types->discardObject(context, tree);

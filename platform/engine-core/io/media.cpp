@@ -11,12 +11,13 @@
 #include "kernel/alloc_seam.h"
 #include "kernel/entry.h"
 #include "io.h"
+#include "module_codecs.h"
 #include "objects.h"
 #include "path.h"
 
 namespace qecore::io {
 
-extern const QeMediaHandlerSpec kJsonHandler, kXmlHandler;
+extern const QeMediaHandlerSpec kJsonHandler, kXmlHandler, kBdomHandler;
 
 namespace {
 
@@ -511,7 +512,7 @@ std::vector<const QeMediaHandlerSpec*> handlers(Engine& engine) {
   std::lock_guard<std::mutex> lock(table.mutex);
   std::vector<const QeMediaHandlerSpec*> list = table.byEngine[engine.serial];
   std::reverse(list.begin(), list.end());
-  list.insert(list.end(), {&kJsonHandler, &kXmlHandler, &kRawHandler});
+  list.insert(list.end(), {&kJsonHandler, &kXmlHandler, &kBdomHandler, &kRawHandler});
   return list;
 }
 
@@ -566,6 +567,9 @@ bool loadObject(Engine& engine, ObjectRecord* manager, const std::string& path, 
   splitMediaType(mediaType, base, options);
   const QeMediaHandlerSpec* spec = findHandler(engine, mediaType, base.empty() ? path : "", 0);
   if (!spec || !spec->load) {
+    // Packages that a module codec opens from their path.
+    bool found = false;
+    if (openWithModuleCodec(engine, manager, path, base, loaded, found) || found) return *loaded != nullptr;
     setError(&engine, QE_UNSUPPORTED_SERIALIZATION, "no media handler can load \"%s\"%s%s", path.c_str(),
              base.empty() ? "" : " as ", base.c_str());
     return false;

@@ -395,9 +395,36 @@ bool Vfs::stat(Engine& engine, const std::string& path, QeFileStatus& status) {
 }
 
 bool Vfs::readFile(Engine& engine, const std::string& path, Bytes& out) {
+  // Whatever is read whole into memory is bounded like the extractor: 1 GiB.
+  constexpr uint64_t kReadCap = uint64_t{1} << 30;
   out.clear();
   auto stream = open(engine, path, QE_OPEN_READ);
-  return stream && readRest(engine, *stream, out);
+  if (!stream) return false;
+  const int saved = errorCode(&engine);
+  if (stream->seek(engine, 0, QE_SEEK_END)) {
+    const int64_t size = stream->tell(engine);
+    if (size > static_cast<int64_t>(kReadCap)) {
+      setError(&engine, QE_LIMIT_EXCEEDED, "\"%s\" holds %lld bytes, more than the %llu that are read at once",
+               path.c_str(), static_cast<long long>(size), static_cast<unsigned long long>(kReadCap));
+      return false;
+    }
+    if (!stream->seek(engine, 0, QE_SEEK_BEG)) return false;
+    if (size > 0) out.reserve(static_cast<size_t>(size));
+  } else if (errorCode(&engine) != saved) {
+    setError(&engine, saved, nullptr);  // a stream that cannot seek is read to its end, still bounded
+  }
+  uint8_t chunk[65536];
+  for (;;) {
+    const int64_t got = stream->read(engine, chunk, sizeof chunk);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (out.size() + static_cast<uint64_t>(got) > kReadCap) {
+      setError(&engine, QE_LIMIT_EXCEEDED, "\"%s\" holds more than the %llu bytes that are read at once",
+               path.c_str(), static_cast<unsigned long long>(kReadCap));
+      return false;
+    }
+    out.insert(out.end(), chunk, chunk + got);
+  }
 }
 
 bool Vfs::replaceFile(Engine& engine, const std::string& path, const Bytes& bytes) {

@@ -126,11 +126,27 @@ bool ZipReader::isDirectory(const std::string& name) const {
   return next != indices_.end() && hasPrefixFolder(next->first, name);
 }
 
+// The extractor's cap, for every entry read.
+constexpr uint64_t kEntryReadCap = uint64_t{1} << 30;
+
 bool ZipReader::read(Engine& engine, const std::string& name, Bytes& out) const {
   const int64_t index = indexOf(name);
   if (index < 0) {
     setError(&engine, isDirectory(name) ? QE_IO_FAILURE : QE_NO_SUCH_FILE, "no file \"%s\" in the archive",
              name.c_str());
+    return false;
+  }
+  // Bounded on the declared size before anything is inflated; an entry that yields more than it
+  // declares is damaged or hostile, and stops there.
+  zip_stat_t info;
+  zip_stat_init(&info);
+  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE)) {
+    setError(&engine, QE_IO_FAILURE, "cannot read the size of \"%s\" in the archive", name.c_str());
+    return false;
+  }
+  if (info.size > kEntryReadCap) {
+    setError(&engine, QE_LIMIT_EXCEEDED, "\"%s\" declares %llu bytes, more than the %llu an entry may hold",
+             name.c_str(), static_cast<unsigned long long>(info.size), static_cast<unsigned long long>(kEntryReadCap));
     return false;
   }
   zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
@@ -139,12 +155,24 @@ bool ZipReader::read(Engine& engine, const std::string& name, Bytes& out) const 
     return false;
   }
   out.clear();
+  out.reserve(static_cast<size_t>(info.size));
   uint8_t chunk[65536];
   zip_int64_t got;
-  while ((got = zip_fread(file, chunk, sizeof chunk)) > 0) out.insert(out.end(), chunk, chunk + got);
-  const bool ok = got == 0;
-  if (!ok) setError(&engine, QE_IO_FAILURE, "cannot read \"%s\" from the archive: %s", name.c_str(),
-                    zip_file_strerror(file));
+  bool overrun = false;
+  while ((got = zip_fread(file, chunk, sizeof chunk)) > 0) {
+    if (static_cast<uint64_t>(got) > info.size - out.size()) {
+      overrun = true;
+      break;
+    }
+    out.insert(out.end(), chunk, chunk + got);
+  }
+  const bool ok = got == 0 && !overrun;
+  if (overrun)
+    setError(&engine, QE_IO_FAILURE, "\"%s\" yields more than the %llu bytes it declares", name.c_str(),
+             static_cast<unsigned long long>(info.size));
+  else if (!ok)
+    setError(&engine, QE_IO_FAILURE, "cannot read \"%s\" from the archive: %s", name.c_str(),
+             zip_file_strerror(file));
   zip_fclose(file);
   return ok;
 }

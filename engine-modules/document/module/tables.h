@@ -1,0 +1,28 @@
+// The class records and tables that the module's descriptors name.
+#pragma once
+
+#include "module/context.h"
+
+namespace doc {
+
+extern const QeClassRecord kFileStoreClass;
+extern const QeClassRecord kDocumentClass;
+extern const QeClassRecord kDocumentCodecClass;
+extern const QeClassRecord kIndexSchemaClass;
+extern const QeIDocumentPriv kDocumentApi;
+// Types whose Parts a later issue builds: they register, but cannot be created yet.
+extern const QeClassRecord kPendingClass;
+extern const QeClassRecord kPendingSchemaClass;
+// Static and internal tables not built yet: a placeholder so that descriptors that must carry a table
+// still carry one.
+struct PendingTable {
+  const void* reserved[1];
+};
+extern const PendingTable kPendingFunctions;
+
+constexpr int kDescriptorCount = 114;
+constexpr int kContentProcessorIndex = 11;
+extern const QeTypeDescriptor kDescriptors[kDescriptorCount];
+constexpr int kFileStoreIndex = 95;
+
+}  // namespace doc

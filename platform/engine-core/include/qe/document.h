@@ -1,0 +1,307 @@
+/* The document module `libVelinorDocument`: the records that cross between it, the engine core and the
+ * bindings. Types and interfaces ids are in qe/ids.h.
+ *
+ * Paths and names handed to the file store are zero-terminated UTF-8 texts; texts the store hands out
+ * are its own (not copies) unless a function says "a new copy", which the caller frees with the memory
+ * services. */
+#ifndef QE_DOCUMENT_H
+#define QE_DOCUMENT_H
+
+#include <stdbool.h>
+
+#include "qe/fs.h"
+#include "qe/module.h"
+#include "qe/qe.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Properties ------------------------------------------------------------------------------- */
+
+#define QE_DOCUMENT_PROPERTY(n) ((int32_t)((3200u << 16) | (n)))
+enum {
+  QE_DOCUMENT_PROPERTY_AUTO_SAVE = QE_DOCUMENT_PROPERTY(0),        /* 1 byte, forwarded to the store */
+  QE_DOCUMENT_PROPERTY_STORAGE_POLICY = QE_DOCUMENT_PROPERTY(100), /* 4 bytes, forwarded to the store */
+  QE_DOCUMENT_PROPERTY_AUTO_CLEANUP = QE_DOCUMENT_PROPERTY(101),   /* 1 byte, the document's own */
+  QE_DOCUMENT_PROPERTY_STORAGE_ENCODING_POLICY = QE_DOCUMENT_PROPERTY(102), /* 4 bytes, forwarded */
+};
+
+typedef enum QeDocumentStoragePolicy { QE_FAVOR_READABILITY = 0, QE_FAVOR_SPEED = 1 } QeDocumentStoragePolicy;
+typedef enum QeDocumentStorageEncodingPolicy {
+  QE_USE_LEGACY = 0,
+  QE_USE_OPTIMIZED = 1
+} QeDocumentStorageEncodingPolicy;
+
+/* ---- Document creation blocks ------------------------------------------------------------------ */
+
+/* The document codec's form: a package path and the media manager to load through. */
+typedef struct QeDocumentOpenParameters {
+  const char* path;
+  void* mediaManager;
+} QeDocumentOpenParameters;
+
+/* The kit's form: a path, a temporary folder and two flags. */
+typedef struct QeDocumentParameters {
+  int32_t textKind;
+  const char* path;
+  int32_t pathByteCount;
+  const char* temporaryDirectory;
+  int32_t temporaryDirectoryByteCount;
+  uint8_t createParentDirectories;
+  uint8_t truncate;
+} QeDocumentParameters;
+
+/* ---- File store (QE_FileStore, 3251) -------------------------------------------------------------- */
+
+/* The one creation block: five words. */
+typedef struct QeFileStoreParameters {
+  void* fileSystem;             /* QE_FileSystem, required */
+  const char* archiveUrl;       /* "zip://" + package path + "!/", or null */
+  const char* workingDirectory; /* null: the file system's temporary folder */
+  void* mediaManager;           /* required */
+  void* formatter;              /* a print formatter or null */
+} QeFileStoreParameters;
+
+/* getPaths: new copies (null when there is none), freed by the caller. */
+typedef struct QeFileStorePaths {
+  char* workingPath;
+  char* archivePath;
+} QeFileStorePaths;
+
+typedef void QeFileStore;
+
+/* The store's method table; every entry takes the context and the store first. Results are nonzero
+ * for success. */
+typedef struct QeFileStoreMethods {
+  QeMethodTableHeader header;
+  int32_t (*setArchive)(QeModuleContext* c, QeFileStore* s, const char* archiveUrl); /* 1 */
+  const char* (*getArchive)(QeModuleContext* c, QeFileStore* s);
+  int32_t (*setWorkingDirectory)(QeModuleContext* c, QeFileStore* s, const char* directory);
+  const char* (*getWorkingDirectory)(QeModuleContext* c, QeFileStore* s);
+  const char* (*getEntryName)(QeModuleContext* c, QeFileStore* s, const char* path); /* 5 */
+  char* (*getExistingPath)(QeModuleContext* c, QeFileStore* s, const char* name);
+  int32_t (*getPaths)(QeModuleContext* c, QeFileStore* s, const char* name, QeFileStorePaths* paths);
+  /* The cached object is not held for the caller; an uncached one is. */
+  int32_t (*getObject)(QeModuleContext* c, QeFileStore* s, const char* name, const char* contentType,
+                       const char* loadOptions, int32_t cache, void** object);
+  int32_t (*unload)(QeModuleContext* c, QeFileStore* s, const char* name);
+  int32_t (*unloadAll)(QeModuleContext* c, QeFileStore* s); /* 10 */
+  int32_t (*exportFile)(QeModuleContext* c, QeFileStore* s, const char* name, const char* contentType,
+                        const char* destination);
+  int32_t (*readData)(QeModuleContext* c, QeFileStore* s, const char* name, const char* contentType, void* buffer,
+                      uint32_t* byteCount);
+  int32_t (*isStored)(QeModuleContext* c, QeFileStore* s, const char* name, const char* contentType,
+                      int32_t* stored);
+  int32_t (*save)(QeModuleContext* c, QeFileStore* s, const char* name);
+  int32_t (*commit)(QeModuleContext* c, QeFileStore* s, void* lockObject, const char* const* names,
+                    int32_t count); /* 15 */
+  int32_t (*commitAll)(QeModuleContext* c, QeFileStore* s, void* lockObject);
+  int32_t (*setObject)(QeModuleContext* c, QeFileStore* s, const char* name, const char* contentType, void* object);
+  int32_t (*importFile)(QeModuleContext* c, QeFileStore* s, const char* name, const char* contentType,
+                        const char* source);
+  int32_t (*copyFrom)(QeModuleContext* c, QeFileStore* s, const char* name, QeFileStore* other,
+                      const char* otherName, const char* contentType);
+  int32_t (*writeData)(QeModuleContext* c, QeFileStore* s, const char* name, const char* contentType,
+                       const void* bytes, uint32_t byteCount); /* 20 */
+  int32_t (*remove)(QeModuleContext* c, QeFileStore* s, const char* name, const char* contentType);
+  int32_t (*pack)(QeModuleContext* c, QeFileStore* s);
+  int32_t (*deleteWorkingFiles)(QeModuleContext* c, QeFileStore* s, const char* name);
+  int32_t (*removeWorkingDirectory)(QeModuleContext* c, QeFileStore* s);
+  const void* (*getHandler)(QeModuleContext* c, QeFileStore* s, const char* name, const char* contentType); /* 25 */
+  int32_t (*setDefaultKeepTime)(QeModuleContext* c, QeFileStore* s, int64_t keepTime);
+  int32_t (*setKeepTime)(QeModuleContext* c, QeFileStore* s, const char* name, int64_t keepTime);
+  int32_t (*releaseIdle)(QeModuleContext* c, QeFileStore* s);
+  int32_t (*getAutoSave)(QeModuleContext* c, QeFileStore* s);
+  int32_t (*recover)(QeModuleContext* c, QeFileStore* s); /* 30 */
+  void* (*getFormatter)(QeModuleContext* c, QeFileStore* s);
+} QeFileStoreMethods;
+
+QE_ASSERT_METHOD_SLOT(QeFileStoreMethods, setArchive, 0);
+QE_ASSERT_METHOD_SLOT(QeFileStoreMethods, getEntryName, 4);
+QE_ASSERT_METHOD_SLOT(QeFileStoreMethods, unloadAll, 9);
+QE_ASSERT_METHOD_SLOT(QeFileStoreMethods, commit, 14);
+QE_ASSERT_METHOD_SLOT(QeFileStoreMethods, writeData, 19);
+QE_ASSERT_METHOD_SLOT(QeFileStoreMethods, getHandler, 24);
+QE_ASSERT_METHOD_SLOT(QeFileStoreMethods, recover, 29);
+QE_ASSERT_METHOD_SLOT(QeFileStoreMethods, getFormatter, 30);
+
+/* ---- Client interfaces ------------------------------------------------------------------------- */
+
+/* Commands of the asynchronous entries: the operation runs at once; on success the callback is called
+ * once before the entry returns, never on failure. */
+typedef enum QeDocumentAsyncCommand {
+  QE_DOCUMENT_SAVE = 0,
+  QE_DOCUMENT_SAVE_AS = 1,
+  QE_DOCUMENT_SAVE_TO_TEMP = 2,
+  QE_DOCUMENT_DISCARD_CHANGES = 3,
+  QE_DOCUMENT_GET_METADATA = 4,
+  QE_DOCUMENT_SET_METADATA = 5,
+  QE_DOCUMENT_GET_INK = 6,
+  QE_DOCUMENT_GET_LAYOUT = 7,
+  QE_DOCUMENT_GET_CONTENT = 8,
+  QE_DOCUMENT_PASTE = 9,
+  QE_DOCUMENT_ADD_OBJECT = 10,
+  QE_DOCUMENT_EXTRACT_OBJECT_TO = 11,
+  QE_DOCUMENT_IMPORT_PAGE = 12,
+  QE_DOCUMENT_SET_STYLE = 13,
+  QE_DOCUMENT_GET_STYLE = 14,
+} QeDocumentAsyncCommand;
+
+/* A handle for GET_METADATA, GET_INK, GET_LAYOUT, GET_CONTENT and IMPORT_PAGE (temporary: valid during
+ * the call); a const _qeString* for GET_STYLE; 0 otherwise. */
+typedef uintptr_t QeDocumentAsyncCommandResult;
+typedef void (*QeDocumentAsyncCallback)(_qeReference* engine, int32_t command, bool success,
+                                        QeDocumentAsyncCommandResult result, void* user);
+
+typedef struct QeBlob {
+  void* data;
+  uint32_t size;
+} QeBlob;
+
+typedef _qeReference* QeRef;
+typedef const _qeString QeInText;
+
+/* QE_IDocumentPriv (3220): every entry takes the engine and the document first. */
+typedef struct QeIDocumentPriv {
+  int32_t (*setTemporaryDirectory)(QeRef e, QeRef d, QeRef charset, QeInText* path); /* 0 */
+  int32_t (*isModified)(QeRef e, QeRef d);
+  int32_t (*save)(QeRef e, QeRef d, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*saveAs)(QeRef e, QeRef d, QeRef charset, QeInText* path, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*saveToTemp)(QeRef e, QeRef d, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*discardChanges)(QeRef e, QeRef d, QeDocumentAsyncCallback callback, void* user); /* 5 */
+  int32_t (*getMetadata)(QeRef e, QeRef d, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*setMetadata)(QeRef e, QeRef d, QeRef metadata, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*getPageCount)(QeRef e, QeRef d);
+  QeRef (*getPageAt)(QeRef e, QeRef d, int32_t index);
+  QeRef (*getPage)(QeRef e, QeRef d, QeRef charset, QeInText* id); /* 10 */
+  int32_t (*indexOfPage)(QeRef e, QeRef d, QeRef page);
+  QeRef (*addPage)(QeRef e, QeRef d);
+  QeRef (*addPageWithInk)(QeRef e, QeRef d, QeRef ink);
+  int32_t (*removePage)(QeRef e, QeRef d, int32_t index);
+  int32_t (*movePage)(QeRef e, QeRef d, int32_t from, int32_t to); /* 15 */
+  int32_t (*containsObject)(QeRef e, QeRef d, QeRef charset, QeInText* url);
+  int32_t (*removeObject)(QeRef e, QeRef d, QeRef charset, QeInText* url);
+  int32_t (*addObject)(QeRef e, QeRef d, QeRef charset, QeInText* url, QeInText* path,
+                       QeDocumentAsyncCallback callback, void* user);
+  int32_t (*extractObjectTo)(QeRef e, QeRef d, QeRef charset, QeInText* url, QeInText* path,
+                             QeDocumentAsyncCallback callback, void* user);
+  int32_t (*sync)(QeRef e, QeRef d); /* 20 */
+  QeRef (*getObjects)(QeRef e, QeRef d);
+  int32_t (*importPage)(QeRef e, QeRef d, QeRef page, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*setStyleSheetFromString)(QeRef e, QeRef d, QeRef charset, QeInText* text,
+                                     QeDocumentAsyncCallback callback, void* user);
+  int32_t (*setStyleSheetFromFile)(QeRef e, QeRef d, QeRef charset, QeInText* path,
+                                   QeDocumentAsyncCallback callback, void* user);
+  int32_t (*getStyleSheet)(QeRef e, QeRef d, QeDocumentAsyncCallback callback, void* user); /* 25 */
+  int32_t (*getPathname)(QeRef e, QeRef d, QeRef charset, _qeString* result);
+  int32_t (*getObjectLayoutReferenceCount)(QeRef e, QeRef d, QeRef charset, QeInText* url);
+  int32_t (*save2)(QeRef e, QeRef d);
+  int32_t (*saveAs2)(QeRef e, QeRef d, QeRef charset, QeInText* path);
+  int32_t (*saveToTemp2)(QeRef e, QeRef d); /* 30 */
+  int32_t (*discardChanges2)(QeRef e, QeRef d, bool removeWorkingFiles);
+  QeRef (*getMetadata2)(QeRef e, QeRef d);
+  int32_t (*setMetadata2)(QeRef e, QeRef d, QeRef metadata);
+  int32_t (*addObject2)(QeRef e, QeRef d, QeRef charset, QeInText* url, QeInText* path);
+  int32_t (*extractObjectTo2)(QeRef e, QeRef d, QeRef charset, QeInText* url, QeInText* path); /* 35 */
+  QeRef (*importPage2)(QeRef e, QeRef d, QeRef page);
+  int32_t (*setStyleSheetFromString2)(QeRef e, QeRef d, QeRef charset, QeInText* text);
+  int32_t (*setStyleSheetFromFile2)(QeRef e, QeRef d, QeRef charset, QeInText* path);
+  int32_t (*getStyleSheet2)(QeRef e, QeRef d, QeRef charset, _qeString* result);
+  QeRef (*getObjects2)(QeRef e, QeRef d, bool includeEvents); /* 40 */
+  int32_t (*getPageIdAt)(QeRef e, QeRef d, int32_t index, QeRef charset, _qeString* result);
+  QeRef (*cloneAndDetachPage)(QeRef e, QeRef d, int32_t index);
+  int32_t (*detachPage)(QeRef e, QeRef d, QeRef page);
+  int32_t (*saveMetadataToTemp)(QeRef e, QeRef d);
+  QeRef (*getObjectsInPage)(QeRef e, QeRef d, int32_t index); /* 45 */
+  QeRef (*importPage3)(QeRef e, QeRef d, QeRef page, bool importObjects);
+  int32_t (*addObjectFromMemory)(QeRef e, QeRef d, QeRef charset, QeInText* url, const QeBlob* blob);
+  int32_t (*extractObjectToMemory)(QeRef e, QeRef d, QeRef charset, QeInText* url, QeBlob* blob);
+} QeIDocumentPriv;
+
+QE_ASSERT_SLOT(QeIDocumentPriv, setTemporaryDirectory, 0);
+QE_ASSERT_SLOT(QeIDocumentPriv, discardChanges, 5);
+QE_ASSERT_SLOT(QeIDocumentPriv, getPage, 10);
+QE_ASSERT_SLOT(QeIDocumentPriv, movePage, 15);
+QE_ASSERT_SLOT(QeIDocumentPriv, sync, 20);
+QE_ASSERT_SLOT(QeIDocumentPriv, getStyleSheet, 25);
+QE_ASSERT_SLOT(QeIDocumentPriv, saveToTemp2, 30);
+QE_ASSERT_SLOT(QeIDocumentPriv, extractObjectTo2, 35);
+QE_ASSERT_SLOT(QeIDocumentPriv, getObjects2, 40);
+QE_ASSERT_SLOT(QeIDocumentPriv, getObjectsInPage, 45);
+QE_ASSERT_SLOT(QeIDocumentPriv, extractObjectToMemory, 48);
+
+/* QE_IObjectIterator (3234). */
+typedef struct QeIObjectIterator {
+  int32_t (*isAtEnd)(QeRef e, QeRef iterator);
+  int32_t (*next)(QeRef e, QeRef iterator);
+  int32_t (*equals)(QeRef e, QeRef iterator, QeRef other);
+  int32_t (*getUrl)(QeRef e, QeRef iterator, QeRef charset, _qeString* result);
+  int32_t (*getReferenceCount)(QeRef e, QeRef iterator);
+} QeIObjectIterator;
+
+QE_ASSERT_SLOT(QeIObjectIterator, getReferenceCount, 4);
+
+/* QE_ObjectIterator's block: the index tree, its document, live, include events and a page filter
+ * (all ones: none). */
+typedef struct QeObjectIteratorParameters {
+  void* indexTree;
+  void* document;
+  uint8_t live;
+  uint8_t includeEvents;
+  uint32_t pageFilter;
+} QeObjectIteratorParameters;
+
+/* ---- Document codec (QE_DocumentCodec, 3250; parent: the codec base 203) ------------------------ */
+
+typedef enum QeDocumentKind { QE_DOCUMENT_QORVI = 0, QE_DOCUMENT_MIRRA = 1, QE_DOCUMENT_NOTES = 2 } QeDocumentKind;
+
+/* Creation block: the kind (an instance made without one is kind 0). */
+typedef struct QeDocumentCodecParameters {
+  uint32_t kind;
+} QeDocumentCodecParameters;
+
+/* The codec's method table, by the codec base's words (word w is slot w - 2); the words a document
+ * codec leaves to the base are reserved here. */
+typedef struct QeDocumentCodecMethods {
+  QeMethodTableHeader header;
+  const QeCodecInfo* (*getInfo)(QeModuleContext* c, void* codec);       /* word 2: description record */
+  int32_t (*word3)(QeModuleContext* c, void* codec);                      /* word 3: 0 */
+  int32_t (*producedType)(QeModuleContext* c, void* codec);               /* word 4: QE_Document */
+  const void* streamWords5to6[2];
+  /* word 7: a new document (unheld) over the package at path, through the media manager */
+  void* (*open)(QeModuleContext* c, void* codec, const char* path, void* mediaManager);
+  const void* streamWords8to11[4];
+  const void* word12;
+  const void* streamWords13to17[5];
+  int32_t (*furtherKindCount)(QeModuleContext* c, void* codec);           /* word 18: 2 */
+  void* (*codecForKind)(QeModuleContext* c, void* codec, int32_t n);      /* word 19: kind n + 1 (unheld) */
+} QeDocumentCodecMethods;
+
+QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, getInfo, 0);
+QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, open, 5);
+QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, furtherKindCount, 16);
+QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, codecForKind, 17);
+
+/* The document module's published tables (context word 8): entry 0 is the content processor's table. */
+typedef struct QeDocumentHookTable {
+  const void* contentProcessor;
+} QeDocumentHookTable;
+
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeFileStoreParameters) == 20, "file store block is 20 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) == 8, "document open block is 8 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeDocumentParameters) == 24, "document block is 24 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeDocumentHookTable) == 4, "hook table is one word on the device");
+QE_STATIC_ASSERT(sizeof(QeObjectIteratorParameters) == 16, "object iterator block is 16 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeBlob) == 8, "blob is 2 words on the device");
+QE_STATIC_ASSERT(sizeof(QeIDocumentPriv) == 49 * 4, "IDocumentPriv has 49 entries");
+#endif
+/* The document dispatches on the block size. */
+QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
