@@ -23,6 +23,8 @@ packages=(
   dbus dbus-bin dbus-daemon
   # session services
   libcld2-dev libuchardet-dev fontconfig fonts-dejavu-core fonts-dejavu-extra
+  # PDF service program: our PDF SDK layer over poppler, fixtures written with cairo, checked with qpdf
+  libpoppler-qt5-dev libcairo2-dev qpdf
   # image-format plug-in
   libopencv-core-dev libopencv-imgproc-dev
   # device tools
