@@ -43,6 +43,26 @@ public:
 
     QVariant value(const QString &key) const { return m_values.value(key); }
 
+    // Book metadata and table-of-contents fields (the PDF plug-in's parser fills them).
+    void setAccessibility(int state) { m_values[QStringLiteral("accessibility")] = state; }
+    int getAccessibility() const { return value(QStringLiteral("accessibility")).toInt(); }
+    void setNumPages(const QVariant &pages) { m_values[QStringLiteral("numPages")] = pages; }
+    int getNumPages() const { return value(QStringLiteral("numPages")).toInt(); }
+    void setAttribution(const QVariant &text) { m_values[QStringLiteral("attribution")] = text; }
+    QString getAttribution() const { return value(QStringLiteral("attribution")).toString(); }
+    void setPublicationDate(const QVariant &text) { m_values[QStringLiteral("publicationDate")] = text; }
+    QString getPublicationDate() const { return value(QStringLiteral("publicationDate")).toString(); }
+    void setPublisher(const QVariant &text) { m_values[QStringLiteral("publisher")] = text; }
+    QString getPublisher() const { return value(QStringLiteral("publisher")).toString(); }
+    void setDepth(const QVariant &depth) { m_values[QStringLiteral("depth")] = depth; }
+    int getDepth() const { return value(QStringLiteral("depth")).toInt(); }
+    QByteArray getAdobeLocation() const { return value(QStringLiteral("adobeLocation")).toByteArray(); }
+    // Fields without a setter of their own, and the whole record for the stores.
+    void setValue(const QString &key, const QVariant &value) { m_values[key] = value; }
+    const QVariantMap &values() const { return m_values; }
+    void setValues(const QVariantMap &values) { m_values = values; }
+    bool isEmpty() const { return m_values.isEmpty(); }
+
 private:
     QVariantMap m_values;
     QVariantMap m_attributes;
@@ -66,6 +86,9 @@ public:
 
     void setPageCount(int pages) { m_pageCount = pages; }
     int getPageCount() const { return m_pageCount; }
+    void setDescription(const QVariant &text) { setValue(QStringLiteral("description"), text); }
+    QString getDescription() const { return value(QStringLiteral("description")).toString(); }
+    bool isInternetArchive() const { return value(QStringLiteral("internetArchive")).toBool(); }
 
     // The book's file as a "file://" URL: the id when it is one, else the id as a local path.
     virtual QString getFileUrl() const;
@@ -83,5 +106,7 @@ public:
     ~Shortcover() override;
     Shortcover(const Shortcover &) = default;
     Shortcover &operator=(const Shortcover &) = default;
+    void setBookTitle(const QVariant &title) { setValue(QStringLiteral("bookTitle"), title); }
+    QString getBookTitle() const { return value(QStringLiteral("bookTitle")).toString(); }
 };
 Q_DECLARE_METATYPE(Shortcover)
