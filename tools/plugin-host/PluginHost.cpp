@@ -11,9 +11,12 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <memory>
 
 #include "tezmon/ConfirmationDialog.h"
 #include "tezmon/Content.h"
+#include "tezmon/ContentStore.h"
+#include "tezmon/ParserInterface.h"
 #include "tezmon/MainWindowController.h"
 #include "tezmon/PluginInterface.h"
 #include "tezmon/TapGestureRecognizer.h"
@@ -80,6 +83,7 @@ PluginHost::~PluginHost()
 {
     qApp->removeEventFilter(this);
     delete m_view;
+    delete m_touch;
 }
 
 bool PluginHost::load(const QString &path, QString *error)
@@ -158,10 +162,18 @@ QWidget *PluginHost::open(const QString &file, const QSize &size)
 
     // Without a file there is nothing to render (a new drawing, a game).
     if (!file.isEmpty() && meta->indexOfSlot("renderVolume(Volume)") >= 0) {
-        Volume volume;
-        const QStringList types = mimeTypes();
-        volume.setMimeType(types.isEmpty() ? QString() : types.first());
-        volume.setId(QStringLiteral("file://") + QFileInfo(file).absoluteFilePath());
+        const QString path = QFileInfo(file).absoluteFilePath();
+        // As the application does: the plug-in's parser fills the stores first.
+        if (std::unique_ptr<ParserInterface> parser{m_plugin->parser()}) {
+            tezmon::storeWhatIsParsed(parser.get());
+            parser->parse(path);
+        }
+        Volume volume = VolumeManager::getById(path, QString());
+        if (volume.getId().isEmpty()) {
+            const QStringList types = mimeTypes();
+            volume.setMimeType(types.isEmpty() ? QString() : types.first());
+            volume.setId(QStringLiteral("file://") + path);
+        }
         QMetaObject::invokeMethod(m_view, "renderVolume", Qt::QueuedConnection, Q_ARG(Volume, volume));
     }
     return m_view;

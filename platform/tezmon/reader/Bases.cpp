@@ -8,6 +8,5 @@ PreviewInterface::~PreviewInterface() = default;
 
 namespace {
 // Records travel through queued connections by name.
-[[maybe_unused]] const int kBookmarkType = qRegisterMetaType<Bookmark>("Bookmark");
 [[maybe_unused]] const int kBookmarksType = qRegisterMetaType<QVector<Bookmark>>("QVector<Bookmark>");
 } // namespace

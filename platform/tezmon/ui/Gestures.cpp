@@ -4,6 +4,7 @@
 
 #include "tezmon/GestureDelegate.h"
 #include "tezmon/GestureReceiver.h"
+#include "tezmon/SwipeGesture.h"
 #include "tezmon/TapGesture.h"
 #include "tezmon/TapGestureRecognizer.h"
 
@@ -94,11 +95,15 @@ bool GestureReceiver::gestureEvent(QGestureEvent *event)
         return false;
     bool taken = false;
     for (QGesture *gesture : event->gestures()) {
-        if (gesture->gestureType() == TapGestureRecognizer::_gestureType) {
-            const bool handled = m_delegate->tapGesture(this, gesture);
-            event->setAccepted(gesture, handled);
-            taken = taken || handled;
-        }
+        bool handled = false;
+        if (gesture->gestureType() == TapGestureRecognizer::_gestureType)
+            handled = m_delegate->tapGesture(this, gesture);
+        else if (gesture->gestureType() == SwipeGestureRecognizer::_gestureType)
+            handled = m_delegate->swipeGesture(this, gesture);
+        else
+            continue;
+        event->setAccepted(gesture, handled);
+        taken = taken || handled;
     }
     return taken;
 }

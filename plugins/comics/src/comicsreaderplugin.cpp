@@ -1,7 +1,7 @@
 #include "comicsreaderplugin.h"
 
+#include "comicsreader.h"
 #include "comicsreaderparser.h"
-#include "tezmon/Log.h"
 
 QSet<QByteArray> ComicsReaderPlugin::mimeTypes()
 {
@@ -26,11 +26,9 @@ QStringList ComicsReaderPlugin::fileExtensions()
     return extensions;
 }
 
-QWidget *ComicsReaderPlugin::reader(PluginState *, QWidget *)
+QWidget *ComicsReaderPlugin::reader(PluginState *state, QWidget *parent)
 {
-    // The page view is not built yet: the application gets no view rather than a pretend one.
-    qCWarning(ui) << Q_FUNC_INFO << "no comics reading view in this build";
-    return nullptr;
+    return new ComicsReader(parent, state);
 }
 
 ParserInterface *ComicsReaderPlugin::parser()

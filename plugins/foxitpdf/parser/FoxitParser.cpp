@@ -13,7 +13,7 @@
 #include "tezmon/FoxitPixmapSurface.h"
 #include "tezmon/FoxitProxies.h"
 #include "tezmon/Image.h"
-#include "tezmon/LibraryStores.h"
+#include "tezmon/ContentStore.h"
 #include "tezmon/ScopedTubrelDisable.h"
 
 namespace {

@@ -12,7 +12,8 @@
 #include "TezmonDebug/Categories.h"
 #include "tezmon/FoxitPixmapSurface.h"
 #include "tezmon/FoxitProxies.h"
-#include "tezmon/LibraryStores.h"
+#include "tezmon/BookmarkManager.h"
+#include "tezmon/ContentStore.h"
 #include "tezmon/PluginState.h"
 #include "tezmon/PowerManager.h"
 
@@ -74,8 +75,8 @@ void FoxitReader::renderVolume(Volume content)
 void FoxitReader::renderShortcoverWithBookmark(Shortcover, Bookmark bookmark)
 {
     m_locationToOpen = bookmark.getContentId();
-    if (bookmark.getType() != MARKUP_TYPE && bookmark.getText().isEmpty() && !bookmark.getExtraData().isEmpty())
-        m_locationToOpen = bookmark.getExtraData();
+    if (bookmark.getType() != MARKUP_TYPE && bookmark.getText().isEmpty() && !bookmark.getExtraData().toString().isEmpty())
+        m_locationToOpen = bookmark.getExtraData().toString();
     displayShortcover(false);
 }
 

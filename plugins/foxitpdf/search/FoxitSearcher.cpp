@@ -6,7 +6,7 @@
 #include "TezmonDebug/Categories.h"
 #include "tezmon/Device.h"
 #include "tezmon/FoxitProxies.h"
-#include "tezmon/LibraryStores.h"
+#include "tezmon/ContentStore.h"
 #include "tezmon/PowerManager.h"
 
 namespace {

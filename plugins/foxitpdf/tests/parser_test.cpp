@@ -10,7 +10,7 @@
 #include "TezmonTesting.h"
 #include "parser/FoxitParser.h"
 #include "tezmon/Image.h"
-#include "tezmon/LibraryStores.h"
+#include "tezmon/ContentStore.h"
 
 namespace {
 
@@ -84,9 +84,9 @@ TEST(PdfViewParser, ChaptersThenVolumeAndNoReparseOnceStored)
         EXPECT_TRUE(got.metadata[0].contains(key)) << key;
 
     // The host stores what it got; a second parse then leaves the book alone.
-    ASSERT_TRUE(VolumeManager::save(v));
+    VolumeManager::store(v);
     for (const Shortcover &s : got.shortcovers)
-        ASSERT_TRUE(ShortcoverManager::save(s));
+        ShortcoverManager::store(s);
     Captured again;
     capture(parser.get(), again);
     const QString warnings = captureWarnings([&] { parser->parse(url); });

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QVariant>
 
 namespace QObjectUtil {
 
@@ -17,6 +18,16 @@ T findNonQObjectChild(QObject *obj)
             return found;
     }
     return nullptr;
+}
+
+// True when obj or one of its ancestors has the dynamic property name equal to value.
+inline bool ancestralPropertyCheck(const QObject *obj, const char *name, const QVariant &value)
+{
+    for (const QObject *o = obj; o != nullptr; o = o->parent()) {
+        if (o->property(name) == value)
+            return true;
+    }
+    return false;
 }
 
 } // namespace QObjectUtil

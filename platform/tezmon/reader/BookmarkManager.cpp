@@ -1,4 +1,4 @@
-#include "tezmon/LibraryStores.h"
+#include "tezmon/BookmarkManager.h"
 
 #include "tezmon/Device.h"
 #include "tezmon/DevicePaths.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kConnection = QStringLiteral("tezmon-library");
+const QString kConnection = QStringLiteral("tezmon-bookmarks");
 
 // One connection per database file and thread; the tables are made on first use.
 QSqlDatabase database()
@@ -31,10 +31,6 @@ QSqlDatabase database()
         if (!db.open())
             return db;
         QSqlQuery query(db);
-        query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS volumes (id TEXT PRIMARY KEY, data BLOB)"));
-        query.exec(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS shortcovers (id TEXT, bookId TEXT, position INTEGER, data BLOB, "
-            "PRIMARY KEY (bookId, id))"));
         query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS bookmarks (id TEXT PRIMARY KEY, volumeId TEXT, "
                                   "created TEXT, modified TEXT, data BLOB)"));
     }
@@ -64,61 +60,6 @@ QVariantMap unpack(const QByteArray &bytes)
 bool g_failBookmarkSaves = false;
 
 } // namespace
-
-namespace VolumeManager {
-
-Volume getById(const QString &id, const QString &)
-{
-    Volume volume;
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT data FROM volumes WHERE id = ?"));
-    query.addBindValue(id);
-    if (query.exec() && query.next())
-        volume.setValues(unpack(query.value(0).toByteArray()));
-    return volume;
-}
-
-bool save(const Volume &volume)
-{
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("INSERT OR REPLACE INTO volumes (id, data) VALUES (?, ?)"));
-    query.addBindValue(volume.getId());
-    query.addBindValue(pack(volume.values()));
-    return query.exec();
-}
-
-} // namespace VolumeManager
-
-namespace ShortcoverManager {
-
-QVector<Shortcover> retrieveByBookId(const QString &bookId, const QString &)
-{
-    QVector<Shortcover> out;
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT data FROM shortcovers WHERE bookId = ? ORDER BY position, rowid"));
-    query.addBindValue(bookId);
-    if (query.exec())
-        while (query.next()) {
-            Shortcover shortcover;
-            shortcover.setValues(unpack(query.value(0).toByteArray()));
-            out.append(shortcover);
-        }
-    return out;
-}
-
-bool save(const Shortcover &shortcover)
-{
-    QSqlQuery query(database());
-    query.prepare(
-        QStringLiteral("INSERT OR REPLACE INTO shortcovers (id, bookId, position, data) VALUES (?, ?, ?, ?)"));
-    query.addBindValue(shortcover.getId());
-    query.addBindValue(shortcover.getBookId());
-    query.addBindValue(shortcover.getVolumeIndex());
-    query.addBindValue(pack(shortcover.values()));
-    return query.exec();
-}
-
-} // namespace ShortcoverManager
 
 namespace BookmarkManager {
 
