@@ -1,6 +1,7 @@
 #include "MarkupAnnotation.h"
 
 #include "InkAnnotation.h"
+#include "TextMarkupAnnotation.h"
 
 #include "TezmonDebug/Categories.h"
 
@@ -12,25 +13,6 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-// Text markup tools: storing them is not built yet, so their commands add nothing.
-class UnstoredTextMarkup : public MarkupAnnotation
-{
-public:
-    using MarkupAnnotation::MarkupAnnotation;
-    QList<QVariantMap> serialize() override { return {}; }
-    bool isValid() const override { return false; }
-    void markAnnotation() override {}
-    void addAnnotationData(MarkupCommand, const QVariantMap &) override {}
-    pdfsdk::Annot *annotation() override { return nullptr; }
-    QString getAnnotTitle() const override { return QString(); }
-    QString getSubject() const override { return QString(); }
-    QString getContent() const override { return QString(); }
-    int getMarkupType() const override { return 1; }
-};
-
-} // namespace
 
 MarkupAnnotation::MarkupAnnotation(const QString &id, const MarkupTool &tool, pdfsdk::PDFPage &page,
                                    const pdfsdk::Matrix &matrix)
@@ -54,10 +36,13 @@ MarkupAnnotation *MarkupAnnotation::createAnnotation(const QString &id, MarkupTo
 {
     switch (tool.type()) {
     case HighlightTool:
+        return new HighlightAnnotation(id, tool, page, matrix);
     case StrikeOutTool:
+        return new StrikeOutAnnotation(id, tool, page, matrix);
     case SquigglyTool:
+        return new SquigglyAnnotation(id, tool, page, matrix);
     case UnderlineTool:
-        return new UnstoredTextMarkup(id, tool, page, matrix);
+        return new UnderlineAnnotation(id, tool, page, matrix);
     default:
         return new InkAnnotation(id, tool, page, matrix);
     }
@@ -144,6 +129,8 @@ QList<QVariantMap> MarkupAnnotation::getAllAnnotations(pdfsdk::PDFPage &page, co
         const pdfsdk::Annot annot = page.GetAnnot(i);
         if (annot.GetType() == pdfsdk::Annot::kInk)
             list += InkAnnotation(annot, page, matrix).serialize();
+        else if (annot.GetType() == pdfsdk::Annot::kHighlight)
+            list += TextMarkupAnnotation(annot, page, matrix).serialize();
     }
     return list;
 }

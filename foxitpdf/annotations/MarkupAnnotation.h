@@ -53,7 +53,7 @@ public:
     // Removes every annotation of the page whose unique ID is one of the comma-separated
     // ids (an empty part matches an annotation without ID); true when any went.
     static bool removeAnnotation(pdfsdk::PDFPage &page, const QString &ids);
-    // The page's ink annotations as maps; matrix maps page space to viewport space.
+    // The page's ink and highlight annotations as maps; matrix maps page space to viewport space.
     static QList<QVariantMap> getAllAnnotations(pdfsdk::PDFPage &page, const pdfsdk::Matrix &matrix);
 
 protected:

@@ -1,5 +1,6 @@
 #include "FoxitReaderService.h"
 
+#include "AnnotationsGetter.h"
 #include "MarkupAnnotation.h"
 #include "Numbers.h"
 #include "SafeSave.h"
@@ -569,6 +570,14 @@ void FoxitReaderService::getPageAnnotations(int page)
     }
 }
 
+void FoxitReaderService::annotations(const QString &)
+{
+    if (!m_loaded || !m_document)
+        return;
+    AnnotationsGetter getter(m_document.get());
+    emit annotationsReady(getter.getAllAnnotations());
+}
+
 bool FoxitReaderService::addMarkupAnnot(const QList<QVariantMap> &data)
 {
     if (!m_loaded)
@@ -594,8 +603,19 @@ bool FoxitReaderService::setHighlightColor(int)
     return m_loaded;
 }
 
-bool FoxitReaderService::addHighlights(const QList<QVariantMap> &)
+bool FoxitReaderService::addHighlights(const QList<QVariantMap> &bookmarks)
 {
+    // Highlights live only as annotations; this trace shows what arrived.
+    if (foxitpdf().isDebugEnabled()) {
+        QStringList records;
+        for (const QVariantMap &bookmark : bookmarks) {
+            QStringList entries;
+            for (auto it = bookmark.cbegin(); it != bookmark.cend(); ++it)
+                entries << it.key() + QLatin1Char(':') + QString::fromLatin1(it.value().typeName());
+            records << entries.join(QLatin1Char(' '));
+        }
+        qCDebug(foxitpdf).noquote() << Q_FUNC_INFO << bookmarks.size() << records.join(QStringLiteral(" | "));
+    }
     return m_loaded;
 }
 

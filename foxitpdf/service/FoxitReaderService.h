@@ -59,6 +59,7 @@ public slots:
     void preview(const QString &localPath, const QString &previewId, int pageNo, int viewWidth, int viewHeight,
                  int previewWidth, int previewHeight, int top);
     void getPageAnnotations(int page);
+    void annotations(const QString &localPath);
     bool setHighlightColor(int color);
     bool addHighlights(const QList<QVariantMap> &bookmarks);
     int addHighlight(const QVariantMap &bookmark);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/mman.h>
 #include <sys/types.h>
 
 namespace pdfhosttest {
@@ -78,8 +79,16 @@ PdfHostBus &PdfHostBus::instance(int idleMs)
 
 void PdfHostBus::shutDown()
 {
+    const QDBusReply<QString> id = connection().call(QDBusMessage::createMethodCall(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
     for (const QString &word : kWords)
         stop(word);
+    // Services stopped from outside leave their surfaces behind: remove this bus's ones.
+    if (id.isValid() && !id.value().isEmpty()) {
+        const QStringList left = QDir("/dev/shm").entryList({"tezmon-surface-*-" + id.value()}, QDir::Files);
+        for (const QString &name : left)
+            ::shm_unlink(QFile::encodeName("/" + name).constData());
+    }
     m_daemon.terminate();
     if (!m_daemon.waitForFinished(5000)) {
         m_daemon.kill();
@@ -128,6 +137,7 @@ PdfHostBus::PdfHostBus(int idleMs)
     env.insert("DBUS_SESSION_BUS_ADDRESS", address);
     env.insert("PELU_DEBUG_STDOUT", "1");
     env.insert("PDFHOST_IDLE_MS", QString::number(idleMs));
+    env.insert("QT_LOGGING_RULES", "foxitpdf.debug=true");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");

@@ -71,9 +71,11 @@ struct Annotations : ::testing::Test {
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << member.toStdString();
         return reply.arguments().value(0);
     }
-    QList<QDBusMessage> signalsNamed(const QString &name, int waitMs = 300)
+    // Waits for the expected number of the signal, then a little longer for extra ones.
+    QList<QDBusMessage> signalsNamed(const QString &name, int expected = 1, int settleMs = 200)
     {
-        waitFor([] { return false; }, waitMs);
+        waitFor([&] { return recorder.named(name).size() >= expected; }, 15000);
+        waitFor([] { return false; }, settleMs);
         return recorder.named(name);
     }
     void open()
@@ -113,7 +115,7 @@ TEST_F(Annotations, RemovingHighlightsByIdAndAll)
     EXPECT_EQ(call("removeHighlight", {QVariantMap{{"ids", "zz,yy"}, {"pageNo", 0}}}), QVariant(false));
     EXPECT_EQ(call("isModified"), QVariant(false));
     EXPECT_EQ(call("removeHighlight", {QVariantMap{{"ids", "h1"}, {"pageNo", 9}}}), QVariant(false));
-    EXPECT_TRUE(signalsNamed("annotationDeleted", 100).isEmpty());
+    EXPECT_TRUE(signalsNamed("annotationDeleted", 0).isEmpty());
 
     EXPECT_EQ(call("removeHighlight", {QVariantMap{{"ids", "h1,l1"}, {"pageNo", 0}}}), QVariant(true));
     const QList<QDBusMessage> deleted = signalsNamed("annotationDeleted");
@@ -157,11 +159,15 @@ TEST_F(Annotations, AnswersWithoutADocument)
     ASSERT_EQ(call("load", {path}), QVariant(true));
     EXPECT_EQ(call("setHighlightColor", {3}), QVariant(true));
     EXPECT_EQ(call("addHighlights", {QVariant::fromValue(two)}), QVariant(true));
+    // Both records arrived as maps whose values kept their types.
+    EXPECT_TRUE(waitFor([&] {
+        return bus.log("reader").contains("addHighlights(const QList<QMap<QString, QVariant> >&) 2 a:int b:QString | c:double");
+    }, 5000)) << bus.log("reader").toStdString();
     EXPECT_EQ(call("unhighlightSearchResult"), QVariant(true));
     EXPECT_EQ(call("isModified"), QVariant(false));
     call("getPageAnnotations", {3});
     EXPECT_TRUE(waitFor([&] { return bus.log("reader").contains("Page is not parsed or the index is wrong."); }, 5000));
-    EXPECT_TRUE(signalsNamed("pageAnnotations", 100).isEmpty());
+    EXPECT_TRUE(signalsNamed("pageAnnotations", 0).isEmpty());
 }
 
 TEST_F(Annotations, PreviewsCutAndCentreThePage)

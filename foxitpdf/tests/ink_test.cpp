@@ -44,9 +44,11 @@ struct Ink : ::testing::Test {
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << member.toStdString();
         return reply.arguments().value(0);
     }
-    QList<QDBusMessage> signalsNamed(const QString &name, int waitMs = 300)
+    // Waits for the expected number of the signal, then a little longer for extra ones.
+    QList<QDBusMessage> signalsNamed(const QString &name, int expected = 1, int settleMs = 200)
     {
-        waitFor([] { return false; }, waitMs);
+        waitFor([&] { return recorder.named(name).size() >= expected; }, 15000);
+        waitFor([] { return false; }, settleMs);
         return recorder.named(name);
     }
     // Opens a fresh copy of a one-page letter document (or the given bytes) at a viewport.
@@ -164,7 +166,7 @@ TEST_F(Ink, NoRepaintWithNativeAnnotationsDisabled)
     open("quiet.pdf");
     call("disableNativeAnnotations", {true});
     EXPECT_EQ(call("addMarkupAnnot", {QVariant::fromValue(stroke(kId))}), QVariant(true));
-    EXPECT_TRUE(signalsNamed("repaint").isEmpty());
+    EXPECT_TRUE(signalsNamed("repaint", 0).isEmpty());
     EXPECT_EQ(inkIds(), QStringList{kId});
 }
 
@@ -273,6 +275,36 @@ TEST_F(Ink, RectanglesAndEllipsesReadBackAsPoints)
     ASSERT_GE(maps.size(), 6);
     EXPECT_EQ(maps[1], (QVariantMap{{"command", 6}, {"p.x", 10}, {"p.y", 20}}));
     EXPECT_EQ(maps[5], (QVariantMap{{"command", 5}, {"p.x", 10}, {"p.y", 20}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Ink, OpacitiesOutsidePercentAreClampedAndLayerFailuresAreAnswered)
+{
+    open("opacity.pdf", 612, 792);
+    QList<QVariantMap> commands = {pick("hi", 2, 0xFF000000u, 2, 250), point(6, 10, 10), point(5, 20, 20),
+                                   pick("lo", 2, 0xFF000000u, 2, -20), point(6, 30, 30), point(5, 40, 40)};
+    EXPECT_EQ(call("addMarkupAnnot", {QVariant::fromValue(commands)}), QVariant(true));
+    QList<int> opacities;
+    for (const QVariantMap &m : pageAnnotations())
+        if (m.value("command").toInt() == 7)
+            opacities << m.value("markup_tool.opacity").toInt();
+    EXPECT_EQ(opacities, (QList<int>{100, 0}));
+
+    // A page that was never parsed: the layer's failure is logged and answered, the document stays.
+    Document other;
+    other.pages.resize(2);
+    ASSERT_TRUE(writeCairoPdf(bus.fixturePath("unparsed.pdf"), other));
+    ASSERT_EQ(call("load", {bus.fixturePath("unparsed.pdf")}), QVariant(true));
+    EXPECT_EQ(call("addMarkupAnnot", {QVariant::fromValue(stroke("x"))}), QVariant(false));
+    EXPECT_TRUE(waitFor([&] {
+        const QString log = bus.log("reader");
+        return log.contains("FoxitReaderService::addMarkupAnnot(") && log.contains("\"page is not parsed\"");
+    }, 5000));
+    EXPECT_EQ(call("totalPages").toInt(), 2);
+    EXPECT_EQ(call("navigateToPage", {1}), QVariant(true));
 }
 
 } // namespace

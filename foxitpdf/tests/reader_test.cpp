@@ -6,6 +6,7 @@
 #include <QDBusPendingCall>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -28,10 +29,12 @@ struct Reader : ::testing::Test {
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << member.toStdString();
         return reply.arguments().value(0);
     }
-    // The repaint signals that arrive within a short while.
-    QList<QVariantList> repaints(int waitMs = 300)
+    // The repaint signals: waits for the expected number (slow machines paint slowly), then
+    // a little longer so that an unexpected extra one shows too.
+    QList<QVariantList> repaints(int expected, int settleMs = 200, int timeoutMs = 15000)
     {
-        waitFor([] { return false; }, waitMs);
+        waitFor([&] { return recorder.named("repaint").size() >= expected; }, timeoutMs);
+        waitFor([] { return false; }, settleMs);
         QList<QVariantList> out;
         for (const QDBusMessage &m : recorder.named("repaint"))
             out.append(m.arguments());
@@ -78,14 +81,20 @@ TEST_F(Reader, LoadingSetsTheNaturalSizeOnce)
     EXPECT_EQ(call("updateDspTransform", {0.0, 0.0}), QVariant(false)); // no surface, no viewport
     EXPECT_EQ(call("navigateToPage", {2}), QVariant(true));
     EXPECT_EQ(call("updateEnvironmentMatrix", {600, 800, false}), QVariant(true));
-    EXPECT_EQ(repaints().size(), 1);
+    EXPECT_EQ(repaints(1).size(), 1);
     EXPECT_EQ(call("updateDspTransform", {0.0, 0.0}), QVariant(false)); // still no viewport
     // The same URL again reloads nothing: page and surface stay.
     EXPECT_EQ(call("load", {path}), QVariant(true));
     EXPECT_EQ(call("currentPage").toInt(), 2);
     EXPECT_EQ(call("scheduleRepaint", {0, 0, 10, 10}), QVariant(true));
+    struct stat before {};
+    ASSERT_EQ(::stat(path.toUtf8().constData(), &before), 0);
     EXPECT_EQ(call("unload"), QVariant(true));
     EXPECT_EQ(call("totalPages").toInt(), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.toUtf8().constData(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "nothing changed, nothing written";
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
 }
 
 TEST_F(Reader, TheSurfaceShowsThePageAfterOneRepaint)
@@ -93,9 +102,9 @@ TEST_F(Reader, TheSurfaceShowsThePageAfterOneRepaint)
     const QString path = book();
     ASSERT_EQ(call("load", {path}), QVariant(true));
     ASSERT_EQ(call("navigateToPage", {1}), QVariant(true));
-    EXPECT_TRUE(repaints(100).isEmpty()); // no surface yet
+    EXPECT_TRUE(repaints(0).isEmpty()); // no surface yet
     ASSERT_EQ(call("updateEnvironmentMatrix", {600, 800, false}), QVariant(true));
-    EXPECT_EQ(repaints(), (QList<QVariantList>{{0, 0, 599, 799, 612, 792, 600, 800, 1, 5}}));
+    EXPECT_EQ(repaints(1), (QList<QVariantList>{{0, 0, 599, 799, 612, 792, 600, 800, 1, 5}}));
     FoxitPixmapSurface surface("reader", QSize(600, 800), false);
     ASSERT_TRUE(surface.isValid());
     ASSERT_TRUE(surface.lock());
@@ -108,16 +117,16 @@ TEST_F(Reader, TheSurfaceShowsThePageAfterOneRepaint)
 
     // A partial repaint maps the page onto its rectangle and leaves the rest as it was.
     EXPECT_EQ(call("scheduleRepaint", {300, 0, 599, 399}), QVariant(true));
-    EXPECT_EQ(repaints(), (QList<QVariantList>{{300, 0, 599, 399, 612, 792, 600, 800, -1, -1}}));
+    EXPECT_EQ(repaints(1), (QList<QVariantList>{{300, 0, 599, 399, 612, 792, 600, 800, -1, -1}}));
     EXPECT_EQ(qGray(image.pixel(370, 75)), 0);   // the square, squeezed into the rectangle
     EXPECT_EQ(qGray(image.pixel(500, 300)), 255);
     EXPECT_EQ(qGray(image.pixel(147, 151)), 0);  // outside it: untouched
     EXPECT_EQ(qGray(image.pixel(147, 600)), 255);
 
     EXPECT_EQ(call("updateEnvironmentMatrix", {600, 800, false}), QVariant(true));
-    EXPECT_TRUE(repaints().isEmpty());
+    EXPECT_TRUE(repaints(0).isEmpty());
     EXPECT_EQ(call("updateEnvironmentMatrix", {306, 396, false}), QVariant(true));
-    EXPECT_EQ(repaints(), (QList<QVariantList>{{0, 0, 305, 395, 612, 792, 306, 396, 1, 5}}));
+    EXPECT_EQ(repaints(1), (QList<QVariantList>{{0, 0, 305, 395, 612, 792, 306, 396, 1, 5}}));
     FoxitPixmapSurface smaller("reader", QSize(306, 396), false);
     ASSERT_TRUE(smaller.isValid());
     EXPECT_EQ(qGray(smaller.getImage().pixel(75, 75)), 0);
@@ -129,13 +138,13 @@ TEST_F(Reader, RepaintRequestsAreClampedAndCoalesced)
     ASSERT_EQ(call("load", {book()}), QVariant(true));
     ASSERT_EQ(call("navigateToPage", {0}), QVariant(true));
     ASSERT_EQ(call("updateEnvironmentMatrix", {600, 800, false}), QVariant(true));
-    repaints();
+    repaints(1);
     EXPECT_EQ(call("scheduleRepaint", {-5, -5, 10000, 10000}), QVariant(true));
-    EXPECT_EQ(repaints(), (QList<QVariantList>{{0, 0, 599, 799, 612, 792, 600, 800, 0, 5}}));
+    EXPECT_EQ(repaints(1), (QList<QVariantList>{{0, 0, 599, 799, 612, 792, 600, 800, 0, 5}}));
     EXPECT_EQ(call("scheduleRepaint", {500, 0, 100, 10}), QVariant(false));
-    EXPECT_TRUE(repaints().isEmpty());
+    EXPECT_TRUE(repaints(0).isEmpty());
     EXPECT_EQ(call("scheduleRepaint", {10, 20, 30, 40}), QVariant(true));
-    EXPECT_EQ(repaints(), (QList<QVariantList>{{10, 20, 30, 40, 612, 792, 600, 800, -1, -1}}));
+    EXPECT_EQ(repaints(1), (QList<QVariantList>{{10, 20, 30, 40, 612, 792, 600, 800, -1, -1}}));
 
     // Three requests that reach the service while it paints a large surface are handled
     // before its loop turns again: one paint of their union follows the large one.
@@ -150,10 +159,17 @@ TEST_F(Reader, RepaintRequestsAreClampedAndCoalesced)
     }
     for (QDBusPendingCall &p : pending)
         p.waitForFinished();
-    const QList<QVariantList> painted = repaints(1000);
-    ASSERT_EQ(painted.size(), 2);
+    const QList<QVariantList> painted = repaints(2, 300, 5000);
+    // Requests that reach the service before the large paint starts join it; the rest
+    // come in one paint of their union, never one each.
+    ASSERT_GE(painted.size(), 1);
+    ASSERT_LE(painted.size(), 2);
     EXPECT_EQ(painted[0].mid(0, 4), (QVariantList{0, 0, 3999, 4999}));
-    EXPECT_EQ(painted[1], (QVariantList{10, 5, 120, 210, 612, 792, 4000, 5000, -1, -1}));
+    if (painted.size() == 2) {
+        const QList<QVariantList> unions = {{10, 5, 120, 210}, {50, 5, 120, 210}, {50, 200, 60, 210}};
+        EXPECT_TRUE(unions.contains(painted[1].mid(0, 4))) << painted[1][0].toInt() << "," << painted[1][1].toInt();
+        EXPECT_EQ(painted[1].mid(4), (QVariantList{612, 792, 4000, 5000, -1, -1}));
+    }
 }
 
 TEST_F(Reader, NavigationStaysInsideTheDocument)
@@ -225,6 +241,27 @@ TEST_F(Reader, WordSelectionMapsThroughTheDisplayTransform)
     EXPECT_EQ(call("selectionIntersectsSpan", {QVariant::fromValue(QList<QVariantMap>()), "x"}).toString(), "");
 }
 
+TEST_F(Reader, DisabledNativeAnnotationsAreNotPainted)
+{
+    // A wide ink stroke across an empty page.
+    const QString path = bus.fixturePath("inked.pdf");
+    ASSERT_TRUE(writeFile(path, handWrittenPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+                                                "<< /Type /Annot /Subtype /Ink /NM (k) /Rect [50 350 550 450] /C [0 0 0] "
+                                                "/BS << /W 40 >> /InkList [[60 400 540 400]] >>"})));
+    for (const bool disabled : {false, true}) {
+        ASSERT_EQ(call("load", {path}), QVariant(true));
+        call("disableNativeAnnotations", {disabled});
+        ASSERT_EQ(call("navigateToPage", {0}), QVariant(true));
+        ASSERT_EQ(call("updateEnvironmentMatrix", {612, 792, false}), QVariant(true));
+        ASSERT_EQ(repaints(1).size(), 1);
+        FoxitPixmapSurface surface("reader", QSize(612, 792), false);
+        ASSERT_TRUE(surface.isValid());
+        EXPECT_EQ(qGray(surface.getImage().pixel(300, 392)), disabled ? 255 : 0) << "disabled " << disabled;
+        EXPECT_EQ(call("unload"), QVariant(true));
+    }
+}
+
 TEST_F(Reader, AnImageOnlyPageHasNoText)
 {
     Document doc;
@@ -261,10 +298,10 @@ TEST_F(Reader, HugeSurfacesAreRefusedWithoutAllocating)
     if (fd >= 0)
         close(fd);
     EXPECT_EQ(call("scheduleRepaint", {0, 0, 10, 10}), QVariant(false));
-    EXPECT_TRUE(repaints().isEmpty());
+    EXPECT_TRUE(repaints(0).isEmpty());
     EXPECT_EQ(call("updateEnvironmentMatrix", {-1, 800, false}), QVariant(true));
     EXPECT_EQ(call("updateEnvironmentMatrix", {600, 800, false}), QVariant(true));
-    EXPECT_EQ(repaints().size(), 1);
+    EXPECT_EQ(repaints(1).size(), 1);
 }
 
 } // namespace

@@ -345,13 +345,30 @@ bool PDFPage::RemoveAnnot(const Annot &annot)
 
 Annot PDFPage::AddAnnot(int type, const FloatRect &rect)
 {
-    if (type != Annot::kInk)
-        throw Exception("annotation type not offered");
     loadPage();
     const QSizeF size = m_page->pageSizeF();
     checkPageSize(float(size.width()), float(size.height()));
     annots(); // the list as it was, before poppler learns of the new one
-    auto *ink = new Poppler::InkAnnotation;
+    Poppler::Annotation *ink = nullptr;
+    switch (type) {
+    case Annot::kInk:
+        ink = new Poppler::InkAnnotation;
+        break;
+    case Annot::kHighlight:
+    case Annot::kUnderline:
+    case Annot::kSquiggly:
+    case Annot::kStrikeOut: {
+        auto *markup = new Poppler::HighlightAnnotation;
+        markup->setHighlightType(type == Annot::kHighlight   ? Poppler::HighlightAnnotation::Highlight
+                                 : type == Annot::kUnderline ? Poppler::HighlightAnnotation::Underline
+                                 : type == Annot::kSquiggly  ? Poppler::HighlightAnnotation::Squiggly
+                                                             : Poppler::HighlightAnnotation::StrikeOut);
+        ink = markup;
+        break;
+    }
+    default:
+        throw Exception("annotation type not offered");
+    }
     ink->setBoundary(QRectF(double(rect.left) / size.width(), 1.0 - double(rect.top) / size.height(),
                             double(rect.right - rect.left) / size.width(), double(rect.top - rect.bottom) / size.height()));
     // poppler keeps the object tied to the page after adding; we keep owning it.
@@ -439,9 +456,10 @@ FloatRect Annot::GetRect() const
     if (!poppler())
         return FloatRect();
     // poppler's boundary is normalised to the page, y down.
+    // Computed in double and kept in single precision, which absorbs the normalising.
     const QRectF r = poppler()->boundary();
-    FloatRect rect(float(r.left()) * m_pageWidth, m_pageHeight - float(r.bottom()) * m_pageHeight,
-                   float(r.right()) * m_pageWidth, m_pageHeight - float(r.top()) * m_pageHeight);
+    const double w = m_pageWidth, h = m_pageHeight;
+    FloatRect rect(float(r.left() * w), float(h - r.bottom() * h), float(r.right() * w), float(h - r.top() * h));
     rect.Normalize();
     return rect;
 }
@@ -599,9 +617,73 @@ void Annot::SetInkList(const Path &path)
     static_cast<Poppler::InkAnnotation *>(a)->setInkPaths(strokes);
 }
 
+namespace {
+// poppler's quads run upper-left, upper-right, lower-right, lower-left, normalised, y down.
+QPointF toPoppler(const PointF &p, float width, float height)
+{
+    return QPointF(double(p.x) / width, 1.0 - double(p.y) / height);
+}
+PointF fromPoppler(const QPointF &p, float width, float height)
+{
+    return PointF{float(p.x() * double(width)), float((1.0 - p.y()) * double(height))};
+}
+} // namespace
+
+std::vector<QuadPoints> Annot::GetQuadPoints() const
+{
+    const Poppler::Annotation *a = needAnnot(*this);
+    if (a->subType() != Poppler::Annotation::AHighlight)
+        throw Exception("not a text markup annotation");
+    std::vector<QuadPoints> quads;
+    for (const Poppler::HighlightAnnotation::Quad &q : static_cast<const Poppler::HighlightAnnotation *>(a)->highlightQuads()) {
+        quads.push_back({fromPoppler(q.points[0], m_pageWidth, m_pageHeight), fromPoppler(q.points[1], m_pageWidth, m_pageHeight),
+                         fromPoppler(q.points[3], m_pageWidth, m_pageHeight), fromPoppler(q.points[2], m_pageWidth, m_pageHeight)});
+    }
+    return quads;
+}
+
+void Annot::SetQuadPoints(const std::vector<QuadPoints> &quads)
+{
+    Poppler::Annotation *a = needAnnot(*this);
+    if (a->subType() != Poppler::Annotation::AHighlight)
+        throw Exception("not a text markup annotation");
+    checkPageSize(m_pageWidth, m_pageHeight);
+    QList<Poppler::HighlightAnnotation::Quad> list;
+    for (const QuadPoints &q : quads) {
+        Poppler::HighlightAnnotation::Quad quad{};
+        quad.points[0] = toPoppler(q.first, m_pageWidth, m_pageHeight);
+        quad.points[1] = toPoppler(q.second, m_pageWidth, m_pageHeight);
+        quad.points[2] = toPoppler(q.fourth, m_pageWidth, m_pageHeight);
+        quad.points[3] = toPoppler(q.third, m_pageWidth, m_pageHeight);
+        quad.capStart = false;
+        quad.capEnd = false;
+        quad.feather = 0.1;
+        list.append(quad);
+    }
+    static_cast<Poppler::HighlightAnnotation *>(a)->setHighlightQuads(list);
+}
+
 void Annot::ResetAppearanceStream()
 {
     Poppler::Annotation *a = needAnnot(*this);
+    if (a->subType() == Poppler::Annotation::AHighlight) {
+        const std::vector<QuadPoints> quads = GetQuadPoints();
+        if (quads.empty())
+            return;
+        FloatRect bounds(quads[0].first.x, quads[0].first.y, quads[0].first.x, quads[0].first.y);
+        for (const QuadPoints &q : quads) {
+            for (const PointF &p : {q.first, q.second, q.third, q.fourth}) {
+                bounds.left = std::min(bounds.left, p.x);
+                bounds.right = std::max(bounds.right, p.x);
+                bounds.bottom = std::min(bounds.bottom, p.y);
+                bounds.top = std::max(bounds.top, p.y);
+            }
+        }
+        a->setBoundary(QRectF(double(bounds.left) / m_pageWidth, 1.0 - double(bounds.top) / m_pageHeight,
+                              double(bounds.right - bounds.left) / m_pageWidth,
+                              double(bounds.top - bounds.bottom) / m_pageHeight));
+        return;
+    }
     if (a->subType() != Poppler::Annotation::AInk)
         return;
     const Path path = GetInkList();
@@ -623,6 +705,65 @@ void Annot::ResetAppearanceStream()
                           double(right - left) / m_pageWidth, double(top - bottom) / m_pageHeight));
 }
 #pragma GCC diagnostic pop
+
+namespace {
+QByteArray subtypeName(const Annot &annot)
+{
+    switch (annot.GetType()) {
+    case Annot::kNote: return "Text";
+    case Annot::kLink: return "Link";
+    case Annot::kFreeText: return "FreeText";
+    case Annot::kLine: return "Line";
+    case Annot::kSquare: return "Square";
+    case Annot::kCircle: return "Circle";
+    case Annot::kHighlight: return "Highlight";
+    case Annot::kUnderline: return "Underline";
+    case Annot::kSquiggly: return "Squiggly";
+    case Annot::kStrikeOut: return "StrikeOut";
+    case Annot::kStamp: return "Stamp";
+    case Annot::kCaret: return "Caret";
+    case Annot::kInk: return "Ink";
+    case Annot::kFileAttachment: return "FileAttachment";
+    case Annot::kSound: return "Sound";
+    case Annot::kMovie: return "Movie";
+    case Annot::kWidget: return "Widget";
+    case Annot::kScreen: return "Screen";
+    default: return QByteArray();
+    }
+}
+
+QString pdfDate(const QDateTime &time)
+{
+    return time.isValid() ? QStringLiteral("D:") + time.toString(QStringLiteral("yyyyMMddHHmmss")) : QString();
+}
+} // namespace
+
+std::vector<AnnotRecord> PDFDoc::ListAnnotations() const
+{
+    std::vector<AnnotRecord> records;
+    const int pages = GetPageCount();
+    for (int i = 0; i < pages; ++i) {
+        PDFPage page = GetPage(i);
+        const int count = page.GetAnnotCount();
+        for (int a = 0; a < count; ++a) {
+            const Annot annot = page.GetAnnot(a);
+            AnnotRecord record;
+            record.subtype = subtypeName(annot);
+            record.name = annot.GetUniqueID();
+            record.rect = annot.GetRect();
+            record.page = i;
+            record.creationDate = pdfDate(annot.poppler()->creationDate());
+            record.modificationDate = pdfDate(annot.poppler()->modificationDate());
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+            if (annot.GetType() == Annot::kInk)
+                record.inkListSize = int(static_cast<const Poppler::InkAnnotation *>(annot.poppler())->inkPaths().size());
+#pragma GCC diagnostic pop
+            records.push_back(record);
+        }
+    }
+    return records;
+}
 
 // ---------------------------------------------------------------- paths
 
@@ -872,6 +1013,7 @@ TextPage::TextPage(const PDFPage &page, int)
         throw Exception("page is not parsed");
     const float height = page.GetHeight();
     const QList<Poppler::TextBox *> boxes = page.poppler()->textList();
+    int line = 0;
     for (Poppler::TextBox *box : boxes) {
         const QString word = box->text();
         if (word.isEmpty())
@@ -888,6 +1030,9 @@ TextPage::TextPage(const PDFPage &page, int)
                 ++codePoint;
         }
         w.end = int(m_text.size()) - 1;
+        w.line = line;
+        if (!box->nextWord())
+            ++line;
         const QRectF r = box->boundingBox();
         w.box = FloatRect(float(r.left()), height - float(r.bottom()), float(r.right()), height - float(r.top()));
         m_words.push_back(w);
@@ -939,6 +1084,27 @@ Range TextPage::GetWordAtPos(float x, float y, float tolerance) const
     if (found)
         range.AddSegment(found->start, found->end);
     return range;
+}
+
+std::vector<FloatRect> TextPage::GetTextRectArrayByRect(const FloatRect &band) const
+{
+    std::vector<FloatRect> rects;
+    int currentLine = -1;
+    for (const Word &w : m_words) {
+        if (w.box.top < band.bottom || w.box.bottom > band.top || w.box.right < band.left || w.box.left > band.right)
+            continue;
+        if (w.line != currentLine) {
+            rects.push_back(w.box);
+            currentLine = w.line;
+            continue;
+        }
+        FloatRect &r = rects.back();
+        r.left = std::min(r.left, w.box.left);
+        r.right = std::max(r.right, w.box.right);
+        r.bottom = std::min(r.bottom, w.box.bottom);
+        r.top = std::max(r.top, w.box.top);
+    }
+    return rects;
 }
 
 QString TextPage::GetSentence(int start, int end) const

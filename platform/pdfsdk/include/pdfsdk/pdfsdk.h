@@ -126,6 +126,16 @@ private:
     std::vector<Point> m_points;
 };
 
+struct PointF {
+    float x = 0;
+    float y = 0;
+};
+
+// One quadrilateral of a text markup, page space: upper-left, upper-right, lower-left, lower-right.
+struct QuadPoints {
+    PointF first, second, third, fourth;
+};
+
 // Owns one poppler annotation until poppler removes (and deletes) it.
 struct AnnotHandle;
 
@@ -161,7 +171,11 @@ public:
     // each figure becomes a stroke, Bezier points are stored as line points.
     Path GetInkList() const;
     void SetInkList(const Path &path);
-    // Sets the rectangle from the geometry (ink points widened by half the border width).
+    // Text markup annotations: their quadrilaterals.
+    std::vector<QuadPoints> GetQuadPoints() const;
+    void SetQuadPoints(const std::vector<QuadPoints> &quads);
+    // Sets the rectangle from the geometry (ink points widened by half the border width,
+    // or the bounds of the quadrilaterals).
     void ResetAppearanceStream();
 
     Poppler::Annotation *poppler() const;
@@ -193,7 +207,7 @@ public:
     int GetAnnotCount() const;
     Annot GetAnnot(int index) const;
     bool RemoveAnnot(const Annot &annot);
-    // A new annotation of the type (only Annot::kInk is offered) with the rectangle.
+    // A new annotation of the type (ink, highlight, underline, squiggly, strike-out) with the rectangle.
     Annot AddAnnot(int type, const FloatRect &rect);
     // The topmost annotation whose rectangle, mapped through the matrix onto the device and
     // widened by the tolerance, holds the device point; empty when none does.
@@ -247,6 +261,17 @@ private:
     bool m_isRoot = false;
 };
 
+// One annotation of a document as its entries read (in place of an FDF export).
+struct AnnotRecord {
+    QByteArray subtype;        // the PDF name: "Ink", "Highlight", "Underline", "Link", "Text", ...
+    QString name;              // /NM; empty when absent
+    FloatRect rect;            // page space
+    int page = 0;              // 0-based
+    QString creationDate;      // "D:" and 14 digits as poppler reads it back; empty when absent
+    QString modificationDate;  // the same for /M
+    int inkListSize = 0;       // strokes of an ink annotation
+};
+
 class PDFDoc
 {
 public:
@@ -266,6 +291,8 @@ public:
     PageBasicInfo GetPageBasicInfo(int index) const;
     PDFPage GetPage(int index) const;
     Bookmark GetRootBookmark() const;
+    // Every annotation of the document in page order, with its entries.
+    std::vector<AnnotRecord> ListAnnotations() const;
     // Writes the document with its changes to path; true when written.
     bool SaveAs(const char *path, int flags = 0) const;
 
@@ -362,12 +389,16 @@ public:
     Range GetWordAtPos(float x, float y, float tolerance) const;
     // The sentence around the characters [start, end].
     QString GetSentence(int start, int end) const;
+    // One rectangle a line, in reading order: the bounds of the line's words whose boxes
+    // meet the band (page space; a band of no height still meets the words it crosses).
+    std::vector<FloatRect> GetTextRectArrayByRect(const FloatRect &band) const;
     const QString &text() const { return m_text; }
 
 private:
     struct Word {
         int start = 0;
         int end = 0; // inclusive
+        int line = 0;
         FloatRect box;
     };
     QString m_text;
