@@ -1,0 +1,145 @@
+// The reading view against the real reader service: opening, the first paint through the
+// shared surface, page turns, chapters and the power manager.
+#include <QSignalSpy>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "PdfViewTesting.h"
+#include "TezmonTesting.h"
+#include "reader/FoxitReader.h"
+#include "tezmon/ParserInterface.h"
+#include "tezmon/PluginState.h"
+#include "tezmon/PowerManager.h"
+
+namespace {
+
+using pdfhosttest::PdfHostBus;
+using pdfhosttest::waitFor;
+
+// A parsed twelve-page book and a view over it on a 600 x 800 parent.
+struct OpenBook {
+    PluginState state;
+    Volume volume;
+    QWidget window;
+    QWidget *parent = nullptr;
+    FoxitReader *view = nullptr;
+
+    OpenBook()
+    {
+        const QString path = pdfviewtest::twelvePageBook();
+        std::unique_ptr<ParserInterface> parser(pdfviewtest::plugin()->parser());
+        QObject::connect(parser.get(), &ParserInterface::shortcoverParsed,
+                         [&](Shortcover &s) { state.shortcovers.append(s); });
+        QObject::connect(parser.get(), &ParserInterface::volumeParsed,
+                         [&](Volume &v, const QVariantMap &) { volume = v; });
+        parser->parse(path);
+        window.resize(600, 800);
+        parent = new QWidget(&window);
+        parent->resize(600, 800);
+        view = new FoxitReader(parent, &state);
+        view->resize(600, 800);
+        window.show();
+    }
+};
+
+TEST(PdfViewReader, OpensThePageAndShowsTheSurfaceThroughTheDisplayTransform)
+{
+    OpenBook book;
+    ASSERT_EQ(book.state.shortcovers.size(), 3);
+    FoxitReader *view = book.view;
+    QSignalSpy done(view, &FoxitReader::doneLoading);
+    QSignalSpy header(view, &FoxitReader::setHeaderText);
+    QSignalSpy chapter(view, &FoxitReader::setChapterIndex);
+    QSignalSpy footer(view, &FoxitReader::footerEvent);
+    EXPECT_EQ(view->surfaceSize(), QSize(-1, -1));
+
+    view->renderVolume(book.volume);
+    ASSERT_EQ(header.size(), 1);
+    EXPECT_EQ(header[0][0].toString(), "Twelve");
+    ASSERT_EQ(chapter.size(), 1);
+    EXPECT_EQ(chapter[0][0].toInt(), 0);
+    EXPECT_EQ(done.size(), 0); // init runs from the event loop
+    ASSERT_TRUE(waitFor([&] { return done.size() == 1 && footer.size() == 1; }));
+    EXPECT_EQ(view->surfaceSize(), QSize(600, 776));
+    EXPECT_EQ(footer[0][0].toString(), "");
+    EXPECT_EQ(footer[0][1].toInt(), 1);
+    EXPECT_EQ(footer[0][2].toInt(), 12);
+    EXPECT_EQ(view->totalPages(), 12);
+
+    // The page is centred: 12 pixels above and below; the square at (100, 100) points is black.
+    const QImage shot = view->grab().toImage();
+    const double s = 600.0 / 612.0;
+    EXPECT_EQ(qGray(shot.pixel(int(150 * s), int(150 * s) + 12)), 0);
+    EXPECT_GT(qGray(shot.pixel(int(50 * s), int(50 * s) + 12)), 200);
+    EXPECT_GT(qGray(shot.pixel(int(150 * s), int(250 * s) + 12)), 200);
+}
+
+TEST(PdfViewReader, NoChaptersFailWithoutLoading)
+{
+    PdfHostBus::instance();
+    PluginState state;
+    QWidget parent;
+    parent.resize(600, 800);
+    std::unique_ptr<QWidget> widget(pdfviewtest::plugin()->reader(&state, &parent));
+    QSignalSpy failed(widget.get(), SIGNAL(loadFailed()));
+    Volume volume;
+    volume.setId(PdfHostBus::instance().fixturePath("book.pdf"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(widget.get(), "renderVolume", Q_ARG(Volume, volume)));
+    EXPECT_EQ(failed.size(), 1);
+    tezmon::testing::spin(200);
+    EXPECT_EQ(PdfHostBus::instance().ownerPid("reader"), 0u);
+}
+
+TEST(PdfViewReader, SavedLocationOpensItsPageAtItsZoom)
+{
+    OpenBook book;
+    QSignalSpy footer(book.view, &FoxitReader::footerEvent);
+    QSignalSpy chapter(book.view, &FoxitReader::setChapterIndex);
+    book.volume.setValue("readingLocation", book.volume.getId() + "?page=3&zoom=2");
+    book.view->renderVolume(book.volume);
+    ASSERT_TRUE(waitFor([&] { return footer.size() == 1; }));
+    EXPECT_EQ(footer[0][1].toInt(), 4);
+    EXPECT_EQ(book.view->surfaceSize(), QSize(1200, 1552));
+    EXPECT_EQ(chapter[0][0].toInt(), 0);
+}
+
+TEST(PdfViewReader, PageTurnsChapterMapAndPower)
+{
+    OpenBook book;
+    FoxitReader *view = book.view;
+    QSignalSpy done(view, &FoxitReader::doneLoading);
+    QSignalSpy footer(view, &FoxitReader::footerEvent);
+    view->renderVolume(book.volume);
+    ASSERT_TRUE(waitFor([&] { return footer.size() == 1; }));
+
+    const QMap<int, QString> &map = view->pageChapterMap();
+    const QString id = book.volume.getId();
+    for (int page = 0; page < 10; ++page) {
+        const int chapter = page < 5 ? 0 : page < 9 ? 1 : 2;
+        const int first = chapter == 0 ? 0 : chapter == 1 ? 5 : 9;
+        EXPECT_EQ(map.value(page), QStringLiteral("%1?page=%2&position=%3").arg(id).arg(first).arg(chapter)) << page;
+    }
+    EXPECT_FALSE(map.contains(10));
+
+    view->goToNextPage();
+    // Between the page request and its repaint the device must not sleep.
+    EXPECT_TRUE(view->renderPending());
+    EXPECT_FALSE(PowerManager::sharedInstance()->requestSuspend());
+    ASSERT_TRUE(waitFor([&] { return footer.size() == 2; }));
+    EXPECT_EQ(footer[1][1].toInt(), 2);
+    EXPECT_TRUE(PowerManager::sharedInstance()->requestSuspend());
+
+    view->goToPage(1);
+    ASSERT_TRUE(waitFor([&] { return footer.size() == 3; }));
+    EXPECT_EQ(footer[2][1].toInt(), 1);
+    EXPECT_EQ(view->currentPageIndex(), 0);
+
+    // Power-off closes the document in the service.
+    N3PowerWorkflowManager::sharedInstance()->powerOff();
+    EXPECT_EQ(PdfHostBus::instance().call("reader", "totalPages").arguments().value(0).toInt(), 0);
+}
+
+} // namespace
