@@ -15,7 +15,11 @@
 #include "tezmon/BookmarkManager.h"
 #include "tezmon/ContentStore.h"
 #include "tezmon/PluginState.h"
+#include "tezmon/MainWindowController.h"
 #include "tezmon/PowerManager.h"
+#include "tezmon/SwipeGesture.h"
+
+#include <cmath>
 
 namespace {
 // Where the application keeps a volume's reading position.
@@ -148,12 +152,21 @@ void FoxitReader::init()
     const int page = query.queryItemValue(QStringLiteral("page")).toInt();
     bool zoomGiven = false;
     const double zoom = query.queryItemValue(QStringLiteral("zoom")).toDouble(&zoomGiven);
-    m_zoom = zoomGiven && zoom > 0 ? zoom : 1.0;
+    m_zoom = zoomGiven ? qBound(minZoom(), zoom, maxZoom()) : 1.0;
+    m_fitMode = m_zoom > 1.0 ? FitNone : FitAll;
+    // "x" and "y" are the relative centre as saveBookmark wrote it.
+    const QPointF centre(query.queryItemValue(QStringLiteral("x")).toDouble(),
+                         query.queryItemValue(QStringLiteral("y")).toDouble());
     if (!call(QStringLiteral("navigateToPage"), {page}).toBool()) {
         qCWarning(ui) << "void FoxitReader::init()" << "Navigating to page " << page << " Failed";
         return;
     }
     renderPage();
+    if (m_zoom > 1.0)
+        setPosition(QPoint(qRound(centre.x() * m_contentViewSize.width() - width() / 2.0),
+                           qRound(centre.y() * m_contentViewSize.height() - height() / 2.0)));
+    else
+        setPosition(QPoint(0, 0));
     m_ready = true;
     pageChanged(page);
     emit doneLoading();
@@ -162,13 +175,155 @@ void FoxitReader::init()
 void FoxitReader::renderPage()
 {
     m_renderPending = true;
-    const QSize scaled(qRound(m_zoom * width()), qRound(m_zoom * height()));
     updateNaturalPageSize();
-    if (m_naturalSize.width() > 0 && m_naturalSize.height() > 0)
-        m_contentViewSize = m_naturalSize.scaled(scaled, Qt::KeepAspectRatio);
-    else
-        m_contentViewSize = scaled;
+    if (m_fitMode == FitWidth || m_fitMode == FitHalfWidth) {
+        const int target = m_fitMode == FitWidth ? width() : 2 * width();
+        const QSize natural = m_landscape ? m_naturalSize.transposed() : m_naturalSize;
+        if (natural.width() > 0 && natural.height() > 0)
+            m_contentViewSize = QSize(target, qRound(double(target) * natural.height() / natural.width()));
+    } else {
+        setContentViewSize(qRound(m_zoom * width()), qRound(m_zoom * height()));
+    }
+    setPosition(m_position);
     updateEnvironmentMatrix();
+}
+
+void FoxitReader::setContentViewSize(int w, int h)
+{
+    if (m_naturalSize.width() <= 0 || m_naturalSize.height() <= 0) {
+        m_contentViewSize = QSize(w, h);
+        return;
+    }
+    const QSize start = m_landscape ? m_naturalSize.transposed() : m_naturalSize;
+    const bool wide = w > h && double(w) / h > double(m_naturalSize.width()) / m_naturalSize.height();
+    m_contentViewSize = start.scaled(QSize(w, h), wide ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+}
+
+double FoxitReader::maxZoomFor(const QSize &screen)
+{
+    const int64_t w = screen.width(), h = screen.height();
+    if (w <= 0 || h <= 0)
+        return 1.0;
+    const int64_t m = 19660800 / w / h / (w > h ? 2 : 1);
+    // A screen so large that not even one page fits the budget zooms no further than fit.
+    if (m <= 0)
+        return 1.0;
+    return std::sqrt(double(m));
+}
+
+double FoxitReader::maxZoom() const
+{
+    return maxZoomFor(MainWindowController::sharedInstance()->uiGeometry().size());
+}
+
+void FoxitReader::setZoomFactor(double zoom)
+{
+    zoom = qBound(minZoom(), zoom, maxZoom());
+    const double old = m_zoom;
+    m_zoom = zoom;
+    m_fitMode = zoom > 1.0 ? FitNone : FitAll;
+    if (zoom != old)
+        renderPage();
+}
+
+void FoxitReader::fitWidth()
+{
+    m_fitMode = FitWidth;
+    renderPage();
+}
+
+bool FoxitReader::isZoomFitAll() const
+{
+    return m_contentViewSize.height() <= height() && m_contentViewSize.width() <= width();
+}
+
+void FoxitReader::setPosition(const QPoint &position)
+{
+    const int maxX = qMax(0, m_contentViewSize.width() - width());
+    const int maxY = qMax(0, m_contentViewSize.height() - height());
+    const QPoint clamped(qBound(0, position.x(), maxX), qBound(0, position.y(), maxY));
+    if (clamped == m_position)
+        return;
+    m_position = clamped;
+    const QTransform transform = displayTransform();
+    if (!call(QStringLiteral("updateDspTransform"), {transform.dx(), transform.dy()}).toBool())
+        qCWarning(foxitpdf) << "void FoxitReader::updateDspTransform(const QTransform&)"
+                            << "display transform update failed!";
+    update();
+}
+
+QPointF FoxitReader::relativeCenter() const
+{
+    if (m_contentViewSize.width() <= 0 || m_contentViewSize.height() <= 0)
+        return QPointF(0.5, 0.5);
+    return QPointF((m_position.x() + qMin(width(), m_contentViewSize.width()) / 2.0) / m_contentViewSize.width(),
+                   (m_position.y() + qMin(height(), m_contentViewSize.height()) / 2.0) / m_contentViewSize.height());
+}
+
+void FoxitReader::toggleZoom(const QPoint &point)
+{
+    if (!isZoomFitAll() && !isZoomFitWidth()) {
+        if (width() > height())
+            fitWidth();
+        else {
+            m_zoom = 1.0;
+            m_fitMode = FitAll;
+            renderPage();
+        }
+        setPosition(QPoint(0, 0));
+        return;
+    }
+    const QPoint before = m_position;
+    m_fitMode = FitHalfWidth;
+    renderPage();
+    const int H = height(), W = width();
+    const int y = H > 0 ? qRound(double(point.y() + before.y()) / H) * H : 0;
+    setPosition(QPoint(point.x() >= W / 2 ? W / 2 : 0, y));
+}
+
+void FoxitReader::rotateSwipeIfLandscape(SwipeGesture *swipe, bool landscape)
+{
+    if (!landscape)
+        return;
+    const int v = swipe->verticalDirection(), h = swipe->horizontalDirection();
+    if (v == SwipeGesture::Up) {
+        swipe->setHorizontalDirection(SwipeGesture::Right);
+        swipe->setVerticalDirection(SwipeGesture::None);
+    } else if (v == SwipeGesture::Down) {
+        swipe->setHorizontalDirection(SwipeGesture::Left);
+        swipe->setVerticalDirection(SwipeGesture::None);
+    } else if (h == SwipeGesture::Left) {
+        swipe->setVerticalDirection(SwipeGesture::Up);
+        swipe->setHorizontalDirection(SwipeGesture::None);
+    } else if (h == SwipeGesture::Right) {
+        swipe->setVerticalDirection(SwipeGesture::Down);
+        swipe->setHorizontalDirection(SwipeGesture::None);
+    }
+}
+
+bool FoxitReader::swipeGesture(SwipeGesture *swipe, Qt::GestureState state)
+{
+    if (!swipe || state != Qt::GestureStarted)
+        return false;
+    if (isZoomFitAll() || isZoomFitWidth()) {
+        rotateSwipeIfLandscape(swipe, m_landscape);
+        emit processSwipe(swipe);
+    } else if (isZoomFitHalfWidth()) {
+        // In-page swipe: to the far edge of the zoomed page.
+        QPoint target = m_position;
+        const int maxX = qMax(0, m_contentViewSize.width() - width());
+        const int maxY = qMax(0, m_contentViewSize.height() - height());
+        if (swipe->horizontalDirection() == SwipeGesture::Right)
+            target.setX(maxX);
+        else if (swipe->horizontalDirection() == SwipeGesture::Left)
+            target.setX(0);
+        else if (swipe->verticalDirection() == SwipeGesture::Up)
+            target.setY(maxY);
+        else if (swipe->verticalDirection() == SwipeGesture::Down)
+            target.setY(0);
+        setPosition(target);
+    }
+    return true;
 }
 
 void FoxitReader::updateNaturalPageSize()
@@ -192,9 +347,11 @@ void FoxitReader::updateEnvironmentMatrix()
 
 QTransform FoxitReader::displayTransform() const
 {
-    // The page sits centred in the view while it is smaller than the view.
-    const qreal dx = m_surfaceSize.width() < width() ? (width() - m_surfaceSize.width()) / 2.0 : 0.0;
-    const qreal dy = m_surfaceSize.height() < height() ? (height() - m_surfaceSize.height()) / 2.0 : 0.0;
+    // A page smaller than the view sits centred; a larger one is shown from the position.
+    const qreal dx = m_contentViewSize.width() < width() ? (width() - m_contentViewSize.width()) / 2.0
+                                                         : -qreal(m_position.x());
+    const qreal dy = m_contentViewSize.height() < height() ? (height() - m_contentViewSize.height()) / 2.0
+                                                           : -qreal(m_position.y());
     return QTransform::fromTranslate(dx, dy);
 }
 
@@ -219,6 +376,7 @@ void FoxitReader::repaint(int xMin, int yMin, int xMax, int yMax, int naturalWid
     if (xMax - xMin + 1 == surfaceWidth && yMax - yMin + 1 == surfaceHeight) {
         m_currentPage = currentPage;
         m_totalPages = totalPages;
+        updateChapterInfo();
         QTimer::singleShot(0, this, &FoxitReader::updateFooter);
     }
     const QRect mapped = displayTransform().mapRect(QRect(QPoint(xMin, yMin), QPoint(xMax, yMax)));
@@ -256,8 +414,11 @@ void FoxitReader::unload()
 
 void FoxitReader::goToPageIndex(int index)
 {
-    if (!call(QStringLiteral("navigateToPage"), {index}).toBool())
+    m_renderPending = true;
+    if (!call(QStringLiteral("navigateToPage"), {index}).toBool()) {
+        qCDebug(foxitpdf) << "void FoxitReader::goToPageIndex(int)" << "failed";
         return;
+    }
     renderPage();
     pageChanged(index);
 }
@@ -269,25 +430,191 @@ void FoxitReader::goToPage(int page)
 
 void FoxitReader::goToNextPage()
 {
-    if (!call(QStringLiteral("nextPage"), {}).toBool())
+    const int H = m_contentViewSize.height(), V = height(), y = m_position.y();
+    if (H >= V && isZoomFitWidth() && y < H - V - 1) {
+        setPosition(QPoint(0, qMax(0, qMin(y + V - 50, H - V))));
         return;
-    renderPage();
-    pageChanged(m_currentPage + 1);
+    }
+    if (call(QStringLiteral("nextPage"), {}).toBool()) {
+        renderPage();
+        pageChanged(m_currentPage + 1);
+    } else if (m_state) {
+        m_state->endOfBook = true;
+    }
+    if (isZoomFitHalfWidth() || isZoomFitWidth())
+        setPosition(QPoint(0, 0));
+    if (m_state && m_state->endOfBook)
+        markEndOfBook();
+}
+
+void FoxitReader::markEndOfBook()
+{
+    m_volume.setReadStatus(2);
+    VolumeManager::store(m_volume);
+    saveBookmark();
+    ReadingController::sharedInstance()->closeReadingView();
 }
 
 void FoxitReader::goToPrevPage()
 {
-    if (!call(QStringLiteral("previousPage"), {}).toBool())
+    if (!isZoomFitWidth() || isZoomFitAll()) {
+        if (call(QStringLiteral("previousPage"), {}).toBool()) {
+            renderPage();
+            pageChanged(m_currentPage - 1);
+        }
         return;
-    renderPage();
-    pageChanged(m_currentPage - 1);
+    }
+    const int H = m_contentViewSize.height(), V = height(), y = m_position.y();
+    if (y != 0 && H - V >= 0) {
+        setPosition(QPoint(0, qMax(0, qMin(y - V + 50, H - V))));
+        return;
+    }
+    if (m_currentPage == 0 && y == 0) {
+        setPosition(QPoint(0, 0));
+        return;
+    }
+    if (call(QStringLiteral("previousPage"), {}).toBool()) {
+        renderPage();
+        pageChanged(m_currentPage - 1);
+    }
+    setPosition(QPoint(0, qMax(0, m_contentViewSize.height() - V)));
+}
+
+void FoxitReader::goToNextChapter()
+{
+    const QString here = m_pageToChapter.value(m_currentPage);
+    if (m_pageToChapter.isEmpty())
+        return;
+    // Every later page of the map, up to its last key.
+    const int last = m_pageToChapter.lastKey();
+    for (int p = m_currentPage + 1; p <= last; ++p)
+        if (m_pageToChapter.value(p) != here) {
+            goToPageIndex(p);
+            return;
+        }
+}
+
+void FoxitReader::goToPrevChapter(ReadingNavigationType)
+{
+    const QString here = m_pageToChapter.value(m_currentPage);
+    for (int p = m_currentPage - 1; p >= 0; --p)
+        if (m_pageToChapter.value(p) != here) {
+            goToPageIndex(p);
+            return;
+        }
 }
 
 void FoxitReader::pageChanged(int page)
 {
+    m_currentPage = page;
     const auto found = m_pageToChapter.constFind(page);
     if (found != m_pageToChapter.constEnd())
         m_locationToOpen = found.value();
+}
+
+Shortcover FoxitReader::findChapterForLocation(const QString &location) const
+{
+    if (!m_state || m_state->shortcovers.isEmpty()) {
+        qCWarning(ui) << "Shortcover FoxitReader::findChapterForLocation(const QString&)" << "no chapters";
+        return Shortcover();
+    }
+    const QUrlQuery query{QUrl(location)};
+    const int page = query.queryItemValue(QStringLiteral("page")).toInt();
+    const QString position = query.queryItemValue(QStringLiteral("position"));
+    for (const Shortcover &chapter : m_state->shortcovers) {
+        const QUrlQuery own{QUrl(QString::fromUtf8(chapter.getAdobeLocation()))};
+        if (own.queryItemValue(QStringLiteral("page")).toInt() != page)
+            continue;
+        if (position.isEmpty() || own.queryItemValue(QStringLiteral("position")).toInt() == position.toInt())
+            return chapter;
+    }
+    return m_state->shortcovers.constFirst();
+}
+
+void FoxitReader::updateChapterInfo()
+{
+    m_currentChapter = findChapterForLocation(m_locationToOpen);
+    emit setChapterIndex(m_currentChapter.getVolumeIndex());
+    m_chapterFirstPage = m_currentChapter.getId().isEmpty()
+                             ? 1
+                             : pageForLocation(QString::fromUtf8(m_currentChapter.getAdobeLocation()));
+    const int next = m_currentChapter.getVolumeIndex() + 1;
+    if (!m_state || next >= m_state->shortcovers.size())
+        m_chapterPageCount = m_totalPages - m_chapterFirstPage;
+    else
+        m_chapterPageCount =
+            pageForLocation(QString::fromUtf8(m_state->shortcovers.at(next).getAdobeLocation())) - m_chapterFirstPage;
+}
+
+double FoxitReader::progress() const
+{
+    return double(m_currentPage + 1) / qMax(m_totalPages, 1);
+}
+
+void FoxitReader::calculateReadProgress()
+{
+    if (m_state)
+        m_state->readProgress = qMin(int(progress() * 100), 99);
+}
+
+void FoxitReader::calculateTOCIndex(int *index)
+{
+    if (index)
+        *index = m_currentChapter.getVolumeIndex();
+}
+
+Bookmark FoxitReader::bookmarkForCurrentLocation() const
+{
+    Bookmark bookmark;
+    bookmark.setId(BOOKMARK_CURRENT);
+    const QString location = locationForCurrentPage();
+    bookmark.setStartContainerPath(location);
+    bookmark.setExtraData(location);
+    bookmark.setContentId(location);
+    bookmark.setVolumeId(m_volumeId);
+    return bookmark;
+}
+
+void FoxitReader::saveBookmark()
+{
+    if (m_volume.getId().isEmpty()) {
+        qCWarning(ui) << "void FoxitReader::saveBookmark()" << "No book!";
+        return;
+    }
+    QString location = bookmarkForCurrentLocation().getContentId();
+    int status = 1;
+    int percent = qMin(int(progress() * 100), 99);
+    if (m_state && m_state->endOfBook) {
+        location = m_state->shortcovers.isEmpty() ? QString()
+                                                  : QString::fromUtf8(m_state->shortcovers.constFirst().getAdobeLocation());
+        status = 2;
+        percent = 100;
+    }
+    if (location.isEmpty()) {
+        qWarning() << "void FoxitReader::saveBookmark()" << "No location!";
+        return;
+    }
+    QUrlQuery query(location);
+    const QPointF centre = relativeCenter();
+    query.addQueryItem(QStringLiteral("zoom"), QString::number(m_zoom, 'g', 6));
+    query.addQueryItem(QStringLiteral("x"), QString::number(centre.x(), 'g', 6));
+    query.addQueryItem(QStringLiteral("y"), QString::number(centre.y(), 'g', 6));
+    m_locationToOpen = query.query();
+    m_volume.setValue(kReadingLocation, m_locationToOpen);
+    m_volume.setReadStatus(status);
+    m_volume.setPercentRead(percent);
+    VolumeManager::store(m_volume);
+}
+
+void FoxitReader::calculatePageForBookmark(Bookmark bookmark, int *page)
+{
+    if (page)
+        *page = pageForLocation(bookmark.getExtraData().toString()) + 1;
+}
+
+void FoxitReader::getDogEarKey(int &key, Bookmark dogEar)
+{
+    key = pageForLocation(dogEar.getExtraData().toString());
 }
 
 QString FoxitReader::locationForCurrentPage() const

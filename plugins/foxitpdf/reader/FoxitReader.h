@@ -11,6 +11,7 @@
 #include "tezmon/Content.h"
 
 class FoxitPixmapSurface;
+class SwipeGesture;
 class FoxitReaderProxyFacade;
 class PluginState;
 struct PermissionRequest;
@@ -35,6 +36,37 @@ public:
     // The location of the chapter holding each page, as loadContent builds it.
     const QMap<int, QString> &pageChapterMap() const { return m_pageToChapter; }
 
+    // Zoom: fitted to the whole page, to the width, to half the width, or free.
+    enum FitMode { FitAll, FitWidth, FitHalfWidth, FitNone };
+    // The largest zoom for a screen: the device renders at most 5120 x 3840 pixels a page.
+    static double maxZoomFor(const QSize &screen);
+    double maxZoom() const;
+    double minZoom() const { return 1.0; }
+    double zoomFactor() const { return m_zoom; }
+    void setZoomFactor(double zoom);
+    FitMode fitMode() const { return m_fitMode; }
+    void fitWidth();
+    bool isZoomFitAll() const;
+    bool isZoomFitWidth() const { return m_fitMode == FitWidth; }
+    bool isZoomFitHalfWidth() const { return m_fitMode == FitHalfWidth; }
+    QSize currentImageSize() const { return m_contentViewSize; }
+    // The top left of the view in page pixels.
+    QPoint getPosition() const { return m_position; }
+    void setPosition(const QPoint &position);
+    // The visible centre relative to the page (0..1 each way).
+    QPointF relativeCenter() const;
+    bool isLandscape() const { return m_landscape; }
+    void setLandscape(bool landscape) { m_landscape = landscape; }
+    // A double tap at a widget point.
+    void toggleZoom(const QPoint &point);
+    // A swipe: false unless it has just started; fitted pages pass it to the application.
+    bool swipeGesture(SwipeGesture *swipe, Qt::GestureState state);
+    static void rotateSwipeIfLandscape(SwipeGesture *swipe, bool landscape);
+    double progress() const;
+    Bookmark bookmarkForCurrentLocation() const;
+    Shortcover findChapterForLocation(const QString &location) const;
+    QString locationToOpen() const { return m_locationToOpen; }
+
 signals:
     void doneLoading();
     void loadFailed();
@@ -48,6 +80,7 @@ signals:
     void hideSpinner();
     void allHighlightsLoaded();
     void navigateToURL(QUrl url);
+    void processSwipe(SwipeGesture *swipe);
 
 public slots:
     void renderVolume(Volume content);
@@ -59,6 +92,13 @@ public slots:
     virtual void goToPrevPage();
     virtual void goToNextPage();
     virtual void goToPage(int page);
+    void goToNextChapter();
+    void goToPrevChapter(ReadingNavigationType navigationType = NavigationNone);
+    void saveBookmark();
+    void calculatePageForBookmark(Bookmark bookmark, int *page);
+    void calculateTOCIndex(int *index);
+    void calculateReadProgress();
+    void getDogEarKey(int &key, Bookmark dogEar);
     void navigateToURLRequested(QString url, QString target);
     void aboutToSuspend(PermissionRequest *control);
 
@@ -77,6 +117,9 @@ private:
     void goToPageIndex(int index);
     void pageChanged(int page);
     void setSurfaceSize(const QSize &size);
+    void setContentViewSize(int width, int height);
+    void updateChapterInfo();
+    void markEndOfBook();
     QString locationForCurrentPage() const;
     QTransform displayTransform() const;
     // A reply's first argument, waited for; invalid when the call failed.
@@ -99,6 +142,11 @@ private:
     QSize m_contentViewSize{-1, -1};
     QSize m_naturalSize{-1, -1};
     double m_zoom = 1.0;
+    FitMode m_fitMode = FitAll;
+    QPoint m_position;
+    Shortcover m_currentChapter;
+    int m_chapterFirstPage = 1;
+    int m_chapterPageCount = 0;
     QSize m_surfaceSize{-1, -1};
     std::unique_ptr<FoxitPixmapSurface> m_surface;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "PdfViewTesting.h"
@@ -12,7 +13,9 @@
 #include "reader/FoxitReader.h"
 #include "tezmon/ParserInterface.h"
 #include "tezmon/PluginState.h"
+#include "tezmon/ContentStore.h"
 #include "tezmon/PowerManager.h"
+#include "tezmon/SwipeGesture.h"
 
 namespace {
 
@@ -140,6 +143,165 @@ TEST(PdfViewReader, PageTurnsChapterMapAndPower)
     // Power-off closes the document in the service.
     N3PowerWorkflowManager::sharedInstance()->powerOff();
     EXPECT_EQ(PdfHostBus::instance().call("reader", "totalPages").arguments().value(0).toInt(), 0);
+}
+
+// Opens the book and waits for the first page.
+void openAndWait(OpenBook &book)
+{
+    QSignalSpy footer(book.view, &FoxitReader::footerEvent);
+    book.view->renderVolume(book.volume);
+    ASSERT_TRUE(waitFor([&] { return footer.size() == 1; }));
+}
+
+void waitForPage(FoxitReader *view, QSignalSpy &footer, int count)
+{
+    ASSERT_TRUE(waitFor([&] { return footer.size() >= count && !view->renderPending(); }));
+}
+
+TEST(PdfViewReader, ChapterJumpsWalkTheChapterMap)
+{
+    OpenBook book;
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    QSignalSpy footer(view, &FoxitReader::footerEvent);
+    struct Case {
+        int from;
+        bool next;
+        int to;
+    };
+    const Case cases[] = {{2, true, 5}, {6, true, 9}, {6, false, 4}, {5, false, 4}, {2, false, 2}, {9, true, 9}};
+    for (const Case &c : cases) {
+        view->goToPage(c.from + 1);
+        waitForPage(view, footer, int(footer.size()) + 1);
+        ASSERT_EQ(view->currentPageIndex(), c.from);
+        const int before = int(footer.size());
+        if (c.next)
+            view->goToNextChapter();
+        else
+            view->goToPrevChapter();
+        if (c.to != c.from)
+            waitForPage(view, footer, before + 1);
+        EXPECT_EQ(view->currentPageIndex(), c.to) << c.from << (c.next ? " next" : " prev");
+    }
+}
+
+TEST(PdfViewReader, LastPageEndsTheBookSavesAndCloses)
+{
+    OpenBook book;
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    QSignalSpy footer(view, &FoxitReader::footerEvent);
+    view->goToPage(12);
+    waitForPage(view, footer, 1);
+    EXPECT_EQ(view->currentPageIndex(), 11);
+    const int closes = ReadingController::sharedInstance()->closeCount();
+    view->goToNextPage();
+    EXPECT_TRUE(book.state.endOfBook);
+    EXPECT_EQ(ReadingController::sharedInstance()->closeCount(), closes + 1);
+    const Volume stored = VolumeManager::getById(book.volume.getId(), QString());
+    EXPECT_EQ(stored.getReadStatus(), 2);
+    EXPECT_EQ(stored.getPercentRead(), 100.0);
+}
+
+TEST(PdfViewReader, SavedPositionReopensWhereItWas)
+{
+    OpenBook book;
+    book.volume.setValue("readingLocation", book.volume.getId() + "?page=3&zoom=2");
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    view->setPosition(QPoint(300, 500));
+    const QPointF centre = view->relativeCenter();
+    view->saveBookmark();
+    const Volume stored = VolumeManager::getById(book.volume.getId(), QString());
+    const QString location = stored.value("readingLocation").toString();
+    EXPECT_TRUE(location.startsWith(book.volume.getId() + "?page=3&zoom=2&x=")) << location.toStdString();
+    EXPECT_TRUE(location.contains("&y=")) << location.toStdString();
+    EXPECT_EQ(stored.getReadStatus(), 1);
+
+    QWidget parent(&book.window);
+    parent.resize(600, 800);
+    FoxitReader second(&parent, &book.state);
+    second.resize(600, 800);
+    QSignalSpy footer(&second, &FoxitReader::footerEvent);
+    second.renderVolume(stored);
+    ASSERT_TRUE(waitFor([&] { return footer.size() == 1; }));
+    EXPECT_EQ(second.currentPageIndex(), 3);
+    EXPECT_DOUBLE_EQ(second.zoomFactor(), 2.0);
+    EXPECT_EQ(second.getPosition(), QPoint(300, 500));
+    EXPECT_NEAR(second.relativeCenter().x(), centre.x(), 1e-5);
+    EXPECT_NEAR(second.relativeCenter().y(), centre.y(), 1e-5);
+}
+
+TEST(PdfViewReader, BookmarkPagesAndDogEarKeys)
+{
+    OpenBook book;
+    Bookmark mark;
+    mark.setExtraData("V?page=7");
+    int page = 0;
+    book.view->calculatePageForBookmark(mark, &page);
+    EXPECT_EQ(page, 8);
+    int key = -1;
+    QMetaObject::invokeMethod(book.view, [&] { book.view->getDogEarKey(key, mark); });
+    EXPECT_EQ(key, 7);
+    EXPECT_EQ(FoxitReader::pageForLocation("V"), 0);
+    EXPECT_EQ(FoxitReader::pageForLocation("V?page=x"), 0);
+}
+
+TEST(PdfViewReader, FitWidthScrollsBeforeTurning)
+{
+    OpenBook book;
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    QSignalSpy footer(view, &FoxitReader::footerEvent);
+    // 600 wide: the page is 776 tall in an 800 tall view, so make the view shorter.
+    book.parent->resize(600, 400);
+    view->resize(600, 400);
+    view->fitWidth();
+    ASSERT_EQ(view->currentImageSize(), QSize(600, 776));
+    view->goToNextPage();
+    EXPECT_EQ(view->getPosition(), QPoint(0, 350));
+    EXPECT_EQ(view->currentPageIndex(), 0);
+    view->goToNextPage();
+    EXPECT_EQ(view->getPosition(), QPoint(0, 376));
+    view->goToNextPage();
+    waitForPage(view, footer, 1);
+    EXPECT_EQ(view->currentPageIndex(), 1);
+    EXPECT_EQ(view->getPosition(), QPoint(0, 0));
+}
+
+TEST(PdfViewReader, ZoomLimitsDoubleTapAndSwipes)
+{
+    struct Case {
+        QSize screen;
+        double zoom;
+    };
+    const Case cases[] = {{{1072, 1448}, std::sqrt(12.0)}, {{1448, 1072}, std::sqrt(6.0)}, {{0, 0}, 1.0},
+                          {{100000, 100000}, 1.0}, {{600, 800}, std::sqrt(40.0)}};
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(FoxitReader::maxZoomFor(c.screen), c.zoom) << c.screen.width() << "x" << c.screen.height();
+
+    OpenBook book;
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    ASSERT_TRUE(view->isZoomFitAll());
+    view->toggleZoom(QPoint(450, 100));
+    EXPECT_TRUE(view->isZoomFitHalfWidth());
+    EXPECT_EQ(view->getPosition().x(), 300);
+    EXPECT_EQ(view->currentImageSize().width(), 1200);
+    view->toggleZoom(QPoint(100, 100));
+    EXPECT_TRUE(view->isZoomFitAll());
+    EXPECT_EQ(view->getPosition(), QPoint(0, 0));
+
+    QSignalSpy swiped(view, &FoxitReader::processSwipe);
+    SwipeGesture swipe;
+    swipe.setVerticalDirection(SwipeGesture::Up);
+    EXPECT_FALSE(view->swipeGesture(&swipe, Qt::GestureUpdated));
+    EXPECT_EQ(swiped.size(), 0);
+    view->setLandscape(true);
+    EXPECT_TRUE(view->swipeGesture(&swipe, Qt::GestureStarted));
+    ASSERT_EQ(swiped.size(), 1);
+    EXPECT_EQ(swipe.horizontalDirection(), int(SwipeGesture::Right));
+    EXPECT_EQ(swipe.verticalDirection(), int(SwipeGesture::None));
 }
 
 } // namespace
