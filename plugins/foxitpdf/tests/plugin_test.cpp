@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "PdfViewTesting.h"
+#include "TezmonTesting.h"
 #include "tezmon/BookSearchDelegate.h"
 #include "tezmon/ParserInterface.h"
 #include "tezmon/PluginState.h"
@@ -74,6 +75,12 @@ TEST(PdfViewPlugin, FactoriesMakeNewObjectsWithoutParent)
     EXPECT_EQ(view->parentWidget(), &parent);
     EXPECT_STREQ(view->metaObject()->className(), "FoxitReader");
     EXPECT_TRUE(state.readerConstructed);
+
+    // A search delegate's last word is a cancel to the search service: let it arrive.
+    searchA.reset();
+    searchB.reset();
+    tezmon::testing::spin(300);
+    EXPECT_TRUE(pdfhosttest::waitFor([] { return pdfhosttest::PdfHostBus::instance().ownerPid("search") == 0; }));
 }
 
 TEST(PdfViewPlugin, ANewInstanceAfterTheOldOneIsDeleted)
