@@ -2,6 +2,7 @@
 
 #include "parser/FoxitParser.h"
 #include "reader/FoxitReader.h"
+#include "ui/FoxitPanningMapWidget.h"
 #include "search/FoxitPreviewer.h"
 #include "search/FoxitSearcher.h"
 

@@ -17,6 +17,8 @@
 #include "tezmon/PluginState.h"
 #include "tezmon/MainWindowController.h"
 #include "tezmon/PowerManager.h"
+#include "tezmon/QObjectUtil.h"
+#include "ui/FoxitPanningMapWidget.h"
 #include "tezmon/SwipeGesture.h"
 
 #include <cmath>
@@ -39,6 +41,14 @@ FoxitReader::FoxitReader(QWidget *parent, PluginState *state) : QWidget(parent),
     // The service saves the document when it is closed.
     connect(N3PowerWorkflowManager::sharedInstance(), &N3PowerWorkflowManager::aboutToPowerOff, this,
             &FoxitReader::unload);
+    // The map floats over the reading window, above the view's own parent.
+    if (parent && parent->parentWidget()) {
+        m_map = new FoxitPanningMapWidget(parent->parentWidget());
+        m_map->hide();
+    }
+    const QSize screen = MainWindowController::sharedInstance()->uiGeometry().size();
+    m_mapMargin = qMin(screen.width(), screen.height()) / 30;
+    connect(this, &FoxitReader::footerEvent, this, &FoxitReader::updateProgressLabel);
     setProperty("showTitle", true);
     setProperty("showFooter", true);
 }
@@ -222,8 +232,47 @@ void FoxitReader::setZoomFactor(double zoom)
     const double old = m_zoom;
     m_zoom = zoom;
     m_fitMode = zoom > 1.0 ? FitNone : FitAll;
-    if (zoom != old)
-        renderPage();
+    if (zoom == old)
+        return;
+    showMapWidget();
+    renderPage();
+}
+
+void FoxitReader::showMapWidget()
+{
+    if (m_zoom == 1.0 && (isZoomFitAll() || isZoomFitWidth())) {
+        hideMapWidget();
+        return;
+    }
+    if (!m_map)
+        return;
+    if (m_map->isHidden()) {
+        m_map->move(m_mapMargin, m_mapMargin);
+        m_map->show();
+        m_map->raise();
+    }
+    updatePanningMap();
+}
+
+void FoxitReader::hideMapWidget()
+{
+    if (m_map)
+        m_map->hide();
+}
+
+void FoxitReader::updatePanningMap()
+{
+    if (!m_map)
+        return;
+    const QRect page(QPoint(0, 0), m_contentViewSize);
+    const QRect visible = QRect(m_position, size()).intersected(page);
+    m_map->updateSizeAndPosition(page, visible, m_zoom);
+}
+
+void FoxitReader::updateProgressLabel()
+{
+    if (m_map)
+        m_map->setProgress(m_currentPage + 1, m_totalPages);
 }
 
 void FoxitReader::fitWidth()
@@ -271,6 +320,7 @@ void FoxitReader::toggleZoom(const QPoint &point)
             renderPage();
         }
         setPosition(QPoint(0, 0));
+        hideMapWidget();
         return;
     }
     const QPoint before = m_position;
@@ -279,6 +329,7 @@ void FoxitReader::toggleZoom(const QPoint &point)
     const int H = height(), W = width();
     const int y = H > 0 ? qRound(double(point.y() + before.y()) / H) * H : 0;
     setPosition(QPoint(point.x() >= W / 2 ? W / 2 : 0, y));
+    showMapWidget();
 }
 
 void FoxitReader::rotateSwipeIfLandscape(SwipeGesture *swipe, bool landscape)
@@ -384,6 +435,14 @@ void FoxitReader::repaint(int xMin, int yMin, int xMax, int yMax, int naturalWid
         setUpdatesEnabled(true);
     else
         update(mapped);
+    updateProgressLabel();
+    if (currentPage >= 0 && currentPage != m_lastMapPage
+        && !QObjectUtil::ancestralPropertyCheck(this, "quickTurning", true)) {
+        if (m_map)
+            m_map->updatePage(m_volumeId, currentPage);
+        m_lastMapPage = currentPage;
+    }
+    updatePanningMap();
     m_renderPending = false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMap>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QTransform>
@@ -9,6 +10,8 @@
 
 #include "tezmon/Bookmark.h"
 #include "tezmon/Content.h"
+#include "ui/FoxitPanningMapWidget.h"
+
 
 class FoxitPixmapSurface;
 class SwipeGesture;
@@ -66,6 +69,9 @@ public:
     Bookmark bookmarkForCurrentLocation() const;
     Shortcover findChapterForLocation(const QString &location) const;
     QString locationToOpen() const { return m_locationToOpen; }
+    FoxitPanningMapWidget *mapWidget() const { return m_map; }
+    void showMapWidget();
+    void hideMapWidget();
 
 signals:
     void doneLoading();
@@ -120,6 +126,8 @@ private:
     void setContentViewSize(int width, int height);
     void updateChapterInfo();
     void markEndOfBook();
+    void updatePanningMap();
+    void updateProgressLabel();
     QString locationForCurrentPage() const;
     QTransform displayTransform() const;
     // A reply's first argument, waited for; invalid when the call failed.
@@ -149,4 +157,7 @@ private:
     int m_chapterPageCount = 0;
     QSize m_surfaceSize{-1, -1};
     std::unique_ptr<FoxitPixmapSurface> m_surface;
+    QPointer<FoxitPanningMapWidget> m_map;
+    int m_lastMapPage = -1;
+    int m_mapMargin = 0;
 };

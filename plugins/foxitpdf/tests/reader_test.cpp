@@ -11,6 +11,9 @@
 #include "PdfViewTesting.h"
 #include "TezmonTesting.h"
 #include "reader/FoxitReader.h"
+#include "ui/FoxitPanningMapWidget.h"
+
+#include <QLabel>
 #include "tezmon/ParserInterface.h"
 #include "tezmon/PluginState.h"
 #include "tezmon/ContentStore.h"
@@ -302,6 +305,64 @@ TEST(PdfViewReader, ZoomLimitsDoubleTapAndSwipes)
     ASSERT_EQ(swiped.size(), 1);
     EXPECT_EQ(swipe.horizontalDirection(), int(SwipeGesture::Right));
     EXPECT_EQ(swipe.verticalDirection(), int(SwipeGesture::None));
+}
+
+QString g_warnings;
+
+TEST(PdfViewPanningMap, ThumbnailLabelsAndVisibleArea)
+{
+    const QString path = pdfviewtest::twelvePageBook();
+    QWidget window;
+    window.resize(600, 800);
+    FoxitPanningMapWidget map(&window);
+    EXPECT_EQ(map.thumbnailBox(), QSize(200, 200));
+    EXPECT_TRUE(tezmon::testing::waitFor([] { return true; }));
+    map.show();
+    map.updatePage(path, 2);
+    QLabel *label = map.mapLabel();
+    ASSERT_TRUE(waitFor([&] { return label->size() == QSize(154, 200); }));
+    const QImage thumb = label->pixmap(Qt::ReturnByValue).toImage();
+    EXPECT_EQ(thumb.size(), QSize(154, 200));
+    // The black square at (100, 100) points on a 612-point page.
+    EXPECT_EQ(qGray(thumb.pixel(int(150 * 154 / 612.0), int(150 * 154 / 612.0))), 0);
+
+    map.setProgress(3, 10);
+    EXPECT_EQ(map.progressLabel()->text(), "Page: 3 of 10");
+    map.updateSizeAndPosition(QRect(0, 0, 600, 776), QRect(0, 0, 600, 776), 1.5);
+    EXPECT_EQ(map.zoomLabel()->text(), "Zoom: 150%");
+    EXPECT_EQ(map.visibleArea()->geometry(), QRect(label->mapTo(&map, QPoint(0, 0)), label->size()));
+    map.updateSizeAndPosition(QRect(0, 0, 600, 776), QRect(300, 388, 300, 388), 2.0);
+    EXPECT_EQ(map.visibleArea()->geometry(), QRect(label->mapTo(&map, QPoint(77, 100)), QSize(77, 100)));
+
+    // Answers for another page, or sizes outside the surface, change nothing but the log.
+    map.updatePage(path, 5);
+    g_warnings.clear();
+    const QtMessageHandler old = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &m) { g_warnings += m + "\n"; });
+    map.thumbnailReady(4, 100, 100);
+    map.thumbnailReady(5, 300, 200);
+    map.thumbnailReady(5, 0, 200);
+    map.thumbnailReady(5, 100, -1);
+    qInstallMessageHandler(old);
+    EXPECT_TRUE(g_warnings.contains("currentPage == 5 dropping thumbnail for 4")) << g_warnings.toStdString();
+    EXPECT_EQ(label->size(), QSize(154, 200));
+}
+
+TEST(PdfViewReader, ZoomChangeRendersZoomedAndShowsTheMap)
+{
+    OpenBook book;
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    ASSERT_NE(view->mapWidget(), nullptr);
+    EXPECT_EQ(view->mapWidget()->parentWidget(), &book.window);
+    EXPECT_TRUE(view->mapWidget()->isHidden());
+    EXPECT_EQ(view->mapWidget()->currentPage(), 0);
+    view->setZoomFactor(2.0);
+    EXPECT_FALSE(view->mapWidget()->isHidden());
+    ASSERT_TRUE(waitFor([&] { return view->surfaceSize() == QSize(1200, 1552); }));
+    EXPECT_EQ(view->mapWidget()->zoomLabel()->text(), "Zoom: 200%");
+    view->toggleZoom(QPoint(10, 10));
+    EXPECT_TRUE(view->mapWidget()->isHidden());
 }
 
 } // namespace
