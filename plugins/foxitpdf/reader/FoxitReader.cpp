@@ -16,7 +16,10 @@
 #include "tezmon/ContentStore.h"
 #include "tezmon/PluginState.h"
 #include "tezmon/MainWindowController.h"
+#include "tezmon/DevSettings.h"
+#include "tezmon/Device.h"
 #include "tezmon/PowerManager.h"
+#include "tezmon/ReadingSettings.h"
 #include "tezmon/QObjectUtil.h"
 #include "ui/FoxitPanningMapWidget.h"
 #include "tezmon/SwipeGesture.h"
@@ -34,6 +37,7 @@ FoxitReader::FoxitReader(QWidget *parent, PluginState *state) : QWidget(parent),
         m_state->readerConstructed = true;
     m_proxy = new FoxitReaderProxyFacade(this);
     connect(m_proxy, &FoxitReaderProxyFacade::repaint, this, &FoxitReader::repaint);
+    connect(m_proxy, &FoxitReaderProxyFacade::pageAnnotations, this, &FoxitReader::onPageAnnotations);
     connect(m_proxy, &FoxitReaderProxyFacade::selectionChanged, this, &FoxitReader::selectionChanged);
     connect(m_proxy, &FoxitReaderProxyFacade::navigateToURL, this, &FoxitReader::navigateToURLRequested);
     setFocus(Qt::OtherFocusReason);
@@ -99,6 +103,7 @@ void FoxitReader::displayShortcover(bool load)
     m_volumeId = m_volume.getId();
     if (load && !loadContent())
         return;
+    m_nativeAnnotationsDisabled = DevSettings::disabledNativePdfAnnot();
     m_proxy->asyncCall(QStringLiteral("disableNativeAnnotations"), m_nativeAnnotationsDisabled);
     const int page = pageForLocation(m_locationToOpen);
     int chapterIndex = 0;
@@ -455,7 +460,13 @@ void FoxitReader::paintEvent(QPaintEvent *e)
     if (!m_surface->lock())
         return;
     painter.setTransform(displayTransform());
-    painter.drawImage(QPoint(0, 0), m_surface->getImage());
+    if (ReadingSettings(Device::getCurrentDevice()).getDarkMode()) {
+        QImage inverted = m_surface->getImage().copy();
+        inverted.invertPixels();
+        painter.drawImage(QPoint(0, 0), inverted);
+    } else {
+        painter.drawImage(QPoint(0, 0), m_surface->getImage());
+    }
     m_surface->unlock();
 }
 
@@ -569,6 +580,58 @@ void FoxitReader::pageChanged(int page)
     const auto found = m_pageToChapter.constFind(page);
     if (found != m_pageToChapter.constEnd())
         m_locationToOpen = found.value();
+    fetchAnnotations(page);
+    updateProgressLabel();
+}
+
+void FoxitReader::loadMarkup()
+{
+    fetchAnnotations(m_currentPage);
+}
+
+void FoxitReader::removeMarkup(const Bookmark &bookmark)
+{
+    call(QStringLiteral("removeHighlight"), {bookmark.values()});
+}
+
+bool FoxitReader::isDocumentModified()
+{
+    return call(QStringLiteral("isModified"), {}).toBool();
+}
+
+void FoxitReader::commitMarkupCommands(const QList<QVariantMap> &commands)
+{
+    if (call(QStringLiteral("addMarkupAnnot"), {QVariant::fromValue(commands)}).toBool())
+        qCDebug(foxitpdf) << "virtual void FoxitReader::commitMarkupCommands(const QList<QVariantMap>&)"
+                          << "Added Ink Annotation";
+    else
+        qCWarning(foxitpdf) << "virtual void FoxitReader::commitMarkupCommands(const QList<QVariantMap>&)"
+                            << "Ink Annotation Failed";
+}
+
+void FoxitReader::fetchAnnotations(int page)
+{
+    if (!m_ready || !m_nativeAnnotationsDisabled)
+        return;
+    clearAnnotations();
+    ++m_pendingAnnotations;
+    m_proxy->asyncCall(QStringLiteral("getPageAnnotations"), page);
+}
+
+void FoxitReader::onPageAnnotations(QList<QVariantMap> annotations, int page)
+{
+    // Only the answer to the newest request is shown. An answer nobody asked for (another
+    // client's) leaves the count at 0, so that it cannot make an older answer look newest.
+    int before = m_pendingAnnotations.load();
+    while (before > 0 && !m_pendingAnnotations.compare_exchange_weak(before, before - 1)) {
+    }
+    if (before > 1)
+        return;
+    if (page == m_currentPage && m_nativeAnnotationsDisabled)
+        parseAndSetAnnotations(annotations);
+    else
+        qCWarning(foxitpdf) << "void FoxitReader::onPageAnnotations(QList<QVariantMap>, int)"
+                            << "Current Page Index doesn't match";
 }
 
 Shortcover FoxitReader::findChapterForLocation(const QString &location) const

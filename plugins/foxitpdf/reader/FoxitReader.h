@@ -10,7 +10,10 @@
 
 #include "tezmon/Bookmark.h"
 #include "tezmon/Content.h"
+#include "reader/FoxitPdfMarkupDelegate.h"
 #include "ui/FoxitPanningMapWidget.h"
+
+#include <atomic>
 
 
 class FoxitPixmapSurface;
@@ -22,7 +25,7 @@ struct PermissionRequest;
 // The reading view of a PDF volume. The reader service lays out and draws every page into
 // the shared "reader" surface; the view sends its geometry and page requests, attaches to
 // the surface at the size each repaint notice announces and shows it.
-class FoxitReader : public QWidget
+class FoxitReader : public QWidget, public FoxitPdfMarkupDelegate
 {
     Q_OBJECT
 public:
@@ -73,6 +76,14 @@ public:
     void showMapWidget();
     void hideMapWidget();
 
+    // Ink markup of the shown page, through the service.
+    void loadMarkup() override;
+    void removeMarkup(const Bookmark &bookmark) override;
+    bool isDocumentModified() override;
+    void commitMarkupCommands(const QList<QVariantMap> &commands) override;
+    void fetchAnnotations(int page);
+    int pendingAnnotationRequests() const { return m_pendingAnnotations.load(); }
+
 signals:
     void doneLoading();
     void loadFailed();
@@ -107,6 +118,9 @@ public slots:
     void getDogEarKey(int &key, Bookmark dogEar);
     void navigateToURLRequested(QString url, QString target);
     void aboutToSuspend(PermissionRequest *control);
+
+private slots:
+    void onPageAnnotations(QList<QVariantMap> annotations, int page);
 
 protected:
     bool event(QEvent *e) override;
@@ -160,4 +174,5 @@ private:
     QPointer<FoxitPanningMapWidget> m_map;
     int m_lastMapPage = -1;
     int m_mapMargin = 0;
+    std::atomic<int> m_pendingAnnotations{0};
 };
