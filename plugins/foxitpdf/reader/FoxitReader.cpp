@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QUuid>
+
+#include <algorithm>
 
 #include "TezmonDebug/Categories.h"
 #include "tezmon/FoxitPixmapSurface.h"
@@ -155,12 +158,7 @@ void FoxitReader::init()
     if (!call(QStringLiteral("setViewport"), {width(), height()}).toBool())
         qCDebug(foxitpdf) << "void FoxitReader::initView()" << "couldn't set viewport";
 
-    // Stored highlights go to the service oldest first.
-    QList<QVariantMap> highlights;
-    for (const Bookmark &bookmark : BookmarkManager::retrieveByVolumeId(m_volumeId, QString()))
-        if (bookmark.getType() == HIGHLIGHT_TYPE)
-            highlights.append(bookmark.values());
-    call(QStringLiteral("addHighlights"), {QVariant::fromValue(highlights)});
+    applyHighlights();
     emit allHighlightsLoaded();
 
     const QUrlQuery query{QUrl(m_locationToOpen)};
@@ -777,4 +775,218 @@ void FoxitReader::resizeEvent(QResizeEvent *e)
         m_locationToOpen = locationForCurrentPage();
         init();
     }
+}
+
+QVariantMap FoxitReader::rangeMap(const Bookmark &bookmark)
+{
+    return {{QStringLiteral("start"), bookmark.getStartContainerPath()},
+            {QStringLiteral("end"), bookmark.getEndContainerPath()}};
+}
+
+QVector<Bookmark> FoxitReader::storedHighlights() const
+{
+    QVector<Bookmark> out;
+    const QString volumeId = m_state && !m_state->volumeId.isEmpty() ? m_state->volumeId : m_volumeId;
+    for (const Bookmark &bookmark : BookmarkManager::retrieveByVolumeId(volumeId, QString()))
+        if (bookmark.getType() == HIGHLIGHT_TYPE || bookmark.getType() == NOTE_TYPE)
+            out.append(bookmark);
+    return out;
+}
+
+void FoxitReader::applyHighlights()
+{
+    // Oldest first, so that newer highlights lie over older ones.
+    QVector<Bookmark> highlights = storedHighlights();
+    std::stable_sort(highlights.begin(), highlights.end(),
+                     [](const Bookmark &a, const Bookmark &b) { return a.getDateCreated() < b.getDateCreated(); });
+    QList<QVariantMap> ranges;
+    for (const Bookmark &bookmark : highlights)
+        ranges.append(rangeMap(bookmark));
+    if (!call(QStringLiteral("addHighlights"), {QVariant::fromValue(ranges)}).toBool())
+        qCDebug(foxitpdf) << "void FoxitReader::applyHighlights()" << "problem highlighting";
+}
+
+void FoxitReader::annotateSelection(const QString &annotation)
+{
+    static const char *const kSignature = "virtual void FoxitReader::annotateSelection(const QString&)";
+    if (!call(QStringLiteral("hasSelection"), {}).toBool()) {
+        qCDebug(foxitpdf) << kSignature << "no selection to annotate";
+        return;
+    }
+    QVariantMap selection = tezmon::replyMap(call(QStringLiteral("textFromSelection"), {}));
+    if (selection.isEmpty()) {
+        qCWarning(foxitpdf) << kSignature << "couldn't annotate highlight";
+        return;
+    }
+    m_currentChapter = findChapterForLocation(m_locationToOpen);
+    Bookmark bookmark;
+    bookmark.setId(QUuid::createUuid().toString().mid(1, 36));
+    bookmark.setContentId(m_currentChapter.getId());
+    bookmark.setVolumeId(m_state && !m_state->volumeId.isEmpty() ? m_state->volumeId : m_volumeId);
+    bookmark.setValue(QStringLiteral("userId"), m_state ? m_state->userId : QString());
+    bookmark.setStartContainerPath(selection.value(QStringLiteral("start")).toString());
+    bookmark.setEndContainerPath(selection.value(QStringLiteral("end")).toString());
+    bookmark.setText(selection.value(QStringLiteral("text")).toString());
+    bookmark.setAnnotation(annotation);
+    bookmark.setType(annotation.isEmpty() ? HIGHLIGHT_TYPE : NOTE_TYPE);
+    bookmark.setDateCreated(QDateTime::currentDateTimeUtc());
+    bookmark.setChapterProgress(progress());
+    if (!BookmarkManager::save(bookmark)) {
+        qCWarning(foxitpdf) << kSignature << "highlight could not be saved to database";
+        return;
+    }
+    selection.remove(QStringLiteral("text"));
+    if (!call(QStringLiteral("addHighlights"), {QVariant::fromValue(QList<QVariantMap>{selection})}).toBool())
+        qCWarning(foxitpdf) << kSignature << "couldn't highlight";
+    clearSelection();
+}
+
+void FoxitReader::highlightSelection()
+{
+    annotateSelection(QLatin1String(""));
+}
+
+void FoxitReader::updateHighlightSelection(const Bookmark &bookmark)
+{
+    const Bookmark copy = bookmark;
+    BookmarkManager::remove(copy.getId());
+    removeHighlight(copy);
+    if (!bookmark.getAnnotation().isEmpty())
+        annotateSelection(bookmark.getAnnotation());
+    else
+        highlightSelection();
+}
+
+void FoxitReader::removeHighlight(const Bookmark &bookmark)
+{
+    if (bookmark.getId().isEmpty() && bookmark.values().isEmpty())
+        return;
+    const QVariantMap removal{{QStringLiteral("ids"), bookmark.getId()},
+                              {QStringLiteral("pageNo"), bookmark.getStartOffset()}};
+    if (call(QStringLiteral("removeHighlight"), {removal}).toBool())
+        removeMarkupById(bookmark.getId());
+    else
+        qCWarning(foxitpdf) << "virtual void FoxitReader::removeHighlight(const Bookmark&)" << "highlight not removed"
+                            << removal;
+}
+
+void FoxitReader::removeAllHighlights()
+{
+    if (!call(QStringLiteral("removeAllHighlights"), {}).toBool())
+        qCWarning(foxitpdf) << "virtual void FoxitReader::removeAllHighlights()" << "highlights not removed";
+}
+
+void FoxitReader::setAutoHighlightStyle(bool on)
+{
+    if (!call(QStringLiteral("setHighlightColor"), {on ? kAutoHighlightColor : 0}).toBool())
+        qCWarning(foxitpdf) << "virtual void FoxitReader::setAutoHighlightStyle(bool)"
+                            << "highlight color not set successfuly";
+}
+
+void FoxitReader::selectWordAtPoint(const QPoint &global, bool expand)
+{
+    const QPoint p = mapFromGlobal(global);
+    if (!call(QStringLiteral("selectWordAtPoint"), {p.x(), p.y(), expand}).toBool())
+        qCDebug(foxitpdf) << "void FoxitReader::selectWordAtPoint(const QPoint&, bool)" << "failed";
+}
+
+void FoxitReader::selectAtPoint(const QPoint &global, bool flag)
+{
+    selectWordAtPoint(global, !flag);
+}
+
+QPoint FoxitReader::mapSelectionPoint(const QPoint &global) const
+{
+    // The handle sits under the finger: the text it means is a little above.
+    return mapFromGlobal(global + QPoint(1, -5));
+}
+
+void FoxitReader::selectBetweenPoints(QPoint a, QPoint b, bool expand)
+{
+    const QPoint p = mapSelectionPoint(a), q = mapSelectionPoint(b);
+    if (!call(QStringLiteral("selectBetweenPoints"), {p.x(), p.y(), q.x(), q.y(), expand}).toBool())
+        qCDebug(foxitpdf) << "virtual void FoxitReader::selectBetweenPoints(QPoint, QPoint, bool)" << "failed";
+}
+
+FoxitReader::SelectionUpdateResult FoxitReader::updateSelection(QPoint point, ExpandingMode mode, bool isStart)
+{
+    const QPoint q = mapSelectionPoint(point);
+    const QVariantMap result = tezmon::replyMap(call(QStringLiteral("updateSelection"),
+                                                     {q.x(), q.y(), mode != NoExpanding,
+                                                      mode == ExpandKeepSingleWords, isStart}));
+    if (!result.value(QStringLiteral("updated")).toBool())
+        return SelectionUnchanged;
+    return result.value(QStringLiteral("flipped")).toBool() ? SelectionFlipped : SelectionUpdated;
+}
+
+bool FoxitReader::clearSelection()
+{
+    const bool cleared = call(QStringLiteral("clearSelection"), {}).toBool();
+    if (cleared) {
+        emit selectionChanged();
+        emit selectionCleared();
+    }
+    return cleared;
+}
+
+QString FoxitReader::selectedText()
+{
+    return tezmon::replyMap(call(QStringLiteral("textFromSelection"), {})).value(QStringLiteral("text")).toString();
+}
+
+QPair<QRect, QRect> FoxitReader::selectionEndPoints()
+{
+    const QList<QVariantMap> ends = tezmon::replyMapList(call(QStringLiteral("selectionEndPoints"), {}));
+    if (ends.isEmpty())
+        return {QRect(), QRect()};
+    const auto edge = [this](const QVariantMap &map, const char *side) {
+        const int x = qRound(map.value(QLatin1String(side)).toDouble());
+        const int y = qRound(map.value(QStringLiteral("yMin")).toDouble());
+        const int h = qRound(map.value(QStringLiteral("yMax")).toDouble() - map.value(QStringLiteral("yMin")).toDouble());
+        return QRect(mapToGlobal(QPoint(x, y)), mapToGlobal(QPoint(x, y + h - 1)));
+    };
+    // A selection reported with one end only has no end handle.
+    return {edge(ends.at(0), "xMin"), ends.size() > 1 ? edge(ends.at(1), "xMax") : QRect()};
+}
+
+bool FoxitReader::selectionIntersectsSpan(const QString &className, QString &highlightId)
+{
+    QList<QVariantMap> spans;
+    const bool notesOnly = className.contains(QLatin1String("PeluAnnotation"));
+    for (const Bookmark &bookmark : storedHighlights()) {
+        if (notesOnly && bookmark.getAnnotation().isEmpty())
+            continue;
+        QVariantMap span = rangeMap(bookmark);
+        span.insert(QStringLiteral("id"), bookmark.getId());
+        spans.append(span);
+    }
+    const QString id =
+        call(QStringLiteral("selectionIntersectsSpan"), {QVariant::fromValue(spans), className}).toString();
+    if (id.isEmpty())
+        return false;
+    highlightId = id;
+    return true;
+}
+
+void FoxitReader::selectRangeWithId(const QString &, const QString &id)
+{
+    for (const Bookmark &bookmark : storedHighlights())
+        if (bookmark.getId() == id) {
+            if (!call(QStringLiteral("selectBookmark"), {rangeMap(bookmark)}).toBool())
+                qCDebug(foxitpdf) << "virtual void FoxitReader::selectRangeWithId(const QString&, const QString&)"
+                                  << "failed";
+            return;
+        }
+}
+
+void FoxitReader::highlightSearchResult(Bookmark bookmark)
+{
+    if (!call(QStringLiteral("highlightSearchResult"), {rangeMap(bookmark)}).toBool())
+        qCDebug(foxitpdf) << "void FoxitReader::highlightSearchResult(Bookmark)" << "failed";
+}
+
+void FoxitReader::unhighlightSearchResults()
+{
+    if (!call(QStringLiteral("unhighlightSearchResult"), {}).toBool())
+        qCDebug(foxitpdf) << "void FoxitReader::unhighlightSearchResults()" << "failed";
 }

@@ -84,6 +84,30 @@ public:
     void fetchAnnotations(int page);
     int pendingAnnotationRequests() const { return m_pendingAnnotations.load(); }
 
+    // Selection and highlights (the service keeps the selection; the view stores highlights).
+    enum SelectionUpdateResult { SelectionUnchanged = 0, SelectionUpdated = 1, SelectionFlipped = 2 };
+    // 0 whole words are not forced, 1 words but single words stay, 2 always whole words.
+    enum ExpandingMode { NoExpanding = 0, ExpandKeepSingleWords = 1, ExpandToWords = 2 };
+    static constexpr int kAutoHighlightColor = 0xC6C6C6;
+    bool selectionEnabled() const { return true; }
+    bool supportsMultiPageSelection() const { return false; }
+    void selectAtPoint(const QPoint &global, bool flag);
+    void selectWordAtPoint(const QPoint &global, bool expand);
+    void highlightSelection();
+    void annotateSelection(const QString &annotation);
+    QString selectedText();
+    virtual bool clearSelection();
+    void selectBetweenPoints(QPoint a, QPoint b, bool expand);
+    SelectionUpdateResult updateSelection(QPoint point, ExpandingMode mode, bool isStart);
+    QPair<QRect, QRect> selectionEndPoints();
+    QPair<QRect, QRect> selectionEndPointsInPage() const { return {QRect(), QRect()}; }
+    bool selectionIntersectsSpan(const QString &className, QString &highlightId);
+    void selectRangeWithId(const QString &unused, const QString &id);
+    virtual QPoint mapSelectionPoint(const QPoint &global) const;
+    QRect pageVisibleRect() const { return QRect(QPoint(0, 0), size()); }
+    QRect contentRect() const { return QRect(mapToGlobal(QPoint(0, 0)), size()); }
+    static QVariantMap rangeMap(const Bookmark &bookmark);
+
 signals:
     void doneLoading();
     void loadFailed();
@@ -119,6 +143,15 @@ public slots:
     void navigateToURLRequested(QString url, QString target);
     void aboutToSuspend(PermissionRequest *control);
 
+    void removeHighlight(const Bookmark &bookmark);
+    void removeAllHighlights();
+    void updateHighlightSelection(const Bookmark &bookmark);
+    void setAutoHighlightStyle(bool on);
+    void highlightSearchResult(Bookmark bookmark);
+    void unhighlightSearchResults();
+    void onAnnotationChanged(Bookmark) {}
+    void onAnnotationRemoved(Bookmark bookmark) { removeHighlight(bookmark); }
+
 private slots:
     void onPageAnnotations(QList<QVariantMap> annotations, int page);
 
@@ -140,6 +173,8 @@ private:
     void setContentViewSize(int width, int height);
     void updateChapterInfo();
     void markEndOfBook();
+    void applyHighlights();
+    QVector<Bookmark> storedHighlights() const;
     void updatePanningMap();
     void updateProgressLabel();
     QString locationForCurrentPage() const;

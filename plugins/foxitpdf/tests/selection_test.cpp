@@ -1,0 +1,215 @@
+// Selection and highlights: the real reader service for the stored records, and a scripted
+// reader service where the arguments that reach it must be seen.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "PdfViewTesting.h"
+#include "TezmonTesting.h"
+#include "reader/FoxitReader.h"
+#include "tezmon/BookmarkManager.h"
+#include "tezmon/ParserInterface.h"
+#include "tezmon/PluginState.h"
+
+namespace {
+
+using pdfhosttest::PdfHostBus;
+using pdfhosttest::waitFor;
+
+struct OpenBook {
+    PluginState state;
+    Volume volume;
+    QWidget window;
+    QWidget *parent = nullptr;
+    FoxitReader *view = nullptr;
+
+    explicit OpenBook(bool render = true)
+    {
+        const QString path = pdfviewtest::twelvePageBook();
+        std::unique_ptr<ParserInterface> parser(pdfviewtest::plugin()->parser());
+        QObject::connect(parser.get(), &ParserInterface::shortcoverParsed,
+                         [&](Shortcover &s) { state.shortcovers.append(s); });
+        QObject::connect(parser.get(), &ParserInterface::volumeParsed,
+                         [&](Volume &v, const QVariantMap &) { volume = v; });
+        parser->parse(path);
+        state.volumeId = volume.getId();
+        state.userId = QStringLiteral("reader");
+        window.resize(600, 800);
+        parent = new QWidget(&window);
+        parent->resize(600, 800);
+        view = new FoxitReader(parent, &state);
+        view->resize(600, 800);
+        window.show();
+        if (!render)
+            return;
+        QSignalSpy footer(view, &FoxitReader::footerEvent);
+        view->renderVolume(volume);
+        waitFor([&] { return footer.size() == 1; });
+    }
+
+    // The word "page" on the first page, as a screen point.
+    QPoint wordPoint() const { return view->mapToGlobal(QPoint(int(80 * 600 / 612.0), int(396 * 600 / 612.0) + 12)); }
+};
+
+TEST(PdfViewSelection, HighlightsAndNotesAreStoredThenSentWithoutTheirText)
+{
+    OpenBook book;
+    FoxitReader *view = book.view;
+    ASSERT_TRUE(view->isReady());
+    QSignalSpy changed(view, &FoxitReader::selectionChanged);
+    QSignalSpy cleared(view, &FoxitReader::selectionCleared);
+
+    view->selectAtPoint(book.wordPoint(), false);
+    ASSERT_EQ(view->selectedText(), "page");
+    view->highlightSelection();
+    EXPECT_EQ(cleared.size(), 1);
+    EXPECT_GE(changed.size(), 1);
+    EXPECT_TRUE(view->selectedText().isEmpty());
+    QVector<Bookmark> stored = BookmarkManager::retrieveByVolumeId(book.volume.getId(), QString());
+    ASSERT_EQ(stored.size(), 1);
+    const Bookmark highlight = stored[0];
+    EXPECT_EQ(highlight.getType(), HIGHLIGHT_TYPE);
+    EXPECT_EQ(highlight.getId().size(), 36);
+    EXPECT_FALSE(highlight.getId().contains('{'));
+    EXPECT_EQ(highlight.getContentId(), book.state.shortcovers[0].getId());
+    EXPECT_EQ(highlight.getText(), "page");
+    EXPECT_TRUE(highlight.getAnnotation().isEmpty());
+
+    view->selectAtPoint(book.wordPoint(), false);
+    view->annotateSelection("a note");
+    stored = BookmarkManager::retrieveByVolumeId(book.volume.getId(), QString());
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[1].getType(), NOTE_TYPE);
+    EXPECT_EQ(stored[1].getAnnotation(), "a note");
+
+    // A database that refuses the record: nothing is sent and the selection stays.
+    BookmarkManager::setFailSaves(true);
+    view->selectAtPoint(book.wordPoint(), false);
+    const int clears = int(cleared.size());
+    view->highlightSelection();
+    BookmarkManager::setFailSaves(false);
+    EXPECT_EQ(view->selectedText(), "page");
+    EXPECT_EQ(cleared.size(), clears);
+    EXPECT_EQ(BookmarkManager::retrieveByVolumeId(book.volume.getId(), QString()).size(), 2);
+}
+
+// The reader service as a script: answers fixed values and records what reaches it.
+class ScriptedReader : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.pelu.foxit.Reader")
+public:
+    QMutex mutex;
+    QList<QVariantList> updates;
+    QList<int> colours;
+    QVariantMap updateAnswer;
+    QList<QVariantMap> endPoints;
+
+public slots:
+    QVariantMap updateSelection(int x, int y, bool expand, bool single, bool isStart)
+    {
+        QMutexLocker lock(&mutex);
+        updates.append({x, y, expand, single, isStart});
+        return updateAnswer;
+    }
+    QList<QVariantMap> selectionEndPoints()
+    {
+        QMutexLocker lock(&mutex);
+        return endPoints;
+    }
+    bool setHighlightColor(int colour)
+    {
+        QMutexLocker lock(&mutex);
+        colours.append(colour);
+        return true;
+    }
+};
+
+class ScriptedBus
+{
+public:
+    ScriptedBus()
+    {
+        PdfHostBus::instance();
+        qDBusRegisterMetaType<QList<QVariantMap>>();
+        thread.start();
+        reader.moveToThread(&thread);
+        connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
+            QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("scripted")));
+        connection->registerObject(QStringLiteral("/"), &reader, QDBusConnection::ExportAllSlots);
+        connection->registerService(QStringLiteral("com.pelu.foxit.Reader"));
+    }
+    ~ScriptedBus()
+    {
+        connection->unregisterService(QStringLiteral("com.pelu.foxit.Reader"));
+        connection->unregisterObject(QStringLiteral("/"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("scripted"));
+        thread.quit();
+        thread.wait();
+        reader.moveToThread(QThread::currentThread());
+    }
+    ScriptedReader reader;
+    QThread thread;
+    std::unique_ptr<QDBusConnection> connection;
+};
+
+TEST(PdfViewSelection, ScriptedServiceSeesModesPointsAndColours)
+{
+    ScriptedBus bus;
+    OpenBook book(false);
+    FoxitReader *view = book.view;
+    ScriptedReader &reader = bus.reader;
+
+    struct Mode {
+        FoxitReader::ExpandingMode mode;
+        bool expand, single;
+    };
+    const Mode modes[] = {{FoxitReader::NoExpanding, false, false},
+                          {FoxitReader::ExpandKeepSingleWords, true, true},
+                          {FoxitReader::ExpandToWords, true, false}};
+    reader.updateAnswer = {{"updated", true}, {"flipped", false}};
+    for (const Mode &m : modes)
+        EXPECT_EQ(view->updateSelection(view->mapToGlobal(QPoint(100, 200)), m.mode, true),
+                  FoxitReader::SelectionUpdated);
+    ASSERT_EQ(reader.updates.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(reader.updates[i][0].toInt(), 101);
+        EXPECT_EQ(reader.updates[i][1].toInt(), 195);
+        EXPECT_EQ(reader.updates[i][2].toBool(), modes[i].expand) << i;
+        EXPECT_EQ(reader.updates[i][3].toBool(), modes[i].single) << i;
+        EXPECT_TRUE(reader.updates[i][4].toBool());
+    }
+    reader.updateAnswer = {{"updated", true}, {"flipped", true}};
+    EXPECT_EQ(view->updateSelection(QPoint(), FoxitReader::NoExpanding, false), FoxitReader::SelectionFlipped);
+    reader.updateAnswer = {{"updated", false}, {"flipped", true}};
+    EXPECT_EQ(view->updateSelection(QPoint(), FoxitReader::NoExpanding, false), FoxitReader::SelectionUnchanged);
+
+    reader.endPoints = {{{"xMin", 10.4}, {"xMax", 50.0}, {"yMin", 20.5}, {"yMax", 40.4}},
+                        {{"xMin", 60.0}, {"xMax", 90.6}, {"yMin", 100.0}, {"yMax", 110.0}}};
+    QPair<QRect, QRect> ends = view->selectionEndPoints();
+    EXPECT_EQ(ends.first, QRect(view->mapToGlobal(QPoint(10, 21)), view->mapToGlobal(QPoint(10, 40))));
+    EXPECT_EQ(ends.second, QRect(view->mapToGlobal(QPoint(91, 100)), view->mapToGlobal(QPoint(91, 109))));
+    reader.endPoints = {};
+    ends = view->selectionEndPoints();
+    EXPECT_TRUE(ends.first.isNull() && ends.second.isNull());
+    EXPECT_EQ(ends.first, QRect(0, 0, 0, 0) | QRect());
+    reader.endPoints = {{{"xMin", 1.0}, {"xMax", 2.0}, {"yMin", 3.0}, {"yMax", 9.0}}};
+    ends = view->selectionEndPoints();
+    EXPECT_FALSE(ends.first.isNull());
+    EXPECT_TRUE(ends.second.isNull());
+
+    view->setAutoHighlightStyle(true);
+    view->setAutoHighlightStyle(false);
+    EXPECT_EQ(reader.colours, (QList<int>{13027014, 0}));
+}
+
+} // namespace
+
+#include "selection_test.moc"
