@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
+#include <QDBusVirtualObject>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QThread>
@@ -12,9 +13,15 @@
 #include <memory>
 
 #include "PdfViewTesting.h"
+#include "TestCommon.h"
 #include "TezmonTesting.h"
 #include "reader/FoxitReader.h"
 #include "tezmon/BookmarkManager.h"
+#include "tezmon/FoxitPixmapSurface.h"
+#include "tezmon/ReadingSettings.h"
+#include "tezmon/Device.h"
+
+#include <QPainter>
 #include "tezmon/ParserInterface.h"
 #include "tezmon/PluginState.h"
 
@@ -208,6 +215,157 @@ TEST(PdfViewSelection, ScriptedServiceSeesModesPointsAndColours)
     view->setAutoHighlightStyle(true);
     view->setAutoHighlightStyle(false);
     EXPECT_EQ(reader.colours, (QList<int>{13027014, 0}));
+}
+
+// A reader service that answers every member from a table and records every call.
+class RecordingReader : public QDBusVirtualObject
+{
+public:
+    QMutex mutex;
+    QList<QPair<QString, QVariantList>> calls;
+    QMap<QString, QVariant> answers;
+
+    QString introspect(const QString &) const override { return QString(); }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.type() != QDBusMessage::MethodCallMessage)
+            return false;
+        QVariant answer;
+        {
+            QMutexLocker lock(&mutex);
+            calls.append({message.member(), message.arguments()});
+            answer = answers.value(message.member(), true);
+        }
+        if (!message.isReplyRequired())
+            return true;
+        connection.send(answer.isValid() ? message.createReply(answer) : message.createReply());
+        return true;
+    }
+    QStringList members()
+    {
+        QMutexLocker lock(&mutex);
+        QStringList out;
+        for (const auto &c : calls)
+            out.append(c.first);
+        return out;
+    }
+    QVariantList argumentsOf(const QString &member)
+    {
+        QMutexLocker lock(&mutex);
+        for (const auto &c : calls)
+            if (c.first == member)
+                return c.second;
+        return {};
+    }
+};
+
+class RecordingBus
+{
+public:
+    RecordingBus()
+    {
+        PdfHostBus::instance();
+        qDBusRegisterMetaType<QList<QVariantMap>>();
+        reader.answers.insert("naturalSize", QVariant::fromValue(QList<int>{612, 792}));
+        // The view blocks the main thread on its calls: the script answers from its own.
+        thread.start();
+        reader.moveToThread(&thread);
+        connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
+            QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("recording")));
+        connection->registerVirtualObject(QStringLiteral("/"), &reader);
+        connection->registerService(QStringLiteral("com.pelu.foxit.Reader"));
+    }
+    ~RecordingBus()
+    {
+        connection->unregisterService(QStringLiteral("com.pelu.foxit.Reader"));
+        connection->unregisterObject(QStringLiteral("/"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("recording"));
+        thread.quit();
+        thread.wait();
+        reader.moveToThread(QThread::currentThread());
+    }
+    void repaint(int w, int h, int page)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal("/", "com.pelu.foxit.Reader", "repaint");
+        signal << 0 << 0 << w - 1 << h - 1 << 612 << 792 << w << h << page << 12;
+        connection->send(signal);
+    }
+    RecordingReader reader;
+    QThread thread;
+    std::unique_ptr<QDBusConnection> connection;
+};
+
+void paintSquare(FoxitPixmapSurface &surface, QColor colour)
+{
+    ASSERT_TRUE(surface.lock());
+    QImage image = surface.getImage();
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(QRect(100, 100, 100, 100), colour);
+    painter.end();
+    surface.unlock();
+}
+
+TEST(PdfViewSurface, InitOrderAndTheSurfaceShownThroughTheDisplayTransform)
+{
+    RecordingBus bus;
+    OpenBook book(false);
+    FoxitReader *view = book.view;
+    QSignalSpy done(view, &FoxitReader::doneLoading);
+    view->renderVolume(book.volume);
+    ASSERT_TRUE(waitFor([&] { return done.size() == 1; }));
+    const QStringList expected{"load", "disableNativeAnnotations", "setViewport", "addHighlights",
+                               "navigateToPage", "naturalSize", "updateEnvironmentMatrix"};
+    ASSERT_EQ(bus.reader.members().mid(0, expected.size()), expected) << bus.reader.members().join(' ').toStdString();
+    EXPECT_EQ(bus.reader.argumentsOf("setViewport"), (QVariantList{600, 800}));
+    EXPECT_EQ(bus.reader.argumentsOf("navigateToPage"), (QVariantList{0}));
+    EXPECT_EQ(bus.reader.argumentsOf("updateEnvironmentMatrix"), (QVariantList{600, 776, false}));
+    const QVariantList highlights = bus.reader.argumentsOf("addHighlights");
+    ASSERT_EQ(highlights.size(), 1);
+    EXPECT_TRUE(pdfhosttest::mapList(highlights[0]).isEmpty());
+
+    // Before any repaint there is no surface and nothing is painted.
+    EXPECT_EQ(view->surfaceSize(), QSize(-1, -1));
+    FoxitPixmapSurface surface("reader", QSize(600, 776), true);
+    paintSquare(surface, Qt::black);
+    QSignalSpy footer(view, &FoxitReader::footerEvent);
+    bus.repaint(600, 776, 0);
+    ASSERT_TRUE(waitFor([&] { return footer.size() == 1; }));
+    EXPECT_EQ(footer[0], (QVariantList{QString(), 1, 12}));
+    EXPECT_EQ(view->surfaceSize(), QSize(600, 776));
+    QImage shot = view->grab().toImage();
+    EXPECT_EQ(qGray(shot.pixel(150, 150 + 12)), 0);
+    EXPECT_EQ(qGray(shot.pixel(50, 50 + 12)), 255);
+
+    // The same size again: the view keeps the surface it has (a new segment is not seen).
+    FoxitPixmapSurface newer("reader", QSize(600, 776), true);
+    paintSquare(newer, Qt::white);
+    bus.repaint(600, 776, 0);
+    ASSERT_TRUE(waitFor([&] { return footer.size() == 2; }));
+    shot = view->grab().toImage();
+    EXPECT_EQ(qGray(shot.pixel(150, 150 + 12)), 0);
+
+    // Dark mode shows the page inverted.
+    ReadingSettings settings(Device::getCurrentDevice());
+    settings.setDarkMode(true);
+    shot = view->grab().toImage();
+    settings.setDarkMode(false);
+    EXPECT_EQ(qGray(shot.pixel(150, 150 + 12)), 255);
+    EXPECT_EQ(qGray(shot.pixel(50, 50 + 12)), 0);
+}
+
+TEST(PdfViewSurface, NoSurfaceOfThatSizePaintsNothing)
+{
+    RecordingBus bus;
+    OpenBook book(false);
+    FoxitReader *view = book.view;
+    QSignalSpy footer(view, &FoxitReader::footerEvent);
+    view->renderVolume(book.volume);
+    bus.repaint(300, 300, 0);
+    ASSERT_TRUE(waitFor([&] { return footer.size() == 1; }));
+    EXPECT_EQ(view->surfaceSize(), QSize(300, 300));
+    const QImage shot = view->grab().toImage();
+    EXPECT_NE(qGray(shot.pixel(150, 150)), 0);
 }
 
 } // namespace
