@@ -20,6 +20,10 @@ packages=(
   libmp3lame-dev libgsf-bin
   # libmupdf.a links these statically
   libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libharfbuzz-dev libfreetype-dev
+  # ZIM encyclopaedias
+  libzim-dev
+  # the web reader of the stand-in (Mobi and ZIM views)
+  libqt5webkit5-dev
   dbus dbus-bin dbus-daemon
   # session services
   libcld2-dev libuchardet-dev fontconfig fonts-dejavu-core fonts-dejavu-extra

@@ -5,19 +5,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
-PowerManager *PowerManager::sharedInstance()
-{
-    static PowerManager *instance = new PowerManager;
-    return instance;
-}
-
-bool PowerManager::requestSuspend()
-{
-    PermissionRequest request;
-    emit aboutToSuspend(&request);
-    return request.granted;
-}
-
 N3PowerWorkflowManager *N3PowerWorkflowManager::sharedInstance()
 {
     static N3PowerWorkflowManager *instance = new N3PowerWorkflowManager;

@@ -86,6 +86,13 @@ QByteArray MP3Archive::data(const QString &name) const
             break;
         got += n;
     }
+    if (!failed && got == bytes.size()) {
+        // One read past the declared size lets libzip check the entry's CRC; more data than
+        // declared, or a wrong CRC, is a damaged entry.
+        char probe;
+        if (zip_fread(file, &probe, 1) != 0)
+            failed = true;
+    }
     zip_fclose(file);
     if (failed)
         return QByteArray("");

@@ -1,7 +1,7 @@
 #include "mp3readerplugin.h"
 
 #include "mp3readerparser.h"
-#include "tezmon/Log.h"
+#include "mp3reader.h"
 
 QSet<QByteArray> MP3ReaderPlugin::mimeTypes()
 {
@@ -13,11 +13,9 @@ QStringList MP3ReaderPlugin::fileExtensions()
     return {QStringLiteral("*.mp3z")};
 }
 
-QWidget *MP3ReaderPlugin::reader(PluginState *, QWidget *)
+QWidget *MP3ReaderPlugin::reader(PluginState *state, QWidget *parent)
 {
-    // The player view is not built yet: the application gets no view rather than a pretend one.
-    qCWarning(ui) << Q_FUNC_INFO << "no audio-book player view in this build";
-    return nullptr;
+    return new MP3Reader(parent, state);
 }
 
 ParserInterface *MP3ReaderPlugin::parser()

@@ -9,7 +9,7 @@
 
 #define MAX_SPOOL_BYTES (512L * 1024 * 1024)
 
-static char spool_path[64];
+static char spool_path[4096];
 
 static void remove_spool(void)
 {
@@ -28,7 +28,14 @@ static int usage(void)
 /* Copies standard input into a private temporary file; its name in spool_path. */
 static int spool_stdin(void)
 {
-    strcpy(spool_path, "/tmp/mudraw-XXXXXX");
+    const char *dir = getenv("TMPDIR");
+    if (dir == NULL || dir[0] != '/')
+        dir = "/tmp";
+    if (snprintf(spool_path, sizeof spool_path, "%s/mudraw-XXXXXX", dir) >= (int)sizeof spool_path) {
+        spool_path[0] = '\0';
+        fprintf(stderr, "mudraw: TMPDIR is too long\n");
+        return -1;
+    }
     int fd = mkstemp(spool_path); /* mode 0600 */
     if (fd < 0) {
         spool_path[0] = '\0';

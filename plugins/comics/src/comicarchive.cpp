@@ -200,6 +200,13 @@ QByteArray ComicZipArchive::raw(const QString &name)
             break;
         got += n;
     }
+    if (!failed && got == bytes.size()) {
+        // One read past the declared size lets libzip check the entry's CRC; more data than
+        // declared, or a wrong CRC, is a damaged entry.
+        char probe;
+        if (zip_fread(file, &probe, 1) != 0)
+            failed = true;
+    }
     zip_fclose(file);
     if (got <= 0)
         qCWarning(ui) << "WHAT'S THE DEAL?  I GET LENGTH OF " << got << " for filename " << name;

@@ -5,6 +5,9 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QMimeDatabase>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -363,6 +366,38 @@ TEST_F(ComicsTest, WordDocumentsPipeAntiwordIntoMudraw)
     EXPECT_TRUE(DocArchive(path).files().isEmpty());
 }
 
+TEST_F(ComicsTest, OurMudrawReadsStandardInputThroughAPrivateFileItRemoves)
+{
+    // A two-page PDF, as antiword writes one, on standard input.
+    const QString pdf = file("two.pdf");
+    {
+        QPdfWriter writer(pdf);
+        QPainter painter(&writer);
+        painter.drawText(100, 100, "one");
+        writer.newPage();
+        painter.drawText(100, 100, "two");
+    }
+    const QString tmp = file("tmp");
+    QDir().mkpath(tmp);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp);
+    auto run = [&](const QStringList &arguments) {
+        QProcess mudraw;
+        mudraw.setProcessEnvironment(env);
+        mudraw.setStandardInputFile(pdf);
+        mudraw.start(QString(COMICS_BIN_DIR) + "/mudraw", arguments);
+        EXPECT_TRUE(mudraw.waitForFinished(30000));
+        return mudraw.readAllStandardOutput();
+    };
+    EXPECT_EQ(run({"-o", "-", "-F", "png", "-C", "-"}), "2\n");
+    const QImage page = QImage::fromData(run({"-w", "1080", "-h", "1440", "-o", "-", "-F", "png", "-", "1-1"}));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(page.width() == 1080 || page.height() == 1440);
+    EXPECT_TRUE(run({"-w", "1080", "-h", "1440", "-o", "-", "-F", "png", "-", "2-2"}).isEmpty());
+    EXPECT_TRUE(QDir(tmp).isEmpty());
+    EXPECT_TRUE(QDir("/tmp").entryList({"mudraw-*"}).isEmpty());
+}
+
 TEST_F(ComicsTest, LargeImagesAreDecodedWithinTheirPixelBound)
 {
     struct Case
@@ -432,6 +467,16 @@ TEST_F(ComicsTest, HostileInputGivesTheDocumentedEmptyResult)
     const char huge[4] = {0, 0, 0, char(0xc0)};
     claim.replace(central + 24, 4, QByteArray(huge, 4));  // uncompressed size
     writeFile(file("claims.cbz"), claim);
+    // An entry shorter than its sizes say (stored, both headers claim 100 bytes more).
+    QByteArray shorter = readFile(file("whole.cbz"));
+    const int local = shorter.indexOf(QByteArray("PK\x03\x04", 4));
+    const int centralShort = shorter.indexOf(QByteArray("PK\x01\x02", 4));
+    for (int at : {local + 18, local + 22, centralShort + 20, centralShort + 24}) {
+        const quint32 size = quint8(shorter[at]) | quint8(shorter[at + 1]) << 8;
+        shorter[at] = char((size + 100) & 0xff);
+        shorter[at + 1] = char(((size + 100) >> 8) & 0xff);
+    }
+    writeFile(file("shorter.cbz"), shorter);
 
     const QString bin = scripted();
     writeScript(bin + "/mudraw", "head -c 3000000 /dev/zero");
@@ -452,6 +497,7 @@ TEST_F(ComicsTest, HostileInputGivesTheDocumentedEmptyResult)
         {"entry past the cap", file("inflates.cbz"), {"big.png", "ok.png"}},
         {"unsafe names", file("names.cbz"), {"fine.jpg"}},
         {"3 GiB claimed", file("claims.cbz"), {"a.png", "b.png"}},
+        {"entry shorter than declared", file("shorter.cbz"), {"a.png", "b.png"}},
         {"zip cut in half", file("half.cbz"), {}},
         {"rar cut in half", file("half.cbr"), {}},
         {"unsafe rar names", file("names.cbr"), {"fine.png"}},

@@ -752,7 +752,7 @@ void FoxitReader::aboutToSuspend(PermissionRequest *control)
     if (!control || !m_renderPending)
         return;
     qCDebug(powermanager) << "void FoxitReader::aboutToSuspend(PermissionRequest*)" << "will veto suspend";
-    control->granted = false;
+    control->allowed = false;
 }
 
 bool FoxitReader::event(QEvent *e)

@@ -159,5 +159,5 @@ void FoxitSearcher::vetoSuspend(PermissionRequest *request)
     if (!request || (!m_search && !m_reader))
         return;
     qCDebug(powermanager) << "void FoxitSearcher::vetoSuspend(PermissionRequest*)" << "will veto suspend";
-    request->granted = false;
+    request->allowed = false;
 }

@@ -26,6 +26,15 @@ public:
     void setMimeType(const QVariant &type) { m_values[QStringLiteral("mimeType")] = type; }
     void setImageId(const QVariant &id) { m_values[QStringLiteral("imageId")] = id; }
     void setContentType(ContentType type) { m_values[QStringLiteral("contentType")] = int(type); }
+    void setDescription(const QVariant &text) { m_values[QStringLiteral("description")] = text; }
+    void setAttribution(const QVariant &text) { m_values[QStringLiteral("attribution")] = text; }
+    void setPublicationDate(const QVariant &date) { m_values[QStringLiteral("publicationDate")] = date; }
+    // The language code as UTF-8 bytes.
+    void setLanguage(const QByteArray &code) { m_values[QStringLiteral("language")] = code; }
+    QString getDescription() const { return value(QStringLiteral("description")).toString(); }
+    QString getAttribution() const { return value(QStringLiteral("attribution")).toString(); }
+    QVariant getPublicationDate() const { return value(QStringLiteral("publicationDate")); }
+    QByteArray getLanguage() const { return value(QStringLiteral("language")).toByteArray(); }
 
     QString getId() const { return value(QStringLiteral("id")).toString(); }
     QString getBookId() const { return value(QStringLiteral("bookId")).toString(); }
@@ -55,10 +64,6 @@ public:
     int getAccessibility() const { return value(QStringLiteral("accessibility")).toInt(); }
     void setNumPages(const QVariant &pages) { m_values[QStringLiteral("numPages")] = pages; }
     int getNumPages() const { return value(QStringLiteral("numPages")).toInt(); }
-    void setAttribution(const QVariant &text) { m_values[QStringLiteral("attribution")] = text; }
-    QString getAttribution() const { return value(QStringLiteral("attribution")).toString(); }
-    void setPublicationDate(const QVariant &text) { m_values[QStringLiteral("publicationDate")] = text; }
-    QString getPublicationDate() const { return value(QStringLiteral("publicationDate")).toString(); }
     void setPublisher(const QVariant &text) { m_values[QStringLiteral("publisher")] = text; }
     QString getPublisher() const { return value(QStringLiteral("publisher")).toString(); }
     void setDepth(const QVariant &depth) { m_values[QStringLiteral("depth")] = depth; }
@@ -101,8 +106,6 @@ public:
     QByteArray getChapterIdBookmarked() const { return value(QStringLiteral("chapterIdBookmarked")).toByteArray(); }
     void setPercentRead(double percent) { setValue(QStringLiteral("percentRead"), percent); }
     double getPercentRead() const { return value(QStringLiteral("percentRead")).toDouble(); }
-    void setDescription(const QVariant &text) { setValue(QStringLiteral("description"), text); }
-    QString getDescription() const { return value(QStringLiteral("description")).toString(); }
     bool isInternetArchive() const { return value(QStringLiteral("internetArchive")).toBool(); }
 
     // The book's file as a "file://" URL: the id when it is one, else the id as a local path.

@@ -1,33 +1,31 @@
 #pragma once
-// Power: before the device suspends, the power manager asks everyone who listens; a
-// listener refuses by clearing the request's flag. The stand-in suspends nothing itself.
 #include <QObject>
 
-struct PermissionRequest {
-    bool granted = true;
+// A request for permission that any receiver may refuse by clearing `allowed`.
+struct PermissionRequest
+{
+    bool allowed = true;
 };
 
+// The device's power states. Off the device nothing suspends; tests ask as the device would.
 class PowerManager : public QObject
 {
     Q_OBJECT
 public:
     static PowerManager *sharedInstance();
-    // Asks the listeners; true when nobody refused (the stand-in then only reports it).
+    // Asks every receiver of aboutToSuspend; true when nobody refused.
     bool requestSuspend();
 
 signals:
     void aboutToSuspend(PermissionRequest *request);
-
-private:
-    PowerManager() = default;
 };
 
+// Power-off: the listeners hear of it before the device goes down (nothing goes down here).
 class N3PowerWorkflowManager : public QObject
 {
     Q_OBJECT
 public:
     static N3PowerWorkflowManager *sharedInstance();
-    // Tells the listeners that the device is about to power off.
     void powerOff() { emit aboutToPowerOff(); }
 
 signals:
