@@ -296,3 +296,63 @@ TEST_F(Fixture, OutlineAndMetadataComeFromTheDocument)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Fixture, CutOrGarbledFilesAreAnsweredNeverCrashed)
+{
+    Document d;
+    d.pages.push_back(textPage({{72, 100, "Alpha beta gamma."}}));
+    d.pages.push_back(textPage({{72, 200, "delta"}}));
+    d.outline = {{"one", 0, 0}, {"two", 1, 1}};
+    d.title = "cut";
+    ASSERT_TRUE(writeCairoPdf(path("whole.pdf"), d));
+    QFile whole(path("whole.pdf"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray original = whole.readAll();
+    std::vector<QByteArray> variants;
+    for (int i = 1; i < 24; ++i)
+        variants.push_back(original.left(original.size() * i / 24));
+    for (int i = 1; i < 12; ++i) {
+        QByteArray garbled = original;
+        const int from = int(original.size() * i / 12);
+        for (int at = from; at < int(garbled.size()) && at < from + 40; ++at)
+            garbled[at] = char(0xA5 ^ garbled.at(at));
+        variants.push_back(garbled);
+    }
+    for (size_t v = 0; v < variants.size(); ++v) {
+        ASSERT_TRUE(writeFile(path("variant.pdf"), variants[v]));
+        PDFDoc doc(bytes("variant.pdf").constData());
+        if (doc.Load() != 0)
+            continue;
+        Metadata(doc).GetValues("Title");
+        std::function<void(Bookmark, int)> walk = [&](Bookmark b, int depth) {
+            for (int guard = 0; !b.IsEmpty() && depth <= 32 && guard < 100; ++guard) {
+                b.GetTitle();
+                b.GetDestination().GetPageIndex(doc);
+                if (b.HasChild())
+                    walk(b.GetFirstChild(), depth + 1);
+                b = b.GetNextSibling();
+            }
+        };
+        walk(doc.GetRootBookmark(), 0);
+        for (int p = 0; p < doc.GetPageCount(); ++p) {
+            try {
+                PDFPage page = doc.GetPage(p);
+                if (page.StartParse().Continue() != Progressive::kFinished)
+                    continue;
+                TextPage text(page);
+                text.GetWordAtPos(100, 700, 15);
+                std::vector<unsigned char> pixels(64 * 64 * 4);
+                Bitmap bitmap(64, 64, Bitmap::kDIBRgb32, pixels.data());
+                Renderer(bitmap).StartRender(page, page.GetDisplayMatrix(0, 0, 64, 64)).Continue();
+                for (int a = 0; a < page.GetAnnotCount(); ++a)
+                    page.GetAnnot(a).GetRect();
+            } catch (const Exception &) {
+            }
+        }
+        doc.ListAnnotations();
+    }
+}
+
+} // namespace
