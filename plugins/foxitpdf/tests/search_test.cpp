@@ -170,6 +170,53 @@ TEST(PdfViewSearch, AnnotationListingsCollectAndDeletionsRemoveOne)
     EXPECT_TRUE(got[4][0].value<QVector<Bookmark>>().isEmpty());
 }
 
+// Five letter-size pages; page index 4 has an ink annotation near its top and a highlight
+// near its bottom.
+QString annotatedBook()
+{
+    QList<QByteArray> objects;
+    objects << "<< /Type /Catalog /Pages 2 0 R >>";
+    objects << "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Count 5 >>";
+    for (int i = 0; i < 5; ++i)
+        objects << QByteArray("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]") +
+                       (i == 4 ? " /Annots [8 0 R 9 0 R]" : "") + " >>";
+    objects << "<< /Type /Annot /Subtype /Ink /NM (ink-1) /Rect [100 700 200 740] /InkList [[100 700 200 740]] "
+               "/CreationDate (D:20200131124500+01'00') /M (D:20200131124600) >>";
+    objects << "<< /Type /Annot /Subtype /Highlight /NM (hl-1) /Rect [100 80 200 100] "
+               "/QuadPoints [100 100 200 100 100 80 200 80] /CreationDate (D:20200201080000) /M (D:20200201080000) >>";
+    const QString path = PdfHostBus::instance().fixturePath("annotated.pdf");
+    pdffixtures::writeFile(path, pdffixtures::handWrittenPdf(objects));
+    return path;
+}
+
+TEST(PdfViewSearch, AnnotationsOfTheOpenDocumentBecomeEntries)
+{
+    PdfHostBus &bus = PdfHostBus::instance();
+    const QString path = annotatedBook();
+    ASSERT_TRUE(bus.call("reader", "load", {path}).arguments().value(0).toBool());
+    auto searcher = newSearcher();
+    QSignalSpy got(searcher.get(), &BookSearchDelegate::gotAnnotations);
+    searcher->retrieveAnnotations("C");
+    ASSERT_TRUE(waitFor([&] { return got.size() == 1; }));
+    const QVector<Bookmark> entries = got[0][0].value<QVector<Bookmark>>();
+    ASSERT_EQ(entries.size(), 2);
+    const Bookmark &a = entries[0].getType() == MARKUP_TYPE ? entries[0] : entries[1];
+    const Bookmark &b = entries[0].getType() == MARKUP_TYPE ? entries[1] : entries[0];
+    EXPECT_EQ(a.getType(), MARKUP_TYPE);
+    EXPECT_EQ(a.getContentId(), "C?page=4");
+    EXPECT_EQ(a.getStartOffset(), 4);
+    // The service sends the date's digits in UTC; they are read as local time.
+    EXPECT_EQ(a.getDateCreated(), QDateTime(QDate(2020, 1, 31), QTime(11, 45, 0), Qt::LocalTime));
+    EXPECT_EQ(b.getDateCreated(), QDateTime(QDate(2020, 2, 1), QTime(8, 0, 0), Qt::LocalTime));
+    EXPECT_EQ(b.getText(), "Highlight on page 4");
+    EXPECT_EQ(b.getContentId(), "C?page=4");
+    EXPECT_FALSE(b.hasType());
+    EXPECT_FALSE(a.getGeometry().isNull());
+    searcher.reset();
+    tezmon::testing::spin(300);
+    EXPECT_TRUE(waitFor([&] { return bus.ownerPid("search") == 0; }));
+}
+
 TEST(PdfViewPreview, EveryPreviewerPassesOnTheServicesPicture)
 {
     const QString path = pdfviewtest::twelvePageBook();
