@@ -26,6 +26,12 @@
 #include "tezmon/QObjectUtil.h"
 #include "ui/FoxitPanningMapWidget.h"
 #include "tezmon/SwipeGesture.h"
+#include "tezmon/TapGesture.h"
+#include "tezmon/TapGestureRecognizer.h"
+#include "tezmon/DeviceAttributes.h"
+
+#include <QApplication>
+#include <QGestureEvent>
 
 #include <cmath>
 
@@ -56,6 +62,11 @@ FoxitReader::FoxitReader(QWidget *parent, PluginState *state) : QWidget(parent),
     const QSize screen = MainWindowController::sharedInstance()->uiGeometry().size();
     m_mapMargin = qMin(screen.width(), screen.height()) / 30;
     connect(this, &FoxitReader::footerEvent, this, &FoxitReader::updateProgressLabel);
+    // The device's Qt build: the page is an opaque e-paper image.
+    tezmon::setDeviceAttribute(this, 149, true);
+    grabGesture(TapGestureRecognizer::registerRecognizer(), Qt::GestureFlags());
+    grabGesture(SwipeGestureRecognizer::registerRecognizer(), Qt::GestureFlags());
+    setGestureDelegate(this);
     setProperty("showTitle", true);
     setProperty("showFooter", true);
 }
@@ -763,6 +774,8 @@ bool FoxitReader::event(QEvent *e)
     case QEvent::TouchEnd:
     case QEvent::TouchCancel:
         return true;
+    case QEvent::Gesture:
+        return gestureEvent(static_cast<QGestureEvent *>(e));
     default:
         return QWidget::event(e);
     }
@@ -989,4 +1002,36 @@ void FoxitReader::unhighlightSearchResults()
 {
     if (!call(QStringLiteral("unhighlightSearchResult"), {}).toBool())
         qCDebug(foxitpdf) << "void FoxitReader::unhighlightSearchResults()" << "failed";
+}
+
+bool FoxitReader::tapGesture(GestureReceiver *, QGesture *gesture)
+{
+    auto *tap = qobject_cast<TapGesture *>(gesture);
+    if (!tap || gesture->state() != Qt::GestureFinished)
+        return true;
+    const bool doubleTap = m_lastTap.isValid() && m_lastTap.elapsed() <= QApplication::doubleClickInterval()
+                           && (tap->position() - m_lastTapPosition).manhattanLength() < 40
+                           && !ReadingSettings(Device::getCurrentDevice()).disableDoubleTap();
+    m_lastTapPosition = tap->position();
+    if (doubleTap) {
+        m_lastTap.invalidate();
+        toggleZoom(mapFromGlobal(tap->position()));
+        return true;
+    }
+    m_lastTap.start();
+    if (m_state && m_state->readingMenuShown) {
+        emit closeFooterMenu();
+        return true;
+    }
+    emit processTap(tap);
+    if (m_state && m_state->readingMenuShown)
+        showMapWidget();
+    else
+        hideMapWidget();
+    return true;
+}
+
+bool FoxitReader::swipeGesture(GestureReceiver *, QGesture *gesture)
+{
+    return swipeGesture(qobject_cast<SwipeGesture *>(gesture), gesture->state());
 }

@@ -11,6 +11,10 @@
 #include "tezmon/Bookmark.h"
 #include "tezmon/Content.h"
 #include "reader/FoxitPdfMarkupDelegate.h"
+#include "tezmon/GestureDelegate.h"
+#include "tezmon/GestureReceiver.h"
+
+#include <QElapsedTimer>
 #include "ui/FoxitPanningMapWidget.h"
 
 #include <atomic>
@@ -18,6 +22,7 @@
 
 class FoxitPixmapSurface;
 class SwipeGesture;
+class TapGesture;
 class FoxitReaderProxyFacade;
 class PluginState;
 struct PermissionRequest;
@@ -25,7 +30,7 @@ struct PermissionRequest;
 // The reading view of a PDF volume. The reader service lays out and draws every page into
 // the shared "reader" surface; the view sends its geometry and page requests, attaches to
 // the surface at the size each repaint notice announces and shows it.
-class FoxitReader : public QWidget, public FoxitPdfMarkupDelegate
+class FoxitReader : public QWidget, public FoxitPdfMarkupDelegate, public GestureReceiver, public GestureDelegate
 {
     Q_OBJECT
 public:
@@ -68,6 +73,12 @@ public:
     // A swipe: false unless it has just started; fitted pages pass it to the application.
     bool swipeGesture(SwipeGesture *swipe, Qt::GestureState state);
     static void rotateSwipeIfLandscape(SwipeGesture *swipe, bool landscape);
+    // Gestures from the application's recognisers: a second tap close in time and place is
+    // a double tap (zoom), other taps go to the application.
+    bool tapGesture(GestureReceiver *receiver, QGesture *gesture) override;
+    bool swipeGesture(GestureReceiver *receiver, QGesture *gesture) override;
+    bool allowDoubleTap(GestureReceiver *, QGesture *) override { return true; }
+    bool allowLongPress(GestureReceiver *, QGesture *) override { return true; }
     double progress() const;
     Bookmark bookmarkForCurrentLocation() const;
     Shortcover findChapterForLocation(const QString &location) const;
@@ -122,6 +133,8 @@ signals:
     void allHighlightsLoaded();
     void navigateToURL(QUrl url);
     void processSwipe(SwipeGesture *swipe);
+    void processTap(TapGesture *tap);
+    void closeFooterMenu();
 
 public slots:
     void renderVolume(Volume content);
@@ -210,4 +223,6 @@ private:
     int m_lastMapPage = -1;
     int m_mapMargin = 0;
     std::atomic<int> m_pendingAnnotations{0};
+    QElapsedTimer m_lastTap;
+    QPoint m_lastTapPosition;
 };

@@ -19,6 +19,8 @@
 #include "tezmon/ContentStore.h"
 #include "tezmon/PowerManager.h"
 #include "tezmon/SwipeGesture.h"
+#include "tezmon/DeviceAttributes.h"
+#include "tezmon/TapGesture.h"
 
 namespace {
 
@@ -363,6 +365,22 @@ TEST(PdfViewReader, ZoomChangeRendersZoomedAndShowsTheMap)
     EXPECT_EQ(view->mapWidget()->zoomLabel()->text(), "Zoom: 200%");
     view->toggleZoom(QPoint(10, 10));
     EXPECT_TRUE(view->mapWidget()->isHidden());
+}
+
+TEST(PdfViewReader, TouchTapsReachTheApplicationAndADoubleTapZooms)
+{
+    OpenBook book;
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    EXPECT_TRUE(tezmon::testDeviceAttribute(view, 149));
+    QSignalSpy taps(view, &FoxitReader::processTap);
+    tezmon::testing::tap(view, QPoint(450, 100));
+    ASSERT_TRUE(waitFor([&] { return taps.size() == 1; }));
+    EXPECT_TRUE(view->isZoomFitAll());
+    tezmon::testing::tap(view, QPoint(452, 102));
+    ASSERT_TRUE(waitFor([&] { return view->isZoomFitHalfWidth(); }));
+    EXPECT_EQ(taps.size(), 1);
+    EXPECT_EQ(view->getPosition().x(), 300);
 }
 
 } // namespace
