@@ -1,5 +1,10 @@
 // The plug-in's parser against the real parser service.
+#include <QDBusConnection>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
 #include <QImage>
+#include <QMutex>
+#include <QThread>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -177,6 +182,97 @@ TEST(PdfViewParser, PublicationDatesAndCoverSizes)
     FoxitParser parser;
     EXPECT_FALSE(parser.prefers("x.pdf"));
     EXPECT_FALSE(parser.prefers(QString()));
+}
+
+// The parser service as a script: fixed answers, errors where the table says so.
+class ScriptedParser : public QDBusVirtualObject
+{
+public:
+    QMap<QString, QVariantList> answers; // an empty list answers with an error
+    QString introspect(const QString &) const override { return QString(); }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.type() != QDBusMessage::MethodCallMessage)
+            return false;
+        const QVariantList answer = answers.value(message.member());
+        connection.send(answer.isEmpty() ? message.createErrorReply(QDBusError::Failed, "scripted")
+                                         : message.createReply(answer));
+        return true;
+    }
+};
+
+class ScriptedParserBus
+{
+public:
+    explicit ScriptedParserBus(const QMap<QString, QVariantList> &answers)
+    {
+        PdfHostBus::instance();
+        qDBusRegisterMetaType<QList<QVariantMap>>();
+        parser.answers = answers;
+        thread.start();
+        parser.moveToThread(&thread);
+        connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
+            QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("scripted-parser")));
+        connection->registerVirtualObject(QStringLiteral("/"), &parser);
+        connection->registerService(QStringLiteral("com.pelu.foxit.Parser"));
+    }
+    ~ScriptedParserBus()
+    {
+        connection->unregisterService(QStringLiteral("com.pelu.foxit.Parser"));
+        connection->unregisterObject(QStringLiteral("/"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("scripted-parser"));
+        thread.quit();
+        thread.wait();
+        parser.moveToThread(QThread::currentThread());
+    }
+    ScriptedParser parser;
+    QThread thread;
+    std::unique_ptr<QDBusConnection> connection;
+};
+
+TEST(PdfViewParser, ScriptedMetadataFillsTheRecordsAndAFailedCoverIsNull)
+{
+    const QVariantMap metadata{{"pelu.contentID", "/books/x.pdf"},
+                               {"pelu.mimeType", QByteArray("application/pdf")},
+                               {"pelu.pageCount", 3},
+                               {"title", QStringList{"Main", "Sub"}},
+                               {"author", QStringList{"A. One", "B. Two"}},
+                               {"date", QStringList{"D:20120315143000+01'00'"}},
+                               {"subject", QStringList{"S1", "S2"}},
+                               {"producer", QStringList{"P"}}};
+    const QList<QVariantMap> toc{{{"id", "/books/x.pdf?page=0&position=1"},
+                                  {"location", "/books/x.pdf?page=0&position=1"},
+                                  {"title", QStringList{"Main"}},
+                                  {"position", 0},
+                                  {"depth", 1}}};
+    ScriptedParserBus bus({{"parseBookMetadata", {metadata}},
+                           {"parseTableOfContents", {QVariant::fromValue(toc)}},
+                           {"parseCoverSize", {true, 612, 792}}});
+    std::unique_ptr<ParserInterface> parser(pdfviewtest::plugin()->parser());
+    Captured got;
+    capture(parser.get(), got);
+    parser->parse("/books/x.pdf");
+    ASSERT_EQ(got.volumes.size(), 1);
+    const Volume &v = got.volumes[0];
+    EXPECT_EQ(v.getTitle(), "Main");
+    EXPECT_EQ(v.value("subtitle").toByteArray(), QByteArray("Sub"));
+    EXPECT_EQ(v.getAttribution(), "A. One, B. Two");
+    EXPECT_EQ(v.getPublicationDate().toString(), "2012-03-15T14:30:00");
+    EXPECT_EQ(v.getDescription(), "S1, S2");
+    EXPECT_EQ(v.getPublisher(), "P");
+    EXPECT_EQ(v.getNumPages(), 3);
+    EXPECT_EQ(v.value("shortcoverCount").toInt(), 1);
+    ASSERT_EQ(got.shortcovers.size(), 1);
+    EXPECT_EQ(got.shortcovers[0].getVolumeIndex(), 0);
+    EXPECT_EQ(got.shortcovers[0].getDepth(), 1);
+    EXPECT_TRUE(QString::fromUtf8(got.shortcovers[0].getAdobeLocation()).endsWith("?page=0&position=1"));
+
+    // The service sized the cover but could not draw it: no cover, not the surface's leftovers.
+    Volume volume;
+    volume.setId("/books/x.pdf");
+    parser->parseCoverImage(volume);
+    ASSERT_EQ(got.images.size(), 1);
+    EXPECT_TRUE(got.images[0].isNull());
 }
 
 } // namespace
