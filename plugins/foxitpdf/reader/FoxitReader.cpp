@@ -40,8 +40,10 @@ namespace {
 const QString kReadingLocation = QStringLiteral("readingLocation");
 } // namespace
 
-FoxitReader::FoxitReader(QWidget *parent, PluginState *state) : QWidget(parent), m_state(state)
+FoxitReader::FoxitReader(QWidget *parent, PluginState *state)
+    : QWidget(parent), DogEarDelegate(parent, QStringLiteral(":/images/dogear/dogear.png")), m_state(state)
 {
+    connect(dogEarManager(), &DogEarManager::getDogEarKey, this, &FoxitReader::getDogEarKey, Qt::DirectConnection);
     if (m_state)
         m_state->readerConstructed = true;
     m_proxy = new FoxitReaderProxyFacade(this);
@@ -169,6 +171,7 @@ void FoxitReader::init()
     if (!call(QStringLiteral("setViewport"), {width(), height()}).toBool())
         qCDebug(foxitpdf) << "void FoxitReader::initView()" << "couldn't set viewport";
 
+    reloadDogEars();
     applyHighlights();
     emit allHighlightsLoaded();
 
@@ -694,7 +697,7 @@ void FoxitReader::calculateTOCIndex(int *index)
         *index = m_currentChapter.getVolumeIndex();
 }
 
-Bookmark FoxitReader::bookmarkForCurrentLocation() const
+Bookmark FoxitReader::bookmarkForCurrentLocation()
 {
     Bookmark bookmark;
     bookmark.setId(BOOKMARK_CURRENT);
@@ -1034,4 +1037,58 @@ bool FoxitReader::tapGesture(GestureReceiver *, QGesture *gesture)
 bool FoxitReader::swipeGesture(GestureReceiver *, QGesture *gesture)
 {
     return swipeGesture(qobject_cast<SwipeGesture *>(gesture), gesture->state());
+}
+
+Bookmark FoxitReader::bookmarkForVolume(const Volume &volume)
+{
+    const QString location = volume.value(kReadingLocation).toString();
+    const Shortcover chapter = findChapterForLocation(location);
+    if (chapter.getId().isEmpty())
+        return Bookmark();
+    Bookmark bookmark;
+    bookmark.setId(BOOKMARK_CURRENT);
+    bookmark.setContentId(chapter.getId());
+    bookmark.setVolumeId(volume.getId());
+    bookmark.setStartContainerPath(location);
+    return bookmark;
+}
+
+Bookmark FoxitReader::bookmarkForPoint(const QPoint &point, Bookmark *current)
+{
+    const QPoint local = mapFromGlobal(point) + m_position;
+    if (current)
+        *current = bookmarkForCurrentLocation();
+    if (!call(QStringLiteral("handleBookmarkAtPoint"), {local.x(), local.y()}).toBool())
+        return Bookmark();
+    renderPage();
+    pageChanged(call(QStringLiteral("currentPage"), {}).toInt());
+    Bookmark link;
+    link.setId(QStringLiteral("BOOKMARK_LINK"));
+    link.setVolumeId(QStringLiteral("LINK_HANDLED"));
+    return link;
+}
+
+void FoxitReader::reloadDogEars()
+{
+    dogEarManager()->createTable(m_volumeId, true);
+}
+
+QList<Bookmark> FoxitReader::availableDogEars()
+{
+    for (const Bookmark &dogEar : dogEarManager()->getDogEars(m_currentPage))
+        if (!dogEar.getExtraData().toString().isEmpty())
+            return {dogEar};
+    return {dogEarManager()->createDogEar(m_currentChapter.getId(), m_volumeId, m_currentChapter.getId(),
+                                          bookmarkForCurrentLocation().getExtraData().toString(), progress())};
+}
+
+QTransform FoxitReader::transformForDogEar(const Bookmark &, const QSize &size)
+{
+    return QTransform::fromTranslate(width() - size.width(), 0);
+}
+
+QString FoxitReader::getDogEarContext(const Bookmark &dogEar)
+{
+    qCDebug(foxitpdf) << "virtual QString FoxitReader::getDogEarContext(const Bookmark&)" << dogEar.getExtraData().toString();
+    return QString();
 }

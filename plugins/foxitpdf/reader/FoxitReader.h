@@ -11,6 +11,7 @@
 #include "tezmon/Bookmark.h"
 #include "tezmon/Content.h"
 #include "reader/FoxitPdfMarkupDelegate.h"
+#include "tezmon/DogEarDelegate.h"
 #include "tezmon/GestureDelegate.h"
 #include "tezmon/GestureReceiver.h"
 
@@ -30,7 +31,12 @@ struct PermissionRequest;
 // The reading view of a PDF volume. The reader service lays out and draws every page into
 // the shared "reader" surface; the view sends its geometry and page requests, attaches to
 // the surface at the size each repaint notice announces and shows it.
-class FoxitReader : public QWidget, public FoxitPdfMarkupDelegate, public GestureReceiver, public GestureDelegate
+class FoxitReader : public QWidget,
+                    public HyperlinkDelegate,
+                    public DogEarDelegate,
+                    public FoxitPdfMarkupDelegate,
+                    public GestureReceiver,
+                    public GestureDelegate
 {
     Q_OBJECT
 public:
@@ -80,7 +86,14 @@ public:
     bool allowDoubleTap(GestureReceiver *, QGesture *) override { return true; }
     bool allowLongPress(GestureReceiver *, QGesture *) override { return true; }
     double progress() const;
-    Bookmark bookmarkForCurrentLocation() const;
+    Bookmark bookmarkForCurrentLocation() override;
+    Bookmark bookmarkForVolume(const Volume &volume) override;
+    Bookmark bookmarkForPoint(const QPoint &point, Bookmark *current) override;
+    // Dog-ears of the current page, drawn at the top right.
+    QList<Bookmark> availableDogEars() override;
+    QTransform transformForDogEar(const Bookmark &dogEar, const QSize &size) override;
+    QString getDogEarContext(const Bookmark &dogEar) override;
+    void reloadDogEars();
     Shortcover findChapterForLocation(const QString &location) const;
     QString locationToOpen() const { return m_locationToOpen; }
     FoxitPanningMapWidget *mapWidget() const { return m_map; }

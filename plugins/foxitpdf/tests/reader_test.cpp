@@ -383,4 +383,31 @@ TEST(PdfViewReader, TouchTapsReachTheApplicationAndADoubleTapZooms)
     EXPECT_EQ(view->getPosition().x(), 300);
 }
 
+TEST(PdfViewReader, DogEarsBelongToTheirPage)
+{
+    OpenBook book;
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    QSignalSpy footer(view, &FoxitReader::footerEvent);
+    view->goToPage(8);
+    waitForPage(view, footer, 1);
+    const QList<Bookmark> fresh = view->availableDogEars();
+    ASSERT_EQ(fresh.size(), 1);
+    const QString location = book.volume.getId() + "?page=7";
+    EXPECT_EQ(fresh[0].getExtraData().toString(), location);
+    view->dogEarManager()->addDogEar(fresh[0]);
+    const QList<Bookmark> stored = view->availableDogEars();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].getId(), fresh[0].getId());
+    EXPECT_EQ(view->dogEarManager()->getDogEars(7).size(), 1);
+    EXPECT_TRUE(view->dogEarManager()->getDogEars(6).isEmpty());
+    EXPECT_EQ(view->transformForDogEar(stored[0], QSize(40, 40)), QTransform::fromTranslate(560, 0));
+
+    Volume at = book.volume;
+    at.setValue("readingLocation", book.volume.getId() + "?page=5&position=1");
+    const Bookmark current = view->bookmarkForVolume(at);
+    EXPECT_EQ(current.getId(), BOOKMARK_CURRENT);
+    EXPECT_EQ(current.getContentId(), book.state.shortcovers[1].getId());
+}
+
 } // namespace
