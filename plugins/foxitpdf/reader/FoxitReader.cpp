@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "TezmonDebug/Categories.h"
+#include "qtdevice/renderhints.h"
 #include "tezmon/FoxitPixmapSurface.h"
 #include "tezmon/FoxitProxies.h"
 #include "tezmon/BookmarkManager.h"
@@ -468,6 +469,7 @@ void FoxitReader::paintEvent(QPaintEvent *e)
     if (!m_surface)
         return;
     QPainter painter(this);
+    painter.setRenderHint(qtdevice::kEinkImageRenderHint);
     painter.setClipRegion(e->region());
     if (!m_surface->lock())
         return;

@@ -193,7 +193,8 @@ TEST(PdfViewSearch, AnnotationsOfTheOpenDocumentBecomeEntries)
 {
     PdfHostBus &bus = PdfHostBus::instance();
     const QString path = annotatedBook();
-    ASSERT_TRUE(bus.call("reader", "load", {path}).arguments().value(0).toBool());
+    const QDBusMessage loaded = bus.call("reader", "load", {path});
+    ASSERT_TRUE(loaded.arguments().value(0).toBool()) << loaded.errorMessage().toStdString() << bus.log("reader").toStdString();
     auto searcher = newSearcher();
     QSignalSpy got(searcher.get(), &BookSearchDelegate::gotAnnotations);
     searcher->retrieveAnnotations("C");

@@ -368,6 +368,53 @@ TEST(PdfViewSurface, NoSurfaceOfThatSizePaintsNothing)
     EXPECT_NE(qGray(shot.pixel(150, 150)), 0);
 }
 
+TEST(PdfViewSurface, AHighlightGoesToTheServiceWithoutItsText)
+{
+    RecordingBus bus;
+    bus.reader.answers.insert("textFromSelection",
+                              QVariantMap{{"text", "word"}, {"start", "12"}, {"end", "16"}});
+    OpenBook book(false);
+    FoxitReader *view = book.view;
+    QSignalSpy done(view, &FoxitReader::doneLoading);
+    view->renderVolume(book.volume);
+    ASSERT_TRUE(waitFor([&] { return done.size() == 1; }));
+    QSignalSpy cleared(view, &FoxitReader::selectionCleared);
+    view->highlightSelection();
+    EXPECT_EQ(cleared.size(), 1);
+    QVariantList sent;
+    {
+        QMutexLocker lock(&bus.reader.mutex);
+        for (const auto &c : bus.reader.calls)
+            if (c.first == "addHighlights")
+                sent = c.second;
+    }
+    ASSERT_EQ(sent.size(), 1);
+    const QList<QVariantMap> maps = pdfhosttest::mapList(sent[0]);
+    ASSERT_EQ(maps.size(), 1);
+    EXPECT_FALSE(maps[0].contains("text"));
+    EXPECT_EQ(maps[0].value("start").toString(), "12");
+    const QVector<Bookmark> stored = BookmarkManager::retrieveByVolumeId(book.volume.getId(), QString());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].getStartContainerPath(), "12");
+    EXPECT_EQ(stored[0].getEndContainerPath(), "16");
+
+    // A second view of the book sends the stored highlight as a range.
+    QWidget parent(&book.window);
+    parent.resize(600, 800);
+    FoxitReader second(&parent, &book.state);
+    second.resize(600, 800);
+    QSignalSpy done2(&second, &FoxitReader::doneLoading);
+    {
+        QMutexLocker lock(&bus.reader.mutex);
+        bus.reader.calls.clear();
+    }
+    second.renderVolume(book.volume);
+    ASSERT_TRUE(waitFor([&] { return done2.size() == 1; }));
+    const QList<QVariantMap> ranges = pdfhosttest::mapList(bus.reader.argumentsOf("addHighlights").value(0));
+    ASSERT_EQ(ranges.size(), 1);
+    EXPECT_EQ(ranges[0], (QVariantMap{{"start", "12"}, {"end", "16"}}));
+}
+
 } // namespace
 
 #include "selection_test.moc"
