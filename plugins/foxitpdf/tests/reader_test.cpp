@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <atomic>
 #include <memory>
 
 #include "PdfViewTesting.h"
@@ -20,6 +22,7 @@
 #include "tezmon/PowerManager.h"
 #include "tezmon/SwipeGesture.h"
 #include "tezmon/DeviceAttributes.h"
+#include "tezmon/FoxitPixmapSurface.h"
 #include "tezmon/TapGesture.h"
 
 namespace {
@@ -408,6 +411,41 @@ TEST(PdfViewReader, DogEarsBelongToTheirPage)
     const Bookmark current = view->bookmarkForVolume(at);
     EXPECT_EQ(current.getId(), BOOKMARK_CURRENT);
     EXPECT_EQ(current.getContentId(), book.state.shortcovers[1].getId());
+}
+
+TEST(PdfViewPanningMap, AThumbnailWhoseSurfaceCannotBeLockedIsDropped)
+{
+    const QString path = pdfviewtest::twelvePageBook();
+    QWidget window;
+    FoxitPanningMapWidget map(&window);
+    map.updatePage(path, 2);
+    ASSERT_TRUE(waitFor([&] { return map.mapLabel()->size() == QSize(154, 200); }));
+    const qint64 before = map.mapLabel()->pixmap(Qt::ReturnByValue).cacheKey();
+
+    // Another holder keeps the lock longer than the map waits.
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        FoxitPixmapSurface thumb("thumb", map.thumbnailBox(), false);
+        if (thumb.lock()) {
+            held = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            thumb.unlock();
+        }
+        held = true;
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    g_warnings.clear();
+    const QtMessageHandler old = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &m) { g_warnings += m + "\n"; });
+    map.thumbnailReady(2, 100, 100);
+    qInstallMessageHandler(old);
+    release = true;
+    holder.join();
+    EXPECT_TRUE(g_warnings.contains("couldn't lock surface")) << g_warnings.toStdString();
+    EXPECT_EQ(map.mapLabel()->size(), QSize(154, 200));
+    EXPECT_EQ(map.mapLabel()->pixmap(Qt::ReturnByValue).cacheKey(), before);
 }
 
 } // namespace
