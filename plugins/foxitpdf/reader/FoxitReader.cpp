@@ -62,6 +62,8 @@ FoxitReader::FoxitReader(QWidget *parent, PluginState *state)
         m_map = new FoxitPanningMapWidget(parent->parentWidget());
         m_map->hide();
     }
+    m_mapHideTimer.setSingleShot(true);
+    connect(&m_mapHideTimer, &QTimer::timeout, this, &FoxitReader::hideMapWidget);
     const QSize screen = MainWindowController::sharedInstance()->uiGeometry().size();
     m_mapMargin = qMin(screen.width(), screen.height()) / 30;
     connect(this, &FoxitReader::footerEvent, this, &FoxitReader::updateProgressLabel);
@@ -258,10 +260,13 @@ void FoxitReader::setZoomFactor(double zoom)
 
 void FoxitReader::showMapWidget()
 {
+    m_mapHideTimer.stop();
     if (m_zoom == 1.0 && (isZoomFitAll() || isZoomFitWidth())) {
         hideMapWidget();
         return;
     }
+    if (isZoomFitHalfWidth())
+        m_mapHideTimer.start(3000);
     if (!m_map)
         return;
     if (m_map->isHidden()) {
@@ -313,6 +318,12 @@ void FoxitReader::setPosition(const QPoint &position)
         return;
     m_position = clamped;
     const QTransform transform = displayTransform();
+    // The sketch follows the page on screen.
+    if (width() > 0 && height() > 0)
+        setSketchTransform(QTransform(double(m_contentViewSize.width()) / width(), transform.m12(), transform.m13(),
+                                      transform.m21(), double(m_contentViewSize.height()) / height(),
+                                      transform.m23(), transform.dx(), transform.dy(), transform.m33()),
+                           this);
     if (!call(QStringLiteral("updateDspTransform"), {transform.dx(), transform.dy()}).toBool())
         qCWarning(foxitpdf) << "void FoxitReader::updateDspTransform(const QTransform&)"
                             << "display transform update failed!";
@@ -1093,4 +1104,31 @@ QString FoxitReader::getDogEarContext(const Bookmark &dogEar)
 {
     qCDebug(foxitpdf) << "virtual QString FoxitReader::getDogEarContext(const Bookmark&)" << dogEar.getExtraData().toString();
     return QString();
+}
+
+void FoxitReader::renderShortcover(Shortcover content, ReadingNavigationType)
+{
+    const Volume volume = VolumeManager::getById(content.getBookId(), QString());
+    if (!volume.isEmpty())
+        m_volume = volume;
+    goToPageIndex(pageForLocation(QString::fromUtf8(content.getAdobeLocation())));
+}
+
+void FoxitReader::fontSettingsChanged()
+{
+    unload();
+    if (loadContent())
+        init();
+}
+
+void FoxitReader::calculateCurrentChapterCurrentPage(int *result)
+{
+    if (result)
+        *result = qMin(m_currentPage - m_chapterFirstPage + 1, m_chapterPageCount);
+}
+
+void FoxitReader::calculateCurrentChapterTotalPages(int *result)
+{
+    if (result)
+        *result = m_chapterPageCount;
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QTransform>
 #include <QWidget>
 
@@ -69,6 +70,7 @@ public:
     QSize currentImageSize() const { return m_contentViewSize; }
     // The top left of the view in page pixels.
     QPoint getPosition() const { return m_position; }
+    bool mapHideTimerActive() const { return m_mapHideTimer.isActive(); }
     void setPosition(const QPoint &position);
     // The visible centre relative to the page (0..1 each way).
     QPointF relativeCenter() const;
@@ -152,6 +154,10 @@ signals:
 public slots:
     void renderVolume(Volume content);
     void renderShortcoverWithBookmark(Shortcover content, Bookmark bookmark);
+    void renderShortcover(Shortcover content, ReadingNavigationType type);
+    void fontSettingsChanged();
+    void calculateCurrentChapterCurrentPage(int *result);
+    void calculateCurrentChapterTotalPages(int *result);
     void updateFooter();
     void unload();
     void repaint(int xMin, int yMin, int xMax, int yMax, int naturalWidth, int naturalHeight, int surfaceWidth,
@@ -234,6 +240,7 @@ private:
     std::unique_ptr<FoxitPixmapSurface> m_surface;
     QPointer<FoxitPanningMapWidget> m_map;
     int m_lastMapPage = -1;
+    QTimer m_mapHideTimer;
     int m_mapMargin = 0;
     std::atomic<int> m_pendingAnnotations{0};
     QElapsedTimer m_lastTap;

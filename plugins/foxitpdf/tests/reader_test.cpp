@@ -448,4 +448,35 @@ TEST(PdfViewPanningMap, AThumbnailWhoseSurfaceCannotBeLockedIsDropped)
     EXPECT_EQ(map.mapLabel()->pixmap(Qt::ReturnByValue).cacheKey(), before);
 }
 
+TEST(PdfViewReader, ChapterJumpsChapterPagesAndReopening)
+{
+    OpenBook book;
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    QSignalSpy footer(view, &FoxitReader::footerEvent);
+    view->renderShortcover(book.state.shortcovers[1], NavigationNone);
+    waitForPage(view, footer, 1);
+    EXPECT_EQ(view->currentPageIndex(), 5);
+    view->goToNextPage();
+    waitForPage(view, footer, 2);
+    int inChapter = 0, chapterPages = 0, toc = -1;
+    view->calculateCurrentChapterCurrentPage(&inChapter);
+    view->calculateCurrentChapterTotalPages(&chapterPages);
+    view->calculateTOCIndex(&toc);
+    EXPECT_EQ(inChapter, 2);
+    EXPECT_EQ(chapterPages, 4);
+    EXPECT_EQ(toc, 1);
+
+    // Half width: the map shows and hides itself after a while.
+    view->toggleZoom(QPoint(10, 10));
+    EXPECT_TRUE(view->isZoomFitHalfWidth());
+    EXPECT_TRUE(view->mapHideTimerActive());
+
+    // New font settings reload the document and reopen the chapter.
+    QSignalSpy done(view, &FoxitReader::doneLoading);
+    view->fontSettingsChanged();
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_EQ(view->currentPageIndex(), 5);
+}
+
 } // namespace
