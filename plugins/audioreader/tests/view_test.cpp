@@ -1,5 +1,7 @@
 // The audio-book player view with real MP3 tracks in a real .mp3z book.
+#include <QBuffer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,6 +126,47 @@ TEST_F(AudioViewTest, TheStoredTrackPlaysAndThePlayButtonFollows)
     tap(view->widgets().playPause);
     ASSERT_TRUE(waitForState(QMediaPlayer::PausedState));
     EXPECT_EQ(view->widgets().playPause->text(), "Play");
+}
+
+// An ID3v2.3 tag with a front cover (APIC) in front of the track.
+QByteArray withCover(const QByteArray &mp3, const QImage &cover)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    cover.save(&buffer, "PNG");
+    QByteArray frame;
+    frame.append('\0');                       // text encoding: Latin-1
+    frame.append("image/png");
+    frame.append('\0');
+    frame.append('\x03');                     // picture type: front cover
+    frame.append('\0');                       // empty description
+    frame.append(png);
+    QByteArray apic("APIC");
+    for (int shift : {24, 16, 8, 0})
+        apic.append(char((frame.size() >> shift) & 0xff));
+    apic.append(2, '\0');
+    apic.append(frame);
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    for (int shift : {21, 14, 7, 0})          // sync-safe size
+        tag.append(char((apic.size() >> shift) & 0x7f));
+    return tag + apic + mp3;
+}
+
+TEST_F(AudioViewTest, TheTracksCoverArtIsShown)
+{
+    QImage cover(24, 16, QImage::Format_RGB32);
+    cover.fill(Qt::green);
+    writeBook(path, {{"01.mp3", withCover(tone(440), cover)}});
+    tezmon::clearContentStore();
+    MP3ReaderParser parser;
+    tezmon::storeWhatIsParsed(&parser);
+    parser.parse(path);
+    view->renderVolume(VolumeManager::getById(path, QString()));
+    ASSERT_TRUE(tezmon::testing::waitFor([&] { return !view->audioPlayer()->trackImage().isNull(); }, 10000));
+    EXPECT_EQ(view->audioPlayer()->trackImage().size(), QSize(24, 16));
+    EXPECT_EQ(view->widgets().coverImage->pixmap(Qt::ReturnByValue).size(), QSize(24, 16));
+    EXPECT_EQ(view->widgets().coverImage->geometry(), QRect(0, 0, 24, 16));
 }
 
 TEST_F(AudioViewTest, VolumeButtons)

@@ -106,57 +106,14 @@ static int parse_range(const char *text, int *page)
     return 0;
 }
 
-int main(int argc, char **argv)
+/* Opens the document and answers the call; kept apart from main so that nothing main changes
+ * lives across the library's setjmp-based error handling. */
+static int answer(const char *path, const char *magic, int count, int page, int width, int height)
 {
-    int count = 0, width = 0, height = 0;
-    const char *input = NULL, *range = NULL, *output = NULL, *format = NULL;
-    for (int i = 1; i < argc; ++i) {
-        const char *a = argv[i];
-        if (strcmp(a, "-C") == 0)
-            count = 1;
-        else if ((strcmp(a, "-w") == 0 || strcmp(a, "-h") == 0 || strcmp(a, "-o") == 0 || strcmp(a, "-F") == 0)
-                 && i + 1 < argc) {
-            const char *v = argv[++i];
-            if (a[1] == 'w')
-                width = atoi(v);
-            else if (a[1] == 'h')
-                height = atoi(v);
-            else if (a[1] == 'o')
-                output = v;
-            else
-                format = v;
-        } else if (input == NULL)
-            input = a;
-        else if (range == NULL)
-            range = a;
-        else
-            return usage();
-    }
-    if (input == NULL || output == NULL || strcmp(output, "-") != 0 || (format != NULL && strcmp(format, "png") != 0))
-        return usage();
-    int page = 0;
-    if (!count && (range == NULL || parse_range(range, &page) != 0 || width <= 0 || height <= 0 || width > 20000
-                   || height > 20000))
-        return usage();
-
-    const char *path = input;
-    const char *magic = NULL;
-    if (strcmp(input, "-") == 0) {
-        atexit(remove_spool);
-        if (spool_stdin() != 0) {
-            remove_spool();
-            return 1;
-        }
-        path = spool_path;
-        magic = sniff(path);
-    }
-
-    int status = 0;
     fz_context *ctx = fz_new_context(NULL, NULL, FZ_STORE_DEFAULT);
-    if (ctx == NULL) {
-        remove_spool();
+    if (ctx == NULL)
         return 1;
-    }
+    volatile int status = 0;
     fz_document *doc = NULL;
     fz_stream *stream = NULL;
     fz_pixmap *pix = NULL;
@@ -207,6 +164,55 @@ int main(int argc, char **argv)
         status = 1;
     }
     fz_drop_context(ctx);
+    return status;
+}
+
+int main(int argc, char **argv)
+{
+    int count = 0, width = 0, height = 0;
+    const char *input = NULL, *range = NULL, *output = NULL, *format = NULL;
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        if (strcmp(a, "-C") == 0)
+            count = 1;
+        else if ((strcmp(a, "-w") == 0 || strcmp(a, "-h") == 0 || strcmp(a, "-o") == 0 || strcmp(a, "-F") == 0)
+                 && i + 1 < argc) {
+            const char *v = argv[++i];
+            if (a[1] == 'w')
+                width = atoi(v);
+            else if (a[1] == 'h')
+                height = atoi(v);
+            else if (a[1] == 'o')
+                output = v;
+            else
+                format = v;
+        } else if (input == NULL)
+            input = a;
+        else if (range == NULL)
+            range = a;
+        else
+            return usage();
+    }
+    if (input == NULL || output == NULL || strcmp(output, "-") != 0 || (format != NULL && strcmp(format, "png") != 0))
+        return usage();
+    int page = 0;
+    if (!count && (range == NULL || parse_range(range, &page) != 0 || width <= 0 || height <= 0 || width > 20000
+                   || height > 20000))
+        return usage();
+
+    const char *path = input;
+    const char *magic = NULL;
+    if (strcmp(input, "-") == 0) {
+        atexit(remove_spool);
+        if (spool_stdin() != 0) {
+            remove_spool();
+            return 1;
+        }
+        path = spool_path;
+        magic = sniff(path);
+    }
+
+    const int status = answer(path, magic, count, page, width, height);
     remove_spool();
     fflush(stdout);
     return status;

@@ -398,6 +398,23 @@ TEST_F(ComicsTest, OurMudrawReadsStandardInputThroughAPrivateFileItRemoves)
     EXPECT_TRUE(QDir("/tmp").entryList({"mudraw-*"}).isEmpty());
 }
 
+TEST_F(ComicsTest, AWordDocumentMadeHereReadsInAntiword)
+{
+    const QString folder = file("word");
+    QDir().mkpath(folder);
+    const QString doc = wordDocument(folder, "Hello from a Word document.");
+    ASSERT_FALSE(doc.isEmpty());
+    QProcess antiword;
+    antiword.start("antiword", {doc});
+    ASSERT_TRUE(antiword.waitForFinished(30000));
+    EXPECT_TRUE(antiword.readAllStandardOutput().contains("Hello from a Word document."));
+
+    // This minimal document has no font table, and antiword's PDF output ("-a") fails on it: the
+    // plug-in then sees a converter that dies, and the book has no pages rather than a crash.
+    EXPECT_TRUE(parse(doc).volumes.isEmpty());
+    EXPECT_TRUE(DocArchive(doc).data("0").isNull());
+}
+
 TEST_F(ComicsTest, LargeImagesAreDecodedWithinTheirPixelBound)
 {
     struct Case

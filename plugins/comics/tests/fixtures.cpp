@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <zip.h>
@@ -162,6 +163,65 @@ QByteArray xps()
     const QByteArray bytes = readFile(path);
     QFile::remove(path);
     return bytes;
+}
+
+namespace {
+void putLe16(QByteArray &b, int at, quint32 v)
+{
+    b[at] = char(v & 0xff);
+    b[at + 1] = char((v >> 8) & 0xff);
+}
+void putLe32(QByteArray &b, int at, quint32 v)
+{
+    putLe16(b, at, v & 0xffff);
+    putLe16(b, at + 2, v >> 16);
+}
+} // namespace
+
+QString wordDocument(const QString &folder, const QByteArray &text)
+{
+    // Streams below 4096 bytes would go to the OLE mini stream, which antiword does not read.
+    constexpr int kStreamSize = 8192;
+    constexpr int kTextAt = 0x800;
+    const QByteArray body = text + "\r";
+    QByteArray word(kStreamSize, '\0');
+    putLe16(word, 0x00, 0xA5EC);              // wIdent
+    putLe16(word, 0x02, 0x00C1);              // nFib: Word 97
+    putLe16(word, 0x06, 0x0409);              // lid
+    putLe16(word, 0x0A, 0x0200 | 0x0004);     // the table stream is 1Table; complex (piece table)
+    putLe16(word, 0x0C, 0x00BF);              // nFibBack
+    putLe32(word, 0x18, kTextAt);             // fcMin
+    putLe32(word, 0x1C, kTextAt + body.size());  // fcMac
+    putLe16(word, 0x20, 0x000E);              // csw
+    putLe16(word, 0x3E, 0x0016);              // cslw
+    putLe32(word, 0x40, kTextAt + body.size());  // cbMac
+    putLe32(word, 0x4C, body.size());         // ccpText
+    putLe16(word, 0x98, 0x005D);              // cbRgFcLcb
+    word.replace(kTextAt, body.size(), body);
+
+    // Clx: one piece of 8-bit text at kTextAt (fc doubled, with the "compressed" bit).
+    QByteArray plc(4 + 4 + 8, '\0');
+    putLe32(plc, 0, 0);
+    putLe32(plc, 4, body.size());
+    putLe16(plc, 8, 0);
+    putLe32(plc, 10, (kTextAt * 2) | 0x40000000);
+    putLe16(plc, 14, 0);
+    QByteArray table(kStreamSize, '\0');
+    table[0] = 0x02;
+    putLe32(table, 1, plc.size());
+    table.replace(5, plc.size(), plc);
+    putLe32(word, 0x01A2, 0);                 // fcClx
+    putLe32(word, 0x01A6, 5 + plc.size());    // lcbClx
+
+    writeFile(folder + "/WordDocument", word);
+    writeFile(folder + "/1Table", table);
+    const QString doc = folder + "/letter.doc";
+    QProcess gsf;
+    gsf.setWorkingDirectory(folder);
+    gsf.start("gsf", {"createole", doc, "WordDocument", "1Table"});
+    if (!gsf.waitForFinished(30000) || gsf.exitCode() != 0)
+        return QString();
+    return doc;
 }
 
 void writeScript(const QString &path, const QString &body)

@@ -21,6 +21,9 @@ void writeZip(const QString &path, const Entries &entries);
 QByteArray rar4(const Entries &entries);
 // A two-page XPS document.
 QByteArray xps();
+// A small Word 97 document holding text, made with `gsf createole` around a WordDocument stream
+// (FIB and text) and a 1Table stream (the piece table) written byte by byte; empty on failure.
+QString wordDocument(const QString &folder, const QByteArray &text);
 // An executable shell script.
 void writeScript(const QString &path, const QString &body);
 

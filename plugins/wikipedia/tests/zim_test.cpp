@@ -229,6 +229,15 @@ TEST_F(ZimTest, WhatTheBridgeSendsAndStarts)
     ZimBridge lost(wiki);
     EXPECT_TRUE(lost.getTitle().isEmpty());
     EXPECT_TRUE(lost.getArticle("A/Other").isEmpty());
+    // A helper that has ended is started again by the next command.
+    const QString starts = dir.path() + "/starts";
+    ZimBridge::setHelperPathForTesting(script("once", QString("echo start >> '%1'\nread c\nprintf 'one'").arg(starts)));
+    ZimBridge again(wiki);
+    EXPECT_EQ(again.getTitle(), "one");
+    EXPECT_EQ(again.getTitle(), "one");
+    QFile startLog(starts);
+    ASSERT_TRUE(startLog.open(QIODevice::ReadOnly));
+    EXPECT_EQ(startLog.readAll(), "start\nstart\n");
 }
 
 TEST_F(ZimTest, ASilentHelperIsStoppedAfterTheWait)

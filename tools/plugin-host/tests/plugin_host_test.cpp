@@ -92,4 +92,25 @@ TEST(PluginHost, ShowsTheSketchPad)
 }
 #endif
 
+#ifdef COMICS_PLUGIN_PATH
+TEST(PluginHost, OpensABookThroughThePlugInsParser)
+{
+    QTemporaryDir root;
+    QImage page(300, 400, QImage::Format_RGB32);
+    page.fill(QColor(0, 128, 255));
+    const QString book = root.path() + "/page.png";
+    ASSERT_TRUE(page.save(book));
+    const QString png = root.path() + "/c.png";
+    const HostRun shot = runHost({"--plugin", COMICS_PLUGIN_PATH, "--file", book, "--screenshot", png, "--wait", "300",
+                                  "--size", "600x800"},
+                                 root.path());
+    ASSERT_EQ(shot.status, 0) << shot.err.toStdString();
+    EXPECT_TRUE(shot.out.contains("setHeaderText page"));
+    EXPECT_TRUE(shot.out.contains("footerEvent  1/1"));
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(QColor(image.pixel(image.width() / 2, image.height() / 2)), QColor(0, 128, 255));
+}
+#endif
+
 } // namespace
