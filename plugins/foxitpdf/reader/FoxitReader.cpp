@@ -1132,3 +1132,25 @@ void FoxitReader::calculateCurrentChapterTotalPages(int *result)
     if (result)
         *result = m_chapterPageCount;
 }
+
+void FoxitReader::processOffset(const QPoint &offset)
+{
+    // The page moves with the finger: the view's position moves the other way.
+    setPosition(m_position - offset);
+    if (!isZoomFitAll())
+        updatePanningMap();
+}
+
+void FoxitReader::onEnterAnimationMode()
+{
+    m_animating = true;
+    showMapWidget();
+}
+
+void FoxitReader::onExitFromAnimationMode()
+{
+    m_animating = false;
+    if (!m_state || !m_state->readingMenuShown)
+        hideMapWidget();
+    renderPage();
+}

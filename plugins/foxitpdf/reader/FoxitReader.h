@@ -71,6 +71,11 @@ public:
     // The top left of the view in page pixels.
     QPoint getPosition() const { return m_position; }
     bool mapHideTimerActive() const { return m_mapHideTimer.isActive(); }
+    // Panning: a step of the finger in widget pixels, and the start and end of a pan.
+    void processOffset(const QPoint &offset);
+    void onEnterAnimationMode();
+    void onExitFromAnimationMode();
+    bool animating() const { return m_animating; }
     void setPosition(const QPoint &position);
     // The visible centre relative to the page (0..1 each way).
     QPointF relativeCenter() const;
@@ -241,6 +246,7 @@ private:
     QPointer<FoxitPanningMapWidget> m_map;
     int m_lastMapPage = -1;
     QTimer m_mapHideTimer;
+    bool m_animating = false;
     int m_mapMargin = 0;
     std::atomic<int> m_pendingAnnotations{0};
     QElapsedTimer m_lastTap;

@@ -479,4 +479,25 @@ TEST(PdfViewReader, ChapterJumpsChapterPagesAndReopening)
     EXPECT_EQ(view->currentPageIndex(), 5);
 }
 
+TEST(PdfViewReader, PanningMovesTheZoomedPageAndTheMap)
+{
+    OpenBook book;
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    view->setZoomFactor(2.0);
+    ASSERT_TRUE(waitFor([&] { return view->surfaceSize() == QSize(1200, 1552); }));
+    view->onEnterAnimationMode();
+    EXPECT_FALSE(view->mapWidget()->isHidden());
+    view->processOffset(QPoint(-100, -200));
+    EXPECT_EQ(view->getPosition(), QPoint(100, 200));
+    view->processOffset(QPoint(-5000, -5000));
+    EXPECT_EQ(view->getPosition(), QPoint(600, 752));
+    const QRect area = view->mapWidget()->visibleArea()->geometry();
+    const QRect map = QRect(view->mapWidget()->mapLabel()->mapTo(view->mapWidget(), QPoint(0, 0)),
+                            view->mapWidget()->mapLabel()->size());
+    EXPECT_EQ(area.right(), map.right());
+    view->onExitFromAnimationMode();
+    EXPECT_TRUE(view->mapWidget()->isHidden());
+}
+
 } // namespace
