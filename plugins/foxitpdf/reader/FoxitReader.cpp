@@ -216,6 +216,7 @@ void FoxitReader::renderPage()
     }
     setPosition(m_position);
     updateEnvironmentMatrix();
+    onDisplayTransformUpdated();
 }
 
 void FoxitReader::setContentViewSize(int w, int h)
@@ -317,17 +318,26 @@ void FoxitReader::setPosition(const QPoint &position)
     if (clamped == m_position)
         return;
     m_position = clamped;
+    onDisplayTransformUpdated();
+    update();
+}
+
+void FoxitReader::onDisplayTransformUpdated()
+{
     const QTransform transform = displayTransform();
+    if (m_transformSent && transform == m_sentTransform)
+        return;
+    m_sentTransform = transform;
+    m_transformSent = true;
+    if (!call(QStringLiteral("updateDspTransform"), {transform.dx(), transform.dy()}).toBool())
+        qCWarning(foxitpdf) << "void FoxitReader::updateDspTransform(const QTransform&)"
+                            << "display transform update failed!";
     // The sketch follows the page on screen.
     if (width() > 0 && height() > 0)
         setSketchTransform(QTransform(double(m_contentViewSize.width()) / width(), transform.m12(), transform.m13(),
                                       transform.m21(), double(m_contentViewSize.height()) / height(),
                                       transform.m23(), transform.dx(), transform.dy(), transform.m33()),
                            this);
-    if (!call(QStringLiteral("updateDspTransform"), {transform.dx(), transform.dy()}).toBool())
-        qCWarning(foxitpdf) << "void FoxitReader::updateDspTransform(const QTransform&)"
-                            << "display transform update failed!";
-    update();
 }
 
 QPointF FoxitReader::relativeCenter() const

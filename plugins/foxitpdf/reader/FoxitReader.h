@@ -216,6 +216,8 @@ private:
     void updateProgressLabel();
     QString locationForCurrentPage() const;
     QTransform displayTransform() const;
+    // Tells the service and the sketch when the display transform changed.
+    void onDisplayTransformUpdated();
     // A reply's first argument, waited for; invalid when the call failed.
     QVariant call(const QString &member, const QVariantList &arguments);
 
@@ -247,6 +249,8 @@ private:
     int m_lastMapPage = -1;
     QTimer m_mapHideTimer;
     bool m_animating = false;
+    QTransform m_sentTransform;
+    bool m_transformSent = false;
     int m_mapMargin = 0;
     std::atomic<int> m_pendingAnnotations{0};
     QElapsedTimer m_lastTap;

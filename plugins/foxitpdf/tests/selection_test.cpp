@@ -320,6 +320,8 @@ TEST(PdfViewSurface, InitOrderAndTheSurfaceShownThroughTheDisplayTransform)
     EXPECT_EQ(bus.reader.argumentsOf("setViewport"), (QVariantList{600, 800}));
     EXPECT_EQ(bus.reader.argumentsOf("navigateToPage"), (QVariantList{0}));
     EXPECT_EQ(bus.reader.argumentsOf("updateEnvironmentMatrix"), (QVariantList{600, 776, false}));
+    // The page sits 12 pixels down in the view: the service hears of it.
+    EXPECT_EQ(bus.reader.argumentsOf("updateDspTransform"), (QVariantList{0.0, 12.0}));
     const QVariantList highlights = bus.reader.argumentsOf("addHighlights");
     ASSERT_EQ(highlights.size(), 1);
     EXPECT_TRUE(pdfhosttest::mapList(highlights[0]).isEmpty());
