@@ -1164,3 +1164,22 @@ void FoxitReader::onExitFromAnimationMode()
         hideMapWidget();
     renderPage();
 }
+
+FoxitReader::SelectionUpdateResult FoxitReader::selectToStartOfPage(bool)
+{
+    qCDebug(foxitpdf) << "virtual HighlightDelegate::SelectionUpdateResult FoxitReader::selectToStartOfPage(bool)"
+                      << "not supported";
+    return SelectionUnchanged;
+}
+
+FoxitReader::SelectionUpdateResult FoxitReader::selectToEndOfPage(bool)
+{
+    qCDebug(foxitpdf) << "virtual HighlightDelegate::SelectionUpdateResult FoxitReader::selectToEndOfPage(bool)"
+                      << "not supported";
+    return SelectionUnchanged;
+}
+
+void FoxitReader::connectToSelectionChanges(QObject *receiver, const char *member)
+{
+    connect(this, SIGNAL(selectionChanged()), receiver, member, Qt::UniqueConnection);
+}

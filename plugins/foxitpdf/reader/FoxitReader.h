@@ -122,6 +122,12 @@ public:
     static constexpr int kAutoHighlightColor = 0xC6C6C6;
     bool selectionEnabled() const { return true; }
     bool supportsMultiPageSelection() const { return false; }
+    bool highlightEnabled() const { return selectionEnabled(); }
+    bool containsPoint(QPoint) const { return false; }
+    SelectionUpdateResult selectToStartOfPage(bool);
+    SelectionUpdateResult selectToEndOfPage(bool);
+    void connectToSelectionChanges(QObject *receiver, const char *member);
+    void removeHighlightAtPoint(QPoint) {}
     void selectAtPoint(const QPoint &global, bool flag);
     void selectWordAtPoint(const QPoint &global, bool expand);
     void highlightSelection();

@@ -215,6 +215,11 @@ TEST(PdfViewSelection, ScriptedServiceSeesModesPointsAndColours)
     view->setAutoHighlightStyle(true);
     view->setAutoHighlightStyle(false);
     EXPECT_EQ(reader.colours, (QList<int>{13027014, 0}));
+
+    EXPECT_EQ(view->selectToStartOfPage(true), FoxitReader::SelectionUnchanged);
+    EXPECT_EQ(view->selectToEndOfPage(false), FoxitReader::SelectionUnchanged);
+    EXPECT_TRUE(view->selectionEndPointsInPage().first.isNull());
+    EXPECT_TRUE(view->selectionEndPointsInPage().second.isNull());
 }
 
 // A reader service that answers every member from a table and records every call.
