@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QGestureEvent>
+#include <QPinchGesture>
 
 #include <cmath>
 
@@ -71,6 +72,8 @@ FoxitReader::FoxitReader(QWidget *parent, PluginState *state)
     tezmon::setDeviceAttribute(this, 149, true);
     grabGesture(TapGestureRecognizer::registerRecognizer(), Qt::GestureFlags());
     grabGesture(SwipeGestureRecognizer::registerRecognizer(), Qt::GestureFlags());
+    grabGesture(Qt::PinchGesture);
+    setAttribute(Qt::WA_AcceptTouchEvents);
     setGestureDelegate(this);
     setProperty("showTitle", true);
     setProperty("showFooter", true);
@@ -800,8 +803,16 @@ bool FoxitReader::event(QEvent *e)
     case QEvent::TouchEnd:
     case QEvent::TouchCancel:
         return true;
-    case QEvent::Gesture:
-        return gestureEvent(static_cast<QGestureEvent *>(e));
+    case QEvent::Gesture: {
+        auto *ge = static_cast<QGestureEvent *>(e);
+        bool taken = gestureEvent(ge);
+        if (QGesture *pinch = ge->gesture(Qt::PinchGesture)) {
+            const bool handled = pinchGesture(this, pinch);
+            ge->setAccepted(pinch, handled);
+            taken = taken || handled;
+        }
+        return taken;
+    }
     default:
         return QWidget::event(e);
     }
@@ -1182,4 +1193,26 @@ FoxitReader::SelectionUpdateResult FoxitReader::selectToEndOfPage(bool)
 void FoxitReader::connectToSelectionChanges(QObject *receiver, const char *member)
 {
     connect(this, SIGNAL(selectionChanged()), receiver, member, Qt::UniqueConnection);
+}
+
+bool FoxitReader::pinchGesture(GestureReceiver *, QGesture *gesture)
+{
+    auto *pinch = qobject_cast<QPinchGesture *>(gesture);
+    if (!pinch)
+        return false;
+    switch (pinch->state()) {
+    case Qt::GestureStarted:
+        onEnterAnimationMode();
+        break;
+    case Qt::GestureFinished:
+        m_animating = false;
+        setZoomFactor(m_zoom * pinch->totalScaleFactor());
+        break;
+    case Qt::GestureCanceled:
+        onExitFromAnimationMode();
+        break;
+    default:
+        break;
+    }
+    return true;
 }

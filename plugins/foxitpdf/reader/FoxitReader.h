@@ -90,6 +90,7 @@ public:
     // a double tap (zoom), other taps go to the application.
     bool tapGesture(GestureReceiver *receiver, QGesture *gesture) override;
     bool swipeGesture(GestureReceiver *receiver, QGesture *gesture) override;
+    bool pinchGesture(GestureReceiver *receiver, QGesture *gesture) override;
     bool allowDoubleTap(GestureReceiver *, QGesture *) override { return true; }
     bool allowLongPress(GestureReceiver *, QGesture *) override { return true; }
     double progress() const;

@@ -1,6 +1,7 @@
 // The reading view against the real reader service: opening, the first paint through the
 // shared surface, page turns, chapters and the power manager.
 #include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -498,6 +499,20 @@ TEST(PdfViewReader, PanningMovesTheZoomedPageAndTheMap)
     EXPECT_EQ(area.right(), map.right());
     view->onExitFromAnimationMode();
     EXPECT_TRUE(view->mapWidget()->isHidden());
+}
+
+TEST(PdfViewReader, TwoFingersApartZoomIn)
+{
+    OpenBook book;
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    QTouchDevice *screen = tezmon::testing::touchScreen();
+    QTest::touchEvent(view, screen).press(0, QPoint(250, 400), view).press(1, QPoint(350, 400), view);
+    for (int step = 1; step <= 10; ++step)
+        QTest::touchEvent(view, screen).move(0, QPoint(250 - 10 * step, 400), view).move(1, QPoint(350 + 10 * step, 400), view);
+    QTest::touchEvent(view, screen).release(0, QPoint(150, 400), view).release(1, QPoint(450, 400), view);
+    ASSERT_TRUE(waitFor([&] { return view->zoomFactor() > 1.5; }, 3000)) << view->zoomFactor();
+    EXPECT_LE(view->zoomFactor(), view->maxZoom());
 }
 
 } // namespace
