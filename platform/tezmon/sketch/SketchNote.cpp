@@ -36,7 +36,10 @@ SketchNote::SketchNote(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent,
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-SketchNote::~SketchNote() = default;
+SketchNote::~SketchNote()
+{
+    clearMarkups();
+}
 
 void SketchNote::setBackingWidget(QWidget *widget)
 {
@@ -56,6 +59,7 @@ void SketchNote::clear()
     m_loaded.reset();
     m_current = QPainterPath();
     m_drawing = false;
+    clearMarkups();
     update();
     emit endSketching(Cleared);
 }
@@ -224,6 +228,7 @@ void SketchNote::renderDrawing(QPainter &painter) const
     painter.setBrush(Qt::NoBrush);
     for (const QPainterPath &stroke : m_strokes)
         painter.drawPath(stroke);
+    renderMarkups(painter);
 }
 
 void SketchNote::paintEvent(QPaintEvent *)

@@ -1,7 +1,9 @@
 #pragma once
 // Content records that the reading application passes between its stores, parsers and
 // views. A record is a bag of named values; the setters name the common ones.
+#include <QDateTime>
 #include <QMetaType>
+#include <QRect>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -57,6 +59,21 @@ public:
     QByteArray serialize() const;
     void deserialize(const QByteArray &bytes);
 
+    // Book metadata and table-of-contents fields (the PDF plug-in's parser fills them).
+    void setAccessibility(int state) { m_values[QStringLiteral("accessibility")] = state; }
+    int getAccessibility() const { return value(QStringLiteral("accessibility")).toInt(); }
+    void setNumPages(const QVariant &pages) { m_values[QStringLiteral("numPages")] = pages; }
+    int getNumPages() const { return value(QStringLiteral("numPages")).toInt(); }
+    void setPublisher(const QVariant &text) { m_values[QStringLiteral("publisher")] = text; }
+    QString getPublisher() const { return value(QStringLiteral("publisher")).toString(); }
+    void setDepth(const QVariant &depth) { m_values[QStringLiteral("depth")] = depth; }
+    int getDepth() const { return value(QStringLiteral("depth")).toInt(); }
+    QByteArray getAdobeLocation() const { return value(QStringLiteral("adobeLocation")).toByteArray(); }
+    // The whole record.
+    const QVariantMap &values() const { return m_values; }
+    void setValues(const QVariantMap &values) { m_values = values; }
+    bool isEmpty() const { return m_values.isEmpty(); }
+
 private:
     QVariantMap m_values;
     QVariantMap m_attributes;
@@ -89,6 +106,7 @@ public:
     QByteArray getChapterIdBookmarked() const { return value(QStringLiteral("chapterIdBookmarked")).toByteArray(); }
     void setPercentRead(double percent) { setValue(QStringLiteral("percentRead"), percent); }
     double getPercentRead() const { return value(QStringLiteral("percentRead")).toDouble(); }
+    bool isInternetArchive() const { return value(QStringLiteral("internetArchive")).toBool(); }
 
     // The book's file as a "file://" URL: the id when it is one, else the id as a local path.
     virtual QString getFileUrl() const;
@@ -104,10 +122,15 @@ public:
     ~Shortcover() override;
     Shortcover(const Shortcover &) = default;
     Shortcover &operator=(const Shortcover &) = default;
+    void setBookTitle(const QVariant &title) { setValue(QStringLiteral("bookTitle"), title); }
+    QString getBookTitle() const { return value(QStringLiteral("bookTitle")).toString(); }
 };
 Q_DECLARE_METATYPE(Shortcover)
 
 inline const QString BOOKMARK_CURRENT = QStringLiteral("BOOKMARK_CURRENT");
+
+enum BookmarkType { BOOKMARK_TYPE = 0, HIGHLIGHT_TYPE = 1, NOTE_TYPE = 2, MARKUP_TYPE = 3, DOGEAR_TYPE = 4 };
+enum BookmarkOrigin { BookmarkOriginUser = 0, BookmarkOriginSearch = 1 };
 
 // A place in a book: its chapter (content id), its book and a free-form extra value.
 class Bookmark : public Content
@@ -125,6 +148,41 @@ public:
     void setExtraData(const QVariant &extra) { setValue(QStringLiteral("extraData"), extra); }
     QVariant getExtraData() const { return value(QStringLiteral("extraData")); }
     bool isNull() const { return getId().isEmpty(); }
+
+    // Highlights, notes, markups and search hits (the PDF plug-in's view and search).
+    void setStartContainerPath(const QString &path) { setValue(QStringLiteral("startPath"), path); }
+    QString getStartContainerPath() const { return value(QStringLiteral("startPath")).toString(); }
+    void setStartOffset(int offset) { setValue(QStringLiteral("startOffset"), offset); }
+    int getStartOffset() const { return value(QStringLiteral("startOffset")).toInt(); }
+    void setEndContainerPath(const QString &path) { setValue(QStringLiteral("endPath"), path); }
+    QString getEndContainerPath() const { return value(QStringLiteral("endPath")).toString(); }
+    void setEndOffset(int offset) { setValue(QStringLiteral("endOffset"), offset); }
+    int getEndOffset() const { return value(QStringLiteral("endOffset")).toInt(); }
+    void setText(const QString &text) { setValue(QStringLiteral("text"), text); }
+    QString getText() const { return value(QStringLiteral("text")).toString(); }
+    void setAnnotation(const QString &text) { setValue(QStringLiteral("annotation"), text); }
+    QString getAnnotation() const { return value(QStringLiteral("annotation")).toString(); }
+    void setChapterIndex(int index) { setValue(QStringLiteral("chapterIndex"), index); }
+    int getChapterIndex() const { return value(QStringLiteral("chapterIndex")).toInt(); }
+    void setChapterProgress(double progress) { setValue(QStringLiteral("chapterProgress"), progress); }
+    double getChapterProgress() const { return value(QStringLiteral("chapterProgress")).toDouble(); }
+    void setOrigin(BookmarkOrigin origin) { setValue(QStringLiteral("origin"), int(origin)); }
+    int getOrigin() const { return value(QStringLiteral("origin")).toInt(); }
+    // BOOKMARK_TYPE when no type was set.
+    void setType(BookmarkType type) { setValue(QStringLiteral("type"), int(type)); }
+    BookmarkType getType() const { return BookmarkType(value(QStringLiteral("type")).toInt()); }
+    bool hasType() const { return !value(QStringLiteral("type")).isNull(); }
+    bool isMarkup() const { return getType() == MARKUP_TYPE; }
+    void setGeometry(const QRect &rect) { setValue(QStringLiteral("geometry"), rect); }
+    QRect getGeometry() const { return value(QStringLiteral("geometry")).toRect(); }
+    void setDateCreated(const QDateTime &date) { m_dateCreated = date; }
+    const QDateTime &getDateCreated() const { return m_dateCreated; }
+    void setDateModified(const QDateTime &date) { m_dateModified = date; }
+    const QDateTime &getDateModified() const { return m_dateModified; }
+
+private:
+    QDateTime m_dateCreated;
+    QDateTime m_dateModified;
 };
 Q_DECLARE_METATYPE(Bookmark)
 

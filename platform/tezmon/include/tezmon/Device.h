@@ -12,6 +12,8 @@ public:
     QString modelName() const { return m_modelName; }
     // Root of the user partition as the device names it.
     QString userRoot() const { return QStringLiteral("/mnt/onboard"); }
+    // The library database's name, as the stores take it.
+    QString getDbName() const { return QStringLiteral("/mnt/onboard/.pelu/PeluReader.sqlite"); }
 
 private:
     explicit Device(QString modelName) : m_modelName(std::move(modelName)) {}

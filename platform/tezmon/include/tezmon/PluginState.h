@@ -1,5 +1,11 @@
 #pragma once
-// What the reading application lets a plug-in view change about how it is framed.
+// What the reading application lets a plug-in view change about how it is framed, and what
+// it tells a reading view about the book it opens.
+#include <QString>
+#include <QVector>
+
+#include "tezmon/Content.h"
+
 class PluginState
 {
 public:
@@ -13,6 +19,16 @@ public:
     // The view's reading progress in percent.
     double readingProgress() const { return m_readingProgress; }
     void setReadingProgress(double percent) { m_readingProgress = percent; }
+
+    // The book's chapters, in reading order.
+    QVector<Shortcover> shortcovers;
+    QString volumeId;
+    QString userId;
+    bool endOfBook = false;
+    bool readingMenuShown = false;
+    double readProgress = 0.0;
+    // Every reading view sets it when it is made.
+    bool readerConstructed = false;
 
 private:
     bool m_applicationRefresh = true;

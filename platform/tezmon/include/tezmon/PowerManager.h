@@ -19,3 +19,18 @@ public:
 signals:
     void aboutToSuspend(PermissionRequest *request);
 };
+
+// Power-off: the listeners hear of it before the device goes down (nothing goes down here).
+class N3PowerWorkflowManager : public QObject
+{
+    Q_OBJECT
+public:
+    static N3PowerWorkflowManager *sharedInstance();
+    void powerOff() { emit aboutToPowerOff(); }
+
+signals:
+    void aboutToPowerOff();
+
+private:
+    N3PowerWorkflowManager() = default;
+};

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QGraphicsItem;
+class QGraphicsPathItem;
 class QSvgRenderer;
 class QTouchEvent;
 
@@ -49,8 +51,22 @@ public:
     static constexpr qreal kPenWidth = 3.0;
     static constexpr qreal kEraserWidth = 20.0;
 
+    // Markups: strokes kept as path items (colour, width, highlighter) over the page, as the
+    // reading views draw them. addMarkup only shows a stroke; drawMarkup and eraseMarkup act
+    // as the user's pen and eraser do and tell the listeners.
+    QGraphicsPathItem *addMarkup(QPainterPath &path, const QColor &color, int width, bool highlighter);
+    void removeMarkups(QList<QGraphicsItem *> &items);
+    void renderAllItems() { update(); }
+    void setUpdateOnClear(bool update) { m_updateOnClear = update; }
+    bool updateOnClear() const { return m_updateOnClear; }
+    QList<QGraphicsPathItem *> markupItems() const { return m_markups; }
+    QGraphicsPathItem *drawMarkup(const QPainterPath &path, const QPen &pen);
+    void eraseMarkup(QGraphicsPathItem *item);
+
 signals:
     void endSketching(SketchNote::SketchType type);
+    void markupAdded(QGraphicsPathItem *item);
+    void markupDeleted(const QGraphicsPathItem *item);
 
 protected:
     bool event(QEvent *event) override;
@@ -71,6 +87,10 @@ private:
     void extend(const QPointF &p);
     void finish();
     void renderDrawing(QPainter &painter) const;
+    void renderMarkups(QPainter &painter) const;
+    void clearMarkups();
+    QList<QGraphicsPathItem *> m_markups;
+    bool m_updateOnClear = true;
 
     QPointer<QWidget> m_backing;
     QList<QPainterPath> m_strokes;
