@@ -392,7 +392,7 @@ const void* getInterface(Context*, const QeDomElementClass* cls, int32_t id) {
 }
 
 int32_t reportedType(Context*, const QeDomElementClass* cls) {
-  if (cls == &kMathField) return QE_ContentModelBase;
+  if (cls == &kMathField) return QE_ContentFieldElement;
   if (cls == &kMathResult) return QE_MathDocument;
   if (cls == &kNonTerminal) return QE_MathNonTerminalNode;
   if (cls == &kRule) return QE_MathRuleNode;
