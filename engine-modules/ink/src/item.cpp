@@ -2,6 +2,14 @@
 #include "tables.h"
 
 namespace ink {
+
+// Derived items and the services that make them (derived_items.cpp).
+void* deriveItem(Context* context, void* item, const QeInkItemRange* range, const double* transform);
+void* rebaseItem(Context* context, void* item, void* source);
+void* transformItem(Context* context, void* item, const double* transform, uint8_t* isNew);
+void* copyDerivedItem(Context* context, void* item, int32_t copyMapping);
+void* convertItemFormat(Context* context, void* item, StrokeFormat* format);
+
 namespace {
 
 PrimitiveItem* primitive(void* item) { return static_cast<PrimitiveItem*>(item); }
@@ -178,17 +186,8 @@ bool initPrimitiveItem(Context* context, PrimitiveItem* item, StrokeFormat* form
   if (!hold(context, format)) return false;
   item->format = format;
   item->ownsFormat = 1;
-  const uint64_t data = uint64_t{bytesPerSample(format->layout)} * count;
-  if (data + kSampleBlockHeader > 0xFFFFFFFFu) {
-    report(context, QE_LIMIT_EXCEEDED);
-    return false;
-  }
-  auto* block = static_cast<SampleBlock*>(allocate(context, static_cast<uint32_t>(kSampleBlockHeader + data)));
-  if (!block) return false;
-  block->layout = format->layout;
-  block->sampleCount = count;
-  item->samples = block;
-  return true;
+  item->samples = newSampleBlock(context, format, count);
+  return item->samples != nullptr;
 }
 
 // The core's creation of a raw item: the set-up above fills it.
@@ -215,7 +214,13 @@ void* createItem(Context* context, int32_t kind, StrokeFormat* format, uint32_t 
   return object;
 }
 
-void* copyItem(Context* context, void* item, int32_t) {
+void* copyItem(Context* context, void* item, int32_t copyMapping) {
+  switch (typeOf(context, item)) {
+    case QE_InkItemKind3146:
+    case QE_InkItemKind3147:
+    case QE_InkItemKind3148: return copyDerivedItem(context, item, copyMapping);
+    default: break;
+  }
   if (typeOf(context, item) == QE_PointPrimitive) {
     const PrimitiveItem* point = primitive(item);
     const QePointPrimitiveStoredParameters block = {point->timestamp, reinterpret_cast<const float*>(point->samples->data),
@@ -239,6 +244,9 @@ int32_t getItemType(Context* context, const void* item) {
     case QE_LinePrimitive:
     case QE_PointPrimitive: return type;
     case QE_PrimitiveItem: return QE_InkItem;
+    case QE_InkItemKind3146:
+    case QE_InkItemKind3147:
+    case QE_InkItemKind3148: return getItemType(context, static_cast<const SampleRangeItem*>(item)->source);
     default: return -1;
   }
 }
@@ -374,13 +382,6 @@ int32_t pointConstruct(Context* context, void* object, const void* parameters, i
 }
 
 // QE_IPrimitive (3134) of a point.
-struct PrimitiveImpl {
-  int32_t (*getData)(Context*, const void*, void* out, int32_t size);
-  uint32_t (*getFirstDecoration)(Context*, const void*);
-  int32_t (*getFirstTangentAngle)(Context*, const void*, float* out);
-  uint32_t (*getLastDecoration)(Context*, const void*);
-  int32_t (*getLastTangentAngle)(Context*, const void*, float* out);
-};
 
 int32_t pointData(Context* context, const void* item, void* out, int32_t size) {
   if (size != 8 || !out) {
@@ -418,9 +419,34 @@ const QeConstructorTable kPointConstructors = {nullptr, nullptr, pointConstruct,
 
 }  // namespace
 
+int32_t constructItem(Context* context, void* object) { return itemConstruct(context, object); }
+void destroyItem(Context* context, void* object) { itemDestroy(context, object); }
+
+SampleBlock* newSampleBlock(Context* context, const StrokeFormat* format, uint32_t count) {
+  const uint64_t data = uint64_t{bytesPerSample(format->layout)} * count;
+  if (data + kSampleBlockHeader > 0xFFFFFFFFu) {
+    report(context, QE_LIMIT_EXCEEDED);
+    return nullptr;
+  }
+  auto* block = static_cast<SampleBlock*>(allocate(context, static_cast<uint32_t>(kSampleBlockHeader + data)));
+  if (!block) return nullptr;
+  block->layout = format->layout;
+  block->sampleCount = count;
+  return block;
+}
+
+void restampSamples(Context* context, const StrokeFormat* format, SampleBlock* block, int64_t start,
+                    const void* item) {
+  if (format->timeChannel < 0) return;
+  for (uint32_t i = 0; i < block->sampleCount; ++i)
+    formatMethods(format)->setTimestampAt(context, format, block, i, start,
+                                          itemMethods(item)->getSampleTimestamp(context, item, i));
+}
+
+
 const ItemServices kItemServices = {
-    createItem, nullptr,      copyItem,     copyItemMapped, nullptr,    itemsEqual,
-    nullptr,    nullptr,      getItemType,  getItemExtent,  getItemParallelogram, getItemLength,
+    createItem, deriveItem,         copyItem,    copyItemMapped, rebaseItem,           itemsEqual,
+    convertItemFormat, transformItem, getItemType, getItemExtent,  getItemParallelogram, getItemLength,
 };
 
 void* itemOf(Context* context, void* object) {

@@ -261,6 +261,53 @@ struct PrimitiveItem {
   int64_t timestamp;
 };
 
+// Derived items: a part of a stored item (its source), shown without copying, with interpolated ends, or
+// transformed into a block of their own. Their source is never itself derived.
+struct SampleRangeItem {
+  ItemBase base;
+  void* source;  // held
+  uint32_t firstPoint;
+  uint32_t count;
+  uint8_t firstInclusive;
+  uint8_t lastInclusive;
+};
+
+struct FractionalRangeItem {
+  ItemBase base;
+  void* source;  // held
+  QeInkItemRange range;  // in the source's positions, lastPoint resolved
+  SampleBlock* endSamples;
+  int32_t firstEndIndex;
+  int32_t lastEndIndex;
+  uint32_t sampleCount;
+};
+
+struct TransformedItem {
+  ItemBase base;
+  void* source;  // held
+  QeInkItemRange range;
+  double transform[6];
+  SampleBlock* samples;
+  uint32_t sampleCount;
+};
+
+// Shared with the derived items: base construction of an item and a zeroed block for n samples of a format.
+int32_t constructItem(Context* context, void* object);
+void destroyItem(Context* context, void* object);
+SampleBlock* newSampleBlock(Context* context, const StrokeFormat* format, uint32_t count);
+// Re-stamps the time values of a copied block against its new start.
+void restampSamples(Context* context, const StrokeFormat* format, SampleBlock* block, int64_t start,
+                    const void* item);
+
+// QE_IPrimitive (3134) as lines, arcs, points and the derived items over them implement it.
+struct PrimitiveImpl {
+  int32_t (*getData)(Context*, const void*, void* out, int32_t size);
+  uint32_t (*getFirstDecoration)(Context*, const void*);
+  int32_t (*getFirstTangentAngle)(Context*, const void*, float* out);
+  uint32_t (*getLastDecoration)(Context*, const void*);
+  int32_t (*getLastTangentAngle)(Context*, const void*, float* out);
+};
+
 struct Parallelogram {
   float x, y, ux, uy, vx, vy;
 };

@@ -12,6 +12,9 @@ extern const QeClassRecord kStrokeFormatBuilderClass;
 extern const QeClassRecord kItemClass;
 extern const QeClassRecord kPrimitiveItemClass;
 extern const QeClassRecord kPointPrimitiveClass;
+extern const QeClassRecord kSampleRangeClass;
+extern const QeClassRecord kFractionalRangeClass;
+extern const QeClassRecord kTransformedClass;
 extern const QeClassRecord kStrokeBuilderClass;
 extern const QeClassRecord kStrokeClass;
 extern const QeClassRecord kFormatRegistryClass;
@@ -78,6 +81,9 @@ enum DescriptorIndex : int {
   kPointPrimitiveIndex = 12,
   kChunkIndex = 42,
   kPrimitiveItemIndex = 44,
+  kSampleRangeIndex = 45,
+  kFractionalRangeIndex = 46,
+  kTransformedIndex = 47,
   kChangeLogIndex = 48,
   kRangeIndexIndex = 52,
   kIndexQueryIndex = 57,
