@@ -254,6 +254,13 @@ int32_t getItemType(Context* context, const void* item) {
 int32_t itemsEqual(Context* context, const void* a, const void* b) {
   const int32_t type = typeOf(context, a);
   if (type != typeOf(context, b)) return 0;
+  if (type == QE_InkItemKind3146 || type == QE_InkItemKind3147 || type == QE_InkItemKind3148) {
+    // Derived items compare their sources and lengths, not their ranges.
+    const void* sa = static_cast<const SampleRangeItem*>(a)->source;
+    const void* sb = static_cast<const SampleRangeItem*>(b)->source;
+    return itemsEqual(context, sa, sb) &&
+           itemMethods(a)->stroke.getSampleCount(context, a) == itemMethods(b)->stroke.getSampleCount(context, b);
+  }
   if (type != QE_PrimitiveItem && type != QE_PointPrimitive) return 1;
   const PrimitiveItem *pa = primitive(a), *pb = primitive(b);
   if (pa->format != pb->format && !formatMethods(pa->format)->equals(context, pa->format, pb->format)) return 0;
