@@ -901,8 +901,19 @@ void* copyDerivedItem(Context* context, void* item, int32_t) {
     const QePointPrimitiveStoredParameters block = {timestamp, point, pairUnit(context, item)};
     return services(context)->types->createObjectWithParams(context, QE_PointPrimitive, &block, sizeof block);
   }
+  if (t == QE_LinePrimitive) {
+    float segment[4];
+    const uint32_t first = kDerivedPrimitive.getFirstDecoration(context, item);
+    const uint32_t last = kDerivedPrimitive.getLastDecoration(context, item);
+    if (timestamp == -1 || static_cast<int32_t>(first) < 0 || static_cast<int32_t>(last) < 0 ||
+        !kDerivedPrimitive.getData(context, item, segment, 16))
+      return nullptr;
+    const QeLinePrimitiveStoredParameters block = {
+        timestamp, segment, first, last, pairUnit(context, item), nullptr, 0, {0, 0}};
+    return services(context)->types->createObjectWithParams(context, QE_LinePrimitive, &block, sizeof block);
+  }
   if (t != QE_InkItem) {
-    report(context, QE_INVALID_OPERATION);  // no line, arc or glyph can be a source yet
+    report(context, QE_INVALID_OPERATION);  // no arc or glyph can be a source yet
     return nullptr;
   }
   StrokeFormat* format = formatOf(context, item);
@@ -960,12 +971,16 @@ void* convertItemFormat(Context* context, void* item, StrokeFormat* target) {
     return converted;
   }
   StrokeFormat* old = formatOf(context, item);
-  if (k == QE_PointPrimitive) {
+  if (k == QE_PointPrimitive || k == QE_LinePrimitive) {
     if (old->channelCount < 2 || target->channelCount < 2 || !old->channels[0]->unit || !old->channels[1]->unit ||
         !target->channels[0]->unit || !target->channels[1]->unit)
       return item;
     double fx, fy;
     if (!unitFactor(context, old, target, 0, &fx) || !unitFactor(context, old, target, 1, &fy)) return nullptr;
+    if (k == QE_LinePrimitive) {
+      scaleLine(context, item, fx, fy);
+      return item;
+    }
     QeInkPoint p;
     strokeOf(item).getPoints(context, item, 0, 1, &p);
     SampleBlock* block = blockOf(context, item);

@@ -219,6 +219,7 @@ void* copyItem(Context* context, void* item, int32_t copyMapping) {
     case QE_InkItemKind3146:
     case QE_InkItemKind3147:
     case QE_InkItemKind3148: return copyDerivedItem(context, item, copyMapping);
+    case QE_LinePrimitive: return copyLine(context, item, copyMapping);
     default: break;
   }
   if (typeOf(context, item) == QE_PointPrimitive) {
@@ -261,6 +262,7 @@ int32_t itemsEqual(Context* context, const void* a, const void* b) {
     return itemsEqual(context, sa, sb) &&
            itemMethods(a)->stroke.getSampleCount(context, a) == itemMethods(b)->stroke.getSampleCount(context, b);
   }
+  if (type == QE_LinePrimitive) return linesEqual(context, a, b);
   if (type != QE_PrimitiveItem && type != QE_PointPrimitive) return 1;
   const PrimitiveItem *pa = primitive(a), *pb = primitive(b);
   if (pa->format != pb->format && !formatMethods(pa->format)->equals(context, pa->format, pb->format)) return 0;
@@ -323,6 +325,8 @@ void getItemLength(Context* context, const void* item, float* out) {
 
 // ---- the point primitive (3112): a primitive item of one sample on an "X", "Y" format
 
+}  // namespace
+
 StrokeFormat* makeXYFormat(Context* context, const char* unit) {
   void* builder = services(context)->types->createObject(context, QE_InkStrokeFormatBuilder);
   if (!builder) return nullptr;
@@ -334,6 +338,17 @@ StrokeFormat* makeXYFormat(Context* context, const char* unit) {
   services(context)->types->discardObject(context, builder);
   return format;
 }
+
+char* importUnitText(Context* context, const char* bytes, int32_t byteCount) {
+  const _qeString text = {bytes, byteCount};
+  QeTextView view{};
+  if (!services(context)->strings->importString(context, &text, nullptr, &view, nullptr, 1)) return nullptr;
+  char* unit = services(context)->text->duplicate(context, view.text, view.byteCount);
+  services(context)->strings->releaseText(context, &view);
+  return unit;
+}
+
+namespace {
 
 int32_t pointConstruct(Context* context, void* object, const void* parameters, int32_t size) {
   if (!parameters) size = -1;
@@ -356,15 +371,7 @@ int32_t pointConstruct(Context* context, void* object, const void* parameters, i
     x = block->x;
     y = block->y;
     timestamp = services(context)->clock->currentTime(context);
-    if (block->unitBytes) {
-      const _qeString text = {block->unitBytes, block->unitByteCount};
-      QeTextView view{};
-      if (services(context)->strings->importString(context, &text, nullptr, &view, nullptr, 1)) {
-        unit = services(context)->text->duplicate(context, view.text, view.byteCount);
-        services(context)->strings->releaseText(context, &view);
-      }
-      unitFailed = !unit;
-    }
+    if (block->unitBytes) unitFailed = !(unit = importUnitText(context, block->unitBytes, block->unitByteCount));
   } else {
     report(context, QE_NO_SUCH_CONSTRUCTOR);
     return 0;
@@ -374,13 +381,14 @@ int32_t pointConstruct(Context* context, void* object, const void* parameters, i
     report(context, QE_INVALID_ARGUMENT);
     return 0;
   }
-  StrokeFormat* format = unitFailed ? nullptr : makeXYFormat(context, unit);
+  // Held while the item is set up: an item that fails to set up lets go of it again.
+  auto* format = static_cast<StrokeFormat*>(hold(context, unitFailed ? nullptr : makeXYFormat(context, unit)));
   release(context, unit);
   if (!format) return 0;
   const bool constructed = primitiveConstruct(context, object) != 0;
   const bool ok = constructed && initPrimitiveItem(context, primitive(object), format, 1, timestamp);
   if (constructed && !ok) primitiveDestroy(context, object);
-  services(context)->types->discardObject(context, format);  // the item holds its own
+  drop(context, format);  // the item holds its own
   if (!ok) return 0;
   float* point = reinterpret_cast<float*>(primitive(object)->samples->data);
   point[0] = x;

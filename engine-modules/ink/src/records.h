@@ -295,6 +295,10 @@ struct TransformedItem {
 int32_t constructItem(Context* context, void* object);
 void destroyItem(Context* context, void* object);
 SampleBlock* newSampleBlock(Context* context, const StrokeFormat* format, uint32_t count);
+// A format of the two channels "X" and "Y", both in `unit` when one is given.
+StrokeFormat* makeXYFormat(Context* context, const char* unit);
+// A caller's unit text as a module string (freed with release), or null.
+char* importUnitText(Context* context, const char* bytes, int32_t byteCount);
 // Re-stamps the time values of a copied block against its new start.
 void restampSamples(Context* context, const StrokeFormat* format, SampleBlock* block, int64_t start,
                     const void* item);
@@ -527,5 +531,19 @@ struct IntervalsMethods {
   int32_t (*takeInkReference)(Context*, void*);
   int32_t (*setInkIfNone)(Context*, void*, void* ink);
 };
+
+// ---- line primitive (QE_LinePrimitive, 3111)
+
+struct LinePrimitive {
+  ItemBase base;
+  void* pointItem;  // held: the two end points as samples
+  float segment[4];  // x1, y1, x2, y2
+  uint32_t firstDecoration;
+  uint32_t lastDecoration;
+  IntervalList* mapping;  // owned, or null
+};
+void* copyLine(Context* context, void* line, int32_t copyMapping);
+void scaleLine(Context* context, void* line, double fx, double fy);
+int32_t linesEqual(Context* context, const void* a, const void* b);
 
 }  // namespace ink

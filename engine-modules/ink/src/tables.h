@@ -12,6 +12,7 @@ extern const QeClassRecord kStrokeFormatBuilderClass;
 extern const QeClassRecord kItemClass;
 extern const QeClassRecord kPrimitiveItemClass;
 extern const QeClassRecord kPointPrimitiveClass;
+extern const QeClassRecord kLinePrimitiveClass;
 extern const QeClassRecord kSampleRangeClass;
 extern const QeClassRecord kFractionalRangeClass;
 extern const QeClassRecord kTransformedClass;
@@ -78,6 +79,7 @@ enum DescriptorIndex : int {
   kInkIndex = 4,
   kIntervalsIndex = 5,
   kSegmentIndex = 6,
+  kLinePrimitiveIndex = 11,
   kPointPrimitiveIndex = 12,
   kChunkIndex = 42,
   kPrimitiveItemIndex = 44,

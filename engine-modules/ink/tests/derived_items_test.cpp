@@ -338,6 +338,106 @@ TEST_F(DerivedItemsTest, DerivedPointsAndTheirGeometry) {
   EXPECT_EQ(primitive(plain)->getLastDecoration(context, plain), 0xFFFFFFFFu);
 }
 
+TEST_F(DerivedItemsTest, Lines) {
+  const QeLinePrimitiveParameters binding{0, 0, 1, 0, 1, 0, 0, nullptr, 0};
+  _qeReference* reference = qeCreateObjectEx(engine, QE_LinePrimitive, &binding, sizeof binding);
+  ASSERT_NE(reference, nullptr) << message();
+  void* unit = keep(object(reference));
+  release(reference);
+  EXPECT_EQ(services()->getItemType(context, unit), QE_LinePrimitive);
+  EXPECT_EQ(s(unit).getSampleCount(context, unit), 2u);
+  EXPECT_EQ(s(unit).getTimestamp(context, unit), ink::itemMethods(unit)->getSampleTimestamp(context, unit, 0));
+  expectPoint(points(unit)[1], 1, 0);
+  const ink::PrimitiveImpl* table = primitive(unit);
+  ASSERT_NE(table, nullptr);
+  float angle = 0;
+  ASSERT_EQ(table->getFirstTangentAngle(context, unit, &angle), 1);
+  EXPECT_FLOAT_EQ(angle, 3.14159265f);
+  ASSERT_EQ(table->getLastTangentAngle(context, unit, &angle), 1);
+  EXPECT_EQ(angle, 0.0f);
+  float data[9] = {};
+  EXPECT_EQ(table->getData(context, unit, data, 36), 0);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  ASSERT_EQ(table->getData(context, unit, data, 16), 1);
+  EXPECT_EQ(data[2], 1);
+  QeInkItemRange whole{0, 0xFFFFFFFFu, 0, 0, 1, 1};
+  ink::itemMethods(unit)->mapRangeToSource(context, unit, &whole);
+  EXPECT_EQ(whole.lastPoint, 1u);
+
+  const float segment[4] = {0, 0, 10, 0};
+  const InkSegment ink[1] = {{{0, 0, 0, 0}, {0, 0, 5, 0}}};
+  for (uint32_t count : {0u, 1u}) {
+    const QeLinePrimitiveStoredParameters stored{5, segment, 1, 1, nullptr, ink, count, {0, 0}};
+    void* mapped = keep(qeServices(context)->types->createObjectWithParams(context, QE_LinePrimitive, &stored, sizeof stored));
+    ASSERT_NE(mapped, nullptr);
+    const void* out = nullptr;
+    EXPECT_EQ(ink::itemMethods(mapped)->getMapping(context, mapped, &out), count);
+  }
+  const char other[12] = {};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_LinePrimitive, other, sizeof other), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+  const QeLinePrimitiveParameters nan{NAN, 0, 1, 0, 0, 0, 0, nullptr, 0};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_LinePrimitive, &nan, sizeof nan), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+}
+
+TEST_F(DerivedItemsTest, DerivedLines) {
+  const float segment[4] = {0, 0, 10, 0};
+  const QeLinePrimitiveStoredParameters stored{5, segment, 1, 1, nullptr, nullptr, 0, {0, 0}};
+  void* arrow = keep(qeServices(context)->types->createObjectWithParams(context, QE_LinePrimitive, &stored, sizeof stored));
+  ASSERT_NE(arrow, nullptr) << message();
+
+  void* middle = derive(arrow, {0, 0, 0.2f, 0.5f, 1, 1});
+  ASSERT_NE(middle, nullptr) << message();
+  EXPECT_EQ(services()->getItemType(context, middle), QE_LinePrimitive);
+  float data[4] = {};
+  ASSERT_EQ(primitive(middle)->getData(context, middle, data, 16), 1);
+  EXPECT_EQ(std::vector<float>(data, data + 4), std::vector<float>({2, 0, 5, 0}));
+  EXPECT_EQ(primitive(middle)->getData(context, middle, data, 8), 0);
+  EXPECT_EQ(primitive(middle)->getFirstDecoration(context, middle), 0u) << "it starts after p1";
+  EXPECT_EQ(primitive(middle)->getLastDecoration(context, middle), 0u) << "it ends before p2";
+  void* head = derive(arrow, {0, 0, 0, 0.5f, 1, 1});
+  EXPECT_EQ(primitive(head)->getFirstDecoration(context, head), 1u) << "it still starts at p1";
+  void* open = derive(arrow, {0, 1, 0, 0, 0, 1});
+  EXPECT_EQ(primitive(open)->getFirstDecoration(context, open), 0u) << "p1 itself is not part of it";
+  EXPECT_EQ(primitive(open)->getLastDecoration(context, open), 1u);
+
+  const double move[6] = {1, 0, 5, 0, 1, -2};
+  void* moved = keep(services()->transformItem(context, arrow, move, nullptr));
+  ASSERT_NE(moved, nullptr);
+  float angle = 1;
+  ASSERT_EQ(primitive(moved)->getFirstTangentAngle(context, moved, &angle), 1);
+  EXPECT_FLOAT_EQ(angle, 3.14159265f) << "the source's own angle";
+  void* copy = keep(services()->copyItem(context, moved, 1));
+  ASSERT_NE(copy, nullptr) << message();
+  EXPECT_EQ(type(copy), QE_LinePrimitive);
+  ASSERT_EQ(primitive(copy)->getData(context, copy, data, 16), 1);
+  EXPECT_EQ(std::vector<float>(data, data + 4), std::vector<float>({5, -2, 15, -2}));
+  EXPECT_EQ(primitive(copy)->getFirstDecoration(context, copy), 1u);
+  EXPECT_EQ(s(copy).getTimestamp(context, copy), 5);
+  void* partCopy = keep(services()->copyItem(context, middle, 1));
+  ASSERT_NE(partCopy, nullptr);
+  EXPECT_EQ(primitive(partCopy)->getLastDecoration(context, partCopy), 0u);
+  void* same = keep(services()->copyItem(context, arrow, 1));
+  ASSERT_NE(same, nullptr);
+  EXPECT_TRUE(services()->itemsEqual(context, same, arrow));
+  EXPECT_FALSE(services()->itemsEqual(context, same, copy));
+
+  // A line without X unit converts to itself; with units its end points and samples change together.
+  _qeReference* cm = makeFormat({"X", "Y"}, {{"X", "cm"}, {"Y", "cm"}});
+  EXPECT_EQ(services()->convertItemFormat(context, arrow, object<ink::StrokeFormat>(cm)), arrow);
+  const QeLinePrimitiveParameters inMm{0, 0, 10, 20, 0, 0, 0, "mm", 2};
+  _qeReference* reference = qeCreateObjectEx(engine, QE_LinePrimitive, &inMm, sizeof inMm);
+  ASSERT_NE(reference, nullptr) << message();
+  void* mm = keep(object(reference));
+  release(reference);
+  EXPECT_EQ(services()->convertItemFormat(context, mm, object<ink::StrokeFormat>(cm)), mm);
+  ASSERT_EQ(primitive(mm)->getData(context, mm, data, 16), 1);
+  EXPECT_FLOAT_EQ(data[3], 2);
+  expectPoint(points(mm)[1], 1, 2);
+  release(cm);
+}
+
 // Every allocation of deriving, copying and transforming may fail: the answer is then none with a report,
 // and the source keeps exactly the holds it had.
 TEST_F(DerivedItemsTest, AllocationFailures) {
@@ -346,7 +446,11 @@ TEST_F(DerivedItemsTest, AllocationFailures) {
   const double move[6] = {1, 0, 5, 0, 1, -2};
   void* moved = derive(source, {1, 6, 0.5f, 0, 1, 1}, move);
   void* ends = derive(source, {2, 5, 0.5f, 0.25f, 1, 1});
-  ASSERT_TRUE(moved && ends);
+  const float segment[4] = {0, 0, 10, 0};
+  const QeLinePrimitiveStoredParameters stored{5, segment, 1, 1, "mm", nullptr, 0, {0, 0}};
+  void* line = keep(qeServices(context)->types->createObjectWithParams(context, QE_LinePrimitive, &stored, sizeof stored));
+  void* linePart = derive(line, {0, 0, 0.2f, 0.5f, 1, 1});
+  ASSERT_TRUE(moved && ends && linePart);
   struct Operation {
     const char* name;
     std::function<void*()> run;
@@ -359,6 +463,11 @@ TEST_F(DerivedItemsTest, AllocationFailures) {
       {"copy of a stroke", [&] { return services()->copyItem(context, source, 0); }},
       {"transform", [&] { return services()->transformItem(context, ends, move, nullptr); }},
       {"rebase", [&] { return services()->rebaseItem(context, moved, source); }},
+      {"line", [&] {
+         const QeLinePrimitiveParameters line{0, 0, 1, 1, 0, 0, 0, "mm", 2};
+         return qeServices(context)->types->createObjectWithParams(context, QE_LinePrimitive, &line, sizeof line);
+       }},
+      {"line copy", [&] { return services()->copyItem(context, linePart, 0); }},
   };
   for (const Operation& op : operations) {
     const uint32_t before = holds(source);

@@ -147,6 +147,25 @@ typedef struct QePointPrimitiveParameters {
   int32_t unitByteCount;
 } QePointPrimitiveParameters;
 
+/* QE_LinePrimitive (3111): the binding's form (end points, decorations, unit text) and the stored form
+ * (timestamp, segment, decorations, unit, the ink the line stands for). */
+typedef struct QeLinePrimitiveParameters {
+  float x1, y1, x2, y2;
+  uint32_t firstDecoration, lastDecoration;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeLinePrimitiveParameters;
+typedef struct QeLinePrimitiveStoredParameters {
+  int64_t timestamp;
+  const float* segment; /* x1, y1, x2, y2 */
+  uint32_t firstDecoration, lastDecoration;
+  const char* unit;
+  const InkSegment* mapping;
+  uint32_t mappingCount;
+  uint32_t reserved[2];
+} QeLinePrimitiveStoredParameters;
+
 QE_STATIC_ASSERT(sizeof(InkPosition) == 8, "a position is 8 bytes");
 QE_STATIC_ASSERT(sizeof(InkSegment) == 16, "an interval is 16 bytes");
 QE_STATIC_ASSERT(sizeof(QeMeasurement) == 92 || sizeof(QeMeasurement) == 96, "measurement record");
@@ -155,6 +174,8 @@ QE_STATIC_ASSERT(sizeof(QeInkStrokeBuilderParameters) != sizeof(QeInkStrokeBuild
                  "stroke builder blocks are told apart by size");
 QE_STATIC_ASSERT(sizeof(QePointPrimitiveStoredParameters) != sizeof(QePointPrimitiveParameters),
                  "point blocks are told apart by size");
+QE_STATIC_ASSERT(sizeof(QeLinePrimitiveParameters) != sizeof(QeLinePrimitiveStoredParameters),
+                 "line blocks are told apart by size");
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeInkStrokeFormatParameters) == 16, "format block is 16 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeInkParameters) == 4 && sizeof(QeInkModuleParameters) == 8, "ink blocks");
