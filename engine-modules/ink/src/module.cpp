@@ -1,5 +1,6 @@
 // The module descriptor `VelinorInk`: its 86 type and interface descriptors, their enumeration and their
 // registration with an engine, which also sets up the module table in the engine's context.
+#include "path_geometry.h"
 #include "tables.h"
 
 namespace ink {
@@ -75,7 +76,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_IStyleIterator, nullptr),
     internalInterface(QE_ITransformGeometry, &kTransformGeometryTable),
     internalInterface(QE_ICurveGeometry, &kCurveGeometryTable),
-    internalInterface(QE_IGeometryBase, &kPendingFunctions),
+    internalInterface(QE_IGeometryBase, &kGeometryBase),
     type(T, QE_InkChunk, QE_ValueObjectBase, &kChunkClass),
     internalInterface(QE_ZOreStrokeBuilderInternal, &kSampleBlockOps),
     type(T, QE_PrimitiveItem, QE_InkItem, &kPrimitiveItemClass),
