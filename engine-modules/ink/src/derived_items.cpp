@@ -912,8 +912,19 @@ void* copyDerivedItem(Context* context, void* item, int32_t) {
         timestamp, segment, first, last, pairUnit(context, item), nullptr, 0, {0, 0}};
     return services(context)->types->createObjectWithParams(context, QE_LinePrimitive, &block, sizeof block);
   }
+  if (t == QE_ArcPrimitive) {
+    QeArcPrimitiveStoredParameters block = {};
+    block.timestamp = timestamp;
+    block.firstDecoration = kDerivedPrimitive.getFirstDecoration(context, item);
+    block.lastDecoration = kDerivedPrimitive.getLastDecoration(context, item);
+    block.unit = pairUnit(context, item);
+    if (timestamp == -1 || static_cast<int32_t>(block.firstDecoration) < 0 ||
+        static_cast<int32_t>(block.lastDecoration) < 0 || !kDerivedPrimitive.getData(context, item, &block.arc, 28))
+      return nullptr;
+    return services(context)->types->createObjectWithParams(context, QE_ArcPrimitive, &block, sizeof block);
+  }
   if (t != QE_InkItem) {
-    report(context, QE_INVALID_OPERATION);  // no arc or glyph can be a source yet
+    report(context, QE_INVALID_OPERATION);  // no glyph can be a source yet
     return nullptr;
   }
   StrokeFormat* format = formatOf(context, item);
@@ -971,7 +982,7 @@ void* convertItemFormat(Context* context, void* item, StrokeFormat* target) {
     return converted;
   }
   StrokeFormat* old = formatOf(context, item);
-  if (k == QE_PointPrimitive || k == QE_LinePrimitive) {
+  if (k == QE_PointPrimitive || k == QE_LinePrimitive || k == QE_ArcPrimitive) {
     if (old->channelCount < 2 || target->channelCount < 2 || !old->channels[0]->unit || !old->channels[1]->unit ||
         !target->channels[0]->unit || !target->channels[1]->unit)
       return item;
@@ -979,6 +990,10 @@ void* convertItemFormat(Context* context, void* item, StrokeFormat* target) {
     if (!unitFactor(context, old, target, 0, &fx) || !unitFactor(context, old, target, 1, &fy)) return nullptr;
     if (k == QE_LinePrimitive) {
       scaleLine(context, item, fx, fy);
+      return item;
+    }
+    if (k == QE_ArcPrimitive) {
+      scaleArc(context, item, fx, fy);
       return item;
     }
     QeInkPoint p;

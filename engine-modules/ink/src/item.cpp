@@ -220,6 +220,7 @@ void* copyItem(Context* context, void* item, int32_t copyMapping) {
     case QE_InkItemKind3147:
     case QE_InkItemKind3148: return copyDerivedItem(context, item, copyMapping);
     case QE_LinePrimitive: return copyLine(context, item, copyMapping);
+    case QE_ArcPrimitive: return copyArc(context, item, copyMapping);
     default: break;
   }
   if (typeOf(context, item) == QE_PointPrimitive) {
@@ -263,6 +264,7 @@ int32_t itemsEqual(Context* context, const void* a, const void* b) {
            itemMethods(a)->stroke.getSampleCount(context, a) == itemMethods(b)->stroke.getSampleCount(context, b);
   }
   if (type == QE_LinePrimitive) return linesEqual(context, a, b);
+  if (type == QE_ArcPrimitive) return arcsEqual(context, a, b);
   if (type != QE_PrimitiveItem && type != QE_PointPrimitive) return 1;
   const PrimitiveItem *pa = primitive(a), *pb = primitive(b);
   if (pa->format != pb->format && !formatMethods(pa->format)->equals(context, pa->format, pb->format)) return 0;

@@ -7,6 +7,41 @@ namespace ink {
 
 void* copyLine(Context* context, void* line, int32_t copyMapping);
 
+// Every QE_ZOreStroke operation of an item that keeps its samples in an inner item, answered by that item.
+namespace {
+const void* innerOf(const void* item) { return static_cast<const InnerStrokeItem*>(item)->inner; }
+const StrokeImpl& inner(const void* item) { return itemMethods(innerOf(item))->stroke; }
+}  // namespace
+const StrokeImpl kInnerStrokeForwarding = {
+    [](Context* c, const void* i, uint8_t* owned) { return inner(i).getFormat(c, innerOf(i), owned); },
+    [](Context* c, const void* i) { return inner(i).getTimestamp(c, innerOf(i)); },
+    [](Context* c, const void* i) { return inner(i).isFirstPointIncluded(c, innerOf(i)); },
+    [](Context* c, const void* i) { return inner(i).isLastPointIncluded(c, innerOf(i)); },
+    [](Context* c, const void* i) { return inner(i).isFirstPointPenDown(c, innerOf(i)); },
+    [](Context* c, const void* i) { return inner(i).isLastPointPenUp(c, innerOf(i)); },
+    [](Context* c, const void* i) { return inner(i).getSampleCount(c, innerOf(i)); },
+    [](Context* c, const void* i) { return inner(i).isPointArrayCompatible(c, innerOf(i)); },
+    [](Context* c, const void* i) { return inner(i).getPointArray(c, innerOf(i)); },
+    [](Context* c, const void* i, uint32_t first, uint32_t n, QeInkPoint* out) {
+      return inner(i).getPoints(c, innerOf(i), first, n, out);
+    },
+    [](Context* c, const void* i, uint32_t ch) { return inner(i).isFloatArrayCompatible(c, innerOf(i), ch); },
+    [](Context* c, const void* i, uint32_t ch) { return inner(i).getFloatArray(c, innerOf(i), ch); },
+    [](Context* c, const void* i, uint32_t ch, uint32_t first, uint32_t n, float* out, uint32_t stride) {
+      return inner(i).getValuesAsFloat(c, innerOf(i), ch, first, n, out, stride);
+    },
+    [](Context* c, const void* i, uint32_t ch) { return inner(i).isInt32ArrayCompatible(c, innerOf(i), ch); },
+    [](Context* c, const void* i, uint32_t ch) { return inner(i).getInt32Array(c, innerOf(i), ch); },
+    [](Context* c, const void* i, uint32_t ch, uint32_t first, uint32_t n, int32_t* out, uint32_t stride) {
+      return inner(i).getValuesAsInt32(c, innerOf(i), ch, first, n, out, stride);
+    },
+    [](Context* c, const void* i, uint32_t ch) { return inner(i).isInt64ArrayCompatible(c, innerOf(i), ch); },
+    [](Context* c, const void* i, uint32_t ch) { return inner(i).getInt64Array(c, innerOf(i), ch); },
+    [](Context* c, const void* i, uint32_t ch, uint32_t first, uint32_t n, int64_t* out, uint32_t stride) {
+      return inner(i).getValuesAsInt64(c, innerOf(i), ch, first, n, out, stride);
+    },
+};
+
 namespace {
 
 LinePrimitive* line(void* item) { return static_cast<LinePrimitive*>(item); }
@@ -51,47 +86,10 @@ void* lineReplaceFormat(Context* context, void* item, void* format, int32_t take
   void* p = line(item)->pointItem;
   return itemMethods(p)->replaceFormat(context, p, format, take, previous);
 }
-uint32_t lineCount(Context*, const void*) { return 2; }
 
 const ItemMethods kLineMethods = {
-    lineDestroy,
-    descriptorAt(kLinePrimitiveIndex),
-    lineBlock,
-    lineSampleTimestamp,
-    lineSource,
-    lineMapRange,
-    lineTransform,
-    lineMapping,
-    lineReplaceFormat,
-    {
-        [](Context* c, const void* i, uint8_t* owned) { return points(i).getFormat(c, pointsOf(i), owned); },
-        [](Context* c, const void* i) { return points(i).getTimestamp(c, pointsOf(i)); },
-        [](Context* c, const void* i) { return points(i).isFirstPointIncluded(c, pointsOf(i)); },
-        [](Context* c, const void* i) { return points(i).isLastPointIncluded(c, pointsOf(i)); },
-        [](Context* c, const void* i) { return points(i).isFirstPointPenDown(c, pointsOf(i)); },
-        [](Context* c, const void* i) { return points(i).isLastPointPenUp(c, pointsOf(i)); },
-        lineCount,
-        [](Context* c, const void* i) { return points(i).isPointArrayCompatible(c, pointsOf(i)); },
-        [](Context* c, const void* i) { return points(i).getPointArray(c, pointsOf(i)); },
-        [](Context* c, const void* i, uint32_t first, uint32_t n, QeInkPoint* out) {
-          return points(i).getPoints(c, pointsOf(i), first, n, out);
-        },
-        [](Context* c, const void* i, uint32_t ch) { return points(i).isFloatArrayCompatible(c, pointsOf(i), ch); },
-        [](Context* c, const void* i, uint32_t ch) { return points(i).getFloatArray(c, pointsOf(i), ch); },
-        [](Context* c, const void* i, uint32_t ch, uint32_t first, uint32_t n, float* out, uint32_t stride) {
-          return points(i).getValuesAsFloat(c, pointsOf(i), ch, first, n, out, stride);
-        },
-        [](Context* c, const void* i, uint32_t ch) { return points(i).isInt32ArrayCompatible(c, pointsOf(i), ch); },
-        [](Context* c, const void* i, uint32_t ch) { return points(i).getInt32Array(c, pointsOf(i), ch); },
-        [](Context* c, const void* i, uint32_t ch, uint32_t first, uint32_t n, int32_t* out, uint32_t stride) {
-          return points(i).getValuesAsInt32(c, pointsOf(i), ch, first, n, out, stride);
-        },
-        [](Context* c, const void* i, uint32_t ch) { return points(i).isInt64ArrayCompatible(c, pointsOf(i), ch); },
-        [](Context* c, const void* i, uint32_t ch) { return points(i).getInt64Array(c, pointsOf(i), ch); },
-        [](Context* c, const void* i, uint32_t ch, uint32_t first, uint32_t n, int64_t* out, uint32_t stride) {
-          return points(i).getValuesAsInt64(c, pointsOf(i), ch, first, n, out, stride);
-        },
-    },
+    lineDestroy,   descriptorAt(kLinePrimitiveIndex), lineBlock,         lineSampleTimestamp, lineSource,
+    lineMapRange,  lineTransform,                     lineMapping,       lineReplaceFormat,   kInnerStrokeForwarding,
 };
 
 // ---- QE_IPrimitive

@@ -45,7 +45,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_InkSelection, QE_InkIntervals, &kPendingClass),
     type(T, QE_InkTagIterator, QE_IteratorBase, &kPendingClass),
     type(T, QE_Glyph, QE_InkItem, &kPendingClass),
-    type(T, QE_ArcPrimitive, QE_InkItem, &kPendingClass),
+    type(T, QE_ArcPrimitive, QE_InkItem, &kArcPrimitiveClass),
     type(T, QE_LinePrimitive, QE_InkItem, &kLinePrimitiveClass),
     type(T, QE_PointPrimitive, QE_PrimitiveItem, &kPointPrimitiveClass),
     type(T, QE_StyleManager, QE_UserObjectBase, &kPendingClass),

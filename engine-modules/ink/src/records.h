@@ -2,6 +2,7 @@
 #pragma once
 
 #include "context.h"
+#include "geometry.h"
 #include "qe/text.h"
 
 namespace ink {
@@ -534,9 +535,16 @@ struct IntervalsMethods {
 
 // ---- line primitive (QE_LinePrimitive, 3111)
 
+// Lines, arcs and glyphs keep their samples in an inner primitive item, right after the item part.
+struct InnerStrokeItem {
+  ItemBase base;
+  void* inner;
+};
+extern const StrokeImpl kInnerStrokeForwarding;
+
 struct LinePrimitive {
   ItemBase base;
-  void* pointItem;  // held: the two end points as samples
+  void* pointItem;  // the inner item  // held: the two end points as samples
   float segment[4];  // x1, y1, x2, y2
   uint32_t firstDecoration;
   uint32_t lastDecoration;
@@ -545,5 +553,19 @@ struct LinePrimitive {
 void* copyLine(Context* context, void* line, int32_t copyMapping);
 void scaleLine(Context* context, void* line, double fx, double fy);
 int32_t linesEqual(Context* context, const void* a, const void* b);
+
+// ---- arc primitive (QE_ArcPrimitive, 3110)
+
+struct ArcPrimitive {
+  ItemBase base;
+  void* inner;  // held: the arc flattened into a polyline
+  CenterEllipticArc arc;
+  uint32_t firstDecoration;
+  uint32_t lastDecoration;
+  IntervalList* origin;  // owned, or null
+};
+void* copyArc(Context* context, void* arc, int32_t copyMapping);
+void scaleArc(Context* context, void* arc, double fx, double fy);
+int32_t arcsEqual(Context* context, const void* a, const void* b);
 
 }  // namespace ink

@@ -13,6 +13,7 @@ extern const QeClassRecord kItemClass;
 extern const QeClassRecord kPrimitiveItemClass;
 extern const QeClassRecord kPointPrimitiveClass;
 extern const QeClassRecord kLinePrimitiveClass;
+extern const QeClassRecord kArcPrimitiveClass;
 extern const QeClassRecord kSampleRangeClass;
 extern const QeClassRecord kFractionalRangeClass;
 extern const QeClassRecord kTransformedClass;
@@ -79,6 +80,7 @@ enum DescriptorIndex : int {
   kInkIndex = 4,
   kIntervalsIndex = 5,
   kSegmentIndex = 6,
+  kArcPrimitiveIndex = 10,
   kLinePrimitiveIndex = 11,
   kPointPrimitiveIndex = 12,
   kChunkIndex = 42,

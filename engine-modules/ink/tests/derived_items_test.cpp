@@ -438,6 +438,89 @@ TEST_F(DerivedItemsTest, DerivedLines) {
   release(cm);
 }
 
+QeArcPrimitiveParameters arcBlock(float rx, float phi, float start, float sweep) {
+  return {{0, 0, rx, rx / 2, phi, start, sweep}, 0, 1, 0, nullptr, 0};
+}
+
+TEST_F(DerivedItemsTest, ArcsAreNormalised) {
+  auto stored = [&](const QeArcPrimitiveParameters& block) -> QeCenterEllipticArc {
+    void* arc = keep(qeServices(context)->types->createObjectWithParams(context, QE_ArcPrimitive, &block, sizeof block));
+    QeCenterEllipticArc out{};
+    EXPECT_NE(arc, nullptr) << message();
+    if (arc) primitive(arc)->getData(context, arc, &out, 28);
+    return out;
+  };
+  const float pi = 3.14159265f;
+  const QeCenterEllipticArc turned = stored(arcBlock(4, 3 * pi / 4, 0.5f, 1));
+  EXPECT_FLOAT_EQ(turned.phi, -pi / 4);
+  EXPECT_FLOAT_EQ(turned.startAngle, 0.5f + pi);
+  // The same end points as the arc as given.
+  const double c = std::cos(3 * pi / 4), s = std::sin(3 * pi / 4);
+  const double x0 = 4 * c * std::cos(0.5) - 2 * s * std::sin(0.5), y0 = 4 * s * std::cos(0.5) + 2 * c * std::sin(0.5);
+  QeEndpointEllipticArc ends{};
+  void* arc = held.back();
+  ASSERT_EQ(primitive(arc)->getData(context, arc, &ends, 36), 1);
+  EXPECT_NEAR(ends.x1, x0, 1e-4);
+  EXPECT_NEAR(ends.y1, y0, 1e-4);
+  EXPECT_EQ(ends.largeArc, 0u);
+  EXPECT_EQ(ends.sweep, 1u);
+
+  EXPECT_EQ(stored(arcBlock(4, 0, 2 * pi + 0.00005f, 1)).startAngle, 0.0f);
+  EXPECT_FLOAT_EQ(stored(arcBlock(4, 0, -3 * pi / 2, 1)).startAngle, -3 * pi / 2) << "the sign is kept";
+  EXPECT_EQ(stored(arcBlock(4, 0, 0, 7)).sweepAngle, 6.2831855f);
+  EXPECT_EQ(stored(arcBlock(4, 0, 0, -6.28315f)).sweepAngle, -6.2831855f);
+
+  for (float r : {0.0f, -1.0f}) {
+    const QeArcPrimitiveParameters flat = arcBlock(r, 0, 0, 1);
+    EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_ArcPrimitive, &flat, sizeof flat), nullptr);
+    EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+    const QeArcPrimitiveEndpointParameters ends{{0, 0, 1, 1, r, 1, 0, 0, 1}, 0, 0, 0, nullptr, 0};
+    EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_ArcPrimitive, &ends, sizeof ends), nullptr);
+    EXPECT_EQ(error(), QE_INVALID_ARGUMENT) << "refused before the conversion divides by it";
+  }
+  const char other[12] = {};
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_ArcPrimitive, other, sizeof other), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+}
+
+TEST_F(DerivedItemsTest, ArcsAreFlattenedIntoTheirSamples) {
+  const QeArcPrimitiveParameters quarter{{0, 0, 10, 10, 0, 0, 1.5707964f}, 0, 1, 0, nullptr, 0};
+  void* arc = keep(qeServices(context)->types->createObjectWithParams(context, QE_ArcPrimitive, &quarter, sizeof quarter));
+  ASSERT_NE(arc, nullptr) << message();
+  EXPECT_EQ(services()->getItemType(context, arc), QE_ArcPrimitive);
+  ASSERT_EQ(s(arc).getSampleCount(context, arc), 17u);
+  expectPoint(points(arc)[0], 10, 0);
+  float angle = 0;
+  ASSERT_EQ(primitive(arc)->getFirstTangentAngle(context, arc, &angle), 1);
+  EXPECT_FLOAT_EQ(angle, 1.6198837f);
+  ASSERT_EQ(primitive(arc)->getLastTangentAngle(context, arc, &angle), 1);
+  EXPECT_FLOAT_EQ(angle, 3.0925053f);
+  EXPECT_EQ(primitive(arc)->getLastDecoration(context, arc), 1u);
+
+  // Over an arc of five points, samples 1 to 3 are the middle half of the sweep.
+  const QeArcPrimitiveParameters small{{0, 0, 1, 1, 0, 0.5f, 1.5707964f}, 0, 0, 0, nullptr, 0};
+  void* five = keep(qeServices(context)->types->createObjectWithParams(context, QE_ArcPrimitive, &small, sizeof small));
+  ASSERT_NE(five, nullptr);
+  ASSERT_EQ(s(five).getSampleCount(context, five), 5u);
+  void* middle = derive(five, {1, 3, 0, 0, 1, 1});
+  ASSERT_NE(middle, nullptr);
+  QeCenterEllipticArc part{};
+  ASSERT_EQ(primitive(middle)->getData(context, middle, &part, 28), 1);
+  EXPECT_FLOAT_EQ(part.startAngle, 0.5f + 1.5707964f / 4);
+  EXPECT_FLOAT_EQ(part.sweepAngle, 1.5707964f / 2);
+  EXPECT_EQ(primitive(middle)->getData(context, middle, &part, 16), 0);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  void* copy = keep(services()->copyItem(context, middle, 1));
+  ASSERT_NE(copy, nullptr) << message();
+  EXPECT_EQ(type(copy), QE_ArcPrimitive);
+  QeCenterEllipticArc copied{};
+  ASSERT_EQ(primitive(copy)->getData(context, copy, &copied, 28), 1);
+  EXPECT_EQ(copied.sweepAngle, part.sweepAngle);
+  void* same = keep(services()->copyItem(context, arc, 1));
+  ASSERT_NE(same, nullptr);
+  EXPECT_TRUE(services()->itemsEqual(context, same, arc));
+}
+
 // Every allocation of deriving, copying and transforming may fail: the answer is then none with a report,
 // and the source keeps exactly the holds it had.
 TEST_F(DerivedItemsTest, AllocationFailures) {
@@ -468,6 +551,10 @@ TEST_F(DerivedItemsTest, AllocationFailures) {
          return qeServices(context)->types->createObjectWithParams(context, QE_LinePrimitive, &line, sizeof line);
        }},
       {"line copy", [&] { return services()->copyItem(context, linePart, 0); }},
+      {"arc", [&] {
+         const QeArcPrimitiveParameters arc{{0, 0, 10, 10, 0, 0, 1.5707964f}, 0, 1, 0, "mm", 2};
+         return qeServices(context)->types->createObjectWithParams(context, QE_ArcPrimitive, &arc, sizeof arc);
+       }},
   };
   for (const Operation& op : operations) {
     const uint32_t before = holds(source);

@@ -406,7 +406,54 @@ typedef struct QeTransformDecomposition {
   uint32_t flags;
   double tx, ty, rotate, sx, sy, skewX, skewY;
 } QeTransformDecomposition;
+typedef struct QeEndpointEllipticArc {
+  float x1, y1, x2, y2, rx, ry, phi;
+  uint32_t largeArc, sweep;
+} QeEndpointEllipticArc;
 QE_STATIC_ASSERT(sizeof(QeInkTransform) == 24 && sizeof(QeCenterEllipticArc) == 28, "geometry records");
+QE_STATIC_ASSERT(sizeof(QeEndpointEllipticArc) == 36, "end-point arc record");
+
+/* QE_ArcPrimitive (3110): the binding's centre and end-point forms (arc, decorations, unit text) and the
+ * stored forms (timestamp, arc, decorations, unit, the ink the arc stands for). */
+typedef struct QeArcPrimitiveParameters {
+  QeCenterEllipticArc arc;
+  uint32_t firstDecoration, lastDecoration;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeArcPrimitiveParameters;
+typedef struct QeArcPrimitiveEndpointParameters {
+  QeEndpointEllipticArc arc;
+  uint32_t firstDecoration, lastDecoration;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeArcPrimitiveEndpointParameters;
+typedef struct QeArcPrimitiveStoredParameters {
+  int64_t timestamp;
+  QeCenterEllipticArc arc;
+  uint32_t firstDecoration, lastDecoration;
+  const char* unit;
+  const InkSegment* mapping;
+  uint32_t mappingCount;
+  uint32_t reserved[4];
+} QeArcPrimitiveStoredParameters;
+typedef struct QeArcPrimitiveStoredEndpointParameters {
+  int64_t timestamp;
+  QeEndpointEllipticArc arc;
+  uint32_t firstDecoration, lastDecoration;
+  const char* unit;
+  const InkSegment* mapping;
+  uint32_t mappingCount;
+  uint32_t reserved[4];
+} QeArcPrimitiveStoredEndpointParameters;
+QE_STATIC_ASSERT(sizeof(QeArcPrimitiveParameters) != sizeof(QeArcPrimitiveEndpointParameters) &&
+                     sizeof(QeArcPrimitiveParameters) != sizeof(QeArcPrimitiveStoredParameters) &&
+                     sizeof(QeArcPrimitiveParameters) != sizeof(QeArcPrimitiveStoredEndpointParameters) &&
+                     sizeof(QeArcPrimitiveEndpointParameters) != sizeof(QeArcPrimitiveStoredParameters) &&
+                     sizeof(QeArcPrimitiveEndpointParameters) != sizeof(QeArcPrimitiveStoredEndpointParameters) &&
+                     sizeof(QeArcPrimitiveStoredParameters) != sizeof(QeArcPrimitiveStoredEndpointParameters),
+                 "arc blocks are told apart by size");
 QE_STATIC_ASSERT(sizeof(QeTransformDecomposition) == 64, "decomposition record");
 
 /* QE_IGeometry (3130): operations on a caller's transform record; the engine is the only reference. */
