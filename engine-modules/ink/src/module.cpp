@@ -1,5 +1,6 @@
 // The module descriptor `VelinorInk`: its 86 type and interface descriptors, their enumeration and their
 // registration with an engine, which also sets up the module table in the engine's context.
+#include "curve_fitting.h"
 #include "path_geometry.h"
 #include "tables.h"
 
@@ -72,7 +73,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_ZOreChangeListener, nullptr, &kChangeListenerInvokers),
     publicInterface(QE_IStyleManager, nullptr),
     publicInterface(QE_IStyleSelectorIterator, nullptr),
-    publicInterface(QE_IStrokeFitter, nullptr),
+    publicInterface(QE_IStrokeFitter, &kStrokeFitterApi),
     publicInterface(QE_IStyleIterator, nullptr),
     internalInterface(QE_ITransformGeometry, &kTransformGeometryTable),
     internalInterface(QE_ICurveGeometry, &kCurveGeometryTable),
@@ -108,8 +109,8 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_StyleSheetParser, QE_ValueObjectBase, &kPendingClass),
     type(T, QE_StyleSelectorMatcher, QE_UserObjectBase, &kPendingClass),
     publicInterface(QE_IDecorationSource, nullptr),
-    type(T, QE_StrokeFitter, QE_InkStrokeBuilder, &kPendingClass),
-    internalInterface(QE_IUnipenInternal, &kPendingFunctions),
+    type(T, QE_StrokeFitter, QE_InkStrokeBuilder, &kStrokeFitterClass),
+    internalInterface(QE_IUnipenInternal, &kCurveFitting),
     type(T, QE_PreprocessingPipeline, QE_UserObjectBase, &kPendingClass, &kPendingFunctions),
     internalInterface(QE_IFeatureExtractor, &kPendingFunctions),
     type(A, QE_Preprocessor, QE_UserObjectBase, nullptr, &kPendingFunctions),

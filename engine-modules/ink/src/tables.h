@@ -14,6 +14,7 @@ extern const QeClassRecord kPrimitiveItemClass;
 extern const QeClassRecord kPointPrimitiveClass;
 extern const QeClassRecord kLinePrimitiveClass;
 extern const QeClassRecord kArcPrimitiveClass;
+extern const QeClassRecord kStrokeFitterClass;
 extern const QeClassRecord kSampleRangeClass;
 extern const QeClassRecord kFractionalRangeClass;
 extern const QeClassRecord kTransformedClass;
@@ -50,6 +51,7 @@ extern const QeZOreIntervalsApi kIntervalsApi;
 extern const QeZOreStrokeSetApi kStrokeSetApi;
 extern const QeIMeasurementApi kMeasurementApi;
 extern const QeIGeometryApi kGeometryApi;
+extern const QeIStrokeFitterApi kStrokeFitterApi;
 
 // Internal geometry tables (geometry.h).
 struct TransformGeometry;
@@ -95,6 +97,7 @@ enum DescriptorIndex : int {
   kDerivedPropertiesIndex = 61,
   kStrokeIndex = 62,
   kRegistryIndex = 63,
+  kStrokeFitterIndex = 73,
 };
 constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }
 

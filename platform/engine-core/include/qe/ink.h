@@ -473,6 +473,13 @@ typedef struct QeIGeometryApi {
   int32_t (*isInvertible)(_qeReference* engine, const QeInkTransform* transform);
 } QeIGeometryApi;
 
+/* QE_IStrokeFitter (3179): feeding a stroke fitter (QE_StrokeFitter, a stroke builder) with the samples of a
+ * stroke or stroke builder it does not have yet, and fitting a whole stroke at once. */
+typedef struct QeIStrokeFitterApi {
+  int32_t (*sync)(_qeReference* engine, _qeReference* fitter, _qeReference* stroke);
+  _qeReference* (*fit)(_qeReference* engine, _qeReference* stroke);
+} QeIStrokeFitterApi;
+
 /* ---- Client tables: what a client registers on its user object for the module to call ------------ */
 
 /* QE_ZOreChangeListener (3139): every function receives the two words of the client binding and a
