@@ -640,10 +640,11 @@ void arcPoint(const CenterEllipticArc& a, float angle, float* x, float* y) {
 }
 
 int32_t derivedData(Context* context, const void* d, void* out, int32_t size) {
+  const int32_t t = getItemTypeOf(context, d);
+  if (t != QE_ArcPrimitive && t != QE_LinePrimitive && t != QE_PointPrimitive) return 0;
   const void* s = sourceOf(d);
-  const int32_t t = s ? getItemTypeOf(context, d) : -1;
   const PrimitiveImpl* source = s ? primitiveOf(context, s) : nullptr;
-  if (!source || (t != QE_ArcPrimitive && t != QE_LinePrimitive && t != QE_PointPrimitive)) return 0;
+  if (!source) return 0;
   const int32_t k = typeOf(context, d);
   const Positions p = positionsOf(context, d);
   const TransformMatrix* m =
@@ -892,7 +893,7 @@ void* transformItem(Context* context, void* item, const double* transform, uint8
 }
 
 // A derived item as a stand-alone one: a point, or a primitive item holding its samples.
-void* copyDerivedItem(Context* context, void* item, int32_t) {
+void* copyDerivedItem(Context* context, void* item, int32_t copyMapping) {
   const int32_t t = getItemTypeOf(context, item);
   const int64_t timestamp = strokeOf(item).getTimestamp(context, item);
   if (t == QE_PointPrimitive) {
@@ -923,10 +924,8 @@ void* copyDerivedItem(Context* context, void* item, int32_t) {
       return nullptr;
     return services(context)->types->createObjectWithParams(context, QE_ArcPrimitive, &block, sizeof block);
   }
-  if (t != QE_InkItem) {
-    report(context, QE_INVALID_OPERATION);  // no glyph can be a source yet
-    return nullptr;
-  }
+  if (t == QE_Glyph) return copyGlyphView(context, item, sourceOf(item), pairUnit(context, item), copyMapping);
+  if (t != QE_InkItem) return nullptr;
   StrokeFormat* format = formatOf(context, item);
   const uint32_t n = countOf(context, item);
   void* copy = items(context)->createItem(context, 0, format, n, timestamp, nullptr);
@@ -982,7 +981,7 @@ void* convertItemFormat(Context* context, void* item, StrokeFormat* target) {
     return converted;
   }
   StrokeFormat* old = formatOf(context, item);
-  if (k == QE_PointPrimitive || k == QE_LinePrimitive || k == QE_ArcPrimitive) {
+  if (k == QE_PointPrimitive || k == QE_LinePrimitive || k == QE_ArcPrimitive || k == QE_Glyph) {
     if (old->channelCount < 2 || target->channelCount < 2 || !old->channels[0]->unit || !old->channels[1]->unit ||
         !target->channels[0]->unit || !target->channels[1]->unit)
       return item;
@@ -994,6 +993,10 @@ void* convertItemFormat(Context* context, void* item, StrokeFormat* target) {
     }
     if (k == QE_ArcPrimitive) {
       scaleArc(context, item, fx, fy);
+      return item;
+    }
+    if (k == QE_Glyph) {
+      scaleGlyph(context, item, fx, fy);
       return item;
     }
     QeInkPoint p;

@@ -25,6 +25,8 @@ int32_t itemConstruct(Context* context, void* object) {
 void itemDestroy(Context* context, void* object) { destroyBase(context, object, QE_UserObjectBase); }
 uint32_t itemSize() { return sizeof(ItemBase); }
 const QeConstructorTable kItemConstructors = {itemConstruct, nullptr, nullptr, nullptr};
+// Every item answers IGlyph: a glyph with its own table, a transformed glyph from its source, others empty.
+const void* itemInterface(Context*, int32_t id) { return id == QE_IGlyph ? &kItemGlyphForwarding : nullptr; }
 const QeMethodTableHeader kItemMethods = {itemDestroy, descriptorAt(kItemIndex)};
 
 int32_t getItemType(Context* context, const void* item);
@@ -203,8 +205,14 @@ const QeConstructorTable kPrimitiveConstructors = {primitiveConstruct, nullptr, 
 
 // ---- item services
 
-void* createItem(Context* context, int32_t kind, StrokeFormat* format, uint32_t count, int64_t timestamp, void*) {
-  if (kind != 0) return nullptr;  // glyphs (kind 4) are not built yet
+void* createItem(Context* context, int32_t kind, StrokeFormat* format, uint32_t count, int64_t timestamp,
+                 void* params) {
+  if (kind == 4 && params) {
+    auto* block = static_cast<QeGlyphStoredParameters*>(params);
+    block->timestamp = timestamp;
+    return services(context)->types->createObjectWithParams(context, QE_Glyph, block, sizeof *block);
+  }
+  if (kind != 0) return nullptr;
   void* object = services(context)->types->createObject(context, QE_PrimitiveItem);
   if (!object) return nullptr;
   if (!initPrimitiveItem(context, primitive(object), format, count, timestamp)) {
@@ -221,6 +229,7 @@ void* copyItem(Context* context, void* item, int32_t copyMapping) {
     case QE_InkItemKind3148: return copyDerivedItem(context, item, copyMapping);
     case QE_LinePrimitive: return copyLine(context, item, copyMapping);
     case QE_ArcPrimitive: return copyArc(context, item, copyMapping);
+    case QE_Glyph: return copyGlyph(context, item, copyMapping);
     default: break;
   }
   if (typeOf(context, item) == QE_PointPrimitive) {
@@ -265,6 +274,7 @@ int32_t itemsEqual(Context* context, const void* a, const void* b) {
   }
   if (type == QE_LinePrimitive) return linesEqual(context, a, b);
   if (type == QE_ArcPrimitive) return arcsEqual(context, a, b);
+  if (type == QE_Glyph) return glyphsEqual(context, a, b);
   if (type != QE_PrimitiveItem && type != QE_PointPrimitive) return 1;
   const PrimitiveItem *pa = primitive(a), *pb = primitive(b);
   if (pa->format != pb->format && !formatMethods(pa->format)->equals(context, pa->format, pb->format)) return 0;
@@ -464,6 +474,9 @@ void restampSamples(Context* context, const StrokeFormat* format, SampleBlock* b
 const ItemServices kItemServices = {
     createItem, deriveItem,         copyItem,    copyItemMapped, rebaseItem,           itemsEqual,
     convertItemFormat, transformItem, getItemType, getItemExtent,  getItemParallelogram, getItemLength,
+    kItemGlyphForwarding.getBestAlternate, kItemGlyphForwarding.getParallelogram, kItemGlyphForwarding.hasLines,
+    kItemGlyphForwarding.getLines, kItemGlyphForwarding.getAlternateCount, kItemGlyphForwarding.getAlternateAt,
+    kItemGlyphForwarding.hasSlices, kItemGlyphForwarding.getSlices,
 };
 
 void* itemOf(Context* context, void* object) {
@@ -472,7 +485,7 @@ void* itemOf(Context* context, void* object) {
   return nullptr;
 }
 
-const QeClassRecord kItemClass = {itemSize, &kItemMethods, &kItemConstructors, nullptr, nullptr, reportedType};
+const QeClassRecord kItemClass = {itemSize, &kItemMethods, &kItemConstructors, itemInterface, nullptr, reportedType};
 const QeClassRecord kPrimitiveItemClass = {primitiveSize,     &kPrimitiveMethods, &kPrimitiveConstructors, primitiveInterface,
                                            nullptr,           primitiveReportedType};
 const QeClassRecord kPointPrimitiveClass = {primitiveSize, &kPointMethods, &kPointConstructors, pointInterface,

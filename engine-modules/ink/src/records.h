@@ -331,6 +331,15 @@ struct ItemServices {
   void (*getItemExtent)(Context*, const void* item, _qeExtent* out);
   int32_t (*getItemParallelogram)(Context*, const void* item, Parallelogram* out);
   void (*getItemLength)(Context*, const void* item, float* out);
+  // 12-19: IGlyph operations 0-7 for any item
+  const QeGlyphAlternate* (*getLabel)(Context*, const void* item);
+  int32_t (*getParallelogram)(Context*, const void* item, QeParallelogram* out);
+  int32_t (*hasLines)(Context*, const void* item, uint8_t* out);
+  int32_t (*getLines)(Context*, const void* item, QeGlyphLines* out);
+  int32_t (*getAlternateCount)(Context*, const void* item);
+  const QeGlyphAlternate* (*getAlternateAt)(Context*, const void* item);
+  int32_t (*hasSlices)(Context*, const void* item, uint8_t* out);
+  int32_t (*getSlices)(Context*, const void* item, QeGlyphSlices* out);
 };
 extern const ItemServices kItemServices;
 inline const ItemServices* items(Context* context) {
@@ -567,5 +576,40 @@ struct ArcPrimitive {
 void* copyArc(Context* context, void* arc, int32_t copyMapping);
 void scaleArc(Context* context, void* arc, double fx, double fy);
 int32_t arcsEqual(Context* context, const void* a, const void* b);
+
+// ---- glyph (QE_Glyph, 3109)
+
+struct Glyph {
+  ItemBase base;
+  void* inner;  // held: the corners A, B, C, D of the parallelogram
+  QeGlyphAlternate* alternates;  // owned, labels in labelBuffer
+  char* labelBuffer;
+  uint32_t labelBufferSize;
+  int32_t alternateCount;
+  uint8_t hasLines;
+  QeGlyphLines lines;
+  uint8_t hasSlices;
+  QeGlyphSlices slices;
+  IntervalList* origin;  // owned, or null
+};
+
+// QE_IGlyph as glyphs implement it; slot 8 is the module's own.
+struct GlyphImpl {
+  const QeGlyphAlternate* (*getBestAlternate)(Context*, const void*);
+  int32_t (*getParallelogram)(Context*, const void*, QeParallelogram* out);
+  int32_t (*hasLines)(Context*, const void*, uint8_t* out);
+  int32_t (*getLines)(Context*, const void*, QeGlyphLines* out);
+  int32_t (*getAlternateCount)(Context*, const void*);
+  const QeGlyphAlternate* (*getAlternateAt)(Context*, const void*);
+  int32_t (*hasSlices)(Context*, const void*, uint8_t* out);
+  int32_t (*getSlices)(Context*, const void*, QeGlyphSlices* out);
+  int32_t (*copyAlternates)(Context*, void*, const void* source);
+};
+// IGlyph of items that are not glyphs: a transformed glyph answers from its source, others are empty.
+extern const GlyphImpl kItemGlyphForwarding;
+void* copyGlyph(Context* context, void* glyph, int32_t copyMapping);
+void* copyGlyphView(Context* context, void* view, const void* glyph, const char* unit, int32_t copyMapping);
+void scaleGlyph(Context* context, void* glyph, double fx, double fy);
+int32_t glyphsEqual(Context* context, const void* a, const void* b);
 
 }  // namespace ink

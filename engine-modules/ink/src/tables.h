@@ -14,6 +14,7 @@ extern const QeClassRecord kPrimitiveItemClass;
 extern const QeClassRecord kPointPrimitiveClass;
 extern const QeClassRecord kLinePrimitiveClass;
 extern const QeClassRecord kArcPrimitiveClass;
+extern const QeClassRecord kGlyphClass;
 extern const QeClassRecord kStrokeFitterClass;
 extern const QeClassRecord kSampleRangeClass;
 extern const QeClassRecord kFractionalRangeClass;
@@ -52,6 +53,8 @@ extern const QeZOreStrokeSetApi kStrokeSetApi;
 extern const QeIMeasurementApi kMeasurementApi;
 extern const QeIGeometryApi kGeometryApi;
 extern const QeIStrokeFitterApi kStrokeFitterApi;
+extern const QeIGlyphApi kGlyphApi;
+extern const QeIPrimitiveApi kPrimitiveApi;
 
 // Internal geometry tables (geometry.h).
 struct TransformGeometry;
@@ -82,6 +85,7 @@ enum DescriptorIndex : int {
   kInkIndex = 4,
   kIntervalsIndex = 5,
   kSegmentIndex = 6,
+  kGlyphIndex = 9,
   kArcPrimitiveIndex = 10,
   kLinePrimitiveIndex = 11,
   kPointPrimitiveIndex = 12,

@@ -473,6 +473,118 @@ typedef struct QeIGeometryApi {
   int32_t (*isInvertible)(_qeReference* engine, const QeInkTransform* transform);
 } QeIGeometryApi;
 
+/* Glyphs (QE_Glyph, 3109): a typeset character with its candidate labels, the parallelogram it occupies and
+ * optional lines and slices. A label byte count of all bits set means a zero-terminated label. */
+typedef struct QeGlyphAlternate {
+  const char* label;
+  uint32_t labelByteCount;
+  float score;
+} QeGlyphAlternate;
+typedef struct QeParallelogram {
+  float x, y, ux, uy, vx, vy;
+} QeParallelogram;
+typedef struct QeGlyphLines {
+  float values[2]; /* the first finite, the second finite and not negative */
+} QeGlyphLines;
+typedef struct QeGlyphSlices {
+  float values[4];
+} QeGlyphSlices;
+/* The binding's forms: an input character (QE_InputCharacter) whose alternates the glyph copies, the box, and the
+ * unit text of X and Y. */
+typedef struct QeGlyphExtentParameters {
+  _qeReference* character;
+  _qeExtent extent;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeGlyphExtentParameters;
+typedef struct QeGlyphParameters {
+  _qeReference* character;
+  QeParallelogram parallelogram;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeGlyphParameters;
+typedef struct QeGlyphLinesParameters {
+  _qeReference* character;
+  QeParallelogram parallelogram;
+  QeGlyphLines lines;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeGlyphLinesParameters;
+typedef struct QeGlyphSlicesParameters {
+  _qeReference* character;
+  QeParallelogram parallelogram;
+  QeGlyphSlices slices;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeGlyphSlicesParameters;
+typedef struct QeGlyphLinesSlicesParameters {
+  _qeReference* character;
+  QeParallelogram parallelogram;
+  QeGlyphLines lines;
+  QeGlyphSlices slices;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeGlyphLinesSlicesParameters;
+/* The stored form (readers, copies): the alternates are copied from the given records. */
+typedef struct QeGlyphStoredParameters {
+  int64_t timestamp;
+  int32_t alternateCount;
+  const QeGlyphAlternate* alternates;
+  QeParallelogram parallelogram;
+  uint8_t hasLines;
+  QeGlyphLines lines;
+  const char* unit;
+  const InkSegment* mapping;
+  uint32_t mappingCount;
+  int32_t hasSlices;
+  QeGlyphSlices slices;
+  uint32_t reserved;
+} QeGlyphStoredParameters;
+QE_STATIC_ASSERT(sizeof(QeGlyphExtentParameters) != sizeof(QeGlyphParameters) &&
+                     sizeof(QeGlyphParameters) != sizeof(QeGlyphLinesParameters) &&
+                     sizeof(QeGlyphLinesParameters) != sizeof(QeGlyphSlicesParameters) &&
+                     sizeof(QeGlyphSlicesParameters) != sizeof(QeGlyphLinesSlicesParameters) &&
+                     sizeof(QeGlyphLinesSlicesParameters) != sizeof(QeGlyphStoredParameters) &&
+                     sizeof(QeGlyphExtentParameters) != sizeof(QeGlyphLinesParameters) &&
+                     sizeof(QeGlyphExtentParameters) != sizeof(QeGlyphSlicesParameters) &&
+                     sizeof(QeGlyphExtentParameters) != sizeof(QeGlyphLinesSlicesParameters) &&
+                     sizeof(QeGlyphExtentParameters) != sizeof(QeGlyphStoredParameters) &&
+                     sizeof(QeGlyphParameters) != sizeof(QeGlyphSlicesParameters) &&
+                     sizeof(QeGlyphParameters) != sizeof(QeGlyphLinesSlicesParameters) &&
+                     sizeof(QeGlyphParameters) != sizeof(QeGlyphStoredParameters) &&
+                     sizeof(QeGlyphLinesParameters) != sizeof(QeGlyphLinesSlicesParameters) &&
+                     sizeof(QeGlyphLinesParameters) != sizeof(QeGlyphStoredParameters) &&
+                     sizeof(QeGlyphSlicesParameters) != sizeof(QeGlyphStoredParameters),
+                 "glyph blocks are told apart by size");
+
+/* QE_IGlyph (3133): any object that implements it; counts and flags answer -1 on failure. */
+typedef struct QeIGlyphApi {
+  int32_t (*getLabel)(_qeReference* engine, _qeReference* target, _qeReference* charset, _qeString* label);
+  int32_t (*getParallelogram)(_qeReference* engine, _qeReference* target, QeParallelogram* out);
+  int32_t (*hasLines)(_qeReference* engine, _qeReference* target);
+  int32_t (*getLines)(_qeReference* engine, _qeReference* target, QeGlyphLines* out);
+  int32_t (*getAlternateCount)(_qeReference* engine, _qeReference* target);
+  int32_t (*getAlternateAt)(_qeReference* engine, _qeReference* target, int32_t index, float* score,
+                            _qeReference* charset, _qeString* label);
+  int32_t (*hasSlices)(_qeReference* engine, _qeReference* target);
+  int32_t (*getSlices)(_qeReference* engine, _qeReference* target, QeGlyphSlices* out);
+} QeIGlyphApi;
+
+/* QE_IPrimitive (3134): the geometry of arcs, lines and points (and of the views of them). Decorations answer
+ * -1 on failure. */
+typedef struct QeIPrimitiveApi {
+  int32_t (*getData)(_qeReference* engine, _qeReference* target, void* buffer, uint32_t byteSize);
+  int32_t (*getFirstDecoration)(_qeReference* engine, _qeReference* target);
+  int32_t (*getFirstTangentAngle)(_qeReference* engine, _qeReference* target, float* out);
+  int32_t (*getLastDecoration)(_qeReference* engine, _qeReference* target);
+  int32_t (*getLastTangentAngle)(_qeReference* engine, _qeReference* target, float* out);
+} QeIPrimitiveApi;
+
 /* QE_IStrokeFitter (3179): feeding a stroke fitter (QE_StrokeFitter, a stroke builder) with the samples of a
  * stroke or stroke builder it does not have yet, and fitting a whole stroke at once. */
 typedef struct QeIStrokeFitterApi {
