@@ -30,7 +30,7 @@ constexpr int32_t T = QE_KIND_TYPE, A = QE_KIND_ABSTRACT_TYPE;
 }  // namespace
 
 const PendingTable kIntervalsFunctions = {}, kSegmentFunctions = {}, kTransformGeometry = {}, kCurveGeometry = {},
-                   kRangeIndexFunctions = {}, kRazuvorFunctions = {}, kChangeLogFunctions = {}, kStrokeFunctions = {},
+                   kRangeIndexFunctions = {}, kRazuvorFunctions = {}, kChangeLogFunctions = {},
                    kPendingFunctions = {};
 
 // Public interfaces whose tables are not built yet carry none, so that qeGetInterface refuses them

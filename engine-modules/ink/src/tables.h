@@ -39,7 +39,12 @@ struct PendingTable {
   const void* reserved[1];
 };
 extern const PendingTable kIntervalsFunctions, kSegmentFunctions, kTransformGeometry, kCurveGeometry,
-    kRangeIndexFunctions, kRazuvorFunctions, kChangeLogFunctions, kStrokeFunctions, kPendingFunctions;
+    kRangeIndexFunctions, kRazuvorFunctions, kChangeLogFunctions, kPendingFunctions;
+// The stroke handle's function table: a new handle on a deep copy of the item (its mapping too).
+struct StrokeFunctions {
+  void* (*copy)(Context*, void* stroke);
+};
+extern const StrokeFunctions kStrokeFunctions;
 
 // C API tables.
 extern const QeZOreStrokeFormatApi kStrokeFormatApi;
