@@ -2,6 +2,7 @@
 // point at a path parameter.
 #include "path_geometry.h"
 
+#include "ink_object.h"
 #include "tables.h"
 
 namespace ink {
@@ -855,6 +856,40 @@ int32_t polylineFromStrokeSet(Context* c, PolylineBuffer* out, void* set) {
   return ok;
 }
 
+// ---- an ink of one "X", "Y" stroke per subpath of a polyline
+
+void* inkFromPolyline(Context* c, const PolylineBuffer* p) {
+  auto* format = static_cast<StrokeFormat*>(hold(c, makeXYFormat(c, nullptr)));
+  if (!format) return nullptr;
+  void* builder = hold(c, services(c)->types->createObjectWithArgument(c, QE_InkStrokeBuilder, format));
+  drop(c, format);
+  const QeInkModuleParameters parameters = {nullptr, 0};
+  void* ink = builder ? services(c)->types->createObjectWithParams(c, QE_Ink, &parameters, sizeof parameters) : nullptr;
+  if (!ink) {
+    drop(c, builder);
+    return nullptr;
+  }
+  const auto* b = methodsOf<StrokeBuilderMethods>(builder);
+  uint32_t start = 0;
+  for (uint32_t k = 0; k < p->subpathCount; ++k) {
+    const uint32_t end = p->subpathEnds[k];
+    bool ok = true;
+    for (uint32_t i = start; ok && i < end; ++i) ok = b->addSampleA_f(c, builder, &p->points[i].x, 2) != 0;
+    start = end;
+    if (!ok) break;
+    if (!b->getSampleCount(c, builder)) continue;  // an empty subpath makes no stroke
+    void* stroke = b->createStroke(c, builder, 0, nullptr);
+    b->clear(c, builder);
+    if (!stroke) break;
+    if (!inkMethods(static_cast<Ink*>(ink))->restoreStrokes(c, static_cast<Ink*>(ink), k, stroke)) {
+      if (!services(c)->holds->getHoldCount(c, stroke)) services(c)->types->discardObject(c, stroke);
+      break;
+    }
+  }
+  drop(c, builder);
+  return ink;
+}
+
 }  // namespace
 
 void pointOnArc(const CenterEllipticArc& a, double angle, double* x, double* y) {
@@ -903,7 +938,7 @@ const GeometryBase kGeometryBase = {
     &kPathBufferOps,  &kPolylineBufferOps, &kPathShape,        &kPolylineShape, &kLineShape,
     &kCubicShape,     &kQuadShape,         &kEndpointArcShape, &kCentreArcShape, &kBoxShape,
     &kCornerBoxShape, &kCircleShape,       &kEllipseShape,     &kSvgAdapter,    &kFlatteningAdapter,
-    pointAtPathParameter, polylineFromStrokeSet, nullptr,
+    pointAtPathParameter, polylineFromStrokeSet, inkFromPolyline,
 };
 
 }  // namespace ink

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ink_engine.h"
+#include "ink_object.h"
 #include "path_geometry.h"
 
 namespace inktest {
@@ -175,6 +176,25 @@ TEST_F(PathGeometryTest, CurveBounds) {
   EXPECT_NEAR(b.maxX, 10, 1e-5);
   EXPECT_NEAR(b.maxY, 10, 1e-5);
   EXPECT_NEAR(b.minY, 0, 1e-5);
+}
+
+TEST_F(PathGeometryTest, InkFromAPolyline) {
+  ink::PolylineBuffer polyline;
+  const ink::BufferOps* ops = table->polylineBuffer;
+  ops->init(context, &polyline);
+  ASSERT_TRUE(ops->commands.moveTo(context, &polyline, 0, 0));
+  ASSERT_TRUE(ops->commands.lineTo(context, &polyline, -1, 1, 1, 0));
+  ASSERT_TRUE(ops->commands.moveTo(context, &polyline, 5, 5));
+  ASSERT_TRUE(ops->commands.lineTo(context, &polyline, -1, 6, 5, 0));
+  ASSERT_TRUE(ops->commands.lineTo(context, &polyline, -1, 7, 5, 0));
+  void* made = table->inkFromPolyline(context, &polyline);
+  ASSERT_NE(made, nullptr) << message();
+  auto* ink = static_cast<ink::Ink*>(made);
+  ASSERT_EQ(ink->rawStrokeCount, 2u);
+  void* second = ink->rawStrokes[1].stroke;
+  EXPECT_EQ(ink::itemMethods(second)->stroke.getSampleCount(context, second), 3u);
+  qeServices(context)->types->discardObject(context, made);
+  ops->free(context, &polyline);
 }
 
 }  // namespace
