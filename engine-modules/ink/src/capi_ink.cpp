@@ -56,7 +56,7 @@ _qeReference* registerInkStrokeFormat(_qeReference* engine, _qeReference* ink, _
 const QeZOrePrivApi kInkApi = {
     addListener,        removeListener,     Ink_addStroke,   Ink_addStrokeEx, {},
     getRawStrokes,      Ink_getStrokeInterval, Ink_addTag,    Ink_updateTag,   Ink_tagLookupCount,
-    nullptr,            Ink_getStrokeId,    Ink_getStrokeFromId, Ink_getChannelUnit, Ink_setSelectionFilter,
+    Ink_tagLookup,            Ink_getStrokeId,    Ink_getStrokeFromId, Ink_getChannelUnit, Ink_setSelectionFilter,
     Ink_getTagSegment,
     Ink_getTagName,     Ink_getTagData,     Ink_deleteTag,   Ink_addTagWithCategory, nullptr,
     Ink_getMetadata,    Ink_setMetadata,    registerInkStrokeFormat, Ink_getTagCategory,

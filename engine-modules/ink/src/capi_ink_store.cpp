@@ -179,6 +179,47 @@ int32_t Ink_updateTag(_qeReference* engine, _qeReference* inkReference, int64_t 
   return Ink_updateTagImpl(context, target.ink, tagId, intervals, &changed, 1, data, data != nullptr);
 }
 
+namespace {
+
+// The module's query of a caller's one; false (reported) when the caller's query cannot be one.
+bool readQuery(Context* context, Ink* ink, const QeInkTagQuery* query, TagQuery* out, char** name) {
+  *name = nullptr;
+  if (!query) {
+    report(context, QE_INVALID_ARGUMENT);
+    return false;
+  }
+  if (query->tagId < -1 || query->tagId >= kRangeIndexOps.getNextTagId(context, ink->rangeIndex)) {
+    report(context, QE_INVALID_ARGUMENT);
+    return false;
+  }
+  if (query->name.byteCount != 0 && !(*name = importText(context, query->nameCharset, &query->name))) return false;
+  void* intervals = nullptr;
+  if (query->intervals) {
+    if (query->relation < 0 || query->relation > 3 || !(intervals = intervalsArgument(context, ink, query->intervals))) {
+      if (query->relation < 0 || query->relation > 3) report(context, QE_INVALID_ARGUMENT);
+      release(context, *name);
+      *name = nullptr;
+      return false;
+    }
+  }
+  *out = {query->tagId, *name, intervals, static_cast<uint32_t>(query->relation), kCategoryAny};
+  return true;
+}
+
+}  // namespace
+
+_qeReference* Ink_tagLookup(_qeReference* engine, _qeReference* inkReference, const QeInkTagQuery* query) {
+  InkTarget target = enterInk(engine, inkReference);
+  if (!target) return nullptr;
+  Context* context = target.t.context;
+  TagQuery q;
+  char* name;
+  if (!readQuery(context, target.ink, query, &q, &name)) return nullptr;
+  void* iterator = Ink_tagLookupImpl(context, target.ink, &q);
+  release(context, name);
+  return iterator ? handOut(context, iterator) : nullptr;
+}
+
 int32_t Ink_tagLookupCount(_qeReference* engine, _qeReference* inkReference, const QeInkTagQuery* query) {
   InkTarget target = enterInk(engine, inkReference);
   if (!target) return -1;

@@ -218,7 +218,7 @@ const InkMethods kMethods = {
     Ink_setTagData,
     Ink_getTagDataImpl,
     tagLookupCount,
-    nullptr,
+    Ink_tagLookupImpl,
     Ink_getTagSegmentImpl,
     Ink_getTagNameImpl,
     Ink_getTagCategoryImpl,

@@ -158,7 +158,7 @@ struct InkMethods {
   int32_t (*setTagData)(Context*, Ink*, int64_t tagId, void* data);                  // 29
   void* (*getTagData)(Context*, Ink*, int64_t tagId);                                // 30
   int32_t (*tagLookupCount)(Context*, Ink*, const void* query);                      // 31
-  const void* word32;
+  void* (*tagLookup)(Context*, Ink*, const void* query);                            // 32
   void* (*getTagSegment)(Context*, Ink*, int64_t tagId);                             // 33
   const char* (*getTagName)(Context*, Ink*, int64_t tagId);                          // 34
   int32_t (*getTagCategory)(Context*, Ink*, int64_t tagId);                          // 35

@@ -31,6 +31,7 @@ void* Ink_getTagSegmentImpl(Context* context, Ink* ink, int64_t tagId);
 const char* Ink_getTagNameImpl(Context* context, Ink* ink, int64_t tagId);
 int32_t Ink_getTagCategoryImpl(Context* context, Ink* ink, int64_t tagId);
 int32_t Ink_tagLookupCountImpl(Context* context, Ink* ink, const TagQuery* query);
+void* Ink_tagLookupImpl(Context* context, Ink* ink, const void* query);
 
 void* Ink_getMetadataImpl(Context* context, Ink* ink);
 int32_t Ink_setMetadataImpl(Context* context, Ink* ink, void* metadata);

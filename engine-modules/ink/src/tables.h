@@ -15,6 +15,7 @@ extern const QeClassRecord kPointPrimitiveClass;
 extern const QeClassRecord kLinePrimitiveClass;
 extern const QeClassRecord kArcPrimitiveClass;
 extern const QeClassRecord kGlyphClass;
+extern const QeClassRecord kTagIteratorClass;
 extern const QeClassRecord kStrokeFitterClass;
 extern const QeClassRecord kSampleRangeClass;
 extern const QeClassRecord kFractionalRangeClass;
@@ -59,6 +60,7 @@ extern const QeIMeasurementApi kMeasurementApi;
 extern const QeIGeometryApi kGeometryApi;
 extern const QeIStrokeFitterApi kStrokeFitterApi;
 extern const QeIGlyphApi kGlyphApi;
+extern const QeZOreTagIteratorPrivApi kTagIteratorApi;
 extern const QeIPrimitiveApi kPrimitiveApi;
 
 // Internal geometry tables (geometry.h).
@@ -90,6 +92,7 @@ enum DescriptorIndex : int {
   kInkIndex = 4,
   kIntervalsIndex = 5,
   kSegmentIndex = 6,
+  kTagIteratorIndex = 8,
   kGlyphIndex = 9,
   kArcPrimitiveIndex = 10,
   kLinePrimitiveIndex = 11,

@@ -340,7 +340,7 @@ typedef struct QeZOrePrivApi {
   int32_t (*updateTag)(_qeReference* engine, _qeReference* ink, int64_t tagId, _qeReference* intervals,
                        _qeReference* data);
   int32_t (*tagLookupCount)(_qeReference* engine, _qeReference* ink, const QeInkTagQuery* query);
-  const void* reserved13; /* tagLookup */
+  _qeReference* (*tagLookup)(_qeReference* engine, _qeReference* ink, const QeInkTagQuery* query);
   int32_t (*getStrokeId)(_qeReference* engine, _qeReference* ink, _qeReference* stroke, QeInkStrokeId* out);
   _qeReference* (*getStrokeFromId)(_qeReference* engine, _qeReference* ink, const QeInkStrokeId* id);
   int32_t (*getChannelUnit)(_qeReference* engine, _qeReference* ink, _qeReference* charset, const _qeString* channel,
@@ -584,6 +584,28 @@ typedef struct QeIPrimitiveApi {
   int32_t (*getLastDecoration)(_qeReference* engine, _qeReference* target);
   int32_t (*getLastTangentAngle)(_qeReference* engine, _qeReference* target, float* out);
 } QeIPrimitiveApi;
+
+/* QE_InkTagIterator (3108): the ink, the module's tag query and the ids it found; the iterator copies them. */
+typedef struct QeInkTagIteratorParameters {
+  void* ink;
+  const void* query;
+  const void* result;
+} QeInkTagIteratorParameters;
+
+/* QE_ZOreTagIteratorPriv (3131): the accessors fail with NO_SUCH_ELEMENT without a current tag; isAtEnd and
+ * equals answer -1 on failure. */
+typedef struct QeZOreTagIteratorPrivApi {
+  int32_t (*isAtEnd)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*next)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*equals)(_qeReference* engine, _qeReference* iterator, _qeReference* other);
+  int32_t (*remove)(_qeReference* engine, _qeReference* iterator);
+  int64_t (*getId)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*getName)(_qeReference* engine, _qeReference* iterator, _qeReference* charset, _qeString* name);
+  _qeReference* (*getSegment)(_qeReference* engine, _qeReference* iterator);
+  _qeReference* (*getData)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*setData)(_qeReference* engine, _qeReference* iterator, _qeReference* data);
+  int32_t (*getCategory)(_qeReference* engine, _qeReference* iterator, int32_t* category);
+} QeZOreTagIteratorPrivApi;
 
 /* QE_IStrokeFitter (3179): feeding a stroke fitter (QE_StrokeFitter, a stroke builder) with the samples of a
  * stroke or stroke builder it does not have yet, and fitting a whole stroke at once. */
