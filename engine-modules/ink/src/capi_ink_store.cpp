@@ -208,6 +208,13 @@ bool readQuery(Context* context, Ink* ink, const QeInkTagQuery* query, TagQuery*
 
 }  // namespace
 
+int32_t Ink_chop(_qeReference* engine, _qeReference* inkReference, _qeReference* intervalsReference) {
+  InkTarget target = enterInk(engine, inkReference);
+  if (!target) return 0;
+  void* intervals = intervalsArgument(target.t.context, target.ink, intervalsReference);
+  return intervals ? Ink_chopImpl(target.t.context, target.ink, intervals, 0, 1, nullptr) : 0;
+}
+
 _qeReference* Ink_tagLookup(_qeReference* engine, _qeReference* inkReference, const QeInkTagQuery* query) {
   InkTarget target = enterInk(engine, inkReference);
   if (!target) return nullptr;

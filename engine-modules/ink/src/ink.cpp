@@ -190,6 +190,10 @@ int32_t tagLookupCount(Context* context, Ink* ink, const void* query) {
   return Ink_tagLookupCountImpl(context, ink, static_cast<const TagQuery*>(query));
 }
 
+int32_t chop(Context* context, Ink* ink, void* intervals, int32_t forceRetag, int32_t retag) {
+  return Ink_chopImpl(context, ink, intervals, forceRetag, retag, nullptr);
+}
+
 const InkMethods kMethods = {
     destroy,
     descriptorAt(kInkIndex),
@@ -198,9 +202,13 @@ const InkMethods kMethods = {
     Ink_removeListenerImpl,
     Ink_addStrokeImpl,
     Ink_restoreStrokes,
-    nullptr,
+    Ink_removeStroke,
     Ink_hasNonItemStroke,
     {},
+    Ink_uneraseImpl,
+    chop,
+    Ink_unchopImpl,
+    nullptr,
     getRawStrokes,
     Ink_getItemForRange,
     Ink_getItemForExpandedRange,

@@ -128,6 +128,10 @@ struct StrokeSlice;
 struct ExpandedRange;
 struct ExpandedRanges;
 struct DroppedStrokes;
+struct BoundList;
+struct Ink;
+// Makes the item of a new part of the active intervals (the history takes them from its pieces).
+using MakeItem = void* (*)(Context*, Ink*, uint32_t itemIndex, const StrokeSlice* range, void* data);
 struct InkMethods {
   QeDestroyFn destroy;                                                               // 0
   const QeTypeDescriptor* descriptor;                                                // 1
@@ -136,9 +140,13 @@ struct InkMethods {
   int32_t (*removeListener)(Context*, Ink*, void* listener);                         // 4
   int32_t (*addStroke)(Context*, Ink*, void* item, const int64_t* tagIds, int32_t count, void** stored);  // 5
   int32_t (*restoreStrokes)(Context*, Ink*, uint32_t rawIndex, void* item);          // 6
-  const void* word7;
+  int32_t (*removeStroke)(Context*, Ink*, uint32_t rawIndex, void* expected);        // 7
   int32_t (*hasNonItemStroke)(Context*, Ink*, void* set);                            // 8
-  const void* words9to14[6];
+  const void* words9to10[2];
+  int32_t (*unerase)(Context*, Ink*, void* intervals, MakeItem make, void* data);   // 11
+  int32_t (*chop)(Context*, Ink*, void* intervals, int32_t forceRetag, int32_t retag);  // 12
+  int32_t (*unchop)(Context*, Ink*, const BoundList* cuts, void* intervals, MakeItem make, void* data);  // 13
+  const void* word14;
   void* (*getRawStrokes)(Context*, Ink*);                                            // 15
   void* (*getItemForRange)(Context*, Ink*, const StrokeSlice*, uint8_t* created, int32_t* itemIndex);  // 16
   void* (*getItemForExpandedRange)(Context*, Ink*, const ExpandedRange*, uint8_t* created);           // 17

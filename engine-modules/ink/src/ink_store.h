@@ -106,6 +106,16 @@ struct ReplaceNotice {
 constexpr int kPreReplaceSlot = 30 - 26, kPostReplaceSlot = 31 - 26;  // in ChangeListenerTable::extra
 int32_t Ink_replaceStroke(Context* context, Ink* ink, const InkSegment* segment, void* item);
 
+// ---- chopping, joining, un-erasing, stroke removal
+int32_t Ink_rebuildItems(Context* context, Ink* ink, const StrokeSlices& before, const StrokeSlices& after,
+                         MakeItem make, void* data, DroppedStrokes* dropped);
+// The cut list goes to `cutsOut` (the caller frees its bounds) when given and the chop succeeded.
+int32_t Ink_chopImpl(Context* context, Ink* ink, void* intervals, int32_t forceRetag, int32_t retag,
+                     BoundList* cutsOut);
+int32_t Ink_unchopImpl(Context* context, Ink* ink, const BoundList* cuts, void* intervals, MakeItem make, void* data);
+int32_t Ink_uneraseImpl(Context* context, Ink* ink, void* intervals, MakeItem make, void* data);
+int32_t Ink_removeStroke(Context* context, Ink* ink, uint32_t rawIndex, void* expected);
+
 // ---- tag data and re-tagging
 int32_t Ink_setTagData(Context* context, Ink* ink, int64_t tagId, void* data);
 int32_t Ink_retagAfterEdit(Context* context, Ink* ink, const InkSegment* changed, uint32_t changedCount,

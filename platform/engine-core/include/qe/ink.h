@@ -332,7 +332,10 @@ typedef struct QeZOrePrivApi {
   int32_t (*addStroke)(_qeReference* engine, _qeReference* ink, _qeReference* stroke);
   int32_t (*addStrokeEx)(_qeReference* engine, _qeReference* ink, _qeReference* stroke, const int64_t* tagIds,
                          int32_t count);
-  const void* reserved4[4]; /* paste, erase, chop, transform */
+  const void* reserved4[2]; /* paste, erase */
+  /* Splits the ink's strokes at the bounds of the intervals, so that the ink inside them is strokes of its own. */
+  int32_t (*chop)(_qeReference* engine, _qeReference* ink, _qeReference* intervals);
+  const void* reserved7; /* transform */
   _qeReference* (*getRawStrokes)(_qeReference* engine, _qeReference* ink);
   int32_t (*getStrokeInterval)(_qeReference* engine, _qeReference* ink, _qeReference* stroke, QeInkInterval* out);
   int64_t (*addTag)(_qeReference* engine, _qeReference* ink, _qeReference* nameCharset, const _qeString* name,

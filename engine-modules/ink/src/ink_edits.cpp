@@ -1,0 +1,262 @@
+// Chopping and joining the ink's items, un-erasing ink and removing a raw stroke. Each edit changes the active
+// intervals first and then rebuilds the items: one item per raw-stroke part of the active intervals, in order,
+// reusing the item of every part that did not change.
+#include <utility>
+
+#include "intervals.h"
+#include "ink_store.h"
+
+namespace ink {
+namespace {
+
+constexpr uint32_t kNotShown = 0xFFFFFFFFu;
+
+uint8_t rounded(float f) { return static_cast<uint8_t>(saturate<uint32_t>(200.0 * f + 0.5)); }
+int64_t lastOf(const StrokeSlice& s) { return s.lastPoint < 0 ? 2147483647 : s.lastPoint; }
+
+bool sameSlice(const StrokeSlice& a, const StrokeSlice& b) {
+  return a.stroke == b.stroke && a.firstPoint == b.firstPoint && lastOf(a) == lastOf(b) &&
+         rounded(a.firstFraction) == rounded(b.firstFraction) && rounded(a.lastFraction) == rounded(b.lastFraction) &&
+         a.firstInclusive == b.firstInclusive && a.lastInclusive == b.lastInclusive;
+}
+// Old slices before a new one: by stroke, then by start.
+bool sortsBefore(const StrokeSlice& a, const StrokeSlice& b) {
+  if (a.stroke != b.stroke) return a.stroke < b.stroke;
+  const uint64_t ka = uint64_t{a.firstPoint} << 8 | rounded(a.firstFraction);
+  const uint64_t kb = uint64_t{b.firstPoint} << 8 | rounded(b.firstFraction);
+  if (ka != kb) return ka < kb;
+  return lastOf(a) < lastOf(b);
+}
+
+struct Decomposition {
+  StrokeSlices slices{};
+  void free(Context* context) {
+    release(context, slices.slices);
+    slices = {};
+  }
+};
+bool decompose(Context* context, const IntervalList& list, Decomposition* out) {
+  out->slices.count = 0;
+  return appendStrokeSlices(context, list.segments, list.count, &out->slices) != 0;
+}
+
+// The interval form of an intervals object, and whether it was made for the call.
+Segment* segmentFor(Context* context, void* intervals, uint8_t* made) {
+  *made = 0;
+  return intervals ? static_cast<Segment*>(methodsOf<IntervalsMethods>(intervals)->toSegment(context, intervals, made))
+                   : nullptr;
+}
+void discardIfMade(Context* context, void* segment, uint8_t made) {
+  if (made && segment) services(context)->types->discardObject(context, segment);
+}
+
+// A copy of the ink's active intervals taken before an edit, put back when the edit fails.
+struct Saved {
+  Context* context;
+  Ink* ink;
+  IntervalList copy;
+  bool ok;
+  Saved(Context* c, Ink* i) : context(c), ink(i) {
+    initIntervals(&copy);
+    ok = appendIntervals(c, &copy, i->activeIntervals.segments, i->activeIntervals.count) != 0;
+  }
+  void restore() {
+    if (!ok) return;
+    std::swap(ink->activeIntervals, copy);
+  }
+  void keepNew() {}
+  ~Saved() { freeIntervals(context, &copy); }
+};
+
+}  // namespace
+
+using MakeItem = void* (*)(Context*, Ink*, uint32_t itemIndex, const StrokeSlice* range, void* data);
+
+int32_t Ink_rebuildItems(Context* context, Ink* ink, const StrokeSlices& before, const StrokeSlices& after,
+                         MakeItem make, void* data, DroppedStrokes* dropped) {
+  ItemEntry* items = nullptr;
+  uint32_t capacity = 0, count = 0;
+  if (after.count && !growArray(context, items, capacity, after.count)) return 0;
+  bool ok = true;
+  uint32_t old = 0;
+  for (uint32_t k = 0; ok && k < after.count; ++k) {
+    const StrokeSlice& range = after.slices[k];
+    while (old < before.count && old < ink->itemCount && sortsBefore(before.slices[old], range)) ++old;
+    ItemEntry entry{};
+    if (old < before.count && old < ink->itemCount && sameSlice(before.slices[old], range)) {
+      entry = ink->items[old];
+      ok = hold(context, entry.item) != nullptr;
+    } else {
+      uint8_t created = 0;
+      int32_t index = -1;
+      void* item = make ? make(context, ink, k, &range, data) : Ink_getItemForRange(context, ink, &range, &created, &index);
+      entry = {item, range.stroke, 0};
+      ok = item && hold(context, item);
+      if (!ok && item && created) services(context)->types->discardObject(context, item);
+    }
+    if (ok) items[count++] = entry;
+  }
+  if (!ok) {
+    for (uint32_t k = 0; k < count; ++k) drop(context, items[k].item);
+    release(context, items);
+    return 0;
+  }
+  ItemEntry* previous = ink->items;
+  const uint32_t previousCount = ink->itemCount;
+  ink->items = items;
+  ink->itemCount = count;
+  ink->itemCapacity = capacity;
+  for (uint32_t k = 0; k < count; ++k) static_cast<ItemBase*>(items[k].item)->rawIndex = static_cast<int32_t>(items[k].rawIndex);
+  const int32_t result = Ink_purgeRawStrokes(context, ink, dropped);
+  for (uint32_t k = 0; k < previousCount; ++k) drop(context, previous[k].item);
+  release(context, previous);
+  return result;
+}
+
+int32_t Ink_chopImpl(Context* context, Ink* ink, void* intervals, int32_t forceRetag, int32_t retag, BoundList* cutsOut) {
+  uint8_t made = 0;
+  Segment* segment = segmentFor(context, intervals, &made);
+  if (!segment) return 0;
+  Ink_beginNotification(context, ink);
+  notifyBefore(ink, [&](const ListenerEntry& e) {
+    if (e.table->preChop) e.table->preChop(context, e.listener, ink, segment);
+  });
+  BoundList cuts{};
+  Decomposition before, after;
+  int32_t result = 0;
+  // The active intervals as they were: a failure anywhere puts them back, so every item keeps its one range.
+  Saved saved(context, ink);
+  if (saved.ok && decompose(context, ink->activeIntervals, &before) &&
+      cutIntervals(context, &ink->activeIntervals, segment->ranges, segment->count, &cuts) &&
+      decompose(context, ink->activeIntervals, &after) &&
+      Ink_rebuildItems(context, ink, before.slices, after.slices, nullptr, nullptr, nullptr)) {
+    result = 1;
+    if (retag && cuts.count) {
+      IntervalList points;
+      initIntervals(&points);
+      bool ok = reserveIntervals(context, &points, cuts.count) != 0;
+      for (uint32_t k = 0; ok && k < cuts.count; ++k)
+        ok = pushInterval(context, &points, withKind(cuts.bounds[k], 3), withKind(cuts.bounds[k], 5)) != 0;
+      ok = ok && normalizeIntervals(context, &points) &&
+           Ink_retagAfterEdit(context, ink, points.segments, points.count, ink->activeIntervals.segments,
+                              ink->activeIntervals.count, forceRetag ? 3 : 1);
+      freeIntervals(context, &points);
+      result = ok ? 1 : 0;
+    }
+    saved.keepNew();
+  } else {
+    saved.restore();
+  }
+  before.free(context);
+  after.free(context);
+  notifyAfter(ink, [&](const ListenerEntry& e) {
+    if (e.table->postChop) e.table->postChop(context, e.listener, ink, result, &cuts, segment);
+  });
+  Ink_endNotification(context, ink);
+  if (cutsOut && result) {
+    *cutsOut = cuts;
+  } else {
+    release(context, cuts.bounds);
+  }
+  discardIfMade(context, segment, made);
+  return result;
+}
+
+int32_t Ink_unchopImpl(Context* context, Ink* ink, const BoundList* cuts, void* intervals, MakeItem make, void* data) {
+  Ink_beginNotification(context, ink);
+  notifyBefore(ink, [&](const ListenerEntry& e) {
+    if (e.table->preUnchop) e.table->preUnchop(context, e.listener, ink, cuts, intervals);
+  });
+  Decomposition before, after;
+  int32_t result = 0;
+  Saved saved(context, ink);
+  if (saved.ok && decompose(context, ink->activeIntervals, &before) &&
+      addPositions(context, &ink->activeIntervals, cuts->bounds, cuts->count) &&
+      decompose(context, ink->activeIntervals, &after) &&
+      Ink_rebuildItems(context, ink, before.slices, after.slices, make, data, nullptr)) {
+    result = 1;
+    saved.keepNew();
+  } else {
+    saved.restore();
+  }
+  before.free(context);
+  after.free(context);
+  notifyAfter(ink, [&](const ListenerEntry& e) {
+    if (e.table->postUnchop) e.table->postUnchop(context, e.listener, ink, result, cuts, intervals);
+  });
+  Ink_endNotification(context, ink);
+  return result;
+}
+
+int32_t Ink_uneraseImpl(Context* context, Ink* ink, void* intervals, MakeItem make, void* data) {
+  uint8_t made = 0;
+  Segment* segment = segmentFor(context, intervals, &made);
+  if (!segment) return 0;
+  Ink_beginNotification(context, ink);
+  notifyBefore(ink, [&](const ListenerEntry& e) {
+    if (e.table->preUnerase) e.table->preUnerase(context, e.listener, ink, segment);
+  });
+  Decomposition before, after;
+  int32_t result = 0;
+  Saved saved(context, ink);
+  if (saved.ok && decompose(context, ink->activeIntervals, &before) &&
+      addIntervals(context, &ink->activeIntervals, segment->ranges, segment->count) &&
+      decompose(context, ink->activeIntervals, &after) &&
+      Ink_rebuildItems(context, ink, before.slices, after.slices, make, data, nullptr)) {
+    result = 1;
+    saved.keepNew();
+  } else {
+    saved.restore();
+  }
+  before.free(context);
+  after.free(context);
+  notifyAfter(ink, [&](const ListenerEntry& e) {
+    if (e.table->postUnerase) e.table->postUnerase(context, e.listener, ink, result, segment);
+  });
+  Ink_endNotification(context, ink);
+  discardIfMade(context, segment, made);
+  return result;
+}
+
+int32_t Ink_removeStroke(Context* context, Ink* ink, uint32_t rawIndex, void* expected) {
+  if (rawIndex >= ink->rawStrokeCount || !ink->rawStrokes[rawIndex].stroke ||
+      (expected && ink->rawStrokes[rawIndex].stroke != expected)) {
+    report(context, QE_INVALID_STATE);
+    return 0;
+  }
+  RawStroke& entry = ink->rawStrokes[rawIndex];
+  void* stroke = hold(context, entry.stroke);
+  if (!stroke) return 0;
+  Ink_beginNotification(context, ink);
+  const uint32_t first = entry.firstItem;
+  notifyBefore(ink, [&](const ListenerEntry& e) {
+    if (e.table->preRemoveStroke) e.table->preRemoveStroke(context, e.listener, ink, rawIndex, first);
+  });
+  bool ok = true;
+  if (first != kNotShown && first < ink->itemCount) {
+    uint32_t end = first;
+    while (end < ink->itemCount && ink->items[end].rawIndex == rawIndex) ++end;
+    const InkSegment whole = wholeStrokeRange(rawIndex, entry.sampleCount);
+    ok = removeInterval(context, &ink->activeIntervals, ink, fromOf(whole), toOf(whole)) != 0;
+    if (ok) {
+      for (uint32_t k = first; k < end; ++k) drop(context, ink->items[k].item);
+      std::memmove(ink->items + first, ink->items + end, sizeof(ItemEntry) * (ink->itemCount - end));
+      ink->itemCount -= end - first;
+      Ink_purgeRawStrokes(context, ink, nullptr);
+    }
+  }
+  if (ok) {
+    RawStroke& raw = ink->rawStrokes[rawIndex];
+    drop(context, raw.stroke);
+    raw.stroke = nullptr;
+    raw.firstItem = kNotShown;
+  }
+  notifyAfter(ink, [&](const ListenerEntry& e) {
+    if (e.table->postRemoveStroke) e.table->postRemoveStroke(context, e.listener, ink, ok ? 1u : 0u, ok ? stroke : nullptr);
+  });
+  Ink_endNotification(context, ink);
+  drop(context, stroke);
+  return ok ? 1 : 0;
+}
+
+}  // namespace ink
