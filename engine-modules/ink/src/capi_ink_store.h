@@ -15,6 +15,7 @@ int32_t Ink_updateTag(_qeReference* engine, _qeReference* ink, int64_t tagId, _q
                       _qeReference* data);
 int32_t Ink_tagLookupCount(_qeReference* engine, _qeReference* ink, const QeInkTagQuery* query);
 int32_t Ink_chop(_qeReference* engine, _qeReference* ink, _qeReference* intervals);
+int32_t Ink_transform(_qeReference* engine, _qeReference* ink, _qeReference* intervals, const float* transform);
 _qeReference* Ink_tagLookup(_qeReference* engine, _qeReference* ink, const QeInkTagQuery* query);
 int32_t Ink_getStrokeId(_qeReference* engine, _qeReference* ink, _qeReference* stroke, QeInkStrokeId* out);
 _qeReference* Ink_getStrokeFromId(_qeReference* engine, _qeReference* ink, const QeInkStrokeId* id);

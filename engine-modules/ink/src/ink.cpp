@@ -208,7 +208,7 @@ const InkMethods kMethods = {
     Ink_uneraseImpl,
     chop,
     Ink_unchopImpl,
-    nullptr,
+    Ink_transformImpl,
     getRawStrokes,
     Ink_getItemForRange,
     Ink_getItemForExpandedRange,

@@ -3,6 +3,7 @@
 // reusing the item of every part that did not change.
 #include <utility>
 
+#include "geometry.h"
 #include "intervals.h"
 #include "ink_store.h"
 
@@ -257,6 +258,71 @@ int32_t Ink_removeStroke(Context* context, Ink* ink, uint32_t rawIndex, void* ex
   Ink_endNotification(context, ink);
   drop(context, stroke);
   return ok ? 1 : 0;
+}
+
+// Moves the ink shown inside the intervals: the items are cut at the intervals' bounds and each item inside is
+// replaced by a transformed view of the same raw ink. Raw strokes never change.
+int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const double* transform, int32_t tag) {
+  const TransformMatrix m = {transform[0], transform[1], transform[2], transform[3], transform[4], transform[5]};
+  if (!transforms(context)->isValid(context, &m)) {
+    report(context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  const TransformMatrix identity = {1, 0, 0, 0, 1, 0};
+  if (transforms(context)->equals(context, &m, &identity)) return 1;
+  uint8_t made = 0;
+  Segment* segment = segmentFor(context, intervals, &made);
+  if (!segment) return 0;
+  const bool shown = intersectsIntervals(segment->ranges, segment->count, ink->activeIntervals.segments,
+                                         ink->activeIntervals.count) != 0;
+  Ink_beginNotification(context, ink);
+  notifyBefore(ink, [&](const ListenerEntry& e) {
+    if (e.table->preTransform) e.table->preTransform(context, e.listener, ink, segment, transform);
+  });
+  bool ok = true;
+  // Retained ink is cut by erasing at its bounds, which this ink cannot do yet: such a transform fails.
+  if (ink->retainedIntervals.count) {
+    report(context, QE_INVALID_OPERATION);
+    ok = false;
+  }
+  if (ok && shown) {
+    ok = Ink_chopImpl(context, ink, segment, 0, tag, nullptr) != 0;
+  } else if (ok && tag) {
+    ok = Ink_retagAfterEdit(context, ink, segment->ranges, segment->count, ink->activeIntervals.segments,
+                            ink->activeIntervals.count, 2) != 0;
+  }
+  if (ok && shown) {
+    IntervalList work;
+    initIntervals(&work);
+    Decomposition parts;
+    ok = appendIntervals(context, &work, segment->ranges, segment->count) &&
+         intersectIntervals(context, &work, ink->activeIntervals.segments, ink->activeIntervals.count) &&
+         decompose(context, work, &parts);
+    for (uint32_t k = 0; ok && k < parts.slices.count; ++k) {
+      const StrokeSlice& slice = parts.slices.slices[k];
+      const int32_t index = Ink_findItemIndex(context, ink, slice.stroke, rangeOfSlice(slice));
+      if (index < 0) continue;
+      ItemEntry& entry = ink->items[index];
+      void* moved = hold(context, items(context)->transformItem(context, entry.item, transform, nullptr));
+      if (!moved) {
+        ok = false;
+        break;
+      }
+      static_cast<ItemBase*>(moved)->rawIndex = static_cast<int32_t>(entry.rawIndex);
+      void* previous = entry.item;
+      entry.item = moved;
+      drop(context, previous);
+    }
+    parts.free(context);
+    freeIntervals(context, &work);
+  }
+  const int32_t result = ok ? 1 : 0;
+  notifyAfter(ink, [&](const ListenerEntry& e) {
+    if (e.table->postTransform) e.table->postTransform(context, e.listener, ink, result, segment, transform);
+  });
+  Ink_endNotification(context, ink);
+  discardIfMade(context, segment, made);
+  return result;
 }
 
 }  // namespace ink

@@ -146,7 +146,7 @@ struct InkMethods {
   int32_t (*unerase)(Context*, Ink*, void* intervals, MakeItem make, void* data);   // 11
   int32_t (*chop)(Context*, Ink*, void* intervals, int32_t forceRetag, int32_t retag);  // 12
   int32_t (*unchop)(Context*, Ink*, const BoundList* cuts, void* intervals, MakeItem make, void* data);  // 13
-  const void* word14;
+  int32_t (*transform)(Context*, Ink*, void* intervals, const double* transform, int32_t tag);  // 14
   void* (*getRawStrokes)(Context*, Ink*);                                            // 15
   void* (*getItemForRange)(Context*, Ink*, const StrokeSlice*, uint8_t* created, int32_t* itemIndex);  // 16
   void* (*getItemForExpandedRange)(Context*, Ink*, const ExpandedRange*, uint8_t* created);           // 17

@@ -115,5 +115,77 @@ TEST_F(InkEditTest, ChopsThatRunOutOfMemoryLeaveTheInkAsItWas) {
   freeCuts(&planned);
 }
 
+TEST_F(InkEditTest, TransformsThatRunOutOfMemoryKeepTheInkConsistent) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  _qeReference* half = segment("[0:0,0:4]");
+  const float right[6] = {1, 0, 5, 0, 1, 0}, left[6] = {1, 0, -5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, half, right), 1);
+  ASSERT_EQ(inks->transform(engine, ink, half, left), 1);
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {}, [&] { return inks->transform(engine, ink, half, right) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        EXPECT_TRUE(consistent()) << failAt;
+        if (ok) {
+          EXPECT_EQ(inks->transform(engine, ink, half, left), 1) << failAt;
+        }
+      });
+  EXPECT_GT(walk.allocations, 0u);
+}
+
+int gTransforms = 0;
+
+TEST_F(InkEditTest, TransformMovesOnlyTheInkInside) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  QeZOreChangeListenerClient table{};
+  table.onPreTransform = [](void*, _qeReference*, _qeReference*, _qeReference*, const float*) { ++gTransforms; };
+  table.onPostTransform = [](void*, _qeReference*, _qeReference*, int32_t ok, _qeReference*, const float*) {
+    gTransforms += ok ? 10 : 100;
+  };
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* user = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(user);
+  api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, user, QE_ZOreChangeListener, &table);
+  ASSERT_TRUE(inks->addListener(engine, ink, user)) << message();
+  void* raw = inkObject()->rawStrokes[0].stroke;
+  auto points = [&](void* item) {
+    std::vector<QeInkPoint> out(ink::itemMethods(item)->stroke.getSampleCount(context, item));
+    ink::itemMethods(item)->stroke.getPoints(context, item, 0, static_cast<uint32_t>(out.size()), out.data());
+    return out;
+  };
+  const std::vector<QeInkPoint> original = points(raw);
+
+  gTransforms = 0;
+  const float identity[6] = {1, 0, 0, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:9]"), identity), 1);
+  EXPECT_EQ(gTransforms, 0) << "the identity sends nothing";
+  const float singular[6] = {0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(inks->transform(engine, ink, segment("[0:0,0:9]"), singular), 0);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  _qeReference* half = segment("[0:0,0:4]");
+  ASSERT_EQ(inks->transform(engine, ink, half, right), 1) << message();
+  EXPECT_EQ(gTransforms, 11) << "one before, one after";
+  ASSERT_EQ(inkObject()->itemCount, 2u);
+  EXPECT_TRUE(consistent());
+  void* moved = inkObject()->items[0].item;
+  EXPECT_EQ(qeServices(context)->objects->getType(context, moved), QE_InkItemKind3148);
+  EXPECT_FLOAT_EQ(points(moved)[0].x, original[0].x + 5);
+  EXPECT_FLOAT_EQ(points(inkObject()->items[1].item).back().x, original.back().x) << "the other half stays";
+  EXPECT_EQ(points(raw)[0].x, original[0].x) << "the raw stroke does not change";
+
+  const float left[6] = {1, 0, -5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, half, left), 1) << message();
+  std::vector<QeInkPoint> shown;
+  for (uint32_t k = 0; k < inkObject()->itemCount; ++k)
+    for (const QeInkPoint& p : points(inkObject()->items[k].item)) shown.push_back(p);
+  ASSERT_GE(shown.size(), original.size());
+  EXPECT_FLOAT_EQ(shown.front().x, original.front().x);
+  EXPECT_FLOAT_EQ(shown.back().x, original.back().x);
+  EXPECT_TRUE(consistent());
+  inks->removeListener(engine, ink, user);
+}
+
 }  // namespace
 }  // namespace inktest
