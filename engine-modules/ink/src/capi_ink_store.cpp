@@ -208,6 +208,13 @@ bool readQuery(Context* context, Ink* ink, const QeInkTagQuery* query, TagQuery*
 
 }  // namespace
 
+int32_t Ink_erase(_qeReference* engine, _qeReference* inkReference, _qeReference* intervalsReference) {
+  InkTarget target = enterInk(engine, inkReference);
+  if (!target) return 0;
+  void* intervals = intervalsArgument(target.t.context, target.ink, intervalsReference);
+  return intervals ? Ink_eraseImpl(target.t.context, target.ink, intervals, 1) : 0;
+}
+
 int32_t Ink_chop(_qeReference* engine, _qeReference* inkReference, _qeReference* intervalsReference) {
   InkTarget target = enterInk(engine, inkReference);
   if (!target) return 0;

@@ -142,7 +142,8 @@ struct InkMethods {
   int32_t (*restoreStrokes)(Context*, Ink*, uint32_t rawIndex, void* item);          // 6
   int32_t (*removeStroke)(Context*, Ink*, uint32_t rawIndex, void* expected);        // 7
   int32_t (*hasNonItemStroke)(Context*, Ink*, void* set);                            // 8
-  const void* words9to10[2];
+  const void* word9;
+  int32_t (*erase)(Context*, Ink*, void* intervals, int32_t retag);                 // 10
   int32_t (*unerase)(Context*, Ink*, void* intervals, MakeItem make, void* data);   // 11
   int32_t (*chop)(Context*, Ink*, void* intervals, int32_t forceRetag, int32_t retag);  // 12
   int32_t (*unchop)(Context*, Ink*, const BoundList* cuts, void* intervals, MakeItem make, void* data);  // 13
@@ -187,7 +188,8 @@ struct InkMethods {
   int32_t (*notifyValue)(Context*, Ink*, int32_t value);                             // 52
   const void* words53to55[3];
   int32_t (*replaceStroke)(Context*, Ink*, const InkSegment* segment, void* item);   // 56
-  const void* words57to59[3];
+  int32_t (*releaseRetained)(Context*, Ink*, void* intervals, DroppedStrokes* dropped);  // 57
+  const void* words58to59[2];
   void* (*registerInkStrokeFormat)(Context*, Ink*, void* format);                    // 60
   const void* word61;
 };

@@ -115,6 +115,8 @@ int32_t Ink_chopImpl(Context* context, Ink* ink, void* intervals, int32_t forceR
 int32_t Ink_unchopImpl(Context* context, Ink* ink, const BoundList* cuts, void* intervals, MakeItem make, void* data);
 int32_t Ink_uneraseImpl(Context* context, Ink* ink, void* intervals, MakeItem make, void* data);
 int32_t Ink_removeStroke(Context* context, Ink* ink, uint32_t rawIndex, void* expected);
+int32_t Ink_eraseImpl(Context* context, Ink* ink, void* intervals, int32_t retag);
+int32_t Ink_releaseRetainedImpl(Context* context, Ink* ink, void* intervals, DroppedStrokes* droppedOut);
 int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const double* transform, int32_t tag);
 
 // ---- tag data and re-tagging

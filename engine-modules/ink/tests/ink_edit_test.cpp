@@ -133,6 +133,68 @@ TEST_F(InkEditTest, TransformsThatRunOutOfMemoryKeepTheInkConsistent) {
   EXPECT_GT(walk.allocations, 0u);
 }
 
+int gErases = 0;
+
+TEST_F(InkEditTest, Erase) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(6)));
+  QeZOreChangeListenerClient table{};
+  table.onPreErase = [](void*, _qeReference*, _qeReference*, _qeReference*) { ++gErases; };
+  table.onPostErase = [](void*, _qeReference*, _qeReference*, int32_t, _qeReference*) { gErases += 10; };
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* user = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(user);
+  api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, user, QE_ZOreChangeListener, &table);
+  ASSERT_TRUE(inks->addListener(engine, ink, user));
+  gErases = 0;
+  const QeInkSegmentParameters nothing = {inkObject(), nullptr, 0, 0};
+  _qeReference* empty = qeCreateObjectEx(engine, QE_InkSegment, &nothing, sizeof nothing);
+  ASSERT_NE(empty, nullptr) << message();
+  owned.push_back(empty);
+  EXPECT_EQ(inks->erase(engine, ink, empty), 1);
+  EXPECT_EQ(gErases, 0) << "nothing to erase sends nothing";
+
+  const int64_t gone = addTag("gone", segment("[0:3,0:5]"));
+  const int64_t kept = addTag("kept", segment("[0:1,0:7]"));
+  void* other = inkObject()->items[1].item;
+  ASSERT_EQ(inks->erase(engine, ink, segment("[0:3,0:5]")), 1) << message();
+  EXPECT_EQ(gErases, 11);
+  EXPECT_TRUE(consistent());
+  ASSERT_EQ(inkObject()->itemCount, 3u);
+  EXPECT_EQ(active(), "[0:0,0:3[U]0:5,1:5$]");
+  EXPECT_EQ(inkObject()->items[2].item, other) << "other strokes keep their items";
+  EXPECT_FALSE(inks->getTagSegment(engine, ink, gone)) << "a tag over erased ink only is deleted";
+  EXPECT_EQ(tagText(kept), "[0:1,0:3[U]0:5,0:7]");
+
+  ASSERT_EQ(inks->erase(engine, ink, segment("[1:0,1:5$]")), 1) << message();
+  EXPECT_EQ(inkObject()->rawStrokes[1].stroke, nullptr) << "nothing shows or keeps the stroke";
+  EXPECT_EQ(inkObject()->rawStrokeCount, 2u);
+  EXPECT_TRUE(consistent());
+  inks->removeListener(engine, ink, user);
+}
+
+TEST_F(InkEditTest, ErasesThatRunOutOfMemoryLeaveTheInkAsItWas) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  addTag("t", segment("[0:2,1:3]"));
+  _qeReference* part = segment("[0:3,0:5]");
+  const std::string whole = active();
+  const std::vector<void*> original = items();
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {}, [&] { return inks->erase(engine, ink, part) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        EXPECT_TRUE(consistent()) << failAt;
+        if (ok) {
+          EXPECT_EQ(methods()->unerase(context, inkObject(), object(part), nullptr, nullptr), 1) << failAt;
+        } else {
+          EXPECT_EQ(active(), whole) << failAt;
+          EXPECT_EQ(items(), original) << failAt;
+        }
+      });
+  EXPECT_GT(walk.allocations, 0u);
+}
+
 int gTransforms = 0;
 
 TEST_F(InkEditTest, TransformMovesOnlyTheInkInside) {
