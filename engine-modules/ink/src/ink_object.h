@@ -186,7 +186,9 @@ struct InkMethods {
   int32_t (*purgeRawStrokes)(Context*, Ink*, DroppedStrokes* dropped);               // 50
   int32_t (*notifyReset)(Context*, Ink*);                                            // 51
   int32_t (*notifyValue)(Context*, Ink*, int32_t value);                             // 52
-  const void* words53to55[3];
+  int32_t (*retainIntervals)(Context*, Ink*, void* intervals);                      // 53
+  const void* word54;
+  int32_t (*restoreIntervals)(Context*, Ink*, const InkSegment* segments, uint32_t count);  // 55
   int32_t (*replaceStroke)(Context*, Ink*, const InkSegment* segment, void* item);   // 56
   int32_t (*releaseRetained)(Context*, Ink*, void* intervals, DroppedStrokes* dropped);  // 57
   const void* words58to59[2];

@@ -117,6 +117,8 @@ int32_t Ink_uneraseImpl(Context* context, Ink* ink, void* intervals, MakeItem ma
 int32_t Ink_removeStroke(Context* context, Ink* ink, uint32_t rawIndex, void* expected);
 int32_t Ink_eraseImpl(Context* context, Ink* ink, void* intervals, int32_t retag);
 int32_t Ink_releaseRetainedImpl(Context* context, Ink* ink, void* intervals, DroppedStrokes* droppedOut);
+int32_t Ink_retainIntervalsImpl(Context* context, Ink* ink, void* intervals);
+int32_t Ink_restoreIntervalsImpl(Context* context, Ink* ink, const InkSegment* segments, uint32_t count);
 int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const double* transform, int32_t tag);
 
 // ---- tag data and re-tagging

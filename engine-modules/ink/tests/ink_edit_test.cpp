@@ -195,6 +195,78 @@ TEST_F(InkEditTest, ErasesThatRunOutOfMemoryLeaveTheInkAsItWas) {
   EXPECT_GT(walk.allocations, 0u);
 }
 
+TEST_F(InkEditTest, RetainAndRestore) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  QeZOreChangeListenerClient table{};
+  table.onPreErase = [](void*, _qeReference*, _qeReference*, _qeReference*) { ++gErases; };
+  table.onPostErase = [](void*, _qeReference*, _qeReference*, int32_t, _qeReference*) { gErases += 10; };
+  table.onPreUnerase = [](void*, _qeReference*, _qeReference*, _qeReference*) { gErases += 100; };
+  table.onPostUnerase = [](void*, _qeReference*, _qeReference*, int32_t, _qeReference*) { gErases += 1000; };
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* user = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(user);
+  api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, user, QE_ZOreChangeListener, &table);
+  ASSERT_TRUE(inks->addListener(engine, ink, user));
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:9$]"), right), 1);
+
+  gErases = 0;
+  const QeInkSegmentParameters nothing = {inkObject(), nullptr, 0, 0};
+  _qeReference* empty = qeCreateObjectEx(engine, QE_InkSegment, &nothing, sizeof nothing);
+  owned.push_back(empty);
+  EXPECT_EQ(methods()->retainIntervals(context, inkObject(), object(empty)), 1);
+  EXPECT_EQ(gErases, 0);
+
+  // The middle of a moved stroke: two views with its transform stay, the middle becomes a piece.
+  _qeReference* middle = segment("[0:3,0:5]");
+  ASSERT_EQ(methods()->retainIntervals(context, inkObject(), object(middle)), 1) << message();
+  EXPECT_EQ(gErases, 11) << "told as an erase";
+  EXPECT_TRUE(consistent());
+  ASSERT_EQ(inkObject()->itemCount, 3u);
+  EXPECT_EQ(inkObject()->pieceTreeSize, 1u);
+  for (uint32_t k = 0; k < 2; ++k) {
+    const double* t = ink::itemMethods(inkObject()->items[k].item)->getTransform(context, inkObject()->items[k].item);
+    ASSERT_NE(t, nullptr) << k;
+    EXPECT_EQ(t[2], 5);
+  }
+  ASSERT_NE(inkObject()->pieceTree, nullptr);
+  const double* kept = ink::itemMethods(inkObject()->pieceTree->item)->getTransform(context, inkObject()->pieceTree->item);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept[2], 5);
+
+  // A wrong piece count is repaired before restoring.
+  ++inkObject()->pieceTreeSize;
+  const auto* m = object<ink::Segment>(middle);
+  ASSERT_EQ(methods()->restoreIntervals(context, inkObject(), m->ranges, m->count), 1) << message();
+  EXPECT_EQ(gErases, 1111);
+  EXPECT_TRUE(consistent());
+  ASSERT_EQ(inkObject()->itemCount, 2u);
+  EXPECT_EQ(inkObject()->pieceTreeSize, 0u);
+  const double* back = ink::itemMethods(inkObject()->items[0].item)->getTransform(context, inkObject()->items[0].item);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back[2], 5) << "one view over the whole stroke, still moved";
+  EXPECT_EQ(ink::itemMethods(inkObject()->items[0].item)->stroke.getSampleCount(context, inkObject()->items[0].item), 10u);
+
+  // A whole untransformed stroke comes back as the very same object; intervals outside restore nothing.
+  void* second = inkObject()->items[1].item;
+  ASSERT_EQ(second, inkObject()->rawStrokes[1].stroke);
+  _qeReference* whole = segment("[1:0,1:9$]");
+  ASSERT_EQ(methods()->retainIntervals(context, inkObject(), object(whole)), 1) << message();
+  EXPECT_EQ(inkObject()->itemCount, 1u);
+  EXPECT_EQ(inkObject()->rawStrokes[1].stroke, second) << "retained ink keeps its stroke";
+  const std::string shown = active();
+  const auto* outside = object<ink::Segment>(segment("[0:0,0:2]"));
+  ASSERT_EQ(methods()->restoreIntervals(context, inkObject(), outside->ranges, outside->count), 1);
+  EXPECT_EQ(active(), shown);
+  const auto* w = object<ink::Segment>(whole);
+  ASSERT_EQ(methods()->restoreIntervals(context, inkObject(), w->ranges, w->count), 1) << message();
+  ASSERT_EQ(inkObject()->itemCount, 2u);
+  EXPECT_EQ(inkObject()->items[1].item, second);
+  EXPECT_TRUE(consistent());
+  inks->removeListener(engine, ink, user);
+}
+
 int gTransforms = 0;
 
 TEST_F(InkEditTest, TransformMovesOnlyTheInkInside) {
