@@ -195,8 +195,10 @@ int32_t Ink_retainIntervalsImpl(Context* context, Ink* ink, void* intervals) {
   ItemEntry* fresh = nullptr;
   uint32_t count = 0, capacity = 0;
   bool* gave = nullptr;
-  bool ok = appendIntervals(context, &oldActive, ink->activeIntervals.segments, ink->activeIntervals.count) &&
-            appendIntervals(context, &oldRetained, ink->retainedIntervals.segments, ink->retainedIntervals.count) &&
+  const bool copied =
+      appendIntervals(context, &oldActive, ink->activeIntervals.segments, ink->activeIntervals.count) &&
+      appendIntervals(context, &oldRetained, ink->retainedIntervals.segments, ink->retainedIntervals.count);
+  bool ok = copied &&
             addIntervals(context, &ink->retainedIntervals, segment->ranges, segment->count) &&
             appendStrokeSlices(context, ink->activeIntervals.segments, ink->activeIntervals.count, &before) &&
             removeIntervals(context, &ink->activeIntervals, ink, segment->ranges, segment->count) &&
@@ -249,10 +251,8 @@ int32_t Ink_retainIntervalsImpl(Context* context, Ink* ink, void* intervals) {
     Ink_purgeRawStrokes(context, ink, nullptr);
     result = Ink_retagAfterEdit(context, ink, segment->ranges, segment->count, ink->activeIntervals.segments,
                                 ink->activeIntervals.count, 1);
-  } else {
+  } else if (copied) {
     // Nothing half done stays: the lists as they were, and no piece of this call.
-    for (uint32_t k = 0; k < count; ++k) drop(context, fresh[k].item);
-    release(context, fresh);
     std::swap(ink->activeIntervals, oldActive);
     // Pieces inserted over the new retained parts go again.
     for (uint32_t s = 0; s < segment->count; ++s) {
@@ -264,6 +264,8 @@ int32_t Ink_retainIntervalsImpl(Context* context, Ink* ink, void* intervals) {
     }
     std::swap(ink->retainedIntervals, oldRetained);
   }
+  for (uint32_t k = 0; fresh && k < count; ++k) drop(context, fresh[k].item);
+  release(context, fresh);
   release(context, gave);
   freeSlices(context, &before);
   freeSlices(context, &after);

@@ -267,6 +267,42 @@ TEST_F(InkEditTest, RetainAndRestore) {
   inks->removeListener(engine, ink, user);
 }
 
+TEST_F(InkEditTest, RetainsAndRestoresThatRunOutOfMemory) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  _qeReference* part = segment("[0:3,1:5]");
+  const auto* p = object<ink::Segment>(part);
+  const std::string whole = active();
+  // Once before the walks, so that the arrays have grown.
+  ASSERT_EQ(methods()->retainIntervals(context, inkObject(), object(part)), 1);
+  ASSERT_EQ(methods()->restoreIntervals(context, inkObject(), p->ranges, p->count), 1);
+  const qe::AllocWalk retains = qe::walkAllocations(
+      [&] {}, [&] { return methods()->retainIntervals(context, inkObject(), object(part)) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        EXPECT_TRUE(consistent()) << failAt;
+        if (ok) {
+          EXPECT_EQ(methods()->restoreIntervals(context, inkObject(), p->ranges, p->count), 1) << failAt;
+        } else {
+          EXPECT_EQ(active(), whole) << failAt;
+          EXPECT_EQ(inkObject()->retainedIntervals.count, 0u) << failAt;
+        }
+      });
+  EXPECT_GT(retains.allocations, 0u);
+  ASSERT_EQ(active(), whole);
+  const qe::AllocWalk restores = qe::walkAllocations(
+      [&] { ASSERT_EQ(methods()->retainIntervals(context, inkObject(), object(part)), 1); },
+      [&] { return methods()->restoreIntervals(context, inkObject(), p->ranges, p->count) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        EXPECT_TRUE(consistent()) << failAt;
+        if (!ok) {
+          EXPECT_EQ(methods()->restoreIntervals(context, inkObject(), p->ranges, p->count), 1) << failAt;
+        }
+        EXPECT_EQ(active(), whole) << failAt;
+      });
+  EXPECT_GT(restores.allocations, 0u);
+}
+
 int gTransforms = 0;
 
 TEST_F(InkEditTest, TransformMovesOnlyTheInkInside) {
