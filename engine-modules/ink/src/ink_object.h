@@ -177,7 +177,8 @@ struct InkMethods {
                                 uint8_t* changed);                                   // 38
   const void* word39;
   int32_t (*getXUnitsPerInch)(Context*, Ink*, float* out);                           // 40
-  const void* words41to44[4];
+  void* (*extract)(Context*, Ink*, int32_t copyAll, int64_t tagId, uint8_t includeEmpty, uint8_t withoutHistory);  // 41
+  const void* words42to44[3];
   void* (*getMetadata)(Context*, Ink*);                                              // 45
   int32_t (*setMetadata)(Context*, Ink*, void* metadata);                            // 46
   int32_t (*setSelectionFilter)(Context*, Ink*, void* intervals);                    // 47

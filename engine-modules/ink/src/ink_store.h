@@ -119,6 +119,9 @@ int32_t Ink_eraseImpl(Context* context, Ink* ink, void* intervals, int32_t retag
 int32_t Ink_releaseRetainedImpl(Context* context, Ink* ink, void* intervals, DroppedStrokes* droppedOut);
 int32_t Ink_retainIntervalsImpl(Context* context, Ink* ink, void* intervals);
 int32_t Ink_restoreIntervalsImpl(Context* context, Ink* ink, const InkSegment* segments, uint32_t count);
+int32_t Ink_copyContent(Context* context, Ink* target, Ink* source, int32_t copyAll, int64_t tagId, uint8_t includeEmpty);
+void* Ink_extractImpl(Context* context, Ink* ink, int32_t copyAll, int64_t tagId, uint8_t includeEmpty,
+                      uint8_t withoutHistory);
 int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const double* transform, int32_t tag);
 
 // ---- tag data and re-tagging

@@ -13,6 +13,10 @@ class InkEditTest : public InkStoreTest {
     InkStoreTest::TearDown();
   }
   const ink::InkMethods* methods() { return ink::inkMethods(inkObject()); }
+  const ink::RangeIndexOps* ri() const {
+    return static_cast<const ink::RangeIndexOps*>(
+        static_cast<const void* const*>(qeContextWord(context->inkModuleTable))[ink::kSlotRangeIndex]);
+  }
   bool consistent() { return methods()->checkConsistency(context, inkObject()) == 1; }
   std::vector<void*> items() {
     std::vector<void*> out;
@@ -301,6 +305,65 @@ TEST_F(InkEditTest, RetainsAndRestoresThatRunOutOfMemory) {
         EXPECT_EQ(active(), whole) << failAt;
       });
   EXPECT_GT(restores.allocations, 0u);
+}
+
+TEST_F(InkEditTest, CopiesAndExtracts) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(6)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(4)));
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:9$]"), right), 1);
+  const int64_t middle = addTag("middle", segment("[0:3,0:5]"));
+  const int64_t over = addTag("over", segment("[0:4,0:8]"));
+  addTag("elsewhere", segment("[2:0,2:3$]"));
+  const int64_t next = ri()->getNextTagId(context, inkObject()->rangeIndex);
+
+  // A tag the ink does not have: the raw numbering and the next tag id, nothing else.
+  auto* none = static_cast<ink::Ink*>(methods()->extract(context, inkObject(), 0, 999, 0, 0));
+  ASSERT_NE(none, nullptr) << message();
+  EXPECT_EQ(none->rawStrokeCount, 3u);
+  for (uint32_t r = 0; r < 3; ++r) EXPECT_EQ(none->rawStrokes[r].stroke, nullptr);
+  EXPECT_EQ(none->itemCount, 0u);
+  EXPECT_EQ(ri()->getTagCount(context, none->rangeIndex), 0u);
+  EXPECT_EQ(ri()->getNextTagId(context, none->rangeIndex), next);
+  EXPECT_NE(none->changeLog, nullptr) << "the source has a change log";
+  qeServices(context)->holds->releaseObject(context, none);
+
+  // By a tag over the middle of the moved stroke: that middle, moved; an overlapping tag cut to it.
+  auto* part = static_cast<ink::Ink*>(methods()->extract(context, inkObject(), 0, middle, 0, 1));
+  ASSERT_NE(part, nullptr) << message();
+  EXPECT_EQ(part->changeLog, nullptr) << "without history";
+  ASSERT_EQ(part->itemCount, 1u);
+  EXPECT_EQ(ink::inkMethods(part)->checkConsistency(context, part), 1);
+  void* shown = part->items[0].item;
+  const double* t = ink::itemMethods(shown)->getTransform(context, shown);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t[2], 5);
+  EXPECT_EQ(ink::itemMethods(shown)->stroke.getSampleCount(context, shown), 3u);
+  EXPECT_EQ(ink::itemMethods(shown)->getSourceItem(context, shown), part->rawStrokes[0].stroke);
+  EXPECT_NE(part->rawStrokes[0].stroke, inkObject()->rawStrokes[0].stroke) << "raw strokes are copies";
+  const ink::TagRecord* cut = ri()->findTag(context, part->rangeIndex, over);
+  ASSERT_NE(cut, nullptr);
+  auto* cutSegment = static_cast<ink::Segment*>(cut->segment);
+  char* text = ink::formatIntervals(context, cutSegment->ranges, cutSegment->count);
+  EXPECT_STREQ(text, "[0:4,0:5]");
+  qeServices(context)->memory->freeMemory(context, text);
+  EXPECT_EQ(ri()->getTagCount(context, part->rangeIndex), 2u) << "not the tag elsewhere";
+  qeServices(context)->holds->releaseObject(context, part);
+
+  // A clone is a full copy: same kinds of items, a raw stroke shown whole is its own item.
+  _qeReference* clone = qeCloneObject(engine, ink);
+  ASSERT_NE(clone, nullptr) << message();
+  auto* whole = object<ink::Ink>(clone);
+  ASSERT_EQ(whole->itemCount, inkObject()->itemCount);
+  EXPECT_EQ(ink::inkMethods(whole)->checkConsistency(context, whole), 1);
+  EXPECT_EQ(qeServices(context)->objects->getType(context, whole->items[0].item), QE_InkItemKind3148);
+  EXPECT_EQ(whole->items[inkObject()->itemCount - 1].item, whole->rawStrokes[2].stroke);
+  EXPECT_EQ(ri()->getTagCount(context, whole->rangeIndex), 3u);
+  char* a = ink::formatIntervals(context, whole->activeIntervals.segments, whole->activeIntervals.count);
+  EXPECT_EQ(std::string(a), active());
+  qeServices(context)->memory->freeMemory(context, a);
+  release(clone);
 }
 
 int gTransforms = 0;
