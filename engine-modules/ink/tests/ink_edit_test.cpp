@@ -366,6 +366,33 @@ TEST_F(InkEditTest, CopiesAndExtracts) {
   release(clone);
 }
 
+TEST_F(InkEditTest, CopiesThatRunOutOfMemory) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(6)));
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:2,0:7]"), right), 1);
+  const int64_t tag = addTag("t", segment("[0:3,1:2]"));
+  void* copy = nullptr;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] { qeSetError(engine, 0); },
+      [&] { return (copy = methods()->extract(context, inkObject(), 0, tag, 1, 0)) != nullptr; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) {
+          EXPECT_TRUE(ok);
+        }
+        if (copy) {
+          auto* c = static_cast<ink::Ink*>(copy);
+          EXPECT_EQ(ink::inkMethods(c)->checkConsistency(context, c), 1) << failAt;
+          qeServices(context)->holds->releaseObject(context, copy);
+        }
+        copy = nullptr;
+        EXPECT_TRUE(consistent()) << failAt;
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
 int gTransforms = 0;
 
 TEST_F(InkEditTest, TransformMovesOnlyTheInkInside) {
