@@ -211,7 +211,7 @@ const InkMethods kMethods = {
     Ink_restoreStrokes,
     Ink_removeStroke,
     Ink_hasNonItemStroke,
-    nullptr,
+    Ink_pasteImpl,
     Ink_eraseImpl,
     Ink_uneraseImpl,
     chop,

@@ -142,7 +142,7 @@ int gErases = 0;
 TEST_F(InkEditTest, Erase) {
   ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
   ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(6)));
-  QeZOreChangeListenerClient table{};
+  static QeZOreChangeListenerClient table{};
   table.onPreErase = [](void*, _qeReference*, _qeReference*, _qeReference*) { ++gErases; };
   table.onPostErase = [](void*, _qeReference*, _qeReference*, int32_t, _qeReference*) { gErases += 10; };
   const QeUserObjectParameters parameters{nullptr, nullptr};
@@ -202,7 +202,7 @@ TEST_F(InkEditTest, ErasesThatRunOutOfMemoryLeaveTheInkAsItWas) {
 TEST_F(InkEditTest, RetainAndRestore) {
   ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
   ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
-  QeZOreChangeListenerClient table{};
+  static QeZOreChangeListenerClient table{};
   table.onPreErase = [](void*, _qeReference*, _qeReference*, _qeReference*) { ++gErases; };
   table.onPostErase = [](void*, _qeReference*, _qeReference*, int32_t, _qeReference*) { gErases += 10; };
   table.onPreUnerase = [](void*, _qeReference*, _qeReference*, _qeReference*) { gErases += 100; };
@@ -393,11 +393,86 @@ TEST_F(InkEditTest, CopiesThatRunOutOfMemory) {
   EXPECT_EQ(walk.failedRuns, walk.allocations);
 }
 
+int gResets = 0;
+
+TEST_F(InkEditTest, Paste) {
+  _qeReference* other = qeCreateObject(engine, QE_Ink);
+  owned.push_back(other);
+  auto* source = object<ink::Ink>(other);
+  static QeZOreChangeListenerClient table{};
+  table.onReset = [](void*, _qeReference*, _qeReference*) { ++gResets; };
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* user = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(user);
+  api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, user, QE_ZOreChangeListener, &table);
+  ASSERT_TRUE(inks->addListener(engine, ink, user));
+  gResets = 0;
+  EXPECT_EQ(inks->paste(engine, ink, other), 1) << message();
+  EXPECT_EQ(gResets, 0) << "nothing to paste sends nothing";
+
+  for (int k = 0; k < 10; ++k) ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(3)));
+  ASSERT_TRUE(inks->addStroke(engine, other, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, other, newStroke(6)));
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  // The source's raw stroke 1 is moved there.
+  ink::IntervalList list{};
+  ASSERT_EQ(ink::parseIntervals(context, &list, "[1:0,1:5$]", source), 1);
+  const QeInkSegmentParameters block = {source, list.segments, list.count, 0};
+  _qeReference* secondOfSource = qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block);
+  ink::freeIntervals(context, &list);
+  owned.push_back(secondOfSource);
+  ASSERT_EQ(inks->transform(engine, other, secondOfSource, right), 1) << message();
+  ink::IntervalList tagged{};
+  ASSERT_EQ(ink::parseIntervals(context, &tagged, "[0:1,0:2]", source), 1);
+  const QeInkSegmentParameters tagBlock = {source, tagged.segments, tagged.count, 0};
+  _qeReference* tagSegment = qeCreateObjectEx(engine, QE_InkSegment, &tagBlock, sizeof tagBlock);
+  ink::freeIntervals(context, &tagged);
+  owned.push_back(tagSegment);
+  for (int64_t id : {5, 6, 7, 9})
+    ASSERT_EQ(ink::inkMethods(source)->addTag(context, source, "t", object(tagSegment), nullptr, nullptr, nullptr, id, 0), id);
+  ri()->setNextTagId(context, inkObject()->rangeIndex, 20);
+
+  ink::PasteTagRuns runs{};
+  ASSERT_EQ(methods()->paste(context, inkObject(), source, &runs), 1) << message();
+  EXPECT_EQ(gResets, 1);
+  EXPECT_TRUE(consistent());
+  ASSERT_EQ(inkObject()->rawStrokeCount, 12u) << "raw strokes 10 and 11, in the source's order";
+  EXPECT_EQ(inkObject()->rawStrokes[10].sampleCount, 10u);
+  EXPECT_EQ(inkObject()->rawStrokes[11].sampleCount, 6u);
+  EXPECT_EQ(inkObject()->itemCount, 12u);
+  void* moved = inkObject()->items[11].item;
+  const double* t = ink::itemMethods(moved)->getTransform(context, moved);
+  ASSERT_NE(t, nullptr) << "it lands where the source shows it";
+  EXPECT_EQ(t[2], 5);
+  ASSERT_EQ(runs.count, 2u);
+  EXPECT_EQ(runs.runs[0].sourceFirst, 5);
+  EXPECT_EQ(runs.runs[0].sourceLast, 7);
+  EXPECT_EQ(runs.runs[0].destinationFirst, 20);
+  EXPECT_EQ(runs.runs[1].sourceFirst, 9);
+  EXPECT_EQ(runs.runs[1].destinationFirst, 23);
+  qeServices(context)->memory->freeMemory(context, runs.runs);
+
+  // Half a source stroke: the whole raw stroke comes, shown on that half.
+  ink::IntervalList half{};
+  ASSERT_EQ(ink::parseIntervals(context, &half, "[0:0,0:4]", source), 1);
+  const QeInkSegmentParameters halfBlock = {source, half.segments, half.count, 0};
+  _qeReference* firstHalf = qeCreateObjectEx(engine, QE_InkSegment, &halfBlock, sizeof halfBlock);
+  ink::freeIntervals(context, &half);
+  owned.push_back(firstHalf);
+  ASSERT_EQ(inks->paste(engine, ink, firstHalf), 1) << message() << " " << error();
+  ASSERT_EQ(inkObject()->rawStrokeCount, 13u);
+  EXPECT_EQ(inkObject()->rawStrokes[12].sampleCount, 10u);
+  void* shown = inkObject()->items[inkObject()->itemCount - 1].item;
+  EXPECT_EQ(ink::itemMethods(shown)->stroke.getSampleCount(context, shown), 5u);
+  EXPECT_TRUE(consistent());
+  inks->removeListener(engine, ink, user);
+}
+
 int gTransforms = 0;
 
 TEST_F(InkEditTest, TransformMovesOnlyTheInkInside) {
   ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
-  QeZOreChangeListenerClient table{};
+  static QeZOreChangeListenerClient table{};
   table.onPreTransform = [](void*, _qeReference*, _qeReference*, _qeReference*, const float*) { ++gTransforms; };
   table.onPostTransform = [](void*, _qeReference*, _qeReference*, int32_t ok, _qeReference*, const float*) {
     gTransforms += ok ? 10 : 100;

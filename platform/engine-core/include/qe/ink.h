@@ -332,7 +332,8 @@ typedef struct QeZOrePrivApi {
   int32_t (*addStroke)(_qeReference* engine, _qeReference* ink, _qeReference* stroke);
   int32_t (*addStrokeEx)(_qeReference* engine, _qeReference* ink, _qeReference* stroke, const int64_t* tagIds,
                          int32_t count);
-  const void* reserved4; /* paste */
+  /* Copies the ink of a stroke set (an ink, or intervals of one) into the ink, shown as the source shows it. */
+  int32_t (*paste)(_qeReference* engine, _qeReference* ink, _qeReference* strokeSet);
   /* Takes the ink inside the intervals out of view; the raw strokes stay while anything refers to them. */
   int32_t (*erase)(_qeReference* engine, _qeReference* ink, _qeReference* intervals);
   /* Splits the ink's strokes at the bounds of the intervals, so that the ink inside them is strokes of its own. */
