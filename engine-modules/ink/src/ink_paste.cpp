@@ -40,14 +40,12 @@ struct RawMap {
   }
 };
 
-// A segment object over a list (copied), for the edits that take intervals objects.
+// A held segment object over a list (copied), for the edits that take intervals objects; let go with drop.
 void* segmentOver(Context* context, Ink* ink, const IntervalList& list) {
   const QeInkSegmentParameters block = {ink, list.segments, list.count, 0};
-  return services(context)->types->createObjectWithParams(context, QE_InkSegment, &block, sizeof block);
+  return hold(context, services(context)->types->createObjectWithParams(context, QE_InkSegment, &block, sizeof block));
 }
-void discard(Context* context, void* object) {
-  if (object) services(context)->types->discardObject(context, object);
-}
+void discard(Context* context, void* object) { drop(context, object); }
 
 // What the destination shows and lets be selected.
 bool shownInk(Context* context, const Ink* ink, IntervalList* out) {
@@ -133,7 +131,8 @@ int32_t Ink_pasteImpl(Context* context, Ink* ink, void* strokeSet, void* tagRuns
     const uint32_t d = map.destination(s);
     if (d < ink->rawStrokeCount && ink->rawStrokes[d].stroke) continue;
     if (s >= source->rawStrokeCount || !source->rawStrokes[s].stroke) continue;
-    void* copy = items(context)->copyItem(context, source->rawStrokes[s].stroke, 1);
+    // Held while it is stored: a store that fails lets go of it again.
+    void* copy = hold(context, items(context)->copyItem(context, source->rawStrokes[s].stroke, 1));
     ok = copy != nullptr;
     const void* origins = nullptr;
     const uint32_t n = ok ? itemMethods(copy)->getMapping(context, copy, &origins) : 0;
@@ -149,7 +148,7 @@ int32_t Ink_pasteImpl(Context* context, Ink* ink, void* strokeSet, void* tagRuns
       freeIntervals(context, &renumbered);
     }
     if (ok) ok = Ink_restoreStrokes(context, ink, d, copy) != 0;
-    if (!ok && copy && !services(context)->holds->getHoldCount(context, copy)) discard(context, copy);
+    drop(context, copy);
   }
   // The raw strokes the copies derive from.
   StrokeSlices originRanges{};
@@ -159,9 +158,9 @@ int32_t Ink_pasteImpl(Context* context, Ink* ink, void* strokeSet, void* tagRuns
     const uint32_t d = map.destination(s);
     if (s >= source->rawStrokeCount || !source->rawStrokes[s].stroke) continue;
     if (d < ink->rawStrokeCount && ink->rawStrokes[d].stroke) continue;
-    void* copy = items(context)->copyItem(context, source->rawStrokes[s].stroke, 1);
+    void* copy = hold(context, items(context)->copyItem(context, source->rawStrokes[s].stroke, 1));
     ok = copy && Ink_restoreStrokes(context, ink, d, copy);
-    if (!ok && copy && !services(context)->holds->getHoldCount(context, copy)) discard(context, copy);
+    drop(context, copy);
   }
   release(context, originRanges.slices);
 

@@ -468,6 +468,29 @@ TEST_F(InkEditTest, Paste) {
   inks->removeListener(engine, ink, user);
 }
 
+TEST_F(InkEditTest, PastesThatRunOutOfMemory) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(6)));
+  addTag("t", segment("[0:2,1:3]"));
+  _qeReference* destination = nullptr;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        destination = qeCreateObject(engine, QE_Ink);
+        inks->addStroke(engine, destination, newStroke(3));
+      },
+      [&] { return inks->paste(engine, destination, ink) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) {
+          EXPECT_TRUE(ok);
+        }
+        auto* d = object<ink::Ink>(destination);
+        EXPECT_EQ(ink::inkMethods(d)->checkConsistency(context, d), 1) << failAt;
+        release(destination);
+      });
+  EXPECT_GT(walk.allocations, 0u);
+}
+
 int gTransforms = 0;
 
 TEST_F(InkEditTest, TransformMovesOnlyTheInkInside) {
