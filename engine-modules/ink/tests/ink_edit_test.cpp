@@ -491,6 +491,76 @@ TEST_F(InkEditTest, PastesThatRunOutOfMemory) {
   EXPECT_GT(walk.allocations, 0u);
 }
 
+TEST_F(InkEditTest, Selections) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  const auto* selections = api<QeISelectionApi>(QE_ISelection);
+  const auto* own = api<QeZOreSelectionApi>(QE_ZOreSelection);
+  ASSERT_TRUE(selections && own);
+  const QeInkSelectionParameters block{ink};
+  _qeReference* selection = qeCreateObjectEx(engine, QE_InkSelection, &block, sizeof block);
+  ASSERT_NE(selection, nullptr) << message();
+  owned.push_back(selection);
+  void* object = this->object(selection);
+  auto text = [&] {
+    const InkSegment* segments = nullptr;
+    uint32_t count = 0;
+    ink::methodsOf<ink::IntervalsMethods>(object)->getSegments(context, object, &segments, &count);
+    char* t = ink::formatIntervals(context, segments, count);
+    std::string r = t;
+    qeServices(context)->memory->freeMemory(context, t);
+    return r;
+  };
+  const char bad[12] = {};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_InkSelection, bad, sizeof bad), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+
+  QeInkInterval whole{0, 0.0f, 1, 0, 9.0f, 1};
+  ASSERT_EQ(own->selectInterval(engine, selection, &whole, 0), 1) << message();
+  EXPECT_EQ(text(), "[0:0,0:9$]");
+  EXPECT_EQ(selections->isEmpty(engine, selection), 0);
+  QeInkInterval late{0, 3.999f, 1, 0, 3.999f, 1};
+  ASSERT_EQ(own->selectInterval(engine, selection, &late, 0), 1);
+  EXPECT_EQ(text(), "[0:4,0:4]") << "3.999 is sample 4";
+  QeInkInterval half{0, 3.5f, 1, 0, 5.0f, 1};
+  ASSERT_EQ(own->selectInterval(engine, selection, &half, 0), 1);
+  EXPECT_EQ(text(), "[0:3.5,0:5]");
+  QeInkInterval empty{0, 4.0f, 0, 0, 4.0f, 0};
+  ASSERT_EQ(own->selectInterval(engine, selection, &empty, 0), 1);
+  QeInkInterval mixed{0, 4.0f, 1, 0, 4.0f, 0};
+  EXPECT_EQ(own->selectInterval(engine, selection, &mixed, 0), 0);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  QeInkInterval beyond{0, 0.0f, 1, 0, 9.5f, 1};
+  EXPECT_EQ(own->selectInterval(engine, selection, &beyond, 0), 0);
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+  QeInkInterval nan{0, NAN, 1, 0, 5.0f, 1};
+  EXPECT_EQ(own->selectInterval(engine, selection, &nan, 0), 0);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+
+  // With nothing: SET empties, UNION and DIFFERENCE change nothing.
+  ASSERT_EQ(own->selectInterval(engine, selection, &whole, 0), 1);
+  ASSERT_EQ(own->selectIntervals(engine, selection, segment("[0:2,0:4]"), 3), 1);
+  EXPECT_EQ(text(), "[0:0,0:2[U]0:4,0:9$]");
+  const QeInkSegmentParameters nothing = {inkObject(), nullptr, 0, 0};
+  _qeReference* none = qeCreateObjectEx(engine, QE_InkSegment, &nothing, sizeof nothing);
+  owned.push_back(none);
+  ASSERT_EQ(own->selectIntervals(engine, selection, none, 1), 1);
+  EXPECT_EQ(text(), "[0:0,0:2[U]0:4,0:9$]");
+  ASSERT_EQ(own->selectIntervals(engine, selection, none, 0), 1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1);
+
+  // It follows its ink.
+  ASSERT_EQ(selections->selectAll(engine, selection), 1);
+  ASSERT_EQ(inks->erase(engine, ink, segment("[0:0,0:4]")), 1);
+  EXPECT_EQ(text(), "]0:4,0:9$]");
+  EXPECT_EQ(selections->intersects(engine, selection, ink), -1);
+  EXPECT_EQ(message(), "other does not implement qeISelection");
+  _qeReference* same = qeCreateObjectEx(engine, QE_InkSelection, &block, sizeof block);
+  owned.push_back(same);
+  ASSERT_EQ(selections->selectAll(engine, same), 1);
+  EXPECT_EQ(selections->equals(engine, selection, same), 1);
+  EXPECT_EQ(selections->intersects(engine, selection, same), 1);
+}
+
 int gTransforms = 0;
 
 TEST_F(InkEditTest, TransformMovesOnlyTheInkInside) {
