@@ -45,6 +45,14 @@ struct ChangeListenerTable {
 };
 static_assert(sizeof(ChangeListenerTable) == 34 * sizeof(void*), "34 slots");
 
+// QE_ISelectionChangeListener (3120) as a selection calls it; the last entry is optional.
+struct SelectionListenerTable {
+  void (*added)(Context*, void* listener, void* selection);
+  void (*removed)(Context*, void* listener, void* selection);
+  void (*changed)(Context*, void* listener, void* selection, uint32_t flags);
+  void (*changedWithIntervals)(Context*, void* listener, void* selection, uint32_t flags, const void* intervals);
+};
+
 // QE_ZOreUpdateListener (3132) as the update hub calls it.
 struct UpdateListenerTable {
   Notify slot0;

@@ -12,10 +12,19 @@ namespace {
 // How a part given to a selection combines with what it holds.
 enum Modifier : uint32_t { kSelectSet = 0, kSelectUnion = 1, kSelectIntersection = 2, kSelectDifference = 3 };
 
+struct ListenerRecord {
+  void* listener;  // held when retained
+  uint8_t retained;
+  const SelectionListenerTable* table;
+};
+
 struct Selection {
   QeObjectHeader header;
   Ink* ink;  // held
   IntervalList intervals;
+  ListenerRecord* listeners;
+  uint32_t listenerCount;
+  uint32_t listenerCapacity;
   uint32_t changeDepth;
   uint32_t changeFlags;
   uint32_t geometricMode;
@@ -31,6 +40,52 @@ bool extentOf(Context* context, const Ink* ink, IntervalList* out) {
   if (!appendIntervals(context, out, ink->activeIntervals.segments, ink->activeIntervals.count)) return false;
   if (ink->selectionFilter && ink->selectionFilter != &ink->activeIntervals)
     return intersectIntervals(context, out, ink->selectionFilter->segments, ink->selectionFilter->count) != 0;
+  return true;
+}
+
+constexpr uint32_t kDataChanged = 1, kTransformApplied = 2;
+
+// The listener's table of QE_ISelectionChangeListener: its own, or the invokers of a client's.
+const SelectionListenerTable* listenerTable(Context* context, void* object) {
+  const void* own = implementation(context, object, QE_ISelectionChangeListener);
+  if (own && own != QE_INTERFACE_API_TABLE) return static_cast<const SelectionListenerTable*>(own);
+  if (!isA(context, object, QE_UserObject)) return nullptr;
+  const int32_t saved = services(context)->memory->exchangeError(context, 0);
+  const void* client = qeClientServices(context)->getClientInterface(context, object, QE_ISelectionChangeListener);
+  services(context)->memory->exchangeError(context, saved);
+  return client ? &kSelectionListenerInvokers : nullptr;
+}
+
+// Tells every listener of the changes gathered, unless an ink change is still open. Listeners that the calls
+// add or remove do not change who is told this time.
+void notify(Context* context, Selection* s) {
+  if (s->changeDepth > 0 || !s->changeFlags) return;
+  const uint32_t flags = s->changeFlags;
+  s->changeFlags = 0;
+  const uint32_t n = s->listenerCount;
+  if (!n) return;
+  auto* snapshot = static_cast<ListenerRecord*>(services(context)->memory->allocateArray(context, sizeof(ListenerRecord), n));
+  if (!snapshot) return;
+  for (uint32_t k = 0; k < n; ++k) {
+    snapshot[k] = s->listeners[k];
+    hold(context, snapshot[k].listener);
+  }
+  for (uint32_t k = 0; k < n; ++k) {
+    const ListenerRecord& e = snapshot[k];
+    if (e.table->changedWithIntervals)
+      e.table->changedWithIntervals(context, e.listener, s, flags, &s->intervals);
+    else if (e.table->changed)
+      e.table->changed(context, e.listener, s, flags);
+    drop(context, e.listener);
+  }
+  release(context, snapshot);
+}
+
+// The content changed when it differs from what it was before: then the listeners are told.
+bool changed(Context* context, Selection* s, const IntervalList& before) {
+  if (intervalsEqual(before.segments, before.count, s->intervals.segments, s->intervals.count)) return false;
+  s->changeFlags |= kDataChanged;
+  notify(context, s);
   return true;
 }
 
@@ -72,6 +127,8 @@ int32_t applyIntervals(Context* context, void* object, const InkSegment* a, uint
   initIntervals(&copy);
   // The selection's own array is read from a copy: DIFFERENCE would change what it reads.
   bool ok = appendIntervals(context, &copy, a, n) && extentOf(context, s->ink, &extent);
+  s->previous.count = 0;
+  ok = ok && (!s->listenerCount || appendIntervals(context, &s->previous, s->intervals.segments, s->intervals.count));
   if (ok && m != kSelectDifference && a == s->intervals.segments && n == s->intervals.count) {
     freeIntervals(context, &copy);
     freeIntervals(context, &extent);
@@ -94,7 +151,9 @@ int32_t applyIntervals(Context* context, void* object, const InkSegment* a, uint
   }
   freeIntervals(context, &copy);
   freeIntervals(context, &extent);
-  return ok && glyphRule(context, s) ? 1 : 0;
+  if (!ok || !glyphRule(context, s)) return 0;
+  if (s->listenerCount) changed(context, s, s->previous);
+  return 1;
 }
 
 // ---- the intervals operations every intervals object answers
@@ -160,13 +219,55 @@ int32_t selectAll(Context* context, void* o) {
   if (ok && !intervalsEqual(extent.segments, extent.count, s->intervals.segments, s->intervals.count)) {
     s->intervals.count = 0;
     ok = appendIntervals(context, &s->intervals, extent.segments, extent.count) != 0;
+    if (ok) {
+      s->changeFlags = kDataChanged;
+      notify(context, s);
+    }
   }
   freeIntervals(context, &extent);
   return ok ? 1 : 0;
 }
-int32_t selectNone(Context*, void* o) {
-  sel(o)->intervals.count = 0;
+int32_t selectNone(Context* context, void* o) {
+  Selection* s = sel(o);
+  if (!s->intervals.count) return 1;
+  s->intervals.count = 0;
+  s->changeFlags = kDataChanged;
+  notify(context, s);
   return 1;
+}
+
+int32_t addChangeListener(Context* context, void* o, void* listener, int32_t retain) {
+  Selection* s = sel(o);
+  for (uint32_t k = 0; k < s->listenerCount; ++k)
+    if (s->listeners[k].listener == listener) {
+      report(context, QE_INVALID_STATE);
+      return 0;
+    }
+  const SelectionListenerTable* table = listenerTable(context, listener);
+  if (!table) {
+    report(context, QE_INVALID_OBJECT);
+    return 0;
+  }
+  if (!growArray(context, s->listeners, s->listenerCapacity, s->listenerCount + 1)) return 0;
+  void* object = retain ? hold(context, listener) : listener;
+  if (!object) return 0;
+  s->listeners[s->listenerCount++] = {object, static_cast<uint8_t>(retain ? 1 : 0), table};
+  if (table->added) table->added(context, object, s);
+  return 1;
+}
+int32_t removeChangeListener(Context* context, void* o, void* listener) {
+  Selection* s = sel(o);
+  for (uint32_t k = 0; k < s->listenerCount; ++k) {
+    if (s->listeners[k].listener != listener) continue;
+    const ListenerRecord e = s->listeners[k];
+    std::memmove(s->listeners + k, s->listeners + k + 1, sizeof(ListenerRecord) * (s->listenerCount - k - 1));
+    --s->listenerCount;
+    if (e.table->removed) e.table->removed(context, e.listener, s);
+    if (e.retained) drop(context, e.listener);
+    return 1;
+  }
+  report(context, QE_INVALID_STATE);
+  return 0;
 }
 int32_t combine(Context* context, void* o, void* other, uint32_t m) {
   if (sel(other)->ink != sel(o)->ink) {
@@ -188,20 +289,45 @@ int32_t intersects(Context*, void* o, void* other) {
 
 // ---- following the ink: after a change, the selection keeps only what can still be selected
 
-void follow(Context* context, void* o, int32_t success) {
-  if (!success) return;
-  IntervalList extent;
-  initIntervals(&extent);
-  if (extentOf(context, sel(o)->ink, &extent))
-    intersectIntervals(context, &sel(o)->intervals, extent.segments, extent.count);
-  freeIntervals(context, &extent);
+void open(Context*, void* o) { ++sel(o)->changeDepth; }
+// The selection keeps only what can still be selected; the outermost change tells the listeners.
+void close(Context* context, void* o, int32_t success) {
+  Selection* s = sel(o);
+  if (s->changeDepth > 0) --s->changeDepth;  // a post without its pre does not wrap around
+  if (success) {
+    IntervalList extent, before;
+    initIntervals(&extent);
+    initIntervals(&before);
+    if (appendIntervals(context, &before, s->intervals.segments, s->intervals.count) &&
+        extentOf(context, s->ink, &extent) &&
+        intersectIntervals(context, &s->intervals, extent.segments, extent.count) &&
+        !intervalsEqual(before.segments, before.count, s->intervals.segments, s->intervals.count))
+      s->changeFlags |= kDataChanged;
+    freeIntervals(context, &extent);
+    freeIntervals(context, &before);
+  }
+  notify(context, s);
 }
 ChangeListenerTable makeFollower() {
   ChangeListenerTable t{};
-  t.postErase = [](Context* c, void* o, void*, int32_t ok, void*) { follow(c, o, ok); };
-  t.postChop = [](Context* c, void* o, void*, int32_t ok, const void*, void*) { follow(c, o, ok); };
-  t.postRemoveStroke = [](Context* c, void* o, void*, uint32_t, void*) { follow(c, o, 1); };
-  t.reset = [](Context* c, void* o, void*) { follow(c, o, 1); };
+  t.preErase = [](Context* c, void* o, void*, void*) { open(c, o); };
+  t.postErase = [](Context* c, void* o, void*, int32_t ok, void*) { close(c, o, ok); };
+  t.preChop = [](Context* c, void* o, void*, void*) { open(c, o); };
+  t.postChop = [](Context* c, void* o, void*, int32_t ok, const void*, void*) { close(c, o, ok); };
+  t.preTransform = [](Context* c, void* o, void*, void*, const double*) { open(c, o); };
+  t.postTransform = [](Context* c, void* o, void*, int32_t ok, void* moved, const double*) {
+    Selection* s = sel(o);
+    if (ok && moved) {
+      const InkSegment* segments = nullptr;
+      uint32_t count = 0;
+      methodsOf<IntervalsMethods>(moved)->getSegments(c, moved, &segments, &count);
+      if (intersectsIntervals(segments, count, s->intervals.segments, s->intervals.count))
+        s->changeFlags |= kTransformApplied;
+    }
+    close(c, o, ok);
+  };
+  t.preRemoveStroke = [](Context* c, void* o, void*, uint32_t, uint32_t) { open(c, o); };
+  t.postRemoveStroke = [](Context* c, void* o, void*, uint32_t, void*) { close(c, o, 1); };
   return t;
 }
 const ChangeListenerTable kFollower = makeFollower();
@@ -215,6 +341,14 @@ void destroy(Context* context, void* o) {
     drop(context, s->ink);
     s->ink = nullptr;
   }
+  for (uint32_t k = 0; k < s->listenerCount; ++k) {
+    const ListenerRecord& e = s->listeners[k];
+    if (e.table->removed) e.table->removed(context, e.listener, s);
+    if (e.retained) drop(context, e.listener);
+  }
+  release(context, s->listeners);
+  s->listeners = nullptr;
+  s->listenerCount = 0;
   freeIntervals(context, &s->intervals);
   freeIntervals(context, &s->previous);
   destroyBase(context, o, QE_InkIntervals);
@@ -244,6 +378,8 @@ int32_t construct(Context* context, void* o, const void* parameters, int32_t siz
   if (!constructBase(context, o, QE_InkIntervals)) return 0;
   Selection* s = sel(o);
   s->ink = nullptr;
+  s->listeners = nullptr;
+  s->listenerCount = s->listenerCapacity = 0;
   initIntervals(&s->intervals);
   initIntervals(&s->previous);
   s->changeDepth = s->changeFlags = s->geometricMode = 0;
@@ -276,8 +412,8 @@ const SelectionMethods kMethods = {
 
 // QE_ISelection as the selection implements it; listeners and shapes are not built and answer none.
 struct SelectionImpl {
-  void* addChangeListener;
-  void* removeChangeListener;
+  int32_t (*addChangeListener)(Context*, void*, void*, int32_t);
+  int32_t (*removeChangeListener)(Context*, void*, void*);
   int32_t (*combine)(Context*, void*, void*, uint32_t);
   int32_t (*selectAll)(Context*, void*);
   int32_t (*selectNone)(Context*, void*);
@@ -288,7 +424,7 @@ struct SelectionImpl {
   int32_t (*equals)(Context*, void*, void*);
   int32_t (*intersects)(Context*, void*, void*);
 };
-const SelectionImpl kSelection = {nullptr, nullptr, combine, selectAll, selectNone, nullptr,
+const SelectionImpl kSelection = {addChangeListener, removeChangeListener, combine, selectAll, selectNone, nullptr,
                                   nullptr, nullptr, isEmpty, equals,    intersects};
 
 const void* getInterface(Context*, int32_t id) {
@@ -318,8 +454,19 @@ void* otherSelection(Context* c, _qeReference* reference, const void* self) {
   return other;
 }
 
-int32_t apiAddChangeListener(_qeReference* engine, _qeReference*, _qeReference*) { return notBuilt(engine); }
-int32_t apiRemoveChangeListener(_qeReference* engine, _qeReference*, _qeReference*) { return notBuilt(engine); }
+template <bool Add>
+int32_t apiListener(_qeReference* engine, _qeReference* target, _qeReference* listener) {
+  Target t;
+  const SelectionImpl* s = enterSelection(engine, target, t);
+  if (!s) return 0;
+  void* object = services(t.context)->references->resolveReference(t.context, listener);
+  if (!object) return 0;
+  if (!listenerTable(t.context, object)) {
+    report(t.context, QE_INVALID_OBJECT);
+    return 0;
+  }
+  return Add ? s->addChangeListener(t.context, t.object, object, 1) : s->removeChangeListener(t.context, t.object, object);
+}
 int32_t apiSelectRectangle(_qeReference* engine, _qeReference*, const QeRectangle*, int32_t) { return notBuilt(engine); }
 int32_t apiSelectPolygon(_qeReference* engine, _qeReference*, const QeInkPoint*, int32_t, int32_t) {
   return notBuilt(engine);
@@ -504,7 +651,7 @@ int32_t apiNotBuiltHitTag(_qeReference* engine, _qeReference*, _qeReference*, co
 }  // namespace
 
 const QeISelectionApi kSelectionApi = {
-    apiAddChangeListener, apiRemoveChangeListener, apiSelectRectangle,         apiSelectPolygon,
+    apiListener<true>,    apiListener<false>,      apiSelectRectangle,         apiSelectPolygon,
     apiSelectCircle,      apiSelectAll,            apiSelectNone,              apiCombine,
     apiIsEmpty,           apiCompare<&SelectionImpl::equals>, apiCompare<&SelectionImpl::intersects>,
 };

@@ -561,6 +561,51 @@ TEST_F(InkEditTest, Selections) {
   EXPECT_EQ(selections->intersects(engine, selection, same), 1);
 }
 
+std::vector<uint32_t> gSelectionFlags;
+
+TEST_F(InkEditTest, SelectionListenersFollowTheInk) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  const auto* selections = api<QeISelectionApi>(QE_ISelection);
+  const QeInkSelectionParameters block{ink};
+  _qeReference* selection = qeCreateObjectEx(engine, QE_InkSelection, &block, sizeof block);
+  ASSERT_NE(selection, nullptr);
+  owned.push_back(selection);
+  static QeISelectionChangeListenerClient table{};
+  table.onSelectionChanged = [](void*, _qeReference*, _qeReference*, uint32_t flags) { gSelectionFlags.push_back(flags); };
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* user = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(user);
+  api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, user, QE_ISelectionChangeListener, &table);
+  EXPECT_EQ(selections->addChangeListener(engine, selection, ink), 0);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT) << "an ink is no selection listener";
+  ASSERT_EQ(selections->addChangeListener(engine, selection, user), 1) << message();
+  EXPECT_EQ(selections->addChangeListener(engine, selection, user), 0);
+  EXPECT_EQ(error(), QE_INVALID_STATE);
+
+  gSelectionFlags.clear();
+  const auto* own = api<QeZOreSelectionApi>(QE_ZOreSelection);
+  ASSERT_EQ(own->selectIntervals(engine, selection, segment("[0:0,0:9$]"), 0), 1);
+  EXPECT_EQ(gSelectionFlags, std::vector<uint32_t>{1});
+  ASSERT_EQ(own->selectIntervals(engine, selection, segment("[0:0,0:9$]"), 1), 1);
+  EXPECT_EQ(gSelectionFlags.size(), 1u) << "no change, nobody told";
+
+  gSelectionFlags.clear();
+  ASSERT_EQ(inks->erase(engine, ink, segment("[1:2,1:4]")), 1);
+  EXPECT_TRUE(gSelectionFlags.empty()) << "unselected ink";
+  ASSERT_EQ(inks->erase(engine, ink, segment("[0:2,0:4]")), 1);
+  EXPECT_EQ(gSelectionFlags, std::vector<uint32_t>{1}) << "once, after the outermost change";
+  gSelectionFlags.clear();
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:6,0:8]"), right), 1) << message();
+  ASSERT_EQ(gSelectionFlags.size(), 1u);
+  EXPECT_EQ(gSelectionFlags[0] & 2u, 2u) << "transform applied";
+  ASSERT_EQ(selections->removeChangeListener(engine, selection, user), 1);
+  gSelectionFlags.clear();
+  selections->selectNone(engine, selection);
+  EXPECT_TRUE(gSelectionFlags.empty());
+}
+
 int gTransforms = 0;
 
 TEST_F(InkEditTest, TransformMovesOnlyTheInkInside) {
