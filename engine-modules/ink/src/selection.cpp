@@ -287,6 +287,176 @@ int32_t intersects(Context*, void* o, void* other) {
                              sel(other)->intervals.count);
 }
 
+// ---- shapes
+
+// The points of an item: its own array, or a copy in the buffer.
+const QeInkPoint* pointsOf(Context* context, const void* item, uint32_t n, QeInkPoint** buffer, uint32_t* capacity) {
+  const StrokeImpl& st = itemMethods(item)->stroke;
+  if (st.isPointArrayCompatible(context, item)) return st.getPointArray(context, item);
+  if (!growArray(context, *buffer, *capacity, n ? n : 1)) return nullptr;
+  if (n && !st.getPoints(context, item, 0, n, *buffer)) return nullptr;
+  return *buffer;
+}
+
+// A part of item k, from (k0, t0) to (k1, t1) in its samples, added as an interval of its raw stroke.
+bool addPart(Context* context, Ink* ink, uint32_t itemIndex, uint32_t k0, float t0, uint32_t k1, float t1,
+             IntervalList* out) {
+  QeInkItemRange range = {k0, k1, t0, t1, 1, 1};
+  InkSegment interval;
+  if (!Ink_getItemInterval(context, ink, itemIndex, &range, &interval)) return true;  // a range the ink refuses
+  return addInterval(context, out, fromOf(interval), toOf(interval)) != 0;
+}
+bool addWhole(Context* context, Ink* ink, uint32_t itemIndex, IntervalList* out) {
+  return addPart(context, ink, itemIndex, 0, 0, 0xFFFFFFFFu, 0, out);
+}
+
+uint32_t outcode(float x, float y, float x0, float y0, float x1, float y1) {
+  return (x < x0 ? 1u : 0u) | (y < y0 ? 2u : 0u) | (x > x1 ? 4u : 0u) | (y > y1 ? 8u : 0u);
+}
+
+int32_t selectRectangle(Context* context, void* o, const QeRectangle* rect, uint32_t m) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  IntervalList found;
+  initIntervals(&found);
+  QeInkPoint* buffer = nullptr;
+  uint32_t capacity = 0;
+  const float x0 = rect->x, y0 = rect->y, x1 = rect->x + rect->width, y1 = rect->y + rect->height;
+  const bool degenerate = !(rect->width > 0) || !(rect->height > 0) ||
+                          (!s->intervals.count && (m == kSelectIntersection || m == kSelectDifference));
+  const bool wholeItems = m == kSelectSet && s->geometricMode == 1;
+  bool ok = true;
+  for (uint32_t i = 0; ok && !degenerate && i < ink->itemCount; ++i) {
+    void* item = ink->items[i].item;
+    const uint32_t n = itemMethods(item)->stroke.getSampleCount(context, item);
+    if (!n) continue;
+    const QeInkPoint* p = pointsOf(context, item, n, &buffer, &capacity);
+    if (!p) {
+      ok = false;
+      break;
+    }
+    float bx0 = p[0].x, by0 = p[0].y, bx1 = p[0].x, by1 = p[0].y;
+    for (uint32_t k = 1; k < n; ++k) {
+      bx0 = std::fmin(bx0, p[k].x);
+      by0 = std::fmin(by0, p[k].y);
+      bx1 = std::fmax(bx1, p[k].x);
+      by1 = std::fmax(by1, p[k].y);
+    }
+    if (bx0 > x1 || by0 > y1 || x0 > bx1 || by1 < y0) continue;
+    if ((x0 <= bx0 && y0 <= by0 && bx1 <= x1 && by1 <= y1) ||
+        (n == 4 && items(context)->getItemType(context, item) == QE_Glyph)) {
+      ok = addWhole(context, ink, i, &found);
+      continue;
+    }
+    // Clipping, segment by segment; a point on an edge is inside.
+    uint32_t startK = 0;
+    float startT = 0;
+    bool taken = false;
+    for (uint32_t k = 0; ok && !taken && k + 1 < n; ++k) {
+      const float xk = p[k].x, yk = p[k].y, dx = p[k + 1].x - xk, dy = p[k + 1].y - yk;
+      const uint32_t c0 = outcode(xk, yk, x0, y0, x1, y1), c1 = outcode(p[k + 1].x, p[k + 1].y, x0, y0, x1, y1);
+      if (c0 == c1) continue;
+      if (c0 == 0) {
+        if (wholeItems) {
+          ok = addWhole(context, ink, i, &found);
+          taken = true;
+          break;
+        }
+        float t = 2.0f;
+        if (c1 & 1) t = (x0 - xk) / dx;
+        if (c1 & 4) t = (x1 - xk) / dx;
+        if (c1 & 2) t = std::fmin(t, (y0 - yk) / dy);
+        if (c1 & 8) t = std::fmin(t, (y1 - yk) / dy);
+        ok = t < 1 ? addPart(context, ink, i, startK, startT, k, t, &found)
+                   : addPart(context, ink, i, startK, startT, k + 1, 0, &found);
+      } else if (c1 == 0) {
+        if (wholeItems) {
+          ok = addWhole(context, ink, i, &found);
+          taken = true;
+          break;
+        }
+        float t = -1.0f;
+        if (c0 & 1) t = (x0 - xk) / dx;
+        if (c0 & 4) t = (x1 - xk) / dx;
+        if (c0 & 2) t = std::fmax(t, (y0 - yk) / dy);
+        if (c0 & 8) t = std::fmax(t, (y1 - yk) / dy);
+        if (t < 1) {
+          startK = k;
+          startT = t < 0 ? 0 : t;
+        } else {
+          startK = k + 1;
+          startT = 0;
+        }
+      } else {
+        float entry = 2.0f, exit = -1.0f;
+        const uint32_t differ = c0 ^ c1;
+        auto crossing = [&](uint32_t bit, float t) {
+          if (!(differ & bit)) return;
+          const float cx = xk + t * dx, cy = yk + t * dy;
+          const bool inRange = (bit & 5) ? (cy >= y0 && cy <= y1) : (cx >= x0 && cx <= x1);
+          if (!inRange) return;
+          entry = std::fmin(entry, t);
+          exit = std::fmax(exit, t);
+        };
+        crossing(1, (x0 - xk) / dx);
+        crossing(4, (x1 - xk) / dx);
+        crossing(2, (y0 - yk) / dy);
+        crossing(8, (y1 - yk) / dy);
+        if (exit > 0 && exit < 1) {
+          if (wholeItems) {
+            ok = addWhole(context, ink, i, &found);
+            taken = true;
+            break;
+          }
+          ok = entry >= 1 ? addPart(context, ink, i, k + 1, 0, k, exit, &found)
+                          : addPart(context, ink, i, k, entry, k, exit, &found);
+        }
+      }
+    }
+    if (ok && !taken && outcode(p[n - 1].x, p[n - 1].y, x0, y0, x1, y1) == 0)
+      ok = wholeItems ? addWhole(context, ink, i, &found)
+                      : addPart(context, ink, i, startK, startT, 0xFFFFFFFFu, 0, &found);
+  }
+  release(context, buffer);
+  const int32_t result = ok ? applyIntervals(context, o, found.segments, found.count, m) : 0;
+  freeIntervals(context, &found);
+  return result;
+}
+
+// The item nearest to the circle's centre, within its radius; of equally near ones the later.
+int32_t hitStroke(Context* context, void* o, const QeCircle* circle, uint32_t m) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  QeInkPoint* buffer = nullptr;
+  uint32_t capacity = 0;
+  const QeInkPoint centre = {circle->cx, circle->cy};
+  float best = circle->r * circle->r;
+  int64_t bestItem = -1;
+  for (uint32_t i = 0; i < ink->itemCount; ++i) {
+    void* item = ink->items[i].item;
+    const uint32_t n = itemMethods(item)->stroke.getSampleCount(context, item);
+    if (!n) continue;
+    const QeInkPoint* p = pointsOf(context, item, n, &buffer, &capacity);
+    if (!p) {
+      release(context, buffer);
+      return 0;
+    }
+    const float d = n <= 1 ? curves(context)->squaredDistance(context, &centre, &p[0])
+                           : curves(context)->squaredDistanceToPolyline(context, &centre, p, n);
+    if (d <= best) {
+      best = d;
+      bestItem = i;
+    }
+  }
+  release(context, buffer);
+  IntervalList found;
+  initIntervals(&found);
+  bool ok = bestItem < 0 || addWhole(context, ink, static_cast<uint32_t>(bestItem), &found);
+  const int32_t result = ok ? applyIntervals(context, o, found.segments, found.count, m) : 0;
+  freeIntervals(context, &found);
+  return result;
+}
+
 // ---- following the ink: after a change, the selection keeps only what can still be selected
 
 void open(Context*, void* o) { ++sel(o)->changeDepth; }
@@ -417,14 +587,14 @@ struct SelectionImpl {
   int32_t (*combine)(Context*, void*, void*, uint32_t);
   int32_t (*selectAll)(Context*, void*);
   int32_t (*selectNone)(Context*, void*);
-  void* selectRectangle;
+  int32_t (*selectRectangle)(Context*, void*, const QeRectangle*, uint32_t);
   void* selectPolygon;
   void* selectCircle;
   int32_t (*isEmpty)(Context*, void*);
   int32_t (*equals)(Context*, void*, void*);
   int32_t (*intersects)(Context*, void*, void*);
 };
-const SelectionImpl kSelection = {addChangeListener, removeChangeListener, combine, selectAll, selectNone, nullptr,
+const SelectionImpl kSelection = {addChangeListener, removeChangeListener, combine, selectAll, selectNone, selectRectangle,
                                   nullptr, nullptr, isEmpty, equals,    intersects};
 
 const void* getInterface(Context*, int32_t id) {
@@ -467,7 +637,16 @@ int32_t apiListener(_qeReference* engine, _qeReference* target, _qeReference* li
   }
   return Add ? s->addChangeListener(t.context, t.object, object, 1) : s->removeChangeListener(t.context, t.object, object);
 }
-int32_t apiSelectRectangle(_qeReference* engine, _qeReference*, const QeRectangle*, int32_t) { return notBuilt(engine); }
+int32_t apiSelectRectangle(_qeReference* engine, _qeReference* target, const QeRectangle* rectangle, int32_t modifier) {
+  Target t;
+  const SelectionImpl* s = enterSelection(engine, target, t);
+  if (!s) return 0;
+  if (!rectangle) {
+    report(t.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  return s->selectRectangle(t.context, t.object, rectangle, static_cast<uint32_t>(modifier));
+}
 int32_t apiSelectPolygon(_qeReference* engine, _qeReference*, const QeInkPoint*, int32_t, int32_t) {
   return notBuilt(engine);
 }
@@ -642,7 +821,19 @@ int32_t apiNotBuiltThreshold(_qeReference* engine, _qeReference*, float) { retur
 int32_t apiNotBuiltTag(_qeReference* engine, _qeReference*, _qeReference*, const _qeString*, float) {
   return notBuilt(engine);
 }
-int32_t apiNotBuiltHit(_qeReference* engine, _qeReference*, const QeCircle*, int32_t) { return notBuilt(engine); }
+int32_t apiHitStroke(_qeReference* engine, _qeReference* target, const QeCircle* circle, int32_t modifier) {
+  Target t;
+  if (!enterOwn(engine, target, t)) return 0;
+  if (!circle) {
+    report(t.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  if (circle->r <= 0) {
+    report(t.context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  return hitStroke(t.context, t.object, circle, static_cast<uint32_t>(modifier));
+}
 int32_t apiNotBuiltHitTag(_qeReference* engine, _qeReference*, _qeReference*, const _qeString*, const QeCircle*,
                           int64_t*, int32_t) {
   return notBuilt(engine);
@@ -657,7 +848,7 @@ const QeISelectionApi kSelectionApi = {
 };
 const QeZOreSelectionApi kZOreSelectionApi = {
     apiGetInk,        apiParse,           apiSelectInterval,     apiSelectTag,   apiSelectStroke,
-    apiSelectIntervals, apiNotBuiltThreshold, apiNotBuiltTag,    apiNotBuiltHit, apiNotBuiltHitTag,
+    apiSelectIntervals, apiNotBuiltThreshold, apiNotBuiltTag,    apiHitStroke,   apiNotBuiltHitTag,
 };
 const QeClassRecord kSelectionClass = {instanceSize, &kMethods, &kConstructors, getInterface, nullptr, nullptr};
 

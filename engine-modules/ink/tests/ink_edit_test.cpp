@@ -561,6 +561,49 @@ TEST_F(InkEditTest, Selections) {
   EXPECT_EQ(selections->intersects(engine, selection, same), 1);
 }
 
+TEST_F(InkEditTest, RectanglesAndHits) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  const auto* selections = api<QeISelectionApi>(QE_ISelection);
+  const auto* own = api<QeZOreSelectionApi>(QE_ZOreSelection);
+  const QeInkSelectionParameters block{ink};
+  _qeReference* selection = qeCreateObjectEx(engine, QE_InkSelection, &block, sizeof block);
+  ASSERT_NE(selection, nullptr);
+  owned.push_back(selection);
+  void* object = this->object(selection);
+  auto text = [&] {
+    const InkSegment* segments = nullptr;
+    uint32_t count = 0;
+    ink::methodsOf<ink::IntervalsMethods>(object)->getSegments(context, object, &segments, &count);
+    char* t = ink::formatIntervals(context, segments, count);
+    std::string r = t;
+    qeServices(context)->memory->freeMemory(context, t);
+    return r;
+  };
+  // Samples (i, 2i): the rectangle keeps samples 0 to 4 of both strokes, the corner sample on its edge.
+  const QeRectangle box{0, 0, 4, 8};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &box, 0), 1) << message();
+  EXPECT_EQ(text(), "[0:0,0:4]U[1:0,1:4]");
+  const QeRectangle all{0, 0, 9, 18};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &all, 0), 1);
+  EXPECT_EQ(text(), "[0:0,1:9$]") << "strokes on the edges are inside";
+  const QeRectangle flat{0, 0, 0, 8};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &flat, 0), 1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1) << "no width, SET empties";
+  EXPECT_EQ(selections->selectRectangle(engine, selection, nullptr, 0), 0);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+
+  const QeCircle near{3, 6.5f, 1};
+  ASSERT_EQ(own->hitStroke(engine, selection, &near, 0), 1) << message();
+  EXPECT_EQ(text(), "[1:0,1:9$]") << "equally near: the later item";
+  const QeCircle far{100, 100, 1};
+  ASSERT_EQ(own->hitStroke(engine, selection, &far, 1), 1);
+  EXPECT_EQ(text(), "[1:0,1:9$]");
+  const QeCircle none{3, 6, 0};
+  EXPECT_EQ(own->hitStroke(engine, selection, &none, 0), 0);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+}
+
 std::vector<uint32_t> gSelectionFlags;
 
 TEST_F(InkEditTest, SelectionListenersFollowTheInk) {
