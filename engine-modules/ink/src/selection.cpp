@@ -423,6 +423,115 @@ int32_t selectRectangle(Context* context, void* o, const QeRectangle* rect, uint
   return result;
 }
 
+bool nearly(float a, float b) {
+  return std::fabs(a - b) <= std::fmax(std::fmax(std::fabs(a), std::fabs(b)) * 2.384185791015625e-7f, 1.1920928955078125e-7f);
+}
+bool nearlySame(const QeInkPoint& a, const QeInkPoint& b) { return nearly(a.x, b.x) && nearly(a.y, b.y); }
+
+// Inside the polygon (its boundary counts as inside).
+bool insidePolygon(Context* context, const QeInkPoint& p, const QeInkPoint* polygon, uint32_t n) {
+  return curves(context)->pointInPolygon(context, &p, polygon, n, nullptr) != 0;
+}
+
+int32_t selectPolygon(Context* context, void* o, const QeInkPoint* given, uint32_t count, uint32_t m) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  // Points nearly equal to the one before are dropped, and a last one nearly equal to the first.
+  QeInkPoint* poly = static_cast<QeInkPoint*>(services(context)->memory->allocateArray(context, sizeof(QeInkPoint), count));
+  if (!poly) return 0;
+  uint32_t n = 0;
+  for (uint32_t k = 0; k < count; ++k)
+    if (!n || !nearlySame(given[k], poly[n - 1])) poly[n++] = given[k];
+  if (n > 1 && nearlySame(poly[n - 1], poly[0])) --n;
+  float px0 = poly[0].x, py0 = poly[0].y, px1 = poly[0].x, py1 = poly[0].y;
+  for (uint32_t k = 1; k < n; ++k) {
+    px0 = std::fmin(px0, poly[k].x);
+    py0 = std::fmin(py0, poly[k].y);
+    px1 = std::fmax(px1, poly[k].x);
+    py1 = std::fmax(py1, poly[k].y);
+  }
+  IntervalList found;
+  initIntervals(&found);
+  QeInkPoint* buffer = nullptr;
+  uint32_t capacity = 0;
+  PointArray crossings = {nullptr, 0, 0};
+  bool ok = true;
+  const bool degenerate = !(px0 < px1) || !(py0 < py1);
+  for (uint32_t i = 0; ok && !degenerate && i < ink->itemCount; ++i) {
+    void* item = ink->items[i].item;
+    const uint32_t ns = itemMethods(item)->stroke.getSampleCount(context, item);
+    if (!ns) continue;
+    const QeInkPoint* p = pointsOf(context, item, ns, &buffer, &capacity);
+    if (!p) {
+      ok = false;
+      break;
+    }
+    float bx0 = p[0].x, by0 = p[0].y, bx1 = p[0].x, by1 = p[0].y;
+    for (uint32_t k = 1; k < ns; ++k) {
+      bx0 = std::fmin(bx0, p[k].x);
+      by0 = std::fmin(by0, p[k].y);
+      bx1 = std::fmax(bx1, p[k].x);
+      by1 = std::fmax(by1, p[k].y);
+    }
+    if (bx0 > px1 || by0 > py1 || bx1 < px0 || by1 < py0) continue;
+    if (ns == 4 && items(context)->getItemType(context, item) == QE_Glyph) {
+      bool any = false;
+      for (uint32_t k = 0; k < n && !any; ++k) any = insidePolygon(context, poly[k], p, 4);
+      if (any) {
+        ok = addWhole(context, ink, i, &found);
+        continue;
+      }
+    }
+    if (ns > 4) {
+      const QeInkPoint corners[5] = {{bx0, by0}, {bx1, by0}, {bx1, by1}, {bx0, by1}, {bx0, by0}};
+      bool meets = false;
+      for (int e = 0; e < 4 && !meets; ++e)
+        meets = curves(context)->segmentCrossesPolygon(context, &corners[e], &corners[e + 1], poly, n) != 0;
+      if (!meets && insidePolygon(context, corners[0], poly, n)) {
+        ok = addWhole(context, ink, i, &found);
+        continue;
+      }
+    }
+    bool inside = insidePolygon(context, p[0], poly, n);
+    uint32_t startK = 0;
+    float startT = 0;
+    for (uint32_t k = 1; ok && k < ns; ++k) {
+      const float dx = p[k].x - p[k - 1].x, dy = p[k].y - p[k - 1].y;
+      const bool alongX = std::fabs(dx) > std::fabs(dy);
+      const float d = alongX ? dx : dy;
+      if (std::fabs(d) * 8388608.0f < 1) continue;
+      if (!curves(context)->intersectSegmentWithPolygon(context, &p[k - 1], &p[k], poly, n, &crossings)) {
+        ok = false;
+        break;
+      }
+      for (uint32_t c = 0; ok && c < crossings.count; ++c) {
+        const QeInkPoint& at = crossings.points[c];
+        const QeInkPoint& next = c + 1 < crossings.count ? crossings.points[c + 1] : p[k];
+        const QeInkPoint mid = {(at.x + next.x) / 2, (at.y + next.y) / 2};
+        bool state = insidePolygon(context, mid, poly, n);
+        if (state == inside && c + 1 == crossings.count) state = insidePolygon(context, p[k], poly, n);
+        if (state == inside) continue;
+        const float t = ((alongX ? at.x : at.y) - (alongX ? p[k - 1].x : p[k - 1].y)) / d;
+        if (state) {
+          startK = t >= 1 ? k : k - 1;
+          startT = t >= 1 ? 0 : std::fmax(t, 0.0f);
+        } else {
+          ok = t >= 1 ? addPart(context, ink, i, startK, startT, k, 0, &found)
+                      : addPart(context, ink, i, startK, startT, k - 1, std::fmax(t, 0.0f), &found);
+        }
+        inside = state;
+      }
+    }
+    if (ok && inside) ok = addPart(context, ink, i, startK, startT, 0xFFFFFFFFu, 0, &found);
+  }
+  release(context, crossings.points);
+  release(context, buffer);
+  release(context, poly);
+  const int32_t result = ok ? applyIntervals(context, o, found.segments, found.count, m) : 0;
+  freeIntervals(context, &found);
+  return result;
+}
+
 // The item nearest to the circle's centre, within its radius; of equally near ones the later.
 int32_t hitStroke(Context* context, void* o, const QeCircle* circle, uint32_t m) {
   Selection* s = sel(o);
@@ -588,14 +697,14 @@ struct SelectionImpl {
   int32_t (*selectAll)(Context*, void*);
   int32_t (*selectNone)(Context*, void*);
   int32_t (*selectRectangle)(Context*, void*, const QeRectangle*, uint32_t);
-  void* selectPolygon;
+  int32_t (*selectPolygon)(Context*, void*, const QeInkPoint*, uint32_t, uint32_t);
   void* selectCircle;
   int32_t (*isEmpty)(Context*, void*);
   int32_t (*equals)(Context*, void*, void*);
   int32_t (*intersects)(Context*, void*, void*);
 };
 const SelectionImpl kSelection = {addChangeListener, removeChangeListener, combine, selectAll, selectNone, selectRectangle,
-                                  nullptr, nullptr, isEmpty, equals,    intersects};
+                                  selectPolygon, nullptr, isEmpty, equals,    intersects};
 
 const void* getInterface(Context*, int32_t id) {
   if (id == QE_ISelection) return &kSelection;
@@ -647,8 +756,20 @@ int32_t apiSelectRectangle(_qeReference* engine, _qeReference* target, const QeR
   }
   return s->selectRectangle(t.context, t.object, rectangle, static_cast<uint32_t>(modifier));
 }
-int32_t apiSelectPolygon(_qeReference* engine, _qeReference*, const QeInkPoint*, int32_t, int32_t) {
-  return notBuilt(engine);
+int32_t apiSelectPolygon(_qeReference* engine, _qeReference* target, const QeInkPoint* points, int32_t count,
+                         int32_t modifier) {
+  Target t;
+  const SelectionImpl* s = enterSelection(engine, target, t);
+  if (!s) return 0;
+  if (!points) {
+    report(t.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  if (count <= 0) {
+    report(t.context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  return s->selectPolygon(t.context, t.object, points, static_cast<uint32_t>(count), static_cast<uint32_t>(modifier));
 }
 int32_t apiSelectCircle(_qeReference* engine, _qeReference*, const QeCircle*, int32_t) { return notBuilt(engine); }
 int32_t apiSelectAll(_qeReference* engine, _qeReference* target) {

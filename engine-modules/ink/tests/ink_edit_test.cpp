@@ -593,6 +593,17 @@ TEST_F(InkEditTest, RectanglesAndHits) {
   EXPECT_EQ(selections->selectRectangle(engine, selection, nullptr, 0), 0);
   EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
 
+  const QeInkPoint lasso[5] = {{2.5f, -1}, {6.5f, -1}, {6.5f, 20}, {2.5f, 20}, {2.5f, -1}};
+  ASSERT_EQ(selections->selectPolygon(engine, selection, lasso, 5, 0), 1) << message();
+  EXPECT_EQ(text(), "[0:2.5,0:6.5]U[1:2.5,1:6.5]") << "cut where the strokes cross the lasso";
+  const QeInkPoint line[3] = {{1, 1}, {1, 5}, {1, 9}};
+  ASSERT_EQ(selections->selectPolygon(engine, selection, line, 3, 0), 1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1) << "no width selects nothing";
+  EXPECT_EQ(selections->selectPolygon(engine, selection, nullptr, 0, 0), 0);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER) << "the points are checked first";
+  EXPECT_EQ(selections->selectPolygon(engine, selection, lasso, 0, 0), 0);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+
   const QeCircle near{3, 6.5f, 1};
   ASSERT_EQ(own->hitStroke(engine, selection, &near, 0), 1) << message();
   EXPECT_EQ(text(), "[1:0,1:9$]") << "equally near: the later item";
