@@ -1,6 +1,7 @@
 // The ink selection: intervals of one ink, changed by interval, tag, stroke, text form or another selection and
 // combined with what it holds by a modifier; it stays inside what its ink lets be selected and follows the ink.
 #include <initializer_list>
+#include <utility>
 
 #include "api.h"
 #include "intervals.h"
@@ -566,6 +567,50 @@ int32_t hitStroke(Context* context, void* o, const QeCircle* circle, uint32_t m)
   return result;
 }
 
+// Whole items instead of parts: an item stays, whole, when at least the threshold's share of its length is
+// selected (0 keeps every item with a selected part, 1 only those selected from end to end).
+int32_t adjustToStrokeBoundaries(Context* context, void* o, float threshold) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  const IntervalsOps& ops = kIntervalsOps;
+  IntervalList kept, part;
+  initIntervals(&kept);
+  initIntervals(&part);
+  bool ok = true;
+  for (uint32_t i = 0; ok && s->intervals.count && i < ink->itemCount; ++i) {
+    QeInkItemRange whole = {0, 0xFFFFFFFFu, 0, 0, 1, 1};
+    InkSegment bounds;
+    if (!Ink_getItemInterval(context, ink, i, &whole, &bounds)) continue;
+    part.count = 0;
+    ok = pushInterval(context, &part, fromOf(bounds), toOf(bounds)) &&
+         intersectIntervals(context, &part, s->intervals.segments, s->intervals.count);
+    if (!ok || !part.count) continue;
+    bool keep;
+    if (part.count == 1 && fromOf(part.segments[0]) == fromOf(bounds) && toOf(part.segments[0]) == toOf(bounds))
+      keep = true;
+    else if (threshold == 0.0f)
+      keep = true;
+    else if (threshold == 1.0f)
+      keep = false;
+    else
+      keep = ops.getIntervalsLength(context, &bounds, 1, ink) * threshold <=
+             ops.getIntervalsLength(context, part.segments, part.count, ink);
+    if (keep) ok = addInterval(context, &kept, fromOf(bounds), toOf(bounds)) != 0;
+  }
+  IntervalList extent;
+  initIntervals(&extent);
+  ok = ok && extentOf(context, ink, &extent) && intersectIntervals(context, &kept, extent.segments, extent.count);
+  freeIntervals(context, &extent);
+  freeIntervals(context, &part);
+  if (ok && !intervalsEqual(kept.segments, kept.count, s->intervals.segments, s->intervals.count)) {
+    std::swap(s->intervals, kept);
+    s->changeFlags = kDataChanged;
+    notify(context, s);
+  }
+  freeIntervals(context, &kept);
+  return ok ? 1 : 0;
+}
+
 // ---- following the ink: after a change, the selection keeps only what can still be selected
 
 void open(Context*, void* o) { ++sel(o)->changeDepth; }
@@ -938,7 +983,15 @@ int32_t apiSelectIntervals(_qeReference* engine, _qeReference* target, _qeRefere
   }
   return m->selectIntervals(t.context, t.object, object, static_cast<uint32_t>(modifier));
 }
-int32_t apiNotBuiltThreshold(_qeReference* engine, _qeReference*, float) { return notBuilt(engine); }
+int32_t apiAdjustToStrokeBoundaries(_qeReference* engine, _qeReference* target, float threshold) {
+  Target t;
+  if (!enterOwn(engine, target, t)) return 0;
+  if (threshold < 0 || threshold > 1) {  // a threshold that is not a number passes
+    report(t.context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  return adjustToStrokeBoundaries(t.context, t.object, threshold);
+}
 int32_t apiNotBuiltTag(_qeReference* engine, _qeReference*, _qeReference*, const _qeString*, float) {
   return notBuilt(engine);
 }
@@ -969,7 +1022,7 @@ const QeISelectionApi kSelectionApi = {
 };
 const QeZOreSelectionApi kZOreSelectionApi = {
     apiGetInk,        apiParse,           apiSelectInterval,     apiSelectTag,   apiSelectStroke,
-    apiSelectIntervals, apiNotBuiltThreshold, apiNotBuiltTag,    apiHitStroke,   apiNotBuiltHitTag,
+    apiSelectIntervals, apiAdjustToStrokeBoundaries, apiNotBuiltTag,    apiHitStroke,   apiNotBuiltHitTag,
 };
 const QeClassRecord kSelectionClass = {instanceSize, &kMethods, &kConstructors, getInterface, nullptr, nullptr};
 

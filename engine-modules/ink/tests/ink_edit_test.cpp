@@ -604,6 +604,21 @@ TEST_F(InkEditTest, RectanglesAndHits) {
   EXPECT_EQ(selections->selectPolygon(engine, selection, lasso, 0, 0), 0);
   EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
 
+  // Whole strokes by the share of their length that is selected.
+  ASSERT_EQ(own->selectIntervals(engine, selection, segment("[0:0,0:5.4]U[1:0,1:3.6]"), 0), 1) << message();
+  ASSERT_EQ(own->adjustToStrokeBoundaries(engine, selection, 0.5f), 1) << message();
+  EXPECT_EQ(text(), "[0:0,0:9$]") << "60 % stays whole, 40 % goes";
+  ASSERT_EQ(own->selectIntervals(engine, selection, segment("[0:0,0:9["), 0), 1) << message();
+  ASSERT_EQ(own->adjustToStrokeBoundaries(engine, selection, 0.99f), 1);
+  EXPECT_EQ(text(), "[0:0,0:9$]");
+  ASSERT_EQ(own->selectIntervals(engine, selection, segment("[0:0,0:9["), 0), 1);
+  ASSERT_EQ(own->adjustToStrokeBoundaries(engine, selection, 1.0f), 1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1) << "missing one excluded sample";
+  EXPECT_EQ(own->adjustToStrokeBoundaries(engine, selection, 0.0f), 1);
+  EXPECT_EQ(own->adjustToStrokeBoundaries(engine, selection, -0.01f), 0);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(own->adjustToStrokeBoundaries(engine, selection, 1.01f), 0);
+
   const QeCircle near{3, 6.5f, 1};
   ASSERT_EQ(own->hitStroke(engine, selection, &near, 0), 1) << message();
   EXPECT_EQ(text(), "[1:0,1:9$]") << "equally near: the later item";
