@@ -533,6 +533,85 @@ int32_t selectPolygon(Context* context, void* o, const QeInkPoint* given, uint32
   return result;
 }
 
+int32_t selectCircle(Context* context, void* o, const QeCircle* circle, uint32_t m) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  const Circle c = {circle->cx, circle->cy, circle->r};
+  IntervalList found;
+  initIntervals(&found);
+  QeInkPoint* buffer = nullptr;
+  uint32_t capacity = 0;
+  bool ok = true;
+  const bool degenerate = !(c.r > 0);
+  const float h = static_cast<float>(static_cast<double>(c.r) * 1.4142135623730951 * 0.5);
+  auto in = [&](const QeInkPoint& p) { return curves(context)->pointInCircle(context, &p, &c) != 0; };
+  for (uint32_t i = 0; ok && !degenerate && i < ink->itemCount; ++i) {
+    void* item = ink->items[i].item;
+    const uint32_t n = itemMethods(item)->stroke.getSampleCount(context, item);
+    if (!n) continue;
+    const QeInkPoint* p = pointsOf(context, item, n, &buffer, &capacity);
+    if (!p) {
+      ok = false;
+      break;
+    }
+    float bx0 = p[0].x, by0 = p[0].y, bx1 = p[0].x, by1 = p[0].y;
+    for (uint32_t k = 1; k < n; ++k) {
+      bx0 = std::fmin(bx0, p[k].x);
+      by0 = std::fmin(by0, p[k].y);
+      bx1 = std::fmax(bx1, p[k].x);
+      by1 = std::fmax(by1, p[k].y);
+    }
+    if (bx0 > c.cx + c.r || by0 > c.cy + c.r || bx1 < c.cx - c.r || by1 < c.cy - c.r) continue;
+    if (bx0 >= c.cx - h && bx1 <= c.cx + h && by0 >= c.cy - h && by1 <= c.cy + h) {
+      ok = addWhole(context, ink, i, &found);
+      continue;
+    }
+    bool inside = in(p[0]);
+    if (n == 1) {
+      if (inside) ok = addWhole(context, ink, i, &found);
+      continue;
+    }
+    uint32_t startK = 0;
+    float startT = 0;
+    for (uint32_t k = 1; ok && k < n; ++k) {
+      const float dx = p[k].x - p[k - 1].x, dy = p[k].y - p[k - 1].y;
+      const bool alongX = std::fabs(dx) > std::fabs(dy);
+      const float d = alongX ? dx : dy;
+      if (std::fabs(d) * 8388608.0f < 1) continue;
+      QeInkPoint hits[2];
+      const int32_t count = curves(context)->intersectSegmentWithCircle(context, &p[k - 1], &p[k], &c, hits);
+      float ts[2];
+      for (int32_t j = 0; j < count; ++j) ts[j] = ((alongX ? hits[j].x : hits[j].y) - (alongX ? p[k - 1].x : p[k - 1].y)) / d;
+      if (count == 2 && ts[1] < ts[0]) {
+        std::swap(ts[0], ts[1]);
+        std::swap(hits[0], hits[1]);
+      }
+      for (int32_t j = 0; ok && j < count; ++j) {
+        const QeInkPoint& next = j + 1 < count ? hits[j + 1] : p[k];
+        const QeInkPoint mid = {(hits[j].x + next.x) / 2, (hits[j].y + next.y) / 2};
+        bool state = in(mid);
+        if (state == inside && j + 1 == count) state = in(p[k]);
+        if (state == inside) continue;
+        const float t = ts[j];
+        const uint32_t at = t >= 1 ? k : k - 1;
+        const float where = t >= 1 || t < 0 ? 0 : t;
+        if (state) {
+          startK = at;
+          startT = where;
+        } else {
+          ok = addPart(context, ink, i, startK, startT, at, where, &found);
+        }
+        inside = state;
+      }
+    }
+    if (ok && inside) ok = addPart(context, ink, i, startK, startT, 0xFFFFFFFFu, 0, &found);
+  }
+  release(context, buffer);
+  const int32_t result = ok ? applyIntervals(context, o, found.segments, found.count, m) : 0;
+  freeIntervals(context, &found);
+  return result;
+}
+
 // The item nearest to the circle's centre, within its radius; of equally near ones the later.
 int32_t hitStroke(Context* context, void* o, const QeCircle* circle, uint32_t m) {
   Selection* s = sel(o);
@@ -743,13 +822,13 @@ struct SelectionImpl {
   int32_t (*selectNone)(Context*, void*);
   int32_t (*selectRectangle)(Context*, void*, const QeRectangle*, uint32_t);
   int32_t (*selectPolygon)(Context*, void*, const QeInkPoint*, uint32_t, uint32_t);
-  void* selectCircle;
+  int32_t (*selectCircle)(Context*, void*, const QeCircle*, uint32_t);
   int32_t (*isEmpty)(Context*, void*);
   int32_t (*equals)(Context*, void*, void*);
   int32_t (*intersects)(Context*, void*, void*);
 };
 const SelectionImpl kSelection = {addChangeListener, removeChangeListener, combine, selectAll, selectNone, selectRectangle,
-                                  selectPolygon, nullptr, isEmpty, equals,    intersects};
+                                  selectPolygon, selectCircle, isEmpty, equals,    intersects};
 
 const void* getInterface(Context*, int32_t id) {
   if (id == QE_ISelection) return &kSelection;
@@ -816,7 +895,16 @@ int32_t apiSelectPolygon(_qeReference* engine, _qeReference* target, const QeInk
   }
   return s->selectPolygon(t.context, t.object, points, static_cast<uint32_t>(count), static_cast<uint32_t>(modifier));
 }
-int32_t apiSelectCircle(_qeReference* engine, _qeReference*, const QeCircle*, int32_t) { return notBuilt(engine); }
+int32_t apiSelectCircle(_qeReference* engine, _qeReference* target, const QeCircle* circle, int32_t modifier) {
+  Target t;
+  const SelectionImpl* s = enterSelection(engine, target, t);
+  if (!s) return 0;
+  if (!circle) {
+    report(t.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  return s->selectCircle(t.context, t.object, circle, static_cast<uint32_t>(modifier));
+}
 int32_t apiSelectAll(_qeReference* engine, _qeReference* target) {
   Target t;
   const SelectionImpl* s = enterSelection(engine, target, t);

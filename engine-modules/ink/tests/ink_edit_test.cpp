@@ -604,6 +604,12 @@ TEST_F(InkEditTest, RectanglesAndHits) {
   EXPECT_EQ(selections->selectPolygon(engine, selection, lasso, 0, 0), 0);
   EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
 
+  const QeCircle round{5, 10, 2.5f};
+  ASSERT_EQ(selections->selectCircle(engine, selection, &round, 0), 1) << message();
+  EXPECT_EQ(text(), "[0:3.88,0:6.12]U[1:3.88,1:6.12]") << "cut where the strokes cross the circle";
+  EXPECT_EQ(selections->selectCircle(engine, selection, nullptr, 0), 0);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+
   // Whole strokes by the share of their length that is selected.
   ASSERT_EQ(own->selectIntervals(engine, selection, segment("[0:0,0:5.4]U[1:0,1:3.6]"), 0), 1) << message();
   ASSERT_EQ(own->adjustToStrokeBoundaries(engine, selection, 0.5f), 1) << message();
