@@ -290,6 +290,13 @@ int32_t intersects(Context*, void* o, void* other) {
 
 // ---- shapes
 
+int32_t adjustToStrokeBoundaries(Context* context, void* o, float threshold);
+// In INTERSECTION mode a shape selects whole items: any item it touches (or, taking away, any it cut).
+int32_t wholeItemsAfterShape(Context* context, void* o, int32_t result, uint32_t m, bool applies) {
+  if (!result || sel(o)->geometricMode != 1 || !applies) return result;
+  return adjustToStrokeBoundaries(context, o, m == kSelectDifference ? 1.0f : 0.0f);
+}
+
 // The points of an item: its own array, or a copy in the buffer.
 const QeInkPoint* pointsOf(Context* context, const void* item, uint32_t n, QeInkPoint** buffer, uint32_t* capacity) {
   const StrokeImpl& st = itemMethods(item)->stroke;
@@ -421,7 +428,7 @@ int32_t selectRectangle(Context* context, void* o, const QeRectangle* rect, uint
   release(context, buffer);
   const int32_t result = ok ? applyIntervals(context, o, found.segments, found.count, m) : 0;
   freeIntervals(context, &found);
-  return result;
+  return wholeItemsAfterShape(context, o, result, m, m != kSelectSet);
 }
 
 bool nearly(float a, float b) {
@@ -530,7 +537,7 @@ int32_t selectPolygon(Context* context, void* o, const QeInkPoint* given, uint32
   release(context, poly);
   const int32_t result = ok ? applyIntervals(context, o, found.segments, found.count, m) : 0;
   freeIntervals(context, &found);
-  return result;
+  return wholeItemsAfterShape(context, o, result, m, true);
 }
 
 int32_t selectCircle(Context* context, void* o, const QeCircle* circle, uint32_t m) {
@@ -609,7 +616,7 @@ int32_t selectCircle(Context* context, void* o, const QeCircle* circle, uint32_t
   release(context, buffer);
   const int32_t result = ok ? applyIntervals(context, o, found.segments, found.count, m) : 0;
   freeIntervals(context, &found);
-  return result;
+  return wholeItemsAfterShape(context, o, result, m, true);
 }
 
 // The item nearest to the circle's centre, within its radius; of equally near ones the later.
@@ -835,6 +842,24 @@ const void* getInterface(Context*, int32_t id) {
   if (id == QE_ZOreChangeListener) return &kFollower;
   return nullptr;
 }
+// The geometric mode as a property of 4 bytes: 1 selects whole items by shapes, anything else exactly.
+constexpr int32_t kModeKey = QE_InkSelection << 16;
+int32_t readMode(Context*, void* holder, void* buffer) {
+  std::memcpy(buffer, &sel(holder)->geometricMode, 4);
+  return 1;
+}
+int32_t writeMode(Context*, void* holder, const void* buffer) {
+  if (buffer) std::memcpy(&sel(holder)->geometricMode, buffer, 4);
+  return 1;
+}
+const QePropertyDescriptor kMode = {kModeKey, 4, readMode, writeMode, 1};
+int32_t getProperty(Context*, void* object, int32_t key, const QePropertyDescriptor** descriptor, void** holder) {
+  if (key != kModeKey) return 0;
+  *descriptor = &kMode;
+  *holder = object;
+  return 1;
+}
+
 uint32_t instanceSize() { return sizeof(Selection); }
 const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
 
@@ -1112,6 +1137,6 @@ const QeZOreSelectionApi kZOreSelectionApi = {
     apiGetInk,        apiParse,           apiSelectInterval,     apiSelectTag,   apiSelectStroke,
     apiSelectIntervals, apiAdjustToStrokeBoundaries, apiNotBuiltTag,    apiHitStroke,   apiNotBuiltHitTag,
 };
-const QeClassRecord kSelectionClass = {instanceSize, &kMethods, &kConstructors, getInterface, nullptr, nullptr};
+const QeClassRecord kSelectionClass = {instanceSize, &kMethods, &kConstructors, getInterface, getProperty, nullptr};
 
 }  // namespace ink

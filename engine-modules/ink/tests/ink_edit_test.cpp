@@ -604,6 +604,17 @@ TEST_F(InkEditTest, RectanglesAndHits) {
   EXPECT_EQ(selections->selectPolygon(engine, selection, lasso, 0, 0), 0);
   EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
 
+  // In INTERSECTION mode shapes select whole strokes.
+  const int32_t key = QE_InkSelection << 16;
+  const uint32_t wholeMode = 1, exact = 0;
+  ASSERT_TRUE(qeSetProperty(engine, selection, key, &wholeMode, 4)) << message();
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &box, 0), 1);
+  EXPECT_EQ(text(), "[0:0,1:9$]");
+  ASSERT_EQ(selections->selectNone(engine, selection), 1);
+  ASSERT_EQ(selections->selectPolygon(engine, selection, lasso, 5, 1), 1);
+  EXPECT_EQ(text(), "[0:0,1:9$]");
+  ASSERT_TRUE(qeSetProperty(engine, selection, key, &exact, 4));
+
   const QeCircle round{5, 10, 2.5f};
   ASSERT_EQ(selections->selectCircle(engine, selection, &round, 0), 1) << message();
   EXPECT_EQ(text(), "[0:3.88,0:6.12]U[1:3.88,1:6.12]") << "cut where the strokes cross the circle";
