@@ -697,6 +697,117 @@ int32_t adjustToStrokeBoundaries(Context* context, void* o, float threshold) {
   return ok ? 1 : 0;
 }
 
+// The ids of the tags of a name that meet the intervals of an intervals object.
+bool tagsMeeting(Context* context, Ink* ink, const char* name, void* intervals, IdSet* out) {
+  const TagQuery query = {-1, name, intervals, 2, kCategoryAny};
+  return kRangeIndexOps.queryTags(context, ink->rangeIndex, &query, out) != 0;
+}
+float lengthOf(Context* context, Ink* ink, const InkSegment* segments, uint32_t count) {
+  return kIntervalsOps.getIntervalsLength(context, segments, count, ink);
+}
+
+// The selection becomes the tags of a name that it covers by at least the threshold's share of their length.
+int32_t adjustToTagBoundaries(Context* context, void* o, const char* name, float threshold) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  IdSet ids{};
+  if (!tagsMeeting(context, ink, name, o, &ids)) return 0;
+  IntervalList kept, part;
+  initIntervals(&kept);
+  initIntervals(&part);
+  bool ok = true;
+  for (uint32_t k = 0; ok && k < ids.count; ++k) {
+    const TagRecord* record = kRangeIndexOps.findTag(context, ink->rangeIndex, ids.ids[k]);
+    if (!record || !record->segment) continue;
+    const InkSegment* segments = nullptr;
+    uint32_t count = 0;
+    intervalsOf(context, record->segment, &segments, &count);
+    bool take = threshold == 0;
+    if (!take) {
+      part.count = 0;
+      ok = appendIntervals(context, &part, segments, count) &&
+           intersectIntervals(context, &part, s->intervals.segments, s->intervals.count);
+      take = ok && lengthOf(context, ink, part.segments, part.count) >= threshold * lengthOf(context, ink, segments, count);
+    }
+    if (ok && take) ok = addIntervals(context, &kept, segments, count) != 0;
+  }
+  freeIdSet(context, &ids);
+  freeIntervals(context, &part);
+  IntervalList extent;
+  initIntervals(&extent);
+  ok = ok && (!kept.count || (extentOf(context, ink, &extent) &&
+                              intersectIntervals(context, &kept, extent.segments, extent.count)));
+  freeIntervals(context, &extent);
+  if (ok) {
+    std::swap(s->intervals, kept);
+    ok = glyphRule(context, s);
+    if (ok && !intervalsEqual(kept.segments, kept.count, s->intervals.segments, s->intervals.count)) {
+      // An unknown name empties the selection too, and its listeners hear of it.
+      s->changeFlags = kDataChanged;
+      notify(context, s);
+    }
+  }
+  freeIntervals(context, &kept);
+  return ok ? 1 : 0;
+}
+
+int32_t selectCircle(Context* context, void* o, const QeCircle* circle, uint32_t m);
+
+// The tag of a name with the most length inside the circle; none: SET and INTERSECTION empty the selection.
+int32_t hitTag(Context* context, void* o, const char* name, const QeCircle* circle, int64_t* idOut, uint32_t m) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  if (idOut) *idOut = -1;
+  const QeInkSelectionModuleParameters block = {ink, nullptr};
+  void* probe = hold(context, services(context)->types->createObjectWithParams(context, QE_InkSelection, &block, sizeof block));
+  if (!probe) return 0;
+  if (!selectCircle(context, probe, circle, kSelectSet)) {
+    drop(context, probe);
+    return 0;
+  }
+  IdSet ids{};
+  bool ok = tagsMeeting(context, ink, name, probe, &ids);
+  IntervalList part;
+  initIntervals(&part);
+  int64_t best = -1;
+  float bestLength = 0;
+  for (uint32_t k = 0; ok && k < ids.count; ++k) {
+    const TagRecord* record = kRangeIndexOps.findTag(context, ink->rangeIndex, ids.ids[k]);
+    if (!record || !record->segment) continue;
+    const InkSegment* segments = nullptr;
+    uint32_t count = 0;
+    intervalsOf(context, record->segment, &segments, &count);
+    part.count = 0;
+    const float length = appendIntervals(context, &part, segments, count) &&
+                                 intersectIntervals(context, &part, sel(probe)->intervals.segments,
+                                                    sel(probe)->intervals.count)
+                             ? lengthOf(context, ink, part.segments, part.count)
+                             : -1.0f;
+    if (length > bestLength) {
+      bestLength = length;
+      best = ids.ids[k];
+    }
+  }
+  freeIdSet(context, &ids);
+  freeIntervals(context, &part);
+  drop(context, probe);
+  if (!ok) return 0;
+  if (best >= 0) {
+    if (idOut) *idOut = best;
+    const TagRecord* record = kRangeIndexOps.findTag(context, ink->rangeIndex, best);
+    const InkSegment* segments = nullptr;
+    uint32_t count = 0;
+    intervalsOf(context, record->segment, &segments, &count);
+    return applyIntervals(context, o, segments, count, m);
+  }
+  if ((m == kSelectSet || m == kSelectIntersection) && s->intervals.count) {
+    s->intervals.count = 0;
+    s->changeFlags = kDataChanged;
+    notify(context, s);
+  }
+  return 1;
+}
+
 // ---- following the ink: after a change, the selection keeps only what can still be selected
 
 void open(Context*, void* o) { ++sel(o)->changeDepth; }
@@ -868,10 +979,6 @@ const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
 const SelectionImpl* enterSelection(_qeReference* engine, _qeReference* reference, Target& t) {
   if (!enterInterface(engine, reference, QE_ISelection, t)) return nullptr;
   return static_cast<const SelectionImpl*>(t.impl);
-}
-int32_t notBuilt(_qeReference* engine) {
-  if (Context* c = entryContext(engine)) report(c, QE_INVALID_OPERATION);
-  return 0;
 }
 void* otherSelection(Context* c, _qeReference* reference, const void* self) {
   void* other = services(c)->references->resolveReference(c, reference);
@@ -1105,8 +1212,23 @@ int32_t apiAdjustToStrokeBoundaries(_qeReference* engine, _qeReference* target, 
   }
   return adjustToStrokeBoundaries(t.context, t.object, threshold);
 }
-int32_t apiNotBuiltTag(_qeReference* engine, _qeReference*, _qeReference*, const _qeString*, float) {
-  return notBuilt(engine);
+int32_t apiAdjustToTagBoundaries(_qeReference* engine, _qeReference* target, _qeReference* charset,
+                                 const _qeString* name, float threshold) {
+  Target t;
+  if (!enterOwn(engine, target, t)) return 0;
+  if (!name) {
+    report(t.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  if (threshold < 0 || threshold > 1) {
+    report(t.context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  char* imported = importText(t.context, charset, name);
+  if (!imported) return 0;
+  const int32_t result = adjustToTagBoundaries(t.context, t.object, imported, threshold);
+  release(t.context, imported);
+  return result;
 }
 int32_t apiHitStroke(_qeReference* engine, _qeReference* target, const QeCircle* circle, int32_t modifier) {
   Target t;
@@ -1121,9 +1243,23 @@ int32_t apiHitStroke(_qeReference* engine, _qeReference* target, const QeCircle*
   }
   return hitStroke(t.context, t.object, circle, static_cast<uint32_t>(modifier));
 }
-int32_t apiNotBuiltHitTag(_qeReference* engine, _qeReference*, _qeReference*, const _qeString*, const QeCircle*,
-                          int64_t*, int32_t) {
-  return notBuilt(engine);
+int32_t apiHitTag(_qeReference* engine, _qeReference* target, _qeReference* charset, const _qeString* name,
+                  const QeCircle* circle, int64_t* tagId, int32_t modifier) {
+  Target t;
+  if (!enterOwn(engine, target, t)) return 0;
+  if (!circle || circle->r <= 0) {
+    report(t.context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  if (!name) {
+    report(t.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  char* imported = importText(t.context, charset, name);
+  if (!imported) return 0;
+  const int32_t result = hitTag(t.context, t.object, imported, circle, tagId, static_cast<uint32_t>(modifier));
+  release(t.context, imported);
+  return result;
 }
 
 }  // namespace
@@ -1135,7 +1271,7 @@ const QeISelectionApi kSelectionApi = {
 };
 const QeZOreSelectionApi kZOreSelectionApi = {
     apiGetInk,        apiParse,           apiSelectInterval,     apiSelectTag,   apiSelectStroke,
-    apiSelectIntervals, apiAdjustToStrokeBoundaries, apiNotBuiltTag,    apiHitStroke,   apiNotBuiltHitTag,
+    apiSelectIntervals, apiAdjustToStrokeBoundaries, apiAdjustToTagBoundaries,    apiHitStroke,   apiHitTag,
 };
 const QeClassRecord kSelectionClass = {instanceSize, &kMethods, &kConstructors, getInterface, getProperty, nullptr};
 

@@ -636,6 +636,27 @@ TEST_F(InkEditTest, RectanglesAndHits) {
   EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
   EXPECT_EQ(own->adjustToStrokeBoundaries(engine, selection, 1.01f), 0);
 
+  // Tags: the one with more length in the circle; the selection fitted to the tags it covers.
+  addTag("word", segment("[0:0,0:4]"));
+  const int64_t tail = addTag("word", segment("[0:5,0:9$]"));
+  const _qeString word = inktest::text("word"), nothing = inktest::text("nothing");
+  int64_t hit = 0;
+  const QeCircle onTail{6, 12, 1.5f};
+  ASSERT_EQ(own->hitTag(engine, selection, nullptr, &word, &onTail, &hit, 0), 1) << message();
+  EXPECT_EQ(hit, tail);
+  EXPECT_EQ(text(), "[0:5,0:9$]");
+  ASSERT_EQ(own->hitTag(engine, selection, nullptr, &nothing, &onTail, &hit, 0), 1);
+  EXPECT_EQ(hit, -1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1) << "no tag hit with SET empties";
+  EXPECT_EQ(own->hitTag(engine, selection, nullptr, &word, nullptr, &hit, 0), 0);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  ASSERT_EQ(own->selectIntervals(engine, selection, segment("[0:0,0:3]"), 0), 1);
+  ASSERT_EQ(own->adjustToTagBoundaries(engine, selection, nullptr, &word, 0.5f), 1) << message();
+  EXPECT_EQ(text(), "[0:0,0:4]") << "three quarters of the head tag";
+
+  ASSERT_EQ(own->adjustToTagBoundaries(engine, selection, nullptr, &nothing, 0.5f), 1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1);
+
   const QeCircle near{3, 6.5f, 1};
   ASSERT_EQ(own->hitStroke(engine, selection, &near, 0), 1) << message();
   EXPECT_EQ(text(), "[1:0,1:9$]") << "equally near: the later item";
