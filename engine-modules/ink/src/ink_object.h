@@ -190,17 +190,18 @@ struct InkMethods {
   void* (*getMetadata)(Context*, Ink*);                                              // 45
   int32_t (*setMetadata)(Context*, Ink*, void* metadata);                            // 46
   int32_t (*setSelectionFilter)(Context*, Ink*, void* intervals);                    // 47
-  const void* word48;
+  int32_t (*groupByTransform)(Context*, Ink*, const InkSegment*, uint32_t, struct TransformGroups* out);  // 48
   int32_t (*containsStroke)(Context*, Ink*, void* item);                             // 49
   int32_t (*purgeRawStrokes)(Context*, Ink*, DroppedStrokes* dropped);               // 50
   int32_t (*notifyReset)(Context*, Ink*);                                            // 51
   int32_t (*notifyValue)(Context*, Ink*, int32_t value);                             // 52
   int32_t (*retainIntervals)(Context*, Ink*, void* intervals);                      // 53
-  const void* word54;
+  int32_t (*getItemsForIntervals)(Context*, Ink*, const InkSegment*, uint32_t, struct HeldItems* out);  // 54
   int32_t (*restoreIntervals)(Context*, Ink*, const InkSegment* segments, uint32_t count);  // 55
   int32_t (*replaceStroke)(Context*, Ink*, const InkSegment* segment, void* item);   // 56
   int32_t (*releaseRetained)(Context*, Ink*, void* intervals, DroppedStrokes* dropped);  // 57
-  const void* words58to59[2];
+  int32_t (*unreleaseRetained)(Context*, Ink*, void* intervals, const DroppedStrokes* pieces);  // 58
+  const void* word59;
   void* (*registerInkStrokeFormat)(Context*, Ink*, void* format);                    // 60
   const void* word61;
 };

@@ -1,4 +1,6 @@
 // Edits of an ink: chopping and joining its strokes, un-erasing, removing a raw stroke.
+#include <cmath>
+
 #include "ink_store_fixture.h"
 #include "intervals.h"
 #include "qe/alloc_walk.h"
@@ -711,6 +713,37 @@ TEST_F(InkEditTest, SelectionListenersFollowTheInk) {
   gSelectionFlags.clear();
   selections->selectNone(engine, selection);
   EXPECT_TRUE(gSelectionFlags.empty());
+}
+
+TEST_F(InkEditTest, IntervalQueries) {
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  const float moved[6] = {1, 0, 5, 0, 1, 0}, minusZero[6] = {1, -0.0f, 5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:9$]"), moved), 1);
+  ASSERT_EQ(inks->transform(engine, ink, segment("[2:0,2:9$]"), minusZero), 1);
+  ink::TransformGroups groups{};
+  ASSERT_EQ(methods()->groupByTransform(context, inkObject(), nullptr, 0, &groups), 1);
+  EXPECT_EQ(groups.count, 0u) << "nothing to group";
+  const auto* all = object<ink::Segment>(segment("[0:0,2:9$]"));
+  ASSERT_EQ(methods()->groupByTransform(context, inkObject(), all->ranges, all->count, &groups), 1) << message();
+  ASSERT_EQ(groups.count, 2u) << "the identity forms none; a zero's sign makes another group";
+  EXPECT_EQ(groups.groups[0].transform[2], 5);
+  EXPECT_FALSE(std::signbit(groups.groups[0].transform[1]));
+  EXPECT_TRUE(std::signbit(groups.groups[1].transform[1]));
+  for (uint32_t g = 0; g < groups.count; ++g) ink::freeIntervals(context, &groups.groups[g].intervals);
+  qeServices(context)->memory->freeMemory(context, groups.groups);
+
+  // A range that is a retained piece's key answers the piece's item.
+  _qeReference* middle = segment("[1:3,1:5]");
+  ASSERT_EQ(methods()->retainIntervals(context, inkObject(), object(middle)), 1);
+  ASSERT_NE(inkObject()->pieceTree, nullptr);
+  void* piece = inkObject()->pieceTree->item;
+  ink::HeldItems found{};
+  const auto* m = object<ink::Segment>(middle);
+  ASSERT_EQ(methods()->getItemsForIntervals(context, inkObject(), m->ranges, m->count, &found), 1) << message();
+  ASSERT_EQ(found.count, 1u);
+  EXPECT_EQ(found.items[0], piece);
+  for (uint32_t k = 0; k < found.count; ++k) qeServices(context)->holds->releaseObject(context, found.items[k]);
+  qeServices(context)->memory->freeMemory(context, found.items);
 }
 
 int gTransforms = 0;
