@@ -241,7 +241,7 @@ const InkMethods kMethods = {
     Ink_expandIntervals,
     Ink_mapCursorToOrigin,
     Ink_getOriginIntervals,
-    nullptr,
+    Ink_intersectByOrigin,
     Ink_getXUnitsPerInch,
     Ink_extractImpl,
     {},

@@ -183,7 +183,8 @@ struct InkMethods {
   InkPosition (*mapCursorToOrigin)(Context*, Ink*, InkPosition cursor);             // 37
   int32_t (*getOriginIntervals)(Context*, Ink*, const InkSegment*, uint32_t count, IntervalList* out,
                                 uint8_t* changed);                                   // 38
-  const void* word39;
+  int32_t (*intersectByOrigin)(Context*, Ink*, const InkSegment* a, uint32_t aCount, const InkSegment* b,
+                               uint32_t bCount, IntervalList* out);                  // 39
   int32_t (*getXUnitsPerInch)(Context*, Ink*, float* out);                           // 40
   void* (*extract)(Context*, Ink*, int32_t copyAll, int64_t tagId, uint8_t includeEmpty, uint8_t withoutHistory);  // 41
   const void* words42to44[3];

@@ -23,6 +23,41 @@ Piece* exactPiece(Ink* ink, uint64_t from, uint64_t to) {
 
 }  // namespace
 
+// The parts of intervals A that lie in, or were derived from, the origin of intervals B.
+int32_t Ink_intersectByOrigin(Context* context, Ink* ink, const InkSegment* a, uint32_t aCount, const InkSegment* b,
+                              uint32_t bCount, IntervalList* out) {
+  IntervalList origin, part;
+  initIntervals(&origin);
+  initIntervals(&part);
+  bool ok = Ink_getOriginIntervals(context, ink, b, bCount, &origin, nullptr) != 0;
+  StrokeSlices parts{};
+  ok = ok && appendStrokeSlices(context, a, aCount, &parts);
+  for (uint32_t k = 0; ok && k < parts.count; ++k) {
+    const StrokeSlice& slice = parts.slices[k];
+    InkSegment interval;
+    getStrokeSliceInterval(a, aCount, k, ink, &interval);
+    const uint32_t r = slice.stroke;
+    void* stroke = r < ink->rawStrokeCount ? ink->rawStrokes[r].stroke : nullptr;
+    const void* mapping = nullptr;
+    const uint32_t n = stroke ? itemMethods(stroke)->getMapping(context, stroke, &mapping) : 0;
+    if (!slice.partial && n) {
+      // A whole stroke made from other ink is taken whole when its origin meets B's.
+      if (intersectsIntervals(static_cast<const InkSegment*>(mapping), n, origin.segments, origin.count))
+        ok = addInterval(context, out, fromOf(interval), toOf(interval)) != 0;
+      continue;
+    }
+    if (!intersectsInterval(origin.segments, origin.count, fromOf(interval), toOf(interval))) continue;
+    part.count = 0;
+    ok = pushInterval(context, &part, fromOf(interval), toOf(interval)) &&
+         intersectIntervals(context, &part, origin.segments, origin.count) &&
+         addIntervals(context, out, part.segments, part.count);
+  }
+  release(context, parts.slices);
+  freeIntervals(context, &origin);
+  freeIntervals(context, &part);
+  return ok ? 1 : 0;
+}
+
 int32_t Ink_groupByTransform(Context* context, Ink* ink, const InkSegment* segments, uint32_t count,
                              TransformGroups* out) {
   StrokeSlices parts{};

@@ -151,6 +151,8 @@ struct HeldItems {
 };
 int32_t Ink_getItemsForIntervals(Context* context, Ink* ink, const InkSegment* segments, uint32_t count,
                                  HeldItems* out);
+int32_t Ink_intersectByOrigin(Context* context, Ink* ink, const InkSegment* a, uint32_t aCount, const InkSegment* b,
+                              uint32_t bCount, IntervalList* out);
 int32_t Ink_unreleaseRetainedImpl(Context* context, Ink* ink, void* intervals, const DroppedStrokes* pieces);
 int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const double* transform, int32_t tag);
 

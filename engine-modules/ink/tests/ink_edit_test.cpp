@@ -732,6 +732,18 @@ TEST_F(InkEditTest, IntervalQueries) {
   for (uint32_t g = 0; g < groups.count; ++g) ink::freeIntervals(context, &groups.groups[g].intervals);
   qeServices(context)->memory->freeMemory(context, groups.groups);
 
+  // Without origins, what of A lies in B.
+  ink::IntervalList out{};
+  const auto* a = object<ink::Segment>(segment("[0:0,0:9$]"));
+  const auto* b = object<ink::Segment>(segment("[0:3,0:5]"));
+  ASSERT_EQ(methods()->intersectByOrigin(context, inkObject(), nullptr, 0, b->ranges, b->count, &out), 1);
+  EXPECT_EQ(out.count, 0u) << "empty intervals add nothing";
+  ASSERT_EQ(methods()->intersectByOrigin(context, inkObject(), a->ranges, a->count, b->ranges, b->count, &out), 1);
+  char* inB = ink::formatIntervals(context, out.segments, out.count);
+  EXPECT_STREQ(inB, "[0:3,0:5]");
+  qeServices(context)->memory->freeMemory(context, inB);
+  ink::freeIntervals(context, &out);
+
   // A range that is a retained piece's key answers the piece's item.
   _qeReference* middle = segment("[1:3,1:5]");
   ASSERT_EQ(methods()->retainIntervals(context, inkObject(), object(middle)), 1);
