@@ -288,6 +288,71 @@ int32_t intersects(Context*, void* o, void* other) {
                              sel(other)->intervals.count);
 }
 
+// ---- by item type and by intersection
+
+int32_t selectType(Context* context, void* o, int32_t type, uint32_t m) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  if (type == QE_Ink) {
+    if (m == kSelectSet || m == kSelectUnion) return selectAll(context, o);
+    if (m == kSelectDifference && s->intervals.count) selectNone(context, o);
+    return 1;
+  }
+  if (m == kSelectIntersection || m == kSelectDifference) {
+    // The selected parts of the strokes of that type.
+    IntervalList typed;
+    initIntervals(&typed);
+    StrokeSlices parts{};
+    bool ok = appendStrokeSlices(context, s->intervals.segments, s->intervals.count, &parts) != 0;
+    for (uint32_t k = 0; ok && k < parts.count; ++k) {
+      const uint32_t r = parts.slices[k].stroke;
+      void* stroke = r < ink->rawStrokeCount ? ink->rawStrokes[r].stroke : nullptr;
+      if (!stroke || typeOf(context, stroke) != type) continue;
+      InkSegment interval;
+      getStrokeSliceInterval(s->intervals.segments, s->intervals.count, k, ink, &interval);
+      ok = addInterval(context, &typed, fromOf(interval), toOf(interval)) != 0;
+    }
+    release(context, parts.slices);
+    const int32_t result = ok ? applyIntervals(context, o, typed.segments, typed.count, m) : 0;
+    freeIntervals(context, &typed);
+    return result;
+  }
+  if (m == kSelectSet && s->intervals.count) selectNone(context, o);
+  for (uint32_t i = 0; i < ink->itemCount; ++i) {
+    void* item = ink->items[i].item;
+    void* source = itemMethods(item)->getSourceItem(context, item);
+    if (typeOf(context, source) == type && !selectStroke(context, o, item, kSelectUnion)) return 0;
+  }
+  return 1;
+}
+
+int32_t selectIntersectionOf(Context* context, void* o, void* a, void* b) {
+  Selection* s = sel(o);
+  const IntervalsMethods* ma = methodsOf<IntervalsMethods>(a);
+  const IntervalsMethods* mb = methodsOf<IntervalsMethods>(b);
+  if (ma->getInk(context, a) != s->ink || mb->getInk(context, b) != s->ink) {
+    report(context, QE_INVALID_OBJECT);
+    return 0;
+  }
+  const InkSegment *sa = nullptr, *sb = nullptr;
+  uint32_t ca = 0, cb = 0;
+  ma->getSegments(context, a, &sa, &ca);
+  mb->getSegments(context, b, &sb, &cb);
+  IntervalList both;
+  initIntervals(&both);
+  bool ok = cb < ca ? appendIntervals(context, &both, sb, cb) && intersectIntervals(context, &both, sa, ca)
+                    : appendIntervals(context, &both, sa, ca) && intersectIntervals(context, &both, sb, cb);
+  if (ok) {
+    std::swap(s->intervals, both);
+    ok = glyphRule(context, s);
+  }
+  freeIntervals(context, &both);
+  if (!ok) return 0;
+  s->changeFlags |= kDataChanged;
+  notify(context, s);
+  return 1;
+}
+
 // ---- shapes
 
 int32_t adjustToStrokeBoundaries(Context* context, void* o, float threshold);
@@ -920,6 +985,8 @@ struct SelectionMethods {
   int32_t (*selectStroke)(Context*, void*, void*, uint32_t);
   int32_t (*selectIntervals)(Context*, void*, void*, uint32_t);
   int32_t (*applyIntervals)(Context*, void*, const InkSegment*, uint32_t, uint32_t);
+  int32_t (*selectIntersectionOf)(Context*, void*, void*, void*);
+  int32_t (*selectType)(Context*, void*, int32_t, uint32_t);
 };
 const SelectionMethods kMethods = {
     {destroy, descriptorAt(kSelectionIndex), getInk, getSegments, toSegment, noInkReference, keepsInk, inkIsSet},
@@ -929,6 +996,8 @@ const SelectionMethods kMethods = {
     selectStroke,
     selectIntervals,
     applyIntervals,
+    selectIntersectionOf,
+    selectType,
 };
 
 // QE_ISelection as the selection implements it; listeners and shapes are not built and answer none.
