@@ -147,6 +147,27 @@ TEST_F(BandPartitionerTest, FewStrokesOrNoGapKeepTheBand) {
   EXPECT_EQ(m(q)->getBandAt(context, object(q), 0)->cooldown, 1u) << "counted to 100, tried again, rests again";
 }
 
+TEST_F(BandPartitionerTest, TheGapThresholdFollowsTheCountedHeights) {
+  // Strokes 10 high and 10 wide are counted: the threshold is 1.5 x 10, clamped to 15; a gap of 3 is too narrow.
+  for (int cluster = 0; cluster < 2; ++cluster)
+    for (int k = 0; k < 1300; ++k) addLine(k * 20.0f, cluster * 13.0f, k * 20.0f + 10, cluster * 13.0f + 10);
+  _qeReference* p = create();
+  ASSERT_EQ(m(p)->updateBands(context, object(p)), 1) << message();
+  EXPECT_EQ(m(p)->getBandCount(context, object(p)), 1u);
+  EXPECT_EQ(m(p)->getBandAt(context, object(p), 0)->cooldown, 1u);
+
+  // Upright strokes without width are not counted: the threshold stays 2 and the same gap splits the band.
+  _qeReference* upright = qeCreateObject(engine, QE_Ink);
+  owned.push_back(upright);
+  std::swap(ink, upright);
+  for (int cluster = 0; cluster < 2; ++cluster)
+    for (int k = 0; k < 1300; ++k) addLine(k * 20.0f, cluster * 13.0f, k * 20.0f, cluster * 13.0f + 10);
+  _qeReference* q = create();
+  std::swap(ink, upright);
+  ASSERT_EQ(m(q)->updateBands(context, object(q)), 1) << message();
+  EXPECT_EQ(m(q)->getBandCount(context, object(q)), 2u);
+}
+
 TEST_F(BandPartitionerTest, AStrokeOverTooManyRowsFailsTheUpdate) {
   addLine(0, 0, 1, 3.0e6f);
   _qeReference* p = create();

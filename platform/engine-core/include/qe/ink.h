@@ -738,7 +738,13 @@ typedef struct QeISelectionChangeListenerClient {
 } QeISelectionChangeListenerClient;
 
 /* QE_ZOreUpdateListener (3132). */
-typedef struct QeInkUpdateTagInfo QeInkUpdateTagInfo;
+/* One tag of an ink update: its id, the change (added, modified, removed) and the flags (bit 0 data changed,
+   bit 1 transform applied); 16 bytes. */
+typedef struct QeInkUpdateTagInfo {
+  int64_t tagId;
+  int32_t change;
+  uint32_t flags;
+} QeInkUpdateTagInfo;
 typedef struct QeZOreUpdateListenerClient {
   QeInkClientNotify slot0;
   QeInkClientNotify slot1;
