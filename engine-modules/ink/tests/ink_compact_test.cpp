@@ -101,6 +101,16 @@ TEST_F(InkCompactTest, AChoppedStrokeBecomesTwoRawStrokes) {
   EXPECT_TRUE(consistent(c));
 }
 
+TEST_F(InkCompactTest, ABoundInTheShortenedFirstStepKeepsItsPlace) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  addTag("inside", segment("[0:2.75,0:5]"));
+  ASSERT_EQ(inks->erase(engine, ink, segment("[0:0,0:2.5]")), 1) << message();
+  _qeReference* c = compact();
+  ASSERT_NE(c, nullptr) << message();
+  EXPECT_EQ(tagIn(c, 0), "[0:0.5,0:3]") << "halfway along the step from 2.5 to 3";
+  EXPECT_TRUE(consistent(c));
+}
+
 TEST_F(InkCompactTest, AllocationFailuresReleaseTheTarget) {
   if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
   ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
