@@ -1,0 +1,190 @@
+/* The gesture module `libVelinorGesture`: its enumerations, the stored fields of the recognizer settings
+ * object and the function tables that other modules and the kit reach through the engine. */
+#ifndef QE_GESTURE_H
+#define QE_GESTURE_H
+
+#include <stddef.h>
+
+#include "qe/module.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Stands for every value in context, intent, type and geometry arguments. */
+#define QE_GESTURE_ALL 0x7ffffffeu
+
+enum QeGestureGeometry {
+  QE_GESTURE_GEOMETRY_UNDEFINED = 0,
+  QE_GESTURE_GEOMETRY_LEFT = 1,
+  QE_GESTURE_GEOMETRY_RIGHT = 2,
+  QE_GESTURE_GEOMETRY_UP = 3,
+  QE_GESTURE_GEOMETRY_DOWN = 4,
+  QE_GESTURE_GEOMETRY_SLASH = 5,
+  QE_GESTURE_GEOMETRY_BACKSLASH = 6,
+  QE_GESTURE_GEOMETRY_DOWN_THEN_LEFT = 7,
+  QE_GESTURE_GEOMETRY_DOWN_THEN_RIGHT = 8,
+  QE_GESTURE_GEOMETRY_V_TO_RIGHT = 9,
+  QE_GESTURE_GEOMETRY_V_TO_LEFT = 10,
+  QE_GESTURE_GEOMETRY_CROSS = 11,
+  QE_GESTURE_GEOMETRY_SCRATCH = 12,
+  QE_GESTURE_GEOMETRY_ELLIPSE = 13,
+  QE_GESTURE_GEOMETRY_FREE_FORM = 14,
+  QE_GESTURE_GEOMETRY_PIGTAIL = 15,
+  QE_GESTURE_GEOMETRY_BOTTOM_ARC = 16,
+  QE_GESTURE_GEOMETRY_POINT = 17,
+  QE_GESTURE_GEOMETRY_ARROW = 18,
+  QE_GESTURE_GEOMETRY_LENGTH = 19,
+  QE_GESTURE_GEOMETRY_PERP = 20,
+  QE_GESTURE_GEOMETRY_ANGLE = 21,
+  QE_GESTURE_GEOMETRY_COUNT = 22
+};
+
+enum QeGestureType {
+  QE_GESTURE_TYPE_NONE = 0,
+  QE_GESTURE_TYPE_SCRATCH_OUT = 1,
+  QE_GESTURE_TYPE_STRIKE_THROUGH = 2,
+  QE_GESTURE_TYPE_DOUBLE_STRIKE_THROUGH = 3,
+  QE_GESTURE_TYPE_CROSS_OUT = 4,
+  QE_GESTURE_TYPE_PIGTAIL_OUT = 5,
+  QE_GESTURE_TYPE_ELLIPSE = 6,
+  QE_GESTURE_TYPE_FREE_FORM = 7,
+  QE_GESTURE_TYPE_UNDERLINE = 8,
+  QE_GESTURE_TYPE_DOUBLE_UNDERLINE = 9,
+  QE_GESTURE_TYPE_I_BEAM = 10,
+  QE_GESTURE_TYPE_V_INSERT = 11,
+  QE_GESTURE_TYPE_RETURN = 12,
+  QE_GESTURE_TYPE_ARC_JOIN = 13,
+  QE_GESTURE_TYPE_TAP = 14,
+  QE_GESTURE_TYPE_DOUBLE_TAP = 15,
+  QE_GESTURE_TYPE_LONG_PRESS = 16,
+  QE_GESTURE_TYPE_OVERWRITE_STROKES = 17,
+  QE_GESTURE_TYPE_INSERT_STROKES = 18,
+  QE_GESTURE_TYPE_PARALLEL = 19,
+  QE_GESTURE_TYPE_LENGTH = 20,
+  QE_GESTURE_TYPE_PERP = 21,
+  QE_GESTURE_TYPE_JUNCTION = 22,
+  QE_GESTURE_TYPE_ANGLE = 23,
+  QE_GESTURE_TYPE_COUNT = 24
+};
+
+enum QeGestureIntent {
+  QE_GESTURE_INTENT_ADD = 0,
+  QE_GESTURE_INTENT_ERASE = 1,
+  QE_GESTURE_INTENT_SELECT = 2,
+  QE_GESTURE_INTENT_INSERT = 3,
+  QE_GESTURE_INTENT_JOIN = 4,
+  QE_GESTURE_INTENT_DECORATE = 5,
+  QE_GESTURE_INTENT_TAP = 6,
+  QE_GESTURE_INTENT_COUNT = 7
+};
+
+/* Output classes of the gesture network; -1 where a record holds no class. */
+enum QeGestureNNClass {
+  QE_GESTURE_NN_CLASS_TYPE_ELLIPSE_GEOMETRY_ELLIPSE = 0,
+  QE_GESTURE_NN_CLASS_TYPE_I_BEAM_GEOMETRY_DOWN = 1,
+  QE_GESTURE_NN_CLASS_TYPE_I_BEAM_GEOMETRY_UP = 2,
+  QE_GESTURE_NN_CLASS_TYPE_NONE_GEOMETRY_UNDEFINED = 3,
+  QE_GESTURE_NN_CLASS_TYPE_SCRATCH_OUT_GEOMETRY_SCRATCH = 4,
+  QE_GESTURE_NN_CLASS_TYPE_STRIKE_THROUGH_GEOMETRY_RIGHT = 5,
+  QE_GESTURE_NN_CLASS_TYPE_UNDERLINE_GEOMETRY_RIGHT = 6,
+  QE_GESTURE_NN_CLASS_COUNT = 7
+};
+
+enum QeGestureContext {
+  QE_GESTURE_CONTEXT_INK = 0,
+  QE_GESTURE_CONTEXT_TEXT = 1,
+  QE_GESTURE_CONTEXT_SHAPE = 2,
+  QE_GESTURE_CONTEXT_MATH = 3,
+  QE_GESTURE_CONTEXT_MUSIC = 4,
+  QE_GESTURE_CONTEXT_DRAWING = 5,
+  QE_GESTURE_CONTEXT_COUNT = 6
+};
+
+enum QeGestureDeviceType {
+  QE_GESTURE_DEVICE_UNKNOWN = 0,
+  QE_GESTURE_DEVICE_MOUSE = 1,
+  QE_GESTURE_DEVICE_TOUCH_SCREEN = 2,
+  QE_GESTURE_DEVICE_GRAPHICS_TABLET = 3,
+  QE_GESTURE_DEVICE_DIGITAL_PEN = 4
+};
+
+enum QeGesturePointerType {
+  QE_GESTURE_POINTER_UNKNOWN = 0,
+  QE_GESTURE_POINTER_CURSOR = 1,
+  QE_GESTURE_POINTER_PEN = 2,
+  QE_GESTURE_POINTER_ERASER = 3,
+  QE_GESTURE_POINTER_TOUCH = 4
+};
+
+/* Kinds of content a selection candidate covers, named "TEXT" ... "MUSIC_ELEMENT". */
+enum QeGestureTargetKind {
+  QE_GESTURE_TARGET_TEXT = 0,
+  QE_GESTURE_TARGET_WORD = 1,
+  QE_GESTURE_TARGET_CHAR = 2,
+  QE_GESTURE_TARGET_SHAPE = 3,
+  QE_GESTURE_TARGET_PRIMITIVE = 4,
+  QE_GESTURE_TARGET_MATH_SYMBOL = 5,
+  QE_GESTURE_TARGET_MATH_NODE = 6,
+  QE_GESTURE_TARGET_MUSIC_ELEMENT = 7,
+  QE_GESTURE_TARGET_KIND_COUNT = 8
+};
+
+/* ---- Recognizer settings object (QE_GestureType3304) -------------------------------------------- */
+
+#define QE_GESTURE_SETTINGS_VERSION 261
+#define QE_GESTURE_ANALYSIS_PARAMETER_COUNT 54
+
+/* Analysis parameters 34 to 53 are floats; the fields keep the order of the stored form. */
+typedef struct QeGestureSettingsFields {
+  uint8_t intentEnabled[QE_GESTURE_CONTEXT_COUNT][QE_GESTURE_INTENT_COUNT];
+  uint8_t typeEnabled[QE_GESTURE_CONTEXT_COUNT][QE_GESTURE_TYPE_COUNT];
+  float detectionSensitivity[QE_GESTURE_GEOMETRY_COUNT];
+  int32_t gestureDecisionDelay;
+  int32_t gestureFastDecisionDelay;
+  int32_t overwriteAndInsertGestureDecisionDelay;
+  int32_t tapGestureDecisionDelay;
+  int32_t eraseGestureDecisionDelay;
+  int32_t eraseGestureDelay;
+  int32_t tapContextGestureDelay;
+  int32_t tapGestureDelay;
+  int32_t longPressGestureDelay;
+  float tapSpacing;
+  float tapRadius;
+  uint8_t tapWithoutContext;
+  uint8_t doubleTapWithoutContext;
+  uint8_t longPressWithoutContext;
+  uint8_t option112;
+  uint8_t unselectedShapes;
+  uint8_t option116;
+  uint8_t option120;
+  uint8_t tapOnWord;
+  float undefinedGeometryScore;
+  float option107;
+  int32_t addStrokesCooldownGestureDecisionDelay;
+  int32_t option115;
+  float analysisParameter[QE_GESTURE_ANALYSIS_PARAMETER_COUNT];
+} QeGestureSettingsFields;
+
+typedef struct QeGestureSettings {
+  QeObjectHeader header;
+  QeGestureSettingsFields fields;
+} QeGestureSettings;
+
+/* Function table of type 3304. */
+typedef struct QeGestureSettingsFunctions {
+  void (*reset)(QeModuleContext* context, QeGestureSettings* settings);
+  void (*copy)(QeModuleContext* context, QeGestureSettings* destination, const QeGestureSettings* source);
+  /* Rows of one context, or of all with QE_GESTURE_ALL; either output may be null. Answers 0 for an
+   * unknown context. */
+  int32_t (*defaultRules)(QeModuleContext* context, uint32_t gestureContext,
+                          uint8_t enabledIntents[][QE_GESTURE_INTENT_COUNT],
+                          uint8_t fixedIntents[][QE_GESTURE_INTENT_COUNT],
+                          uint8_t enabledTypes[][QE_GESTURE_TYPE_COUNT], uint8_t fixedTypes[][QE_GESTURE_TYPE_COUNT]);
+} QeGestureSettingsFunctions;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
