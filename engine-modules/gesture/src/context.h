@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "qe/gesture.h"
 #include "qe/module.h"

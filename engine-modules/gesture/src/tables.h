@@ -7,6 +7,10 @@ namespace gesture {
 
 extern const QeClassRecord kSettingsClass;
 extern const QeGestureSettingsFunctions kSettingsFunctions;
+extern const QeClassRecord kRecognizerClass;
+extern const QeIGestureRecognizerPriv kRecognizerApi;
+extern const QeGestureListenerInvokers kGestureListenerInvokers;
+extern const QeSamplerListenerInvokers kSamplerListenerInvokers;
 struct EnumNames;  // names.h
 extern const EnumNames kEnumNames;
 
@@ -21,6 +25,7 @@ extern const PendingTable kPendingFunctions;
 constexpr int kDescriptorCount = 48;
 extern const QeTypeDescriptor kDescriptors[kDescriptorCount];
 enum DescriptorIndex : int {
+  kRecognizerIndex = 1,
   kSettingsIndex = 4,
 };
 constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }

@@ -183,6 +183,112 @@ typedef struct QeGestureSettingsFunctions {
                           uint8_t enabledTypes[][QE_GESTURE_TYPE_COUNT], uint8_t fixedTypes[][QE_GESTURE_TYPE_COUNT]);
 } QeGestureSettingsFunctions;
 
+
+/* ---- Client listeners: tables a client registers on a user object ------------------------------ */
+
+/* QE_IGestureListener (3325). onResults answers the index of the chosen result. */
+typedef struct QeIGestureListenerClient {
+  void (*added)(void* user, _qeReference* self, _qeReference* recognizer);
+  void (*removed)(void* user, _qeReference* self, _qeReference* recognizer);
+  int32_t (*onResults)(void* user, _qeReference* self, _qeReference* results);
+  void (*onConfigured)(void* user, _qeReference* self, _qeReference* configuration);
+  void (*onError)(void* user, _qeReference* self, int32_t code);
+} QeIGestureListenerClient;
+
+/* QE_ZOreSamplerListener (3321). */
+typedef struct QeZOreSamplerListenerClient {
+  void (*added)(void* user, _qeReference* self, _qeReference* sampler);
+  void (*removed)(void* user, _qeReference* self, _qeReference* sampler);
+  void (*onSampleAdded)(void* user, _qeReference* self, int32_t first, int32_t second);
+  void (*onStrokeDone)(void* user, _qeReference* self, int32_t strokeIndex);
+  void (*onStrokeDetached)(void* user, _qeReference* self, int32_t strokeIndex);
+} QeZOreSamplerListenerClient;
+
+/* Invoker tables: how module code calls a listener object. The engine's error is the same after a
+ * call as before it; onResults answers -1 when the client was not called. */
+typedef struct QeGestureListenerInvokers {
+  void (*added)(QeModuleContext* context, void* listener, void* recognizer);
+  void (*removed)(QeModuleContext* context, void* listener, void* recognizer);
+  int32_t (*onResults)(QeModuleContext* context, void* listener, void* recognizer, void* results);
+  void (*onConfigured)(QeModuleContext* context, void* listener, void* recognizer, void* configuration);
+  void (*onError)(QeModuleContext* context, void* listener, void* recognizer, int32_t code);
+} QeGestureListenerInvokers;
+
+typedef struct QeSamplerListenerInvokers {
+  void (*added)(QeModuleContext* context, void* listener, void* sampler);
+  void (*removed)(QeModuleContext* context, void* listener, void* sampler);
+  void (*onSampleAdded)(QeModuleContext* context, void* listener, int32_t first, int32_t second);
+  void (*onStrokeDone)(QeModuleContext* context, void* listener, int32_t strokeIndex);
+  void (*onStrokeDetached)(QeModuleContext* context, void* listener, int32_t strokeIndex);
+} QeSamplerListenerInvokers;
+
+/* ---- Gesture recognizer (QE_GestureRecognizer 3301) ---------------------------------------------- */
+
+/* QE_IGestureRecognizerPriv (3322). Failure values: 0, -1 for tri-state queries and counts, -1.0 for
+ * the sensitivity, null for the extent. Debug entries fail with INVALID_STATE until debug info is on. */
+typedef struct QeIGestureRecognizerPriv {
+  int32_t (*setHandler)(_qeReference* engine, _qeReference* recognizer, _qeReference* handler);
+  int32_t (*setDetectionSensitivity)(_qeReference* engine, _qeReference* recognizer, uint32_t geometry, float value);
+  float (*getDetectionSensitivity)(_qeReference* engine, _qeReference* recognizer, uint32_t geometry);
+  int32_t (*enableIntent)(_qeReference* engine, _qeReference* recognizer, uint32_t intent, uint32_t gestureContext);
+  int32_t (*disableIntent)(_qeReference* engine, _qeReference* recognizer, uint32_t intent, uint32_t gestureContext);
+  int32_t (*isIntentEnabled)(_qeReference* engine, _qeReference* recognizer, uint32_t intent,
+                             uint32_t gestureContext);
+  int32_t (*enableType)(_qeReference* engine, _qeReference* recognizer, uint32_t type, uint32_t gestureContext);
+  int32_t (*disableType)(_qeReference* engine, _qeReference* recognizer, uint32_t type, uint32_t gestureContext);
+  int32_t (*isTypeEnabled)(_qeReference* engine, _qeReference* recognizer, uint32_t type, uint32_t gestureContext);
+  _qeReference* (*getConfigurationManager)(_qeReference* engine, _qeReference* recognizer);
+  int32_t (*setConfigurationManager)(_qeReference* engine, _qeReference* recognizer, _qeReference* manager);
+  int32_t (*timeOut)(_qeReference* engine, _qeReference* recognizer);
+  int32_t (*sync)(_qeReference* engine, _qeReference* recognizer);
+  int32_t (*enableDebugInfo)(_qeReference* engine, _qeReference* recognizer);
+  /* Point counts; with a buffer the points are copied (two floats each). */
+  int32_t (*getDebugInfo_convexHull)(_qeReference* engine, _qeReference* recognizer, float* points);
+  int32_t (*getDebugInfo_concaveHull)(_qeReference* engine, _qeReference* recognizer, float* points);
+  int32_t (*getDebugInfo_polyline)(_qeReference* engine, _qeReference* recognizer, float* points);
+  /* xmin, ymin, xmax, ymax into the rectangle; answers it. */
+  float* (*getDebugInfo_extent)(_qeReference* engine, _qeReference* recognizer, float* rectangle);
+  int32_t (*getDebugInfo_zigzagHullsCount)(_qeReference* engine, _qeReference* recognizer);
+  int32_t (*getDebugInfo_zigzagHull)(_qeReference* engine, _qeReference* recognizer, int32_t index, float* points);
+} QeIGestureRecognizerPriv;
+
+/* Engine properties of a recognizer: (QE_GestureRecognizer << 16) | n. */
+#define QE_GESTURE_PROPERTY(n) ((int32_t)((3301u << 16) | (uint32_t)(n)))
+enum QeGestureRecognizerProperty {
+  QE_GESTURE_PROPERTY_DECISION_DELAY = QE_GESTURE_PROPERTY(0),
+  QE_GESTURE_PROPERTY_ERASE_GESTURE_DELAY = QE_GESTURE_PROPERTY(100),
+  QE_GESTURE_PROPERTY_TAP_GESTURE_DELAY = QE_GESTURE_PROPERTY(101),
+  QE_GESTURE_PROPERTY_LONG_PRESS_GESTURE_DELAY = QE_GESTURE_PROPERTY(102),
+  QE_GESTURE_PROPERTY_TAP_SPACING = QE_GESTURE_PROPERTY(103),
+  QE_GESTURE_PROPERTY_TAP_RADIUS = QE_GESTURE_PROPERTY(104),
+  QE_GESTURE_PROPERTY_TAP_WITHOUT_CONTEXT = QE_GESTURE_PROPERTY(105),
+  QE_GESTURE_PROPERTY_UNDEFINED_GEOMETRY_SCORE = QE_GESTURE_PROPERTY(106),
+  QE_GESTURE_PROPERTY_OPTION_107 = QE_GESTURE_PROPERTY(107),
+  QE_GESTURE_PROPERTY_ADD_STROKES_COOLDOWN_DECISION_DELAY = QE_GESTURE_PROPERTY(108),
+  QE_GESTURE_PROPERTY_OVERWRITE_AND_INSERT_DECISION_DELAY = QE_GESTURE_PROPERTY(109),
+  QE_GESTURE_PROPERTY_TAP_DECISION_DELAY = QE_GESTURE_PROPERTY(110),
+  QE_GESTURE_PROPERTY_ERASE_DECISION_DELAY = QE_GESTURE_PROPERTY(111),
+  QE_GESTURE_PROPERTY_OPTION_112 = QE_GESTURE_PROPERTY(112),
+  QE_GESTURE_PROPERTY_UNSELECTED_SHAPES = QE_GESTURE_PROPERTY(113),
+  QE_GESTURE_PROPERTY_DOUBLE_TAP_WITHOUT_CONTEXT = QE_GESTURE_PROPERTY(114),
+  QE_GESTURE_PROPERTY_OPTION_115 = QE_GESTURE_PROPERTY(115),
+  QE_GESTURE_PROPERTY_OPTION_116 = QE_GESTURE_PROPERTY(116),
+  QE_GESTURE_PROPERTY_FAST_DECISION_DELAY = QE_GESTURE_PROPERTY(117),
+  QE_GESTURE_PROPERTY_LONG_PRESS_WITHOUT_CONTEXT = QE_GESTURE_PROPERTY(118),
+  QE_GESTURE_PROPERTY_TAP_ON_WORD = QE_GESTURE_PROPERTY(119),
+  QE_GESTURE_PROPERTY_OPTION_120 = QE_GESTURE_PROPERTY(120),
+  QE_GESTURE_PROPERTY_TAP_CONTEXT_GESTURE_DELAY = QE_GESTURE_PROPERTY(121)
+};
+
+/* The delay that makes a recognizer decide only when timed out. */
+#define QE_GESTURE_DECIDE_ON_TIME_OUT (-1337)
+
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeIGestureListenerClient) == 20, "gesture listener is 5 words on the device");
+QE_STATIC_ASSERT(sizeof(QeZOreSamplerListenerClient) == 20, "sampler listener is 5 words on the device");
+QE_STATIC_ASSERT(sizeof(QeIGestureRecognizerPriv) == 80, "recognizer API is 20 words on the device");
+#endif
+
 #ifdef __cplusplus
 }
 #endif
