@@ -391,9 +391,11 @@ int32_t findProperty(Context*, void* object, int32_t key, const QePropertyDescri
 
 void* getSampler(Context*, Recognizer* r) { return r->sampler; }
 
-int32_t deliverResults(Context* context, Recognizer* r, void* results, int32_t resultCount) {
+int32_t deliverResults(Context* context, Recognizer* r, void* results) {
+  const auto* lists = static_cast<const QeGestureResultsFunctions*>(functionTable(context, QE_GestureResults));
+  const int32_t resultCount = results ? static_cast<int32_t>(lists->entryCount(context, results)) : 0;
   Locked lock(context, r->handlerLock);
-  if (!r->handler || !results || resultCount <= 0 || !r->handlerTable->onResults) return -1;
+  if (!r->handler || resultCount <= 0 || !r->handlerTable->onResults) return -1;
   const int32_t index = r->handlerTable->onResults(context, r->handler, r, results);
   return index >= 0 && index < resultCount ? index : -1;
 }

@@ -55,8 +55,8 @@ extern const RecognizerInternal kRecognizerInternal;
 struct RecognizerMethods {
   QeMethodTableHeader header;
   void* (*getSampler)(Context* context, Recognizer* recognizer);
-  // Hands a results object to the client's handler: the chosen index, or -1.
-  int32_t (*deliverResults)(Context* context, Recognizer* recognizer, void* results, int32_t resultCount);
+  // Hands a result list to the client's handler: the chosen index, or -1.
+  int32_t (*deliverResults)(Context* context, Recognizer* recognizer, void* results);
   int32_t (*getDecisionDelay)(Context* context, Recognizer* recognizer);
   void (*resetSettings)(Context* context, Recognizer* recognizer);
 };

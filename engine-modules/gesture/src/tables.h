@@ -11,6 +11,11 @@ extern const QeClassRecord kRecognizerClass;
 extern const QeIGestureRecognizerPriv kRecognizerApi;
 extern const QeGestureListenerInvokers kGestureListenerInvokers;
 extern const QeSamplerListenerInvokers kSamplerListenerInvokers;
+extern const QeClassRecord kResultsClass, kResultClass;
+extern const QeGestureResultsFunctions kResultsFunctions;
+extern const QeGestureResultFunctions kResultFunctions;
+extern const QeIGestureResultsPriv kResultsApi;
+extern const QeIGestureResultPriv kResultApi;
 struct EnumNames;  // names.h
 extern const EnumNames kEnumNames;
 
@@ -26,6 +31,8 @@ constexpr int kDescriptorCount = 48;
 extern const QeTypeDescriptor kDescriptors[kDescriptorCount];
 enum DescriptorIndex : int {
   kRecognizerIndex = 1,
+  kResultsIndex = 2,
+  kResultIndex = 3,
   kSettingsIndex = 4,
 };
 constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }

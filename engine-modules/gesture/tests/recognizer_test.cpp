@@ -288,20 +288,30 @@ TEST_F(RecognizerTest, HandlerIsAddedReplacedAndRemoved) {
 
 TEST_F(RecognizerTest, DeliveringResultsAsksTheHandlerAndKeepsTheCallersError) {
   gesture::Recognizer* r = self();
-  _qeReference* resultsReference = qeCreateObject(engine, QE_GestureType3304);  // any engine object
+  _qeReference* resultsReference = qeCreateObject(engine, QE_GestureResults);
   void* results = object(resultsReference);
-  EXPECT_EQ(gesture::recognizerMethods(r)->deliverResults(context, r, results, 2), -1);  // no handler
+  _qeReference* emptyReference = qeCreateObject(engine, QE_GestureResults);
+  void* empty = object(emptyReference);
+  const auto* lists = functions<QeGestureResultsFunctions>(QE_GestureResults);
+  const float pair[2] = {0.5f, 0.0f};
+  QeGestureResultInput in{};
+  in.geometryPair = pair;
+  in.selectionScore = 1.0f;
+  in.nnClass = -1;
+  ASSERT_NE(lists->addEntry(context, results, &in), nullptr);
+  ASSERT_NE(lists->addEntry(context, results, &in), nullptr);
+  EXPECT_EQ(gesture::recognizerMethods(r)->deliverResults(context, r, results), -1);  // no handler
   Handler* h = makeHandler();
   ASSERT_EQ(api->setHandler(engine, recognizer, h->userObject), 1);
-  EXPECT_EQ(gesture::recognizerMethods(r)->deliverResults(context, r, results, 0), -1);
+  EXPECT_EQ(gesture::recognizerMethods(r)->deliverResults(context, r, empty), -1);
   EXPECT_EQ(h->calls.size(), 1u);  // only "added"
   h->answer = 1;
   h->errorLeft = QE_INVALID_STATE;
   qeSetError(engine, QE_LIMIT_EXCEEDED);
-  EXPECT_EQ(gesture::recognizerMethods(r)->deliverResults(context, r, results, 2), 1);
+  EXPECT_EQ(gesture::recognizerMethods(r)->deliverResults(context, r, results), 1);
   EXPECT_EQ(error(), QE_LIMIT_EXCEEDED);
   h->answer = 2;
-  EXPECT_EQ(gesture::recognizerMethods(r)->deliverResults(context, r, results, 2), -1);
+  EXPECT_EQ(gesture::recognizerMethods(r)->deliverResults(context, r, results), -1);
   EXPECT_EQ(h->calls, (std::vector<std::string>{"added", "onResults", "onResults"}));
   // Temporary references are released after each call.
   uint32_t holds = qeServices(context)->holds->getHoldCount(context, results);
@@ -310,9 +320,10 @@ TEST_F(RecognizerTest, DeliveringResultsAsksTheHandlerAndKeepsTheCallersError) {
   const QeIGestureListenerClient noResults = {hAdded, hRemoved, nullptr, nullptr, nullptr};
   Handler* other = makeHandler(&noResults);
   ASSERT_EQ(api->setHandler(engine, recognizer, other->userObject), 1);
-  EXPECT_EQ(gesture::recognizerMethods(r)->deliverResults(context, r, results, 2), -1);
+  EXPECT_EQ(gesture::recognizerMethods(r)->deliverResults(context, r, results), -1);
   EXPECT_EQ(other->calls, (std::vector<std::string>{"added"}));
   qeReleaseObject(engine, resultsReference);
+  qeReleaseObject(engine, emptyReference);
 }
 
 // ---- attachments, task, debug information

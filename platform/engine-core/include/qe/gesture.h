@@ -289,6 +289,119 @@ QE_STATIC_ASSERT(sizeof(QeZOreSamplerListenerClient) == 20, "sampler listener is
 QE_STATIC_ASSERT(sizeof(QeIGestureRecognizerPriv) == 80, "recognizer API is 20 words on the device");
 #endif
 
+/* ---- Gesture results (QE_GestureResults 3302, QE_GestureResult 3303) ------------------------------ */
+
+typedef struct QeGestureScorePair {
+  float raw;
+  float share;
+} QeGestureScorePair;
+
+/* One candidate of a result list. The list holds one reference to each selection and owns the id. */
+typedef struct QeGestureResultEntry {
+  int64_t deviceId;
+  int64_t pointerId;
+  int32_t intent;
+  int32_t type;
+  int32_t geometry;
+  int32_t nnClass; /* -1: none */
+  QeGestureScorePair geometryScore; /* raw score and its companion value */
+  float nnScore;
+  QeGestureScorePair selectionScore;
+  QeGestureScorePair combinedScore; /* the share is the candidate's score */
+  void* selection;
+  void* beforeSelection;
+  void* afterSelection;
+  float length;
+  float hotSpotX;
+  float hotSpotY;
+  int32_t firstStroke;
+  int32_t strokeCount;
+  char* activeAreaId;
+} QeGestureResultEntry;
+
+typedef struct QeGesturePointArray {
+  float* points; /* two floats a point */
+  uint32_t count;
+  uint32_t capacity;
+} QeGesturePointArray;
+
+/* What a task gives for one new candidate; shares start at 0. */
+typedef struct QeGestureResultInput {
+  int64_t deviceId;
+  int64_t pointerId;
+  int32_t intent;
+  int32_t type;
+  int32_t geometry;
+  int32_t nnClass;
+  const float* geometryPair; /* two floats or null */
+  float nnScore;
+  float selectionScore;
+  float length;
+  void* selection;
+  void* beforeSelection;
+  void* afterSelection;
+  int32_t firstStroke;
+  int32_t strokeCount;
+  const float* hotSpot; /* two floats or null */
+  const char* activeAreaId;
+} QeGestureResultInput;
+
+/* Function table of type 3302, the tasks' operations on a list. */
+typedef struct QeGestureResultsFunctions {
+  void (*clearEntries)(QeModuleContext* context, void* results);
+  QeGestureResultEntry* (*addEntry)(QeModuleContext* context, void* results, const QeGestureResultInput* input);
+  uint32_t (*entryCount)(QeModuleContext* context, void* results);
+  QeGestureResultEntry* (*entryAt)(QeModuleContext* context, void* results, uint32_t index);
+  QeGesturePointArray* (*hullPoints)(QeModuleContext* context, void* results);
+  int32_t (*setHullPoints)(QeModuleContext* context, void* results, const float* points, uint32_t count);
+  /* Shares from the sums of the list's scores, then best combined share first. */
+  void (*normalize)(QeModuleContext* context, void* results);
+  void (*setBestNNClass)(QeModuleContext* context, void* results, int32_t nnClass, float score);
+} QeGestureResultsFunctions;
+
+/* Function table of type 3303: a copy of an entry (null resets the result). */
+typedef struct QeGestureResultFunctions {
+  int32_t (*assignEntry)(QeModuleContext* context, void* result, const QeGestureResultEntry* entry);
+} QeGestureResultFunctions;
+
+/* QE_IGestureResultsPriv (3323). */
+typedef struct QeIGestureResultsPriv {
+  int32_t (*getCount)(_qeReference* engine, _qeReference* results);
+  _qeReference* (*getAt)(_qeReference* engine, _qeReference* results, int32_t index);
+  int32_t (*getBestNNClass)(_qeReference* engine, _qeReference* results);
+  float (*getBestNNScore)(_qeReference* engine, _qeReference* results);
+  int32_t (*getConcaveHullPointCount)(_qeReference* engine, _qeReference* results);
+  const float* (*getConcaveHullPointArray)(_qeReference* engine, _qeReference* results);
+} QeIGestureResultsPriv;
+
+/* QE_IGestureResultPriv (3324). */
+typedef struct QeIGestureResultPriv {
+  int32_t (*getIntent)(_qeReference* engine, _qeReference* result);
+  int32_t (*getType)(_qeReference* engine, _qeReference* result);
+  int32_t (*getGeometry)(_qeReference* engine, _qeReference* result);
+  float (*getScore)(_qeReference* engine, _qeReference* result);
+  _qeReference* (*getSelection)(_qeReference* engine, _qeReference* result);
+  _qeReference* (*getBeforeSelection)(_qeReference* engine, _qeReference* result);
+  _qeReference* (*getAfterSelection)(_qeReference* engine, _qeReference* result);
+  int32_t (*getFirstStroke)(_qeReference* engine, _qeReference* result);
+  int32_t (*getLastStroke)(_qeReference* engine, _qeReference* result);
+  int32_t (*getHotSpot)(_qeReference* engine, _qeReference* result, float* point);
+  int32_t (*getDeviceId)(_qeReference* engine, _qeReference* result, int64_t* id);
+  int32_t (*getPointerId)(_qeReference* engine, _qeReference* result, int64_t* id);
+  int32_t (*getGeometryScore)(_qeReference* engine, _qeReference* result, QeGestureScorePair* pair);
+  int32_t (*getSelectionScore)(_qeReference* engine, _qeReference* result, QeGestureScorePair* pair);
+  int32_t (*getCombinedScore)(_qeReference* engine, _qeReference* result, QeGestureScorePair* pair);
+  int32_t (*getLength)(_qeReference* engine, _qeReference* result, float* length);
+  int32_t (*getActiveAreaId)(_qeReference* engine, _qeReference* result, _qeReference* charset, _qeString* id);
+  int32_t (*getNNClass)(_qeReference* engine, _qeReference* result);
+  float (*getNNScore)(_qeReference* engine, _qeReference* result);
+} QeIGestureResultPriv;
+
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeIGestureResultsPriv) == 24, "results API is 6 words on the device");
+QE_STATIC_ASSERT(sizeof(QeIGestureResultPriv) == 76, "result API is 19 words on the device");
+#endif
+
 #ifdef __cplusplus
 }
 #endif
