@@ -1,6 +1,7 @@
 // The engine context as the gesture module uses it: every service of the core is reached here, once.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <array>
 #include <cstring>
@@ -40,5 +41,70 @@ void destroyBase(Context* context, void* object, int32_t parentId);
 // ---- text
 
 bool sameText(Context* context, const char* a, const char* b);
+
+}  // namespace gesture
+
+namespace gesture {
+
+// ---- the ink module's published method slots, counted from the start of a type's method table
+
+struct InkMethodSlots {
+  QeDestroyFn destroy;                                                                         // 0
+  const QeTypeDescriptor* descriptor;                                                          // 1
+  const void* checkConsistency;                                                                // 2
+  int32_t (*addListener)(Context*, void* ink, void* listener, int32_t priority, uint8_t owned);  // 3
+  int32_t (*removeListener)(Context*, void* ink, void* listener);                              // 4
+};
+
+struct StrokeFormatMethodSlots {
+  QeDestroyFn destroy;                                                                // 0
+  const QeTypeDescriptor* descriptor;                                                 // 1
+  const void* equals;                                                                 // 2
+  const void* hash;                                                                   // 3
+  const void* lookupChannel;                                                          // 4
+  int32_t (*lookupChannelByKind)(Context*, const void* format, uint32_t kind, uint32_t* index);  // 5
+};
+
+// Channel kinds of a stroke format.
+enum ChannelKind : uint32_t { kChannelX = 1, kChannelY = 2, kChannelT = 4, kChannelF = 5 };
+
+template <typename Slots>
+inline const Slots* methodSlots(const void* object) {
+  return static_cast<const Slots*>(static_cast<const QeObjectHeader*>(object)->methods);
+}
+
+inline bool formatHasChannel(Context* context, const void* format, uint32_t kind, uint32_t* index = nullptr) {
+  uint32_t ignored = 0;
+  return methodSlots<StrokeFormatMethodSlots>(format)->lookupChannelByKind(context, format, kind,
+                                                                           index ? index : &ignored) != 0;
+}
+
+// ---- 2x3 affine transforms in row order xx, xy, tx, yx, yy, ty
+
+struct Transform {
+  double m[6];
+};
+
+inline void setIdentity(Transform& t) { t = {{1, 0, 0, 0, 1, 0}}; }
+inline bool transformEquals(const Transform& a, const Transform& b) {
+  for (int k = 0; k < 6; ++k)
+    if (a.m[k] != b.m[k]) return false;
+  return true;
+}
+inline bool isInvertible(const Transform& t) {
+  const double det = t.m[0] * t.m[4] - t.m[1] * t.m[3];
+  for (double v : t.m)
+    if (!std::isfinite(v)) return false;
+  return det != 0.0 && std::isfinite(1.0 / det);
+}
+// False, leaving the transform as it was, when it has no inverse.
+inline bool invertTransform(Transform& t) {
+  if (!isInvertible(t)) return false;
+  const double det = t.m[0] * t.m[4] - t.m[1] * t.m[3];
+  const double xx = t.m[4] / det, xy = -t.m[1] / det, yx = -t.m[3] / det, yy = t.m[0] / det;
+  const double tx = -(xx * t.m[2] + xy * t.m[5]), ty = -(yx * t.m[2] + yy * t.m[5]);
+  t = {{xx, xy, tx, yx, yy, ty}};
+  return true;
+}
 
 }  // namespace gesture

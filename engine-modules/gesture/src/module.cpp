@@ -30,13 +30,13 @@ const QeClassRecord* const P = &kPendingClass;
 // Public interfaces whose tables are not built yet carry none, so that the core refuses them instead
 // of handing out a table of empty slots.
 const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
-    type(QE_InkSampler, kUserBase, P),
+    type(QE_InkSampler, kUserBase, &kSamplerClass),
     type(QE_GestureRecognizer, kUserBase, &kRecognizerClass),
     type(QE_GestureResults, kUserBase, &kResultsClass, &kResultsFunctions),
     type(QE_GestureResult, kUserBase, &kResultClass, &kResultFunctions),
     type(QE_GestureType3304, kUserBase, &kSettingsClass, &kSettingsFunctions),
     type(QE_GestureType3305, kUserBase, P),
-    publicInterface(QE_ZOreSamplerPriv),
+    publicInterface(QE_ZOreSamplerPriv, &kSamplerApi),
     publicInterface(QE_ZOreSamplerListener, nullptr, &kSamplerListenerInvokers),
     publicInterface(QE_IGestureRecognizerPriv, &kRecognizerApi),
     publicInterface(QE_IGestureResultsPriv, &kResultsApi),

@@ -16,6 +16,8 @@ extern const QeGestureResultsFunctions kResultsFunctions;
 extern const QeGestureResultFunctions kResultFunctions;
 extern const QeIGestureResultsPriv kResultsApi;
 extern const QeIGestureResultPriv kResultApi;
+extern const QeClassRecord kSamplerClass;
+extern const QeZOreSamplerPriv kSamplerApi;
 struct EnumNames;  // names.h
 extern const EnumNames kEnumNames;
 
@@ -30,6 +32,7 @@ extern const PendingTable kPendingFunctions;
 constexpr int kDescriptorCount = 48;
 extern const QeTypeDescriptor kDescriptors[kDescriptorCount];
 enum DescriptorIndex : int {
+  kSamplerIndex = 0,
   kRecognizerIndex = 1,
   kResultsIndex = 2,
   kResultIndex = 3,

@@ -3,8 +3,10 @@
 #ifndef QE_GESTURE_H
 #define QE_GESTURE_H
 
+#include <stdarg.h>
 #include <stddef.h>
 
+#include "qe/ink.h"
 #include "qe/module.h"
 
 #ifdef __cplusplus
@@ -400,6 +402,86 @@ typedef struct QeIGestureResultPriv {
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeIGestureResultsPriv) == 24, "results API is 6 words on the device");
 QE_STATIC_ASSERT(sizeof(QeIGestureResultPriv) == 76, "result API is 19 words on the device");
+#endif
+
+/* ---- Ink sampler (QE_InkSampler 3300) ------------------------------------------------------------- */
+
+enum QeInkSamplerFittingMode {
+  QE_INK_SAMPLER_NO_FITTING = 0,
+  QE_INK_SAMPLER_FITTING = 1,
+  QE_INK_SAMPLER_INCREMENTAL_INVALIDATE_NO_FITTING = 2
+};
+
+/* The two creation forms, told apart by their sizes: a client's reference to an ink or a gesture
+ * target, or (inside the module) an object already resolved and a word. */
+typedef struct QeInkSamplerParameters {
+  _qeReference* target;
+} QeInkSamplerParameters;
+typedef struct QeInkSamplerObjectParameters {
+  void* target;
+  uintptr_t reserved;
+} QeInkSamplerObjectParameters;
+
+/* Engine properties of a sampler: (QE_InkSampler << 16) | n. */
+enum QeInkSamplerProperty {
+  QE_INK_SAMPLER_PROPERTY_VIEW_TRANSFORM = 0x0CE40000,  /* six floats */
+  QE_INK_SAMPLER_PROPERTY_PEN_WIDTH = 0x0CE40001,       /* float */
+  QE_INK_SAMPLER_PROPERTY_AUTO_TIMESTAMP = 0x0CE40064,  /* byte */
+  QE_INK_SAMPLER_PROPERTY_EVENT_LOGGER_ENABLED = 0x0CE40065, /* byte */
+  QE_INK_SAMPLER_PROPERTY_FITTING_MODE = 0x0CE40066     /* int32 */
+};
+
+/* What a page implements for a sampler made on it (QE_IGestureTarget 3361), answered by its type. */
+typedef struct QeIGestureTargetImpl {
+  void* (*getInk)(QeModuleContext* context, void* target); /* not held for the caller */
+  int32_t (*registerSampler)(QeModuleContext* context, void* target, void* sampler, int32_t flags);
+  void (*unregisterSampler)(QeModuleContext* context, void* target, void* sampler);
+} QeIGestureTargetImpl;
+
+/* QE_ZOreSamplerPriv (3320). Boolean queries answer 1 or 0 and -1 on failure, the others 0. */
+typedef struct QeZOreSamplerPriv {
+  int32_t (*addListener)(_qeReference* engine, _qeReference* sampler, _qeReference* listener);
+  int32_t (*removeListener)(_qeReference* engine, _qeReference* sampler, _qeReference* listener);
+  int32_t (*setHandler)(_qeReference* engine, _qeReference* sampler, _qeReference* recognizer);
+  int32_t (*isDeviceRegistered)(_qeReference* engine, _qeReference* sampler, int64_t deviceId);
+  int32_t (*registerDevice)(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int32_t deviceType,
+                            _qeReference* strokeFormat);
+  int32_t (*isPointerRegistered)(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int64_t pointerId);
+  int32_t (*registerPointer)(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int64_t pointerId,
+                             int32_t pointerType);
+  int32_t (*pointerDownVarArgs)(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int64_t pointerId,
+                                const char* signature, ...);
+  int32_t (*pointerDown)(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int64_t pointerId,
+                         const char* signature, va_list values);
+  int32_t (*pointerDownA_f)(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int64_t pointerId,
+                            const float* values, int32_t count);
+  int32_t (*pointerMoveVarArgs)(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int64_t pointerId,
+                                const char* signature, ...);
+  int32_t (*pointerMove)(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int64_t pointerId,
+                         const char* signature, va_list values);
+  int32_t (*pointerMoveA_f)(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int64_t pointerId,
+                            const float* values, int32_t count);
+  int32_t (*pointerUpVarArgs)(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int64_t pointerId,
+                              const char* signature, ...);
+  int32_t (*pointerUp)(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int64_t pointerId,
+                       const char* signature, va_list values);
+  int32_t (*pointerUpA_f)(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int64_t pointerId,
+                          const float* values, int32_t count);
+  int32_t (*pointerCancel)(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int64_t pointerId);
+  int32_t (*clearStrokes)(_qeReference* engine, _qeReference* sampler);
+  _qeReference* (*detachStrokeAt)(_qeReference* engine, _qeReference* sampler, int32_t index);
+  int32_t (*hitActiveArea)(_qeReference* engine, _qeReference* sampler, const float* point, _qeString* id);
+  _qeReference* (*getStrokeFormat)(_qeReference* engine, _qeReference* sampler, int64_t deviceId);
+  int32_t (*isEmpty)(_qeReference* engine, _qeReference* sampler, int32_t* empty);
+  int32_t (*getDeviceType)(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int32_t* type);
+  int32_t (*getPointerType)(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int64_t pointerId,
+                            int32_t* type);
+} QeZOreSamplerPriv;
+
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeInkSamplerParameters) == 4, "a reference block is one word on the device");
+QE_STATIC_ASSERT(sizeof(QeInkSamplerObjectParameters) == 8, "an object block is two words on the device");
+QE_STATIC_ASSERT(sizeof(QeZOreSamplerPriv) == 96, "sampler API is 24 words on the device");
 #endif
 
 #ifdef __cplusplus
