@@ -35,7 +35,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(QE_GestureResults, kUserBase, &kResultsClass, &kResultsFunctions),
     type(QE_GestureResult, kUserBase, &kResultClass, &kResultFunctions),
     type(QE_GestureType3304, kUserBase, &kSettingsClass, &kSettingsFunctions),
-    type(QE_GestureType3305, kUserBase, P),
+    type(QE_GestureType3305, kUserBase, &kKnowledgeClass, &kKnowledgeFunctions),
     publicInterface(QE_ZOreSamplerPriv, &kSamplerApi),
     publicInterface(QE_ZOreSamplerListener, nullptr, &kSamplerListenerInvokers),
     publicInterface(QE_IGestureRecognizerPriv, &kRecognizerApi),

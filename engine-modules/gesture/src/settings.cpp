@@ -2,6 +2,8 @@
 // parameters, with the default rules of which entries are on and which a caller may change.
 #include "settings.h"
 
+#include "stored.h"
+
 #include "tables.h"
 
 namespace gesture {
@@ -123,12 +125,14 @@ int32_t copyConstruct(Context* context, void* object, const void* source) {
 
 void destroy(Context* context, void* object) { destroyBase(context, object, QE_UserObjectBase); }
 
+const void* settingsInterface(Context*, int32_t id) { return id == QE_IStoredObject ? &kSettingsStored : nullptr; }
+
 const QeConstructorTable kConstructors = {construct, copyConstruct, constructWithParams, nullptr};
 const QeMethodTableHeader kMethods = {destroy, descriptorAt(kSettingsIndex)};
 
 }  // namespace
 
 const QeGestureSettingsFunctions kSettingsFunctions = {reset, copy, defaultRules};
-const QeClassRecord kSettingsClass = {settingsSize, &kMethods, &kConstructors, nullptr, nullptr, nullptr};
+const QeClassRecord kSettingsClass = {settingsSize, &kMethods, &kConstructors, settingsInterface, nullptr, nullptr};
 
 }  // namespace gesture

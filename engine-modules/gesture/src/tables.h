@@ -18,6 +18,11 @@ extern const QeIGestureResultsPriv kResultsApi;
 extern const QeIGestureResultPriv kResultApi;
 extern const QeClassRecord kSamplerClass;
 extern const QeZOreSamplerPriv kSamplerApi;
+extern const QeClassRecord kKnowledgeClass;
+struct KnowledgeFunctions {
+  int32_t (*currentVersion)(Context* context);
+};
+extern const KnowledgeFunctions kKnowledgeFunctions;
 struct EnumNames;  // names.h
 extern const EnumNames kEnumNames;
 
@@ -37,6 +42,7 @@ enum DescriptorIndex : int {
   kResultsIndex = 2,
   kResultIndex = 3,
   kSettingsIndex = 4,
+  kKnowledgeIndex = 5,
 };
 constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }
 

@@ -352,6 +352,26 @@ TEST_F(RecognizerTest, AttachingSettingsCopiesThem) {
   qeReleaseObject(engine, settings);
 }
 
+TEST_F(RecognizerTest, KnowledgeAloneIsTheOnlyAttachment) {
+  const auto* attachTarget = static_cast<const QeIAttachTarget*>(qeGetInterface(engine, QE_IAttachTarget));
+  _qeReference* knowledge = qeCreateObject(engine, QE_GestureType3305);
+  ASSERT_NE(knowledge, nullptr);
+  EXPECT_EQ(attachTarget->attach(engine, recognizer, knowledge), 1);
+  EXPECT_EQ(attachTarget->getAttachedCount(engine, recognizer), 1);
+  EXPECT_EQ(attachTarget->getAttachedAt(engine, recognizer, 1), nullptr);
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+  _qeReference* at0 = attachTarget->getAttachedAt(engine, recognizer, 0);
+  EXPECT_EQ(object(at0), object(knowledge));
+  qeReleaseObject(engine, at0);
+  _qeReference* settings = qeCreateObject(engine, QE_GestureType3304);
+  EXPECT_EQ(attachTarget->attach(engine, recognizer, settings), 1);
+  _qeReference* at1 = attachTarget->getAttachedAt(engine, recognizer, 1);
+  EXPECT_EQ(object(at1), object(knowledge));
+  qeReleaseObject(engine, at1);
+  qeReleaseObject(engine, settings);
+  qeReleaseObject(engine, knowledge);
+}
+
 TEST_F(RecognizerTest, WithoutATaskTheSamplerCannotAttachAndTimeOutAndSyncAnswerOne) {
   const auto* internal = functions<gesture::RecognizerInternal>(QE_IGestureRecognizerInternal);
   const auto* table = static_cast<const gesture::RecognizerInternal*>(

@@ -484,6 +484,38 @@ QE_STATIC_ASSERT(sizeof(QeInkSamplerObjectParameters) == 8, "an object block is 
 QE_STATIC_ASSERT(sizeof(QeZOreSamplerPriv) == 96, "sampler API is 24 words on the device");
 #endif
 
+/* ---- Gesture knowledge (QE_GestureType3305) -------------------------------------------------------- */
+
+#define QE_GESTURE_KNOWLEDGE_VERSION 260
+
+typedef struct QeGestureFeatureConfig {
+  uint8_t perSegment;
+  uint8_t unused[3];
+  int32_t reserved0;
+  int32_t reserved1;
+  uint8_t flags[16];
+} QeGestureFeatureConfig;
+
+typedef struct QeGestureLabel {
+  const char* text;
+  int32_t length;
+} QeGestureLabel;
+
+/* Parameter block: the feature configuration, the labels (texts are copied) and the network object,
+ * which the knowledge holds. */
+typedef struct QeGestureKnowledgeParameters {
+  QeGestureFeatureConfig featureConfig;
+  const QeGestureLabel* labels;
+  int32_t labelCount;
+  int32_t reserved;
+  void* network;
+} QeGestureKnowledgeParameters;
+
+QE_STATIC_ASSERT(sizeof(QeGestureFeatureConfig) == 28, "feature configuration is 28 bytes");
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeGestureKnowledgeParameters) == 44, "knowledge block is 44 bytes on the device");
+#endif
+
 #ifdef __cplusplus
 }
 #endif
