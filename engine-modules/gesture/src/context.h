@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <array>
+#include <cstdarg>
 #include <cstring>
 #include <utility>
 
@@ -106,5 +107,34 @@ inline bool invertTransform(Transform& t) {
   t = {{xx, xy, tx, yx, yy, ty}};
   return true;
 }
+
+}  // namespace gesture
+
+namespace gesture {
+
+// The ink stroke builder's method slots (QE_InkStrokeBuilder), counted from the start of its table; the
+// pending stroke offers the same slots.
+struct StrokeBuilderMethodSlots {
+  QeDestroyFn destroy;                                                                   // 0
+  const QeTypeDescriptor* descriptor;                                                    // 1
+  void* (*getFormat)(Context*, const void* builder, uint8_t* owned);                     // 2
+  void (*clear)(Context*, void* builder);                                                // 3
+  int32_t (*addSample)(Context*, void* builder, const char* types, ...);                 // 4
+  int32_t (*addSampleV)(Context*, void* builder, const char* types, va_list values);     // 5
+  int32_t (*addSampleA_f)(Context*, void* builder, const float* values, uint32_t count);  // 6
+  int32_t (*appendSample)(Context*, void* builder, const void* source, uint32_t index);  // 7
+  uint32_t (*getSampleCount)(Context*, const void* builder);                             // 8
+  int32_t (*getUnitOfKind)(Context*, const void* builder, uint32_t kind, void* out);     // 9
+  void* (*createStroke)(Context*, void* builder, int32_t itemKind, void* itemParameters);  // 10
+  int32_t (*setValuesFromFloat)(Context*, void*, uint32_t c, uint32_t first, uint32_t count, const void* values,
+                                uint32_t stride);  // 11
+  int32_t (*setValuesFromDouble)(Context*, void*, uint32_t c, uint32_t first, uint32_t count, const void* values,
+                                 uint32_t stride);  // 12
+  int32_t (*setValuesFromInt32)(Context*, void*, uint32_t c, uint32_t first, uint32_t count, const void* values,
+                                uint32_t stride);  // 13
+  int32_t (*setValuesFromInt64)(Context*, void*, uint32_t c, uint32_t first, uint32_t count, const void* values,
+                                uint32_t stride);  // 14
+  int32_t (*getDifferentialExtent)(Context*, const void* builder, _qeExtent* out);  // 15
+};
 
 }  // namespace gesture

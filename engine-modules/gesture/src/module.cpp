@@ -65,7 +65,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_IGestureRecognizerInternal),
     publicInterface(QE_IGestureTarget),
     type(QE_GestureEventLogger, kUserBase, P),
-    type(QE_StrokeAnalysis, kUserBase, P, nullptr, kInkItemType),
+    type(QE_StrokeAnalysis, kUserBase, &kPendingStrokeClass, nullptr, kInkItemType),
     type(QE_GestureSettings, kUserBase, P),
     type(QE_GestureType3371, kUserBase, P),
     type(QE_StrokeAnalysisContext, kValueBase, P),

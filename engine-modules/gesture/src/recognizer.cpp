@@ -168,12 +168,13 @@ const QeAttachTargetImpl kAttachTarget = {attach, detach, getAttachedCount, getA
 
 // ---- sampler and task (3360)
 
-// The task's operations; a task type publishes them as its function table.
+// The task's operations; a task type publishes them as its function table. The stroke index the sampler
+// sends is not passed on: the task reads that place as a no-long-press flag.
 struct TaskOperations {
-  void (*strokeStarted)(Context*, void* task, int32_t strokeIndex, int32_t flag);
-  void (*strokeEnded)(Context*, void* task, int32_t strokeIndex, int64_t time);
-  void (*strokeCanceled)(Context*, void* task, int32_t strokeIndex);
-  void (*sampleAdded)(Context*, void* task, int32_t strokeIndex, int32_t sampleIndex);
+  void (*strokeStarted)(Context*, void* task, int64_t deviceId, int64_t pointerId, int32_t noLongPress, int64_t time);
+  void (*strokeEnded)(Context*, void* task, int64_t time);
+  void (*strokeCanceled)(Context*, void* task, void* pendingStroke);
+  void (*sampleAdded)(Context*, void* task, int64_t time, float x, float y, float pressure);
   int32_t (*isCallBlocked)(Context*, void* task);
   int32_t (*timeOut)(Context*, void* task);
   int32_t (*sync)(Context*, void* task);
@@ -196,7 +197,7 @@ int32_t attachSampler(Context* context, void* object, void* sampler) {
   return r->task != nullptr;
 }
 
-void detachSampler(Context* context, void* object) {
+void detachSampler(Context* context, void* object, void*) {
   Recognizer* r = recognizerOf(object);
   Locked lock(context, r->taskLock);
   drop(context, r->task);
@@ -204,7 +205,7 @@ void detachSampler(Context* context, void* object) {
   r->sampler = nullptr;
 }
 
-void samplerPropertyChanged(Context*, void*, int32_t) {}
+void samplerPropertyChanged(Context*, void*, void*, int32_t) {}
 
 template <typename Fn>
 auto withTask(Context* context, Recognizer* r, Fn fn, decltype(fn(nullptr, nullptr)) without) {
@@ -213,17 +214,17 @@ auto withTask(Context* context, Recognizer* r, Fn fn, decltype(fn(nullptr, nullp
   return ops ? fn(ops, r->task) : without;
 }
 
-void strokeStarted(Context* context, void* object, int32_t strokeIndex, int32_t flag) {
-  withTask(context, recognizerOf(object), [&](const TaskOperations* o, void* t) { o->strokeStarted(context, t, strokeIndex, flag); return 0; }, 0);
+void strokeStarted(Context* context, void* object, int64_t deviceId, int64_t pointerId, uint32_t, int64_t time) {
+  withTask(context, recognizerOf(object), [&](const TaskOperations* o, void* t) { o->strokeStarted(context, t, deviceId, pointerId, 0, time); return 0; }, 0);
 }
-void strokeEnded(Context* context, void* object, int32_t strokeIndex, int64_t time) {
-  withTask(context, recognizerOf(object), [&](const TaskOperations* o, void* t) { o->strokeEnded(context, t, strokeIndex, time); return 0; }, 0);
+void strokeEnded(Context* context, void* object, int64_t time) {
+  withTask(context, recognizerOf(object), [&](const TaskOperations* o, void* t) { o->strokeEnded(context, t, time); return 0; }, 0);
 }
-void strokeCanceled(Context* context, void* object, int32_t strokeIndex) {
-  withTask(context, recognizerOf(object), [&](const TaskOperations* o, void* t) { o->strokeCanceled(context, t, strokeIndex); return 0; }, 0);
+void strokeCanceled(Context* context, void* object, void* pending) {
+  withTask(context, recognizerOf(object), [&](const TaskOperations* o, void* t) { o->strokeCanceled(context, t, pending); return 0; }, 0);
 }
-void sampleAdded(Context* context, void* object, int32_t strokeIndex, int32_t sampleIndex) {
-  withTask(context, recognizerOf(object), [&](const TaskOperations* o, void* t) { o->sampleAdded(context, t, strokeIndex, sampleIndex); return 0; }, 0);
+void sampleAdded(Context* context, void* object, int64_t time, float x, float y, float pressure) {
+  withTask(context, recognizerOf(object), [&](const TaskOperations* o, void* t) { o->sampleAdded(context, t, time, x, y, pressure); return 0; }, 0);
 }
 int32_t isCallBlocked(Context* context, void* object) {
   return withTask(context, recognizerOf(object), [&](const TaskOperations* o, void* t) { return o->isCallBlocked(context, t); }, 0);

@@ -40,12 +40,14 @@ struct Recognizer {
 // QE_IGestureRecognizerInternal (3360), as the sampler calls it.
 struct RecognizerInternal {
   int32_t (*attachSampler)(Context* context, void* recognizer, void* sampler);
-  void (*detachSampler)(Context* context, void* recognizer);
-  void (*samplerPropertyChanged)(Context* context, void* recognizer, int32_t property);
-  void (*strokeStarted)(Context* context, void* recognizer, int32_t strokeIndex, int32_t flag);
-  void (*strokeEnded)(Context* context, void* recognizer, int32_t strokeIndex, int64_t time);
-  void (*strokeCanceled)(Context* context, void* recognizer, int32_t strokeIndex);
-  void (*sampleAdded)(Context* context, void* recognizer, int32_t strokeIndex, int32_t sampleIndex);
+  void (*detachSampler)(Context* context, void* recognizer, void* sampler);
+  void (*samplerPropertyChanged)(Context* context, void* recognizer, void* sampler, int32_t key);
+  void (*strokeStarted)(Context* context, void* recognizer, int64_t deviceId, int64_t pointerId, uint32_t strokeIndex,
+                        int64_t time);
+  void (*strokeEnded)(Context* context, void* recognizer, int64_t time);
+  void (*strokeCanceled)(Context* context, void* recognizer, void* pendingStroke);
+  void (*sampleAdded)(Context* context, void* recognizer, int64_t time, float x, float y, float pressure);
+  // Nonzero refuses the event (a thread the recognizer does not take events from).
   int32_t (*isCallBlocked)(Context* context, void* recognizer);
 };
 

@@ -2,6 +2,7 @@
 // attached recognizer, its five properties, the captured strokes and its C API (3320).
 #include "sampler.h"
 
+#include "pending.h"
 #include "qe/ink.h"
 #include "tables.h"
 
@@ -114,7 +115,7 @@ void detachHandler(Context* context, Sampler* s) {
   const RecognizerInternal* table = s->handlerTable;
   s->handler = nullptr;
   s->handlerTable = nullptr;
-  table->detachSampler(context, handler);
+  table->detachSampler(context, handler, s);
   drop(context, handler);
 }
 
@@ -363,6 +364,7 @@ int32_t init(Context* context, Sampler* s, void* target) {
   s->mmScaleX = s->mmScaleY = 1.0;
   s->penWidth = 1.0f;
   s->fittingMode = QE_INK_SAMPLER_NO_FITTING;
+  s->activeDevice = s->activePointer = -1;
   // The event logger type publishes no table yet: logging stays off.
   if (!methodSlots<InkMethodSlots>(s->ink)->addListener(context, s->ink, s, 100, 0)) return fail();
   s->listeningToInk = 1;
@@ -403,7 +405,7 @@ int32_t constructWithoutParams(Context* context, void*) {
 // ---- properties
 
 void propertyChanged(Context* context, Sampler* s, int32_t key) {
-  if (s->handler) s->handlerTable->samplerPropertyChanged(context, s->handler, key);
+  if (s->handler) s->handlerTable->samplerPropertyChanged(context, s->handler, s, key);
 }
 
 int32_t getViewTransform(Context* context, void* holder, void* buffer) {
@@ -562,29 +564,156 @@ bool callerAllowed(Context* context, Sampler* s) {
   return true;
 }
 
-bool findActive(Context* context, Sampler* s, int64_t deviceId, int64_t pointerId, DeviceRecord** device,
-                PointerRecord** pointer) {
-  *device = findDevice(s, deviceId);
-  *pointer = findPointer(*device, pointerId);
-  if (!*pointer) {
+// The values of one event: floats, or a signature with its value list.
+struct Values {
+  const float* floats = nullptr;
+  uint32_t count = 0;
+  const char* signature = nullptr;
+  va_list* list = nullptr;
+
+  // Value i as a float (signature letters F, I, J), 0 when absent.
+  float at(uint32_t i) const {
+    if (i >= count) return 0.0f;
+    if (floats) return floats[i];
+    va_list walk;
+    va_copy(walk, *list);
+    float v = 0.0f;
+    for (uint32_t k = 0; k <= i; ++k) {
+      switch (signature[k]) {
+        case 'F':
+          v = static_cast<float>(va_arg(walk, double));
+          break;
+        case 'I':
+          v = static_cast<float>(va_arg(walk, int32_t));
+          break;
+        case 'J':
+          v = static_cast<float>(va_arg(walk, int64_t));
+          break;
+        default:
+          k = i;  // unknown letters end the walk; the builder refuses them
+          v = 0.0f;
+          break;
+      }
+    }
+    va_end(walk);
+    return v;
+  }
+};
+
+struct SampleInfo {
+  int32_t index = -1;
+  float x = 0, y = 0, pressure = 1.0f;
+  int64_t time = 0;
+};
+
+class StrokesLock {
+ public:
+  StrokesLock(Context* context, Sampler* s) : context_(context), s_(s) { services(context)->locks->acquireLock(&s->strokesLock); }
+  ~StrokesLock() { release(); }
+  StrokesLock(const StrokesLock&) = delete;
+  StrokesLock& operator=(const StrokesLock&) = delete;
+  void release() {
+    if (held_) services(context_)->locks->releaseLock(&s_->strokesLock);
+    held_ = false;
+  }
+
+ private:
+  Context* context_;
+  Sampler* s_;
+  bool held_ = true;
+};
+
+DeviceRecord* activeDevice(Sampler* s) { return s->activeDevice >= 0 ? &s->devices[s->activeDevice] : nullptr; }
+
+bool findEventPointer(Context* context, Sampler* s, int64_t deviceId, int64_t pointerId, int32_t* device,
+                      int32_t* pointer) {
+  DeviceRecord* d = findDevice(s, deviceId);
+  PointerRecord* p = findPointer(d, pointerId);
+  if (!p) {
     report(context, QE_INVALID_ARGUMENT);
     return false;
   }
+  *device = static_cast<int32_t>(d - s->devices);
+  *pointer = static_cast<int32_t>(p - d->pointers);
   return true;
 }
 
-struct PendingParameters {
-  void* format;
-  int32_t fittingMode;
-};
+uint32_t pendingIndex(const Sampler* s) { return s->firstIndex + s->strokeCount; }
 
-int32_t pointerDown(Context* context, Sampler* s, int64_t deviceId, int64_t pointerId) {
+void notifySampleAdded(Context* context, Sampler* s, int32_t sampleIndex) {
+  Locked lock(context, s->listenersLock);
+  for (uint32_t k = 0; k < s->listenerCount; ++k)
+    if (s->listeners[k].table->onSampleAdded)
+      s->listeners[k].table->onSampleAdded(context, s->listeners[k].listener, static_cast<int32_t>(pendingIndex(s)),
+                                           sampleIndex);
+}
+
+void notifyStrokeDone(Context* context, Sampler* s, int32_t index) {
+  Locked lock(context, s->listenersLock);
+  for (uint32_t k = 0; k < s->listenerCount; ++k)
+    if (s->listeners[k].table->onStrokeDone) s->listeners[k].table->onStrokeDone(context, s->listeners[k].listener, index);
+}
+
+// Accepts one sample into the pending stroke: X and Y must be given; a missing time is taken from the
+// engine clock only with autoTimestamp. A refused sample reports no code of its own.
+bool acceptSample(Context* context, Sampler* s, const Values& values, SampleInfo& info) {
+  const int64_t now = services(context)->clock->currentTime(context);
+  if (!grow(context, s->sampleTimes, s->sampleTimeCapacity, s->sampleTimeCount + 1)) return false;
+  auto* pending = static_cast<PendingStroke*>(s->pending);
+  const void* format = activeDevice(s)->format;
+  bool autoTimestamp;
+  {
+    Locked settings(context, s->settingsLock);
+    autoTimestamp = s->autoTimestamp != 0;
+  }
+  uint32_t x = 0, y = 0, t = 0, f = 0;
+  const bool hasX = formatHasChannel(context, format, kChannelX, &x);
+  const bool hasY = formatHasChannel(context, format, kChannelY, &y);
+  const bool hasT = formatHasChannel(context, format, kChannelT, &t);
+  const bool hasF = formatHasChannel(context, format, kChannelF, &f);
+  const uint32_t n = values.count;
+  if ((hasX && x >= n) || (hasY && y >= n)) return false;
+  if (hasT && t >= n && !autoTimestamp) return false;
+  Locked strokeLock(context, pending->lock);
+  const int32_t added = values.floats
+                            ? pendingMethods(pending)->addSampleA_f(context, pending, values.floats, n)
+                            : pendingMethods(pending)->addSampleV(context, pending, values.signature, *values.list);
+  if (!added) return false;
+  s->sampleTimes[s->sampleTimeCount++] = now;
+  info.index = static_cast<int32_t>(pendingMethods(pending)->getSampleCount(context, pending)) - 1;
+  info.x = values.at(x);
+  info.y = values.at(y);
+  info.pressure = hasF && f < n ? values.at(f) : 1.0f;
+  info.time = now;
+  return true;
+}
+
+// The pending stroke becomes an ink stroke at the end of the stroke list.
+bool commitPending(Context* context, Sampler* s) {
+  if (!s->pending) return false;
+  void* stroke = hold(context, pendingMethods(s->pending)->createStroke(context, s->pending, 0, nullptr));
+  if (!stroke) return false;
+  if (!grow(context, s->strokes, s->strokeCapacity, s->strokeCount + 1)) {
+    drop(context, stroke);
+    return false;
+  }
+  s->strokes[s->strokeCount++] = stroke;
+  dropPending(context, s);
+  notifyStrokeDone(context, s, static_cast<int32_t>(s->firstIndex + s->strokeCount - 1));
+  return true;
+}
+
+void endCapture(Sampler* s) {
+  s->sampleTimeCount = 0;
+  s->activeDevice = s->activePointer = -1;
+}
+
+int32_t pointerDown(Context* context, Sampler* s, int64_t deviceId, int64_t pointerId, const Values& values) {
   if (!callerAllowed(context, s)) return 0;
-  Locked lock(context, s->strokesLock);
-  DeviceRecord* device;
-  PointerRecord* pointer;
-  if (!findActive(context, s, deviceId, pointerId, &device, &pointer)) return 0;
-  if (s->activeDevice || s->activePointer || s->pending) {
+  StrokesLock lock(context, s);
+  int32_t device, pointer;
+  if (!findEventPointer(context, s, deviceId, pointerId, &device, &pointer)) return 0;
+  if (s->activeDevice >= 0 || s->activePointer >= 0 || s->pending) {
     report(context, QE_INVALID_STATE);
     return 0;
   }
@@ -593,26 +722,89 @@ int32_t pointerDown(Context* context, Sampler* s, int64_t deviceId, int64_t poin
     Locked settings(context, s->settingsLock);
     mode = s->fittingMode;
   }
-  const PendingParameters block{device->format, mode};
-  // The pending stroke's type is not built yet: its creation fails and the sampler stays idle.
+  const PendingParameters block{s->devices[device].format, mode};
   s->pending = hold(context, services(context)->types->createObjectWithParams(context, QE_StrokeAnalysis, &block,
                                                                                 sizeof block));
   if (!s->pending) return 0;
-  dropPending(context, s);
-  return 0;
-}
-
-int32_t pointerNotDown(Context* context, Sampler* s, int64_t deviceId, int64_t pointerId) {
-  if (!callerAllowed(context, s)) return 0;
-  Locked lock(context, s->strokesLock);
-  DeviceRecord* device;
-  PointerRecord* pointer;
-  if (!findActive(context, s, deviceId, pointerId, &device, &pointer)) return 0;
-  if (device != s->activeDevice || pointer != s->activePointer || !s->pending) {
-    report(context, QE_INVALID_STATE);
+  s->activeDevice = device;
+  s->activePointer = pointer;
+  s->sampleTimeCount = 0;
+  pendingMethods(s->pending)->clear(context, s->pending);
+  SampleInfo info;
+  if (!acceptSample(context, s, values, info)) {
+    endCapture(s);
+    dropPending(context, s);
     return 0;
   }
-  return 0;
+  _qeExtent extent;
+  pendingMethods(s->pending)->getDifferentialExtent(context, s->pending, &extent);
+  notifySampleAdded(context, s, info.index);
+  const uint32_t index = pendingIndex(s);
+  void* handler = s->handler;
+  const RecognizerInternal* table = s->handlerTable;
+  lock.release();
+  if (handler) {
+    table->strokeStarted(context, handler, deviceId, pointerId, index, info.time);
+    table->sampleAdded(context, handler, info.time, info.x, info.y, info.pressure);
+  }
+  return 1;
+}
+
+// The event must come from the pointer drawing the pending stroke.
+bool checkActive(Context* context, Sampler* s, int64_t deviceId, int64_t pointerId) {
+  int32_t device, pointer;
+  if (!findEventPointer(context, s, deviceId, pointerId, &device, &pointer)) return false;
+  if (device != s->activeDevice || pointer != s->activePointer || !s->pending) {
+    report(context, QE_INVALID_STATE);
+    return false;
+  }
+  return true;
+}
+
+int32_t pointerMove(Context* context, Sampler* s, int64_t deviceId, int64_t pointerId, const Values& values) {
+  if (!callerAllowed(context, s)) return 0;
+  StrokesLock lock(context, s);
+  if (!checkActive(context, s, deviceId, pointerId)) return 0;
+  SampleInfo info;
+  if (!acceptSample(context, s, values, info)) return 0;
+  notifySampleAdded(context, s, info.index);
+  void* handler = s->handler;
+  const RecognizerInternal* table = s->handlerTable;
+  lock.release();
+  if (handler) table->sampleAdded(context, handler, info.time, info.x, info.y, info.pressure);
+  return 1;
+}
+
+// Values null: the pointer leaves without a last sample.
+int32_t pointerUp(Context* context, Sampler* s, int64_t deviceId, int64_t pointerId, const Values* values) {
+  if (!callerAllowed(context, s)) return 0;
+  StrokesLock lock(context, s);
+  if (!checkActive(context, s, deviceId, pointerId)) return 0;
+  SampleInfo info;
+  if (values) {
+    if (!acceptSample(context, s, *values, info)) return 0;
+    notifySampleAdded(context, s, info.index);
+  }
+  if (!commitPending(context, s)) return 0;
+  endCapture(s);
+  void* handler = s->handler;
+  const RecognizerInternal* table = s->handlerTable;
+  lock.release();
+  if (handler) {
+    if (values) table->sampleAdded(context, handler, info.time, info.x, info.y, info.pressure);
+    table->strokeEnded(context, handler, values ? info.time : 0);
+  }
+  return 1;
+}
+
+int32_t pointerCancel(Context* context, Sampler* s, int64_t deviceId, int64_t pointerId) {
+  if (!callerAllowed(context, s)) return 0;
+  StrokesLock lock(context, s);
+  if (!checkActive(context, s, deviceId, pointerId)) return 0;
+  if (s->handler) s->handlerTable->strokeCanceled(context, s->handler, s->pending);
+  endCapture(s);
+  discardPending(context, s);
+  return 1;
 }
 
 // ---- C API
@@ -694,28 +886,50 @@ int32_t apiRegisterPointer(_qeReference* engine, _qeReference* reference, int64_
 }
 
 // Signature forms: null INVALID_USER_BUFFER, fewer than `least` characters INVALID_ARGUMENT.
+Values signatureValues(const char* signature, va_list* list) {
+  Values v;
+  v.signature = signature;
+  v.count = static_cast<uint32_t>(std::strlen(signature));
+  v.list = list;
+  return v;
+}
+
 int32_t signatureDown(_qeReference* engine, _qeReference* reference, int64_t deviceId, int64_t pointerId,
-                      const char* signature, va_list) {
+                      const char* signature, va_list values) {
   Entry e(engine, reference);
   if (!e) return 0;
   if (!signature) return e.fail(QE_INVALID_USER_BUFFER);
   if (std::strlen(signature) < 2) return e.fail(QE_INVALID_ARGUMENT);
-  return pointerDown(e.context, e.s, deviceId, pointerId);
+  va_list list;
+  va_copy(list, values);
+  const int32_t result = pointerDown(e.context, e.s, deviceId, pointerId, signatureValues(signature, &list));
+  va_end(list);
+  return result;
 }
 int32_t signatureMove(_qeReference* engine, _qeReference* reference, int64_t deviceId, int64_t pointerId,
-                      const char* signature, va_list) {
+                      const char* signature, va_list values) {
   Entry e(engine, reference);
   if (!e) return 0;
   if (!signature) return e.fail(QE_INVALID_USER_BUFFER);
   if (std::strlen(signature) < 2) return e.fail(QE_INVALID_ARGUMENT);
-  return pointerNotDown(e.context, e.s, deviceId, pointerId);
+  va_list list;
+  va_copy(list, values);
+  const int32_t result = pointerMove(e.context, e.s, deviceId, pointerId, signatureValues(signature, &list));
+  va_end(list);
+  return result;
 }
 int32_t signatureUp(_qeReference* engine, _qeReference* reference, int64_t deviceId, int64_t pointerId,
-                    const char* signature, va_list) {
+                    const char* signature, va_list values) {
   Entry e(engine, reference);
   if (!e) return 0;
-  if (signature && std::strlen(signature) == 1) return e.fail(QE_INVALID_ARGUMENT);
-  return pointerNotDown(e.context, e.s, deviceId, pointerId);
+  if (!signature || !*signature) return pointerUp(e.context, e.s, deviceId, pointerId, nullptr);
+  if (std::strlen(signature) == 1) return e.fail(QE_INVALID_ARGUMENT);
+  va_list list;
+  va_copy(list, values);
+  const Values v = signatureValues(signature, &list);
+  const int32_t result = pointerUp(e.context, e.s, deviceId, pointerId, &v);
+  va_end(list);
+  return result;
 }
 
 int32_t varArgsDown(_qeReference* engine, _qeReference* sampler, int64_t deviceId, int64_t pointerId,
@@ -749,7 +963,7 @@ int32_t floatsDown(_qeReference* engine, _qeReference* reference, int64_t device
   if (!e) return 0;
   if (!values) return e.fail(QE_INVALID_USER_BUFFER);
   if (count < 2) return e.fail(QE_INVALID_ARGUMENT);
-  return pointerDown(e.context, e.s, deviceId, pointerId);
+  return pointerDown(e.context, e.s, deviceId, pointerId, Values{values, static_cast<uint32_t>(count)});
 }
 int32_t floatsMove(_qeReference* engine, _qeReference* reference, int64_t deviceId, int64_t pointerId,
                    const float* values, int32_t count) {
@@ -757,20 +971,22 @@ int32_t floatsMove(_qeReference* engine, _qeReference* reference, int64_t device
   if (!e) return 0;
   if (!values) return e.fail(QE_INVALID_USER_BUFFER);
   if (count < 2) return e.fail(QE_INVALID_ARGUMENT);
-  return pointerNotDown(e.context, e.s, deviceId, pointerId);
+  return pointerMove(e.context, e.s, deviceId, pointerId, Values{values, static_cast<uint32_t>(count)});
 }
 int32_t floatsUp(_qeReference* engine, _qeReference* reference, int64_t deviceId, int64_t pointerId,
                  const float* values, int32_t count) {
   Entry e(engine, reference);
   if (!e) return 0;
-  if (count != 0 && !values) return e.fail(QE_INVALID_USER_BUFFER);
+  if (count <= 0) return pointerUp(e.context, e.s, deviceId, pointerId, nullptr);
+  if (!values) return e.fail(QE_INVALID_USER_BUFFER);
   if (count == 1) return e.fail(QE_INVALID_ARGUMENT);
-  return pointerNotDown(e.context, e.s, deviceId, pointerId);
+  const Values v{values, static_cast<uint32_t>(count)};
+  return pointerUp(e.context, e.s, deviceId, pointerId, &v);
 }
 
 int32_t apiPointerCancel(_qeReference* engine, _qeReference* reference, int64_t deviceId, int64_t pointerId) {
   Entry e(engine, reference);
-  return e ? pointerNotDown(e.context, e.s, deviceId, pointerId) : 0;
+  return e ? pointerCancel(e.context, e.s, deviceId, pointerId) : 0;
 }
 
 int32_t apiClearStrokes(_qeReference* engine, _qeReference* reference) {
@@ -799,8 +1015,8 @@ _qeReference* apiDetachStrokeAt(_qeReference* engine, _qeReference* reference, i
     e.fail(QE_INVALID_STATE);
     return nullptr;
   }
-  void* stroke = e.s->strokes[at - e.s->firstIndex];
-  void* copy = services(e.context)->types->createObjectWithParams(e.context, QE_InkStroke, &stroke, sizeof stroke);
+  const QeInkStrokeParameters parameters{e.s->strokes[at - e.s->firstIndex]};
+  void* copy = services(e.context)->types->createObjectWithParams(e.context, QE_InkStroke, &parameters, sizeof parameters);
   if (!copy) return nullptr;
   _qeReference* handle = services(e.context)->references->newReference(e.context, copy, 0);
   if (!handle) {

@@ -35,8 +35,7 @@ struct Sampler {
   double mmScaleX, mmScaleY;
   DeviceRecord* devices;
   uint32_t deviceCount, deviceCapacity;
-  DeviceRecord* activeDevice;
-  PointerRecord* activePointer;
+  int32_t activeDevice, activePointer;  // indexes of the stroke in progress, -1 when idle
   ListenerEntry* listeners;
   uint32_t listenerCount, listenerCapacity;
   void* handler;  // held

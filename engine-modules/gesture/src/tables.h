@@ -23,6 +23,7 @@ struct KnowledgeFunctions {
   int32_t (*currentVersion)(Context* context);
 };
 extern const KnowledgeFunctions kKnowledgeFunctions;
+extern const QeClassRecord kPendingStrokeClass;
 struct EnumNames;  // names.h
 extern const EnumNames kEnumNames;
 
@@ -43,6 +44,7 @@ enum DescriptorIndex : int {
   kResultIndex = 3,
   kSettingsIndex = 4,
   kKnowledgeIndex = 5,
+  kPendingIndex = 35,
 };
 constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }
 

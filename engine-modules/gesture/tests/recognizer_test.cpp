@@ -381,8 +381,8 @@ TEST_F(RecognizerTest, WithoutATaskTheSamplerCannotAttachAndTimeOutAndSyncAnswer
   EXPECT_EQ(table->attachSampler(context, self(), self()), 0);
   EXPECT_EQ(self()->task, nullptr);
   EXPECT_EQ(table->isCallBlocked(context, self()), 0);
-  table->strokeStarted(context, self(), 0, 0);
-  table->detachSampler(context, self());
+  table->strokeStarted(context, self(), 1, 2, 0, 0);
+  table->detachSampler(context, self(), self());
   EXPECT_EQ(self()->sampler, nullptr);
   EXPECT_EQ(api->timeOut(engine, recognizer), 1);
   EXPECT_EQ(api->sync(engine, recognizer), 1);
