@@ -1,6 +1,7 @@
 // The DOM's engine types: trees (3020), tree handles (3055), node handles (3021) and query iterators (3022).
 #include <new>
 
+#include "kernel/alloc_seam.h"
 #include "dom_core.h"
 #include "kernel/builtin/builtin.h"
 #include "dom_types.h"
@@ -19,7 +20,7 @@ int32_t constructTree(QeModuleContext* context, void* object, uint32_t flags) {
   if (!baseConstruct(context, object)) return 0;
   Engine& engine = engineOf(context);
   auto* self = static_cast<TreeObject*>(object);
-  auto* tree = new (std::nothrow) Tree;
+  auto* tree = new (qecore::seamed) Tree;
   if (!tree) {
     setError(&engine, QE_OUT_OF_MEMORY, "cannot allocate a tree");
     return 0;
@@ -203,7 +204,7 @@ int32_t iteratorWithArgument(QeModuleContext* context, void* object, void* argum
   auto* source = static_cast<IteratorSource*>(argument);
   self->tree = source->treeObject;
   retain(self->tree);
-  self->nodes = new (std::nothrow) std::vector<Node*>(std::move(source->nodes));
+  self->nodes = new (qecore::seamed) std::vector<Node*>(std::move(source->nodes));
   self->index = 0;
   self->changes = source->changes;
   if (!self->nodes) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <new>
 
+#include "kernel/alloc_seam.h"
 #include "dom_core.h"
 
 namespace qecore::dom {
@@ -46,7 +47,7 @@ void record(Engine& engine, Tree& tree, Action* action) {
 }
 
 Action* newAction(Op op, Node* node) {
-  auto* action = new (std::nothrow) Action{};
+  auto* action = new (qecore::seamed) Action{};
   if (action) {
     action->header.kind = op;
     action->node = node;
@@ -80,7 +81,7 @@ bool owns(const Tree& tree, const Node* node) {
 const char* intern(Tree& tree, std::string_view name) { return tree.atoms.emplace(name).first->c_str(); }
 
 Node* newNode(Tree& tree, uint32_t type, std::string_view name) {
-  auto* node = new (std::nothrow) Node;
+  auto* node = new (qecore::seamed) Node;
   if (!node) {
     setError(tree.engine, QE_OUT_OF_MEMORY, "cannot allocate a node");
     return nullptr;

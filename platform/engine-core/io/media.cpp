@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <zlib.h>
 
+#include "kernel/alloc_seam.h"
 #include "kernel/entry.h"
 #include "io.h"
 #include "objects.h"
@@ -35,7 +36,7 @@ int32_t constructBuffer(QeModuleContext* context, void* object, const void* para
   }
   const auto* bytes = static_cast<const uint8_t*>(block->bytes);
   auto* self = static_cast<ByteBufferObject*>(object);
-  self->bytes = new (std::nothrow) Bytes(bytes, bytes + block->byteCount);
+  self->bytes = new (qecore::seamed) Bytes(bytes, bytes + block->byteCount);
   if (!self->bytes) {
     setError(&engine, QE_OUT_OF_MEMORY, "cannot allocate %u bytes", block->byteCount);
     return 0;
@@ -411,7 +412,7 @@ struct HandlerIteratorObject {
 
 int32_t constructIterator(QeModuleContext* context, void* object) {
   auto* self = static_cast<HandlerIteratorObject*>(object);
-  self->handlers = new (std::nothrow) std::vector<const QeMediaHandlerSpec*>(handlers(*Engine::fromContext(context)));
+  self->handlers = new (qecore::seamed) std::vector<const QeMediaHandlerSpec*>(handlers(*Engine::fromContext(context)));
   if (!self->handlers) {
     setError(Engine::fromContext(context), QE_OUT_OF_MEMORY, "cannot allocate a handler iterator");
     return 0;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "core.h"
+#include "kernel/alloc_seam.h"
 
 namespace qecore {
 namespace {
@@ -40,7 +41,11 @@ Engine* newEngine() {
   std::lock_guard<std::mutex> lock(gEnginesMutex);
   for (size_t slot = 0; slot < kMaxEngines; ++slot) {
     if (gEngines[slot].load()) continue;
-    auto* engine = new Engine;
+    auto* engine = new (seamed) Engine;
+    if (!engine) {
+      setError(nullptr, QE_OUT_OF_MEMORY, "cannot allocate an engine");
+      return nullptr;
+    }
     engine->slot = static_cast<uint8_t>(slot);
     engine->serial = gNextSerial.fetch_add(1);
     const uint32_t generation = gEngineGenerations[slot].load() & 0xFFFFFF;
