@@ -138,3 +138,33 @@ struct StrokeBuilderMethodSlots {
 };
 
 }  // namespace gesture
+
+namespace gesture {
+
+// The table an ink stroke type gives for QE_ZOreStroke (3124): reading a stroke's samples.
+struct StrokeReadSlots {
+  void* (*getFormat)(Context*, const void*, uint8_t* owned);                                      // 0
+  int64_t (*getTimestamp)(Context*, const void*);                                                 // 1
+  int32_t (*isFirstPointIncluded)(Context*, const void*);                                         // 2
+  int32_t (*isLastPointIncluded)(Context*, const void*);                                          // 3
+  int32_t (*isFirstPointPenDown)(Context*, const void*);                                          // 4
+  int32_t (*isLastPointPenUp)(Context*, const void*);                                             // 5
+  uint32_t (*getSampleCount)(Context*, const void*);                                              // 6
+  int32_t (*isPointArrayCompatible)(Context*, const void*);                                       // 7
+  const QeInkPoint* (*getPointArray)(Context*, const void*);                                      // 8
+  int32_t (*getPoints)(Context*, const void*, uint32_t first, uint32_t count, QeInkPoint* out);  // 9
+  int32_t (*isFloatArrayCompatible)(Context*, const void*, uint32_t c);                           // 10
+  const float* (*getFloatArray)(Context*, const void*, uint32_t c);                               // 11
+  int32_t (*getValuesAsFloat)(Context*, const void*, uint32_t c, uint32_t first, uint32_t count, float* out,
+                              uint32_t stride);                                                   // 12
+  int32_t (*isInt32ArrayCompatible)(Context*, const void*, uint32_t c);                           // 13
+  const int32_t* (*getInt32Array)(Context*, const void*, uint32_t c);                             // 14
+  int32_t (*getValuesAsInt32)(Context*, const void*, uint32_t c, uint32_t first, uint32_t count, int32_t* out,
+                              uint32_t stride);                                                   // 15
+  int32_t (*isInt64ArrayCompatible)(Context*, const void*, uint32_t c);                           // 16
+  const int64_t* (*getInt64Array)(Context*, const void*, uint32_t c);                             // 17
+  int32_t (*getValuesAsInt64)(Context*, const void*, uint32_t c, uint32_t first, uint32_t count, int64_t* out,
+                              uint32_t stride);                                                   // 18
+};
+
+}  // namespace gesture

@@ -61,8 +61,8 @@ void destroy(Context* context, void* object) {
   destroyBase(context, object, QE_UserObjectBase);
 }
 
-// A wrong block fails creation without a code of its own. Only the plain builder is made here: the
-// fitting modes need the ink module's stroke fitter.
+// A wrong block fails creation without a code of its own. The fitting modes make a stroke fitter; the
+// fitter takes no incremental flag at creation, so the flag is kept here.
 int32_t construct(Context* context, void* object, const void* block, int32_t byteSize) {
   if (!block || byteSize != static_cast<int32_t>(sizeof(PendingParameters))) return 0;
   const auto* parameters = static_cast<const PendingParameters*>(block);
@@ -72,20 +72,58 @@ int32_t construct(Context* context, void* object, const void* block, int32_t byt
   const QeObjectHeader header = p->header;
   std::memset(p, 0, sizeof *p);
   p->header = header;
-  void* inner = parameters->fittingMode == QE_INK_SAMPLER_NO_FITTING
-                    ? services(context)->types->createObjectWithArgument(context, QE_InkStrokeBuilder, parameters->format)
-                    : nullptr;
+  const bool plain = parameters->fittingMode == QE_INK_SAMPLER_NO_FITTING;
+  p->incremental = parameters->fittingMode == QE_INK_SAMPLER_INCREMENTAL_INVALIDATE_NO_FITTING;
+  void* inner = services(context)->types->createObjectWithArgument(
+      context, plain ? QE_InkStrokeBuilder : QE_StrokeFitter, parameters->format);
   if (inner) p->inner = services(context)->holds->retainObject(context, inner);
   if (p->inner) {
     p->innerMethods = methodSlots<StrokeBuilderMethodSlots>(p->inner);
+    const int32_t saved = services(context)->memory->exchangeError(context, 0);
+    p->innerStroke = static_cast<const StrokeReadSlots*>(
+        services(context)->objects->queryInterface(context, p->inner, QE_ZOreStroke));
+    services(context)->memory->exchangeError(context, saved);
     p->lockMade = services(context)->locks->initLock(&p->lock) != 0;
   }
-  if (!p->inner || !p->lockMade) {
+  if (!p->inner || !p->innerStroke || !p->lockMade) {
     destroy(context, object);
     return 0;
   }
   return 1;
 }
+
+// Reading the pending stroke as a stroke: each entry under the lock, on the inner builder.
+template <auto Slot, typename Result, typename... Args>
+Result read(Context* context, const void* object, Args... args) {
+  PendingStroke* p = pendingOf(object);
+  Locked lock(context, p);
+  return (p->innerStroke->*Slot)(context, p->inner, args...);
+}
+
+using S = StrokeReadSlots;
+const StrokeReadSlots kStrokeTable = {
+    read<&S::getFormat, void*, uint8_t*>,
+    read<&S::getTimestamp, int64_t>,
+    read<&S::isFirstPointIncluded, int32_t>,
+    read<&S::isLastPointIncluded, int32_t>,
+    read<&S::isFirstPointPenDown, int32_t>,
+    read<&S::isLastPointPenUp, int32_t>,
+    read<&S::getSampleCount, uint32_t>,
+    read<&S::isPointArrayCompatible, int32_t>,
+    read<&S::getPointArray, const QeInkPoint*>,
+    read<&S::getPoints, int32_t, uint32_t, uint32_t, QeInkPoint*>,
+    read<&S::isFloatArrayCompatible, int32_t, uint32_t>,
+    read<&S::getFloatArray, const float*, uint32_t>,
+    read<&S::getValuesAsFloat, int32_t, uint32_t, uint32_t, uint32_t, float*, uint32_t>,
+    read<&S::isInt32ArrayCompatible, int32_t, uint32_t>,
+    read<&S::getInt32Array, const int32_t*, uint32_t>,
+    read<&S::getValuesAsInt32, int32_t, uint32_t, uint32_t, uint32_t, int32_t*, uint32_t>,
+    read<&S::isInt64ArrayCompatible, int32_t, uint32_t>,
+    read<&S::getInt64Array, const int64_t*, uint32_t>,
+    read<&S::getValuesAsInt64, int32_t, uint32_t, uint32_t, uint32_t, int64_t*, uint32_t>,
+};
+
+const void* pendingInterface(Context*, int32_t id) { return id == QE_ZOreStroke ? &kStrokeTable : nullptr; }
 
 const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
 
@@ -110,6 +148,6 @@ const StrokeBuilderMethodSlots kMethods = {
 
 }  // namespace
 
-const QeClassRecord kPendingStrokeClass = {pendingSize, &kMethods, &kConstructors, nullptr, nullptr, nullptr};
+const QeClassRecord kPendingStrokeClass = {pendingSize, &kMethods, &kConstructors, pendingInterface, nullptr, nullptr};
 
 }  // namespace gesture

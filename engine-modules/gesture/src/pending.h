@@ -10,6 +10,8 @@ struct PendingStroke {
   QeObjectHeader header;
   void* inner;  // held
   const StrokeBuilderMethodSlots* innerMethods;
+  const StrokeReadSlots* innerStroke;
+  uint8_t incremental;  // asked for by INCREMENTAL_INVALIDATE_NO_FITTING
   QeLock lock;
   uint8_t lockMade;
 };
