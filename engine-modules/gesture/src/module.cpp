@@ -1,6 +1,7 @@
 // The module descriptor `VelinorGesture`: its 48 type and interface descriptors, their enumeration and
 // their registration with an engine.
 #include "names.h"
+#include "sampler.h"
 #include "tables.h"
 
 namespace gesture {
@@ -30,7 +31,7 @@ const QeClassRecord* const P = &kPendingClass;
 // Public interfaces whose tables are not built yet carry none, so that the core refuses them instead
 // of handing out a table of empty slots.
 const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
-    type(QE_InkSampler, kUserBase, &kSamplerClass),
+    type(QE_InkSampler, kUserBase, &kSamplerClass, &kSamplerFunctions),
     type(QE_GestureRecognizer, kUserBase, &kRecognizerClass),
     type(QE_GestureResults, kUserBase, &kResultsClass, &kResultsFunctions),
     type(QE_GestureResult, kUserBase, &kResultClass, &kResultFunctions),

@@ -4,6 +4,7 @@
 
 #include "pending.h"
 #include "qe/ink.h"
+#include "qe/text.h"
 #include "tables.h"
 
 namespace gesture {
@@ -251,7 +252,9 @@ bool isEmpty(Context* context, Sampler* s) {
 
 void onInkAttached(Context*, void*, void*) {}
 void onInkNothing(Context*, void*, void*) {}
-void onInkUpdate(Context*, void*, void*, const _qeExtent*, const void*, int32_t) {}
+void onInkUpdate(Context* context, void* listener, void* ink, const _qeExtent*, const void* records, int32_t count) {
+  onInkUpdateMarks(context, samplerOf(listener), ink, records, count);
+}
 
 struct UpdateListener {
   void (*attached)(Context*, void* listener, void* ink);
@@ -266,6 +269,8 @@ const void* samplerInterface(Context*, int32_t id) {
       return &kUpdateListener;
     case QE_ZOreSamplerPriv:
       return QE_INTERFACE_API_TABLE;
+    case QE_IPageUpdateListener:
+      return &kPageUpdateListener;
     default:
       return nullptr;
   }
@@ -315,6 +320,7 @@ void destroy(Context* context, void* object) {
   freeBlock(context, s->strokes);
   freeBlock(context, s->listeners);
   freeBlock(context, s->sampleTimes);
+  freeAreasAndMarks(context, s);
   destroyLocks(context, s);
   freeDevices(context, s);
   drop(context, s->ink);
@@ -1032,7 +1038,12 @@ int32_t apiHitActiveArea(_qeReference* engine, _qeReference* reference, const fl
   if (!e) return 0;
   if (!point) return e.fail(QE_INVALID_ARGUMENT);
   if (!id) return e.fail(QE_INVALID_USER_BUFFER);
-  return 0;  // no active areas are kept yet
+  char* hit = kSamplerFunctions.hitActiveArea(e.context, e.s, point);
+  const QeTextView view{hit ? hit : "", QE_TEXT_ZERO_TERMINATED, 0};
+  void* defaultCharset = services(e.context)->engine->getEngineProperty(e.context, QE_ENGINE_PROPERTY_DEFAULT_CHARSET);
+  const int32_t copied = services(e.context)->strings->exportString(e.context, &view, defaultCharset, id, nullptr);
+  if (hit) services(e.context)->memory->freeMemory(e.context, hit);
+  return copied;
 }
 
 _qeReference* apiGetStrokeFormat(_qeReference* engine, _qeReference* reference, int64_t deviceId) {

@@ -436,6 +436,9 @@ typedef struct QeIGestureTargetImpl {
   void* (*getInk)(QeModuleContext* context, void* target); /* not held for the caller */
   int32_t (*registerSampler)(QeModuleContext* context, void* target, void* sampler, int32_t flags);
   void (*unregisterSampler)(QeModuleContext* context, void* target, void* sampler);
+  /* The id (a new text, freed with the context's memory) and rectangle (left, top, right, bottom) of the
+   * active area an element stands for, or null. */
+  char* (*getActiveArea)(QeModuleContext* context, void* target, void* element, void* owner, float* rectangle);
 } QeIGestureTargetImpl;
 
 /* QE_ZOreSamplerPriv (3320). Boolean queries answer 1 or 0 and -1 on failure, the others 0. */
