@@ -268,7 +268,40 @@ int32_t tagKind(Context* context, void* ink, int64_t tagId) {
   return enumNames(context)->kindFromName(context, buffer);
 }
 
+MarkNode* track(Context* context, HashMap<MarkNode>& map, int64_t tagId) {
+  MarkNode** link = findMark(map, tagId);
+  return link ? *link : insert(context, map, [&](MarkNode& n) {
+    n.tagId = tagId;
+    return true;
+  });
+}
+
 }  // namespace
+
+// The ink's tagged shape, primitive and music items when the sampler starts listening to it, found
+// through the ink's tag lookup.
+void onInkAttachedMarks(Context* context, Sampler* s, void* ink) {
+  const auto* inks = static_cast<const QeZOrePrivApi*>(functionTable(context, QE_ZOrePriv));
+  const auto* iterators = static_cast<const QeZOreTagIteratorPrivApi*>(functionTable(context, QE_ZOreTagIteratorPriv));
+  if (!inks || !inks->tagLookup || !iterators) return;
+  const int32_t saved = services(context)->memory->exchangeError(context, 0);
+  _qeReference* inkReference = services(context)->references->newReference(context, ink, 0);
+  for (int32_t kind = 0; inkReference && kind < QE_GESTURE_TARGET_KIND_COUNT; ++kind) {
+    HashMap<MarkNode>* map = marksOf(s, kind);
+    if (!map) continue;
+    const char* name = enumNames(context)->kindName(context, kind);
+    const QeInkTagQuery query{-1, nullptr, {name, static_cast<int32_t>(std::strlen(name))}, nullptr, 0};
+    _qeReference* it = inks->tagLookup(context->engine, inkReference, &query);
+    for (; it && !iterators->isAtEnd(context->engine, it); iterators->next(context->engine, it)) {
+      const int64_t tagId = iterators->getId(context->engine, it);
+      Locked lock(context, s->areasLock);
+      if (MarkNode* node = track(context, *map, tagId)) node->mark &= 0xFF00;
+    }
+    if (it) services(context)->references->releaseReference(context, it, 0);
+  }
+  if (inkReference) services(context)->references->releaseReference(context, inkReference, 0);
+  services(context)->memory->exchangeError(context, saved);
+}
 
 struct InkChangeRecord {
   int64_t tagId;
@@ -297,12 +330,7 @@ void onInkUpdateMarks(Context* context, Sampler* s, void* ink, const void* recor
     Locked lock(context, s->areasLock);
     HashMap<MarkNode>* map = marksOf(s, kind);
     if (!map) continue;
-    MarkNode** link = findMark(*map, c.tagId);
-    MarkNode* node = link ? *link : insert(context, *map, [&](MarkNode& n) {
-      n.tagId = c.tagId;
-      return true;
-    });
-    if (node) node->mark &= 0xFF00;  // the family answer is asked again
+    if (MarkNode* node = track(context, *map, c.tagId)) node->mark &= 0xFF00;  // the family answer is asked again
   }
 }
 

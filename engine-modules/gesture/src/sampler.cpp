@@ -250,7 +250,7 @@ bool isEmpty(Context* context, Sampler* s) {
 
 // ---- update listener of the ink
 
-void onInkAttached(Context*, void*, void*) {}
+void onInkAttached(Context* context, void* listener, void* ink) { onInkAttachedMarks(context, samplerOf(listener), ink); }
 void onInkNothing(Context*, void*, void*) {}
 void onInkUpdate(Context* context, void* listener, void* ink, const _qeExtent*, const void* records, int32_t count) {
   onInkUpdateMarks(context, samplerOf(listener), ink, records, count);
@@ -374,6 +374,9 @@ int32_t init(Context* context, Sampler* s, void* target) {
   // The event logger type publishes no table yet: logging stays off.
   if (!methodSlots<InkMethodSlots>(s->ink)->addListener(context, s->ink, s, 100, 0)) return fail();
   s->listeningToInk = 1;
+  // The ink's update hub does not announce new listeners yet: read its tagged items now (tracking an
+  // item twice is harmless when it does).
+  onInkAttachedMarks(context, s, s->ink);
   if (s->page) {
     if (!gestureTarget(context, s->page)->registerSampler(context, s->page, s, 0)) return fail();
     s->registeredOnPage = 1;

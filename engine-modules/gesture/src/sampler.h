@@ -87,6 +87,7 @@ struct PageUpdateListener {
 };
 extern const PageUpdateListener kPageUpdateListener;
 
+void onInkAttachedMarks(Context* context, Sampler* s, void* ink);
 void onInkUpdateMarks(Context* context, Sampler* s, void* ink, const void* records, int32_t count);
 void freeAreasAndMarks(Context* context, Sampler* s);
 

@@ -163,6 +163,23 @@ TEST_F(AreasTest, AChangedAreaMovesAndTheBucketsDoubleAtThirteenAndTwentyFive) {
   }
 }
 
+TEST_F(AreasTest, TagsOfTheInkGetMarksWhenTheSamplerStartsListening) {
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  const _qeString shape{"PRIMITIVE", 9}, music{"MUSIC_ELEMENT", 13}, text{"WORD", 4};
+  const int64_t shapeTag = inks->addTag(engine, ink, nullptr, &shape, nullptr, nullptr);
+  const int64_t musicTag = inks->addTag(engine, ink, nullptr, &music, nullptr, nullptr);
+  const int64_t textTag = inks->addTag(engine, ink, nullptr, &text, nullptr, nullptr);
+  makeSampler();
+  uint16_t read = 7;
+  EXPECT_EQ(fns->getItemMark(context, self(), shapeTag, QE_GESTURE_TARGET_SHAPE, &read), 1);
+  EXPECT_EQ(read, 0);
+  EXPECT_EQ(fns->getItemMark(context, self(), musicTag, QE_GESTURE_TARGET_MUSIC_ELEMENT, &read), 1);
+  EXPECT_EQ(fns->getItemMark(context, self(), musicTag, QE_GESTURE_TARGET_SHAPE, &read), 0);
+  EXPECT_EQ(fns->getItemMark(context, self(), textTag, QE_GESTURE_TARGET_WORD, &read), 0);
+  EXPECT_EQ(self()->shapeMarks.count, 1u);
+  EXPECT_EQ(self()->musicMarks.count, 1u);
+}
+
 TEST_F(AreasTest, MarksOfTaggedItemsAreAskedAgainAfterAnInkUpdate) {
   makeSampler();
   const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
