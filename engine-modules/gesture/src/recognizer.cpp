@@ -3,7 +3,9 @@
 // attached sampler, debug geometry, and the recognizer's 23 engine properties.
 #include "recognizer.h"
 
+#include "qe/config.h"
 #include "qe/input.h"
+#include "sampler.h"
 #include "settings.h"
 #include "tables.h"
 
@@ -411,9 +413,86 @@ void resetSettings(Context* context, Recognizer* r) {
   settingsFunctions(context)->reset(context, r->settings);
 }
 
+// FNV-1a over the request's texts, each marked present or absent.
+int32_t fingerprint(const QeGestureConfigurationRequest& request) {
+  uint32_t h = 2166136261u;
+  auto mix = [&](unsigned char byte) { h = (h ^ byte) * 16777619u; };
+  for (const char* text : {request.bundle, request.name, request.script}) {
+    mix(text ? 1 : 0);
+    for (const char* p = text; p && *p; ++p) mix(static_cast<unsigned char>(*p));
+    mix(0);
+  }
+  return static_cast<int32_t>(h);
+}
+
+void freeRequest(Context* context, QeGestureConfigurationRequest& request) {
+  for (char* text : {request.bundle, request.name, request.script})
+    if (text) services(context)->memory->freeMemory(context, text);
+  request = {};
+}
+
+// Runs the request on a configurer of the recognizer: apply (bundle, name), then exec (script).
+void* runRequest(Context* context, Recognizer* r, const QeGestureConfigurationRequest& request) {
+  const auto* managers = static_cast<const QeIConfigurationManager*>(functionTable(context, QE_IConfigurationManager));
+  const auto* configurers = static_cast<const QeIConfigurer*>(functionTable(context, QE_IConfigurer));
+  const QeReferenceServices* refs = services(context)->references;
+  if (!managers || !configurers) return nullptr;
+  _qeReference* manager = refs->newReference(context, r->configurationManager, 0);
+  _qeReference* self = manager ? refs->newReference(context, r, 0) : nullptr;
+  _qeReference* configurer = self ? managers->createConfigurer(context->engine, manager, self) : nullptr;
+  auto text = [](const char* t) { return _qeString{t, static_cast<int32_t>(std::strlen(t))}; };
+  bool ok = configurer != nullptr;
+  if (ok && request.bundle && request.name) {
+    const _qeString bundle = text(request.bundle), name = text(request.name);
+    ok = configurers->apply(context->engine, configurer, nullptr, &bundle, &name) != 0;
+  }
+  if (ok && request.script) {
+    const _qeString script = text(request.script);
+    ok = configurers->exec(context->engine, configurer, nullptr, &script) != 0;
+  }
+  const int32_t code = services(context)->memory->exchangeError(context, 0);
+  void* object = ok ? hold(context, refs->resolveReference(context, configurer)) : nullptr;
+  for (_qeReference* reference : {configurer, self, manager})
+    if (reference) refs->releaseReference(context, reference, 0);
+  services(context)->memory->exchangeError(context, code);
+  return object;
+}
+
+int32_t configure(Context* context, Recognizer* r, uint8_t* configured) {
+  *configured = 0;
+  auto* sampler = static_cast<Sampler*>(r->sampler);
+  if (!r->configurationManager || !sampler || !sampler->page) return 1;
+  const auto* target = static_cast<const QeIGestureTargetImpl*>(
+      services(context)->objects->queryInterface(context, sampler->page, QE_IGestureTarget));
+  if (!target || target == QE_INTERFACE_API_TABLE || !target->configure) return 1;
+  QeGestureConfigurationRequest request{};
+  target->configure(context, sampler->page, &request);
+  if (!request.bundle && !request.name && !request.script) return 1;
+  const int32_t print = fingerprint(request);
+  if (r->configured && print == r->configurationFingerprint) {
+    freeRequest(context, request);
+    return 1;
+  }
+  services(context)->memory->exchangeError(context, 0);
+  void* configuration = runRequest(context, r, request);
+  freeRequest(context, request);
+  Locked lock(context, r->handlerLock);
+  if (configuration) {
+    r->configurationFingerprint = print;
+    r->configured = 1;
+    if (r->handler && r->handlerTable->onConfigured) r->handlerTable->onConfigured(context, r->handler, r, configuration);
+    drop(context, configuration);
+    *configured = 1;
+  } else if (r->handler && r->handlerTable->onError) {
+    const int32_t code = services(context)->memory->exchangeError(context, 0);
+    r->handlerTable->onError(context, r->handler, r, code ? code : QE_INTERNAL_ERROR);
+  }
+  return 1;
+}
+
 const QeConstructorTable kConstructors = {construct, nullptr, nullptr, nullptr};
 const RecognizerMethods kMethods = {{destroy, descriptorAt(kRecognizerIndex)}, getSampler, deliverResults,
-                                    getDecisionDelay, resetSettings};
+                                    getDecisionDelay, resetSettings, configure};
 
 // ---- C API
 

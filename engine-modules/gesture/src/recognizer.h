@@ -29,6 +29,7 @@ struct Recognizer {
   const QeGestureListenerInvokers* handlerTable;
   void* configurationManager;  // held
   int32_t configurationFingerprint;
+  uint8_t configured;  // a configuration was made: the fingerprint holds
   uint8_t intentFixed[QE_GESTURE_CONTEXT_COUNT][QE_GESTURE_INTENT_COUNT];
   uint8_t typeFixed[QE_GESTURE_CONTEXT_COUNT][QE_GESTURE_TYPE_COUNT];
   QeGestureSettings* settings;          // held
@@ -61,6 +62,9 @@ struct RecognizerMethods {
   int32_t (*deliverResults)(Context* context, Recognizer* recognizer, void* results);
   int32_t (*getDecisionDelay)(Context* context, Recognizer* recognizer);
   void (*resetSettings)(Context* context, Recognizer* recognizer);
+  // Configures the recognizer for its sampler's target; answers 1, *configured tells whether a new
+  // configuration was made.
+  int32_t (*configure)(Context* context, Recognizer* recognizer, uint8_t* configured);
 };
 
 inline const RecognizerMethods* recognizerMethods(const Recognizer* recognizer) {

@@ -4,7 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "gesture_engine.h"
+#include "qe/config.h"
+#include "recognizer.h"
 #include "sampler.h"
 
 namespace gesturetest {
@@ -19,6 +24,9 @@ struct Area {
 };
 
 struct TargetState {
+  const char* bundle = nullptr;
+  const char* name = nullptr;
+  const char* script = nullptr;
   void* ink = nullptr;
   std::vector<Area*> areas;
   int registered = 0;
@@ -41,7 +49,19 @@ char* tGetActiveArea(QeModuleContext* context, void*, void* element, void*, floa
   std::memcpy(text, a->id.c_str(), a->id.size() + 1);
   return text;
 }
-const QeIGestureTargetImpl kTargetTable = {tGetInk, tRegister, tUnregister, tGetActiveArea};
+char* copyText(QeModuleContext* context, const char* text) {
+  if (!text) return nullptr;
+  auto* copy = static_cast<char*>(qeServices(context)->memory->allocateArray(context, 1, std::strlen(text) + 1));
+  std::memcpy(copy, text, std::strlen(text) + 1);
+  return copy;
+}
+int32_t tConfigure(QeModuleContext* context, void*, QeGestureConfigurationRequest* request) {
+  request->bundle = copyText(context, state->bundle);
+  request->name = copyText(context, state->name);
+  request->script = copyText(context, state->script);
+  return 1;
+}
+const QeIGestureTargetImpl kTargetTable = {tGetInk, tRegister, tUnregister, tGetActiveArea, tConfigure};
 
 uint32_t targetSize() { return sizeof(QeObjectHeader); }
 int32_t targetConstruct(QeModuleContext* context, void* object) {
@@ -214,6 +234,64 @@ TEST_F(AreasTest, MarksOfTaggedItemsAreAskedAgainAfterAnInkUpdate) {
   const Record removed[1] = {{shapeTag, 2, 0}};
   onInkUpdate(context, self(), object(ink), nullptr, removed, 1);
   EXPECT_EQ(fns->getItemMark(context, self(), shapeTag, QE_GESTURE_TARGET_SHAPE, &read), 0);
+}
+
+// A handler that records configurations and errors.
+std::vector<std::string>* configurations = nullptr;
+void hConfigured(void*, _qeReference*, _qeReference* object) {
+  configurations->push_back(object ? "configured" : "configured(null)");
+}
+void hError(void*, _qeReference*, int32_t code) { configurations->push_back("error " + std::to_string(code)); }
+const QeIGestureListenerClient kConfigHandler = {nullptr, nullptr, nullptr, hConfigured, hError};
+
+TEST_F(AreasTest, ConfigureRunsTheTargetsRequestOnceAndReportsAFailingScript) {
+  std::vector<std::string> calls;
+  configurations = &calls;
+  const std::string dir = ::testing::TempDir() + "gesture_config_" + std::to_string(reinterpret_cast<uintptr_t>(this));
+  std::filesystem::create_directories(dir);
+  {
+    FILE* f = std::fopen((dir + "/gestures.conf").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("configuration pen gesture\n  set MODE pen\n", f);
+    std::fclose(f);
+  }
+  _qeReference* manager = qeCreateObject(engine, QE_ConfigurationManager);
+  ASSERT_NE(manager, nullptr) << qeGetErrorMessage(engine);
+  const auto* managers = static_cast<const QeIConfigurationManager*>(qeGetInterface(engine, QE_IConfigurationManager));
+  const _qeString dirText{dir.c_str(), static_cast<int32_t>(dir.size())};
+  ASSERT_EQ(managers->addSearchDir(engine, manager, nullptr, &dirText), 1) << qeGetErrorMessage(engine);
+
+  makeSampler();
+  _qeReference* recognizer = qeCreateObject(engine, QE_GestureRecognizer);
+  const auto* recognizers = static_cast<const QeIGestureRecognizerPriv*>(qeGetInterface(engine, QE_IGestureRecognizerPriv));
+  QeUserObjectParameters user{nullptr, nullptr};
+  _qeReference* handler = qeCreateObjectEx(engine, QE_UserObject, &user, sizeof user);
+  const auto* userObjects = static_cast<const QeIUserObjectPriv*>(qeGetInterface(engine, QE_IUserObjectPriv));
+  ASSERT_EQ(userObjects->registerInterface(engine, handler, QE_IGestureListener, &kConfigHandler), 1);
+  ASSERT_EQ(recognizers->setHandler(engine, recognizer, handler), 1);
+  ASSERT_EQ(recognizers->setConfigurationManager(engine, recognizer, manager), 1);
+  api->setHandler(engine, sampler, recognizer);  // no task yet: refused, yet the recognizer knows its sampler
+  auto* r = object<gesture::Recognizer>(recognizer);
+  uint8_t configured = 9;
+
+  targetState.bundle = "gestures";
+  targetState.name = "pen";
+  targetState.script = "message ready";
+  EXPECT_EQ(gesture::recognizerMethods(r)->configure(context, r, &configured), 1);
+  EXPECT_EQ(configured, 1);
+  EXPECT_EQ(gesture::recognizerMethods(r)->configure(context, r, &configured), 1);  // same request
+  EXPECT_EQ(configured, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"configured"}));
+
+  targetState.script = "launch rockets";
+  EXPECT_EQ(gesture::recognizerMethods(r)->configure(context, r, &configured), 1);
+  EXPECT_EQ(configured, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"configured", "error " + std::to_string(QE_INVALID_CONFIGURATION)}));
+
+  api->setHandler(engine, sampler, nullptr);
+  for (_qeReference* ref : {recognizer, handler, manager}) qeReleaseObject(engine, ref);
+  configurations = nullptr;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -431,6 +431,13 @@ enum QeInkSamplerProperty {
   QE_INK_SAMPLER_PROPERTY_FITTING_MODE = 0x0CE40066     /* int32 */
 };
 
+/* A configuration a gesture target asks for: run as `apply` (bundle, name) then `exec` (script). */
+typedef struct QeGestureConfigurationRequest {
+  char* bundle;
+  char* name;
+  char* script;
+} QeGestureConfigurationRequest;
+
 /* What a page implements for a sampler made on it (QE_IGestureTarget 3361), answered by its type. */
 typedef struct QeIGestureTargetImpl {
   void* (*getInk)(QeModuleContext* context, void* target); /* not held for the caller */
@@ -439,6 +446,9 @@ typedef struct QeIGestureTargetImpl {
   /* The id (a new text, freed with the context's memory) and rectangle (left, top, right, bottom) of the
    * active area an element stands for, or null. */
   char* (*getActiveArea)(QeModuleContext* context, void* target, void* element, void* owner, float* rectangle);
+  /* Fills the configuration request of the target's content (texts allocated with the context's memory,
+   * freed by the caller; any may stay null). */
+  int32_t (*configure)(QeModuleContext* context, void* target, QeGestureConfigurationRequest* request);
 } QeIGestureTargetImpl;
 
 /* QE_ZOreSamplerPriv (3320). Boolean queries answer 1 or 0 and -1 on failure, the others 0. */
