@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "gesture_engine.h"
 #include "qe/config.h"
+#include "qe/dom.h"
 #include "recognizer.h"
 #include "sampler.h"
 
@@ -181,6 +183,37 @@ TEST_F(AreasTest, AChangedAreaMovesAndTheBucketsDoubleAtThirteenAndTwentyFive) {
     EXPECT_EQ(self()->areas.count, step.areas);
     EXPECT_EQ(self()->areas.bucketCount, step.buckets) << step.areas;
   }
+}
+
+TEST_F(AreasTest, ARemovedAreaIsFoundByItsIdAttributeAsText) {
+  makeSampler();
+  for (const char* id : {"42", "-7", "0.5", "true", "name"}) update(area(id, 0, 0, 1, 1), 0);
+  ASSERT_EQ(self()->areas.count, 5u);
+  _qeReference* treeReference = qeCreateObject(engine, QE_DomTree);
+  ASSERT_NE(treeReference, nullptr);
+  void* tree = object(treeReference);
+  const QeDomServices* dom = qeServices(context)->dom;
+  struct Case {
+    const char* what;
+    std::function<void(QeDomNode*)> set;
+    uint32_t left;
+  };
+  const Case cases[] = {
+      {"int64", [&](QeDomNode* e) { dom->setInt64Attribute(context, e, "id", 42); }, 4},
+      {"missing", [&](QeDomNode*) {}, 4},
+      {"negative", [&](QeDomNode* e) { dom->setInt64Attribute(context, e, "id", -7); }, 3},
+      {"double", [&](QeDomNode* e) { dom->setDoubleAttribute(context, e, "id", 0.5); }, 2},
+      {"bool", [&](QeDomNode* e) { dom->setBoolAttribute(context, e, "id", 1); }, 1},
+      {"text", [&](QeDomNode* e) { dom->setTextAttribute(context, e, "id", "name"); }, 0},
+  };
+  for (const Case& c : cases) {
+    QeDomNode* element = dom->createElement(context, tree, "field");
+    c.set(element);
+    update(reinterpret_cast<Area*>(element), 2);
+    EXPECT_EQ(self()->areas.count, c.left) << c.what;
+    dom->freeNode(context, element);
+  }
+  qeReleaseObject(engine, treeReference);
 }
 
 TEST_F(AreasTest, TagsOfTheInkGetMarksWhenTheSamplerStartsListening) {
