@@ -1,6 +1,8 @@
 // Stroke capture through the sampler's C API on a real ink, with a recognizer double (a type of a test
 // module that implements the recognizer's internal interface) and client listeners.
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ constexpr int32_t kDoubleType = 60001;
 struct Heard {
   std::vector<std::string> calls;
   int32_t blocked = 0;
+  // Set: each started / sample call asks the sampler from another thread, which needs its strokes lock
+  // (a lock still held by the caller would keep that thread waiting).
+  std::function<void()> probe;
 };
 Heard* heard = nullptr;
 
@@ -26,12 +31,19 @@ void say(const std::string& call) {
 int32_t dAttach(QeModuleContext*, void*, void*) { return say("attach"), 1; }
 void dDetach(QeModuleContext*, void*, void*) { say("detach"); }
 void dChanged(QeModuleContext*, void*, void*, int32_t) {}
+void probeFromAnotherThread() {
+  if (!heard || !heard->probe) return;
+  std::thread other(heard->probe);
+  other.join();
+}
 void dStarted(QeModuleContext*, void*, int64_t device, int64_t pointer, uint32_t index, int64_t) {
+  probeFromAnotherThread();
   say("started " + std::to_string(device) + "/" + std::to_string(pointer) + " #" + std::to_string(index));
 }
 void dEnded(QeModuleContext*, void*, int64_t time) { say(time == 0 ? "ended at 0" : "ended"); }
 void dCanceled(QeModuleContext*, void*, void* pending) { say(pending ? "canceled" : "canceled(null)"); }
 void dSample(QeModuleContext*, void*, int64_t, float x, float y, float) {
+  probeFromAnotherThread();
   say("sample " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
 }
 int32_t dBlocked(QeModuleContext*, void*) { return heard ? heard->blocked : 0; }
@@ -212,6 +224,20 @@ TEST_F(CaptureTest, EventSequencesAsTheListenerAndTheRecognizerHearThem) {
   EXPECT_EQ(error(), QE_NOT_PERMITTED_FROM_THIS_THREAD);
   EXPECT_EQ(api->pointerDownA_f(engine, sampler, 9, 9, a, 2), 0);
   EXPECT_EQ(error(), QE_NOT_PERMITTED_FROM_THIS_THREAD);
+}
+
+TEST_F(CaptureTest, TheRecognizerHearsOfStartsAndSamplesAfterTheStrokesLockIsReleased) {
+  pen({"X", "Y", "T"});
+  attachDouble();
+  int probes = 0;
+  recognizerHeard.probe = [&] {
+    int32_t e = -1;
+    EXPECT_EQ(api->isEmpty(engine, sampler, &e), 1);
+    ++probes;
+  };
+  stroke(3);
+  EXPECT_EQ(probes, 4);  // started, then three samples
+  recognizerHeard.probe = nullptr;
 }
 
 TEST_F(CaptureTest, RemovingStrokesMovesTheFirstIndex) {
