@@ -14,12 +14,15 @@ constexpr float kNever = 3.4028236e36f;
 
 float distance(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
+// Inside the segment's span the distance comes from the cross product, so points on the segment's line
+// measure exactly 0.
 float squaredToSegment(Point p, Point a, Point b) {
   const float dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
-  float t = l2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2 : 0;
-  t = std::clamp(t, 0.0f, 1.0f);
-  const float ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
-  return ex * ex + ey * ey;
+  const float t = l2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2 : 0;
+  if (t <= 0) return (p.x - a.x) * (p.x - a.x) + (p.y - a.y) * (p.y - a.y);
+  if (t >= 1) return (p.x - b.x) * (p.x - b.x) + (p.y - b.y) * (p.y - b.y);
+  const float c = dx * (p.y - a.y) - dy * (p.x - a.x);
+  return c * c / l2;
 }
 
 float squaredToLine(Point p, Point a, Point b) {
