@@ -1,6 +1,7 @@
 // The module as the core loads it: its descriptor, its 48 types and the filtered registration.
 #include <dlfcn.h>
 
+#include <ostream>
 #include <vector>
 
 #include "gesture_engine.h"
@@ -107,6 +108,8 @@ struct FilterCase {
   int32_t result;
   std::vector<int32_t> registered, absent;
 };
+
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 
 class FilterTest : public BareEngineTest, public ::testing::WithParamInterface<FilterCase> {};
 
