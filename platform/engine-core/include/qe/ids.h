@@ -9,6 +9,7 @@ enum QeId {
   QE_ValueObjectBase = 3,
   QE_UserObjectBase = 4,
   QE_IteratorBase = 8,
+  QE_IStoredObject = 17,
   QE_IPrintable = 224,
 
   /* Engine core, generic objects */

@@ -1,0 +1,32 @@
+// The module's shared item and name services (internal interface 3380), fetched by id through the core.
+#pragma once
+
+#include "context.h"
+
+namespace gesture {
+
+using Fn = void (*)();
+
+struct EnumNames {
+  const char* (*kindName)(Context* context, int32_t kind);                                  // 0
+  int32_t (*kindFromName)(Context* context, const char* name);                              // 1
+  int32_t (*isKindName)(Context* context, const char* name);                                // 2
+  int32_t (*isTextKind)(Context* context, int32_t kind);                                    // 3
+  int32_t (*isShapeKind)(Context* context, int32_t kind);                                   // 4
+  int32_t (*isMathKind)(Context* context, int32_t kind);                                    // 5
+  int32_t (*isMusicKind)(Context* context, int32_t kind);                                   // 6
+  Fn itemServices[14];                                                                      // 7-20: not built yet
+  const char* (*intentName)(Context* context, uint32_t value);                              // 21
+  const char* (*typeName)(Context* context, uint32_t value);                                // 22
+  const char* (*geometryName)(Context* context, uint32_t value);                            // 23
+  const char* (*nnClassName)(Context* context, uint32_t value);                             // 24
+  int32_t (*nnClassFromName)(Context* context, const char* name);                           // 25
+};
+static_assert(offsetof(EnumNames, intentName) == 21 * sizeof(void*), "intentName is slot 21");
+static_assert(offsetof(EnumNames, nnClassFromName) == 25 * sizeof(void*), "nnClassFromName is slot 25");
+
+inline const EnumNames* enumNames(Context* context) {
+  return static_cast<const EnumNames*>(functionTable(context, QE_IGestureEnumNames));
+}
+
+}  // namespace gesture

@@ -1,0 +1,51 @@
+// The class records and function tables that the module's descriptors publish.
+#pragma once
+
+#include "context.h"
+
+namespace gesture {
+
+extern const QeClassRecord kSettingsClass;
+extern const QeGestureSettingsFunctions kSettingsFunctions;
+extern const QeClassRecord kRecognizerClass;
+extern const QeIGestureRecognizerPriv kRecognizerApi;
+extern const QeGestureListenerInvokers kGestureListenerInvokers;
+extern const QeSamplerListenerInvokers kSamplerListenerInvokers;
+extern const QeClassRecord kResultsClass, kResultClass;
+extern const QeGestureResultsFunctions kResultsFunctions;
+extern const QeGestureResultFunctions kResultFunctions;
+extern const QeIGestureResultsPriv kResultsApi;
+extern const QeIGestureResultPriv kResultApi;
+extern const QeClassRecord kSamplerClass;
+extern const QeZOreSamplerPriv kSamplerApi;
+extern const QeClassRecord kKnowledgeClass;
+struct KnowledgeFunctions {
+  int32_t (*currentVersion)(Context* context);
+};
+extern const KnowledgeFunctions kKnowledgeFunctions;
+extern const QeClassRecord kPendingStrokeClass;
+struct EnumNames;  // names.h
+extern const EnumNames kEnumNames;
+
+// Types whose parts are not built yet: they register, but cannot be created.
+extern const QeClassRecord kPendingClass;
+struct PendingTable {
+  const void* reserved[1];
+};
+extern const PendingTable kPendingFunctions;
+
+// The 48 descriptors in ascending id order.
+constexpr int kDescriptorCount = 48;
+extern const QeTypeDescriptor kDescriptors[kDescriptorCount];
+enum DescriptorIndex : int {
+  kSamplerIndex = 0,
+  kRecognizerIndex = 1,
+  kResultsIndex = 2,
+  kResultIndex = 3,
+  kSettingsIndex = 4,
+  kKnowledgeIndex = 5,
+  kPendingIndex = 35,
+};
+constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }
+
+}  // namespace gesture
