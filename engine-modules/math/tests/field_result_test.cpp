@@ -168,15 +168,17 @@ TEST_F(MathFieldResultTest, AFieldStateHoldsADocumentAndResetsIt) {
 namespace mathtest {
 namespace {
 
-TEST_F(MathFieldResultTest, DeeplyNestedResultsFailCleanly) {
+// A stored result nested deeper than any walk may go never reaches the module: the page is refused
+// when it is read, with nothing made.
+TEST_F(MathFieldResultTest, DeeplyNestedResultsAreRefusedWhenThePageIsRead) {
   std::string nested;
   for (int i = 0; i < 1000; ++i) nested += "<mathNonTerminalNode selected=\"0\"><mathRuleNode name=\"identity\">";
   for (int i = 0; i < 1000; ++i) nested += "</mathRuleNode></mathNonTerminalNode>";
-  void* r = result(field(page("<mathResult><symbolSegmentList/>" + nested + "</mathResult>")));
-  ASSERT_NE(r, nullptr);
-  EXPECT_EQ(methods(r)->buildIndex(context, r), 0);
-  EXPECT_EQ(qeGetError(engine), QE_LIMIT_EXCEEDED);
-  EXPECT_EQ(static_cast<QeMathFieldResult*>(r)->stale, 0);
+  const std::string xml = page("<mathResult><symbolSegmentList/>" + nested + "</mathResult>");
+  tree = keep(qeCreateObject(engine, QE_DomTree));
+  const _qeString text_ = {xml.c_str(), static_cast<int32_t>(xml.size())};
+  EXPECT_EQ(api<QeIDomTree>(QE_IDomTree)->parse(engine, tree, nullptr, &text_), nullptr);
+  EXPECT_NE(std::string(qeGetErrorMessage(engine)).find("nesting"), std::string::npos) << qeGetErrorMessage(engine);
 }
 
 }  // namespace
