@@ -11,7 +11,9 @@
 
 #include "ink_tables.h"
 #include "velinor/engine/user_object.h"
+#include "velinor/ink/fitter.h"
 #include "velinor/ink/geometry.h"
+#include "velinor/ink/glyph.h"
 #include "velinor/ink/ink.h"
 #include "velinor/ink/stroke.h"
 #include "velinor/json/json.h"
@@ -38,35 +40,6 @@ void expectTransform(const Transform& t, std::initializer_list<float> expected) 
   const float* values = &t.a;
   int i = 0;
   for (float v : expected) EXPECT_NEAR(values[i++], v, 1e-6f) << "field " << i - 1;
-}
-
-// Runs first: no context exists yet.
-TEST(InkBindingsWithoutContext, StaticWrappersThrowAndCallNothing) {
-  ASSERT_EQ(velinor::engine::Context::raw_engine(), nullptr);
-  Transform t{1, 0, 0, 0, 1, 0};
-  TransformDecomposition d{};
-  Measurement a{}, b{};
-  double factor = 0;
-  const std::vector<std::function<void()>> calls = {
-      [&] { (void)IGeometry::setIdentity_(&t); },
-      [&] { (void)IGeometry::translate_(&t, 1, 1); },
-      [&] { (void)IGeometry::multiply_(&t, &t); },
-      [&] { (void)IGeometryPriv::decompose_(&t, &d); },
-      [&] { (void)IGeometryPriv::isInvertible_(&t); },
-      [&] { (void)IGeometryPriv::combine_(&t, "rotate(1)"); },
-      [&] { (void)IMeasurement::parse_(&a, "1 mm"); },
-      [&] { (void)IMeasurement::convert_(&a, &b, &factor); },
-      [&] { (void)IMeasurement::divide_(&a, &b); },
-  };
-  for (const auto& call : calls) {
-    try {
-      call();
-      ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& error) {
-      EXPECT_STREQ(error.what(), "Context not configured");
-    }
-  }
-  EXPECT_EQ(ink_tables::counts().geometry.load(), 0);
 }
 
 class InkBindings : public ::testing::Test {

@@ -24,6 +24,8 @@ const QeIStrokeFitterApi* gRealFitter = nullptr;
 QeIGeometryApi gGeometry;
 QeZOreStrokeFormatApi gFormat;
 QeIStrokeFitterApi gFitter;
+const QeIGlyphApi* gRealGlyph = nullptr;
+QeIGlyphApi gGlyph;
 std::atomic<bool> gScripted{false};
 std::atomic<float> gScriptedRate{0.0f};
 
@@ -72,6 +74,15 @@ const void* wrapped(int32_t interfaceId, const void* table) {
       return gScriptedRate.load();
     };
     return &gFormat;
+  }
+  if (interfaceId == QE_IGlyph) {
+    gRealGlyph = static_cast<const QeIGlyphApi*>(table);
+    gGlyph = *gRealGlyph;
+    gGlyph.getLabel = [](_qeReference* e, _qeReference* g, _qeReference* c, _qeString* s) {
+      counts().getLabel.fetch_add(1);
+      return gRealGlyph->getLabel(e, g, c, s);
+    };
+    return &gGlyph;
   }
   if (interfaceId == QE_IStrokeFitter) {
     gRealFitter = static_cast<const QeIStrokeFitterApi*>(table);

@@ -15,6 +15,7 @@ struct Counts {
   std::atomic<int> getChannelNameAt{0};  // 3122, entry 1
   std::atomic<int> getSampleRate{0};     // 3122, entry 6
   std::atomic<int> fitterSync{0};        // 3179, entry 0
+  std::atomic<int> getLabel{0};          // 3133, entry 0
 };
 Counts& counts();
 
