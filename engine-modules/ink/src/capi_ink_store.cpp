@@ -208,11 +208,33 @@ bool readQuery(Context* context, Ink* ink, const QeInkTagQuery* query, TagQuery*
 
 }  // namespace
 
+int32_t Ink_erase(_qeReference* engine, _qeReference* inkReference, _qeReference* intervalsReference) {
+  InkTarget target = enterInk(engine, inkReference);
+  if (!target) return 0;
+  void* intervals = intervalsArgument(target.t.context, target.ink, intervalsReference);
+  return intervals ? Ink_eraseImpl(target.t.context, target.ink, intervals, 1) : 0;
+}
+
 int32_t Ink_chop(_qeReference* engine, _qeReference* inkReference, _qeReference* intervalsReference) {
   InkTarget target = enterInk(engine, inkReference);
   if (!target) return 0;
   void* intervals = intervalsArgument(target.t.context, target.ink, intervalsReference);
   return intervals ? Ink_chopImpl(target.t.context, target.ink, intervals, 0, 1, nullptr) : 0;
+}
+
+int32_t Ink_transform(_qeReference* engine, _qeReference* inkReference, _qeReference* intervalsReference,
+                      const float* transform) {
+  InkTarget target = enterInk(engine, inkReference);
+  if (!target) return 0;
+  Context* context = target.t.context;
+  if (!transform) {
+    report(context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  void* intervals = intervalsArgument(context, target.ink, intervalsReference);
+  if (!intervals) return 0;
+  const double values[6] = {transform[0], transform[1], transform[2], transform[3], transform[4], transform[5]};
+  return Ink_transformImpl(context, target.ink, intervals, values, 1);
 }
 
 _qeReference* Ink_tagLookup(_qeReference* engine, _qeReference* inkReference, const QeInkTagQuery* query) {

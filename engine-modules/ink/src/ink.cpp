@@ -183,8 +183,15 @@ void* getRawStrokes(Context* context, Ink* ink) {
 }
 
 uint32_t instanceSize() { return sizeof(Ink); }
-// Copying an ink, with its whole content, is not built yet.
-const QeConstructorTable kConstructors = {constructDefault, nullptr, construct, nullptr};
+// A copy of the whole ink: its raw strokes, items, intervals, tags and formats, and a change log when it has one.
+int32_t copyConstruct(Context* context, void* object, const void* from) {
+  auto* source = const_cast<Ink*>(static_cast<const Ink*>(from));
+  if (!initialize(context, inkOf(object), nullptr, source->changeLog != nullptr)) return 0;
+  if (Ink_copyContent(context, inkOf(object), source, 1, -1, 1)) return 1;
+  destroy(context, object);
+  return 0;
+}
+const QeConstructorTable kConstructors = {constructDefault, copyConstruct, construct, nullptr};
 
 int32_t tagLookupCount(Context* context, Ink* ink, const void* query) {
   return Ink_tagLookupCountImpl(context, ink, static_cast<const TagQuery*>(query));
@@ -204,11 +211,12 @@ const InkMethods kMethods = {
     Ink_restoreStrokes,
     Ink_removeStroke,
     Ink_hasNonItemStroke,
-    {},
+    nullptr,
+    Ink_eraseImpl,
     Ink_uneraseImpl,
     chop,
     Ink_unchopImpl,
-    nullptr,
+    Ink_transformImpl,
     getRawStrokes,
     Ink_getItemForRange,
     Ink_getItemForExpandedRange,
@@ -235,6 +243,7 @@ const InkMethods kMethods = {
     Ink_getOriginIntervals,
     nullptr,
     Ink_getXUnitsPerInch,
+    Ink_extractImpl,
     {},
     Ink_getMetadataImpl,
     Ink_setMetadataImpl,
@@ -244,8 +253,11 @@ const InkMethods kMethods = {
     Ink_purgeRawStrokes,
     Ink_notifyReset,
     Ink_notifyValue,
-    {},
+    Ink_retainIntervalsImpl,
+    nullptr,
+    Ink_restoreIntervalsImpl,
     Ink_replaceStroke,
+    Ink_releaseRetainedImpl,
     {},
     Ink_registerInkStrokeFormatImpl,
     nullptr,

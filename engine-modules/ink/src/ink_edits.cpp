@@ -3,6 +3,7 @@
 // reusing the item of every part that did not change.
 #include <utility>
 
+#include "geometry.h"
 #include "intervals.h"
 #include "ink_store.h"
 
@@ -257,6 +258,250 @@ int32_t Ink_removeStroke(Context* context, Ink* ink, uint32_t rawIndex, void* ex
   Ink_endNotification(context, ink);
   drop(context, stroke);
   return ok ? 1 : 0;
+}
+
+// Moves the ink shown inside the intervals: the items are cut at the intervals' bounds and each item inside is
+// replaced by a transformed view of the same raw ink. Raw strokes never change.
+int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const double* transform, int32_t tag) {
+  const TransformMatrix m = {transform[0], transform[1], transform[2], transform[3], transform[4], transform[5]};
+  if (!transforms(context)->isValid(context, &m)) {
+    report(context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  const TransformMatrix identity = {1, 0, 0, 0, 1, 0};
+  if (transforms(context)->equals(context, &m, &identity)) return 1;
+  uint8_t made = 0;
+  Segment* segment = segmentFor(context, intervals, &made);
+  if (!segment) return 0;
+  const bool shown = intersectsIntervals(segment->ranges, segment->count, ink->activeIntervals.segments,
+                                         ink->activeIntervals.count) != 0;
+  Ink_beginNotification(context, ink);
+  notifyBefore(ink, [&](const ListenerEntry& e) {
+    if (e.table->preTransform) e.table->preTransform(context, e.listener, ink, segment, transform);
+  });
+  bool ok = true;
+  // Retained ink is cut by erasing at its bounds, which this ink cannot do yet: such a transform fails.
+  if (ink->retainedIntervals.count) {
+    report(context, QE_INVALID_OPERATION);
+    ok = false;
+  }
+  if (ok && shown) {
+    ok = Ink_chopImpl(context, ink, segment, 0, tag, nullptr) != 0;
+  } else if (ok && tag) {
+    ok = Ink_retagAfterEdit(context, ink, segment->ranges, segment->count, ink->activeIntervals.segments,
+                            ink->activeIntervals.count, 2) != 0;
+  }
+  if (ok && shown) {
+    IntervalList work;
+    initIntervals(&work);
+    Decomposition parts;
+    ok = appendIntervals(context, &work, segment->ranges, segment->count) &&
+         intersectIntervals(context, &work, ink->activeIntervals.segments, ink->activeIntervals.count) &&
+         decompose(context, work, &parts);
+    for (uint32_t k = 0; ok && k < parts.slices.count; ++k) {
+      const StrokeSlice& slice = parts.slices.slices[k];
+      const int32_t index = Ink_findItemIndex(context, ink, slice.stroke, rangeOfSlice(slice));
+      if (index < 0) continue;
+      ItemEntry& entry = ink->items[index];
+      void* moved = hold(context, items(context)->transformItem(context, entry.item, transform, nullptr));
+      if (!moved) {
+        ok = false;
+        break;
+      }
+      static_cast<ItemBase*>(moved)->rawIndex = static_cast<int32_t>(entry.rawIndex);
+      void* previous = entry.item;
+      entry.item = moved;
+      drop(context, previous);
+    }
+    parts.free(context);
+    freeIntervals(context, &work);
+  }
+  const int32_t result = ok ? 1 : 0;
+  notifyAfter(ink, [&](const ListenerEntry& e) {
+    if (e.table->postTransform) e.table->postTransform(context, e.listener, ink, result, segment, transform);
+  });
+  Ink_endNotification(context, ink);
+  discardIfMade(context, segment, made);
+  return result;
+}
+
+namespace {
+
+void releaseDropped(Context* context, DroppedStrokes* dropped) {
+  for (uint32_t k = 0; k < dropped->count; ++k) drop(context, dropped->entries[k].stroke);
+  release(context, dropped->entries);
+  *dropped = {};
+}
+
+// The items as they are, with holds of their own, to put back when an edit fails after rebuilding them.
+struct ItemSnapshot {
+  ItemEntry* entries = nullptr;
+  uint32_t count = 0;
+  bool take(Context* context, const Ink* ink) {
+    if (!ink->itemCount) return true;
+    entries = static_cast<ItemEntry*>(services(context)->memory->allocateArray(context, sizeof(ItemEntry), ink->itemCount));
+    if (!entries) return false;
+    for (uint32_t k = 0; k < ink->itemCount; ++k) entries[k] = {hold(context, ink->items[k].item), ink->items[k].rawIndex, ink->items[k].reserved};
+    count = ink->itemCount;
+    return true;
+  }
+  // The snapshot's items replace the ink's; the raw strokes that were dropped meanwhile come back.
+  void putBack(Context* context, Ink* ink, DroppedStrokes* dropped) {
+    for (uint32_t k = 0; k < dropped->count; ++k) {
+      DroppedStroke& d = dropped->entries[k];
+      if (d.rawIndex < ink->rawStrokeCount && !ink->rawStrokes[d.rawIndex].stroke)
+        ink->rawStrokes[d.rawIndex].stroke = hold(context, d.stroke);
+    }
+    for (uint32_t k = 0; k < ink->itemCount; ++k) drop(context, ink->items[k].item);
+    release(context, ink->items);
+    ink->items = entries;
+    ink->itemCount = ink->itemCapacity = count;
+    for (uint32_t k = 0; k < count; ++k) static_cast<ItemBase*>(entries[k].item)->rawIndex = static_cast<int32_t>(entries[k].rawIndex);
+    entries = nullptr;
+    count = 0;
+    Ink_purgeRawStrokes(context, ink, nullptr);
+  }
+  void free(Context* context) {
+    for (uint32_t k = 0; k < count; ++k) drop(context, entries[k].item);
+    release(context, entries);
+    entries = nullptr;
+    count = 0;
+  }
+};
+
+// The first piece, in key order, that the retained intervals no longer meet.
+Piece* firstUnretainedPiece(Ink* ink) {
+  Piece* stack[64];
+  int depth = 0;
+  Piece* node = ink->pieceTree;
+  while (node || depth) {
+    while (node && depth < 64) {
+      stack[depth++] = node;
+      node = node->left;
+    }
+    node = stack[--depth];
+    InkPosition from, to;
+    std::memcpy(&from, &node->from, sizeof from);
+    std::memcpy(&to, &node->to, sizeof to);
+    if (!intersectsInterval(ink->retainedIntervals.segments, ink->retainedIntervals.count, boundOf(from), boundOf(to)))
+      return node;
+    node = node->right;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int32_t Ink_releaseRetainedImpl(Context* context, Ink* ink, void* intervals, DroppedStrokes* droppedOut) {
+  uint8_t made = 0;
+  Segment* segment = segmentFor(context, intervals, &made);
+  if (!segment) return 0;
+  Ink_beginNotification(context, ink);
+  notifyBefore(ink, [&](const ListenerEntry& e) {
+    if (e.table->extra[32 - 26]) e.table->extra[32 - 26](context, e.listener, ink, segment);
+  });
+  int32_t result = removeIntervals(context, &ink->retainedIntervals, ink, segment->ranges, segment->count);
+  for (uint32_t r = 0; result && r < ink->rawStrokeCount; ++r) {
+    RawStroke& entry = ink->rawStrokes[r];
+    if (!entry.stroke || entry.firstItem != kNotShown) continue;
+    const InkSegment whole = wholeStrokeRange(r, entry.sampleCount);
+    if (intersectsInterval(ink->retainedIntervals.segments, ink->retainedIntervals.count, fromOf(whole), toOf(whole)))
+      continue;
+    if (droppedOut) {
+      // A stroke that cannot be recorded stays, so that the history does not lose it.
+      if (!growArray(context, droppedOut->entries, droppedOut->capacity, droppedOut->count + 1) ||
+          !hold(context, entry.stroke)) {
+        result = 0;
+        break;
+      }
+      droppedOut->entries[droppedOut->count++] = {entry.stroke, r, entry.sampleCount};
+    }
+    drop(context, entry.stroke);
+    entry.stroke = nullptr;
+  }
+  DroppedStrokes pieces{};
+  while (result) {
+    Piece* found = firstUnretainedPiece(ink);
+    if (!found) break;
+    if (!growArray(context, pieces.entries, pieces.capacity, pieces.count + 1) || !hold(context, found->item)) {
+      result = 0;
+      break;
+    }
+    pieces.entries[pieces.count++] = {found->item, found->rawIndex, found->reserved};
+    Piece* removed = PieceTree_remove(context, ink, found->from, found->to);
+    if (removed) {
+      drop(context, removed->item);
+      release(context, removed);
+    }
+  }
+  notifyBefore(ink, [&](const ListenerEntry& e) {
+    if (e.table->extra[33 - 26]) e.table->extra[33 - 26](context, e.listener, ink, &pieces);
+  });
+  Ink_endNotification(context, ink);
+  discardIfMade(context, segment, made);
+  releaseDropped(context, &pieces);
+  return result;
+}
+
+int32_t Ink_eraseImpl(Context* context, Ink* ink, void* intervals, int32_t retag) {
+  uint8_t made = 0;
+  Segment* segment = segmentFor(context, intervals, &made);
+  if (!segment) return 0;
+  if (!segment->count) {
+    discardIfMade(context, segment, made);
+    return 1;
+  }
+  DroppedStrokes dropped{};
+  Ink_beginNotification(context, ink);
+  notifyBefore(ink, [&](const ListenerEntry& e) {
+    if (e.table->preErase) e.table->preErase(context, e.listener, ink, segment);
+  });
+  Decomposition before, after;
+  ItemSnapshot snapshot;
+  Saved saved(context, ink);
+  bool rebuilt = false;
+  bool ok = saved.ok && snapshot.take(context, ink) && decompose(context, ink->activeIntervals, &before) &&
+            removeIntervals(context, &ink->activeIntervals, ink, segment->ranges, segment->count) &&
+            decompose(context, ink->activeIntervals, &after) &&
+            (rebuilt = Ink_rebuildItems(context, ink, before.slices, after.slices, nullptr, nullptr, &dropped) != 0);
+  if (ok && retag)
+    ok = Ink_retagAfterEdit(context, ink, segment->ranges, segment->count, ink->activeIntervals.segments,
+                            ink->activeIntervals.count, 1) != 0;
+  if (ok && dropped.count) {
+    // What only the dropped strokes referred to is no longer retained.
+    IntervalList origins;
+    initIntervals(&origins);
+    for (uint32_t k = 0; ok && k < dropped.count; ++k) {
+      const void* mapping = nullptr;
+      void* stroke = dropped.entries[k].stroke;
+      const uint32_t n = itemMethods(stroke)->getMapping(context, stroke, &mapping);
+      if (n) ok = addIntervals(context, &origins, static_cast<const InkSegment*>(mapping), n) != 0;
+    }
+    ok = ok && intersectIntervals(context, &origins, ink->retainedIntervals.segments, ink->retainedIntervals.count);
+    if (ok && origins.count) {
+      const QeInkSegmentParameters block = {ink, origins.segments, origins.count, 0};
+      void* released = services(context)->types->createObjectWithParams(context, QE_InkSegment, &block, sizeof block);
+      ok = released && Ink_releaseRetainedImpl(context, ink, released, &dropped);
+      if (released) services(context)->types->discardObject(context, released);
+    }
+    freeIntervals(context, &origins);
+  }
+  // A failed erase leaves the active intervals and the items as they were.
+  if (!ok) {
+    saved.restore();
+    if (rebuilt) snapshot.putBack(context, ink, &dropped);
+  }
+  snapshot.free(context);
+  before.free(context);
+  after.free(context);
+  const int32_t result = ok ? 1 : 0;
+  notifyAfter(ink, [&](const ListenerEntry& e) {
+    if (e.table->postErase) e.table->postErase(context, e.listener, ink, result, segment);
+  });
+  Ink_endNotification(context, ink);
+  releaseDropped(context, &dropped);
+  discardIfMade(context, segment, made);
+  return result;
 }
 
 }  // namespace ink

@@ -142,11 +142,12 @@ struct InkMethods {
   int32_t (*restoreStrokes)(Context*, Ink*, uint32_t rawIndex, void* item);          // 6
   int32_t (*removeStroke)(Context*, Ink*, uint32_t rawIndex, void* expected);        // 7
   int32_t (*hasNonItemStroke)(Context*, Ink*, void* set);                            // 8
-  const void* words9to10[2];
+  const void* word9;
+  int32_t (*erase)(Context*, Ink*, void* intervals, int32_t retag);                 // 10
   int32_t (*unerase)(Context*, Ink*, void* intervals, MakeItem make, void* data);   // 11
   int32_t (*chop)(Context*, Ink*, void* intervals, int32_t forceRetag, int32_t retag);  // 12
   int32_t (*unchop)(Context*, Ink*, const BoundList* cuts, void* intervals, MakeItem make, void* data);  // 13
-  const void* word14;
+  int32_t (*transform)(Context*, Ink*, void* intervals, const double* transform, int32_t tag);  // 14
   void* (*getRawStrokes)(Context*, Ink*);                                            // 15
   void* (*getItemForRange)(Context*, Ink*, const StrokeSlice*, uint8_t* created, int32_t* itemIndex);  // 16
   void* (*getItemForExpandedRange)(Context*, Ink*, const ExpandedRange*, uint8_t* created);           // 17
@@ -176,7 +177,8 @@ struct InkMethods {
                                 uint8_t* changed);                                   // 38
   const void* word39;
   int32_t (*getXUnitsPerInch)(Context*, Ink*, float* out);                           // 40
-  const void* words41to44[4];
+  void* (*extract)(Context*, Ink*, int32_t copyAll, int64_t tagId, uint8_t includeEmpty, uint8_t withoutHistory);  // 41
+  const void* words42to44[3];
   void* (*getMetadata)(Context*, Ink*);                                              // 45
   int32_t (*setMetadata)(Context*, Ink*, void* metadata);                            // 46
   int32_t (*setSelectionFilter)(Context*, Ink*, void* intervals);                    // 47
@@ -185,9 +187,12 @@ struct InkMethods {
   int32_t (*purgeRawStrokes)(Context*, Ink*, DroppedStrokes* dropped);               // 50
   int32_t (*notifyReset)(Context*, Ink*);                                            // 51
   int32_t (*notifyValue)(Context*, Ink*, int32_t value);                             // 52
-  const void* words53to55[3];
+  int32_t (*retainIntervals)(Context*, Ink*, void* intervals);                      // 53
+  const void* word54;
+  int32_t (*restoreIntervals)(Context*, Ink*, const InkSegment* segments, uint32_t count);  // 55
   int32_t (*replaceStroke)(Context*, Ink*, const InkSegment* segment, void* item);   // 56
-  const void* words57to59[3];
+  int32_t (*releaseRetained)(Context*, Ink*, void* intervals, DroppedStrokes* dropped);  // 57
+  const void* words58to59[2];
   void* (*registerInkStrokeFormat)(Context*, Ink*, void* format);                    // 60
   const void* word61;
 };

@@ -115,6 +115,14 @@ int32_t Ink_chopImpl(Context* context, Ink* ink, void* intervals, int32_t forceR
 int32_t Ink_unchopImpl(Context* context, Ink* ink, const BoundList* cuts, void* intervals, MakeItem make, void* data);
 int32_t Ink_uneraseImpl(Context* context, Ink* ink, void* intervals, MakeItem make, void* data);
 int32_t Ink_removeStroke(Context* context, Ink* ink, uint32_t rawIndex, void* expected);
+int32_t Ink_eraseImpl(Context* context, Ink* ink, void* intervals, int32_t retag);
+int32_t Ink_releaseRetainedImpl(Context* context, Ink* ink, void* intervals, DroppedStrokes* droppedOut);
+int32_t Ink_retainIntervalsImpl(Context* context, Ink* ink, void* intervals);
+int32_t Ink_restoreIntervalsImpl(Context* context, Ink* ink, const InkSegment* segments, uint32_t count);
+int32_t Ink_copyContent(Context* context, Ink* target, Ink* source, int32_t copyAll, int64_t tagId, uint8_t includeEmpty);
+void* Ink_extractImpl(Context* context, Ink* ink, int32_t copyAll, int64_t tagId, uint8_t includeEmpty,
+                      uint8_t withoutHistory);
+int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const double* transform, int32_t tag);
 
 // ---- tag data and re-tagging
 int32_t Ink_setTagData(Context* context, Ink* ink, int64_t tagId, void* data);

@@ -13,6 +13,10 @@ class InkEditTest : public InkStoreTest {
     InkStoreTest::TearDown();
   }
   const ink::InkMethods* methods() { return ink::inkMethods(inkObject()); }
+  const ink::RangeIndexOps* ri() const {
+    return static_cast<const ink::RangeIndexOps*>(
+        static_cast<const void* const*>(qeContextWord(context->inkModuleTable))[ink::kSlotRangeIndex]);
+  }
   bool consistent() { return methods()->checkConsistency(context, inkObject()) == 1; }
   std::vector<void*> items() {
     std::vector<void*> out;
@@ -113,6 +117,307 @@ TEST_F(InkEditTest, ChopsThatRunOutOfMemoryLeaveTheInkAsItWas) {
       });
   EXPECT_GT(walk.allocations, 0u);
   freeCuts(&planned);
+}
+
+TEST_F(InkEditTest, TransformsThatRunOutOfMemoryKeepTheInkConsistent) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  _qeReference* half = segment("[0:0,0:4]");
+  const float right[6] = {1, 0, 5, 0, 1, 0}, left[6] = {1, 0, -5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, half, right), 1);
+  ASSERT_EQ(inks->transform(engine, ink, half, left), 1);
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {}, [&] { return inks->transform(engine, ink, half, right) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        EXPECT_TRUE(consistent()) << failAt;
+        if (ok) {
+          EXPECT_EQ(inks->transform(engine, ink, half, left), 1) << failAt;
+        }
+      });
+  EXPECT_GT(walk.allocations, 0u);
+}
+
+int gErases = 0;
+
+TEST_F(InkEditTest, Erase) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(6)));
+  QeZOreChangeListenerClient table{};
+  table.onPreErase = [](void*, _qeReference*, _qeReference*, _qeReference*) { ++gErases; };
+  table.onPostErase = [](void*, _qeReference*, _qeReference*, int32_t, _qeReference*) { gErases += 10; };
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* user = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(user);
+  api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, user, QE_ZOreChangeListener, &table);
+  ASSERT_TRUE(inks->addListener(engine, ink, user));
+  gErases = 0;
+  const QeInkSegmentParameters nothing = {inkObject(), nullptr, 0, 0};
+  _qeReference* empty = qeCreateObjectEx(engine, QE_InkSegment, &nothing, sizeof nothing);
+  ASSERT_NE(empty, nullptr) << message();
+  owned.push_back(empty);
+  EXPECT_EQ(inks->erase(engine, ink, empty), 1);
+  EXPECT_EQ(gErases, 0) << "nothing to erase sends nothing";
+
+  const int64_t gone = addTag("gone", segment("[0:3,0:5]"));
+  const int64_t kept = addTag("kept", segment("[0:1,0:7]"));
+  void* other = inkObject()->items[1].item;
+  ASSERT_EQ(inks->erase(engine, ink, segment("[0:3,0:5]")), 1) << message();
+  EXPECT_EQ(gErases, 11);
+  EXPECT_TRUE(consistent());
+  ASSERT_EQ(inkObject()->itemCount, 3u);
+  EXPECT_EQ(active(), "[0:0,0:3[U]0:5,1:5$]");
+  EXPECT_EQ(inkObject()->items[2].item, other) << "other strokes keep their items";
+  EXPECT_FALSE(inks->getTagSegment(engine, ink, gone)) << "a tag over erased ink only is deleted";
+  EXPECT_EQ(tagText(kept), "[0:1,0:3[U]0:5,0:7]");
+
+  ASSERT_EQ(inks->erase(engine, ink, segment("[1:0,1:5$]")), 1) << message();
+  EXPECT_EQ(inkObject()->rawStrokes[1].stroke, nullptr) << "nothing shows or keeps the stroke";
+  EXPECT_EQ(inkObject()->rawStrokeCount, 2u);
+  EXPECT_TRUE(consistent());
+  inks->removeListener(engine, ink, user);
+}
+
+TEST_F(InkEditTest, ErasesThatRunOutOfMemoryLeaveTheInkAsItWas) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  addTag("t", segment("[0:2,1:3]"));
+  _qeReference* part = segment("[0:3,0:5]");
+  const std::string whole = active();
+  const std::vector<void*> original = items();
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {}, [&] { return inks->erase(engine, ink, part) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        EXPECT_TRUE(consistent()) << failAt;
+        if (ok) {
+          EXPECT_EQ(methods()->unerase(context, inkObject(), object(part), nullptr, nullptr), 1) << failAt;
+        } else {
+          EXPECT_EQ(active(), whole) << failAt;
+          EXPECT_EQ(items(), original) << failAt;
+        }
+      });
+  EXPECT_GT(walk.allocations, 0u);
+}
+
+TEST_F(InkEditTest, RetainAndRestore) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  QeZOreChangeListenerClient table{};
+  table.onPreErase = [](void*, _qeReference*, _qeReference*, _qeReference*) { ++gErases; };
+  table.onPostErase = [](void*, _qeReference*, _qeReference*, int32_t, _qeReference*) { gErases += 10; };
+  table.onPreUnerase = [](void*, _qeReference*, _qeReference*, _qeReference*) { gErases += 100; };
+  table.onPostUnerase = [](void*, _qeReference*, _qeReference*, int32_t, _qeReference*) { gErases += 1000; };
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* user = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(user);
+  api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, user, QE_ZOreChangeListener, &table);
+  ASSERT_TRUE(inks->addListener(engine, ink, user));
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:9$]"), right), 1);
+
+  gErases = 0;
+  const QeInkSegmentParameters nothing = {inkObject(), nullptr, 0, 0};
+  _qeReference* empty = qeCreateObjectEx(engine, QE_InkSegment, &nothing, sizeof nothing);
+  owned.push_back(empty);
+  EXPECT_EQ(methods()->retainIntervals(context, inkObject(), object(empty)), 1);
+  EXPECT_EQ(gErases, 0);
+
+  // The middle of a moved stroke: two views with its transform stay, the middle becomes a piece.
+  _qeReference* middle = segment("[0:3,0:5]");
+  ASSERT_EQ(methods()->retainIntervals(context, inkObject(), object(middle)), 1) << message();
+  EXPECT_EQ(gErases, 11) << "told as an erase";
+  EXPECT_TRUE(consistent());
+  ASSERT_EQ(inkObject()->itemCount, 3u);
+  EXPECT_EQ(inkObject()->pieceTreeSize, 1u);
+  for (uint32_t k = 0; k < 2; ++k) {
+    const double* t = ink::itemMethods(inkObject()->items[k].item)->getTransform(context, inkObject()->items[k].item);
+    ASSERT_NE(t, nullptr) << k;
+    EXPECT_EQ(t[2], 5);
+  }
+  ASSERT_NE(inkObject()->pieceTree, nullptr);
+  const double* kept = ink::itemMethods(inkObject()->pieceTree->item)->getTransform(context, inkObject()->pieceTree->item);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept[2], 5);
+
+  // A wrong piece count is repaired before restoring.
+  ++inkObject()->pieceTreeSize;
+  const auto* m = object<ink::Segment>(middle);
+  ASSERT_EQ(methods()->restoreIntervals(context, inkObject(), m->ranges, m->count), 1) << message();
+  EXPECT_EQ(gErases, 1111);
+  EXPECT_TRUE(consistent());
+  ASSERT_EQ(inkObject()->itemCount, 2u);
+  EXPECT_EQ(inkObject()->pieceTreeSize, 0u);
+  const double* back = ink::itemMethods(inkObject()->items[0].item)->getTransform(context, inkObject()->items[0].item);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back[2], 5) << "one view over the whole stroke, still moved";
+  EXPECT_EQ(ink::itemMethods(inkObject()->items[0].item)->stroke.getSampleCount(context, inkObject()->items[0].item), 10u);
+
+  // A whole untransformed stroke comes back as the very same object; intervals outside restore nothing.
+  void* second = inkObject()->items[1].item;
+  ASSERT_EQ(second, inkObject()->rawStrokes[1].stroke);
+  _qeReference* whole = segment("[1:0,1:9$]");
+  ASSERT_EQ(methods()->retainIntervals(context, inkObject(), object(whole)), 1) << message();
+  EXPECT_EQ(inkObject()->itemCount, 1u);
+  EXPECT_EQ(inkObject()->rawStrokes[1].stroke, second) << "retained ink keeps its stroke";
+  const std::string shown = active();
+  const auto* outside = object<ink::Segment>(segment("[0:0,0:2]"));
+  ASSERT_EQ(methods()->restoreIntervals(context, inkObject(), outside->ranges, outside->count), 1);
+  EXPECT_EQ(active(), shown);
+  const auto* w = object<ink::Segment>(whole);
+  ASSERT_EQ(methods()->restoreIntervals(context, inkObject(), w->ranges, w->count), 1) << message();
+  ASSERT_EQ(inkObject()->itemCount, 2u);
+  EXPECT_EQ(inkObject()->items[1].item, second);
+  EXPECT_TRUE(consistent());
+  inks->removeListener(engine, ink, user);
+}
+
+TEST_F(InkEditTest, RetainsAndRestoresThatRunOutOfMemory) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  _qeReference* part = segment("[0:3,1:5]");
+  const auto* p = object<ink::Segment>(part);
+  const std::string whole = active();
+  // Once before the walks, so that the arrays have grown.
+  ASSERT_EQ(methods()->retainIntervals(context, inkObject(), object(part)), 1);
+  ASSERT_EQ(methods()->restoreIntervals(context, inkObject(), p->ranges, p->count), 1);
+  const qe::AllocWalk retains = qe::walkAllocations(
+      [&] {}, [&] { return methods()->retainIntervals(context, inkObject(), object(part)) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        EXPECT_TRUE(consistent()) << failAt;
+        if (ok) {
+          EXPECT_EQ(methods()->restoreIntervals(context, inkObject(), p->ranges, p->count), 1) << failAt;
+        } else {
+          EXPECT_EQ(active(), whole) << failAt;
+          EXPECT_EQ(inkObject()->retainedIntervals.count, 0u) << failAt;
+        }
+      });
+  EXPECT_GT(retains.allocations, 0u);
+  ASSERT_EQ(active(), whole);
+  const qe::AllocWalk restores = qe::walkAllocations(
+      [&] { ASSERT_EQ(methods()->retainIntervals(context, inkObject(), object(part)), 1); },
+      [&] { return methods()->restoreIntervals(context, inkObject(), p->ranges, p->count) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        EXPECT_TRUE(consistent()) << failAt;
+        if (!ok) {
+          EXPECT_EQ(methods()->restoreIntervals(context, inkObject(), p->ranges, p->count), 1) << failAt;
+        }
+        EXPECT_EQ(active(), whole) << failAt;
+      });
+  EXPECT_GT(restores.allocations, 0u);
+}
+
+TEST_F(InkEditTest, CopiesAndExtracts) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(6)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(4)));
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:9$]"), right), 1);
+  const int64_t middle = addTag("middle", segment("[0:3,0:5]"));
+  const int64_t over = addTag("over", segment("[0:4,0:8]"));
+  addTag("elsewhere", segment("[2:0,2:3$]"));
+  const int64_t next = ri()->getNextTagId(context, inkObject()->rangeIndex);
+
+  // A tag the ink does not have: the raw numbering and the next tag id, nothing else.
+  auto* none = static_cast<ink::Ink*>(methods()->extract(context, inkObject(), 0, 999, 0, 0));
+  ASSERT_NE(none, nullptr) << message();
+  EXPECT_EQ(none->rawStrokeCount, 3u);
+  for (uint32_t r = 0; r < 3; ++r) EXPECT_EQ(none->rawStrokes[r].stroke, nullptr);
+  EXPECT_EQ(none->itemCount, 0u);
+  EXPECT_EQ(ri()->getTagCount(context, none->rangeIndex), 0u);
+  EXPECT_EQ(ri()->getNextTagId(context, none->rangeIndex), next);
+  EXPECT_NE(none->changeLog, nullptr) << "the source has a change log";
+  qeServices(context)->holds->releaseObject(context, none);
+
+  // By a tag over the middle of the moved stroke: that middle, moved; an overlapping tag cut to it.
+  auto* part = static_cast<ink::Ink*>(methods()->extract(context, inkObject(), 0, middle, 0, 1));
+  ASSERT_NE(part, nullptr) << message();
+  EXPECT_EQ(part->changeLog, nullptr) << "without history";
+  ASSERT_EQ(part->itemCount, 1u);
+  EXPECT_EQ(ink::inkMethods(part)->checkConsistency(context, part), 1);
+  void* shown = part->items[0].item;
+  const double* t = ink::itemMethods(shown)->getTransform(context, shown);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t[2], 5);
+  EXPECT_EQ(ink::itemMethods(shown)->stroke.getSampleCount(context, shown), 3u);
+  EXPECT_EQ(ink::itemMethods(shown)->getSourceItem(context, shown), part->rawStrokes[0].stroke);
+  EXPECT_NE(part->rawStrokes[0].stroke, inkObject()->rawStrokes[0].stroke) << "raw strokes are copies";
+  const ink::TagRecord* cut = ri()->findTag(context, part->rangeIndex, over);
+  ASSERT_NE(cut, nullptr);
+  auto* cutSegment = static_cast<ink::Segment*>(cut->segment);
+  char* text = ink::formatIntervals(context, cutSegment->ranges, cutSegment->count);
+  EXPECT_STREQ(text, "[0:4,0:5]");
+  qeServices(context)->memory->freeMemory(context, text);
+  EXPECT_EQ(ri()->getTagCount(context, part->rangeIndex), 2u) << "not the tag elsewhere";
+  qeServices(context)->holds->releaseObject(context, part);
+
+  // A clone is a full copy: same kinds of items, a raw stroke shown whole is its own item.
+  _qeReference* clone = qeCloneObject(engine, ink);
+  ASSERT_NE(clone, nullptr) << message();
+  auto* whole = object<ink::Ink>(clone);
+  ASSERT_EQ(whole->itemCount, inkObject()->itemCount);
+  EXPECT_EQ(ink::inkMethods(whole)->checkConsistency(context, whole), 1);
+  EXPECT_EQ(qeServices(context)->objects->getType(context, whole->items[0].item), QE_InkItemKind3148);
+  EXPECT_EQ(whole->items[inkObject()->itemCount - 1].item, whole->rawStrokes[2].stroke);
+  EXPECT_EQ(ri()->getTagCount(context, whole->rangeIndex), 3u);
+  char* a = ink::formatIntervals(context, whole->activeIntervals.segments, whole->activeIntervals.count);
+  EXPECT_EQ(std::string(a), active());
+  qeServices(context)->memory->freeMemory(context, a);
+  release(clone);
+}
+
+int gTransforms = 0;
+
+TEST_F(InkEditTest, TransformMovesOnlyTheInkInside) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  QeZOreChangeListenerClient table{};
+  table.onPreTransform = [](void*, _qeReference*, _qeReference*, _qeReference*, const float*) { ++gTransforms; };
+  table.onPostTransform = [](void*, _qeReference*, _qeReference*, int32_t ok, _qeReference*, const float*) {
+    gTransforms += ok ? 10 : 100;
+  };
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* user = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(user);
+  api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, user, QE_ZOreChangeListener, &table);
+  ASSERT_TRUE(inks->addListener(engine, ink, user)) << message();
+  void* raw = inkObject()->rawStrokes[0].stroke;
+  auto points = [&](void* item) {
+    std::vector<QeInkPoint> out(ink::itemMethods(item)->stroke.getSampleCount(context, item));
+    ink::itemMethods(item)->stroke.getPoints(context, item, 0, static_cast<uint32_t>(out.size()), out.data());
+    return out;
+  };
+  const std::vector<QeInkPoint> original = points(raw);
+
+  gTransforms = 0;
+  const float identity[6] = {1, 0, 0, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:9]"), identity), 1);
+  EXPECT_EQ(gTransforms, 0) << "the identity sends nothing";
+  const float singular[6] = {0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(inks->transform(engine, ink, segment("[0:0,0:9]"), singular), 0);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  _qeReference* half = segment("[0:0,0:4]");
+  ASSERT_EQ(inks->transform(engine, ink, half, right), 1) << message();
+  EXPECT_EQ(gTransforms, 11) << "one before, one after";
+  ASSERT_EQ(inkObject()->itemCount, 2u);
+  EXPECT_TRUE(consistent());
+  void* moved = inkObject()->items[0].item;
+  EXPECT_EQ(qeServices(context)->objects->getType(context, moved), QE_InkItemKind3148);
+  EXPECT_FLOAT_EQ(points(moved)[0].x, original[0].x + 5);
+  EXPECT_FLOAT_EQ(points(inkObject()->items[1].item).back().x, original.back().x) << "the other half stays";
+  EXPECT_EQ(points(raw)[0].x, original[0].x) << "the raw stroke does not change";
+
+  const float left[6] = {1, 0, -5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, half, left), 1) << message();
+  std::vector<QeInkPoint> shown;
+  for (uint32_t k = 0; k < inkObject()->itemCount; ++k)
+    for (const QeInkPoint& p : points(inkObject()->items[k].item)) shown.push_back(p);
+  ASSERT_GE(shown.size(), original.size());
+  EXPECT_FLOAT_EQ(shown.front().x, original.front().x);
+  EXPECT_FLOAT_EQ(shown.back().x, original.back().x);
+  EXPECT_TRUE(consistent());
+  inks->removeListener(engine, ink, user);
 }
 
 }  // namespace

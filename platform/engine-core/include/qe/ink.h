@@ -332,10 +332,13 @@ typedef struct QeZOrePrivApi {
   int32_t (*addStroke)(_qeReference* engine, _qeReference* ink, _qeReference* stroke);
   int32_t (*addStrokeEx)(_qeReference* engine, _qeReference* ink, _qeReference* stroke, const int64_t* tagIds,
                          int32_t count);
-  const void* reserved4[2]; /* paste, erase */
+  const void* reserved4; /* paste */
+  /* Takes the ink inside the intervals out of view; the raw strokes stay while anything refers to them. */
+  int32_t (*erase)(_qeReference* engine, _qeReference* ink, _qeReference* intervals);
   /* Splits the ink's strokes at the bounds of the intervals, so that the ink inside them is strokes of its own. */
   int32_t (*chop)(_qeReference* engine, _qeReference* ink, _qeReference* intervals);
-  const void* reserved7; /* transform */
+  /* Moves the ink inside the intervals by the transform (six floats, QeInkTransform); raw strokes stay. */
+  int32_t (*transform)(_qeReference* engine, _qeReference* ink, _qeReference* intervals, const float* transform);
   _qeReference* (*getRawStrokes)(_qeReference* engine, _qeReference* ink);
   int32_t (*getStrokeInterval)(_qeReference* engine, _qeReference* ink, _qeReference* stroke, QeInkInterval* out);
   int64_t (*addTag)(_qeReference* engine, _qeReference* ink, _qeReference* nameCharset, const _qeString* name,
