@@ -220,19 +220,18 @@ Expected<void> Ink::addStrokeEx_(const InkStroke& stroke, const int64_t* tagIds,
 }
 Expected<void> Ink::paste_(const EngineObject& source) const {
   using Paste = int32_t(_qeReference*, _qeReference*, _qeReference*);
-  return untyped_entry<Action, Paste>("paste_", [](const QeZOrePrivApi& t) { return t.reserved4[0]; }, reference(), source.reference());
+  return untyped_entry<Action, Paste>("paste_", [](const QeZOrePrivApi& t) { return t.reserved4; }, reference(),
+                                      source.reference());
 }
 Expected<void> Ink::erase_(const InkIntervals& intervals) const {
-  using Erase = int32_t(_qeReference*, _qeReference*, _qeReference*);
-  return untyped_entry<Action, Erase>("erase_", [](const QeZOrePrivApi& t) { return t.reserved4[1]; }, reference(), intervals.reference());
+  return call<Action>(inkApi, "erase_", &QeZOrePrivApi::erase, reference(), intervals.reference());
 }
 Expected<void> Ink::chop_(const InkIntervals& intervals) const {
   return call<Action>(inkApi, "chop_", &QeZOrePrivApi::chop, reference(), intervals.reference());
 }
 Expected<void> Ink::transform_(const InkIntervals& intervals, const Transform* transform) const {
-  using TransformEntry = int32_t(_qeReference*, _qeReference*, _qeReference*, const QeInkTransform*);
-  return untyped_entry<Action, TransformEntry>("transform_", [](const QeZOrePrivApi& t) { return t.reserved7; }, reference(),
-                                               intervals.reference(), transform);
+  return call<Action>(inkApi, "transform_", &QeZOrePrivApi::transform, reference(), intervals.reference(),
+                      transform ? &transform->a : nullptr);
 }
 Expected<InkInterval> Ink::getStrokeInterval_(const InkStroke& stroke) const {
   return call_out<InkInterval>(inkApi, "getStrokeInterval_", &QeZOrePrivApi::getStrokeInterval, reference(),

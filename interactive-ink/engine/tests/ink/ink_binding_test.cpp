@@ -244,6 +244,20 @@ TEST_F(InkBindings, NullTableEntryIsNeverCalled) {
   EXPECT_EQ(format.getChannelCount_().get(), 4);
 }
 
+// While the module leaves an entry null the method fails without a call; the module may fill it later.
+TEST_F(InkBindings, EntriesTheModuleLeavesNullAreNeverCalled) {
+  const Ink ink;
+  const EngineObject other = velinor::engine::acquire<EngineObject>(Ink().reference());
+  const Expected<void> paste = ink.paste_(other);
+  if (!paste.valid) {
+    EXPECT_EQ(failure(paste), "INVALID_OPERATION: paste_");
+  }
+  const Expected<EngineObject> compact = ZOrePriv(ink).compact_();
+  if (!compact.valid) {
+    EXPECT_EQ(failure(compact), "INVALID_OPERATION: compact_");
+  }
+}
+
 // ---- Strokes
 
 TEST_F(InkBindings, BuilderReadsAndEmptyBuilder) {
