@@ -54,7 +54,7 @@ _qeReference* registerInkStrokeFormat(_qeReference* engine, _qeReference* ink, _
 }  // namespace
 
 const QeZOrePrivApi kInkApi = {
-    addListener,        removeListener,     Ink_addStroke,   Ink_addStrokeEx, nullptr,
+    addListener,        removeListener,     Ink_addStroke,   Ink_addStrokeEx, Ink_paste,
     Ink_erase,          Ink_chop,           Ink_transform,
     getRawStrokes,      Ink_getStrokeInterval, Ink_addTag,    Ink_updateTag,   Ink_tagLookupCount,
     Ink_tagLookup,            Ink_getStrokeId,    Ink_getStrokeFromId, Ink_getChannelUnit, Ink_setSelectionFilter,

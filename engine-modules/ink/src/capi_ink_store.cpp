@@ -208,6 +208,14 @@ bool readQuery(Context* context, Ink* ink, const QeInkTagQuery* query, TagQuery*
 
 }  // namespace
 
+int32_t Ink_paste(_qeReference* engine, _qeReference* inkReference, _qeReference* setReference) {
+  InkTarget target = enterInk(engine, inkReference);
+  if (!target) return 0;
+  void* set = services(target.t.context)->references->resolveReference(target.t.context, setReference);
+  if (!set) return 0;
+  return Ink_pasteImpl(target.t.context, target.ink, set, nullptr);
+}
+
 int32_t Ink_erase(_qeReference* engine, _qeReference* inkReference, _qeReference* intervalsReference) {
   InkTarget target = enterInk(engine, inkReference);
   if (!target) return 0;

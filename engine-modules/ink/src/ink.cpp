@@ -102,12 +102,12 @@ int32_t initialize(Context* context, Ink* ink, void* format, bool withChangeLog)
   ink->rangeIndex = hold(context, types->createObjectWithParams(context, QE_InkRangeIndex, block, sizeof block));
   if (!ink->rangeIndex) return fail();
   if (withChangeLog) {
-    void* changeLog = types->createObject(context, QE_InkChangeLog);
+    // Held while it is added: a registration that fails lets go of the log again.
+    void* changeLog = hold(context, types->createObject(context, QE_InkChangeLog));
     if (!changeLog) return fail();
-    if (!Ink_addListenerImpl(context, ink, changeLog, kChangeLogPriority, 1)) {
-      types->discardObject(context, changeLog);
-      return fail();
-    }
+    const bool added = Ink_addListenerImpl(context, ink, changeLog, kChangeLogPriority, 1) != 0;
+    drop(context, changeLog);
+    if (!added) return fail();
   }
   // The store takes no parameter block: it learns its ink when it is attached as a listener.
   ink->derivedProperties = hold(context, types->createObject(context, QE_InkDerivedProperties));
@@ -211,7 +211,7 @@ const InkMethods kMethods = {
     Ink_restoreStrokes,
     Ink_removeStroke,
     Ink_hasNonItemStroke,
-    nullptr,
+    Ink_pasteImpl,
     Ink_eraseImpl,
     Ink_uneraseImpl,
     chop,

@@ -142,7 +142,7 @@ struct InkMethods {
   int32_t (*restoreStrokes)(Context*, Ink*, uint32_t rawIndex, void* item);          // 6
   int32_t (*removeStroke)(Context*, Ink*, uint32_t rawIndex, void* expected);        // 7
   int32_t (*hasNonItemStroke)(Context*, Ink*, void* set);                            // 8
-  const void* word9;
+  int32_t (*paste)(Context*, Ink*, void* strokeSet, void* tagRuns);                 // 9
   int32_t (*erase)(Context*, Ink*, void* intervals, int32_t retag);                 // 10
   int32_t (*unerase)(Context*, Ink*, void* intervals, MakeItem make, void* data);   // 11
   int32_t (*chop)(Context*, Ink*, void* intervals, int32_t forceRetag, int32_t retag);  // 12

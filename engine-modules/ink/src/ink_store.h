@@ -122,6 +122,15 @@ int32_t Ink_restoreIntervalsImpl(Context* context, Ink* ink, const InkSegment* s
 int32_t Ink_copyContent(Context* context, Ink* target, Ink* source, int32_t copyAll, int64_t tagId, uint8_t includeEmpty);
 void* Ink_extractImpl(Context* context, Ink* ink, int32_t copyAll, int64_t tagId, uint8_t includeEmpty,
                       uint8_t withoutHistory);
+// Source tags sourceFirst..sourceLast became tags destinationFirst onwards.
+struct PasteTagRun {
+  int64_t sourceFirst, sourceLast, destinationFirst;
+};
+struct PasteTagRuns {
+  PasteTagRun* runs;  // freed with the module's release
+  uint32_t count;
+};
+int32_t Ink_pasteImpl(Context* context, Ink* ink, void* strokeSet, void* tagRunsOut);
 int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const double* transform, int32_t tag);
 
 // ---- tag data and re-tagging

@@ -16,6 +16,7 @@ extern const QeClassRecord kLinePrimitiveClass;
 extern const QeClassRecord kArcPrimitiveClass;
 extern const QeClassRecord kGlyphClass;
 extern const QeClassRecord kTagIteratorClass;
+extern const QeClassRecord kSelectionClass;
 extern const QeClassRecord kStrokeFitterClass;
 extern const QeClassRecord kSampleRangeClass;
 extern const QeClassRecord kFractionalRangeClass;
@@ -61,6 +62,8 @@ extern const QeIGeometryApi kGeometryApi;
 extern const QeIStrokeFitterApi kStrokeFitterApi;
 extern const QeIGlyphApi kGlyphApi;
 extern const QeZOreTagIteratorPrivApi kTagIteratorApi;
+extern const QeISelectionApi kSelectionApi;
+extern const QeZOreSelectionApi kZOreSelectionApi;
 extern const QeIPrimitiveApi kPrimitiveApi;
 
 // Internal geometry tables (geometry.h).
@@ -92,6 +95,7 @@ enum DescriptorIndex : int {
   kInkIndex = 4,
   kIntervalsIndex = 5,
   kSegmentIndex = 6,
+  kSelectionIndex = 7,
   kTagIteratorIndex = 8,
   kGlyphIndex = 9,
   kArcPrimitiveIndex = 10,

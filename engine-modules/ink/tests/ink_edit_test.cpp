@@ -142,7 +142,7 @@ int gErases = 0;
 TEST_F(InkEditTest, Erase) {
   ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
   ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(6)));
-  QeZOreChangeListenerClient table{};
+  static QeZOreChangeListenerClient table{};
   table.onPreErase = [](void*, _qeReference*, _qeReference*, _qeReference*) { ++gErases; };
   table.onPostErase = [](void*, _qeReference*, _qeReference*, int32_t, _qeReference*) { gErases += 10; };
   const QeUserObjectParameters parameters{nullptr, nullptr};
@@ -202,7 +202,7 @@ TEST_F(InkEditTest, ErasesThatRunOutOfMemoryLeaveTheInkAsItWas) {
 TEST_F(InkEditTest, RetainAndRestore) {
   ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
   ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
-  QeZOreChangeListenerClient table{};
+  static QeZOreChangeListenerClient table{};
   table.onPreErase = [](void*, _qeReference*, _qeReference*, _qeReference*) { ++gErases; };
   table.onPostErase = [](void*, _qeReference*, _qeReference*, int32_t, _qeReference*) { gErases += 10; };
   table.onPreUnerase = [](void*, _qeReference*, _qeReference*, _qeReference*) { gErases += 100; };
@@ -366,11 +366,206 @@ TEST_F(InkEditTest, CopiesAndExtracts) {
   release(clone);
 }
 
+TEST_F(InkEditTest, CopiesThatRunOutOfMemory) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(6)));
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:2,0:7]"), right), 1);
+  const int64_t tag = addTag("t", segment("[0:3,1:2]"));
+  void* copy = nullptr;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] { qeSetError(engine, 0); },
+      [&] { return (copy = methods()->extract(context, inkObject(), 0, tag, 1, 0)) != nullptr; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) {
+          EXPECT_TRUE(ok);
+        }
+        if (copy) {
+          auto* c = static_cast<ink::Ink*>(copy);
+          EXPECT_EQ(ink::inkMethods(c)->checkConsistency(context, c), 1) << failAt;
+          qeServices(context)->holds->releaseObject(context, copy);
+        }
+        copy = nullptr;
+        EXPECT_TRUE(consistent()) << failAt;
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
+int gResets = 0;
+
+TEST_F(InkEditTest, Paste) {
+  _qeReference* other = qeCreateObject(engine, QE_Ink);
+  owned.push_back(other);
+  auto* source = object<ink::Ink>(other);
+  static QeZOreChangeListenerClient table{};
+  table.onReset = [](void*, _qeReference*, _qeReference*) { ++gResets; };
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* user = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(user);
+  api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, user, QE_ZOreChangeListener, &table);
+  ASSERT_TRUE(inks->addListener(engine, ink, user));
+  gResets = 0;
+  EXPECT_EQ(inks->paste(engine, ink, other), 1) << message();
+  EXPECT_EQ(gResets, 0) << "nothing to paste sends nothing";
+
+  for (int k = 0; k < 10; ++k) ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(3)));
+  ASSERT_TRUE(inks->addStroke(engine, other, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, other, newStroke(6)));
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  // The source's raw stroke 1 is moved there.
+  ink::IntervalList list{};
+  ASSERT_EQ(ink::parseIntervals(context, &list, "[1:0,1:5$]", source), 1);
+  const QeInkSegmentParameters block = {source, list.segments, list.count, 0};
+  _qeReference* secondOfSource = qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block);
+  ink::freeIntervals(context, &list);
+  owned.push_back(secondOfSource);
+  ASSERT_EQ(inks->transform(engine, other, secondOfSource, right), 1) << message();
+  ink::IntervalList tagged{};
+  ASSERT_EQ(ink::parseIntervals(context, &tagged, "[0:1,0:2]", source), 1);
+  const QeInkSegmentParameters tagBlock = {source, tagged.segments, tagged.count, 0};
+  _qeReference* tagSegment = qeCreateObjectEx(engine, QE_InkSegment, &tagBlock, sizeof tagBlock);
+  ink::freeIntervals(context, &tagged);
+  owned.push_back(tagSegment);
+  for (int64_t id : {5, 6, 7, 9})
+    ASSERT_EQ(ink::inkMethods(source)->addTag(context, source, "t", object(tagSegment), nullptr, nullptr, nullptr, id, 0), id);
+  ri()->setNextTagId(context, inkObject()->rangeIndex, 20);
+
+  ink::PasteTagRuns runs{};
+  ASSERT_EQ(methods()->paste(context, inkObject(), source, &runs), 1) << message();
+  EXPECT_EQ(gResets, 1);
+  EXPECT_TRUE(consistent());
+  ASSERT_EQ(inkObject()->rawStrokeCount, 12u) << "raw strokes 10 and 11, in the source's order";
+  EXPECT_EQ(inkObject()->rawStrokes[10].sampleCount, 10u);
+  EXPECT_EQ(inkObject()->rawStrokes[11].sampleCount, 6u);
+  EXPECT_EQ(inkObject()->itemCount, 12u);
+  void* moved = inkObject()->items[11].item;
+  const double* t = ink::itemMethods(moved)->getTransform(context, moved);
+  ASSERT_NE(t, nullptr) << "it lands where the source shows it";
+  EXPECT_EQ(t[2], 5);
+  ASSERT_EQ(runs.count, 2u);
+  EXPECT_EQ(runs.runs[0].sourceFirst, 5);
+  EXPECT_EQ(runs.runs[0].sourceLast, 7);
+  EXPECT_EQ(runs.runs[0].destinationFirst, 20);
+  EXPECT_EQ(runs.runs[1].sourceFirst, 9);
+  EXPECT_EQ(runs.runs[1].destinationFirst, 23);
+  qeServices(context)->memory->freeMemory(context, runs.runs);
+
+  // Half a source stroke: the whole raw stroke comes, shown on that half.
+  ink::IntervalList half{};
+  ASSERT_EQ(ink::parseIntervals(context, &half, "[0:0,0:4]", source), 1);
+  const QeInkSegmentParameters halfBlock = {source, half.segments, half.count, 0};
+  _qeReference* firstHalf = qeCreateObjectEx(engine, QE_InkSegment, &halfBlock, sizeof halfBlock);
+  ink::freeIntervals(context, &half);
+  owned.push_back(firstHalf);
+  ASSERT_EQ(inks->paste(engine, ink, firstHalf), 1) << message() << " " << error();
+  ASSERT_EQ(inkObject()->rawStrokeCount, 13u);
+  EXPECT_EQ(inkObject()->rawStrokes[12].sampleCount, 10u);
+  void* shown = inkObject()->items[inkObject()->itemCount - 1].item;
+  EXPECT_EQ(ink::itemMethods(shown)->stroke.getSampleCount(context, shown), 5u);
+  EXPECT_TRUE(consistent());
+  inks->removeListener(engine, ink, user);
+}
+
+TEST_F(InkEditTest, PastesThatRunOutOfMemory) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(6)));
+  addTag("t", segment("[0:2,1:3]"));
+  _qeReference* destination = nullptr;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        destination = qeCreateObject(engine, QE_Ink);
+        inks->addStroke(engine, destination, newStroke(3));
+      },
+      [&] { return inks->paste(engine, destination, ink) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) {
+          EXPECT_TRUE(ok);
+        }
+        auto* d = object<ink::Ink>(destination);
+        EXPECT_EQ(ink::inkMethods(d)->checkConsistency(context, d), 1) << failAt;
+        release(destination);
+      });
+  EXPECT_GT(walk.allocations, 0u);
+}
+
+TEST_F(InkEditTest, Selections) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  const auto* selections = api<QeISelectionApi>(QE_ISelection);
+  const auto* own = api<QeZOreSelectionApi>(QE_ZOreSelection);
+  ASSERT_TRUE(selections && own);
+  const QeInkSelectionParameters block{ink};
+  _qeReference* selection = qeCreateObjectEx(engine, QE_InkSelection, &block, sizeof block);
+  ASSERT_NE(selection, nullptr) << message();
+  owned.push_back(selection);
+  void* object = this->object(selection);
+  auto text = [&] {
+    const InkSegment* segments = nullptr;
+    uint32_t count = 0;
+    ink::methodsOf<ink::IntervalsMethods>(object)->getSegments(context, object, &segments, &count);
+    char* t = ink::formatIntervals(context, segments, count);
+    std::string r = t;
+    qeServices(context)->memory->freeMemory(context, t);
+    return r;
+  };
+  const char bad[12] = {};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_InkSelection, bad, sizeof bad), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+
+  QeInkInterval whole{0, 0.0f, 1, 0, 9.0f, 1};
+  ASSERT_EQ(own->selectInterval(engine, selection, &whole, 0), 1) << message();
+  EXPECT_EQ(text(), "[0:0,0:9$]");
+  EXPECT_EQ(selections->isEmpty(engine, selection), 0);
+  QeInkInterval late{0, 3.999f, 1, 0, 3.999f, 1};
+  ASSERT_EQ(own->selectInterval(engine, selection, &late, 0), 1);
+  EXPECT_EQ(text(), "[0:4,0:4]") << "3.999 is sample 4";
+  QeInkInterval half{0, 3.5f, 1, 0, 5.0f, 1};
+  ASSERT_EQ(own->selectInterval(engine, selection, &half, 0), 1);
+  EXPECT_EQ(text(), "[0:3.5,0:5]");
+  QeInkInterval empty{0, 4.0f, 0, 0, 4.0f, 0};
+  ASSERT_EQ(own->selectInterval(engine, selection, &empty, 0), 1);
+  QeInkInterval mixed{0, 4.0f, 1, 0, 4.0f, 0};
+  EXPECT_EQ(own->selectInterval(engine, selection, &mixed, 0), 0);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  QeInkInterval beyond{0, 0.0f, 1, 0, 9.5f, 1};
+  EXPECT_EQ(own->selectInterval(engine, selection, &beyond, 0), 0);
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+  QeInkInterval nan{0, NAN, 1, 0, 5.0f, 1};
+  EXPECT_EQ(own->selectInterval(engine, selection, &nan, 0), 0);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+
+  // With nothing: SET empties, UNION and DIFFERENCE change nothing.
+  ASSERT_EQ(own->selectInterval(engine, selection, &whole, 0), 1);
+  ASSERT_EQ(own->selectIntervals(engine, selection, segment("[0:2,0:4]"), 3), 1);
+  EXPECT_EQ(text(), "[0:0,0:2[U]0:4,0:9$]");
+  const QeInkSegmentParameters nothing = {inkObject(), nullptr, 0, 0};
+  _qeReference* none = qeCreateObjectEx(engine, QE_InkSegment, &nothing, sizeof nothing);
+  owned.push_back(none);
+  ASSERT_EQ(own->selectIntervals(engine, selection, none, 1), 1);
+  EXPECT_EQ(text(), "[0:0,0:2[U]0:4,0:9$]");
+  ASSERT_EQ(own->selectIntervals(engine, selection, none, 0), 1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1);
+
+  // It follows its ink.
+  ASSERT_EQ(selections->selectAll(engine, selection), 1);
+  ASSERT_EQ(inks->erase(engine, ink, segment("[0:0,0:4]")), 1);
+  EXPECT_EQ(text(), "]0:4,0:9$]");
+  EXPECT_EQ(selections->intersects(engine, selection, ink), -1);
+  EXPECT_EQ(message(), "other does not implement qeISelection");
+  _qeReference* same = qeCreateObjectEx(engine, QE_InkSelection, &block, sizeof block);
+  owned.push_back(same);
+  ASSERT_EQ(selections->selectAll(engine, same), 1);
+  EXPECT_EQ(selections->equals(engine, selection, same), 1);
+  EXPECT_EQ(selections->intersects(engine, selection, same), 1);
+}
+
 int gTransforms = 0;
 
 TEST_F(InkEditTest, TransformMovesOnlyTheInkInside) {
   ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
-  QeZOreChangeListenerClient table{};
+  static QeZOreChangeListenerClient table{};
   table.onPreTransform = [](void*, _qeReference*, _qeReference*, _qeReference*, const float*) { ++gTransforms; };
   table.onPostTransform = [](void*, _qeReference*, _qeReference*, int32_t ok, _qeReference*, const float*) {
     gTransforms += ok ? 10 : 100;

@@ -332,7 +332,8 @@ typedef struct QeZOrePrivApi {
   int32_t (*addStroke)(_qeReference* engine, _qeReference* ink, _qeReference* stroke);
   int32_t (*addStrokeEx)(_qeReference* engine, _qeReference* ink, _qeReference* stroke, const int64_t* tagIds,
                          int32_t count);
-  const void* reserved4; /* paste */
+  /* Copies the ink of a stroke set (an ink, or intervals of one) into the ink, shown as the source shows it. */
+  int32_t (*paste)(_qeReference* engine, _qeReference* ink, _qeReference* strokeSet);
   /* Takes the ink inside the intervals out of view; the raw strokes stay while anything refers to them. */
   int32_t (*erase)(_qeReference* engine, _qeReference* ink, _qeReference* intervals);
   /* Splits the ink's strokes at the bounds of the intervals, so that the ink inside them is strokes of its own. */
@@ -612,6 +613,58 @@ typedef struct QeZOreTagIteratorPrivApi {
   int32_t (*setData)(_qeReference* engine, _qeReference* iterator, _qeReference* data);
   int32_t (*getCategory)(_qeReference* engine, _qeReference* iterator, int32_t* category);
 } QeZOreTagIteratorPrivApi;
+
+/* Shapes a selection is made with. */
+typedef struct QeRectangle {
+  float x, y, width, height;
+} QeRectangle;
+typedef struct QeCircle {
+  float cx, cy, r;
+} QeCircle;
+
+/* QE_InkSelection (3107): a client's form (a reference to the ink) and the module's own form (the ink, 0). */
+typedef struct QeInkSelectionParameters {
+  _qeReference* ink;
+} QeInkSelectionParameters;
+typedef struct QeInkSelectionModuleParameters {
+  void* ink;
+  void* reserved;
+} QeInkSelectionModuleParameters;
+
+/* QE_ISelection (3121): any object that implements it. Counts and tests answer -1 on failure. */
+typedef struct QeISelectionApi {
+  int32_t (*addChangeListener)(_qeReference* engine, _qeReference* selection, _qeReference* listener);
+  int32_t (*removeChangeListener)(_qeReference* engine, _qeReference* selection, _qeReference* listener);
+  int32_t (*selectRectangle)(_qeReference* engine, _qeReference* selection, const QeRectangle* rectangle,
+                             int32_t modifier);
+  int32_t (*selectPolygon)(_qeReference* engine, _qeReference* selection, const QeInkPoint* points, int32_t count,
+                           int32_t modifier);
+  int32_t (*selectCircle)(_qeReference* engine, _qeReference* selection, const QeCircle* circle, int32_t modifier);
+  int32_t (*selectAll)(_qeReference* engine, _qeReference* selection);
+  int32_t (*selectNone)(_qeReference* engine, _qeReference* selection);
+  int32_t (*combine)(_qeReference* engine, _qeReference* selection, _qeReference* other, int32_t modifier);
+  int32_t (*isEmpty)(_qeReference* engine, _qeReference* selection);
+  int32_t (*equals)(_qeReference* engine, _qeReference* selection, _qeReference* other);
+  int32_t (*intersects)(_qeReference* engine, _qeReference* selection, _qeReference* other);
+} QeISelectionApi;
+
+/* QE_ZOreSelection (3129): the ink selection's own entries. */
+typedef struct QeZOreSelectionApi {
+  _qeReference* (*getInk)(_qeReference* engine, _qeReference* selection);
+  int32_t (*parse)(_qeReference* engine, _qeReference* selection, _qeReference* charset, const _qeString* text,
+                   int32_t modifier);
+  int32_t (*selectInterval)(_qeReference* engine, _qeReference* selection, const QeInkInterval* interval,
+                            int32_t modifier);
+  int32_t (*selectTag)(_qeReference* engine, _qeReference* selection, int64_t tagId, int32_t modifier);
+  int32_t (*selectStroke)(_qeReference* engine, _qeReference* selection, _qeReference* stroke, int32_t modifier);
+  int32_t (*selectIntervals)(_qeReference* engine, _qeReference* selection, _qeReference* intervals, int32_t modifier);
+  int32_t (*adjustToStrokeBoundaries)(_qeReference* engine, _qeReference* selection, float threshold);
+  int32_t (*adjustToTagBoundaries)(_qeReference* engine, _qeReference* selection, _qeReference* charset,
+                                   const _qeString* tagName, float threshold);
+  int32_t (*hitStroke)(_qeReference* engine, _qeReference* selection, const QeCircle* circle, int32_t modifier);
+  int32_t (*hitTag)(_qeReference* engine, _qeReference* selection, _qeReference* charset, const _qeString* tagName,
+                    const QeCircle* circle, int64_t* tagId, int32_t modifier);
+} QeZOreSelectionApi;
 
 /* QE_IStrokeFitter (3179): feeding a stroke fitter (QE_StrokeFitter, a stroke builder) with the samples of a
  * stroke or stroke builder it does not have yet, and fitting a whole stroke at once. */
