@@ -219,9 +219,7 @@ Expected<void> Ink::addStrokeEx_(const InkStroke& stroke, const int64_t* tagIds,
                       count);
 }
 Expected<void> Ink::paste_(const EngineObject& source) const {
-  using Paste = int32_t(_qeReference*, _qeReference*, _qeReference*);
-  return untyped_entry<Action, Paste>("paste_", [](const QeZOrePrivApi& t) { return t.reserved4; }, reference(),
-                                      source.reference());
+  return call<Action>(inkApi, "paste_", &QeZOrePrivApi::paste, reference(), source.reference());
 }
 Expected<void> Ink::erase_(const InkIntervals& intervals) const {
   return call<Action>(inkApi, "erase_", &QeZOrePrivApi::erase, reference(), intervals.reference());

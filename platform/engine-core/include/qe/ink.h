@@ -739,12 +739,6 @@ typedef struct QeQorviClientCallbackClient {
 
 /* ---- Records of libqorvi's ink bindings that cross only through the bindings ---------------------- */
 
-typedef struct QeInkRectangle {
-  float x, y, width, height;
-} QeInkRectangle;
-typedef struct QeInkCircle {
-  float x, y, r;
-} QeInkCircle;
 typedef struct QeLineSegment {
   float x1, y1, x2, y2;
 } QeLineSegment;
@@ -772,7 +766,7 @@ typedef struct QeInkStyle {
   const char* endArrowType;
   float endArrowSize;
 } QeInkStyle;
-QE_STATIC_ASSERT(sizeof(QeInkRectangle) == 16 && sizeof(QeInkCircle) == 12 && sizeof(QeLineSegment) == 16,
+QE_STATIC_ASSERT(sizeof(QeRectangle) == 16 && sizeof(QeCircle) == 12 && sizeof(QeLineSegment) == 16,
                  "binding geometry records");
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeInkStyle) == 84, "a resolved style is 84 bytes on the device");

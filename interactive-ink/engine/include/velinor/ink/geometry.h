@@ -12,8 +12,8 @@
 namespace velinor::ink {
 
 using Point = QeInkPoint;
-using Rectangle = QeInkRectangle;
-using Circle = QeInkCircle;
+using Rectangle = QeRectangle;
+using Circle = QeCircle;
 using Extent = _qeExtent;
 using Transform = QeInkTransform;
 using TransformDecomposition = QeTransformDecomposition;
