@@ -6,6 +6,7 @@
 
 #include "../real_function.h"
 #include "qe/ink.h"
+#include "qe/text.h"
 #include "qe/qe.h"
 
 namespace ink_tables {
@@ -24,6 +25,8 @@ const QeIStrokeFitterApi* gRealFitter = nullptr;
 QeIGeometryApi gGeometry;
 QeZOreStrokeFormatApi gFormat;
 QeIStrokeFitterApi gFitter;
+const QeICharsetPriv* gRealCharset = nullptr;
+QeICharsetPriv gCharset;
 const QeIGlyphApi* gRealGlyph = nullptr;
 QeIGlyphApi gGlyph;
 std::atomic<bool> gScripted{false};
@@ -74,6 +77,15 @@ const void* wrapped(int32_t interfaceId, const void* table) {
       return gScriptedRate.load();
     };
     return &gFormat;
+  }
+  if (interfaceId == QE_ICharsetPriv) {
+    gRealCharset = static_cast<const QeICharsetPriv*>(table);
+    gCharset = *gRealCharset;
+    gCharset.convert = [](_qeReference* e, _qeReference* c, const _qeString* in, _qeReference* o, _qeString* out) {
+      counts().convert.fetch_add(1);
+      return gRealCharset->convert(e, c, in, o, out);
+    };
+    return &gCharset;
   }
   if (interfaceId == QE_IGlyph) {
     gRealGlyph = static_cast<const QeIGlyphApi*>(table);

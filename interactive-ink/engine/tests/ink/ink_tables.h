@@ -16,6 +16,7 @@ struct Counts {
   std::atomic<int> getSampleRate{0};     // 3122, entry 6
   std::atomic<int> fitterSync{0};        // 3179, entry 0
   std::atomic<int> getLabel{0};          // 3133, entry 0
+  std::atomic<int> convert{0};           // 151 (charsets), entry 2
 };
 Counts& counts();
 
