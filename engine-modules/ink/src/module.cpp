@@ -52,7 +52,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_StyleManager, QE_UserObjectBase, &kPendingClass),
     type(T, QE_StyleSelectorIterator, QE_IteratorBase, &kPendingClass),
     type(T, QE_StyleIterator, QE_IteratorBase, &kPendingClass),
-    publicInterface(QE_ISelectionChangeListener, nullptr),
+    publicInterface(QE_ISelectionChangeListener, nullptr, &kSelectionListenerInvokers),
     publicInterface(QE_ISelection, &kSelectionApi),
     publicInterface(QE_ZOreStrokeFormat, &kStrokeFormatApi),
     publicInterface(QE_ZOreStrokeFormatBuilder, &kStrokeFormatBuilderApi),

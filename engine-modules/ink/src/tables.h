@@ -81,6 +81,8 @@ struct ChangeListenerTable;
 extern const ChangeListenerTable kChangeListenerInvokers;
 struct UpdateListenerTable;
 extern const UpdateListenerTable kUpdateListenerInvokers;
+struct SelectionListenerTable;
+extern const SelectionListenerTable kSelectionListenerInvokers;
 struct ClientCallbackTable;
 extern const ClientCallbackTable kClientCallbackInvokers;
 

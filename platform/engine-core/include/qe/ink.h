@@ -719,6 +719,13 @@ typedef struct QeZOreChangeListenerClient {
   void (*onValue)(void* user, _qeReference* self, _qeReference* ink, int32_t value);   /* 25 */
 } QeZOreChangeListenerClient;
 
+/* QE_ISelectionChangeListener (3120): told of a selection's changes; flags: 1 data changed, 2 transform applied. */
+typedef struct QeISelectionChangeListenerClient {
+  void (*onSelectionListenerAdded)(void* user, _qeReference* self, _qeReference* selection);
+  void (*onSelectionListenerRemoved)(void* user, _qeReference* self, _qeReference* selection);
+  void (*onSelectionChanged)(void* user, _qeReference* self, _qeReference* selection, uint32_t flags);
+} QeISelectionChangeListenerClient;
+
 /* QE_ZOreUpdateListener (3132). */
 typedef struct QeInkUpdateTagInfo QeInkUpdateTagInfo;
 typedef struct QeZOreUpdateListenerClient {
