@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "atk/core/numeric.h"
+
 namespace atk::geom {
 
 namespace {
@@ -241,6 +243,88 @@ Transform solve(const Rectangle& from, const Rectangle& to) {
 
 Transform solve(const Extent& from, const Extent& to) {
   return solve(Rectangle::fromExtent(from), Rectangle::fromExtent(to));
+}
+
+}  // namespace atk::geom
+
+namespace atk::geom {
+
+std::vector<Point> intersectionsOfTwoPath(const Path& p1, const Path& p2) {
+  std::vector<Point> found;
+  if (p1.size() < 2 || p2.size() < 2) return found;
+  for (size_t i = 0; i + 1 < p1.size(); ++i) {
+    const Point a = p1.pointAt(i), b = p1.pointAt(i + 1);
+    for (size_t j = 0; j + 1 < p2.size(); ++j) {
+      const Point c = p2.pointAt(j), d = p2.pointAt(j + 1);
+      const Point x = intersectionOfTwoSemiOpenSegments(a, b, c, d, false);
+      if (!x.isUndefined()) found.push_back(x);
+      else if (j + 2 == p2.size() && intersectionOfPointAndSegment(d, a, b)) found.push_back(d);
+      else if (i + 2 == p1.size() && intersectionOfPointAndSegment(b, c, d)) found.push_back(b);
+    }
+  }
+  return found;
+}
+
+namespace {
+
+// Angles between polar and parametric forms; `forward` chooses which.
+void convertAngles(double a, double b, PeriodicAngle<2>& start, PeriodicAngle<4>& sweep, bool toUnitCircle) {
+  const auto convert = [&](double angle) {
+    return toUnitCircle ? std::atan2(a * std::sin(angle), b * std::cos(angle))
+                        : std::atan2(b * std::sin(angle), a * std::cos(angle));
+  };
+  const PeriodicAngle<2> s(convert(start.value()));
+  if (!sweep.almostEquals(PeriodicAngle<4>(2 * M_PI), 0.001)) {
+    const double given = sweep.value();
+    PeriodicAngle<4> converted(convert(start.value() + given) - s.value());
+    if (converted.value() > 0 && given < 0) converted = PeriodicAngle<4>(converted.value() - 2 * M_PI);
+    else if (converted.value() < 0 && given > 0) converted = PeriodicAngle<4>(converted.value() + 2 * M_PI);
+    sweep = converted;
+  }
+  start = s;
+}
+
+}  // namespace
+
+void convertEllipticToUnitCircleAngles(double a, double b, PeriodicAngle<2>& start, PeriodicAngle<4>& sweep) {
+  convertAngles(a, b, start, sweep, true);
+}
+void convertUnitCircleToEllipticAngles(double a, double b, PeriodicAngle<2>& start, PeriodicAngle<4>& sweep) {
+  convertAngles(a, b, start, sweep, false);
+}
+
+void addSampledArc(Path& path, const Point& centre, const PeriodicAngle<2>& theta, float a, float b,
+                   PeriodicAngle<2> start, PeriodicAngle<4> sweep, int count) {
+  if (a == 0 && b == 0) {
+    if (path.empty()) path.startAt(centre.x, centre.y);
+    else if (!(path.last() == centre)) path.lineTo(centre);
+    return;
+  }
+  const double total = std::fabs(PeriodicAngle<4>(sweep.value()).value());
+  const double step = total < 0.01f ? 2 * M_PI / count : sweep.value() / count;
+  const PeriodicAngle<2> wrappedStep(PeriodicAngle<4>(step).value());
+  if (count < 0) return;
+  PeriodicAngle<2> phi = start;
+  for (int i = 0; i <= count; ++i) {
+    if (i > 0) phi += core::ValuedAngle(wrappedStep.value());
+    const Point p = ellipsePoint(centre, theta, a, b, phi);
+    if (path.empty()) path.startAt(p.x, p.y);
+    else if (i > 0 || !(p == path.last())) path.lineTo(p);
+  }
+}
+
+void addSampledArc(Path& path, const Point& centre, const PeriodicAngle<2>& theta, float a, float b,
+                   PeriodicAngle<2> start, PeriodicAngle<4> sweep, double maxSegmentLength) {
+  const bool full = std::fabs(sweep.value()) < 0.01;
+  const PeriodicAngle<4> used = full ? PeriodicAngle<4>(2 * M_PI) : sweep;
+  Path probe;
+  addSampledArc(probe, centre, theta, a, b, start, used, 64);
+  // A length that is not positive and finite samples as a count of 0 would: 64.
+  int count = 0;
+  if (maxSegmentLength > 0 && std::isfinite(maxSegmentLength))
+    count = core::saturating<int>(probe.length() / maxSegmentLength + 0.5);
+  if (count == 0) count = 64;
+  addSampledArc(path, centre, theta, a, b, start, used, count);
 }
 
 }  // namespace atk::geom

@@ -8,11 +8,13 @@
 
 #include "atk/core/angle.h"
 #include "atk/core/geometry.h"
+#include "atk/core/path.h"
 #include "atk/core/transform.h"
 
 namespace atk::geom {
 
 using core::Extent;
+using core::Path;
 using core::PeriodicAngle;
 using core::Point;
 using core::Rectangle;
@@ -31,6 +33,9 @@ Point intersectionOfTwoLines(float angle1, float offset1, float angle2, float of
 // Where [p, q) crosses the sides of r, in side order (top, right, bottom, left).
 std::vector<Point> intersectionOfRectAndSegment(const Rectangle& r, const Point& p, const Point& q);
 
+// Where the two polylines cross, the final points of each included.
+std::vector<Point> intersectionsOfTwoPath(const Path& p1, const Path& p2);
+
 void focalPointsAsDouble(const Point& centre, const PeriodicAngle<2>& theta, float a, float b, double& x1, double& y1,
                          double& x2, double& y2);
 std::pair<Point, Point> focalPoints(const Point& centre, const PeriodicAngle<2>& theta, float a, float b);
@@ -38,6 +43,15 @@ std::pair<Point, Point> focalPoints(const Point& centre, const PeriodicAngle<2>&
 void ellipseParams(const Point& f1, const Point& f2, float length, Point* centre, PeriodicAngle<2>* theta, float* a,
                    float* b);
 Point ellipsePoint(const Point& centre, const PeriodicAngle<2>& theta, float a, float b, const PeriodicAngle<2>& phi);
+
+void convertEllipticToUnitCircleAngles(double a, double b, PeriodicAngle<2>& start, PeriodicAngle<4>& sweep);
+void convertUnitCircleToEllipticAngles(double a, double b, PeriodicAngle<2>& start, PeriodicAngle<4>& sweep);
+// Appends count + 1 samples of an elliptic arc (the full ellipse when the sweep is below 0.01).
+void addSampledArc(Path& path, const Point& centre, const PeriodicAngle<2>& theta, float a, float b,
+                   PeriodicAngle<2> start, PeriodicAngle<4> sweep, int count);
+// The count from a maximum segment length; one that is not a positive finite length takes 64.
+void addSampledArc(Path& path, const Point& centre, const PeriodicAngle<2>& theta, float a, float b,
+                   PeriodicAngle<2> start, PeriodicAngle<4> sweep, double maxSegmentLength);
 
 Transform solve(const Point& from, const Point& to);
 Transform solve(const Point& from0, const Point& to0, const Point& from1, const Point& to1);

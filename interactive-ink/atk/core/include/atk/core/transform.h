@@ -8,6 +8,7 @@
 
 #include "atk/core/angle.h"
 #include "atk/core/geometry.h"
+#include "atk/core/path.h"
 #include "velinor/ink/geometry.h"
 
 namespace atk::core {
