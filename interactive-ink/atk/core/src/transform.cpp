@@ -252,3 +252,41 @@ void Matrix::householderDecomposition(Matrix& q, Matrix& r) const {
     q = q * h;
   }
 }
+
+namespace atk::core {
+
+Extent Extent::mapped(const Transform& transform) const { return atk::core::mapped(*this, transform); }
+
+Insets Insets::mapped(const Transform& t) const {
+  const Extent box = atk::core::mapped(Extent{left, top, right, bottom}, t);
+  return {box.ymin, box.xmin, box.ymax, box.xmax};
+}
+
+bool Extent::strictlyEquals(const Extent& o) const {
+  return xmin == o.xmin && ymin == o.ymin && xmax == o.xmax && ymax == o.ymax;
+}
+bool Extent::almostEquals(const Extent& o, float t) const {
+  return std::fabs(xmin - o.xmin) < t && std::fabs(ymin - o.ymin) < t && std::fabs(xmax - o.xmax) < t &&
+         std::fabs(ymax - o.ymax) < t;
+}
+float Extent::diagonalLength() const { return std::hypot(xmax - xmin, ymax - ymin); }
+
+std::array<Extent, 4> Extent::subtract(const Extent& o) const {
+  std::array<Extent, 4> parts{EXTENT_EMPTY, EXTENT_EMPTY, EXTENT_EMPTY, EXTENT_EMPTY};
+  const float e = geom::EPSILON;
+  if (xmin > xmax || std::fabs(xmax - xmin) < e || ymin > ymax || std::fabs(ymax - ymin) < e) return parts;
+  if (o.xmin - xmax > e || xmin - o.xmax > e || o.ymin - ymax > e || ymin - o.ymax > e) {
+    parts[0] = *this;
+    return parts;
+  }
+  parts[0] = {xmin, ymin, xmax, o.ymin};
+  parts[1] = {xmin, o.ymax, xmax, ymax};
+  const float lo = std::max(ymin, o.ymin), hi = std::min(ymax, o.ymax);
+  if (hi > lo || std::fabs(hi - lo) < e) {
+    parts[2] = {xmin, lo, o.xmin, hi};
+    parts[3] = {o.xmax, lo, xmax, hi};
+  }
+  return parts;
+}
+
+}  // namespace atk::core

@@ -2,6 +2,7 @@
 // millimetres. Absent answers are the undefined (NaN) values; nothing here throws.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <limits>
@@ -17,6 +18,7 @@ inline constexpr float EPSILON = 0.002f;
 namespace atk::core {
 
 struct Extent;
+class Transform;
 
 struct Point {
   float x = 0;
@@ -34,12 +36,37 @@ bool operator==(const Point& a, const Point& b);
 bool operator!=(const Point& a, const Point& b);
 std::ostream& operator<<(std::ostream& stream, const Point& point);
 
-// The bounds of a box; ±3.4028235e38 on a side marks it open.
+// The bounds of a box; ±3.4028235e38 on a side marks it open. Empty when xmin > xmax or ymin > ymax.
 struct Extent {
   float xmin = 0;
   float ymin = 0;
   float xmax = 0;
   float ymax = 0;
+
+  // The bounding box of the four mapped corners.
+  Extent mapped(const Transform& transform) const;
+  bool strictlyEquals(const Extent& other) const;
+  bool almostEquals(const Extent& other, float tolerance) const;
+  float diagonalLength() const;
+  // The parts of this extent that the other does not cover: above, below, left, right (empty or inverted
+  // parts are skipped by callers).
+  std::array<Extent, 4> subtract(const Extent& other) const;
+};
+
+inline constexpr Extent EXTENT_ZERO{0, 0, 0, 0};
+inline constexpr Extent EXTENT_EMPTY{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                                     -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+inline constexpr Extent EXTENT_PLANE{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                                     std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+
+// Distances inward from the sides of a box: vertical, horizontal, vertical, horizontal.
+struct Insets {
+  float top = 0;
+  float left = 0;
+  float bottom = 0;
+  float right = 0;
+
+  Insets mapped(const Transform& transform) const;
 };
 
 struct Rectangle {
