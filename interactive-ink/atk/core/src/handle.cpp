@@ -1,5 +1,9 @@
 #include "atk/core/handle.h"
 
+#include <cmath>
+
+#include "atk/core/geom.h"
+
 namespace atk::core {
 
 const Handle Handle::Undefined{Undefined_};
@@ -103,6 +107,56 @@ Handle Handle::opposite(int32_t symetry) const {
   if (symetry == Both || symetry == Horizontal) h = h.swap(Left_, Right_);
   if (symetry == Both) h = h.swap(Begin_, End_);
   return h;
+}
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMaxSegment = 32;
+
+void arc(Path& path, Point centre, float r, double start, double sweep) {
+  geom::addSampledArc(path, centre, PeriodicAngle<2>(0.0), r, r, PeriodicAngle<2>(start), PeriodicAngle<4>(sweep),
+                      kMaxSegment);
+}
+
+// Each sample (u, v) of a template around the origin placed at `at` as (at.x + xu·u + xv·v, at.y + yu·u + yv·v).
+Path placed(const Path& shape, Point at, float xu, float xv, float yu, float yv) {
+  Path out;
+  for (const PointerInfo& s : shape.samples()) out.lineTo(Point{at.x + xu * s.x + xv * s.y, at.y + yu * s.x + yv * s.y});
+  out.close();
+  return out;
+}
+
+}  // namespace
+
+Path Handle::path(const Point& at, float size) const {
+  Path none;
+  none.close();
+  if (shape != 1 && shape != 3) return none;
+  const float r = size * 0.5f;
+  const int32_t location = flags & 0xFF;
+  if (isCorner() && (location & (Begin_ | Center_ | End_ | Cursor_)) == 0) {
+    // The top-left band; the other corners mirror it so that its legs run into the box.
+    const float L = 4 * r;
+    Path band;
+    band.startAt(0, -r);
+    arc(band, {0, 0}, r, -kPi / 2, -kPi / 2);
+    arc(band, {0, L}, r, kPi, -kPi);
+    band.lineTo(r, r);
+    arc(band, {L, 0}, r, kPi / 2, -kPi);
+    const float sx = has(Left_) ? 1.0f : -1.0f, sy = has(Top_) ? 1.0f : -1.0f;
+    return placed(band, at, sx, 0, 0, sy);
+  }
+  if (location == Top_ || location == Bottom_ || location == Left_ || location == Right_) {
+    const float L = 3 * r;
+    Path capsule;
+    capsule.startAt(-L, -r);
+    arc(capsule, {-L, 0}, r, -kPi / 2, -kPi);
+    arc(capsule, {L, 0}, r, kPi / 2, -kPi);
+    if (location == Top_ || location == Bottom_) return placed(capsule, at, 1, 0, 0, 1);
+    return placed(capsule, at, 0, -1, 1, 0);  // upright, starting at (x + r, y - L)
+  }
+  return none;
 }
 
 std::vector<Handle> Handle::TextHandles(float offset, bool) { return {Handle(Left_, 2, offset), Handle(Right_, 2, offset)}; }

@@ -81,3 +81,28 @@ TEST(Handles, ClassesIndicesSetsAndText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Handles, GlyphOutlines) {
+  const atk::core::Point at{10, 10};
+  const Rectangle corner = Handle(Handle::Top_ | Handle::Left_, 1).path(at, 2).boundingRect();
+  EXPECT_NEAR(corner.x, 9, 1e-4);  // one radius outside the corner
+  EXPECT_NEAR(corner.x + corner.width, 15, 1e-4);   // legs centred 4 along, reaching 5
+  EXPECT_NEAR(corner.y + corner.height, 15, 1e-4);
+  const Rectangle mirrored = Handle(Handle::Bottom_ | Handle::Right_, 3).path(at, 2).boundingRect();
+  EXPECT_NEAR(mirrored.x, 5, 1e-4);
+  EXPECT_NEAR(mirrored.y + mirrored.height, 11, 1e-4);
+  const Rectangle top = Handle(Handle::Top_, 1).path(at, 2).boundingRect();
+  EXPECT_NEAR(top.x, 6, 1e-4);
+  EXPECT_NEAR(top.width, 8, 1e-4);
+  EXPECT_NEAR(top.height, 2, 1e-4);
+  const Rectangle side = Handle(Handle::Left_, 1).path(at, 2).boundingRect();
+  EXPECT_NEAR(side.height, 8, 1e-4);
+  EXPECT_NEAR(side.width, 2, 1e-4);
+  EXPECT_TRUE(Handle(Handle::Top_, 0).path(at, 2).empty());
+  EXPECT_TRUE(Handle(Handle::Begin_, 1).path(at, 2).empty());
+  EXPECT_TRUE(Handle(Handle::Top_, 1).path(at, 2).isClosed());
+}
+
+}  // namespace

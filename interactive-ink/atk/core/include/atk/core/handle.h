@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "atk/core/geometry.h"
+#include "atk/core/path.h"
 
 namespace atk::core {
 
@@ -52,6 +53,8 @@ class Handle {
   Rectangle update(const Rectangle& rectangle, const Point& to) const;
   Handle swap(int32_t a, int32_t b) const;
   Handle opposite(int32_t symetry) const;
+  // The outline glyph of shapes 1 and 3 at a point; a closed path with no points otherwise.
+  Path path(const Point& at, float size) const;
 
   static std::vector<Handle> TextHandles(float offset, bool unused);
   static std::vector<Handle> SelectionHandles(float offset, bool cornersOnly, bool cornerGlyph, bool sideGlyph);
