@@ -82,6 +82,20 @@ TEST_F(Transactions, NestedTagsReachTheTopLevelCommit) {
   }
 }
 
+TEST_F(Transactions, UndoInfoTakesOneCallOnAnEmptyStackAndTwoOtherwise) {
+  int before = ink_tables::counts().getUndoInfo.load();
+  EXPECT_TRUE(atk::core::getUndoInfo(history).empty());
+  EXPECT_EQ(ink_tables::counts().getUndoInfo.load() - before, 1);
+  {
+    Transaction t(versionable, 3);
+    edit();
+    t.commit();
+  }
+  before = ink_tables::counts().getUndoInfo.load();
+  EXPECT_FALSE(atk::core::getUndoInfo(history).empty());
+  EXPECT_EQ(ink_tables::counts().getUndoInfo.load() - before, 2);
+}
+
 TEST_F(Transactions, DestructionWithoutCommitUndoesTheEdit) {
   std::vector<std::string> events;
   {

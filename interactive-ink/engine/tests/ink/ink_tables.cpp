@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "../real_function.h"
+#include "qe/history.h"
 #include "qe/ink.h"
 #include "qe/text.h"
 #include "qe/qe.h"
@@ -25,6 +26,8 @@ const QeIStrokeFitterApi* gRealFitter = nullptr;
 QeIGeometryApi gGeometry;
 QeZOreStrokeFormatApi gFormat;
 QeIStrokeFitterApi gFitter;
+const QeIHistoryManager* gRealHistory = nullptr;
+QeIHistoryManager gHistory;
 const QeICharsetPriv* gRealCharset = nullptr;
 QeICharsetPriv gCharset;
 const QeIGlyphApi* gRealGlyph = nullptr;
@@ -77,6 +80,15 @@ const void* wrapped(int32_t interfaceId, const void* table) {
       return gScriptedRate.load();
     };
     return &gFormat;
+  }
+  if (interfaceId == QE_IHistoryManager) {
+    gRealHistory = static_cast<const QeIHistoryManager*>(table);
+    gHistory = *gRealHistory;
+    gHistory.getUndoInfo = [](_qeReference* e, _qeReference* h, QeHistoryCommitInfo* infos, int32_t capacity) {
+      counts().getUndoInfo.fetch_add(1);
+      return gRealHistory->getUndoInfo(e, h, infos, capacity);
+    };
+    return &gHistory;
   }
   if (interfaceId == QE_ICharsetPriv) {
     gRealCharset = static_cast<const QeICharsetPriv*>(table);

@@ -17,6 +17,7 @@ struct Counts {
   std::atomic<int> fitterSync{0};        // 3179, entry 0
   std::atomic<int> getLabel{0};          // 3133, entry 0
   std::atomic<int> convert{0};           // 151 (charsets), entry 2
+  std::atomic<int> getUndoInfo{0};       // 167 (histories)
 };
 Counts& counts();
 
