@@ -83,6 +83,7 @@ TEST_F(Transactions, NestedTagsReachTheTopLevelCommit) {
 }
 
 TEST_F(Transactions, UndoInfoTakesOneCallOnAnEmptyStackAndTwoOtherwise) {
+  history.preventUndo_().get();  // the parse may have left an entry
   int before = ink_tables::counts().getUndoInfo.load();
   EXPECT_TRUE(atk::core::getUndoInfo(history).empty());
   EXPECT_EQ(ink_tables::counts().getUndoInfo.load() - before, 1);
