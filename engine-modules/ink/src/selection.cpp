@@ -1,5 +1,6 @@
 // The ink selection: intervals of one ink, changed by interval, tag, stroke, text form or another selection and
 // combined with what it holds by a modifier; it stays inside what its ink lets be selected and follows the ink.
+#include "band_partitioner.h"
 #include <initializer_list>
 #include <utility>
 
@@ -1343,5 +1344,10 @@ const QeZOreSelectionApi kZOreSelectionApi = {
     apiSelectIntervals, apiAdjustToStrokeBoundaries, apiAdjustToTagBoundaries,    apiHitStroke,   apiHitTag,
 };
 const QeClassRecord kSelectionClass = {instanceSize, &kMethods, &kConstructors, getInterface, getProperty, nullptr};
+
+int32_t selectionSelectNone(Context* context, void* selection) { return selectNone(context, selection); }
+int32_t selectionUniteIntervals(Context* context, void* selection, const InkSegment* segments, uint32_t count) {
+  return applyIntervals(context, selection, segments, count, kSelectUnion);
+}
 
 }  // namespace ink

@@ -360,7 +360,7 @@ typedef struct QeZOrePrivApi {
   int32_t (*deleteTag)(_qeReference* engine, _qeReference* ink, int64_t tagId);
   int64_t (*addTagWithCategory)(_qeReference* engine, _qeReference* ink, _qeReference* nameCharset,
                                 const _qeString* name, _qeReference* intervals, _qeReference* data, int32_t category);
-  const void* reserved23; /* compact */
+  _qeReference* (*compact)(_qeReference* engine, _qeReference* ink); /* a new ink of what the ink shows */
   _qeReference* (*getMetadata)(_qeReference* engine, _qeReference* ink);
   int32_t (*setMetadata)(_qeReference* engine, _qeReference* ink, _qeReference* metadata);
   _qeReference* (*registerInkStrokeFormat)(_qeReference* engine, _qeReference* ink, _qeReference* format);
@@ -631,6 +631,17 @@ typedef struct QeInkSelectionModuleParameters {
   void* reserved;
 } QeInkSelectionModuleParameters;
 
+/* QE_SelectionCombiner (3184), the band partitioner: created with the ink; its bands as getBandAt lends them. */
+typedef struct QeInkBandPartitionerParameters {
+  void* ink;
+} QeInkBandPartitionerParameters;
+typedef struct QeInkBand {
+  char name[12];
+  uint32_t cooldown;    /* 0 may be split; 1..99 counting; 100 may be split again */
+  int32_t startRow;     /* rows are two units high */
+  uint32_t strokeCount; /* strokes whose centre row lies in the band */
+} QeInkBand;
+
 /* QE_ISelection (3121): any object that implements it. Counts and tests answer -1 on failure. */
 typedef struct QeISelectionApi {
   int32_t (*addChangeListener)(_qeReference* engine, _qeReference* selection, _qeReference* listener);
@@ -727,7 +738,13 @@ typedef struct QeISelectionChangeListenerClient {
 } QeISelectionChangeListenerClient;
 
 /* QE_ZOreUpdateListener (3132). */
-typedef struct QeInkUpdateTagInfo QeInkUpdateTagInfo;
+/* One tag of an ink update: its id, the change (added, modified, removed) and the flags (bit 0 data changed,
+   bit 1 transform applied); 16 bytes. */
+typedef struct QeInkUpdateTagInfo {
+  int64_t tagId;
+  int32_t change;
+  uint32_t flags;
+} QeInkUpdateTagInfo;
 typedef struct QeZOreUpdateListenerClient {
   QeInkClientNotify slot0;
   QeInkClientNotify slot1;
