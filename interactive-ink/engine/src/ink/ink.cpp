@@ -36,16 +36,6 @@ Expected<InkTagCategory> as_category(const Expected<int32_t>& value) {
   return success<InkTagCategory>(static_cast<InkTagCategory>(value.value));
 }
 
-// Entries that the ink's table holds untyped until the module provides them.
-template <typename Kind, typename Function, typename Entry, typename... Arguments>
-ResultOf<Kind> untyped_entry(const char* method, Entry entryOf, Arguments... arguments) {
-  _qeReference* engine = Context::raw_engine();
-  const QeZOrePrivApi* table = inkApi.table(engine);
-  if (!table) return ResultOf<Kind>::fromErrorCode(engine_failure(engine, method));
-  const void* entry = entryOf(*table);
-  if (!entry) return ResultOf<Kind>::fromErrorCode(engine::detail::missing_entry(method));
-  return Kind::judge(engine, method, reinterpret_cast<Function*>(const_cast<void*>(entry))(engine, arguments...));
-}
 
 }  // namespace
 
@@ -297,8 +287,7 @@ Expected<int64_t> ZOrePriv::addTagWithCategory_(const std::string& name, const I
                               static_cast<int32_t>(category));
 }
 Expected<EngineObject> ZOrePriv::compact_() const {
-  using Compact = _qeReference*(_qeReference*, _qeReference*);
-  return untyped_entry<Created<EngineObject>, Compact>("compact_", [](const QeZOrePrivApi& t) { return t.reserved23; }, reference());
+  return call<Created<EngineObject>>(inkApi, "compact_", &QeZOrePrivApi::compact, reference());
 }
 Expected<json::Json> ZOrePriv::getMetadata_() const {
   return call<Neighbour<json::Json>>(inkApi, "getMetadata_", &QeZOrePrivApi::getMetadata, reference());
