@@ -408,6 +408,11 @@ TEST_F(InkBindings, InkStrokesTagsAndListener) {
   EXPECT_EQ(ink.getStrokeCount_().get(), 2);
   EXPECT_EQ(ink.getStrokeAt_(1).get().getSampleCount_().get(), 2);
   EXPECT_FALSE(ink.getStrokeAt_(2).valid);
+  ink_tables::scriptNullStrokes(true);
+  const Expected<InkStroke> noStroke = ink.getStrokeAt_(0);
+  ink_tables::scriptNullStrokes(false);
+  ASSERT_TRUE(noStroke.valid);
+  EXPECT_TRUE(noStroke.value.isNull());
 
   // Tags over the whole ink, by name and by id.
   const InkIntervals none;

@@ -26,6 +26,9 @@ const QeIStrokeFitterApi* gRealFitter = nullptr;
 QeIGeometryApi gGeometry;
 QeZOreStrokeFormatApi gFormat;
 QeIStrokeFitterApi gFitter;
+const QeZOreStrokeSetApi* gRealStrokeSet = nullptr;
+QeZOreStrokeSetApi gStrokeSet;
+std::atomic<bool> gNullStrokes{false};
 const QeIHistoryManager* gRealHistory = nullptr;
 QeIHistoryManager gHistory;
 const QeICharsetPriv* gRealCharset = nullptr;
@@ -81,6 +84,18 @@ const void* wrapped(int32_t interfaceId, const void* table) {
     };
     return &gFormat;
   }
+  if (interfaceId == QE_ZOreStrokeSet) {
+    gRealStrokeSet = static_cast<const QeZOreStrokeSetApi*>(table);
+    gStrokeSet = *gRealStrokeSet;
+    gStrokeSet.getStrokeAt = [](_qeReference* e, _qeReference* set, int32_t index) -> _qeReference* {
+      if (gNullStrokes.load()) {
+        qeSetError(e, 0);
+        return nullptr;
+      }
+      return gRealStrokeSet->getStrokeAt(e, set, index);
+    };
+    return &gStrokeSet;
+  }
   if (interfaceId == QE_IHistoryManager) {
     gRealHistory = static_cast<const QeIHistoryManager*>(table);
     gHistory = *gRealHistory;
@@ -126,6 +141,7 @@ void scriptSampleRate(bool scripted, float rate) {
   gScriptedRate.store(rate);
   gScripted.store(scripted);
 }
+void scriptNullStrokes(bool scripted) { gNullStrokes.store(scripted); }
 void dropChannelCount(bool dropped) {
   std::lock_guard<std::mutex> lock(gMutex);
   if (gRealFormat) gFormat.getChannelCount = dropped ? nullptr : gRealFormat->getChannelCount;

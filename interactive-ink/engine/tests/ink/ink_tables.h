@@ -23,6 +23,8 @@ Counts& counts();
 
 // When set, entry 6 of 3122 answers this instead of the module.
 void scriptSampleRate(bool scripted, float rate);
+// When set, entry 1 of 3128 answers null without an error.
+void scriptNullStrokes(bool scripted);
 // When set, entry 0 of 3122 reads as null (the table must have been fetched).
 void dropChannelCount(bool dropped);
 
