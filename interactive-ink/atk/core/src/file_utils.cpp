@@ -125,7 +125,8 @@ void copyDirectory(const std::string& source, const std::string& destination, bo
   if (replace && context.fs.isDirectory_(context.destination).get())
     context.fs.rmdir_(context.destination, static_cast<unsigned>(velinor::io::RmdirFlag::RECURSIVE)).get();
   context.fs.mkdir_(context.destination, static_cast<unsigned>(velinor::io::MkdirFlag::PARENTS)).get();
-  const auto walked = context.fs.find_(context.source, findParameters(0xFFFFFFFFu, kFilesAndFolders), copyEntry, &context);
+  const auto walked = context.fs.find_(context.source, findParameters(0xFFFFFFFFu, kFilesAndFolders), copyEntry,
+                                       &context);
   if (context.failure) throw *context.failure;
   walked.get();
 }

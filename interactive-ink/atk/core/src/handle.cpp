@@ -122,7 +122,8 @@ void arc(Path& path, Point centre, float r, double start, double sweep) {
 // Each sample (u, v) of a template around the origin placed at `at` as (at.x + xu·u + xv·v, at.y + yu·u + yv·v).
 Path placed(const Path& shape, Point at, float xu, float xv, float yu, float yv) {
   Path out;
-  for (const PointerInfo& s : shape.samples()) out.lineTo(Point{at.x + xu * s.x + xv * s.y, at.y + yu * s.x + yv * s.y});
+  for (const PointerInfo& s : shape.samples())
+    out.lineTo(Point{at.x + xu * s.x + xv * s.y, at.y + yu * s.x + yv * s.y});
   out.close();
   return out;
 }
@@ -159,7 +160,9 @@ Path Handle::path(const Point& at, float size) const {
   return none;
 }
 
-std::vector<Handle> Handle::TextHandles(float offset, bool) { return {Handle(Left_, 2, offset), Handle(Right_, 2, offset)}; }
+std::vector<Handle> Handle::TextHandles(float offset, bool) {
+  return {Handle(Left_, 2, offset), Handle(Right_, 2, offset)};
+}
 
 std::vector<Handle> Handle::SelectionHandles(float offset, bool cornersOnly, bool cornerGlyph, bool sideGlyph) {
   const int32_t corner = cornerGlyph ? 1 : 0, side = sideGlyph ? 1 : 0;

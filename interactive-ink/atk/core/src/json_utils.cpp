@@ -280,7 +280,8 @@ std::vector<Point> JsonUtils::pointArrayValue(Json json, const std::string& keyP
   if (found.isNull()) return points;
   const std::vector<Json> values = numbers(found, true);
   for (size_t i = 0; i + 1 < values.size(); i += 2)
-    points.push_back({static_cast<float>(values[i].getNumberValue()), static_cast<float>(values[i + 1].getNumberValue())});
+    points.push_back({static_cast<float>(values[i].getNumberValue()),
+                     static_cast<float>(values[i + 1].getNumberValue())});
   return points;
 }
 std::vector<long long> JsonUtils::tagIdArrayValue(Json json, const std::string& keyPath) {

@@ -39,7 +39,8 @@ Rectangle Path::boundingRect() const {
 
 float Path::length() const {
   float total = 0;
-  for (size_t i = 1; i < size(); ++i) total += std::hypot(pointAt(i).x - pointAt(i - 1).x, pointAt(i).y - pointAt(i - 1).y);
+  for (size_t i = 1; i < size(); ++i)
+    total += std::hypot(pointAt(i).x - pointAt(i - 1).x, pointAt(i).y - pointAt(i - 1).y);
   if (closed_ && size() > 1) total += std::hypot(pointAt(0).x - last().x, pointAt(0).y - last().y);
   return total;
 }

@@ -17,7 +17,8 @@ constexpr int32_t kMaxPointDisplacement = QE_StrokeFitter << 16;
 
 StrokeFitter::StrokeFitter(const InkStrokeFormat& format)
     : InkStrokeBuilder(adopt_reference,
-                       create_object("StrokeFitter", QE_StrokeFitter, QeInkStrokeBuilderParameters{format.reference()})) {}
+                       create_object("StrokeFitter", QE_StrokeFitter,
+                                     QeInkStrokeBuilderParameters{format.reference()})) {}
 StrokeFitter::StrokeFitter(const std::string& formatText)
     : InkStrokeBuilder(adopt_reference,
                        create_object("StrokeFitter", QE_StrokeFitter,

@@ -26,7 +26,8 @@ Expected<void> inkSelection_parse(_qeReference* self, const std::string& text, S
   return call<Action>(inkSelectionApi, "parse_",
                    &QeZOreSelectionApi::parse, self, kDefaultCharset, &record, m(modifier));
 }
-Expected<void> inkSelection_selectInterval(_qeReference* self, const InkInterval* interval, SelectionModifier modifier) {
+Expected<void> inkSelection_selectInterval(_qeReference* self, const InkInterval* interval,
+                                           SelectionModifier modifier) {
   return call<Action>(inkSelectionApi, "selectInterval_",
                    &QeZOreSelectionApi::selectInterval, self, interval, m(modifier));
 }
@@ -38,7 +39,8 @@ Expected<void> inkSelection_selectStroke(_qeReference* self, const InkStroke& st
   return call<Action>(inkSelectionApi, "selectStroke_",
                    &QeZOreSelectionApi::selectStroke, self, stroke.reference(), m(modifier));
 }
-Expected<void> inkSelection_selectIntervals(_qeReference* self, const InkIntervals& intervals, SelectionModifier modifier) {
+Expected<void> inkSelection_selectIntervals(_qeReference* self, const InkIntervals& intervals,
+                                            SelectionModifier modifier) {
   return call<Action>(inkSelectionApi, "selectIntervals_",
                    &QeZOreSelectionApi::selectIntervals, self, intervals.reference(), m(modifier));
 }
@@ -54,10 +56,12 @@ Expected<void> inkSelection_adjustToTagBoundaries(_qeReference* self, const std:
 Expected<void> inkSelection_hitStroke(_qeReference* self, const Circle* circle, SelectionModifier modifier) {
   return call<Action>(inkSelectionApi, "hitStroke_", &QeZOreSelectionApi::hitStroke, self, circle, m(modifier));
 }
-Expected<void> inkSelection_hitTag(_qeReference* self, const std::string& tagName, const Circle* circle, long long* tagId, SelectionModifier modifier) {
+Expected<void> inkSelection_hitTag(_qeReference* self, const std::string& tagName, const Circle* circle,
+                                   long long* tagId, SelectionModifier modifier) {
   const _qeString record = engine::detail::engine_text(tagName);
   return call<Action>(inkSelectionApi, "hitTag_",
-                   &QeZOreSelectionApi::hitTag, self, kDefaultCharset, &record, circle, reinterpret_cast<int64_t*>(tagId), m(modifier));
+                   &QeZOreSelectionApi::hitTag, self, kDefaultCharset, &record, circle,
+                       reinterpret_cast<int64_t*>(tagId), m(modifier));
 }
 Expected<void> anySelection_addChangeListener(_qeReference* self, const UserObject& listener) {
   return call<Action>(selectionApi, "addChangeListener_",
@@ -67,11 +71,13 @@ Expected<void> anySelection_removeChangeListener(_qeReference* self, const UserO
   return call<Action>(selectionApi, "removeChangeListener_",
                    &QeISelectionApi::removeChangeListener, self, listener.reference());
 }
-Expected<void> anySelection_selectRectangle(_qeReference* self, const Rectangle* rectangle, SelectionModifier modifier) {
+Expected<void> anySelection_selectRectangle(_qeReference* self, const Rectangle* rectangle,
+                                            SelectionModifier modifier) {
   return call<Action>(selectionApi, "selectRectangle_",
                    &QeISelectionApi::selectRectangle, self, rectangle, m(modifier));
 }
-Expected<void> anySelection_selectPolygon(_qeReference* self, const Point* points, int count, SelectionModifier modifier) {
+Expected<void> anySelection_selectPolygon(_qeReference* self, const Point* points, int count,
+                                          SelectionModifier modifier) {
   return call<Action>(selectionApi, "selectPolygon_",
                    &QeISelectionApi::selectPolygon, self, points, count, m(modifier));
 }
@@ -146,7 +152,8 @@ Expected<void> ZOreSelection::adjustToTagBoundaries_(const std::string& tagName,
 Expected<void> ZOreSelection::hitStroke_(const Circle* circle, SelectionModifier modifier) const {
   return inkSelection_hitStroke(reference(), circle, modifier);
 }
-Expected<void> ZOreSelection::hitTag_(const std::string& tagName, const Circle* circle, long long* tagId, SelectionModifier modifier) const {
+Expected<void> ZOreSelection::hitTag_(const std::string& tagName, const Circle* circle, long long* tagId,
+                                      SelectionModifier modifier) const {
   return inkSelection_hitTag(reference(), tagName, circle, tagId, modifier);
 }
 Expected<Ink> InkSelection::getInk_() const { return inkSelection_getInk(reference()); }
@@ -174,7 +181,8 @@ Expected<void> InkSelection::adjustToTagBoundaries_(const std::string& tagName, 
 Expected<void> InkSelection::hitStroke_(const Circle* circle, SelectionModifier modifier) const {
   return inkSelection_hitStroke(reference(), circle, modifier);
 }
-Expected<void> InkSelection::hitTag_(const std::string& tagName, const Circle* circle, long long* tagId, SelectionModifier modifier) const {
+Expected<void> InkSelection::hitTag_(const std::string& tagName, const Circle* circle, long long* tagId,
+                                     SelectionModifier modifier) const {
   return inkSelection_hitTag(reference(), tagName, circle, tagId, modifier);
 }
 Expected<void> ISelection::addChangeListener_(const UserObject& listener) const {

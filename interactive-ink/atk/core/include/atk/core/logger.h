@@ -42,7 +42,9 @@ class Logger {
   void enable(unsigned mask) { mask_.fetch_or(mask, std::memory_order_relaxed); }
   void disable(unsigned mask) { mask_.fetch_and(~mask, std::memory_order_relaxed); }
   void prefix_enable(unsigned char bits) { flags_.fetch_or(bits, std::memory_order_relaxed); }
-  void prefix_disable(unsigned char bits) { flags_.fetch_and(static_cast<unsigned char>(~bits), std::memory_order_relaxed); }
+  void prefix_disable(unsigned char bits) {
+    flags_.fetch_and(static_cast<unsigned char>(~bits), std::memory_order_relaxed);
+  }
   void set_prefix(unsigned char bits) { flags_.store(bits, std::memory_order_relaxed); }
   unsigned char prefix_filter() const { return flags_.load(std::memory_order_relaxed); }
   void set_threshold(Level level) { threshold_.store(level, std::memory_order_relaxed); }
