@@ -131,3 +131,21 @@ TEST_F(HeatMap, Picture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stroke whose samples leave its declared box: the samples outside the map have no cell.
+TEST_F(HeatMap, SamplesOutsideTheMapAreSkipped) {
+  auto wild = stroke({{0, 0}, {12, 12}, {500, -300}, {24, 24}});
+  wild->extent = {0, 0, 24, 24};
+  HeatMapCleaning map({wild});
+  ASSERT_EQ(map.width, 25);
+  Cells cells;
+  map.preciseProcess(wild, [&](uint16_t c, uint16_t r) {
+    cells.push_back({c, r});
+    return true;
+  });
+  EXPECT_EQ(cells, (Cells{{0, 0}, {12, 12}, {24, 24}}));
+}
+
+}  // namespace
