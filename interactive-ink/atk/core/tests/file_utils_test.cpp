@@ -112,6 +112,11 @@ TEST_F(Files, CopyDirectory) {
   EXPECT_TRUE(FileUtils::isFileExists(root + "/src/sub/f"));  // nothing was removed
   copyDirectory(root + "/src", root + "/srcCopy", false);      // a sibling whose name extends the source's
   EXPECT_TRUE(FileUtils::isFileExists(root + "/srcCopy/sub/f"));
+
+  // A file where the walk must make a folder: the walk ends and the caller gets the engine's error.
+  FileUtils::createFolders(root + "/blocked");
+  write(root + "/blocked/sub", "in the way");
+  EXPECT_THROW(copyDirectory(root + "/src", root + "/blocked", false), velinor::engine::EngineError);
 }
 
 }  // namespace
