@@ -1,5 +1,7 @@
 #include "velinor/engine/binding.h"
 
+#include <stdexcept>
+
 namespace velinor::engine {
 
 EngineError engine_failure(_qeReference* engine, const char* name) {
@@ -36,6 +38,16 @@ _qeReference* create_object(const char* className, int32_t typeId, const void* p
   _qeReference* object = qeCreateObjectEx(engine, typeId, parameters, byteSize);
   if (!object) throw engine_failure(engine, className);
   return object;
+}
+
+}  // namespace velinor::engine
+
+namespace velinor::engine {
+
+_qeReference* ContextAccessor::engine() {
+  _qeReference* engine = Context::raw_engine();
+  if (!engine) throw std::runtime_error("Context not configured");
+  return engine;
 }
 
 }  // namespace velinor::engine

@@ -769,6 +769,41 @@ typedef struct QeQorviClientCallbackClient {
                                 int64_t tagId, void* value);
 } QeQorviClientCallbackClient;
 
+/* ---- Records of libqorvi's ink bindings that cross only through the bindings ---------------------- */
+
+typedef struct QeLineSegment {
+  float x1, y1, x2, y2;
+} QeLineSegment;
+/* A resolved style: texts are the engine's, NUL-terminated; colours 0xRRGGBBAA. */
+typedef struct QeInkStyle {
+  const char* fontFamily;
+  const char* fontStyle;
+  const char* fontVariant;
+  int32_t fontWeight;
+  float fontSize;
+  float fontLineHeight;
+  uint32_t color;
+  float width;
+  const char* smoothing;
+  const char* brush;
+  const char* fillStyle;
+  uint32_t fillColor;
+  const char* textDecorationStyle;
+  uint32_t textDecorationColor;
+  uint32_t textDecorationBackgroundColor;
+  float textDecorationWidth;
+  uint32_t backgroundColor;
+  const char* beginArrowType;
+  float beginArrowSize;
+  const char* endArrowType;
+  float endArrowSize;
+} QeInkStyle;
+QE_STATIC_ASSERT(sizeof(QeRectangle) == 16 && sizeof(QeCircle) == 12 && sizeof(QeLineSegment) == 16,
+                 "binding geometry records");
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeInkStyle) == 84, "a resolved style is 84 bytes on the device");
+#endif
+
 #ifdef __cplusplus
 }
 #endif

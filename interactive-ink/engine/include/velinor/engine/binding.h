@@ -15,6 +15,7 @@
 
 #include "qe/qe.h"
 #include "velinor/engine/context.h"
+#include "velinor/engine/context_accessor.h"
 #include "velinor/engine/error.h"
 #include "velinor/engine/expected.h"
 #include "velinor/engine/managed_object.h"
@@ -45,6 +46,10 @@ class InterfaceSlot {
   const int32_t interfaceId_;
   std::atomic<const Table*> table_{nullptr};
 };
+
+namespace detail {
+inline EngineError missing_entry(const char* method);
+}  // namespace detail
 
 // The engine's last failure as the error of a named method or class: "<CODE>: <name>: <message>".
 EngineError engine_failure(_qeReference* engine, const char* name);
@@ -85,6 +90,37 @@ template <typename E>
 using Enumeration = FailsOn<E, 0>;
 // A float whose failure value is -1.0.
 using Real = FailsOn<float, -1.0f>;
+
+// A value whose `none` (-1) is a valid answer unless the engine reports an error (int-or-none,
+// int64-or-none).
+template <typename V, auto none = -1>
+struct ValueOrNone {
+  using Value = V;
+  template <typename Raw>
+  static Expected<V> judge(_qeReference* engine, const char* method, Raw result) {
+    if (result == static_cast<Raw>(none) && qeGetError(engine) != 0)
+      return Expected<V>::fromErrorCode(engine_failure(engine, method));
+    return success<V>(static_cast<V>(result));
+  }
+};
+// A measure that fails when negative; a NaN passes.
+struct Measure {
+  using Value = float;
+  static Expected<float> judge(_qeReference* engine, const char* method, float result) {
+    if (result < 0.0f) return Expected<float>::fromErrorCode(engine_failure(engine, method));
+    return success<float>(result);
+  }
+};
+
+// A pointer to data the engine holds: null fails.
+template <typename P>
+struct Held {
+  using Value = P;
+  static Expected<P> judge(_qeReference* engine, const char* method, P result) {
+    if (!result) return Expected<P>::fromErrorCode(engine_failure(engine, method));
+    return success<P>(result);
+  }
+};
 
 // A new reference to an object that must exist (created, owner, root, iterator): null fails.
 template <typename T>
@@ -129,7 +165,29 @@ ResultOf<Kind> call(InterfaceSlot<Table>& slot, const char* method, Function Tab
   _qeReference* engine = Context::raw_engine();
   const Table* table = slot.table(engine);
   if (!table) return ResultOf<Kind>::fromErrorCode(engine_failure(engine, method));
+  if (!(table->*word)) return ResultOf<Kind>::fromErrorCode(detail::missing_entry(method));
   return Kind::judge(engine, method, (table->*word)(engine, std::forward<Arguments>(arguments)...));
+}
+
+// The same for the static wrappers, which have no object: the engine comes from ContextAccessor, so a
+// process without a context throws std::runtime_error before any call.
+template <typename Kind, typename Table, typename Function, typename... Arguments>
+ResultOf<Kind> call_static(InterfaceSlot<Table>& slot, const char* method, Function Table::*word,
+                           Arguments&&... arguments) {
+  _qeReference* engine = ContextAccessor::engine();
+  const Table* table = slot.table(engine);
+  if (!table) return ResultOf<Kind>::fromErrorCode(engine_failure(engine, method));
+  if (!(table->*word)) return ResultOf<Kind>::fromErrorCode(detail::missing_entry(method));
+  return Kind::judge(engine, method, (table->*word)(engine, std::forward<Arguments>(arguments)...));
+}
+
+// An out value: the entry (an action) writes it through the pointer passed last.
+template <typename V, typename Table, typename Function, typename... Arguments>
+Expected<V> call_out(InterfaceSlot<Table>& slot, const char* method, Function Table::*word, Arguments... arguments) {
+  V value{};
+  Expected<void> done = call<Action>(slot, method, word, arguments..., &value);
+  if (!done.valid) return Expected<V>::fromErrorCode(done.engineError);
+  return success<V>(value);
 }
 
 // The text protocol: the output record is passed last. A first try offers 32 bytes; a longer text is
@@ -138,6 +196,8 @@ namespace detail {
 inline constexpr int32_t kFirstTextTry = 32;
 // Resizes `text` to `length`; false when that cannot be done.
 bool resize_text(std::string& text, int32_t length) noexcept;
+// A table may leave entries of later versions null: such a method fails without a call.
+inline EngineError missing_entry(const char* method) { return EngineError(QE_INVALID_OPERATION, method); }
 }  // namespace detail
 
 // The text protocol for any call shape: `invoke(table, engine, output)` calls the table function with the
@@ -165,8 +225,10 @@ Expected<std::string> call_text_with(InterfaceSlot<Table>& slot, const char* met
 template <typename Table, typename Function, typename... Arguments>
 Expected<std::string> call_text(InterfaceSlot<Table>& slot, const char* method, Function Table::*word,
                                 Arguments... arguments) {
-  return call_text_with(slot, method, [&](const Table& table, _qeReference* engine, _qeString* output) {
-    return (table.*word)(engine, arguments..., output);
+  const Table* table = slot.table(Context::raw_engine());
+  if (table && !(table->*word)) return Expected<std::string>::fromErrorCode(detail::missing_entry(method));
+  return call_text_with(slot, method, [&](const Table& found, _qeReference* engine, _qeString* output) {
+    return (found.*word)(engine, arguments..., output);
   });
 }
 

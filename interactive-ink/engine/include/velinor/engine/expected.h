@@ -4,7 +4,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include <type_traits>
+
 #include "velinor/engine/error.h"
+#include "velinor/engine/managed_object.h"
 
 namespace velinor::engine {
 
@@ -51,7 +54,14 @@ class Expected : public ExpectedBase {
   T value;
 
  private:
-  explicit Expected(const EngineError& error) : ExpectedBase(error), value() {}
+  explicit Expected(const EngineError& error) : ExpectedBase(error), value(empty_value()) {}
+  // A handle whose default constructor makes an engine object (an ink, a builder) stays empty here.
+  static T empty_value() {
+    if constexpr (std::is_constructible_v<T, AdoptReference, _qeReference*>)
+      return T(adopt_reference, nullptr);
+    else
+      return T();
+  }
 };
 
 template <>

@@ -1,0 +1,59 @@
+// Sets apart the strokes of a batch that pile up on crowded places: a grid over the batch counts the boxes
+// covering each cell, a two-threshold hysteresis marks crowded regions, and strokes through them are excluded.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "atk/core/geometry.h"
+#include "atk/core/pending_stroke.h"
+
+namespace atk::core {
+
+class HeatMapCleaning {
+ public:
+  using Cell = std::pair<uint16_t, uint16_t>;  // column, row
+  using CellFunction = std::function<bool(uint16_t column, uint16_t row)>;
+  static constexpr uint16_t kNoCell = 65535;
+  static constexpr uint64_t kCellCap = 10000000;
+
+  explicit HeatMapCleaning(const std::vector<std::shared_ptr<PendingStroke>>& batch);
+  HeatMapCleaning(const HeatMapCleaning&) = delete;
+  HeatMapCleaning& operator=(const HeatMapCleaning&) = delete;
+
+  void initHeatMap();
+  void areaProcess(const Extent& area, const CellFunction& f) const;
+  void preciseProcess(const std::shared_ptr<PendingStroke>& stroke, const CellFunction& f) const;
+  void updateHeatMap(const Extent& area);
+  void constructHeatMap();
+  int getMaxValue(const Extent& area) const;
+  void filterOverlappingStrokes(int threshold);
+  void hysteresisFiltering(int high, int low);
+  std::ostream& streamHeatMap(int threshold, std::ostream& stream) const;
+  void printHeatMap(int threshold) const;
+
+  uint16_t& at(uint16_t column, uint16_t row) { return heatMap[column + static_cast<size_t>(row) * width]; }
+  uint16_t at(uint16_t column, uint16_t row) const { return heatMap[column + static_cast<size_t>(row) * width]; }
+
+  std::set<Cell> seeds;
+  std::vector<std::shared_ptr<PendingStroke>> strokes;
+  std::vector<std::shared_ptr<PendingStroke>> keptStrokes;
+  std::vector<std::shared_ptr<PendingStroke>> excludedStrokes;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  std::unique_ptr<uint16_t[]> heatMap;
+  std::unique_ptr<Extent> extent;
+
+ private:
+  float columnOf(float x) const;
+  float rowOf(float y) const;
+  // Whether any cell that the walk visits is marked.
+  bool touches(const std::vector<bool>& visited, const std::shared_ptr<PendingStroke>& stroke) const;
+};
+
+}  // namespace atk::core

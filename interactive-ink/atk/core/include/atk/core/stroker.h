@@ -1,0 +1,17 @@
+// Brush names of the strokers: the brush index a name selects and the width coefficient of each brush.
+#pragma once
+
+#include <string>
+
+namespace atk::core {
+
+class Stroker {
+ public:
+  // The first known substring decides: DynamicEnvelope, QuadBezier, Polyline, FountainPen, ...; 0 otherwise.
+  static int getBrushIndex(const std::string& brushName);
+  // Turns a nominal width into the drawn width of the brush.
+  static float getBrushWidthCoef(const std::string& brushName);
+  static std::string getBrushName(int brushIndex);
+};
+
+}  // namespace atk::core
