@@ -26,3 +26,31 @@ function(qvr_link_static target)
     target_link_options(${target} PRIVATE -static)
   endif()
 endfunction()
+
+# libFuzzer targets: configure a build of their own with clang and -DQVR_FUZZ=ON (scripts/fuzz.sh does).
+# Every object is built with coverage for the fuzzer; the targets land in <build>/fuzz with a file
+# <name>.corpus that names their seed folder in the tree.
+option(QVR_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+if(QVR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QVR_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  # Modules link with --no-undefined: the shared runtimes give them the sanitizer and coverage symbols.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir OUTPUT_VARIABLE qvr_clang_runtime_dir
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  add_link_options(-shared-libsan -Wl,-rpath,${qvr_clang_runtime_dir})
+endif()
+
+# qvr_add_fuzzer(NAME name SOURCES ... [LIBS ...] CORPUS seed-folder)
+function(qvr_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT QVR_FUZZ)
+    return()
+  endif()
+  add_executable(fuzz_${F_NAME} ${F_SOURCES})
+  target_link_libraries(fuzz_${F_NAME} PRIVATE ${F_LIBS})
+  target_link_options(fuzz_${F_NAME} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(fuzz_${F_NAME} PROPERTIES OUTPUT_NAME ${F_NAME} RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${F_NAME}.corpus "${F_CORPUS}\n")
+endfunction()

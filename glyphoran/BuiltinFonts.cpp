@@ -137,7 +137,9 @@ const FontGroup kFontGroups[] = {
 
 bool probePasses(const FontGroup &group, const QString &folder)
 {
-    const QString probe = folder + QLatin1Char('/') + QLatin1String(group.probeFile ? group.probeFile : "");
+    // Device folders are reached under the root; the fonts are answered by their device paths.
+    const QString reached = folder.startsWith(QLatin1String("/mnt/")) ? sessionservice::devicePath(folder) : folder;
+    const QString probe = reached + QLatin1Char('/') + QLatin1String(group.probeFile ? group.probeFile : "");
     switch (group.probe) {
     case Probe::Exists: return QFile::exists(probe);
     case Probe::NonEmpty: return QFileInfo(probe).size() > 0;
@@ -225,7 +227,7 @@ QFontDatabase::WritingSystem writingSystemForLanguage(const QByteArray &language
 
 void addBuiltinFonts(QMap<QString, QString> &fonts)
 {
-    glyphoran::addBuiltinFontsFrom(fonts, sessionservice::devicePath(QStringLiteral("/mnt/onboard/fonts/pelu")),
+    glyphoran::addBuiltinFontsFrom(fonts, QStringLiteral("/mnt/onboard/fonts/pelu"),
                                    QString::fromLatin1(glyphoran::kSystemFontFolder));
 }
 

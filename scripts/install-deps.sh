@@ -37,6 +37,12 @@ packages=(
   libglib2.0-bin util-linux
   # locale-independence tests run under a locale with a decimal comma
   locales
+  # fuzzing (scripts/fuzz.sh) and the load-speed benchmark's reference
+  clang libclang-rt-14-dev rapidjson-dev
+  # the device's 32-bit ARM build, its tests under qemu (scripts/run-tests-armhf.sh)
+  g++-arm-linux-gnueabihf qemu-user
+  libc6:armhf libstdc++6:armhf libicu-dev:armhf libzip-dev:armhf zlib1g-dev:armhf libxxhash-dev:armhf
+  nettle-dev:armhf libpugixml-dev:armhf libgtest-dev:armhf libgmock-dev:armhf libudev-dev:armhf
 )
 
 SUDO=
@@ -46,6 +52,11 @@ ensure_test_locale() {
   locale -a 2>/dev/null | grep -qi '^de_DE.utf8$' && return 0
   $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
 }
+
+# The :armhf packages need the architecture known to dpkg.
+if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+  $SUDO dpkg --add-architecture armhf
+fi
 
 missing=()
 for p in "${packages[@]}"; do

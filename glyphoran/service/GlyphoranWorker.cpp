@@ -103,7 +103,8 @@ void GlyphoranWorker::run()
             return;
         if (!walk.hasNext())
             break;
-        const QString path = walk.next();
+        // Stored and answered as the device path, whatever root the walk ran under.
+        const QString path = sessionservice::pathOnDevice(walk.next());
         if (!path.contains(QLatin1String("fonts/pelu")))
             found << path;
     }
@@ -122,7 +123,7 @@ void GlyphoranWorker::run()
         return;
     if (m_database.transaction()) {
         for (const QString &path : qAsConst(added)) {
-            const QRawFont font(path, 12);
+            const QRawFont font(devicePath(path), 12);
             const QString family = font.familyName();
             QStringList writingSystems;
             for (QFontDatabase::WritingSystem system : font.supportedWritingSystems())

@@ -137,7 +137,8 @@ TEST_F(GlyphoranBus, ScanCataloguesOnceAndRescanInsertsNothing)
 {
     ASSERT_TRUE(root->addFont(QStringLiteral("DejaVuSans.ttf")));
     ASSERT_TRUE(root->addFont(QStringLiteral("pelu/NotoSansArabic-Regular.ttf")));
-    const QString path = root->path("/mnt/onboard/fonts/DejaVuSans.ttf");
+    // Answers hold device paths, never the root prefix.
+    const QString path = QStringLiteral("/mnt/onboard/fonts/DejaVuSans.ttf");
 
     iface->call(QStringLiteral("start"));
     iface->call(QStringLiteral("start"));  // while busy: no second scan
@@ -145,12 +146,13 @@ TEST_F(GlyphoranBus, ScanCataloguesOnceAndRescanInsertsNothing)
     EXPECT_EQ(ready.count, 1);
     EXPECT_EQ(dbValue(QStringLiteral("PRAGMA user_version")).toInt(), 2);
     EXPECT_EQ(dbValue(QStringLiteral("SELECT count(*) FROM font")).toInt(), 1);
+    EXPECT_EQ(dbValue(QStringLiteral("SELECT path FROM font")).toString(), path);
     const QVariant lastRow = dbValue(QStringLiteral("SELECT max(rowid) FROM font"));
 
     const QVariantMap fonts = call<QVariantMap>(QStringLiteral("fonts"));
     EXPECT_EQ(fonts.value(path).toString(), QStringLiteral("DejaVu Sans"));
     // The built-in group of the user partition is listed from its table, not scanned.
-    const QString arabic = root->path("/mnt/onboard/fonts/pelu/NotoSansArabic-Regular.ttf");
+    const QString arabic = QStringLiteral("/mnt/onboard/fonts/pelu/NotoSansArabic-Regular.ttf");
     EXPECT_EQ(fonts.value(arabic).toString(), QStringLiteral("Noto Sans Arabic"));
     EXPECT_EQ(call<QStringList>(QStringLiteral("pathsForFont"), QStringLiteral("dejavu sans")), QStringList{path});
     EXPECT_EQ(call<QString>(QStringLiteral("findFont"), 0), QStringLiteral("DejaVu Sans"));

@@ -65,13 +65,14 @@ protected:
     }
 
     // Runs statements on the database file through a connection of the test.
-    QList<QVariantList> sql(const QString &statement)
+    QList<QVariantList> sql(const QString &statement) { return sqlIn(*root, statement); }
+    QList<QVariantList> sqlIn(const DeviceRoot &in, const QString &statement)
     {
         QList<QVariantList> rows;
         const QString name = QUuid::createUuid().toString();
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(root->path("/mnt/onboard/.pelu/fonts.sqlite"));
+            db.setDatabaseName(in.path("/mnt/onboard/.pelu/fonts.sqlite"));
             EXPECT_TRUE(db.open());
             QSqlQuery query(db);
             EXPECT_TRUE(query.exec(statement)) << statement.toStdString();
@@ -86,7 +87,10 @@ protected:
         return rows;
     }
     int userVersion() { return sql(QStringLiteral("PRAGMA user_version")).value(0).value(0).toInt(); }
-    QString fontPath(const char *relative) const { return root->path("/mnt/onboard/fonts/") + QLatin1String(relative); }
+    // What the service stores and answers: the device path.
+    static QString fontPath(const char *relative) { return QStringLiteral("/mnt/onboard/fonts/") + QLatin1String(relative); }
+    // Where the test reaches the file.
+    QString hostFontPath(const char *relative) const { return root->path("/mnt/onboard/fonts/") + QLatin1String(relative); }
 
     std::optional<DeviceRoot> root;
 };
@@ -123,10 +127,33 @@ TEST_F(Worker, UnchangedFolderInsertsNothingAndChangesAreFollowed)
     EXPECT_EQ(second.fonts, first.fonts);
     EXPECT_EQ(sql(QStringLiteral("SELECT max(rowid) FROM font")).value(0).value(0), lastRow);
 
-    ASSERT_TRUE(QFile::remove(fontPath("a.ttf")));
+    ASSERT_TRUE(QFile::remove(hostFontPath("a.ttf")));
     ASSERT_TRUE(root->addFont(QStringLiteral("c.ttf")));
     const ScanResult third = scan();
     EXPECT_EQ(third.fonts.keys(), (QStringList{fontPath("b.otf"), fontPath("c.ttf")}));
+}
+
+TEST_F(Worker, PathsAreDevicePathsUnderAnyRoot)
+{
+    ASSERT_TRUE(root->addFont(QStringLiteral("DejaVuSans.ttf")));
+    ASSERT_TRUE(root->addFont(QStringLiteral("sub/Mono.ttf"), QStringLiteral(DEJAVU_MONO)));
+    const ScanResult first = scan();
+    EXPECT_EQ(first.fonts.keys(), (QStringList{fontPath("DejaVuSans.ttf"), fontPath("sub/Mono.ttf")}));
+    const QString rowsQuery = QStringLiteral("SELECT rowid, path, family, writingSystems FROM font ORDER BY path");
+    const auto rows = sql(rowsQuery);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0][1].toString(), fontPath("DejaVuSans.ttf"));
+    EXPECT_EQ(rows[1][1].toString(), fontPath("sub/Mono.ttf"));
+
+    // The same partition reached under another root: nothing is purged or added.
+    DeviceRoot other;
+    ASSERT_TRUE(other.addFont(QStringLiteral("DejaVuSans.ttf")));
+    ASSERT_TRUE(other.addFont(QStringLiteral("sub/Mono.ttf"), QStringLiteral(DEJAVU_MONO)));
+    ASSERT_TRUE(QDir().mkpath(other.path("/mnt/onboard/.pelu")));
+    ASSERT_TRUE(QFile::copy(root->path("/mnt/onboard/.pelu/fonts.sqlite"), other.path("/mnt/onboard/.pelu/fonts.sqlite")));
+    const ScanResult second = scan();
+    EXPECT_EQ(second.fonts, first.fonts);
+    EXPECT_EQ(sqlIn(other, rowsQuery), rows);
 }
 
 TEST_F(Worker, BuiltinFolderIsNeverCatalogued)
@@ -166,7 +193,7 @@ TEST_F(Worker, VersionOneOnlyEmptiesTheTable)
 TEST_F(Worker, BrokenFontFileStaysOut)
 {
     ASSERT_TRUE(root->addFont(QStringLiteral("good.ttf")));
-    QFile broken(fontPath("broken.ttf"));
+    QFile broken(hostFontPath("broken.ttf"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a font");
     broken.close();

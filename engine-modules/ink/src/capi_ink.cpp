@@ -54,9 +54,10 @@ _qeReference* registerInkStrokeFormat(_qeReference* engine, _qeReference* ink, _
 }  // namespace
 
 const QeZOrePrivApi kInkApi = {
-    addListener,        removeListener,     Ink_addStroke,   Ink_addStrokeEx, {},
+    addListener,        removeListener,     Ink_addStroke,   Ink_addStrokeEx, Ink_paste,
+    Ink_erase,          Ink_chop,           Ink_transform,
     getRawStrokes,      Ink_getStrokeInterval, Ink_addTag,    Ink_updateTag,   Ink_tagLookupCount,
-    nullptr,            Ink_getStrokeId,    Ink_getStrokeFromId, Ink_getChannelUnit, Ink_setSelectionFilter,
+    Ink_tagLookup,            Ink_getStrokeId,    Ink_getStrokeFromId, Ink_getChannelUnit, Ink_setSelectionFilter,
     Ink_getTagSegment,
     Ink_getTagName,     Ink_getTagData,     Ink_deleteTag,   Ink_addTagWithCategory, nullptr,
     Ink_getMetadata,    Ink_setMetadata,    registerInkStrokeFormat, Ink_getTagCategory,

@@ -179,6 +179,84 @@ int32_t Ink_updateTag(_qeReference* engine, _qeReference* inkReference, int64_t 
   return Ink_updateTagImpl(context, target.ink, tagId, intervals, &changed, 1, data, data != nullptr);
 }
 
+namespace {
+
+// The module's query of a caller's one; false (reported) when the caller's query cannot be one.
+bool readQuery(Context* context, Ink* ink, const QeInkTagQuery* query, TagQuery* out, char** name) {
+  *name = nullptr;
+  if (!query) {
+    report(context, QE_INVALID_ARGUMENT);
+    return false;
+  }
+  if (query->tagId < -1 || query->tagId >= kRangeIndexOps.getNextTagId(context, ink->rangeIndex)) {
+    report(context, QE_INVALID_ARGUMENT);
+    return false;
+  }
+  if (query->name.byteCount != 0 && !(*name = importText(context, query->nameCharset, &query->name))) return false;
+  void* intervals = nullptr;
+  if (query->intervals) {
+    if (query->relation < 0 || query->relation > 3 || !(intervals = intervalsArgument(context, ink, query->intervals))) {
+      if (query->relation < 0 || query->relation > 3) report(context, QE_INVALID_ARGUMENT);
+      release(context, *name);
+      *name = nullptr;
+      return false;
+    }
+  }
+  *out = {query->tagId, *name, intervals, static_cast<uint32_t>(query->relation), kCategoryAny};
+  return true;
+}
+
+}  // namespace
+
+int32_t Ink_paste(_qeReference* engine, _qeReference* inkReference, _qeReference* setReference) {
+  InkTarget target = enterInk(engine, inkReference);
+  if (!target) return 0;
+  void* set = services(target.t.context)->references->resolveReference(target.t.context, setReference);
+  if (!set) return 0;
+  return Ink_pasteImpl(target.t.context, target.ink, set, nullptr);
+}
+
+int32_t Ink_erase(_qeReference* engine, _qeReference* inkReference, _qeReference* intervalsReference) {
+  InkTarget target = enterInk(engine, inkReference);
+  if (!target) return 0;
+  void* intervals = intervalsArgument(target.t.context, target.ink, intervalsReference);
+  return intervals ? Ink_eraseImpl(target.t.context, target.ink, intervals, 1) : 0;
+}
+
+int32_t Ink_chop(_qeReference* engine, _qeReference* inkReference, _qeReference* intervalsReference) {
+  InkTarget target = enterInk(engine, inkReference);
+  if (!target) return 0;
+  void* intervals = intervalsArgument(target.t.context, target.ink, intervalsReference);
+  return intervals ? Ink_chopImpl(target.t.context, target.ink, intervals, 0, 1, nullptr) : 0;
+}
+
+int32_t Ink_transform(_qeReference* engine, _qeReference* inkReference, _qeReference* intervalsReference,
+                      const float* transform) {
+  InkTarget target = enterInk(engine, inkReference);
+  if (!target) return 0;
+  Context* context = target.t.context;
+  if (!transform) {
+    report(context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  void* intervals = intervalsArgument(context, target.ink, intervalsReference);
+  if (!intervals) return 0;
+  const double values[6] = {transform[0], transform[1], transform[2], transform[3], transform[4], transform[5]};
+  return Ink_transformImpl(context, target.ink, intervals, values, 1);
+}
+
+_qeReference* Ink_tagLookup(_qeReference* engine, _qeReference* inkReference, const QeInkTagQuery* query) {
+  InkTarget target = enterInk(engine, inkReference);
+  if (!target) return nullptr;
+  Context* context = target.t.context;
+  TagQuery q;
+  char* name;
+  if (!readQuery(context, target.ink, query, &q, &name)) return nullptr;
+  void* iterator = Ink_tagLookupImpl(context, target.ink, &q);
+  release(context, name);
+  return iterator ? handOut(context, iterator) : nullptr;
+}
+
 int32_t Ink_tagLookupCount(_qeReference* engine, _qeReference* inkReference, const QeInkTagQuery* query) {
   InkTarget target = enterInk(engine, inkReference);
   if (!target) return -1;

@@ -14,6 +14,11 @@ int64_t Ink_addTag(_qeReference* engine, _qeReference* ink, _qeReference* nameCh
 int32_t Ink_updateTag(_qeReference* engine, _qeReference* ink, int64_t tagId, _qeReference* intervals,
                       _qeReference* data);
 int32_t Ink_tagLookupCount(_qeReference* engine, _qeReference* ink, const QeInkTagQuery* query);
+int32_t Ink_paste(_qeReference* engine, _qeReference* ink, _qeReference* strokeSet);
+int32_t Ink_erase(_qeReference* engine, _qeReference* ink, _qeReference* intervals);
+int32_t Ink_chop(_qeReference* engine, _qeReference* ink, _qeReference* intervals);
+int32_t Ink_transform(_qeReference* engine, _qeReference* ink, _qeReference* intervals, const float* transform);
+_qeReference* Ink_tagLookup(_qeReference* engine, _qeReference* ink, const QeInkTagQuery* query);
 int32_t Ink_getStrokeId(_qeReference* engine, _qeReference* ink, _qeReference* stroke, QeInkStrokeId* out);
 _qeReference* Ink_getStrokeFromId(_qeReference* engine, _qeReference* ink, const QeInkStrokeId* id);
 _qeReference* Ink_getTagSegment(_qeReference* engine, _qeReference* ink, int64_t tagId);

@@ -26,37 +26,47 @@ void clearUnit(Context* context, Chunk* chunk) {
   chunk->definedFields &= ~kFieldUnit;
 }
 
+// The new name and unit are made before anything is let go, so a failure leaves the chunk as it was.
 int32_t setName(Context* context, Chunk* chunk, const char* name) {
   if (!chunk) return 0;
-  if (chunk->standardIndex == 0) {
-    release(context, const_cast<char*>(chunk->name));
+  auto dropOwnName = [&] {
+    if (chunk->standardIndex == 0) release(context, const_cast<char*>(chunk->name));
+  };
+  if (!name) {
+    dropOwnName();
     chunk->name = nullptr;
+    return 1;
   }
-  if (!name) return 1;
   for (uint32_t row = 0; row < 10; ++row) {
     const StandardChannel& standard = kStandard[row];
     if (!sameText(name, standard.name)) continue;
+    char* unit = nullptr;
+    QeMeasurement parsed;
+    if (standard.defaultUnit) {
+      if (!(unit = duplicateText(context, standard.defaultUnit))) return 0;
+      if (!units(context)->parse(context, &parsed, unit)) {
+        release(context, unit);
+        report(context, QE_INTERNAL_ERROR);
+        return 0;
+      }
+    }
+    dropOwnName();
     chunk->name = standard.name;
     chunk->standardIndex = row + 1;
     chunk->type = standard.type;
     clearUnit(context, chunk);
-    if (!standard.defaultUnit) return 1;
-    QeMeasurement parsed;
-    char* unit = duplicateText(context, standard.defaultUnit);
-    if (!unit) return 0;
-    if (!units(context)->parse(context, &parsed, unit)) {
-      release(context, unit);
-      report(context, QE_INTERNAL_ERROR);
-      return 0;
-    }
+    if (!unit) return 1;
     chunk->unit = unit;
     chunk->unitExpression = parsed;
     chunk->definedFields |= kFieldUnit;
     return 1;
   }
   if (chunk->standardIndex != 0) return 1;  // a standard channel keeps its name
-  chunk->name = duplicateText(context, name);
-  return chunk->name ? 1 : 0;
+  char* copy = duplicateText(context, name);
+  if (!copy) return 0;
+  dropOwnName();
+  chunk->name = copy;
+  return 1;
 }
 
 int32_t construct(Context* context, void* object, const void* parameters, int32_t size) {
@@ -115,7 +125,7 @@ int32_t copy(Context* context, void* object, const void* from) {
 }
 
 int32_t equals(Context*, const Chunk* a, const Chunk* b) {
-  if (a == b) return 1;
+  if (a == b) return a != nullptr;
   if (!a || !b || a->standardIndex != b->standardIndex) return 0;
   if (a->standardIndex == 0 && !(a->name == b->name || sameText(a->name, b->name))) return 0;
   if (a->type != b->type || a->definedFields != b->definedFields) return 0;
@@ -130,6 +140,7 @@ int32_t equals(Context*, const Chunk* a, const Chunk* b) {
 }
 
 void hash(Context*, const Chunk* chunk, const Hasher* h, void* state) {
+  if (!chunk) return;
   auto feed = [&](const void* bytes, size_t count) {
     h->add(static_cast<HashState*>(state), bytes, static_cast<uint32_t>(count));
   };
@@ -148,6 +159,7 @@ void hash(Context*, const Chunk* chunk, const Hasher* h, void* state) {
 }
 
 int32_t setType(Context* context, Chunk* chunk, uint32_t type) {
+  if (!chunk) return 0;
   if (type == chunk->type) return 1;
   if (chunk->standardIndex == QE_CHANNEL_X || chunk->standardIndex == QE_CHANNEL_Y) {
     report(context, QE_INVALID_STATE);
@@ -162,6 +174,7 @@ int32_t setType(Context* context, Chunk* chunk, uint32_t type) {
 }
 
 int32_t reset(Context* context, Chunk* chunk, uint32_t mask) {
+  if (!chunk) return 0;
   if (mask & kFieldUnit) clearUnit(context, chunk);
   if (mask & kFieldResolution) chunk->resolution = 0;
   if (mask & kFieldQuantization) chunk->quantization = 0;
@@ -173,6 +186,7 @@ int32_t reset(Context* context, Chunk* chunk, uint32_t mask) {
 }
 
 int32_t setUnit(Context* context, Chunk* chunk, const char* text) {
+  if (!chunk) return 0;
   const MeasurementUnits* u = units(context);
   QeMeasurement parsed;
   if (!text || !u->parse(context, &parsed, text)) {
@@ -200,6 +214,7 @@ int32_t setUnit(Context* context, Chunk* chunk, const char* text) {
 }
 
 const char* getUnit(Context* context, const Chunk* chunk) {
+  if (!chunk) return nullptr;
   if (chunk->definedFields & kFieldUnit) return chunk->unit;
   report(context, QE_INVALID_STATE);
   return nullptr;
@@ -207,6 +222,7 @@ const char* getUnit(Context* context, const Chunk* chunk) {
 
 template <float Chunk::*Field, uint32_t Bit>
 int32_t setFloat(Context*, Chunk* chunk, float value) {
+  if (!chunk) return 0;
   chunk->*Field = value;
   chunk->definedFields |= Bit;
   return 1;
@@ -214,6 +230,7 @@ int32_t setFloat(Context*, Chunk* chunk, float value) {
 
 template <float Chunk::*Field, uint32_t Bit>
 int32_t getFloat(Context* context, const Chunk* chunk, float* out) {
+  if (!chunk || !out) return 0;
   if (!(chunk->definedFields & Bit)) {
     report(context, QE_INVALID_STATE);
     return 0;
@@ -223,6 +240,7 @@ int32_t getFloat(Context* context, const Chunk* chunk, float* out) {
 }
 
 int32_t setAppliedFactor(Context*, Chunk* chunk, double factor) {
+  if (!chunk) return 0;
   chunk->appliedFactor = factor;
   chunk->definedFields |= kFieldAppliedFactor;
   return 1;

@@ -102,12 +102,12 @@ int32_t initialize(Context* context, Ink* ink, void* format, bool withChangeLog)
   ink->rangeIndex = hold(context, types->createObjectWithParams(context, QE_InkRangeIndex, block, sizeof block));
   if (!ink->rangeIndex) return fail();
   if (withChangeLog) {
-    void* changeLog = types->createObject(context, QE_InkChangeLog);
+    // Held while it is added: a registration that fails lets go of the log again.
+    void* changeLog = hold(context, types->createObject(context, QE_InkChangeLog));
     if (!changeLog) return fail();
-    if (!Ink_addListenerImpl(context, ink, changeLog, kChangeLogPriority, 1)) {
-      types->discardObject(context, changeLog);
-      return fail();
-    }
+    const bool added = Ink_addListenerImpl(context, ink, changeLog, kChangeLogPriority, 1) != 0;
+    drop(context, changeLog);
+    if (!added) return fail();
   }
   // The store takes no parameter block: it learns its ink when it is attached as a listener.
   ink->derivedProperties = hold(context, types->createObject(context, QE_InkDerivedProperties));
@@ -183,11 +183,22 @@ void* getRawStrokes(Context* context, Ink* ink) {
 }
 
 uint32_t instanceSize() { return sizeof(Ink); }
-// Copying an ink, with its whole content, is not built yet.
-const QeConstructorTable kConstructors = {constructDefault, nullptr, construct, nullptr};
+// A copy of the whole ink: its raw strokes, items, intervals, tags and formats, and a change log when it has one.
+int32_t copyConstruct(Context* context, void* object, const void* from) {
+  auto* source = const_cast<Ink*>(static_cast<const Ink*>(from));
+  if (!initialize(context, inkOf(object), nullptr, source->changeLog != nullptr)) return 0;
+  if (Ink_copyContent(context, inkOf(object), source, 1, -1, 1)) return 1;
+  destroy(context, object);
+  return 0;
+}
+const QeConstructorTable kConstructors = {constructDefault, copyConstruct, construct, nullptr};
 
 int32_t tagLookupCount(Context* context, Ink* ink, const void* query) {
   return Ink_tagLookupCountImpl(context, ink, static_cast<const TagQuery*>(query));
+}
+
+int32_t chop(Context* context, Ink* ink, void* intervals, int32_t forceRetag, int32_t retag) {
+  return Ink_chopImpl(context, ink, intervals, forceRetag, retag, nullptr);
 }
 
 const InkMethods kMethods = {
@@ -198,9 +209,14 @@ const InkMethods kMethods = {
     Ink_removeListenerImpl,
     Ink_addStrokeImpl,
     Ink_restoreStrokes,
-    nullptr,
+    Ink_removeStroke,
     Ink_hasNonItemStroke,
-    {},
+    Ink_pasteImpl,
+    Ink_eraseImpl,
+    Ink_uneraseImpl,
+    chop,
+    Ink_unchopImpl,
+    Ink_transformImpl,
     getRawStrokes,
     Ink_getItemForRange,
     Ink_getItemForExpandedRange,
@@ -218,7 +234,7 @@ const InkMethods kMethods = {
     Ink_setTagData,
     Ink_getTagDataImpl,
     tagLookupCount,
-    nullptr,
+    Ink_tagLookupImpl,
     Ink_getTagSegmentImpl,
     Ink_getTagNameImpl,
     Ink_getTagCategoryImpl,
@@ -227,6 +243,7 @@ const InkMethods kMethods = {
     Ink_getOriginIntervals,
     nullptr,
     Ink_getXUnitsPerInch,
+    Ink_extractImpl,
     {},
     Ink_getMetadataImpl,
     Ink_setMetadataImpl,
@@ -236,8 +253,11 @@ const InkMethods kMethods = {
     Ink_purgeRawStrokes,
     Ink_notifyReset,
     Ink_notifyValue,
-    {},
+    Ink_retainIntervalsImpl,
+    nullptr,
+    Ink_restoreIntervalsImpl,
     Ink_replaceStroke,
+    Ink_releaseRetainedImpl,
     {},
     Ink_registerInkStrokeFormatImpl,
     nullptr,

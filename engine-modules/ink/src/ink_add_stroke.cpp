@@ -13,13 +13,7 @@ void* itemToStore(Context* context, Ink* ink, void* item, StrokeFormat** registe
   uint8_t flags[2] = {0, 0};
   *registered = methodsOf<FormatRegistryMethods>(registryOf(ink))->registerFormat(context, registryOf(ink), format, flags);
   if (!*registered) return nullptr;
-  if (flags[0]) {
-    if (!items(context)->convertItemFormat) {
-      report(context, QE_INVALID_OPERATION);
-      return nullptr;
-    }
-    return items(context)->convertItemFormat(context, item, *registered);
-  }
+  if (flags[0]) return items(context)->convertItemFormat(context, item, *registered);
   if (static_cast<ItemBase*>(item)->rawIndex != -1) return items(context)->copyItem(context, item, 0);
   return item;
 }

@@ -23,10 +23,6 @@ bool sameRange(const QeInkItemRange& a, const QeInkItemRange& b, uint32_t aLast,
 uint32_t itemLast(const QeInkItemRange& range) { return range.lastPoint == kToEnd ? 0x7FFFFFFFu : range.lastPoint; }
 
 void* newPiece(Context* context, void* raw, const QeInkItemRange& range, const double* transform) {
-  if (!items(context)->deriveItem) {
-    report(context, QE_INVALID_OPERATION);
-    return nullptr;
-  }
   return items(context)->deriveItem(context, raw, &range, transform);
 }
 

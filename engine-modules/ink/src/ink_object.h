@@ -45,6 +45,14 @@ struct ChangeListenerTable {
 };
 static_assert(sizeof(ChangeListenerTable) == 34 * sizeof(void*), "34 slots");
 
+// QE_ISelectionChangeListener (3120) as a selection calls it; the last entry is optional.
+struct SelectionListenerTable {
+  void (*added)(Context*, void* listener, void* selection);
+  void (*removed)(Context*, void* listener, void* selection);
+  void (*changed)(Context*, void* listener, void* selection, uint32_t flags);
+  void (*changedWithIntervals)(Context*, void* listener, void* selection, uint32_t flags, const void* intervals);
+};
+
 // QE_ZOreUpdateListener (3132) as the update hub calls it.
 struct UpdateListenerTable {
   Notify slot0;
@@ -128,6 +136,10 @@ struct StrokeSlice;
 struct ExpandedRange;
 struct ExpandedRanges;
 struct DroppedStrokes;
+struct BoundList;
+struct Ink;
+// Makes the item of a new part of the active intervals (the history takes them from its pieces).
+using MakeItem = void* (*)(Context*, Ink*, uint32_t itemIndex, const StrokeSlice* range, void* data);
 struct InkMethods {
   QeDestroyFn destroy;                                                               // 0
   const QeTypeDescriptor* descriptor;                                                // 1
@@ -136,9 +148,14 @@ struct InkMethods {
   int32_t (*removeListener)(Context*, Ink*, void* listener);                         // 4
   int32_t (*addStroke)(Context*, Ink*, void* item, const int64_t* tagIds, int32_t count, void** stored);  // 5
   int32_t (*restoreStrokes)(Context*, Ink*, uint32_t rawIndex, void* item);          // 6
-  const void* word7;
+  int32_t (*removeStroke)(Context*, Ink*, uint32_t rawIndex, void* expected);        // 7
   int32_t (*hasNonItemStroke)(Context*, Ink*, void* set);                            // 8
-  const void* words9to14[6];
+  int32_t (*paste)(Context*, Ink*, void* strokeSet, void* tagRuns);                 // 9
+  int32_t (*erase)(Context*, Ink*, void* intervals, int32_t retag);                 // 10
+  int32_t (*unerase)(Context*, Ink*, void* intervals, MakeItem make, void* data);   // 11
+  int32_t (*chop)(Context*, Ink*, void* intervals, int32_t forceRetag, int32_t retag);  // 12
+  int32_t (*unchop)(Context*, Ink*, const BoundList* cuts, void* intervals, MakeItem make, void* data);  // 13
+  int32_t (*transform)(Context*, Ink*, void* intervals, const double* transform, int32_t tag);  // 14
   void* (*getRawStrokes)(Context*, Ink*);                                            // 15
   void* (*getItemForRange)(Context*, Ink*, const StrokeSlice*, uint8_t* created, int32_t* itemIndex);  // 16
   void* (*getItemForExpandedRange)(Context*, Ink*, const ExpandedRange*, uint8_t* created);           // 17
@@ -158,7 +175,7 @@ struct InkMethods {
   int32_t (*setTagData)(Context*, Ink*, int64_t tagId, void* data);                  // 29
   void* (*getTagData)(Context*, Ink*, int64_t tagId);                                // 30
   int32_t (*tagLookupCount)(Context*, Ink*, const void* query);                      // 31
-  const void* word32;
+  void* (*tagLookup)(Context*, Ink*, const void* query);                            // 32
   void* (*getTagSegment)(Context*, Ink*, int64_t tagId);                             // 33
   const char* (*getTagName)(Context*, Ink*, int64_t tagId);                          // 34
   int32_t (*getTagCategory)(Context*, Ink*, int64_t tagId);                          // 35
@@ -168,7 +185,8 @@ struct InkMethods {
                                 uint8_t* changed);                                   // 38
   const void* word39;
   int32_t (*getXUnitsPerInch)(Context*, Ink*, float* out);                           // 40
-  const void* words41to44[4];
+  void* (*extract)(Context*, Ink*, int32_t copyAll, int64_t tagId, uint8_t includeEmpty, uint8_t withoutHistory);  // 41
+  const void* words42to44[3];
   void* (*getMetadata)(Context*, Ink*);                                              // 45
   int32_t (*setMetadata)(Context*, Ink*, void* metadata);                            // 46
   int32_t (*setSelectionFilter)(Context*, Ink*, void* intervals);                    // 47
@@ -177,9 +195,12 @@ struct InkMethods {
   int32_t (*purgeRawStrokes)(Context*, Ink*, DroppedStrokes* dropped);               // 50
   int32_t (*notifyReset)(Context*, Ink*);                                            // 51
   int32_t (*notifyValue)(Context*, Ink*, int32_t value);                             // 52
-  const void* words53to55[3];
+  int32_t (*retainIntervals)(Context*, Ink*, void* intervals);                      // 53
+  const void* word54;
+  int32_t (*restoreIntervals)(Context*, Ink*, const InkSegment* segments, uint32_t count);  // 55
   int32_t (*replaceStroke)(Context*, Ink*, const InkSegment* segment, void* item);   // 56
-  const void* words57to59[3];
+  int32_t (*releaseRetained)(Context*, Ink*, void* intervals, DroppedStrokes* dropped);  // 57
+  const void* words58to59[2];
   void* (*registerInkStrokeFormat)(Context*, Ink*, void* format);                    // 60
   const void* word61;
 };

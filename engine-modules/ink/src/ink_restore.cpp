@@ -32,13 +32,7 @@ void* inRegisteredFormat(Context* context, Ink* ink, void* item) {
   uint8_t flags[2] = {0, 0};
   StrokeFormat* registered = methodsOf<FormatRegistryMethods>(registry)->registerFormat(context, registry, format, flags);
   if (!registered) return nullptr;
-  if (flags[0]) {
-    if (!items(context)->convertItemFormat) {
-      report(context, QE_INVALID_OPERATION);
-      return nullptr;
-    }
-    return items(context)->convertItemFormat(context, item, registered);
-  }
+  if (flags[0]) return items(context)->convertItemFormat(context, item, registered);
   if (registered != format) {
     uint8_t previousOwned = 0;
     void* previous = itemMethods(item)->replaceFormat(context, item, registered, 0, &previousOwned);
@@ -149,11 +143,9 @@ int32_t Ink_replaceStroke(Context* context, Ink* ink, const InkSegment* segment,
     const QeInkItemRange range = rangeOfSlice(slice);
     const uint32_t raw = segment->from.rawIndex;
     void* source = raw < ink->rawStrokeCount ? ink->rawStrokes[raw].stroke : nullptr;
-    if (source && items(context)->deriveItem)
+    if (source)
       next = hold(context, items(context)->deriveItem(context, source, &range,
                                                       itemMethods(found->item)->getTransform(context, found->item)));
-    else if (source)
-      report(context, QE_INVALID_OPERATION);
   }
   if (!next) return finish(failed);
   const uint32_t rawIndex = found->rawIndex;

@@ -31,6 +31,7 @@ void* Ink_getTagSegmentImpl(Context* context, Ink* ink, int64_t tagId);
 const char* Ink_getTagNameImpl(Context* context, Ink* ink, int64_t tagId);
 int32_t Ink_getTagCategoryImpl(Context* context, Ink* ink, int64_t tagId);
 int32_t Ink_tagLookupCountImpl(Context* context, Ink* ink, const TagQuery* query);
+void* Ink_tagLookupImpl(Context* context, Ink* ink, const void* query);
 
 void* Ink_getMetadataImpl(Context* context, Ink* ink);
 int32_t Ink_setMetadataImpl(Context* context, Ink* ink, void* metadata);
@@ -104,6 +105,33 @@ struct ReplaceNotice {
 };
 constexpr int kPreReplaceSlot = 30 - 26, kPostReplaceSlot = 31 - 26;  // in ChangeListenerTable::extra
 int32_t Ink_replaceStroke(Context* context, Ink* ink, const InkSegment* segment, void* item);
+
+// ---- chopping, joining, un-erasing, stroke removal
+int32_t Ink_rebuildItems(Context* context, Ink* ink, const StrokeSlices& before, const StrokeSlices& after,
+                         MakeItem make, void* data, DroppedStrokes* dropped);
+// The cut list goes to `cutsOut` (the caller frees its bounds) when given and the chop succeeded.
+int32_t Ink_chopImpl(Context* context, Ink* ink, void* intervals, int32_t forceRetag, int32_t retag,
+                     BoundList* cutsOut);
+int32_t Ink_unchopImpl(Context* context, Ink* ink, const BoundList* cuts, void* intervals, MakeItem make, void* data);
+int32_t Ink_uneraseImpl(Context* context, Ink* ink, void* intervals, MakeItem make, void* data);
+int32_t Ink_removeStroke(Context* context, Ink* ink, uint32_t rawIndex, void* expected);
+int32_t Ink_eraseImpl(Context* context, Ink* ink, void* intervals, int32_t retag);
+int32_t Ink_releaseRetainedImpl(Context* context, Ink* ink, void* intervals, DroppedStrokes* droppedOut);
+int32_t Ink_retainIntervalsImpl(Context* context, Ink* ink, void* intervals);
+int32_t Ink_restoreIntervalsImpl(Context* context, Ink* ink, const InkSegment* segments, uint32_t count);
+int32_t Ink_copyContent(Context* context, Ink* target, Ink* source, int32_t copyAll, int64_t tagId, uint8_t includeEmpty);
+void* Ink_extractImpl(Context* context, Ink* ink, int32_t copyAll, int64_t tagId, uint8_t includeEmpty,
+                      uint8_t withoutHistory);
+// Source tags sourceFirst..sourceLast became tags destinationFirst onwards.
+struct PasteTagRun {
+  int64_t sourceFirst, sourceLast, destinationFirst;
+};
+struct PasteTagRuns {
+  PasteTagRun* runs;  // freed with the module's release
+  uint32_t count;
+};
+int32_t Ink_pasteImpl(Context* context, Ink* ink, void* strokeSet, void* tagRunsOut);
+int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const double* transform, int32_t tag);
 
 // ---- tag data and re-tagging
 int32_t Ink_setTagData(Context* context, Ink* ink, int64_t tagId, void* data);

@@ -34,11 +34,16 @@ int64_t Ink_addTagImpl(Context* context, Ink* ink, const char* name, void* inter
     owned = 1;
   }
   if (!segment) return -1;
+  // A segment made here is held while the index takes it: an index that fails may let go of it again.
+  if (owned && !hold(context, segment)) {
+    discard(context, segment);
+    return -1;
+  }
   const InkSegment* segments;
   uint32_t count;
   intervalsOf(context, segment, &segments, &count);
   if (count && !containsIntervals(ink->activeIntervals.segments, ink->activeIntervals.count, segments, count)) {
-    if (owned) discard(context, segment);
+    if (owned) drop(context, segment);
     services(context)->memory->reportError(context, QE_INTERNAL_ERROR, "Ink_addTag with a range that does not fit ink");
     return -1;
   }
@@ -57,8 +62,8 @@ int64_t Ink_addTagImpl(Context* context, Ink* ink, const char* name, void* inter
     if (e.table->postAddTag) e.table->postAddTag(context, e.listener, ink, success, id, record, first, segmentNew);
   });
   Ink_endNotification(context, ink);
-  // The index holds the segment it keeps; the creation reference of a segment made here goes.
-  if (owned) discard(context, segment);
+  // The index holds the segment it keeps; the hold of a segment made here goes.
+  if (owned) drop(context, segment);
   if (nameNew) *nameNew = first;
   if (keptOut) *keptOut = segmentNew;
   return id;

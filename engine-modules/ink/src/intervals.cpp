@@ -114,6 +114,7 @@ int32_t pushInterval(Context* context, IntervalList* list, Bound from, Bound to)
 }
 
 int32_t appendIntervals(Context* context, IntervalList* list, const InkSegment* segments, uint32_t count) {
+  if (count == 0) return 1;  // an empty list may have no array yet
   if (!growArray(context, list->segments, list->capacity, list->count + count)) return 0;
   if (segments) std::memcpy(list->segments + list->count, segments, sizeof(InkSegment) * count);
   else std::memset(list->segments + list->count, 0, sizeof(InkSegment) * count);

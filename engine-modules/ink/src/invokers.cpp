@@ -264,7 +264,28 @@ int32_t computeTag(Context* context, void* intervals, void* value, int64_t tagId
   return c.ok() ? t->computeTagProperty(c.user(), c.self(), i, s, tagId, value) : 0;
 }
 
+using SelectionClient = QeISelectionChangeListenerClient;
+template <void (*SelectionClient::*Slot)(void*, _qeReference*, _qeReference*)>
+void selectionPlain(Context* context, void* listener, void* selection) {
+  ClientCall c(context, listener, QE_ISelectionChangeListener);
+  const SelectionClient* t = c.table<SelectionClient>();
+  if (!t || !(t->*Slot)) return;
+  _qeReference* s = c.ref(selection);
+  if (c.ok()) (t->*Slot)(c.user(), c.self(), s);
+}
+void selectionChanged(Context* context, void* listener, void* selection, uint32_t flags) {
+  ClientCall c(context, listener, QE_ISelectionChangeListener);
+  const SelectionClient* t = c.table<SelectionClient>();
+  if (!t || !t->onSelectionChanged) return;
+  _qeReference* s = c.ref(selection);
+  if (c.ok()) t->onSelectionChanged(c.user(), c.self(), s, flags);
+}
+
 }  // namespace
+
+const SelectionListenerTable kSelectionListenerInvokers = {
+    selectionPlain<&SelectionClient::onSelectionListenerAdded>, selectionPlain<&SelectionClient::onSelectionListenerRemoved>,
+    selectionChanged, nullptr};
 
 // 26 invokers, then 8 empty slots: slots 26-33 have no client form.
 const ChangeListenerTable kChangeListenerInvokers = {

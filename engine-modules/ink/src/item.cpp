@@ -2,6 +2,14 @@
 #include "tables.h"
 
 namespace ink {
+
+// Derived items and the services that make them (derived_items.cpp).
+void* deriveItem(Context* context, void* item, const QeInkItemRange* range, const double* transform);
+void* rebaseItem(Context* context, void* item, void* source);
+void* transformItem(Context* context, void* item, const double* transform, uint8_t* isNew);
+void* copyDerivedItem(Context* context, void* item, int32_t copyMapping);
+void* convertItemFormat(Context* context, void* item, StrokeFormat* format);
+
 namespace {
 
 PrimitiveItem* primitive(void* item) { return static_cast<PrimitiveItem*>(item); }
@@ -17,6 +25,8 @@ int32_t itemConstruct(Context* context, void* object) {
 void itemDestroy(Context* context, void* object) { destroyBase(context, object, QE_UserObjectBase); }
 uint32_t itemSize() { return sizeof(ItemBase); }
 const QeConstructorTable kItemConstructors = {itemConstruct, nullptr, nullptr, nullptr};
+// Every item answers IGlyph: a glyph with its own table, a transformed glyph from its source, others empty.
+const void* itemInterface(Context*, int32_t id) { return id == QE_IGlyph ? &kItemGlyphForwarding : nullptr; }
 const QeMethodTableHeader kItemMethods = {itemDestroy, descriptorAt(kItemIndex)};
 
 int32_t getItemType(Context* context, const void* item);
@@ -178,17 +188,8 @@ bool initPrimitiveItem(Context* context, PrimitiveItem* item, StrokeFormat* form
   if (!hold(context, format)) return false;
   item->format = format;
   item->ownsFormat = 1;
-  const uint64_t data = uint64_t{bytesPerSample(format->layout)} * count;
-  if (data + kSampleBlockHeader > 0xFFFFFFFFu) {
-    report(context, QE_LIMIT_EXCEEDED);
-    return false;
-  }
-  auto* block = static_cast<SampleBlock*>(allocate(context, static_cast<uint32_t>(kSampleBlockHeader + data)));
-  if (!block) return false;
-  block->layout = format->layout;
-  block->sampleCount = count;
-  item->samples = block;
-  return true;
+  item->samples = newSampleBlock(context, format, count);
+  return item->samples != nullptr;
 }
 
 // The core's creation of a raw item: the set-up above fills it.
@@ -204,8 +205,14 @@ const QeConstructorTable kPrimitiveConstructors = {primitiveConstruct, nullptr, 
 
 // ---- item services
 
-void* createItem(Context* context, int32_t kind, StrokeFormat* format, uint32_t count, int64_t timestamp, void*) {
-  if (kind != 0) return nullptr;  // glyphs (kind 4) are not built yet
+void* createItem(Context* context, int32_t kind, StrokeFormat* format, uint32_t count, int64_t timestamp,
+                 void* params) {
+  if (kind == 4 && params) {
+    auto* block = static_cast<QeGlyphStoredParameters*>(params);
+    block->timestamp = timestamp;
+    return services(context)->types->createObjectWithParams(context, QE_Glyph, block, sizeof *block);
+  }
+  if (kind != 0) return nullptr;
   void* object = services(context)->types->createObject(context, QE_PrimitiveItem);
   if (!object) return nullptr;
   if (!initPrimitiveItem(context, primitive(object), format, count, timestamp)) {
@@ -215,7 +222,16 @@ void* createItem(Context* context, int32_t kind, StrokeFormat* format, uint32_t 
   return object;
 }
 
-void* copyItem(Context* context, void* item, int32_t) {
+void* copyItem(Context* context, void* item, int32_t copyMapping) {
+  switch (typeOf(context, item)) {
+    case QE_InkItemKind3146:
+    case QE_InkItemKind3147:
+    case QE_InkItemKind3148: return copyDerivedItem(context, item, copyMapping);
+    case QE_LinePrimitive: return copyLine(context, item, copyMapping);
+    case QE_ArcPrimitive: return copyArc(context, item, copyMapping);
+    case QE_Glyph: return copyGlyph(context, item, copyMapping);
+    default: break;
+  }
   if (typeOf(context, item) == QE_PointPrimitive) {
     const PrimitiveItem* point = primitive(item);
     const QePointPrimitiveStoredParameters block = {point->timestamp, reinterpret_cast<const float*>(point->samples->data),
@@ -239,6 +255,9 @@ int32_t getItemType(Context* context, const void* item) {
     case QE_LinePrimitive:
     case QE_PointPrimitive: return type;
     case QE_PrimitiveItem: return QE_InkItem;
+    case QE_InkItemKind3146:
+    case QE_InkItemKind3147:
+    case QE_InkItemKind3148: return getItemType(context, static_cast<const SampleRangeItem*>(item)->source);
     default: return -1;
   }
 }
@@ -246,6 +265,16 @@ int32_t getItemType(Context* context, const void* item) {
 int32_t itemsEqual(Context* context, const void* a, const void* b) {
   const int32_t type = typeOf(context, a);
   if (type != typeOf(context, b)) return 0;
+  if (type == QE_InkItemKind3146 || type == QE_InkItemKind3147 || type == QE_InkItemKind3148) {
+    // Derived items compare their sources and lengths, not their ranges.
+    const void* sa = static_cast<const SampleRangeItem*>(a)->source;
+    const void* sb = static_cast<const SampleRangeItem*>(b)->source;
+    return itemsEqual(context, sa, sb) &&
+           itemMethods(a)->stroke.getSampleCount(context, a) == itemMethods(b)->stroke.getSampleCount(context, b);
+  }
+  if (type == QE_LinePrimitive) return linesEqual(context, a, b);
+  if (type == QE_ArcPrimitive) return arcsEqual(context, a, b);
+  if (type == QE_Glyph) return glyphsEqual(context, a, b);
   if (type != QE_PrimitiveItem && type != QE_PointPrimitive) return 1;
   const PrimitiveItem *pa = primitive(a), *pb = primitive(b);
   if (pa->format != pb->format && !formatMethods(pa->format)->equals(context, pa->format, pb->format)) return 0;
@@ -308,6 +337,8 @@ void getItemLength(Context* context, const void* item, float* out) {
 
 // ---- the point primitive (3112): a primitive item of one sample on an "X", "Y" format
 
+}  // namespace
+
 StrokeFormat* makeXYFormat(Context* context, const char* unit) {
   void* builder = services(context)->types->createObject(context, QE_InkStrokeFormatBuilder);
   if (!builder) return nullptr;
@@ -319,6 +350,17 @@ StrokeFormat* makeXYFormat(Context* context, const char* unit) {
   services(context)->types->discardObject(context, builder);
   return format;
 }
+
+char* importUnitText(Context* context, const char* bytes, int32_t byteCount) {
+  const _qeString text = {bytes, byteCount};
+  QeTextView view{};
+  if (!services(context)->strings->importString(context, &text, nullptr, &view, nullptr, 1)) return nullptr;
+  char* unit = services(context)->text->duplicate(context, view.text, view.byteCount);
+  services(context)->strings->releaseText(context, &view);
+  return unit;
+}
+
+namespace {
 
 int32_t pointConstruct(Context* context, void* object, const void* parameters, int32_t size) {
   if (!parameters) size = -1;
@@ -341,15 +383,7 @@ int32_t pointConstruct(Context* context, void* object, const void* parameters, i
     x = block->x;
     y = block->y;
     timestamp = services(context)->clock->currentTime(context);
-    if (block->unitBytes) {
-      const _qeString text = {block->unitBytes, block->unitByteCount};
-      QeTextView view{};
-      if (services(context)->strings->importString(context, &text, nullptr, &view, nullptr, 1)) {
-        unit = services(context)->text->duplicate(context, view.text, view.byteCount);
-        services(context)->strings->releaseText(context, &view);
-      }
-      unitFailed = !unit;
-    }
+    if (block->unitBytes) unitFailed = !(unit = importUnitText(context, block->unitBytes, block->unitByteCount));
   } else {
     report(context, QE_NO_SUCH_CONSTRUCTOR);
     return 0;
@@ -359,13 +393,14 @@ int32_t pointConstruct(Context* context, void* object, const void* parameters, i
     report(context, QE_INVALID_ARGUMENT);
     return 0;
   }
-  StrokeFormat* format = unitFailed ? nullptr : makeXYFormat(context, unit);
+  // Held while the item is set up: an item that fails to set up lets go of it again.
+  auto* format = static_cast<StrokeFormat*>(hold(context, unitFailed ? nullptr : makeXYFormat(context, unit)));
   release(context, unit);
   if (!format) return 0;
   const bool constructed = primitiveConstruct(context, object) != 0;
   const bool ok = constructed && initPrimitiveItem(context, primitive(object), format, 1, timestamp);
   if (constructed && !ok) primitiveDestroy(context, object);
-  services(context)->types->discardObject(context, format);  // the item holds its own
+  drop(context, format);  // the item holds its own
   if (!ok) return 0;
   float* point = reinterpret_cast<float*>(primitive(object)->samples->data);
   point[0] = x;
@@ -374,13 +409,6 @@ int32_t pointConstruct(Context* context, void* object, const void* parameters, i
 }
 
 // QE_IPrimitive (3134) of a point.
-struct PrimitiveImpl {
-  int32_t (*getData)(Context*, const void*, void* out, int32_t size);
-  uint32_t (*getFirstDecoration)(Context*, const void*);
-  int32_t (*getFirstTangentAngle)(Context*, const void*, float* out);
-  uint32_t (*getLastDecoration)(Context*, const void*);
-  int32_t (*getLastTangentAngle)(Context*, const void*, float* out);
-};
 
 int32_t pointData(Context* context, const void* item, void* out, int32_t size) {
   if (size != 8 || !out) {
@@ -418,9 +446,37 @@ const QeConstructorTable kPointConstructors = {nullptr, nullptr, pointConstruct,
 
 }  // namespace
 
+int32_t constructItem(Context* context, void* object) { return itemConstruct(context, object); }
+void destroyItem(Context* context, void* object) { itemDestroy(context, object); }
+
+SampleBlock* newSampleBlock(Context* context, const StrokeFormat* format, uint32_t count) {
+  const uint64_t data = uint64_t{bytesPerSample(format->layout)} * count;
+  if (data + kSampleBlockHeader > 0xFFFFFFFFu) {
+    report(context, QE_LIMIT_EXCEEDED);
+    return nullptr;
+  }
+  auto* block = static_cast<SampleBlock*>(allocate(context, static_cast<uint32_t>(kSampleBlockHeader + data)));
+  if (!block) return nullptr;
+  block->layout = format->layout;
+  block->sampleCount = count;
+  return block;
+}
+
+void restampSamples(Context* context, const StrokeFormat* format, SampleBlock* block, int64_t start,
+                    const void* item) {
+  if (format->timeChannel < 0) return;
+  for (uint32_t i = 0; i < block->sampleCount; ++i)
+    formatMethods(format)->setTimestampAt(context, format, block, i, start,
+                                          itemMethods(item)->getSampleTimestamp(context, item, i));
+}
+
+
 const ItemServices kItemServices = {
-    createItem, nullptr,      copyItem,     copyItemMapped, nullptr,    itemsEqual,
-    nullptr,    nullptr,      getItemType,  getItemExtent,  getItemParallelogram, getItemLength,
+    createItem, deriveItem,         copyItem,    copyItemMapped, rebaseItem,           itemsEqual,
+    convertItemFormat, transformItem, getItemType, getItemExtent,  getItemParallelogram, getItemLength,
+    kItemGlyphForwarding.getBestAlternate, kItemGlyphForwarding.getParallelogram, kItemGlyphForwarding.hasLines,
+    kItemGlyphForwarding.getLines, kItemGlyphForwarding.getAlternateCount, kItemGlyphForwarding.getAlternateAt,
+    kItemGlyphForwarding.hasSlices, kItemGlyphForwarding.getSlices,
 };
 
 void* itemOf(Context* context, void* object) {
@@ -429,7 +485,7 @@ void* itemOf(Context* context, void* object) {
   return nullptr;
 }
 
-const QeClassRecord kItemClass = {itemSize, &kItemMethods, &kItemConstructors, nullptr, nullptr, reportedType};
+const QeClassRecord kItemClass = {itemSize, &kItemMethods, &kItemConstructors, itemInterface, nullptr, reportedType};
 const QeClassRecord kPrimitiveItemClass = {primitiveSize,     &kPrimitiveMethods, &kPrimitiveConstructors, primitiveInterface,
                                            nullptr,           primitiveReportedType};
 const QeClassRecord kPointPrimitiveClass = {primitiveSize, &kPointMethods, &kPointConstructors, pointInterface,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "context.h"
+#include "geometry.h"
 #include "qe/text.h"
 
 namespace ink {
@@ -261,6 +262,57 @@ struct PrimitiveItem {
   int64_t timestamp;
 };
 
+// Derived items: a part of a stored item (its source), shown without copying, with interpolated ends, or
+// transformed into a block of their own. Their source is never itself derived.
+struct SampleRangeItem {
+  ItemBase base;
+  void* source;  // held
+  uint32_t firstPoint;
+  uint32_t count;
+  uint8_t firstInclusive;
+  uint8_t lastInclusive;
+};
+
+struct FractionalRangeItem {
+  ItemBase base;
+  void* source;  // held
+  QeInkItemRange range;  // in the source's positions, lastPoint resolved
+  SampleBlock* endSamples;
+  int32_t firstEndIndex;
+  int32_t lastEndIndex;
+  uint32_t sampleCount;
+};
+
+struct TransformedItem {
+  ItemBase base;
+  void* source;  // held
+  QeInkItemRange range;
+  double transform[6];
+  SampleBlock* samples;
+  uint32_t sampleCount;
+};
+
+// Shared with the derived items: base construction of an item and a zeroed block for n samples of a format.
+int32_t constructItem(Context* context, void* object);
+void destroyItem(Context* context, void* object);
+SampleBlock* newSampleBlock(Context* context, const StrokeFormat* format, uint32_t count);
+// A format of the two channels "X" and "Y", both in `unit` when one is given.
+StrokeFormat* makeXYFormat(Context* context, const char* unit);
+// A caller's unit text as a module string (freed with release), or null.
+char* importUnitText(Context* context, const char* bytes, int32_t byteCount);
+// Re-stamps the time values of a copied block against its new start.
+void restampSamples(Context* context, const StrokeFormat* format, SampleBlock* block, int64_t start,
+                    const void* item);
+
+// QE_IPrimitive (3134) as lines, arcs, points and the derived items over them implement it.
+struct PrimitiveImpl {
+  int32_t (*getData)(Context*, const void*, void* out, int32_t size);
+  uint32_t (*getFirstDecoration)(Context*, const void*);
+  int32_t (*getFirstTangentAngle)(Context*, const void*, float* out);
+  uint32_t (*getLastDecoration)(Context*, const void*);
+  int32_t (*getLastTangentAngle)(Context*, const void*, float* out);
+};
+
 struct Parallelogram {
   float x, y, ux, uy, vx, vy;
 };
@@ -279,6 +331,15 @@ struct ItemServices {
   void (*getItemExtent)(Context*, const void* item, _qeExtent* out);
   int32_t (*getItemParallelogram)(Context*, const void* item, Parallelogram* out);
   void (*getItemLength)(Context*, const void* item, float* out);
+  // 12-19: IGlyph operations 0-7 for any item
+  const QeGlyphAlternate* (*getLabel)(Context*, const void* item);
+  int32_t (*getParallelogram)(Context*, const void* item, QeParallelogram* out);
+  int32_t (*hasLines)(Context*, const void* item, uint8_t* out);
+  int32_t (*getLines)(Context*, const void* item, QeGlyphLines* out);
+  int32_t (*getAlternateCount)(Context*, const void* item);
+  const QeGlyphAlternate* (*getAlternateAt)(Context*, const void* item);
+  int32_t (*hasSlices)(Context*, const void* item, uint8_t* out);
+  int32_t (*getSlices)(Context*, const void* item, QeGlyphSlices* out);
 };
 extern const ItemServices kItemServices;
 inline const ItemServices* items(Context* context) {
@@ -480,5 +541,75 @@ struct IntervalsMethods {
   int32_t (*takeInkReference)(Context*, void*);
   int32_t (*setInkIfNone)(Context*, void*, void* ink);
 };
+
+// ---- line primitive (QE_LinePrimitive, 3111)
+
+// Lines, arcs and glyphs keep their samples in an inner primitive item, right after the item part.
+struct InnerStrokeItem {
+  ItemBase base;
+  void* inner;
+};
+extern const StrokeImpl kInnerStrokeForwarding;
+
+struct LinePrimitive {
+  ItemBase base;
+  void* pointItem;  // the inner item  // held: the two end points as samples
+  float segment[4];  // x1, y1, x2, y2
+  uint32_t firstDecoration;
+  uint32_t lastDecoration;
+  IntervalList* mapping;  // owned, or null
+};
+void* copyLine(Context* context, void* line, int32_t copyMapping);
+void scaleLine(Context* context, void* line, double fx, double fy);
+int32_t linesEqual(Context* context, const void* a, const void* b);
+
+// ---- arc primitive (QE_ArcPrimitive, 3110)
+
+struct ArcPrimitive {
+  ItemBase base;
+  void* inner;  // held: the arc flattened into a polyline
+  CenterEllipticArc arc;
+  uint32_t firstDecoration;
+  uint32_t lastDecoration;
+  IntervalList* origin;  // owned, or null
+};
+void* copyArc(Context* context, void* arc, int32_t copyMapping);
+void scaleArc(Context* context, void* arc, double fx, double fy);
+int32_t arcsEqual(Context* context, const void* a, const void* b);
+
+// ---- glyph (QE_Glyph, 3109)
+
+struct Glyph {
+  ItemBase base;
+  void* inner;  // held: the corners A, B, C, D of the parallelogram
+  QeGlyphAlternate* alternates;  // owned, labels in labelBuffer
+  char* labelBuffer;
+  uint32_t labelBufferSize;
+  int32_t alternateCount;
+  uint8_t hasLines;
+  QeGlyphLines lines;
+  uint8_t hasSlices;
+  QeGlyphSlices slices;
+  IntervalList* origin;  // owned, or null
+};
+
+// QE_IGlyph as glyphs implement it; slot 8 is the module's own.
+struct GlyphImpl {
+  const QeGlyphAlternate* (*getBestAlternate)(Context*, const void*);
+  int32_t (*getParallelogram)(Context*, const void*, QeParallelogram* out);
+  int32_t (*hasLines)(Context*, const void*, uint8_t* out);
+  int32_t (*getLines)(Context*, const void*, QeGlyphLines* out);
+  int32_t (*getAlternateCount)(Context*, const void*);
+  const QeGlyphAlternate* (*getAlternateAt)(Context*, const void*);
+  int32_t (*hasSlices)(Context*, const void*, uint8_t* out);
+  int32_t (*getSlices)(Context*, const void*, QeGlyphSlices* out);
+  int32_t (*copyAlternates)(Context*, void*, const void* source);
+};
+// IGlyph of items that are not glyphs: a transformed glyph answers from its source, others are empty.
+extern const GlyphImpl kItemGlyphForwarding;
+void* copyGlyph(Context* context, void* glyph, int32_t copyMapping);
+void* copyGlyphView(Context* context, void* view, const void* glyph, const char* unit, int32_t copyMapping);
+void scaleGlyph(Context* context, void* glyph, double fx, double fy);
+int32_t glyphsEqual(Context* context, const void* a, const void* b);
 
 }  // namespace ink

@@ -52,7 +52,52 @@ void destroy(Context* context, void* object) {
   destroyBase(context, object, QE_UserObjectBase);
 }
 
-const void* getInterface(Context*, int32_t id) { return id == QE_ZOreStroke ? &kForwarding : nullptr; }
+// Handles on one item stand for each other and for the item.
+int32_t handleEquals(Context* context, const void* self, const void* other) {
+  if (isA(context, other, QE_InkStroke)) return itemIn(other) == itemIn(self);
+  return isA(context, other, QE_InkItem) && other == itemIn(self);
+}
+const QeEqualityImpl kEquality = {handleEquals};
+
+// The item's own primitive table; a handle on anything but an arc or a line has none to offer.
+const PrimitiveImpl* primitiveOf(Context* context, const void* stroke) {
+  const int32_t type = items(context)->getItemType(context, itemIn(stroke));
+  const void* table = type == QE_ArcPrimitive || type == QE_LinePrimitive
+                          ? implementation(context, itemIn(stroke), QE_IPrimitive)
+                          : nullptr;
+  if (!table) report(context, QE_INVALID_OPERATION);
+  return static_cast<const PrimitiveImpl*>(table);
+}
+const PrimitiveImpl kPrimitiveForwarding = {
+    [](Context* c, const void* s, void* out, int32_t size) {
+      const PrimitiveImpl* p = primitiveOf(c, s);
+      return p ? p->getData(c, itemIn(s), out, size) : 0;
+    },
+    [](Context* c, const void* s) {
+      const PrimitiveImpl* p = primitiveOf(c, s);
+      return p ? p->getFirstDecoration(c, itemIn(s)) : 0xFFFFFFFFu;
+    },
+    [](Context* c, const void* s, float* out) {
+      const PrimitiveImpl* p = primitiveOf(c, s);
+      return p ? p->getFirstTangentAngle(c, itemIn(s), out) : 0;
+    },
+    [](Context* c, const void* s) {
+      const PrimitiveImpl* p = primitiveOf(c, s);
+      return p ? p->getLastDecoration(c, itemIn(s)) : 0xFFFFFFFFu;
+    },
+    [](Context* c, const void* s, float* out) {
+      const PrimitiveImpl* p = primitiveOf(c, s);
+      return p ? p->getLastTangentAngle(c, itemIn(s), out) : 0;
+    },
+};
+
+// Asked without an object, a handle offers IPrimitive but not IGlyph; the IGlyph entries look at its item.
+const void* getInterface(Context*, int32_t id) {
+  if (id == QE_ZOreStroke) return &kForwarding;
+  if (id == QE_IEquality) return &kEquality;
+  if (id == QE_IPrimitive) return &kPrimitiveForwarding;
+  return nullptr;
+}
 
 int32_t reportedType(Context* context, void* object) {
   return items(context)->getItemType(context, static_cast<Stroke*>(object)->item);
@@ -62,7 +107,18 @@ uint32_t instanceSize() { return sizeof(Stroke); }
 const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
 const QeMethodTableHeader kMethods = {destroy, descriptorAt(kStrokeIndex)};
 
+void* copyStroke(Context* context, void* stroke) {
+  void* copy = items(context)->copyItem(context, static_cast<Stroke*>(stroke)->item, 1);
+  if (!copy) return nullptr;
+  const QeInkStrokeParameters parameters = {copy};
+  void* handle = services(context)->types->createObjectWithParams(context, QE_InkStroke, &parameters, sizeof parameters);
+  if (!handle) services(context)->types->discardObject(context, copy);
+  return handle;
+}
+
 }  // namespace
+
+const StrokeFunctions kStrokeFunctions = {copyStroke};
 
 const QeClassRecord kStrokeClass = {instanceSize, &kMethods, &kConstructors, getInterface, nullptr, reportedType};
 

@@ -12,6 +12,15 @@ extern const QeClassRecord kStrokeFormatBuilderClass;
 extern const QeClassRecord kItemClass;
 extern const QeClassRecord kPrimitiveItemClass;
 extern const QeClassRecord kPointPrimitiveClass;
+extern const QeClassRecord kLinePrimitiveClass;
+extern const QeClassRecord kArcPrimitiveClass;
+extern const QeClassRecord kGlyphClass;
+extern const QeClassRecord kTagIteratorClass;
+extern const QeClassRecord kSelectionClass;
+extern const QeClassRecord kStrokeFitterClass;
+extern const QeClassRecord kSampleRangeClass;
+extern const QeClassRecord kFractionalRangeClass;
+extern const QeClassRecord kTransformedClass;
 extern const QeClassRecord kStrokeBuilderClass;
 extern const QeClassRecord kStrokeClass;
 extern const QeClassRecord kFormatRegistryClass;
@@ -32,7 +41,12 @@ struct PendingTable {
   const void* reserved[1];
 };
 extern const PendingTable kIntervalsFunctions, kSegmentFunctions, kTransformGeometry, kCurveGeometry,
-    kRangeIndexFunctions, kRazuvorFunctions, kChangeLogFunctions, kStrokeFunctions, kPendingFunctions;
+    kRangeIndexFunctions, kRazuvorFunctions, kChangeLogFunctions, kPendingFunctions;
+// The stroke handle's function table: a new handle on a deep copy of the item (its mapping too).
+struct StrokeFunctions {
+  void* (*copy)(Context*, void* stroke);
+};
+extern const StrokeFunctions kStrokeFunctions;
 
 // C API tables.
 extern const QeZOreStrokeFormatApi kStrokeFormatApi;
@@ -45,6 +59,12 @@ extern const QeZOreIntervalsApi kIntervalsApi;
 extern const QeZOreStrokeSetApi kStrokeSetApi;
 extern const QeIMeasurementApi kMeasurementApi;
 extern const QeIGeometryApi kGeometryApi;
+extern const QeIStrokeFitterApi kStrokeFitterApi;
+extern const QeIGlyphApi kGlyphApi;
+extern const QeZOreTagIteratorPrivApi kTagIteratorApi;
+extern const QeISelectionApi kSelectionApi;
+extern const QeZOreSelectionApi kZOreSelectionApi;
+extern const QeIPrimitiveApi kPrimitiveApi;
 
 // Internal geometry tables (geometry.h).
 struct TransformGeometry;
@@ -61,6 +81,8 @@ struct ChangeListenerTable;
 extern const ChangeListenerTable kChangeListenerInvokers;
 struct UpdateListenerTable;
 extern const UpdateListenerTable kUpdateListenerInvokers;
+struct SelectionListenerTable;
+extern const SelectionListenerTable kSelectionListenerInvokers;
 struct ClientCallbackTable;
 extern const ClientCallbackTable kClientCallbackInvokers;
 
@@ -75,9 +97,17 @@ enum DescriptorIndex : int {
   kInkIndex = 4,
   kIntervalsIndex = 5,
   kSegmentIndex = 6,
+  kSelectionIndex = 7,
+  kTagIteratorIndex = 8,
+  kGlyphIndex = 9,
+  kArcPrimitiveIndex = 10,
+  kLinePrimitiveIndex = 11,
   kPointPrimitiveIndex = 12,
   kChunkIndex = 42,
   kPrimitiveItemIndex = 44,
+  kSampleRangeIndex = 45,
+  kFractionalRangeIndex = 46,
+  kTransformedIndex = 47,
   kChangeLogIndex = 48,
   kRangeIndexIndex = 52,
   kIndexQueryIndex = 57,
@@ -85,6 +115,7 @@ enum DescriptorIndex : int {
   kDerivedPropertiesIndex = 61,
   kStrokeIndex = 62,
   kRegistryIndex = 63,
+  kStrokeFitterIndex = 73,
 };
 constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }
 

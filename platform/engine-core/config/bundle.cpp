@@ -111,7 +111,8 @@ bool parseBundle(Engine& engine, std::string_view name, std::string_view text, B
     if (keyword != "configuration") return fail("expected \"bundle\" or \"configuration\"");
     auto [configName, typeText] = splitWord(rest);
     if (!validName(configName)) return fail("invalid configuration name");
-    auto type = std::find_if(kTypes.begin(), kTypes.end(), [&](const TypeName& t) { return t.name == typeText; });
+    auto type = std::find_if(kTypes.begin(), kTypes.end(),
+                             [wanted = typeText](const TypeName& t) { return t.name == wanted; });
     if (type == kTypes.end()) return fail("unknown configuration type");
     for (const Configuration& other : bundle.configurations)
       if (other.name == configName) return fail("configuration named twice");

@@ -2,6 +2,7 @@
 // scripts run for it; interface 261.
 #include <new>
 
+#include "kernel/alloc_seam.h"
 #include "config_core.h"
 #include "kernel/builtin/builtin.h"
 #include "kernel/entry.h"
@@ -20,8 +21,8 @@ int32_t constructWithArgument(QeModuleContext* context, void* object, void* argu
   if (!baseConstruct(context, object)) return 0;
   auto* self = static_cast<ConfigurerObject*>(object);
   const auto* parts = static_cast<const Parts*>(argument);
-  self->mutex = new (std::nothrow) std::mutex;
-  self->messages = new (std::nothrow) std::string;
+  self->mutex = new (qecore::seamed) std::mutex;
+  self->messages = new (qecore::seamed) std::string;
   if (!self->mutex || !self->messages) {
     setError(Engine::fromContext(context), QE_OUT_OF_MEMORY, "cannot allocate a configurer");
     return 0;

@@ -1,6 +1,7 @@
 // The configuration manager (QE_ConfigurationManager, 256) and its interface 260.
 #include <new>
 
+#include "kernel/alloc_seam.h"
 #include "config_core.h"
 #include "kernel/builtin/builtin.h"
 #include "kernel/entry.h"
@@ -12,7 +13,7 @@ namespace {
 int32_t construct(QeModuleContext* context, void* object) {
   if (!baseConstruct(context, object)) return 0;
   auto* self = static_cast<ManagerObject*>(object);
-  self->state = new (std::nothrow) ManagerState;
+  self->state = new (qecore::seamed) ManagerState;
   if (!self->state) {
     setError(Engine::fromContext(context), QE_OUT_OF_MEMORY, "cannot allocate a configuration manager");
     return 0;

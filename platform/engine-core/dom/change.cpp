@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "kernel/alloc_seam.h"
 #include "dom_types.h"
 
 namespace qecore::dom {
@@ -240,7 +241,7 @@ Tree* anchorIn(QeModuleContext* c, void* tree, Node* anchor) {
 void* recordChange(QeModuleContext* c, void* tree, Node* anchor) {
   Tree* t = anchorIn(c, tree, anchor);
   if (!t) return nullptr;
-  auto* steps = new (std::nothrow) ChangeSteps{anchor, true, {}};
+  auto* steps = new (qecore::seamed) ChangeSteps{anchor, true, {}};
   ObjectRecord* record =
       steps ? createObject(engineOf(c), QE_DomTreeHistory, Construction::Default, nullptr, 0, nullptr) : nullptr;
   if (!record) {

@@ -1,4 +1,5 @@
 // Interfaces 3030-3033 as clients call them.
+#include <charconv>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,35 @@
 #include "kernel/entry.h"
 
 namespace qecore::dom {
+namespace {
+
+// A query number as XPath's string() gives it, in every locale: integers without a point, NaN and the
+// infinities by name, other numbers in their shortest form.
+std::string numberText(double number) {
+  if (std::isnan(number)) return "NaN";
+  if (std::isinf(number)) return number > 0 ? "Infinity" : "-Infinity";
+  char buffer[64];
+  const double whole = std::trunc(number);
+  std::to_chars_result done =
+      whole == number && std::fabs(number) < 1e18
+          ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(number))
+          : std::to_chars(buffer, buffer + sizeof buffer, number);
+  return std::string(buffer, done.ptr);
+}
+
+// A node's text as a number in every locale: the leading number of the trimmed text, NaN when none.
+double textNumber(const std::string& text) {
+  const char* begin = text.c_str();
+  const char* end = begin + text.size();
+  while (begin < end && (*begin == ' ' || *begin == '\t' || *begin == '\n' || *begin == '\r')) ++begin;
+  if (begin < end && *begin == '+') ++begin;
+  double number = 0;
+  const std::from_chars_result read = std::from_chars(begin, end, number);
+  return read.ec == std::errc() ? number : std::nan("");
+}
+
+}  // namespace
+
 namespace {
 
 std::string_view textOf(const _qeString* s) {
@@ -290,13 +320,13 @@ int32_t evaluateQueryV(_qeReference* e, _qeReference* target, QeQueryType type, 
       if (node->type == QE_DOM_ELEMENT_NODE)
         for (Node* c = node->first; c; c = c->next) text += c->type == QE_DOM_TEXT_NODE ? c->text : "";
     }
-    const double number = node ? std::strtod(text.c_str(), nullptr) : result.number;
+    const double number = node ? textNumber(text) : result.number;
     switch (type) {
       case QE_QUERY_INT64: value.int64Value = std::isfinite(number) ? saturatingInteger(number) : 0; break;
       case QE_QUERY_DOUBLE: value.doubleValue = number; break;
       case QE_QUERY_BOOLEAN: value.booleanValue = node ? 1 : number != 0; break;
       case QE_QUERY_STRING:
-        if (!node) text = std::to_string(static_cast<long long>(number));
+        if (!node) text = numberText(number);
         value.stringValue = text.c_str();
         break;
       case QE_QUERY_NODE:

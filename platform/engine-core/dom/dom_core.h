@@ -34,6 +34,7 @@ struct QeDomNodeImpl {
   std::string text;   // text nodes, and text-valued attributes
   QeDomValue value{};  // attributes
   std::string rendered;  // an attribute's value as text, made on demand
+  bool live = true;      // false once freed: its slot waits in the tree's free list
 };
 
 namespace qecore::dom {
@@ -51,7 +52,15 @@ struct Tree {
   ObjectRecord* self = nullptr;
   Node* document = nullptr;
   std::unordered_set<std::string> atoms;
-  std::unordered_set<Node*> nodes;  // every node the tree owns
+  // Every node the tree owns lives in one of its slabs: made and freed without a heap call per node, and
+  // a pointer is checked against the slabs instead of a set of every node.
+  struct Slab {
+    Node* slots;
+    size_t capacity;
+    size_t used;
+  };
+  std::vector<Slab> slabs;
+  std::vector<Node*> freeNodes;
   uint64_t changes = 0;             // bumped by every edit: query iterators check it
   ObjectRecord* history = nullptr;  // held
   ObjectRecord* log = nullptr;      // held: the QE_DomTreeHistory that records into `history`
@@ -92,6 +101,13 @@ const char* intern(Tree& tree, std::string_view name);
 Node* newNode(Tree& tree, uint32_t type, std::string_view name);
 Node* importNode(Tree& tree, const Node* source, bool deep);
 void deleteSubtree(Tree& tree, Node* node);
+// Frees one node (not its children) back to its tree's slabs.
+void freeNode(Tree& tree, Node* node);
+// Frees every node of the tree and its slabs.
+void freeAllNodes(Tree& tree);
+// Links and unlinks without recording, telling or counting: for nodes not yet in a tree's document.
+void link(Node* parent, Node* node, Node* before);
+void unlink(Node* node);
 // The node's handle forgets the node, which is being freed.
 void forgetHandle(Tree& tree, Node* node);
 

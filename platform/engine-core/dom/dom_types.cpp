@@ -1,6 +1,7 @@
 // The DOM's engine types: trees (3020), tree handles (3055), node handles (3021) and query iterators (3022).
 #include <new>
 
+#include "kernel/alloc_seam.h"
 #include "dom_core.h"
 #include "kernel/builtin/builtin.h"
 #include "dom_types.h"
@@ -15,11 +16,13 @@ Engine& engineOf(QeModuleContext* context) { return *Engine::fromContext(context
 
 // ---- trees
 
+void destroyTree(QeModuleContext* context, void* object);
+
 int32_t constructTree(QeModuleContext* context, void* object, uint32_t flags) {
   if (!baseConstruct(context, object)) return 0;
   Engine& engine = engineOf(context);
   auto* self = static_cast<TreeObject*>(object);
-  auto* tree = new (std::nothrow) Tree;
+  auto* tree = new (qecore::seamed) Tree;
   if (!tree) {
     setError(&engine, QE_OUT_OF_MEMORY, "cannot allocate a tree");
     return 0;
@@ -28,17 +31,25 @@ int32_t constructTree(QeModuleContext* context, void* object, uint32_t flags) {
   tree->self = ObjectRecord::of(object);
   tree->document = newNode(*tree, QE_DOM_DOCUMENT_NODE, "");
   self->tree = tree;
-  if (!tree->document) return 0;
-  if (flags & QE_DOM_TREE_WITH_HISTORY) {
+  bool ok = tree->document != nullptr;
+  if (ok && (flags & QE_DOM_TREE_WITH_HISTORY)) {
     ObjectRecord* history = createObject(engine, QE_HistoryManager, Construction::Default, nullptr, 0, nullptr);
-    if (!history) return 0;
-    retain(history);
-    tree->history = history;
-    tree->log = newTreeHistoryLog(engine, *tree);
-    if (!tree->log || !serviceDirectory()->history->attachLog(context, tree->log->instance(), history->instance()))
-      return 0;
+    ok = history != nullptr;
+    if (ok) {
+      retain(history);
+      tree->history = history;
+      tree->log = newTreeHistoryLog(engine, *tree);
+      ok = tree->log &&
+           serviceDirectory()->history->attachLog(context, tree->log->instance(), history->instance());
+    }
   }
-  return 1;
+  if (!ok) {
+    // A failed constructor undoes its own work.
+    const int32_t code = errorCode(&engine);
+    destroyTree(context, object);
+    if (code) setError(&engine, code);
+  }
+  return ok ? 1 : 0;
 }
 
 void destroyTree(QeModuleContext* context, void* object) {
@@ -56,7 +67,7 @@ void destroyTree(QeModuleContext* context, void* object) {
     forgetTree(tree->log);
     release(tree->log);
     release(tree->history);
-    for (Node* node : tree->nodes) delete node;
+    freeAllNodes(*tree);
     delete tree;
     self->tree = nullptr;
   }
@@ -203,7 +214,7 @@ int32_t iteratorWithArgument(QeModuleContext* context, void* object, void* argum
   auto* source = static_cast<IteratorSource*>(argument);
   self->tree = source->treeObject;
   retain(self->tree);
-  self->nodes = new (std::nothrow) std::vector<Node*>(std::move(source->nodes));
+  self->nodes = new (qecore::seamed) std::vector<Node*>(std::move(source->nodes));
   self->index = 0;
   self->changes = source->changes;
   if (!self->nodes) {

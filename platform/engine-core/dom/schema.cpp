@@ -5,6 +5,7 @@
 #include <new>
 #include <set>
 
+#include "kernel/alloc_seam.h"
 #include "dom_types.h"
 #include "kernel/builtin/builtin.h"
 
@@ -159,7 +160,7 @@ int32_t constructSchema(QeModuleContext* context, void* object, const void* para
   void* treeObject = static_cast<const QeDomSchemaParameters*>(parameters)->tree;
   Tree* tree = treeOfObject(context, treeObject);
   if (!tree) return 0;
-  auto* index = new (std::nothrow) ClassIndex;
+  auto* index = new (qecore::seamed) ClassIndex;
   if (!index) {
     setError(&engineOf(context), QE_OUT_OF_MEMORY, "cannot allocate a schema");
     return 0;
@@ -245,7 +246,7 @@ SchemaSet* schemasFor(Engine& engine, Tree& tree, const std::string& uri) {
   std::vector<int32_t> schemaTypes;
   std::vector<const QeDomSchemaExtension*> extensionRecords;
   findSchemaTypes(engine, uri, schemaTypes, extensionRecords);
-  auto* set = new (std::nothrow) SchemaSet;
+  auto* set = new (qecore::seamed) SchemaSet;
   if (!set) {
     setError(&engine, QE_OUT_OF_MEMORY, "cannot allocate the schemas of a tree");
     return nullptr;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kernel/alloc_seam.h"
 #include "dom_types.h"
 
 namespace qecore::dom {
@@ -344,7 +345,7 @@ char* writeService(QeModuleContext* c, void* tree, const Node* node, uint32_t* l
   Tree* t = treeFor(c, tree);
   if (!t || (node && !checked(c, node))) return nullptr;
   const std::string text = writeXml(node ? node : t->document);
-  auto* out = static_cast<char*>(std::malloc(text.size() + 1));
+  auto* out = static_cast<char*>(qecore::seamMalloc(text.size() + 1));
   if (!out) {
     setError(&engineOf(c), QE_OUT_OF_MEMORY, "cannot allocate %zu bytes", text.size() + 1);
     return nullptr;

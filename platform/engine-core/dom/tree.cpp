@@ -4,6 +4,7 @@
 #include <charconv>
 #include <new>
 
+#include "kernel/alloc_seam.h"
 #include "dom_core.h"
 
 namespace qecore::dom {
@@ -30,29 +31,45 @@ bool recording(const Tree& tree) {
   return tree.log && !tree.replaying && static_cast<QeHistoryLog*>(tree.log->instance())->history;
 }
 
-void record(Engine& engine, Tree& tree, Action* action) {
+// False when the history could not take the record: the caller undoes its edit.
+bool record(Engine& engine, Tree& tree, Action* action) {
   if (!recording(tree)) {
     delete action;
-    return;
+    return true;
   }
   void* log = tree.log->instance();
   uint32_t* body = historyServices().openChange(&engine.context, log, 0);
   if (!body) {
     delete action;
-    return;
+    if (!errorCode(&engine)) setError(&engine, QE_OUT_OF_MEMORY, "cannot record an edit of the tree");
+    return false;
   }
   qeHistoryChangeOf(body)->actions = &action->header;
-  historyServices().commitChange(&engine.context, log, body, 0);
+  // A change that cannot be committed is freed with its actions.
+  if (historyServices().commitChange(&engine.context, log, body, 0)) return true;
+  if (!errorCode(&engine)) setError(&engine, QE_OUT_OF_MEMORY, "cannot record an edit of the tree");
+  return false;
 }
 
 Action* newAction(Op op, Node* node) {
-  auto* action = new (std::nothrow) Action{};
+  auto* action = new (qecore::seamed) Action{};
   if (action) {
     action->header.kind = op;
     action->node = node;
   }
   return action;
 }
+
+// The undo record of an edit is made before the edit, so that an edit that cannot be recorded is not made.
+bool prepareAction(Engine& engine, Tree& tree, bool recordIt, Op op, Node* node, Action*& action) {
+  action = nullptr;
+  if (!recordIt || !recording(tree)) return true;
+  action = newAction(op, node);
+  if (!action) setError(&engine, QE_OUT_OF_MEMORY, "cannot record an edit of the tree");
+  return action != nullptr;
+}
+
+}  // namespace
 
 void link(Node* parent, Node* node, Node* before) {
   node->parent = parent;
@@ -69,64 +86,142 @@ void unlink(Node* node) {
   node->parent = node->prev = node->next = nullptr;
 }
 
+namespace {
+
 void touch(Tree& tree) { ++tree.changes; }
 
 }  // namespace
 
 bool owns(const Tree& tree, const Node* node) {
-  return node && tree.nodes.count(const_cast<Node*>(node)) && node->tree == &tree;
+  if (!node) return false;
+  const auto address = reinterpret_cast<uintptr_t>(node);
+  for (const Tree::Slab& slab : tree.slabs) {
+    const auto base = reinterpret_cast<uintptr_t>(slab.slots);
+    if (address < base || address >= base + slab.used * sizeof(Node)) continue;
+    return (address - base) % sizeof(Node) == 0 && node->live && node->tree == &tree;
+  }
+  return false;
 }
 
-const char* intern(Tree& tree, std::string_view name) { return tree.atoms.emplace(name).first->c_str(); }
+// Most names are met before: look them up without making a set node.
+const char* intern(Tree& tree, std::string_view name) {
+  std::string key(name);
+  auto found = tree.atoms.find(key);
+  if (found == tree.atoms.end()) found = tree.atoms.insert(std::move(key)).first;
+  return found->c_str();
+}
 
 Node* newNode(Tree& tree, uint32_t type, std::string_view name) {
-  auto* node = new (std::nothrow) Node;
-  if (!node) {
-    setError(tree.engine, QE_OUT_OF_MEMORY, "cannot allocate a node");
-    return nullptr;
+  void* slot = nullptr;
+  if (!tree.freeNodes.empty()) {
+    slot = tree.freeNodes.back();
+    tree.freeNodes.pop_back();
+  } else {
+    if (tree.slabs.empty() || tree.slabs.back().used == tree.slabs.back().capacity) {
+      // Slabs grow with the tree: small trees stay small, large ones make few heap calls.
+      const size_t capacity = tree.slabs.empty() ? 16 : std::min<size_t>(tree.slabs.back().capacity * 2, 4096);
+      auto* slots = static_cast<Node*>(qecore::seamMalloc(capacity * sizeof(Node)));
+      if (!slots) {
+        setError(tree.engine, QE_OUT_OF_MEMORY, "cannot allocate a node");
+        return nullptr;
+      }
+      tree.slabs.push_back({slots, capacity, 0});
+    }
+    Tree::Slab& slab = tree.slabs.back();
+    slot = slab.slots + slab.used++;
   }
+  auto* node = new (slot) Node;
   node->type = type;
   node->tree = &tree;
   if (!name.empty()) node->name = intern(tree, name);
-  tree.nodes.insert(node);
   return node;
 }
 
-Node* importNode(Tree& tree, const Node* source, bool deep) {
+void freeNode(Tree& tree, Node* node) {
+  node->~Node();
+  node->live = false;  // read by owns() through the slot, which stays the tree's
+  node->tree = nullptr;
+  tree.freeNodes.push_back(node);
+}
+
+void freeAllNodes(Tree& tree) {
+  for (Tree::Slab& slab : tree.slabs) {
+    for (size_t i = 0; i < slab.used; ++i)
+      if (slab.slots[i].live) slab.slots[i].~Node();
+    std::free(slab.slots);
+  }
+  tree.slabs.clear();
+  tree.freeNodes.clear();
+}
+
+namespace {
+
+// One node and its attributes, unlinked.
+Node* importOne(Tree& tree, const Node* source) {
   Node* copy = newNode(tree, source->type, source->name ? source->name : "");
   if (!copy) return nullptr;
   copy->text = source->text;
   copy->value = source->value;
   if (copy->value.valueType == QE_DOM_VALUE_TEXT) copy->value.value.text = copy->text.c_str();
   for (const Node* attribute : source->attributes) {
-    Node* a = importNode(tree, attribute, false);
+    Node* a = importOne(tree, attribute);
     if (!a) return deleteSubtree(tree, copy), nullptr;
     a->parent = copy;
     copy->attributes.push_back(a);
   }
-  if (deep)
-    for (const Node* child = source->first; child; child = child->next) {
-      Node* c = importNode(tree, child, true);
-      if (!c) return deleteSubtree(tree, copy), nullptr;
-      link(copy, c, nullptr);
-    }
   return copy;
 }
 
-void deleteSubtree(Tree& tree, Node* node) {
-  for (Node* child = node->first; child;) {
-    Node* next = child->next;
-    deleteSubtree(tree, child);
-    child = next;
+}  // namespace
+
+// Deep copies walk the source in document order without recursion.
+Node* importNode(Tree& tree, const Node* source, bool deep) {
+  Node* root = importOne(tree, source);
+  if (!root || !deep) return root;
+  const Node* from = source->first;
+  Node* into = root;
+  while (from) {
+    Node* copy = importOne(tree, from);
+    if (!copy) return deleteSubtree(tree, root), nullptr;
+    link(into, copy, nullptr);
+    if (from->first) {
+      from = from->first;
+      into = copy;
+      continue;
+    }
+    while (from != source && !from->next) {
+      from = from->parent;
+      into = into->parent;
+    }
+    if (from == source) break;
+    from = from->next;
   }
-  for (Node* attribute : node->attributes) {
-    forgetHandle(tree, attribute);
-    tree.nodes.erase(attribute);
-    delete attribute;
+  return root;
+}
+
+// Post-order without recursion: trees built through the interfaces may be deeper than any stack.
+void deleteSubtree(Tree& tree, Node* root) {
+  Node* node = root;
+  while (node->first) node = node->first;
+  for (;;) {
+    Node* following = nullptr;
+    if (node != root) {
+      following = node->next;
+      if (following) {
+        while (following->first) following = following->first;
+      } else {
+        following = node->parent;
+      }
+    }
+    for (Node* attribute : node->attributes) {
+      forgetHandle(tree, attribute);
+      freeNode(tree, attribute);
+    }
+    forgetHandle(tree, node);
+    freeNode(tree, node);
+    if (!following) return;
+    node = following;
   }
-  forgetHandle(tree, node);
-  tree.nodes.erase(node);
-  delete node;
 }
 
 bool isAncestorOrSelf(const Node* ancestor, const Node* node) {
@@ -158,16 +253,22 @@ void tell(Tree& tree, Member QeDomTreeListener::*slot, int32_t index, Arguments.
 
 bool linkRecorded(Engine& engine, Node* parent, Node* node, Node* before, bool recordIt) {
   Tree& tree = *parent->tree;
+  Action* action;
+  if (!prepareAction(engine, tree, recordIt, kInsert, node, action)) return false;
   tell(tree, &QeDomTreeListener::beforeInsert, 2, node);
   link(parent, node, before);
   touch(tree);
   if (recordIt) captureInsert(tree, node);
-  if (recordIt)
-    if (Action* action = newAction(kInsert, node)) {
-      action->parent = parent;
-      action->before = before;
-      record(engine, tree, action);
+  if (action) {
+    action->parent = parent;
+    action->before = before;
+    if (!record(engine, tree, action)) {
+      unlink(node);
+      touch(tree);
+      tell(tree, &QeDomTreeListener::afterInsert, 3, 0, node);
+      return false;
     }
+  }
   tell(tree, &QeDomTreeListener::afterInsert, 3, 1, node);
   return true;
 }
@@ -176,16 +277,22 @@ bool unlinkRecorded(Engine& engine, Node* node, bool recordIt) {
   Tree& tree = *node->tree;
   Node* parent = node->parent;
   Node* before = node->next;
+  Action* action;
+  if (!prepareAction(engine, tree, recordIt, kDetach, node, action)) return false;
   tell(tree, &QeDomTreeListener::beforeRemove, 4, node);
   if (recordIt) captureRemove(tree, node);
   unlink(node);
   touch(tree);
-  if (recordIt)
-    if (Action* action = newAction(kDetach, node)) {
-      action->parent = parent;
-      action->before = before;
-      record(engine, tree, action);
+  if (action) {
+    action->parent = parent;
+    action->before = before;
+    if (!record(engine, tree, action)) {
+      link(parent, node, before);
+      touch(tree);
+      tell(tree, &QeDomTreeListener::afterRemove, 5, 0, node);
+      return false;
     }
+  }
   tell(tree, &QeDomTreeListener::afterRemove, 5, 1, node);
   return true;
 }
@@ -204,18 +311,25 @@ void store(Node* attribute, const QeDomValue& value, std::string_view text) {
 
 bool attachAttribute(Engine& engine, Node* element, Node* attribute, size_t index, bool recordIt) {
   Tree& tree = *element->tree;
+  Action* action;
+  if (!prepareAction(engine, tree, recordIt, kAttributeAdd, attribute, action)) return false;
   tell(tree, &QeDomTreeListener::beforeAddAttribute, 6, element, attribute);
   index = std::min(index, element->attributes.size());
   element->attributes.insert(element->attributes.begin() + static_cast<std::ptrdiff_t>(index), attribute);
   attribute->parent = element;
   touch(tree);
   if (recordIt) captureAttribute(tree, element, attribute, false);
-  if (recordIt)
-    if (Action* action = newAction(kAttributeAdd, attribute)) {
-      action->parent = element;
-      action->index = index;
-      record(engine, tree, action);
+  if (action) {
+    action->parent = element;
+    action->index = index;
+    if (!record(engine, tree, action)) {
+      element->attributes.erase(element->attributes.begin() + static_cast<std::ptrdiff_t>(index));
+      attribute->parent = nullptr;
+      touch(tree);
+      tell(tree, &QeDomTreeListener::afterAddAttribute, 7, 0, element, attribute);
+      return false;
     }
+  }
   tell(tree, &QeDomTreeListener::afterAddAttribute, 7, 1, element, attribute);
   return true;
 }
@@ -223,6 +337,8 @@ bool attachAttribute(Engine& engine, Node* element, Node* attribute, size_t inde
 bool detachAttribute(Engine& engine, Node* attribute, bool recordIt) {
   Tree& tree = *attribute->tree;
   Node* element = attribute->parent;
+  Action* action;
+  if (!prepareAction(engine, tree, recordIt, kAttributeRemove, attribute, action)) return false;
   tell(tree, &QeDomTreeListener::beforeRemoveAttribute, 10, attribute);
   auto it = std::find(element->attributes.begin(), element->attributes.end(), attribute);
   const auto index = static_cast<size_t>(it - element->attributes.begin());
@@ -230,12 +346,17 @@ bool detachAttribute(Engine& engine, Node* attribute, bool recordIt) {
   attribute->parent = nullptr;
   touch(tree);
   if (recordIt) captureAttribute(tree, element, attribute, true);
-  if (recordIt)
-    if (Action* action = newAction(kAttributeRemove, attribute)) {
-      action->parent = element;
-      action->index = index;
-      record(engine, tree, action);
+  if (action) {
+    action->parent = element;
+    action->index = index;
+    if (!record(engine, tree, action)) {
+      element->attributes.insert(element->attributes.begin() + static_cast<std::ptrdiff_t>(index), attribute);
+      attribute->parent = element;
+      touch(tree);
+      tell(tree, &QeDomTreeListener::afterRemoveAttribute, 11, 0, attribute);
+      return false;
     }
+  }
   tell(tree, &QeDomTreeListener::afterRemoveAttribute, 11, 1, attribute);
   return true;
 }
@@ -243,8 +364,9 @@ bool detachAttribute(Engine& engine, Node* attribute, bool recordIt) {
 bool changeAttribute(Engine& engine, Node* attribute, const QeDomValue& value, std::string_view text, bool recordIt) {
   Tree& tree = *attribute->tree;
   Node* element = attribute->parent;
+  Action* action;
+  if (!prepareAction(engine, tree, recordIt, kAttributeSet, attribute, action)) return false;
   tell(tree, &QeDomTreeListener::beforeChangeAttribute, 8, element, attribute);
-  Action* action = recordIt && recording(tree) ? newAction(kAttributeSet, attribute) : nullptr;
   if (action) {
     action->oldValue = attribute->value;
     action->oldText = attribute->text;
@@ -255,7 +377,14 @@ bool changeAttribute(Engine& engine, Node* attribute, const QeDomValue& value, s
   if (action) {
     action->newValue = attribute->value;
     action->newText = attribute->text;
-    record(engine, tree, action);
+    const QeDomValue oldValue = action->oldValue;
+    const std::string oldText = action->oldText;
+    if (!record(engine, tree, action)) {
+      store(attribute, oldValue, oldText);
+      touch(tree);
+      tell(tree, &QeDomTreeListener::afterChangeAttribute, 9, 0, element, attribute);
+      return false;
+    }
   }
   tell(tree, &QeDomTreeListener::afterChangeAttribute, 9, 1, element, attribute);
   return true;

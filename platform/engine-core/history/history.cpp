@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "kernel/alloc_seam.h"
 #include "history_core.h"
 #include "kernel/builtin/builtin.h"
 
@@ -149,7 +150,7 @@ void pushCommit(QeModuleContext* context, ObjectRecord* self, State& state, Comm
 int32_t construct(QeModuleContext* context, void* object) {
   if (!baseConstruct(context, object)) return 0;
   auto* self = static_cast<HistoryObject*>(object);
-  self->state = new (std::nothrow) State;
+  self->state = new (qecore::seamed) State;
   if (!self->state) {
     setError(&engineOf(context), QE_OUT_OF_MEMORY, "cannot allocate a history");
     return 0;
@@ -262,7 +263,7 @@ int32_t commit(QeModuleContext* context, void* history, uint32_t flags, uint32_t
       return 1;
     }
     if (!transaction.entries.empty()) {
-      finished = new (std::nothrow) Commit;
+      finished = new (qecore::seamed) Commit;
       if (!finished) {
         state->open.push_back(std::move(transaction));
         setError(&engineOf(context), QE_OUT_OF_MEMORY, "cannot record a commit");
@@ -361,7 +362,7 @@ int32_t recordChange(QeModuleContext* context, QeHistoryLog* log, QeHistoryChang
     }
   }
   // Outside any transaction the change is a commit of its own.
-  auto* single = new (std::nothrow) Commit;
+  auto* single = new (qecore::seamed) Commit;
   if (!single) {
     release(logRecord);
     setError(&engineOf(context), QE_OUT_OF_MEMORY, "cannot record a commit");

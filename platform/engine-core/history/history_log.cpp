@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "kernel/alloc_seam.h"
 #include "history_core.h"
 #include "kernel/builtin/builtin.h"
 
@@ -63,7 +64,7 @@ const QeClassRecord kLogClass = {logSize, &kLogMethods, &kLogConstructors, nullp
 
 uint32_t* openChange(QeModuleContext* context, void* log, uint32_t kind) {
   if (!context || !logOf(context, log)) return nullptr;
-  auto* change = static_cast<QeHistoryChange*>(std::calloc(1, sizeof(QeHistoryChange)));
+  auto* change = static_cast<QeHistoryChange*>(qecore::seamCalloc(1, sizeof(QeHistoryChange)));
   if (!change) {
     setError(&engineOf(context), QE_OUT_OF_MEMORY, "cannot open a change");
     return nullptr;

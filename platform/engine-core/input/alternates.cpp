@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/alloc_seam.h"
 #include "input_part.h"
 #include "kernel/entry.h"
 #include "text/text_core.h"
@@ -26,7 +27,7 @@ struct Alternates {
 int32_t construct(QeModuleContext* context, void* object) {
   if (!baseConstruct(context, object)) return 0;
   auto* self = static_cast<Alternates*>(object);
-  self->alternates = new (std::nothrow) std::vector<Alternate>;
+  self->alternates = new (qecore::seamed) std::vector<Alternate>;
   if (!self->alternates) {
     setError(Engine::fromContext(context), QE_OUT_OF_MEMORY, "cannot allocate the alternates");
     return 0;

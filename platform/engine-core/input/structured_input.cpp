@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/alloc_seam.h"
 #include "input_part.h"
 #include "kernel/entry.h"
 #include "text/text_core.h"
@@ -57,7 +58,7 @@ void dropItems(Content& content) {
 int32_t construct(QeModuleContext* context, void* object) {
   if (!baseConstruct(context, object)) return 0;
   auto* self = static_cast<FloatInput*>(object);
-  self->content = new (std::nothrow) Content;
+  self->content = new (qecore::seamed) Content;
   if (!self->content) {
     setError(Engine::fromContext(context), QE_OUT_OF_MEMORY, "cannot allocate an input");
     return 0;

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "kernel/alloc_seam.h"
 #include "kernel/entry.h"
 #include "io.h"
 #include "objects.h"
@@ -57,7 +58,7 @@ int32_t constructHolder(QeModuleContext* context, void* object, void* argument) 
   ObjectRecord* stream = recordAs(engine, argument, QE_FileStream, "qeFileStream");
   if (!stream) return 0;
   auto* self = static_cast<StreamHolderObject*>(object);
-  self->chunks = new (std::nothrow) std::vector<Chunk>;
+  self->chunks = new (qecore::seamed) std::vector<Chunk>;
   if (!self->chunks) {
     setError(&engine, QE_OUT_OF_MEMORY, "cannot allocate a stream holder");
     return 0;

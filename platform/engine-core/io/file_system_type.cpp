@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kernel/alloc_seam.h"
 #include "kernel/entry.h"
 #include "io.h"
 #include "objects.h"
@@ -20,7 +21,7 @@ namespace {
 
 int32_t constructFileSystem(QeModuleContext* context, void* object) {
   auto* self = static_cast<FileSystemObject*>(object);
-  self->vfs = new (std::nothrow) Vfs;
+  self->vfs = new (qecore::seamed) Vfs;
   if (!self->vfs) {
     setError(Engine::fromContext(context), QE_OUT_OF_MEMORY, "cannot allocate a file system");
     return 0;
@@ -384,7 +385,7 @@ _qeReference* map(_qeReference* engineHandle, _qeReference* fs, _qeReference* ch
     Bytes bytes;
     if (!vfsOf(call.fs).readFile(engine, name, bytes)) return nullptr;
     length = bytes.size();
-    address = new (std::nothrow) uint8_t[length ? length : 1];
+    address = new (qecore::seamed) uint8_t[length ? length : 1];
     if (!address) {
       setError(&engine, QE_OUT_OF_MEMORY, "cannot copy \"%s\"", name.c_str());
       return nullptr;

@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <zlib.h>
 
+#include "kernel/alloc_seam.h"
 #include "kernel/entry.h"
 #include "io.h"
 #include "objects.h"
@@ -35,7 +36,7 @@ int32_t constructBuffer(QeModuleContext* context, void* object, const void* para
   }
   const auto* bytes = static_cast<const uint8_t*>(block->bytes);
   auto* self = static_cast<ByteBufferObject*>(object);
-  self->bytes = new (std::nothrow) Bytes(bytes, bytes + block->byteCount);
+  self->bytes = new (qecore::seamed) Bytes(bytes, bytes + block->byteCount);
   if (!self->bytes) {
     setError(&engine, QE_OUT_OF_MEMORY, "cannot allocate %u bytes", block->byteCount);
     return 0;
@@ -411,7 +412,7 @@ struct HandlerIteratorObject {
 
 int32_t constructIterator(QeModuleContext* context, void* object) {
   auto* self = static_cast<HandlerIteratorObject*>(object);
-  self->handlers = new (std::nothrow) std::vector<const QeMediaHandlerSpec*>(handlers(*Engine::fromContext(context)));
+  self->handlers = new (qecore::seamed) std::vector<const QeMediaHandlerSpec*>(handlers(*Engine::fromContext(context)));
   if (!self->handlers) {
     setError(Engine::fromContext(context), QE_OUT_OF_MEMORY, "cannot allocate a handler iterator");
     return 0;
@@ -605,9 +606,18 @@ bool storeObject(Engine& engine, ObjectRecord* manager, ObjectRecord* object, co
   ObjectRecord* sink = newStreamObject(engine, memoryStream({}, true), nullptr);
   if (!sink) return false;
   Bytes bytes;
-  const bool written = spec->store(&engine.context, object->instance(), sink->instance(), options.c_str(),
-                                   formatter ? formatter->instance() : nullptr) != 0 &&
-                       streamOf(sink).seek(engine, 0, QE_SEEK_BEG) && readRest(engine, streamOf(sink), bytes);
+  bool written = spec->store(&engine.context, object->instance(), sink->instance(), options.c_str(),
+                             formatter ? formatter->instance() : nullptr) != 0;
+  if (written) {
+    // The handler wrote from the start: what it wrote is read back in one piece.
+    Stream& stream = streamOf(sink);
+    const int64_t size = stream.tell(engine);
+    written = size >= 0 && stream.seek(engine, 0, QE_SEEK_BEG);
+    if (written) {
+      bytes.resize(static_cast<size_t>(size));
+      written = stream.read(engine, bytes.data(), bytes.size()) == size && readRest(engine, stream, bytes);
+    }
+  }
   release(sink);
   if (!written) {
     if (!errorCode(&engine)) setError(&engine, QE_IO_FAILURE, "\"%s\" could not be written", path.c_str());

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kernel/alloc_seam.h"
 #include "kernel/entry.h"
 #include "io.h"
 #include "objects.h"
@@ -59,7 +60,7 @@ Target targetOf(QeModuleContext* context, void* object, const char* path = "") {
 }
 
 char* copyText(Engine& engine, const std::string& text) {
-  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  char* copy = static_cast<char*>(qecore::seamMalloc(text.size() + 1));
   if (!copy) {
     setError(&engine, QE_OUT_OF_MEMORY, "cannot copy a text of %zu bytes", text.size());
     return nullptr;

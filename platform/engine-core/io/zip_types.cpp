@@ -4,6 +4,7 @@
 #include <new>
 #include <sys/stat.h>
 
+#include "kernel/alloc_seam.h"
 #include "kernel/entry.h"
 #include "io.h"
 #include "objects.h"
@@ -92,8 +93,8 @@ int32_t constructExtractor(QeModuleContext* context, void* object, const void* p
     return 0;
   }
   auto* self = static_cast<ZipExtractorObject*>(object);
-  self->archive = new (std::nothrow) std::string(std::move(archive));
-  self->destination = new (std::nothrow) std::string(std::move(destination));
+  self->archive = new (qecore::seamed) std::string(std::move(archive));
+  self->destination = new (qecore::seamed) std::string(std::move(destination));
   if (!self->archive || !self->destination) {
     delete self->archive;
     delete self->destination;

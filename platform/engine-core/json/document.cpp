@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "kernel/alloc_seam.h"
 #include "json_part.h"
 #include "kernel/entry.h"
 #include "text/text_core.h"
@@ -317,8 +318,8 @@ bool setLog(void*& slot, void* formatter) {
 
 int32_t constructReader(QeModuleContext* c, void* object, const void* parameters, int32_t byteSize) {
   TextReader* self = readerOf(object);
-  self->text = new (std::nothrow) std::string;
-  self->sourceName = new (std::nothrow) std::string;
+  self->text = new (qecore::seamed) std::string;
+  self->sourceName = new (qecore::seamed) std::string;
   self->errorLog = nullptr;
   bool ok = self->text && self->sourceName;
   try {
@@ -412,7 +413,7 @@ int32_t constructParser(QeModuleContext* c, void* object, const void* parameters
     return 0;
   }
   EventParser* self = parserOf(object);
-  self->sourceName = new (std::nothrow) std::string(block->sourceName ? block->sourceName : "");
+  self->sourceName = new (qecore::seamed) std::string(block->sourceName ? block->sourceName : "");
   if (!self->sourceName) {
     setError(&engineOf(c), QE_OUT_OF_MEMORY, "no memory for a JSON parser");
     return 0;

@@ -1,3 +1,4 @@
+#include "kernel/alloc_seam.h"
 #include "node.h"
 
 #include "kernel/core.h"
@@ -15,7 +16,7 @@ std::recursive_mutex& jsonLock() {
 }
 
 QeJsonNode* newNode(QeJsonType type) {
-  auto* node = new (std::nothrow) QeJsonNode;
+  auto* node = new (qecore::seamed) QeJsonNode;
   if (node) node->type = type;
   return node;
 }

@@ -1,5 +1,7 @@
 #include "text_form.h"
 
+#include "reader.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -104,7 +106,8 @@ class EventAdapter {
   }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) {
     badText_ = true;
-    problem_ = "at byte " + std::to_string(position) + ": " + error.what();
+    // The reader counts the bytes it has read; the message gives the offset of the byte at fault.
+    problem_ = "at byte " + std::to_string(position > 0 ? position - 1 : 0) + ": " + error.what();
     return false;
   }
 
@@ -152,97 +155,18 @@ class EventAdapter {
   std::string problem_;
 };
 
-// Builds a tree from the events: the handler behind parseTree.
-struct TreeBuilder {
-  std::vector<QeJsonNode*> stack;  // open containers and finished values, the newest last
-  std::vector<std::string> names;  // names of the open members
-  QeJsonNode* root = nullptr;
-  bool outOfMemory = false;
-
-  bool add(QeJsonNode* node) {
-    if (!node) return !(outOfMemory = true);
-    stack.push_back(node);
-    return true;
-  }
-  // The newest value goes into the container below it, or becomes the root.
-  bool finish(bool member) {
-    QeJsonNode* value = stack.back();
-    stack.pop_back();
-    if (stack.empty()) {
-      root = value;
-      return true;
-    }
-    QeJsonNode* container = stack.back();
-    try {
-      if (member) {
-        setMember(container, names.back(), value);
-        names.pop_back();
-      } else {
-        insertElement(container, -1, value);
-      }
-    } catch (const std::bad_alloc&) {
-      releaseNode(value);
-      return !(outOfMemory = true);
-    }
-    return true;
-  }
-  ~TreeBuilder() {
-    for (QeJsonNode* node : stack) releaseNode(node);
-  }
-};
-
-TreeBuilder* builderOf(void* handler) { return static_cast<TreeBuilder*>(handler); }
-
-int32_t buildScalar(QeModuleContext*, void* handler, int32_t typeCode, const void* value) {
-  QeJsonNode* node = nullptr;
-  switch (typeCode) {
-    case QE_VALUE_BOOLEAN: node = newBoolean(*static_cast<const uint8_t*>(value) != 0); break;
-    case QE_VALUE_INT64: node = newInteger(*static_cast<const int64_t*>(value)); break;
-    case QE_VALUE_UINT64: node = newReal(static_cast<double>(*static_cast<const uint64_t*>(value))); break;
-    case QE_VALUE_FLOAT64: node = newReal(*static_cast<const double*>(value)); break;
-    case QE_VALUE_STRING: {
-      const auto* record = static_cast<const _qeString*>(value);
-      node = newString(std::string_view(record->bytes, static_cast<size_t>(record->byteCount)));
-      break;
-    }
-    default: node = newNode(QE_JSON_NULL); break;
-  }
-  return builderOf(handler)->add(node);
-}
-int32_t buildObject(QeModuleContext*, void* handler) { return builderOf(handler)->add(newNode(QE_JSON_OBJECT)); }
-int32_t buildArray(QeModuleContext*, void* handler) { return builderOf(handler)->add(newNode(QE_JSON_ARRAY)); }
-int32_t buildName(QeModuleContext*, void* handler, const _qeString* name) {
-  try {
-    builderOf(handler)->names.emplace_back(name->bytes, static_cast<size_t>(name->byteCount));
-  } catch (const std::bad_alloc&) {
-    return !(builderOf(handler)->outOfMemory = true);
-  }
-  return 1;
-}
-int32_t buildMemberEnd(QeModuleContext*, void* handler) { return builderOf(handler)->finish(true); }
-int32_t buildElementEnd(QeModuleContext*, void* handler) { return builderOf(handler)->finish(false); }
-int32_t buildEnd(QeModuleContext*, void* handler) {
-  TreeBuilder* builder = builderOf(handler);
-  // The outermost container ends with no member or element around it.
-  return builder->stack.size() == 1 ? builder->finish(false) : 1;
-}
-int32_t buildTopScalar(QeModuleContext* context, void* handler, int32_t typeCode, const void* value) {
-  if (!buildScalar(context, handler, typeCode, value)) return 0;
-  return builderOf(handler)->stack.size() == 1 && builderOf(handler)->names.empty() ? buildEnd(context, handler) : 1;
-}
-
-const QeIJsonEventHandler kTreeEvents = {
-    buildTopScalar, buildTopScalar, buildTopScalar, buildTopScalar, buildTopScalar, buildObject, buildName,
-    nullptr,        buildMemberEnd, buildEnd,       buildArray,     nullptr,        buildElementEnd, buildEnd,
-};
-
 }  // namespace
 
 void writeString(std::string_view text, std::string& out) {
   static const char kHex[] = "0123456789abcdef";
   out.push_back('"');
-  for (const char c : text) {
+  size_t plain = 0;  // start of the run of bytes written as they are
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -252,15 +176,12 @@ void writeString(std::string_view text, std::string& out) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out.push_back(kHex[byte >> 4]);
-          out.push_back(kHex[byte & 15]);
-        } else {
-          out.push_back(c);
-        }
+        out += "\\u00";
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 15]);
     }
   }
+  out.append(text.data() + plain, text.size() - plain);
   out.push_back('"');
 }
 
@@ -277,7 +198,14 @@ ParseEnd parseEvents(std::string_view text, const QeIJsonEventHandler& events, Q
     problem = error.what();
     return ParseEnd::BadText;
   }
-  if (complete) return ParseEnd::Complete;
+  if (complete) {
+    // The reader takes a NUL byte for the end of the input; JSON allows only white space after the
+    // value, and a NUL inside the value has been refused already.
+    const size_t nul = text.find('\0');
+    if (nul == std::string_view::npos) return ParseEnd::Complete;
+    problem = "at byte " + std::to_string(nul) + ": a NUL byte after the value";
+    return ParseEnd::BadText;
+  }
   if (adapter.badText()) {
     problem = adapter.problem();
     return ParseEnd::BadText;
@@ -286,12 +214,10 @@ ParseEnd parseEvents(std::string_view text, const QeIJsonEventHandler& events, Q
 }
 
 QeJsonNode* parseTree(Engine& engine, std::string_view text) {
-  TreeBuilder builder;
   std::string problem;
-  const ParseEnd end = parseEvents(text, kTreeEvents, &engine.context, &builder, problem);
-  if (end == ParseEnd::Complete && builder.root) return builder.root;
-  if (builder.root) releaseNode(builder.root);
-  if (builder.outOfMemory)
+  bool outOfMemory = false;
+  if (QeJsonNode* root = readTree(text, problem, outOfMemory)) return root;
+  if (outOfMemory)
     setError(&engine, QE_OUT_OF_MEMORY, "no memory for the JSON value");
   else
     setError(&engine, QE_INVALID_ARGUMENT, "not valid JSON: %s", problem.empty() ? "no value" : problem.c_str());

@@ -25,6 +25,32 @@ inline int64_t saturatingInteger(double value) {
   return static_cast<int64_t>(value);
 }
 
+// Engine handles and client references are tagged numbers in a pointer-sized word; the device's 32-bit
+// word has room for fewer engines, references and generations.
+namespace handle {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+inline constexpr unsigned kTagShift = 56;         // engine handles: tag, generation, slot
+inline constexpr uintptr_t kEngineTag = 0xE9;
+inline constexpr uintptr_t kTagMask = 0xFF;
+inline constexpr uint32_t kEngineGenerationMask = 0xFFFFFF;
+inline constexpr unsigned kReferenceEngineShift = 56;  // references: engine slot + 1, generation, index
+inline constexpr unsigned kReferenceGenerationShift = 32;
+inline constexpr uint32_t kReferenceGenerationMask = 0xFFFFFF;
+inline constexpr uint32_t kReferenceIndexMask = 0xFFFFFFFF;
+inline constexpr size_t kMaxEngines = 255;
+#else
+inline constexpr unsigned kTagShift = 28;
+inline constexpr uintptr_t kEngineTag = 0xE;
+inline constexpr uintptr_t kTagMask = 0xF;
+inline constexpr uint32_t kEngineGenerationMask = 0xFFFFF;
+inline constexpr unsigned kReferenceEngineShift = 24;
+inline constexpr unsigned kReferenceGenerationShift = 20;
+inline constexpr uint32_t kReferenceGenerationMask = 0xF;
+inline constexpr uint32_t kReferenceIndexMask = 0xFFFFF;
+inline constexpr size_t kMaxEngines = 0xDF;  // a reference's engine byte never reads as an engine tag
+#endif
+}  // namespace handle
+
 struct Engine;
 struct ObjectRecord;
 

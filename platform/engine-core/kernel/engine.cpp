@@ -2,18 +2,19 @@
 #include <cstdlib>
 
 #include "core.h"
+#include "kernel/alloc_seam.h"
 
 namespace qecore {
 namespace {
 
-constexpr size_t kMaxEngines = 255;
+constexpr size_t kMaxEngines = handle::kMaxEngines;
 
 std::mutex gEnginesMutex;
 std::atomic<Engine*> gEngines[kMaxEngines];
 std::atomic<uint32_t> gEngineGenerations[kMaxEngines];
 std::atomic<uint64_t> gNextSerial{1};
 
-constexpr uintptr_t kEngineTag = uintptr_t{0xE9} << 56;
+constexpr uintptr_t kEngineTag = handle::kEngineTag << handle::kTagShift;
 
 QeModuleContext* getContext(_qeReference* engineHandle, int32_t) {
   Engine* engine = lookupEngine(engineHandle);
@@ -28,11 +29,11 @@ const QeEngineCoreTable* coreTable() { return &kCoreTable; }
 
 Engine* lookupEngine(_qeReference* handle) {
   const auto value = reinterpret_cast<uintptr_t>(handle);
-  if ((value & (uintptr_t{0xFF} << 56)) != kEngineTag) return nullptr;
+  if ((value & (handle::kTagMask << handle::kTagShift)) != kEngineTag) return nullptr;
   const size_t slot = value & 0xFF;
-  const uint32_t generation = static_cast<uint32_t>(value >> 8) & 0xFFFFFF;
+  const uint32_t generation = static_cast<uint32_t>(value >> 8) & handle::kEngineGenerationMask;
   if (slot >= kMaxEngines) return nullptr;
-  if ((gEngineGenerations[slot].load() & 0xFFFFFF) != generation) return nullptr;
+  if ((gEngineGenerations[slot].load() & handle::kEngineGenerationMask) != generation) return nullptr;
   return gEngines[slot].load();
 }
 
@@ -40,10 +41,14 @@ Engine* newEngine() {
   std::lock_guard<std::mutex> lock(gEnginesMutex);
   for (size_t slot = 0; slot < kMaxEngines; ++slot) {
     if (gEngines[slot].load()) continue;
-    auto* engine = new Engine;
+    auto* engine = new (seamed) Engine;
+    if (!engine) {
+      setError(nullptr, QE_OUT_OF_MEMORY, "cannot allocate an engine");
+      return nullptr;
+    }
     engine->slot = static_cast<uint8_t>(slot);
     engine->serial = gNextSerial.fetch_add(1);
-    const uint32_t generation = gEngineGenerations[slot].load() & 0xFFFFFF;
+    const uint32_t generation = gEngineGenerations[slot].load() & handle::kEngineGenerationMask;
     engine->handle = reinterpret_cast<_qeReference*>(kEngineTag | uintptr_t{generation} << 8 | slot);
     engine->context.engine = engine->handle;
     engine->context.services = reinterpret_cast<uintptr_t>(serviceDirectory());

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "kernel/alloc_seam.h"
 #include "core.h"
 
 namespace qecore {
@@ -22,7 +23,7 @@ constexpr uint64_t kOneHold = uint64_t{1} << 32;
 
 ObjectRecord* allocateInstance(Engine& engine, TypeEntry* type) {
   const uint32_t size = type->classRecord()->instanceSize();
-  void* memory = std::calloc(1, sizeof(ObjectRecord) + size);
+  void* memory = seamCalloc(1, sizeof(ObjectRecord) + size);
   if (!memory) {
     setError(&engine, QE_OUT_OF_MEMORY, "cannot allocate an object of type %d", type->id());
     return nullptr;

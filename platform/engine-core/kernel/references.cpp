@@ -8,10 +8,11 @@ void releaseClientCount(ObjectRecord* object);  // objects.cpp
 
 namespace {
 
-constexpr uint32_t kGenerationMask = 0xFFFFFF;
+constexpr uint32_t kGenerationMask = handle::kReferenceGenerationMask;
 
 _qeReference* encode(const Engine& engine, uint32_t index, uint32_t generation) {
-  uintptr_t value = (uintptr_t{engine.slot} + 1) << 56 | uintptr_t{generation & kGenerationMask} << 32 |
+  uintptr_t value = (uintptr_t{engine.slot} + 1) << handle::kReferenceEngineShift |
+                    uintptr_t{generation & kGenerationMask} << handle::kReferenceGenerationShift |
                     (uintptr_t{index} + 1);
   return reinterpret_cast<_qeReference*>(value);
 }
@@ -19,9 +20,9 @@ _qeReference* encode(const Engine& engine, uint32_t index, uint32_t generation) 
 // The slot index of a reference of this engine whose generation still matches, or -1.
 int64_t slotOf(Engine& engine, _qeReference* reference) {
   const auto value = reinterpret_cast<uintptr_t>(reference);
-  if ((value >> 56) != uintptr_t{engine.slot} + 1) return -1;
-  const uint32_t index = static_cast<uint32_t>(value & 0xFFFFFFFF);
-  const uint32_t generation = static_cast<uint32_t>(value >> 32) & kGenerationMask;
+  if ((value >> handle::kReferenceEngineShift) != uintptr_t{engine.slot} + 1) return -1;
+  const uint32_t index = static_cast<uint32_t>(value & handle::kReferenceIndexMask);
+  const uint32_t generation = static_cast<uint32_t>(value >> handle::kReferenceGenerationShift) & kGenerationMask;
   if (index == 0 || index > engine.references.size()) return -1;
   const ReferenceSlot& slot = engine.references[index - 1];
   if (!slot.object || (slot.generation & kGenerationMask) != generation) return -1;
@@ -35,6 +36,10 @@ _qeReference* allocateSlot(Engine& engine, ObjectRecord* object, bool counted) {
     index = engine.freeReferences.back();
     engine.freeReferences.pop_back();
   } else {
+    if (engine.references.size() >= handle::kReferenceIndexMask) {
+      setError(&engine, QE_LIMIT_EXCEEDED, "too many client references");
+      return nullptr;
+    }
     index = static_cast<uint32_t>(engine.references.size());
     engine.references.push_back({});
   }
@@ -57,7 +62,9 @@ void freeSlot(Engine& engine, size_t index) {
 _qeReference* newReference(Engine& engine, ObjectRecord* object, bool adoptHold) {
   // Count first, so the object cannot die between the count and the new slot.
   object->counts.fetch_add(adoptHold ? 1 - (uint64_t{1} << 32) : 1);
-  return allocateSlot(engine, object, true);
+  _qeReference* reference = allocateSlot(engine, object, true);
+  if (!reference) object->counts.fetch_add(adoptHold ? (uint64_t{1} << 32) - 1 : uint64_t(-1));
+  return reference;
 }
 
 _qeReference* selfReference(Engine& engine, ObjectRecord* object) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kernel/alloc_seam.h"
 #include "core.h"
 #include "dom/dom_core.h"
 #include "history/history_core.h"
@@ -32,7 +33,7 @@ bool multiply(uint32_t elementSize, uint32_t count, size_t& bytes) {
 
 void* allocate(QeModuleContext* context, uint32_t byteSize, int32_t zeroFill) {
   if (!context) return nullptr;
-  void* block = zeroFill ? std::calloc(1, byteSize ? byteSize : 1) : std::malloc(byteSize ? byteSize : 1);
+  void* block = zeroFill ? seamCalloc(1, byteSize ? byteSize : 1) : seamMalloc(byteSize ? byteSize : 1);
   if (!block) setError(engineOf(context), QE_OUT_OF_MEMORY, "cannot allocate %u bytes", byteSize);
   return block;
 }
@@ -44,7 +45,7 @@ void* allocateArray(QeModuleContext* context, uint32_t elementSize, uint32_t cou
     setError(engineOf(context), QE_OUT_OF_MEMORY, "array of %u elements of %u bytes is too large", count, elementSize);
     return nullptr;
   }
-  void* block = std::calloc(1, bytes ? bytes : 1);
+  void* block = seamCalloc(1, bytes ? bytes : 1);
   if (!block) setError(engineOf(context), QE_OUT_OF_MEMORY, "cannot allocate %zu bytes", bytes);
   return block;
 }
@@ -58,7 +59,7 @@ void* reallocateArray(QeModuleContext* context, void* block, uint32_t elementSiz
     setError(engineOf(context), QE_OUT_OF_MEMORY, "array of %u elements of %u bytes is too large", count, elementSize);
     return nullptr;
   }
-  void* grown = std::realloc(block, bytes ? bytes : 1);
+  void* grown = seamRealloc(block, bytes ? bytes : 1);
   if (!grown) setError(engineOf(context), QE_OUT_OF_MEMORY, "cannot grow a block to %zu bytes", bytes);
   return grown;
 }
@@ -301,7 +302,7 @@ const QeReferenceServices kReferences = {
 
 int32_t initLock(QeLock* lock) {
   if (!lock) return 0;
-  lock->impl = new (std::nothrow) std::recursive_mutex;
+  lock->impl = new (qecore::seamed) std::recursive_mutex;
   return lock->impl ? 1 : 0;
 }
 

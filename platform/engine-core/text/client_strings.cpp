@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "kernel/alloc_seam.h"
 #include "charset.h"
 #include "kernel/entry.h"
 #include "text_core.h"
@@ -198,7 +199,7 @@ int32_t importString(QeModuleContext* context, const _qeString* userString, void
   }
   std::string converted;
   if (!charsets::convert(engine, charset, bytes, targetCharset, converted)) return 0;
-  auto* text = static_cast<char*>(std::malloc(converted.size() + 1));
+  auto* text = static_cast<char*>(qecore::seamMalloc(converted.size() + 1));
   if (!text) {
     setError(&engine, QE_OUT_OF_MEMORY, "no memory for the text");
     return 0;

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "kernel/alloc_seam.h"
 #include "kernel/entry.h"
 #include "kernel/builtin/builtin.h"
 #include "io/io.h"
@@ -49,7 +50,7 @@ bool construct(QeModuleContext* context, void* object, QeWriteFn write, void* pa
   self->eolType = eolType;
   self->indent = 0;
   self->atLineStart = true;
-  self->text = new (std::nothrow) std::string;
+  self->text = new (qecore::seamed) std::string;
   if (!self->text) {
     setError(Engine::fromContext(context), QE_OUT_OF_MEMORY, "cannot allocate a print formatter");
     return false;

@@ -15,6 +15,7 @@
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
+#include "kernel/alloc_seam.h"
 #include "charset.h"
 #include "kernel/entry.h"
 #include "text_core.h"
@@ -311,7 +312,7 @@ struct StringPool {
 StringPool* poolOf(void* object) { return static_cast<StringPool*>(object); }
 
 int32_t constructPool(QeModuleContext* context, void* object) {
-  poolOf(object)->texts = new (std::nothrow) std::unordered_set<std::string>;
+  poolOf(object)->texts = new (qecore::seamed) std::unordered_set<std::string>;
   if (poolOf(object)->texts) return 1;
   setError(engineOf(context), QE_OUT_OF_MEMORY, "no memory for a string pool");
   return 0;

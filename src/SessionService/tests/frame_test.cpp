@@ -101,6 +101,28 @@ TEST(DevicePath, FollowsTheRootVariable)
     qunsetenv(kDeviceRootVariable);
 }
 
+// What a walk under the root gives back loses the prefix again; other paths stay as they are.
+TEST(DevicePath, PathOnDeviceTakesTheRootOff)
+{
+    const struct {
+        const char *root;
+        const char *host;
+        const char *device;
+    } cases[] = {
+        {"/tmp/root/", "/tmp/root/mnt/onboard/fonts/a.ttf", "/mnt/onboard/fonts/a.ttf"},
+        {"/tmp/root", "/tmp/root/mnt/onboard", "/mnt/onboard"},
+        {"/tmp/root", "/tmp/rootless/mnt/a", "/tmp/rootless/mnt/a"},
+        {"/tmp/root", "/tmp/root", "/tmp/root"},
+        {"/tmp/root", "/usr/share/fonts/x.ttf", "/usr/share/fonts/x.ttf"},
+        {"", "/mnt/onboard/fonts/a.ttf", "/mnt/onboard/fonts/a.ttf"},
+    };
+    for (const auto &c : cases) {
+        qputenv(kDeviceRootVariable, c.root);
+        EXPECT_EQ(pathOnDevice(QString::fromUtf8(c.host)), QString::fromUtf8(c.device)) << c.root << " " << c.host;
+    }
+    qunsetenv(kDeviceRootVariable);
+}
+
 // A second copy of a program finds the name taken: it reports that, still exports
 // its object on its own connection and carries on.
 TEST_F(LogCapture, TakenNameIsReportedAndTheObjectStillRegistered)

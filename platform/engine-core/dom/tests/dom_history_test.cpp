@@ -1,4 +1,6 @@
 // DOM trees over the real core: edits undone by rollback and undo, queries, XML in and out.
+#include <cmath>
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,20 @@ class DomTest : public EngineTest {
     va_list arguments;
     va_start(arguments, format);
     const int32_t n = queryApi->evaluateQueryV(engine, tree, QE_QUERY_NODE, nullptr, nullptr, format, arguments);
+    va_end(arguments);
+    return n;
+  }
+  // One result of the given type into *out (a std::string for strings, a double for numbers).
+  int32_t evaluate(QeQueryType type, void* out, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int32_t n = queryApi->evaluateQueryV(
+        engine, tree, type,
+        [](_qeReference*, int32_t, QeQueryType type, QeQueryValue value, void* user, int32_t*) {
+          if (type == QE_QUERY_STRING) *static_cast<std::string*>(user) = value.stringValue;
+          if (type == QE_QUERY_DOUBLE) *static_cast<double*>(user) = value.doubleValue;
+        },
+        out, format, arguments);
     va_end(arguments);
     return n;
   }
@@ -130,6 +146,44 @@ TEST_F(DomTest, QuotedValueMatchesExactlyItsOwnElement) {
   EXPECT_EQ(count("//pen[@id]"), 3);
   EXPECT_EQ(count("/page/layout/pens/pen[2]"), 1);
   EXPECT_EQ(count("//*[self::pen or self::pens]"), 4);
+}
+
+// Numbers of queries as strings and from node texts, in every locale; a huge number once made the
+// string form overflow an integer conversion.
+TEST_F(DomTest, QueryNumbersAsStringsAndFromTexts) {
+  ASSERT_NE(parse("<page><n>2.5</n><n> 7 </n><n>x</n></page>"), nullptr);
+  const struct {
+    const char* query;
+    const char* text;
+  } strings[] = {
+      {"count(//n)", "3"},
+      {"66666866666666866668666686666866", "6.666686666666687e+31"},
+  };
+  for (const auto& c : strings) {
+    std::string got = "<none>";
+    ASSERT_EQ(evaluate(QE_QUERY_STRING, &got, c.query), 1) << c.query << ": " << message();
+    EXPECT_EQ(got, c.text) << c.query;
+  }
+  const struct {
+    const char* query;
+    double number;
+  } numbers[] = {{"//n[1]", 2.5}, {"//n[2]", 7}, {"//n[3]", std::nan("")}};
+  for (const auto& c : numbers) {
+    double got = -1;
+    ASSERT_EQ(evaluate(QE_QUERY_DOUBLE, &got, c.query), 1) << c.query << ": " << message();
+    if (std::isnan(c.number)) {
+      EXPECT_TRUE(std::isnan(got)) << c.query;
+    } else {
+      EXPECT_EQ(got, c.number) << c.query;
+    }
+  }
+}
+
+// Character data outside the root element is not kept, so what is written reads back the same.
+TEST_F(DomTest, TextOutsideTheRootIsNotKept) {
+  ASSERT_NE(parse("<![CDATA[<raw>]]><page>in</page>"), nullptr);
+  EXPECT_EQ(count("/page"), 1);
+  EXPECT_EQ(count("/text()"), 0);
 }
 
 TEST_F(DomTest, WrittenXmlReadsBackEqualWithEscapedValues) {

@@ -89,4 +89,50 @@ TEST_F(Xml, MalformedTextIsRefusedAndLeavesTheTree) {
   EXPECT_EQ(write(tree), good);
 }
 
+std::string nested(size_t depth) {
+  std::string xml;
+  for (size_t i = 0; i < depth; ++i) xml += "<e a=\"1\">";
+  xml += "x";
+  for (size_t i = 0; i < depth; ++i) xml += "</e>";
+  return xml;
+}
+
+// The reader refuses nesting past 512 levels; the writer, the copy and the teardown of a tree as deep as
+// the limit need no stack per level.
+TEST_F(Xml, NestingIsLimitedTo512Levels) {
+  void* tree = newTree();
+  const std::string deepest = nested(512);
+  ASSERT_EQ(dom->parseXml(gContext, tree, deepest.data(), static_cast<uint32_t>(deepest.size())), 1)
+      << qeGetErrorMessage(engine);
+  EXPECT_EQ(write(tree), deepest);
+  QeDomNode* copy = dom->importNode(gContext, tree, dom->firstChild(gContext, dom->documentNode(gContext, tree)), 1);
+  ASSERT_NE(copy, nullptr);
+  void* other = newTree();
+  ASSERT_EQ(dom->appendChild(gContext, dom->documentNode(gContext, other),
+                             dom->importNode(gContext, other, dom->firstChild(gContext, dom->documentNode(gContext, tree)), 1)),
+            1);
+  EXPECT_EQ(write(other), deepest);
+
+  for (size_t depth : {size_t{513}, size_t{100000}}) {
+    const std::string deeper = nested(depth);
+    EXPECT_EQ(dom->parseXml(gContext, tree, deeper.data(), static_cast<uint32_t>(deeper.size())), 0) << depth;
+    EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+    EXPECT_STREQ(qeGetErrorMessage(engine), "XML nesting deeper than 512 levels");
+    EXPECT_EQ(write(tree), deepest) << "a refused text leaves the tree";
+  }
+}
+
+// Built through the interface, a tree has no nesting limit; writing and tearing it down must still work.
+TEST_F(Xml, ATreeDeeperThanTheReaderAllowsIsWrittenAndFreed) {
+  void* tree = newTree();
+  QeDomNode* parent = dom->documentNode(gContext, tree);
+  for (int i = 0; i < 100000; ++i) {
+    QeDomNode* child = dom->createElement(gContext, tree, "e");
+    ASSERT_EQ(dom->appendChild(gContext, parent, child), 1);
+    parent = child;
+  }
+  const std::string xml = write(tree);
+  EXPECT_EQ(xml.size(), 100000u * 7 - 3);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #define QE_INK_H
 
 #include <stdarg.h>
+#include <stddef.h>
 
 #include "qe/qe.h"
 
@@ -147,14 +148,38 @@ typedef struct QePointPrimitiveParameters {
   int32_t unitByteCount;
 } QePointPrimitiveParameters;
 
+/* QE_LinePrimitive (3111): the binding's form (end points, decorations, unit text) and the stored form
+ * (timestamp, segment, decorations, unit, the ink the line stands for). */
+typedef struct QeLinePrimitiveParameters {
+  float x1, y1, x2, y2;
+  uint32_t firstDecoration, lastDecoration;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeLinePrimitiveParameters;
+typedef struct QeLinePrimitiveStoredParameters {
+  int64_t timestamp;
+  const float* segment; /* x1, y1, x2, y2 */
+  uint32_t firstDecoration, lastDecoration;
+  const char* unit;
+  const InkSegment* mapping;
+  uint32_t mappingCount;
+  uint32_t reserved[2];
+} QeLinePrimitiveStoredParameters;
+
 QE_STATIC_ASSERT(sizeof(InkPosition) == 8, "a position is 8 bytes");
 QE_STATIC_ASSERT(sizeof(InkSegment) == 16, "an interval is 16 bytes");
 QE_STATIC_ASSERT(sizeof(QeMeasurement) == 92 || sizeof(QeMeasurement) == 96, "measurement record");
+#if defined(__arm__)
+QE_STATIC_ASSERT(sizeof(QeMeasurement) == 96, "a measurement is 96 bytes on the device");
+#endif
 QE_STATIC_ASSERT(sizeof(QeInkParameters) != sizeof(QeInkModuleParameters), "ink blocks are told apart by size");
 QE_STATIC_ASSERT(sizeof(QeInkStrokeBuilderParameters) != sizeof(QeInkStrokeBuilderTextParameters),
                  "stroke builder blocks are told apart by size");
 QE_STATIC_ASSERT(sizeof(QePointPrimitiveStoredParameters) != sizeof(QePointPrimitiveParameters),
                  "point blocks are told apart by size");
+QE_STATIC_ASSERT(sizeof(QeLinePrimitiveParameters) != sizeof(QeLinePrimitiveStoredParameters),
+                 "line blocks are told apart by size");
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeInkStrokeFormatParameters) == 16, "format block is 16 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeInkParameters) == 4 && sizeof(QeInkModuleParameters) == 8, "ink blocks");
@@ -301,7 +326,11 @@ enum QeInkTagCategory {
 QE_STATIC_ASSERT(sizeof(QeInkInterval) == 24, "an interval record is 24 bytes");
 QE_STATIC_ASSERT(sizeof(QeInkStrokeId) == 12, "a stroke id is 12 bytes");
 #if UINTPTR_MAX == 0xFFFFFFFF
-QE_STATIC_ASSERT(sizeof(QeInkTagQuery) == 28, "a tag query is 28 bytes on the device");
+/* The 28 bytes of fields; ARM's EABI aligns the 64-bit id to 8, so sizeof pads to 32 there. */
+QE_STATIC_ASSERT(offsetof(QeInkTagQuery, nameCharset) == 8 && offsetof(QeInkTagQuery, name) == 12 &&
+                     offsetof(QeInkTagQuery, intervals) == 20 && offsetof(QeInkTagQuery, relation) == 24 &&
+                     sizeof(QeInkTagQuery) >= 28,
+                 "a tag query's fields take 28 bytes on the device");
 #endif
 
 /* QE_ZOrePriv (3126): the ink. The entries of a later issue are null until then. */
@@ -311,7 +340,14 @@ typedef struct QeZOrePrivApi {
   int32_t (*addStroke)(_qeReference* engine, _qeReference* ink, _qeReference* stroke);
   int32_t (*addStrokeEx)(_qeReference* engine, _qeReference* ink, _qeReference* stroke, const int64_t* tagIds,
                          int32_t count);
-  const void* reserved4[4]; /* paste, erase, chop, transform */
+  /* Copies the ink of a stroke set (an ink, or intervals of one) into the ink, shown as the source shows it. */
+  int32_t (*paste)(_qeReference* engine, _qeReference* ink, _qeReference* strokeSet);
+  /* Takes the ink inside the intervals out of view; the raw strokes stay while anything refers to them. */
+  int32_t (*erase)(_qeReference* engine, _qeReference* ink, _qeReference* intervals);
+  /* Splits the ink's strokes at the bounds of the intervals, so that the ink inside them is strokes of its own. */
+  int32_t (*chop)(_qeReference* engine, _qeReference* ink, _qeReference* intervals);
+  /* Moves the ink inside the intervals by the transform (six floats, QeInkTransform); raw strokes stay. */
+  int32_t (*transform)(_qeReference* engine, _qeReference* ink, _qeReference* intervals, const float* transform);
   _qeReference* (*getRawStrokes)(_qeReference* engine, _qeReference* ink);
   int32_t (*getStrokeInterval)(_qeReference* engine, _qeReference* ink, _qeReference* stroke, QeInkInterval* out);
   int64_t (*addTag)(_qeReference* engine, _qeReference* ink, _qeReference* nameCharset, const _qeString* name,
@@ -319,7 +355,7 @@ typedef struct QeZOrePrivApi {
   int32_t (*updateTag)(_qeReference* engine, _qeReference* ink, int64_t tagId, _qeReference* intervals,
                        _qeReference* data);
   int32_t (*tagLookupCount)(_qeReference* engine, _qeReference* ink, const QeInkTagQuery* query);
-  const void* reserved13; /* tagLookup */
+  _qeReference* (*tagLookup)(_qeReference* engine, _qeReference* ink, const QeInkTagQuery* query);
   int32_t (*getStrokeId)(_qeReference* engine, _qeReference* ink, _qeReference* stroke, QeInkStrokeId* out);
   _qeReference* (*getStrokeFromId)(_qeReference* engine, _qeReference* ink, const QeInkStrokeId* id);
   int32_t (*getChannelUnit)(_qeReference* engine, _qeReference* ink, _qeReference* charset, const _qeString* channel,
@@ -385,7 +421,54 @@ typedef struct QeTransformDecomposition {
   uint32_t flags;
   double tx, ty, rotate, sx, sy, skewX, skewY;
 } QeTransformDecomposition;
+typedef struct QeEndpointEllipticArc {
+  float x1, y1, x2, y2, rx, ry, phi;
+  uint32_t largeArc, sweep;
+} QeEndpointEllipticArc;
 QE_STATIC_ASSERT(sizeof(QeInkTransform) == 24 && sizeof(QeCenterEllipticArc) == 28, "geometry records");
+QE_STATIC_ASSERT(sizeof(QeEndpointEllipticArc) == 36, "end-point arc record");
+
+/* QE_ArcPrimitive (3110): the binding's centre and end-point forms (arc, decorations, unit text) and the
+ * stored forms (timestamp, arc, decorations, unit, the ink the arc stands for). */
+typedef struct QeArcPrimitiveParameters {
+  QeCenterEllipticArc arc;
+  uint32_t firstDecoration, lastDecoration;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeArcPrimitiveParameters;
+typedef struct QeArcPrimitiveEndpointParameters {
+  QeEndpointEllipticArc arc;
+  uint32_t firstDecoration, lastDecoration;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeArcPrimitiveEndpointParameters;
+typedef struct QeArcPrimitiveStoredParameters {
+  int64_t timestamp;
+  QeCenterEllipticArc arc;
+  uint32_t firstDecoration, lastDecoration;
+  const char* unit;
+  const InkSegment* mapping;
+  uint32_t mappingCount;
+  uint32_t reserved[4];
+} QeArcPrimitiveStoredParameters;
+typedef struct QeArcPrimitiveStoredEndpointParameters {
+  int64_t timestamp;
+  QeEndpointEllipticArc arc;
+  uint32_t firstDecoration, lastDecoration;
+  const char* unit;
+  const InkSegment* mapping;
+  uint32_t mappingCount;
+  uint32_t reserved[4];
+} QeArcPrimitiveStoredEndpointParameters;
+QE_STATIC_ASSERT(sizeof(QeArcPrimitiveParameters) != sizeof(QeArcPrimitiveEndpointParameters) &&
+                     sizeof(QeArcPrimitiveParameters) != sizeof(QeArcPrimitiveStoredParameters) &&
+                     sizeof(QeArcPrimitiveParameters) != sizeof(QeArcPrimitiveStoredEndpointParameters) &&
+                     sizeof(QeArcPrimitiveEndpointParameters) != sizeof(QeArcPrimitiveStoredParameters) &&
+                     sizeof(QeArcPrimitiveEndpointParameters) != sizeof(QeArcPrimitiveStoredEndpointParameters) &&
+                     sizeof(QeArcPrimitiveStoredParameters) != sizeof(QeArcPrimitiveStoredEndpointParameters),
+                 "arc blocks are told apart by size");
 QE_STATIC_ASSERT(sizeof(QeTransformDecomposition) == 64, "decomposition record");
 
 /* QE_IGeometry (3130): operations on a caller's transform record; the engine is the only reference. */
@@ -404,6 +487,199 @@ typedef struct QeIGeometryApi {
   int32_t (*decompose)(_qeReference* engine, const QeInkTransform* transform, QeTransformDecomposition* out);
   int32_t (*isInvertible)(_qeReference* engine, const QeInkTransform* transform);
 } QeIGeometryApi;
+
+/* Glyphs (QE_Glyph, 3109): a typeset character with its candidate labels, the parallelogram it occupies and
+ * optional lines and slices. A label byte count of all bits set means a zero-terminated label. */
+typedef struct QeGlyphAlternate {
+  const char* label;
+  uint32_t labelByteCount;
+  float score;
+} QeGlyphAlternate;
+typedef struct QeParallelogram {
+  float x, y, ux, uy, vx, vy;
+} QeParallelogram;
+typedef struct QeGlyphLines {
+  float values[2]; /* the first finite, the second finite and not negative */
+} QeGlyphLines;
+typedef struct QeGlyphSlices {
+  float values[4];
+} QeGlyphSlices;
+/* The binding's forms: an input character (QE_InputCharacter) whose alternates the glyph copies, the box, and the
+ * unit text of X and Y. */
+typedef struct QeGlyphExtentParameters {
+  _qeReference* character;
+  _qeExtent extent;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeGlyphExtentParameters;
+typedef struct QeGlyphParameters {
+  _qeReference* character;
+  QeParallelogram parallelogram;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeGlyphParameters;
+typedef struct QeGlyphLinesParameters {
+  _qeReference* character;
+  QeParallelogram parallelogram;
+  QeGlyphLines lines;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeGlyphLinesParameters;
+typedef struct QeGlyphSlicesParameters {
+  _qeReference* character;
+  QeParallelogram parallelogram;
+  QeGlyphSlices slices;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeGlyphSlicesParameters;
+typedef struct QeGlyphLinesSlicesParameters {
+  _qeReference* character;
+  QeParallelogram parallelogram;
+  QeGlyphLines lines;
+  QeGlyphSlices slices;
+  int32_t unitKind;
+  const char* unitBytes;
+  int32_t unitByteCount;
+} QeGlyphLinesSlicesParameters;
+/* The stored form (readers, copies): the alternates are copied from the given records. */
+typedef struct QeGlyphStoredParameters {
+  int64_t timestamp;
+  int32_t alternateCount;
+  const QeGlyphAlternate* alternates;
+  QeParallelogram parallelogram;
+  uint8_t hasLines;
+  QeGlyphLines lines;
+  const char* unit;
+  const InkSegment* mapping;
+  uint32_t mappingCount;
+  int32_t hasSlices;
+  QeGlyphSlices slices;
+  uint32_t reserved;
+} QeGlyphStoredParameters;
+QE_STATIC_ASSERT(sizeof(QeGlyphExtentParameters) != sizeof(QeGlyphParameters) &&
+                     sizeof(QeGlyphParameters) != sizeof(QeGlyphLinesParameters) &&
+                     sizeof(QeGlyphLinesParameters) != sizeof(QeGlyphSlicesParameters) &&
+                     sizeof(QeGlyphSlicesParameters) != sizeof(QeGlyphLinesSlicesParameters) &&
+                     sizeof(QeGlyphLinesSlicesParameters) != sizeof(QeGlyphStoredParameters) &&
+                     sizeof(QeGlyphExtentParameters) != sizeof(QeGlyphLinesParameters) &&
+                     sizeof(QeGlyphExtentParameters) != sizeof(QeGlyphSlicesParameters) &&
+                     sizeof(QeGlyphExtentParameters) != sizeof(QeGlyphLinesSlicesParameters) &&
+                     sizeof(QeGlyphExtentParameters) != sizeof(QeGlyphStoredParameters) &&
+                     sizeof(QeGlyphParameters) != sizeof(QeGlyphSlicesParameters) &&
+                     sizeof(QeGlyphParameters) != sizeof(QeGlyphLinesSlicesParameters) &&
+                     sizeof(QeGlyphParameters) != sizeof(QeGlyphStoredParameters) &&
+                     sizeof(QeGlyphLinesParameters) != sizeof(QeGlyphLinesSlicesParameters) &&
+                     sizeof(QeGlyphLinesParameters) != sizeof(QeGlyphStoredParameters) &&
+                     sizeof(QeGlyphSlicesParameters) != sizeof(QeGlyphStoredParameters),
+                 "glyph blocks are told apart by size");
+
+/* QE_IGlyph (3133): any object that implements it; counts and flags answer -1 on failure. */
+typedef struct QeIGlyphApi {
+  int32_t (*getLabel)(_qeReference* engine, _qeReference* target, _qeReference* charset, _qeString* label);
+  int32_t (*getParallelogram)(_qeReference* engine, _qeReference* target, QeParallelogram* out);
+  int32_t (*hasLines)(_qeReference* engine, _qeReference* target);
+  int32_t (*getLines)(_qeReference* engine, _qeReference* target, QeGlyphLines* out);
+  int32_t (*getAlternateCount)(_qeReference* engine, _qeReference* target);
+  int32_t (*getAlternateAt)(_qeReference* engine, _qeReference* target, int32_t index, float* score,
+                            _qeReference* charset, _qeString* label);
+  int32_t (*hasSlices)(_qeReference* engine, _qeReference* target);
+  int32_t (*getSlices)(_qeReference* engine, _qeReference* target, QeGlyphSlices* out);
+} QeIGlyphApi;
+
+/* QE_IPrimitive (3134): the geometry of arcs, lines and points (and of the views of them). Decorations answer
+ * -1 on failure. */
+typedef struct QeIPrimitiveApi {
+  int32_t (*getData)(_qeReference* engine, _qeReference* target, void* buffer, uint32_t byteSize);
+  int32_t (*getFirstDecoration)(_qeReference* engine, _qeReference* target);
+  int32_t (*getFirstTangentAngle)(_qeReference* engine, _qeReference* target, float* out);
+  int32_t (*getLastDecoration)(_qeReference* engine, _qeReference* target);
+  int32_t (*getLastTangentAngle)(_qeReference* engine, _qeReference* target, float* out);
+} QeIPrimitiveApi;
+
+/* QE_InkTagIterator (3108): the ink, the module's tag query and the ids it found; the iterator copies them. */
+typedef struct QeInkTagIteratorParameters {
+  void* ink;
+  const void* query;
+  const void* result;
+} QeInkTagIteratorParameters;
+
+/* QE_ZOreTagIteratorPriv (3131): the accessors fail with NO_SUCH_ELEMENT without a current tag; isAtEnd and
+ * equals answer -1 on failure. */
+typedef struct QeZOreTagIteratorPrivApi {
+  int32_t (*isAtEnd)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*next)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*equals)(_qeReference* engine, _qeReference* iterator, _qeReference* other);
+  int32_t (*remove)(_qeReference* engine, _qeReference* iterator);
+  int64_t (*getId)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*getName)(_qeReference* engine, _qeReference* iterator, _qeReference* charset, _qeString* name);
+  _qeReference* (*getSegment)(_qeReference* engine, _qeReference* iterator);
+  _qeReference* (*getData)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*setData)(_qeReference* engine, _qeReference* iterator, _qeReference* data);
+  int32_t (*getCategory)(_qeReference* engine, _qeReference* iterator, int32_t* category);
+} QeZOreTagIteratorPrivApi;
+
+/* Shapes a selection is made with. */
+typedef struct QeRectangle {
+  float x, y, width, height;
+} QeRectangle;
+typedef struct QeCircle {
+  float cx, cy, r;
+} QeCircle;
+
+/* QE_InkSelection (3107): a client's form (a reference to the ink) and the module's own form (the ink, 0). */
+typedef struct QeInkSelectionParameters {
+  _qeReference* ink;
+} QeInkSelectionParameters;
+typedef struct QeInkSelectionModuleParameters {
+  void* ink;
+  void* reserved;
+} QeInkSelectionModuleParameters;
+
+/* QE_ISelection (3121): any object that implements it. Counts and tests answer -1 on failure. */
+typedef struct QeISelectionApi {
+  int32_t (*addChangeListener)(_qeReference* engine, _qeReference* selection, _qeReference* listener);
+  int32_t (*removeChangeListener)(_qeReference* engine, _qeReference* selection, _qeReference* listener);
+  int32_t (*selectRectangle)(_qeReference* engine, _qeReference* selection, const QeRectangle* rectangle,
+                             int32_t modifier);
+  int32_t (*selectPolygon)(_qeReference* engine, _qeReference* selection, const QeInkPoint* points, int32_t count,
+                           int32_t modifier);
+  int32_t (*selectCircle)(_qeReference* engine, _qeReference* selection, const QeCircle* circle, int32_t modifier);
+  int32_t (*selectAll)(_qeReference* engine, _qeReference* selection);
+  int32_t (*selectNone)(_qeReference* engine, _qeReference* selection);
+  int32_t (*combine)(_qeReference* engine, _qeReference* selection, _qeReference* other, int32_t modifier);
+  int32_t (*isEmpty)(_qeReference* engine, _qeReference* selection);
+  int32_t (*equals)(_qeReference* engine, _qeReference* selection, _qeReference* other);
+  int32_t (*intersects)(_qeReference* engine, _qeReference* selection, _qeReference* other);
+} QeISelectionApi;
+
+/* QE_ZOreSelection (3129): the ink selection's own entries. */
+typedef struct QeZOreSelectionApi {
+  _qeReference* (*getInk)(_qeReference* engine, _qeReference* selection);
+  int32_t (*parse)(_qeReference* engine, _qeReference* selection, _qeReference* charset, const _qeString* text,
+                   int32_t modifier);
+  int32_t (*selectInterval)(_qeReference* engine, _qeReference* selection, const QeInkInterval* interval,
+                            int32_t modifier);
+  int32_t (*selectTag)(_qeReference* engine, _qeReference* selection, int64_t tagId, int32_t modifier);
+  int32_t (*selectStroke)(_qeReference* engine, _qeReference* selection, _qeReference* stroke, int32_t modifier);
+  int32_t (*selectIntervals)(_qeReference* engine, _qeReference* selection, _qeReference* intervals, int32_t modifier);
+  int32_t (*adjustToStrokeBoundaries)(_qeReference* engine, _qeReference* selection, float threshold);
+  int32_t (*adjustToTagBoundaries)(_qeReference* engine, _qeReference* selection, _qeReference* charset,
+                                   const _qeString* tagName, float threshold);
+  int32_t (*hitStroke)(_qeReference* engine, _qeReference* selection, const QeCircle* circle, int32_t modifier);
+  int32_t (*hitTag)(_qeReference* engine, _qeReference* selection, _qeReference* charset, const _qeString* tagName,
+                    const QeCircle* circle, int64_t* tagId, int32_t modifier);
+} QeZOreSelectionApi;
+
+/* QE_IStrokeFitter (3179): feeding a stroke fitter (QE_StrokeFitter, a stroke builder) with the samples of a
+ * stroke or stroke builder it does not have yet, and fitting a whole stroke at once. */
+typedef struct QeIStrokeFitterApi {
+  int32_t (*sync)(_qeReference* engine, _qeReference* fitter, _qeReference* stroke);
+  _qeReference* (*fit)(_qeReference* engine, _qeReference* stroke);
+} QeIStrokeFitterApi;
 
 /* ---- Client tables: what a client registers on its user object for the module to call ------------ */
 
@@ -450,6 +726,13 @@ typedef struct QeZOreChangeListenerClient {
   QeInkClientNotify onReset;                                                           /* 24 */
   void (*onValue)(void* user, _qeReference* self, _qeReference* ink, int32_t value);   /* 25 */
 } QeZOreChangeListenerClient;
+
+/* QE_ISelectionChangeListener (3120): told of a selection's changes; flags: 1 data changed, 2 transform applied. */
+typedef struct QeISelectionChangeListenerClient {
+  void (*onSelectionListenerAdded)(void* user, _qeReference* self, _qeReference* selection);
+  void (*onSelectionListenerRemoved)(void* user, _qeReference* self, _qeReference* selection);
+  void (*onSelectionChanged)(void* user, _qeReference* self, _qeReference* selection, uint32_t flags);
+} QeISelectionChangeListenerClient;
 
 /* QE_ZOreUpdateListener (3132). */
 typedef struct QeInkUpdateTagInfo QeInkUpdateTagInfo;

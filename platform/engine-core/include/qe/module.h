@@ -91,6 +91,13 @@ typedef int32_t (*QeReportedTypeFn)(QeModuleContext* context, void* object);
 
 #define QE_INTERFACE_API_TABLE ((const void*)(uintptr_t)1)
 
+/* Interface 97: whether an object stands for another (a handle and the object it wraps, two handles on one
+ * object). Types answer it with their own table from getInterface. */
+enum { QE_IEquality = 97 };
+typedef struct QeEqualityImpl {
+  int32_t (*equals)(QeModuleContext* context, const void* self, const void* other);
+} QeEqualityImpl;
+
 typedef int32_t (*QeConstructFn)(QeModuleContext* context, void* object);
 typedef int32_t (*QeCopyConstructFn)(QeModuleContext* context, void* object, const void* source);
 typedef int32_t (*QeConstructWithParamsFn)(QeModuleContext* context, void* object, const void* parameters,

@@ -131,6 +131,7 @@ typedef struct QeIIterator {
 
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeUserObjectParameters) == 8, "user object block is 8 bytes on the device");
+QE_STATIC_ASSERT(sizeof(_qeString) == 8, "a string record is 8 bytes on the device");
 #endif
 
 #ifdef __cplusplus

@@ -79,6 +79,14 @@ TEST_F(MediaTest, AJsonObjectStoredAndLoadedBackIsEqual) {
   qeReleaseObject(engine, value);
 }
 
+TEST_F(MediaTest, AJsonFileWithBytesAfterANulIsRefused) {
+  spit(root / "nul.json", std::string("{\"a\":1}\0{\"b\":2}", 15));
+  const _qeString path = text(at("nul.json"));
+  EXPECT_EQ(qeLoadObjectFromFile(engine, nullptr, &path, nullptr), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_NE(message().find("at byte 7"), std::string::npos) << message();
+}
+
 TEST_F(MediaTest, AStoreThatFailsKeepsTheOldFile) {
   spit(root / "keep.json", "{\"old\":1}");
   const _qeString path = text(at("keep.json"));

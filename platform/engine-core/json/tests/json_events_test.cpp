@@ -105,6 +105,10 @@ TEST_F(ModuleServices, BadTextAndDeepNestingFailTheParse) {
   EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
   EXPECT_EQ(parse(std::string(100000, '[')), 0);
   EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  // The text counts by its length: a NUL byte after the value is a fault, not the end.
+  EXPECT_EQ(parse(std::string("123\0abc", 7)), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(parse("[1] \n"), 1);
 }
 
 TEST_F(ModuleServices, HasherMatchesPublishedXxh32Vectors) {

@@ -76,6 +76,84 @@ TEST_F(JsonTest, InvalidTextIsAnInvalidArgument) {
   }
 }
 
+// Only white space may follow the value; the whole text counts by its length, a NUL byte included.
+TEST_F(JsonTest, NothingButWhiteSpaceFollowsTheValue) {
+  const struct {
+    std::string text;
+    const char* offset;  // where the message says the fault is
+  } refused[] = {
+      {std::string("123\0", 4), "at byte 3"},
+      {std::string("123\0abc", 7), "at byte 3"},
+      {std::string("[1] \0 ", 6), "at byte 4"},
+      {std::string("\"a\"\0\"b\"", 7), "at byte 3"},
+      {"123x", "at byte 3"},
+      {"[1] [2]", "at byte 4"},
+      {"{} {}", "at byte 3"},
+      {"[1]]", "at byte 3"},
+      {"1 2", "at byte 2"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(parse(c.text), nullptr) << c.text.size();
+    EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+    const std::string message = qeGetErrorMessage(engine);
+    EXPECT_NE(message.find(c.offset), std::string::npos) << message;
+  }
+  for (const char* text : {"123 ", "[1]\n", " {}\t\r\n ", "\"x\"  "}) EXPECT_NE(parse(text), nullptr) << text;
+}
+
+// What the reader accepts and refuses beyond the grammar's plain cases (the event parser agrees; a fuzz
+// target compares the two).
+TEST_F(JsonTest, ReaderEdgesOfTheGrammar) {
+  const struct {
+    std::string text;
+    const char* printed;  // null: refused
+  } cases[] = {
+      {"\"\\ud83d\\ude00\"", "\"\xF0\x9F\x98\x80\""},
+      {"\"\\ud83d\"", nullptr},
+      {"\"\\ude00\"", nullptr},
+      {"\"\xC3\xA9\"", "\"\xC3\xA9\""},
+      {"\"\xC3\"", nullptr},
+      {"\"\xED\xA0\x80\"", nullptr},
+      {"\"\xC0\xAF\"", nullptr},
+      {"\"a\tb\"", nullptr},
+      {"-0", "0"},
+      {"18446744073709551615", "18446744073709551616.0"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"1e-400", "0.0"},
+      {"5e901", nullptr},
+      {"01", nullptr},
+      {"1.", nullptr},
+      {"-", nullptr},
+      {"[1,]", nullptr},
+      {"{\"a\":1,}", nullptr},
+      {"[tru]", nullptr},
+      {" [ { } , [ ] ] ", "[{},[]]"},
+  };
+  for (const auto& c : cases) {
+    _qeReference* value = parse(c.text);
+    if (!c.printed) {
+      EXPECT_EQ(value, nullptr) << c.text;
+      EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT) << c.text;
+    } else {
+      ASSERT_NE(value, nullptr) << c.text << ": " << qeGetErrorMessage(engine);
+      EXPECT_EQ(print(value), c.printed) << c.text;
+    }
+  }
+}
+
+// A name given twice keeps its first place and its last value, in small objects and in large ones.
+TEST_F(JsonTest, RepeatedNamesKeepTheFirstPlaceAndTheLastValue) {
+  EXPECT_EQ(print(parse(R"({"a":1,"b":2,"a":{"c":3},"b":[4]})")), R"({"a":{"c":3},"b":[4]})");
+  std::string many = "{", expected = "{";
+  for (int i = 0; i < 1000; ++i) {
+    many += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    expected += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i == 7 ? -1 : i);
+  }
+  many += ",\"k7\":-1}";
+  expected += "}";
+  EXPECT_EQ(print(parse(many)), expected);
+}
+
 TEST_F(JsonTest, DeepNestingIsRefusedNotACrash) {
   EXPECT_EQ(parse(std::string(100000, '[')), nullptr);
   EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);

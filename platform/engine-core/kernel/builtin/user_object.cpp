@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "kernel/alloc_seam.h"
 #include "../entry.h"
 #include "builtin.h"
 
@@ -35,7 +36,7 @@ int32_t constructWithParams(QeModuleContext* context, void* object, const void* 
   const auto* block = static_cast<const QeUserObjectParameters*>(parameters);
   self->userParam = block->userParam;
   self->destroy = block->destroy;
-  self->registrations = new (std::nothrow) std::vector<Registration>;
+  self->registrations = new (qecore::seamed) std::vector<Registration>;
   if (!self->registrations) {
     setError(Engine::fromContext(context), QE_OUT_OF_MEMORY, "cannot allocate a user object");
     return 0;

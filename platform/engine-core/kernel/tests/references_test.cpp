@@ -26,7 +26,8 @@ TEST_F(EngineTest, EachAcquisitionIsAReferenceOfItsOwn) {
 TEST_F(EngineTest, ForgedAndForeignReferencesAreRefused) {
   _qeReference* thing = qeCreateObject(engine, kThing);
   const auto value = reinterpret_cast<uintptr_t>(thing);
-  for (uintptr_t forged : {uintptr_t{0}, uintptr_t{1}, value + 1, value ^ (uintptr_t{1} << 32),
+  const uintptr_t generationBit = uintptr_t{1} << (sizeof(uintptr_t) == 8 ? 32 : 20);
+  for (uintptr_t forged : {uintptr_t{0}, uintptr_t{1}, value + 1, value ^ generationBit,
                            reinterpret_cast<uintptr_t>(&value)}) {
     EXPECT_EQ(qeGetType(engine, reinterpret_cast<_qeReference*>(forged)), -1);
     EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_REFERENCE);

@@ -1,0 +1,855 @@
+// The ink selection: intervals of one ink, changed by interval, tag, stroke, text form or another selection and
+// combined with what it holds by a modifier; it stays inside what its ink lets be selected and follows the ink.
+#include <initializer_list>
+
+#include "api.h"
+#include "intervals.h"
+#include "ink_store.h"
+
+namespace ink {
+namespace {
+
+// How a part given to a selection combines with what it holds.
+enum Modifier : uint32_t { kSelectSet = 0, kSelectUnion = 1, kSelectIntersection = 2, kSelectDifference = 3 };
+
+struct ListenerRecord {
+  void* listener;  // held when retained
+  uint8_t retained;
+  const SelectionListenerTable* table;
+};
+
+struct Selection {
+  QeObjectHeader header;
+  Ink* ink;  // held
+  IntervalList intervals;
+  ListenerRecord* listeners;
+  uint32_t listenerCount;
+  uint32_t listenerCapacity;
+  uint32_t changeDepth;
+  uint32_t changeFlags;
+  uint32_t geometricMode;
+  IntervalList previous;
+};
+
+Selection* sel(void* o) { return static_cast<Selection*>(o); }
+const Selection* sel(const void* o) { return static_cast<const Selection*>(o); }
+
+// What of the ink can be selected: its shown ink, within its selection filter.
+bool extentOf(Context* context, const Ink* ink, IntervalList* out) {
+  out->count = 0;
+  if (!appendIntervals(context, out, ink->activeIntervals.segments, ink->activeIntervals.count)) return false;
+  if (ink->selectionFilter && ink->selectionFilter != &ink->activeIntervals)
+    return intersectIntervals(context, out, ink->selectionFilter->segments, ink->selectionFilter->count) != 0;
+  return true;
+}
+
+constexpr uint32_t kDataChanged = 1, kTransformApplied = 2;
+
+// The listener's table of QE_ISelectionChangeListener: its own, or the invokers of a client's.
+const SelectionListenerTable* listenerTable(Context* context, void* object) {
+  const void* own = implementation(context, object, QE_ISelectionChangeListener);
+  if (own && own != QE_INTERFACE_API_TABLE) return static_cast<const SelectionListenerTable*>(own);
+  if (!isA(context, object, QE_UserObject)) return nullptr;
+  const int32_t saved = services(context)->memory->exchangeError(context, 0);
+  const void* client = qeClientServices(context)->getClientInterface(context, object, QE_ISelectionChangeListener);
+  services(context)->memory->exchangeError(context, saved);
+  return client ? &kSelectionListenerInvokers : nullptr;
+}
+
+// Tells every listener of the changes gathered, unless an ink change is still open. Listeners that the calls
+// add or remove do not change who is told this time.
+void notify(Context* context, Selection* s) {
+  if (s->changeDepth > 0 || !s->changeFlags) return;
+  const uint32_t flags = s->changeFlags;
+  s->changeFlags = 0;
+  const uint32_t n = s->listenerCount;
+  if (!n) return;
+  auto* snapshot = static_cast<ListenerRecord*>(services(context)->memory->allocateArray(context, sizeof(ListenerRecord), n));
+  if (!snapshot) return;
+  for (uint32_t k = 0; k < n; ++k) {
+    snapshot[k] = s->listeners[k];
+    hold(context, snapshot[k].listener);
+  }
+  for (uint32_t k = 0; k < n; ++k) {
+    const ListenerRecord& e = snapshot[k];
+    if (e.table->changedWithIntervals)
+      e.table->changedWithIntervals(context, e.listener, s, flags, &s->intervals);
+    else if (e.table->changed)
+      e.table->changed(context, e.listener, s, flags);
+    drop(context, e.listener);
+  }
+  release(context, snapshot);
+}
+
+// The content changed when it differs from what it was before: then the listeners are told.
+bool changed(Context* context, Selection* s, const IntervalList& before) {
+  if (intervalsEqual(before.segments, before.count, s->intervals.segments, s->intervals.count)) return false;
+  s->changeFlags |= kDataChanged;
+  notify(context, s);
+  return true;
+}
+
+bool isGlyphAt(Context* context, const Ink* ink, uint32_t raw) {
+  return raw < ink->rawStrokeCount && ink->rawStrokes[raw].stroke &&
+         items(context)->getItemType(context, ink->rawStrokes[raw].stroke) == QE_Glyph;
+}
+
+// A glyph is selected whole or not at all.
+bool glyphRule(Context* context, Selection* s) {
+  IntervalList& list = s->intervals;
+  for (uint32_t i = 0; i < list.count;) {
+    const Bound f = fromOf(list.segments[i]), t = toOf(list.segments[i]);
+    bool added = false;
+    for (const Bound b : {f, t}) {
+      const bool inner = b == f ? (pointOf(b) != 0 || fractionOf(b) != 0 || kindOf(b) == QE_INK_START_EXCLUSIVE)
+                                : (kindOf(b) == QE_INK_END_EXCLUSIVE || fractionOf(b) != 255);
+      if (!inner || !isGlyphAt(context, s->ink, strokeOf(b))) continue;
+      const uint32_t n = s->ink->rawStrokes[strokeOf(b)].sampleCount;
+      const Bound from = makeBound(strokeOf(b), 0, n == 1 ? 255 : 0, QE_INK_START_INCLUSIVE);
+      const Bound to = makeBound(strokeOf(b), n >= 32768 ? 32767 : n - 1, 255, QE_INK_END_INCLUSIVE);
+      if (containsInterval(list.segments, list.count, from, to)) continue;
+      if (!addInterval(context, &list, from, to)) return false;
+      added = true;
+      break;
+    }
+    if (!added) ++i;
+    else if (i > 0) --i;
+  }
+  return true;
+}
+
+int32_t applyIntervals(Context* context, void* object, const InkSegment* a, uint32_t n, uint32_t m) {
+  Selection* s = sel(object);
+  if ((m == kSelectUnion || m == kSelectDifference) && n == 0) return 1;
+  if (m > kSelectDifference) return 0;
+  IntervalList extent, copy;
+  initIntervals(&extent);
+  initIntervals(&copy);
+  // The selection's own array is read from a copy: DIFFERENCE would change what it reads.
+  bool ok = appendIntervals(context, &copy, a, n) && extentOf(context, s->ink, &extent);
+  s->previous.count = 0;
+  ok = ok && (!s->listenerCount || appendIntervals(context, &s->previous, s->intervals.segments, s->intervals.count));
+  if (ok && m != kSelectDifference && a == s->intervals.segments && n == s->intervals.count) {
+    freeIntervals(context, &copy);
+    freeIntervals(context, &extent);
+    return 1;
+  }
+  if (ok) {
+    switch (m) {
+      case kSelectSet:
+        s->intervals.count = 0;
+        ok = appendIntervals(context, &s->intervals, extent.segments, extent.count) &&
+             intersectIntervals(context, &s->intervals, copy.segments, copy.count);
+        break;
+      case kSelectUnion:
+        ok = addIntervals(context, &s->intervals, copy.segments, copy.count) &&
+             intersectIntervals(context, &s->intervals, extent.segments, extent.count);
+        break;
+      case kSelectIntersection: ok = intersectIntervals(context, &s->intervals, copy.segments, copy.count) != 0; break;
+      default: ok = removeIntervals(context, &s->intervals, s->ink, copy.segments, copy.count) != 0; break;
+    }
+  }
+  freeIntervals(context, &copy);
+  freeIntervals(context, &extent);
+  if (!ok || !glyphRule(context, s)) return 0;
+  if (s->listenerCount) changed(context, s, s->previous);
+  return 1;
+}
+
+// ---- the intervals operations every intervals object answers
+
+void* getInk(Context*, const void* o) { return sel(o)->ink; }
+const InkSegment* getSegments(Context*, const void* o, const InkSegment** out, uint32_t* count) {
+  if (out) *out = sel(o)->intervals.segments;
+  if (count) *count = sel(o)->intervals.count;
+  return sel(o)->intervals.segments;
+}
+void* toSegment(Context* context, void* o, uint8_t* isNew) {
+  const QeInkSegmentParameters block = {sel(o)->ink, sel(o)->intervals.segments, sel(o)->intervals.count, 0};
+  void* segment = services(context)->types->createObjectWithParams(context, QE_InkSegment, &block, sizeof block);
+  if (isNew) *isNew = segment ? 1 : 0;
+  return segment;
+}
+void noInkReference(Context*, void*) {}
+int32_t keepsInk(Context*, void*) { return 1; }
+int32_t inkIsSet(Context*, void*, void*) { return 1; }
+
+// ---- selecting
+
+int32_t selectIntervals(Context* context, void* o, void* other, uint32_t m) {
+  if (!other) return applyIntervals(context, o, nullptr, 0, m);
+  if (methodsOf<IntervalsMethods>(other)->getInk(context, other) != sel(o)->ink) {
+    report(context, QE_INVALID_OBJECT);
+    return 0;
+  }
+  const InkSegment* segments = nullptr;
+  uint32_t count = 0;
+  methodsOf<IntervalsMethods>(other)->getSegments(context, other, &segments, &count);
+  return applyIntervals(context, o, segments, count, m);
+}
+int32_t selectTag(Context* context, void* o, int64_t id, uint32_t m) {
+  const TagRecord* record = kRangeIndexOps.findTag(context, sel(o)->ink->rangeIndex, id);
+  if (!record || !record->name) {
+    report(context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  return selectIntervals(context, o, record->segment, m);
+}
+int32_t selectStroke(Context* context, void* o, void* item, uint32_t m) {
+  InkSegment interval;
+  if (!Ink_getStrokeIntervalImpl(context, sel(o)->ink, item, &interval)) return 0;
+  return applyIntervals(context, o, &interval, 1, m);
+}
+int32_t selectInterval(Context* context, void* o, const InkSegment* interval, uint32_t m) {
+  return applyIntervals(context, o, interval, 1, m);
+}
+int32_t parse(Context* context, void* o, const char* text, uint32_t m) {
+  IntervalList list;
+  initIntervals(&list);
+  int32_t ok = parseIntervals(context, &list, text, sel(o)->ink) && normalizeIntervals(context, &list) &&
+               applyIntervals(context, o, list.segments, list.count, m);
+  freeIntervals(context, &list);
+  return ok && glyphRule(context, sel(o)) ? 1 : 0;
+}
+int32_t selectAll(Context* context, void* o) {
+  Selection* s = sel(o);
+  IntervalList extent;
+  initIntervals(&extent);
+  bool ok = extentOf(context, s->ink, &extent);
+  if (ok && !intervalsEqual(extent.segments, extent.count, s->intervals.segments, s->intervals.count)) {
+    s->intervals.count = 0;
+    ok = appendIntervals(context, &s->intervals, extent.segments, extent.count) != 0;
+    if (ok) {
+      s->changeFlags = kDataChanged;
+      notify(context, s);
+    }
+  }
+  freeIntervals(context, &extent);
+  return ok ? 1 : 0;
+}
+int32_t selectNone(Context* context, void* o) {
+  Selection* s = sel(o);
+  if (!s->intervals.count) return 1;
+  s->intervals.count = 0;
+  s->changeFlags = kDataChanged;
+  notify(context, s);
+  return 1;
+}
+
+int32_t addChangeListener(Context* context, void* o, void* listener, int32_t retain) {
+  Selection* s = sel(o);
+  for (uint32_t k = 0; k < s->listenerCount; ++k)
+    if (s->listeners[k].listener == listener) {
+      report(context, QE_INVALID_STATE);
+      return 0;
+    }
+  const SelectionListenerTable* table = listenerTable(context, listener);
+  if (!table) {
+    report(context, QE_INVALID_OBJECT);
+    return 0;
+  }
+  if (!growArray(context, s->listeners, s->listenerCapacity, s->listenerCount + 1)) return 0;
+  void* object = retain ? hold(context, listener) : listener;
+  if (!object) return 0;
+  s->listeners[s->listenerCount++] = {object, static_cast<uint8_t>(retain ? 1 : 0), table};
+  if (table->added) table->added(context, object, s);
+  return 1;
+}
+int32_t removeChangeListener(Context* context, void* o, void* listener) {
+  Selection* s = sel(o);
+  for (uint32_t k = 0; k < s->listenerCount; ++k) {
+    if (s->listeners[k].listener != listener) continue;
+    const ListenerRecord e = s->listeners[k];
+    std::memmove(s->listeners + k, s->listeners + k + 1, sizeof(ListenerRecord) * (s->listenerCount - k - 1));
+    --s->listenerCount;
+    if (e.table->removed) e.table->removed(context, e.listener, s);
+    if (e.retained) drop(context, e.listener);
+    return 1;
+  }
+  report(context, QE_INVALID_STATE);
+  return 0;
+}
+int32_t combine(Context* context, void* o, void* other, uint32_t m) {
+  if (sel(other)->ink != sel(o)->ink) {
+    report(context, QE_INVALID_OBJECT);
+    return 0;
+  }
+  return applyIntervals(context, o, sel(other)->intervals.segments, sel(other)->intervals.count, m);
+}
+int32_t isEmpty(Context*, void* o) { return sel(o)->intervals.count == 0; }
+int32_t equals(Context*, void* o, void* other) {
+  return sel(o)->ink == sel(other)->ink && intervalsEqual(sel(o)->intervals.segments, sel(o)->intervals.count,
+                                                          sel(other)->intervals.segments, sel(other)->intervals.count);
+}
+int32_t intersects(Context*, void* o, void* other) {
+  return sel(o)->ink == sel(other)->ink &&
+         intersectsIntervals(sel(o)->intervals.segments, sel(o)->intervals.count, sel(other)->intervals.segments,
+                             sel(other)->intervals.count);
+}
+
+// ---- shapes
+
+// The points of an item: its own array, or a copy in the buffer.
+const QeInkPoint* pointsOf(Context* context, const void* item, uint32_t n, QeInkPoint** buffer, uint32_t* capacity) {
+  const StrokeImpl& st = itemMethods(item)->stroke;
+  if (st.isPointArrayCompatible(context, item)) return st.getPointArray(context, item);
+  if (!growArray(context, *buffer, *capacity, n ? n : 1)) return nullptr;
+  if (n && !st.getPoints(context, item, 0, n, *buffer)) return nullptr;
+  return *buffer;
+}
+
+// A part of item k, from (k0, t0) to (k1, t1) in its samples, added as an interval of its raw stroke.
+bool addPart(Context* context, Ink* ink, uint32_t itemIndex, uint32_t k0, float t0, uint32_t k1, float t1,
+             IntervalList* out) {
+  QeInkItemRange range = {k0, k1, t0, t1, 1, 1};
+  InkSegment interval;
+  if (!Ink_getItemInterval(context, ink, itemIndex, &range, &interval)) return true;  // a range the ink refuses
+  return addInterval(context, out, fromOf(interval), toOf(interval)) != 0;
+}
+bool addWhole(Context* context, Ink* ink, uint32_t itemIndex, IntervalList* out) {
+  return addPart(context, ink, itemIndex, 0, 0, 0xFFFFFFFFu, 0, out);
+}
+
+uint32_t outcode(float x, float y, float x0, float y0, float x1, float y1) {
+  return (x < x0 ? 1u : 0u) | (y < y0 ? 2u : 0u) | (x > x1 ? 4u : 0u) | (y > y1 ? 8u : 0u);
+}
+
+int32_t selectRectangle(Context* context, void* o, const QeRectangle* rect, uint32_t m) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  IntervalList found;
+  initIntervals(&found);
+  QeInkPoint* buffer = nullptr;
+  uint32_t capacity = 0;
+  const float x0 = rect->x, y0 = rect->y, x1 = rect->x + rect->width, y1 = rect->y + rect->height;
+  const bool degenerate = !(rect->width > 0) || !(rect->height > 0) ||
+                          (!s->intervals.count && (m == kSelectIntersection || m == kSelectDifference));
+  const bool wholeItems = m == kSelectSet && s->geometricMode == 1;
+  bool ok = true;
+  for (uint32_t i = 0; ok && !degenerate && i < ink->itemCount; ++i) {
+    void* item = ink->items[i].item;
+    const uint32_t n = itemMethods(item)->stroke.getSampleCount(context, item);
+    if (!n) continue;
+    const QeInkPoint* p = pointsOf(context, item, n, &buffer, &capacity);
+    if (!p) {
+      ok = false;
+      break;
+    }
+    float bx0 = p[0].x, by0 = p[0].y, bx1 = p[0].x, by1 = p[0].y;
+    for (uint32_t k = 1; k < n; ++k) {
+      bx0 = std::fmin(bx0, p[k].x);
+      by0 = std::fmin(by0, p[k].y);
+      bx1 = std::fmax(bx1, p[k].x);
+      by1 = std::fmax(by1, p[k].y);
+    }
+    if (bx0 > x1 || by0 > y1 || x0 > bx1 || by1 < y0) continue;
+    if ((x0 <= bx0 && y0 <= by0 && bx1 <= x1 && by1 <= y1) ||
+        (n == 4 && items(context)->getItemType(context, item) == QE_Glyph)) {
+      ok = addWhole(context, ink, i, &found);
+      continue;
+    }
+    // Clipping, segment by segment; a point on an edge is inside.
+    uint32_t startK = 0;
+    float startT = 0;
+    bool taken = false;
+    for (uint32_t k = 0; ok && !taken && k + 1 < n; ++k) {
+      const float xk = p[k].x, yk = p[k].y, dx = p[k + 1].x - xk, dy = p[k + 1].y - yk;
+      const uint32_t c0 = outcode(xk, yk, x0, y0, x1, y1), c1 = outcode(p[k + 1].x, p[k + 1].y, x0, y0, x1, y1);
+      if (c0 == c1) continue;
+      if (c0 == 0) {
+        if (wholeItems) {
+          ok = addWhole(context, ink, i, &found);
+          taken = true;
+          break;
+        }
+        float t = 2.0f;
+        if (c1 & 1) t = (x0 - xk) / dx;
+        if (c1 & 4) t = (x1 - xk) / dx;
+        if (c1 & 2) t = std::fmin(t, (y0 - yk) / dy);
+        if (c1 & 8) t = std::fmin(t, (y1 - yk) / dy);
+        ok = t < 1 ? addPart(context, ink, i, startK, startT, k, t, &found)
+                   : addPart(context, ink, i, startK, startT, k + 1, 0, &found);
+      } else if (c1 == 0) {
+        if (wholeItems) {
+          ok = addWhole(context, ink, i, &found);
+          taken = true;
+          break;
+        }
+        float t = -1.0f;
+        if (c0 & 1) t = (x0 - xk) / dx;
+        if (c0 & 4) t = (x1 - xk) / dx;
+        if (c0 & 2) t = std::fmax(t, (y0 - yk) / dy);
+        if (c0 & 8) t = std::fmax(t, (y1 - yk) / dy);
+        if (t < 1) {
+          startK = k;
+          startT = t < 0 ? 0 : t;
+        } else {
+          startK = k + 1;
+          startT = 0;
+        }
+      } else {
+        float entry = 2.0f, exit = -1.0f;
+        const uint32_t differ = c0 ^ c1;
+        auto crossing = [&](uint32_t bit, float t) {
+          if (!(differ & bit)) return;
+          const float cx = xk + t * dx, cy = yk + t * dy;
+          const bool inRange = (bit & 5) ? (cy >= y0 && cy <= y1) : (cx >= x0 && cx <= x1);
+          if (!inRange) return;
+          entry = std::fmin(entry, t);
+          exit = std::fmax(exit, t);
+        };
+        crossing(1, (x0 - xk) / dx);
+        crossing(4, (x1 - xk) / dx);
+        crossing(2, (y0 - yk) / dy);
+        crossing(8, (y1 - yk) / dy);
+        if (exit > 0 && exit < 1) {
+          if (wholeItems) {
+            ok = addWhole(context, ink, i, &found);
+            taken = true;
+            break;
+          }
+          ok = entry >= 1 ? addPart(context, ink, i, k + 1, 0, k, exit, &found)
+                          : addPart(context, ink, i, k, entry, k, exit, &found);
+        }
+      }
+    }
+    if (ok && !taken && outcode(p[n - 1].x, p[n - 1].y, x0, y0, x1, y1) == 0)
+      ok = wholeItems ? addWhole(context, ink, i, &found)
+                      : addPart(context, ink, i, startK, startT, 0xFFFFFFFFu, 0, &found);
+  }
+  release(context, buffer);
+  const int32_t result = ok ? applyIntervals(context, o, found.segments, found.count, m) : 0;
+  freeIntervals(context, &found);
+  return result;
+}
+
+// The item nearest to the circle's centre, within its radius; of equally near ones the later.
+int32_t hitStroke(Context* context, void* o, const QeCircle* circle, uint32_t m) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  QeInkPoint* buffer = nullptr;
+  uint32_t capacity = 0;
+  const QeInkPoint centre = {circle->cx, circle->cy};
+  float best = circle->r * circle->r;
+  int64_t bestItem = -1;
+  for (uint32_t i = 0; i < ink->itemCount; ++i) {
+    void* item = ink->items[i].item;
+    const uint32_t n = itemMethods(item)->stroke.getSampleCount(context, item);
+    if (!n) continue;
+    const QeInkPoint* p = pointsOf(context, item, n, &buffer, &capacity);
+    if (!p) {
+      release(context, buffer);
+      return 0;
+    }
+    const float d = n <= 1 ? curves(context)->squaredDistance(context, &centre, &p[0])
+                           : curves(context)->squaredDistanceToPolyline(context, &centre, p, n);
+    if (d <= best) {
+      best = d;
+      bestItem = i;
+    }
+  }
+  release(context, buffer);
+  IntervalList found;
+  initIntervals(&found);
+  bool ok = bestItem < 0 || addWhole(context, ink, static_cast<uint32_t>(bestItem), &found);
+  const int32_t result = ok ? applyIntervals(context, o, found.segments, found.count, m) : 0;
+  freeIntervals(context, &found);
+  return result;
+}
+
+// ---- following the ink: after a change, the selection keeps only what can still be selected
+
+void open(Context*, void* o) { ++sel(o)->changeDepth; }
+// The selection keeps only what can still be selected; the outermost change tells the listeners.
+void close(Context* context, void* o, int32_t success) {
+  Selection* s = sel(o);
+  if (s->changeDepth > 0) --s->changeDepth;  // a post without its pre does not wrap around
+  if (success) {
+    IntervalList extent, before;
+    initIntervals(&extent);
+    initIntervals(&before);
+    if (appendIntervals(context, &before, s->intervals.segments, s->intervals.count) &&
+        extentOf(context, s->ink, &extent) &&
+        intersectIntervals(context, &s->intervals, extent.segments, extent.count) &&
+        !intervalsEqual(before.segments, before.count, s->intervals.segments, s->intervals.count))
+      s->changeFlags |= kDataChanged;
+    freeIntervals(context, &extent);
+    freeIntervals(context, &before);
+  }
+  notify(context, s);
+}
+ChangeListenerTable makeFollower() {
+  ChangeListenerTable t{};
+  t.preErase = [](Context* c, void* o, void*, void*) { open(c, o); };
+  t.postErase = [](Context* c, void* o, void*, int32_t ok, void*) { close(c, o, ok); };
+  t.preChop = [](Context* c, void* o, void*, void*) { open(c, o); };
+  t.postChop = [](Context* c, void* o, void*, int32_t ok, const void*, void*) { close(c, o, ok); };
+  t.preTransform = [](Context* c, void* o, void*, void*, const double*) { open(c, o); };
+  t.postTransform = [](Context* c, void* o, void*, int32_t ok, void* moved, const double*) {
+    Selection* s = sel(o);
+    if (ok && moved) {
+      const InkSegment* segments = nullptr;
+      uint32_t count = 0;
+      methodsOf<IntervalsMethods>(moved)->getSegments(c, moved, &segments, &count);
+      if (intersectsIntervals(segments, count, s->intervals.segments, s->intervals.count))
+        s->changeFlags |= kTransformApplied;
+    }
+    close(c, o, ok);
+  };
+  t.preRemoveStroke = [](Context* c, void* o, void*, uint32_t, uint32_t) { open(c, o); };
+  t.postRemoveStroke = [](Context* c, void* o, void*, uint32_t, void*) { close(c, o, 1); };
+  return t;
+}
+const ChangeListenerTable kFollower = makeFollower();
+
+// ---- record
+
+void destroy(Context* context, void* o) {
+  Selection* s = sel(o);
+  if (s->ink) {
+    inkMethods(s->ink)->removeListener(context, s->ink, o);
+    drop(context, s->ink);
+    s->ink = nullptr;
+  }
+  for (uint32_t k = 0; k < s->listenerCount; ++k) {
+    const ListenerRecord& e = s->listeners[k];
+    if (e.table->removed) e.table->removed(context, e.listener, s);
+    if (e.retained) drop(context, e.listener);
+  }
+  release(context, s->listeners);
+  s->listeners = nullptr;
+  s->listenerCount = 0;
+  freeIntervals(context, &s->intervals);
+  freeIntervals(context, &s->previous);
+  destroyBase(context, o, QE_InkIntervals);
+}
+
+int32_t construct(Context* context, void* o, const void* parameters, int32_t size) {
+  Ink* ink = nullptr;
+  if (parameters && size == static_cast<int32_t>(sizeof(QeInkSelectionParameters))) {
+    void* object = services(context)->references->resolveReference(
+        context, static_cast<const QeInkSelectionParameters*>(parameters)->ink);
+    if (!object) return 0;
+    if (!isA(context, object, QE_Ink)) {
+      report(context, QE_INVALID_OBJECT);
+      return 0;
+    }
+    ink = static_cast<Ink*>(object);
+  } else if (parameters && size == static_cast<int32_t>(sizeof(QeInkSelectionModuleParameters))) {
+    ink = static_cast<Ink*>(static_cast<const QeInkSelectionModuleParameters*>(parameters)->ink);
+    if (!isA(context, ink, QE_Ink)) {
+      report(context, QE_INVALID_OBJECT);
+      return 0;
+    }
+  } else {
+    report(context, QE_NO_SUCH_CONSTRUCTOR);
+    return 0;
+  }
+  if (!constructBase(context, o, QE_InkIntervals)) return 0;
+  Selection* s = sel(o);
+  s->ink = nullptr;
+  s->listeners = nullptr;
+  s->listenerCount = s->listenerCapacity = 0;
+  initIntervals(&s->intervals);
+  initIntervals(&s->previous);
+  s->changeDepth = s->changeFlags = s->geometricMode = 0;
+  s->ink = static_cast<Ink*>(hold(context, ink));
+  if (!s->ink || !inkMethods(ink)->addListener(context, ink, o, 0, 0)) {
+    destroy(context, o);
+    return 0;
+  }
+  return 1;
+}
+
+struct SelectionMethods {
+  IntervalsMethods base;
+  int32_t (*parse)(Context*, void*, const char*, uint32_t);
+  int32_t (*selectInterval)(Context*, void*, const InkSegment*, uint32_t);
+  int32_t (*selectTag)(Context*, void*, int64_t, uint32_t);
+  int32_t (*selectStroke)(Context*, void*, void*, uint32_t);
+  int32_t (*selectIntervals)(Context*, void*, void*, uint32_t);
+  int32_t (*applyIntervals)(Context*, void*, const InkSegment*, uint32_t, uint32_t);
+};
+const SelectionMethods kMethods = {
+    {destroy, descriptorAt(kSelectionIndex), getInk, getSegments, toSegment, noInkReference, keepsInk, inkIsSet},
+    parse,
+    selectInterval,
+    selectTag,
+    selectStroke,
+    selectIntervals,
+    applyIntervals,
+};
+
+// QE_ISelection as the selection implements it; listeners and shapes are not built and answer none.
+struct SelectionImpl {
+  int32_t (*addChangeListener)(Context*, void*, void*, int32_t);
+  int32_t (*removeChangeListener)(Context*, void*, void*);
+  int32_t (*combine)(Context*, void*, void*, uint32_t);
+  int32_t (*selectAll)(Context*, void*);
+  int32_t (*selectNone)(Context*, void*);
+  int32_t (*selectRectangle)(Context*, void*, const QeRectangle*, uint32_t);
+  void* selectPolygon;
+  void* selectCircle;
+  int32_t (*isEmpty)(Context*, void*);
+  int32_t (*equals)(Context*, void*, void*);
+  int32_t (*intersects)(Context*, void*, void*);
+};
+const SelectionImpl kSelection = {addChangeListener, removeChangeListener, combine, selectAll, selectNone, selectRectangle,
+                                  nullptr, nullptr, isEmpty, equals,    intersects};
+
+const void* getInterface(Context*, int32_t id) {
+  if (id == QE_ISelection) return &kSelection;
+  if (id == QE_ZOreChangeListener) return &kFollower;
+  return nullptr;
+}
+uint32_t instanceSize() { return sizeof(Selection); }
+const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
+
+// ---- C API of QE_ISelection: entries of what is not built answer INVALID_OPERATION
+
+const SelectionImpl* enterSelection(_qeReference* engine, _qeReference* reference, Target& t) {
+  if (!enterInterface(engine, reference, QE_ISelection, t)) return nullptr;
+  return static_cast<const SelectionImpl*>(t.impl);
+}
+int32_t notBuilt(_qeReference* engine) {
+  if (Context* c = entryContext(engine)) report(c, QE_INVALID_OPERATION);
+  return 0;
+}
+void* otherSelection(Context* c, _qeReference* reference, const void* self) {
+  void* other = services(c)->references->resolveReference(c, reference);
+  if (other && typeOf(c, other) != typeOf(c, self)) {
+    report(c, QE_INVALID_OBJECT);
+    return nullptr;
+  }
+  return other;
+}
+
+template <bool Add>
+int32_t apiListener(_qeReference* engine, _qeReference* target, _qeReference* listener) {
+  Target t;
+  const SelectionImpl* s = enterSelection(engine, target, t);
+  if (!s) return 0;
+  void* object = services(t.context)->references->resolveReference(t.context, listener);
+  if (!object) return 0;
+  if (!listenerTable(t.context, object)) {
+    report(t.context, QE_INVALID_OBJECT);
+    return 0;
+  }
+  return Add ? s->addChangeListener(t.context, t.object, object, 1) : s->removeChangeListener(t.context, t.object, object);
+}
+int32_t apiSelectRectangle(_qeReference* engine, _qeReference* target, const QeRectangle* rectangle, int32_t modifier) {
+  Target t;
+  const SelectionImpl* s = enterSelection(engine, target, t);
+  if (!s) return 0;
+  if (!rectangle) {
+    report(t.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  return s->selectRectangle(t.context, t.object, rectangle, static_cast<uint32_t>(modifier));
+}
+int32_t apiSelectPolygon(_qeReference* engine, _qeReference*, const QeInkPoint*, int32_t, int32_t) {
+  return notBuilt(engine);
+}
+int32_t apiSelectCircle(_qeReference* engine, _qeReference*, const QeCircle*, int32_t) { return notBuilt(engine); }
+int32_t apiSelectAll(_qeReference* engine, _qeReference* target) {
+  Target t;
+  const SelectionImpl* s = enterSelection(engine, target, t);
+  return s ? s->selectAll(t.context, t.object) : 0;
+}
+int32_t apiSelectNone(_qeReference* engine, _qeReference* target) {
+  Target t;
+  const SelectionImpl* s = enterSelection(engine, target, t);
+  if (!s) return 0;
+  s->selectNone(t.context, t.object);
+  return 1;
+}
+int32_t apiCombine(_qeReference* engine, _qeReference* target, _qeReference* other, int32_t modifier) {
+  Target t;
+  const SelectionImpl* s = enterSelection(engine, target, t);
+  if (!s) return 0;
+  void* o = otherSelection(t.context, other, t.object);
+  return o ? s->combine(t.context, t.object, o, static_cast<uint32_t>(modifier)) : 0;
+}
+int32_t apiIsEmpty(_qeReference* engine, _qeReference* target) {
+  Target t;
+  const SelectionImpl* s = enterSelection(engine, target, t);
+  return s ? s->isEmpty(t.context, t.object) : -1;
+}
+template <int32_t (*const SelectionImpl::*Test)(Context*, void*, void*)>
+int32_t apiCompare(_qeReference* engine, _qeReference* target, _qeReference* other) {
+  Context* c = entryContext(engine);
+  if (!c) return -1;
+  void* self = services(c)->references->resolveReference(c, target);
+  if (!self) return -1;
+  const auto* s = static_cast<const SelectionImpl*>(implementation(c, self, QE_ISelection));
+  if (!s) {
+    services(c)->memory->reportError(c, QE_INVALID_OPERATION, "target does not implement this interface");
+    return -1;
+  }
+  void* o = services(c)->references->resolveReference(c, other);
+  if (!o) return -1;
+  if (!implementation(c, o, QE_ISelection)) {
+    services(c)->memory->reportError(c, QE_INVALID_OBJECT, "other does not implement qeISelection");
+    return -1;
+  }
+  if (typeOf(c, o) != typeOf(c, self)) return 0;
+  return (s->*Test)(c, self, o);
+}
+
+// ---- C API of QE_ZOreSelection
+
+const SelectionMethods* enterOwn(_qeReference* engine, _qeReference* reference, Target& t) {
+  if (!enterType(engine, reference, QE_InkSelection, t)) return nullptr;
+  return methodsOf<SelectionMethods>(t.object);
+}
+_qeReference* apiGetInk(_qeReference* engine, _qeReference* target) {
+  Target t;
+  if (!enterOwn(engine, target, t)) return nullptr;
+  return services(t.context)->references->newReference(t.context, sel(t.object)->ink, 0);
+}
+int32_t apiParse(_qeReference* engine, _qeReference* target, _qeReference* charset, const _qeString* text,
+                 int32_t modifier) {
+  Target t;
+  const SelectionMethods* m = enterOwn(engine, target, t);
+  if (!m) return 0;
+  char* imported = importText(t.context, charset, text);
+  if (!imported) return 0;
+  const int32_t result = m->parse(t.context, t.object, imported, static_cast<uint32_t>(modifier));
+  release(t.context, imported);
+  return result;
+}
+// A caller's position as a cursor of the ink: the fraction conversion of the ink, checked as a cursor of it.
+bool cursorOf(Context* c, const Ink* ink, int32_t stroke, float position, bool included, bool first, Bound* out) {
+  if (stroke < 0 || static_cast<uint32_t>(stroke) >= ink->rawStrokeCount) {
+    report(c, QE_INDEX_OUT_OF_BOUNDS);
+    return false;
+  }
+  const RawStroke& entry = ink->rawStrokes[stroke];
+  const uint32_t n = entry.sampleCount;
+  if (position < 0 || position > static_cast<float>(n) - 1) {
+    report(c, QE_INDEX_OUT_OF_BOUNDS);
+    return false;
+  }
+  if (!(position < static_cast<float>(n)) || !entry.stroke ||
+      (ink->retainedIntervals.count && entry.firstItem == 0xFFFFFFFFu)) {
+    report(c, QE_INVALID_ARGUMENT);
+    return false;
+  }
+  const uint8_t kind = first ? (included ? QE_INK_START_INCLUSIVE : QE_INK_START_EXCLUSIVE)
+                             : (included ? QE_INK_END_INCLUSIVE : QE_INK_END_EXCLUSIVE);
+  uint32_t sample = static_cast<uint32_t>(std::floor(position));
+  const double rest = position - std::floor(position);
+  uint8_t fraction;
+  if (rest == 0 && sample == n - 1) {
+    fraction = kind == QE_INK_START_INCLUSIVE || kind == QE_INK_END_INCLUSIVE ? 255 : 0;
+  } else {
+    fraction = static_cast<uint8_t>(static_cast<uint32_t>(rest * 200 + 0.5));
+    if (fraction == 200) {
+      ++sample;
+      fraction = (kind == QE_INK_START_INCLUSIVE || kind == QE_INK_END_INCLUSIVE) && sample == n - 1 ? 255 : 0;
+    }
+  }
+  *out = makeBound(static_cast<uint32_t>(stroke), sample, fraction, kind);
+  return true;
+}
+int32_t apiSelectInterval(_qeReference* engine, _qeReference* target, const QeInkInterval* interval, int32_t modifier) {
+  Target t;
+  const SelectionMethods* m = enterOwn(engine, target, t);
+  if (!m) return 0;
+  if (!interval) {
+    report(t.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  const Ink* ink = sel(t.object)->ink;
+  Bound from, to;
+  if (!cursorOf(t.context, ink, interval->firstStroke, interval->firstPoint, interval->firstIncluded, true, &from) ||
+      !cursorOf(t.context, ink, interval->lastStroke, interval->lastPoint, interval->lastIncluded, false, &to))
+    return 0;
+  bool ok;
+  if (placeOf(from) == placeOf(to)) {
+    if (kindOf(from) == QE_INK_START_EXCLUSIVE && kindOf(to) == QE_INK_END_EXCLUSIVE) {
+      from = withKind(from, QE_INK_EMPTY);
+      to = withKind(to, QE_INK_EMPTY);
+    }
+    ok = (kindOf(from) == QE_INK_START_INCLUSIVE && kindOf(to) == QE_INK_END_INCLUSIVE) ||
+         (kindOf(from) == QE_INK_EMPTY && kindOf(to) == QE_INK_EMPTY);
+  } else {
+    ok = from < to && (fractionOf(from) != 255 || kindOf(from) == QE_INK_START_INCLUSIVE) &&
+         (fractionOf(to) != 255 || kindOf(to) == QE_INK_END_INCLUSIVE);
+  }
+  if (!ok) {
+    report(t.context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  const InkSegment segment = segmentOf(from, to);
+  return m->selectInterval(t.context, t.object, &segment, static_cast<uint32_t>(modifier));
+}
+int32_t apiSelectTag(_qeReference* engine, _qeReference* target, int64_t tagId, int32_t modifier) {
+  Target t;
+  const SelectionMethods* m = enterOwn(engine, target, t);
+  return m ? m->selectTag(t.context, t.object, tagId, static_cast<uint32_t>(modifier)) : 0;
+}
+int32_t apiSelectStroke(_qeReference* engine, _qeReference* target, _qeReference* stroke, int32_t modifier) {
+  Target t;
+  const SelectionMethods* m = enterOwn(engine, target, t);
+  if (!m) return 0;
+  void* object = services(t.context)->references->resolveReference(t.context, stroke);
+  void* item = object ? itemOf(t.context, object) : nullptr;
+  if (!item) {
+    if (object) report(t.context, QE_INVALID_OBJECT);
+    return 0;
+  }
+  return m->selectStroke(t.context, t.object, item, static_cast<uint32_t>(modifier));
+}
+int32_t apiSelectIntervals(_qeReference* engine, _qeReference* target, _qeReference* intervals, int32_t modifier) {
+  Target t;
+  const SelectionMethods* m = enterOwn(engine, target, t);
+  if (!m) return 0;
+  void* object = services(t.context)->references->resolveReference(t.context, intervals);
+  if (!object) return 0;
+  if (!isA(t.context, object, QE_InkIntervals)) {
+    report(t.context, QE_INVALID_OBJECT);
+    return 0;
+  }
+  if (methodsOf<IntervalsMethods>(object)->getInk(t.context, object) != sel(t.object)->ink) {
+    report(t.context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  return m->selectIntervals(t.context, t.object, object, static_cast<uint32_t>(modifier));
+}
+int32_t apiNotBuiltThreshold(_qeReference* engine, _qeReference*, float) { return notBuilt(engine); }
+int32_t apiNotBuiltTag(_qeReference* engine, _qeReference*, _qeReference*, const _qeString*, float) {
+  return notBuilt(engine);
+}
+int32_t apiHitStroke(_qeReference* engine, _qeReference* target, const QeCircle* circle, int32_t modifier) {
+  Target t;
+  if (!enterOwn(engine, target, t)) return 0;
+  if (!circle) {
+    report(t.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  if (circle->r <= 0) {
+    report(t.context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  return hitStroke(t.context, t.object, circle, static_cast<uint32_t>(modifier));
+}
+int32_t apiNotBuiltHitTag(_qeReference* engine, _qeReference*, _qeReference*, const _qeString*, const QeCircle*,
+                          int64_t*, int32_t) {
+  return notBuilt(engine);
+}
+
+}  // namespace
+
+const QeISelectionApi kSelectionApi = {
+    apiListener<true>,    apiListener<false>,      apiSelectRectangle,         apiSelectPolygon,
+    apiSelectCircle,      apiSelectAll,            apiSelectNone,              apiCombine,
+    apiIsEmpty,           apiCompare<&SelectionImpl::equals>, apiCompare<&SelectionImpl::intersects>,
+};
+const QeZOreSelectionApi kZOreSelectionApi = {
+    apiGetInk,        apiParse,           apiSelectInterval,     apiSelectTag,   apiSelectStroke,
+    apiSelectIntervals, apiNotBuiltThreshold, apiNotBuiltTag,    apiHitStroke,   apiNotBuiltHitTag,
+};
+const QeClassRecord kSelectionClass = {instanceSize, &kMethods, &kConstructors, getInterface, nullptr, nullptr};
+
+}  // namespace ink

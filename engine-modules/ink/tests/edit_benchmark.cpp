@@ -1,0 +1,110 @@
+// Edits over an ink of 1000 strokes of 200 samples: the middle third of each stroke erased (one call per stroke)
+// and un-erased, then chopped and joined again. A program to run by hand, not a test.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "ink_store.h"
+#include "intervals.h"
+
+namespace {
+
+QeModuleContext* gContext = nullptr;
+int32_t enumerateNothing(QeModuleContext*, QeDescriptorCallback, void*) { return 1; }
+int32_t keepContext(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
+  gContext = core->getContext(engine, 0);
+  return 1;
+}
+const QeModuleDescriptor kProbe = {QE_MODULE_MAGIC, "EditBenchmarkProbe", QE_MODULE_VERSION, QE_MODULE_VERSION,
+                                   enumerateNothing, nullptr,             keepContext,       {0, 0}};
+
+struct Fixture {
+  _qeReference* engine = nullptr;
+  _qeReference* ink = nullptr;
+  ink::Ink* object = nullptr;
+  std::vector<_qeReference*> thirds;
+  bool ok = false;
+
+  Fixture() {
+    QeEngineParameters parameters{INK_MODULE_DIR, nullptr, 0, 0};
+    engine = qeCreateEngine(QE_API_VERSION, &parameters);
+    if (!engine || !qeRegisterModule(engine, &kProbe, nullptr, nullptr)) return;
+    const auto* formatBuilders =
+        static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+    const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+    const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+    _qeReference* formatBuilder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
+    const _qeString x = {"X", 1}, y = {"Y", 1};
+    formatBuilders->addChannel(engine, formatBuilder, nullptr, &x);
+    formatBuilders->addChannel(engine, formatBuilder, nullptr, &y);
+    _qeReference* format = formatBuilders->createStrokeFormat(engine, formatBuilder);
+    qeReleaseObject(engine, formatBuilder);
+    const QeInkStrokeBuilderParameters builderParameters{format};
+    ink = qeCreateObject(engine, QE_Ink);
+    for (int s = 0; s < 1000; ++s) {
+      _qeReference* builder = qeCreateObjectEx(engine, QE_InkStrokeBuilder, &builderParameters, sizeof builderParameters);
+      for (int i = 0; i < 200; ++i) builders->addSampleXY(engine, builder, static_cast<float>(i), static_cast<float>(s));
+      _qeReference* stroke = builders->createStroke(engine, builder);
+      inks->addStroke(engine, ink, stroke);
+      qeReleaseObject(engine, stroke);
+      qeReleaseObject(engine, builder);
+      const InkSegment third = {{3, 0, 67, static_cast<uint32_t>(s)}, {5, 0, 133, static_cast<uint32_t>(s)}};
+      const QeInkSegmentParameters block = {qeServices(gContext)->references->resolveReference(gContext, ink), &third, 1, 0};
+      thirds.push_back(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
+    }
+    qeReleaseObject(engine, format);
+    object = static_cast<ink::Ink*>(qeServices(gContext)->references->resolveReference(gContext, ink));
+    ok = object && object->itemCount == 1000;
+  }
+  ~Fixture() {
+    for (_qeReference* t : thirds) qeReleaseObject(engine, t);
+    if (ink) qeReleaseObject(engine, ink);
+    if (engine) qeDestroyEngine(engine);
+  }
+  void* segment(int s) { return qeServices(gContext)->references->resolveReference(gContext, thirds[s]); }
+};
+
+void eraseAndUnerase(benchmark::State& state) {
+  Fixture f;
+  if (!f.ok) {
+    state.SkipWithError("no ink");
+    return;
+  }
+  const ink::InkMethods* m = ink::inkMethods(f.object);
+  for (auto _ : state) {
+    for (int s = 0; s < 1000; ++s) m->erase(gContext, f.object, f.segment(s), 1);
+    for (int s = 0; s < 1000; ++s) m->unerase(gContext, f.object, f.segment(s), nullptr, nullptr);
+  }
+  if (f.object->itemCount != 1000) state.SkipWithError("the ink did not come back");
+}
+BENCHMARK(eraseAndUnerase)->Unit(benchmark::kMillisecond);
+
+void chopAndJoin(benchmark::State& state) {
+  Fixture f;
+  if (!f.ok) {
+    state.SkipWithError("no ink");
+    return;
+  }
+  const ink::InkMethods* m = ink::inkMethods(f.object);
+  // The cut list of each chop, as the chop makes it.
+  std::vector<ink::BoundList> cuts(1000);
+  for (int s = 0; s < 1000; ++s) {
+    ink::IntervalList copy;
+    ink::initIntervals(&copy);
+    ink::appendIntervals(gContext, &copy, f.object->activeIntervals.segments, f.object->activeIntervals.count);
+    const auto* segment = static_cast<const ink::Segment*>(f.segment(s));
+    ink::cutIntervals(gContext, &copy, segment->ranges, segment->count, &cuts[s]);
+    ink::freeIntervals(gContext, &copy);
+  }
+  for (auto _ : state) {
+    for (int s = 0; s < 1000; ++s) m->chop(gContext, f.object, f.segment(s), 0, 1);
+    for (int s = 0; s < 1000; ++s) m->unchop(gContext, f.object, &cuts[s], f.segment(s), nullptr, nullptr);
+  }
+  if (f.object->itemCount != 1000) state.SkipWithError("the ink did not come back");
+  for (auto& c : cuts) qeServices(gContext)->memory->freeMemory(gContext, c.bounds);
+}
+BENCHMARK(chopAndJoin)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
