@@ -1,0 +1,104 @@
+/* Codecs (types derived from QE_CodecBase, 203): what their method table holds and what the media manager
+ * hands them. Every concrete type derived from 203 is a media handler of every media manager: picked by
+ * media type, else by file extension, else by the signature at the start of the file. The manager calls
+ * the byte-stream slots (10, 15) when the codec fills them, else the text slots (8, 17). */
+#ifndef QE_CODEC_H
+#define QE_CODEC_H
+
+#include <stddef.h>
+
+#include "qe/fs.h"
+#include "qe/module.h"
+#include "qe/text.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The bytes a file of the format starts with; the third word is always 0. */
+typedef struct QeCodecSignature {
+  const unsigned char* bytes;
+  uint32_t length;
+  uint32_t reserved;
+} QeCodecSignature;
+
+/* What a codec announces of its format. */
+typedef struct QeCodecDescription {
+  const char* name;
+  const char* mediaType;
+  const char* extension; /* ".ink" */
+  const QeCodecSignature* signature; /* or null */
+} QeCodecDescription;
+
+/* What the codec reads: the whole file and its name (the path it came from). `stream` is an open file
+ * (QE_FileStream) over the same bytes, positioned at their start. */
+typedef struct QeCodecInput {
+  const char* name;
+  const unsigned char* bytes;
+  uint32_t byteCount;
+  uint32_t reserved;
+  void* stream;
+} QeCodecInput;
+
+/* A text output: a print formatter (for the output services) and the encoding it writes. Encoding class
+ * 1 means byte-transparent text that holds what the codecs print (UTF-8 and ISO-8859-1). */
+typedef struct QeCodecTextOutput {
+  void* formatter;
+  const char* encodingName;
+  int32_t encodingClass;
+  int32_t reserved;
+} QeCodecTextOutput;
+
+/* Reads answer a new held object or null; `handled` is set once the codec has created its object.
+ * Options are the content type's parameters (";"-separated, no blanks), never null; the log is the
+ * caller's print formatter or null. Writes answer non-zero when the whole object was written. */
+typedef void* (*QeCodecReadFn)(QeModuleContext* context, void* codec, const QeCodecInput* input,
+                               const char* options, void* log, uint8_t* handled);
+typedef int32_t (*QeCodecWriteBytesFn)(QeModuleContext* context, void* codec, void* object, void* stream,
+                                       const char* options, void* log);
+typedef int32_t (*QeCodecWriteTextFn)(QeModuleContext* context, void* codec, void* object,
+                                      const QeCodecTextOutput* output, const char* options, void* log);
+
+/* The method table of a codec type: 20 words. Empty slots are null. */
+typedef struct QeCodecMethods {
+  QeDestroyFn destroy;                                                          /* 0 */
+  const QeTypeDescriptor* descriptor;                                           /* 1 */
+  const QeCodecDescription* (*description)(QeModuleContext* context, void* codec); /* 2 */
+  /* 1: the format keeps only part of the object (the media handler's partial representation). */
+  int32_t (*flag)(QeModuleContext* context, void* codec);       /* 3 */
+  int32_t (*targetType)(QeModuleContext* context, void* codec); /* 4: the type it reads and writes */
+  const void* reserved5;
+  /* The charset of its texts, held for the caller. */
+  void* (*charset)(QeModuleContext* context, void* codec); /* 6 */
+  const void* reserved7;
+  QeCodecReadFn readText;   /* 8 */
+  QeCodecReadFn readInput;  /* 9 */
+  QeCodecReadFn readBytes;  /* 10 */
+  const void* reserved11[4];
+  QeCodecWriteBytesFn writeBytes; /* 15 */
+  const void* reserved16;
+  QeCodecWriteTextFn writeText; /* 17 */
+  const void* reserved18[2];
+} QeCodecMethods;
+
+#define QE_CODEC_SLOT(field, slot) \
+  QE_STATIC_ASSERT(offsetof(QeCodecMethods, field) == (slot) * sizeof(void*), #field " is codec slot " #slot)
+QE_CODEC_SLOT(destroy, 0);
+QE_CODEC_SLOT(descriptor, 1);
+QE_CODEC_SLOT(description, 2);
+QE_CODEC_SLOT(flag, 3);
+QE_CODEC_SLOT(targetType, 4);
+QE_CODEC_SLOT(charset, 6);
+QE_CODEC_SLOT(readText, 8);
+QE_CODEC_SLOT(readInput, 9);
+QE_CODEC_SLOT(readBytes, 10);
+QE_CODEC_SLOT(writeBytes, 15);
+QE_CODEC_SLOT(writeText, 17);
+QE_STATIC_ASSERT(sizeof(QeCodecMethods) == 20 * sizeof(void*), "a codec table is 20 words");
+#undef QE_CODEC_SLOT
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
