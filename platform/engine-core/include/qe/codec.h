@@ -97,6 +97,30 @@ QE_CODEC_SLOT(writeText, 17);
 QE_STATIC_ASSERT(sizeof(QeCodecMethods) == 20 * sizeof(void*), "a codec table is 20 words");
 #undef QE_CODEC_SLOT
 
+/* ---- Binary JSON (QE_BinaryJson, 3009): one JSON value over a stream holder (QE_StreamHolder, 16) -------
+ * A tag byte, then little-endian fields: 0 null; 1 string (u32 length, UTF-8 bytes); 2 real (f64);
+ * 3 boolean (u8); 4 object (u32 count; per member u32 name length, name, value); 5 array (u32 count,
+ * values); 6 integer (i64). Nesting deeper than QE_JSON_MAX_DEPTH is refused. Created with no parameters. */
+enum { QE_BinaryJson = 3009 };
+enum QeBinaryJsonTag {
+  QE_BJSON_NULL = 0,
+  QE_BJSON_STRING = 1,
+  QE_BJSON_REAL = 2,
+  QE_BJSON_BOOLEAN = 3,
+  QE_BJSON_OBJECT = 4,
+  QE_BJSON_ARRAY = 5,
+  QE_BJSON_INTEGER = 6
+};
+typedef struct QeBinaryJsonMethods {
+  QeMethodTableHeader header;
+  /* A new value object (QE_Json 3000), not held; null (reported) on bad or short input. */
+  void* (*read)(QeModuleContext* context, void* self, void* holder); /* 2 */
+  /* A value object, or null for a JSON null. */
+  int32_t (*write)(QeModuleContext* context, void* self, void* holder, void* value); /* 3 */
+} QeBinaryJsonMethods;
+QE_STATIC_ASSERT(offsetof(QeBinaryJsonMethods, read) == 2 * sizeof(void*), "read is binary JSON slot 2");
+QE_STATIC_ASSERT(offsetof(QeBinaryJsonMethods, write) == 3 * sizeof(void*), "write is binary JSON slot 3");
+
 #ifdef __cplusplus
 }
 #endif
