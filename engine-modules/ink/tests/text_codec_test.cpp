@@ -148,5 +148,29 @@ TEST_F(TextCodecTest, BadTextIsRefusedWithItsLine) {
   }
 }
 
+TEST_F(TextCodecTest, TagsAreWarnedAboutAndPrimitivesRefused) {
+  put(path("two.ink"), "2\n1\n1 2\n2\n3 4\n5 6\n");
+  _qeReference* ink = load(path("two.ink"));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* inks = api<QeZOrePrivApi>(QE_ZOrePriv);
+  const _qeString name = text("word");
+  ASSERT_GE(inks->addTag(engine, ink, nullptr, &name, nullptr, nullptr), 0) << message();
+  ASSERT_TRUE(store(ink, path("tagged.ink"))) << message();
+  EXPECT_EQ(get(path("tagged.ink")), "2\n1\n1 2\n2\n3 4\n5 6\n");
+  EXPECT_EQ(logText(), "warning: Ink does not support tags\n");
+
+  // A point is no stroke: nothing is written, and the file that was there stays.
+  const QePointPrimitiveParameters block{3, 4, 0, nullptr, 0};
+  _qeReference* point = qeCreateObjectEx(engine, QE_PointPrimitive, &block, sizeof block);
+  ASSERT_NE(point, nullptr) << message();
+  ASSERT_TRUE(inks->addStroke(engine, ink, point)) << message();
+  api<QeIStringPrintFormatter>(QE_IStringPrintFormatter)->clear(engine, log);
+  EXPECT_FALSE(store(ink, path("tagged.ink")));
+  EXPECT_EQ(logText(), "error: Ink does not support Glyphs and Primitives serialization\n");
+  EXPECT_EQ(get(path("tagged.ink")), "2\n1\n1 2\n2\n3 4\n5 6\n");
+  release(point);
+  release(ink);
+}
+
 }  // namespace
 }  // namespace inktest
