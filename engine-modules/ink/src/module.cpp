@@ -93,7 +93,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_InkRangeIndexNode, QE_ValueObjectBase, &kPendingClass, &kPendingFunctions),
     type(T, QE_RazuvorCodec, QE_CodecBase, &kPendingClass, &kRazuvorFunctions),
     type(T, QE_RazuvorReader, QE_LexerBase, &kPendingClass),
-    type(T, QE_BinkCodec, QE_CodecBase, &kPendingClass),
+    type(T, QE_BinkCodec, QE_CodecBase, &kBinkCodecClass),
     type(T, QE_InkIndexQuery, QE_UserObjectBase, &kIndexQueryClass),
     type(T, QE_InkStrokeList, QE_UserObjectBase, &kStrokeListClass),
     publicInterface(QE_QorviOwner, nullptr),

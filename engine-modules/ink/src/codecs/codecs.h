@@ -6,5 +6,6 @@
 namespace ink {
 
 extern const QeClassRecord kTextInkCodecClass;  // QE_TextInkCodec (3165): ".ink"
+extern const QeClassRecord kBinkCodecClass;     // QE_BinkCodec: ".bink"
 
 }  // namespace ink

@@ -1,0 +1,417 @@
+// The binary ink codec (QE_BinkCodec): "BINK\0", a version byte, then the ink's metadata, stroke formats,
+// item slots, transform runs, tags, active strokes and a chunk trailer, all little-endian, field by field.
+// This reader and writer carry plain strokes and empty inks; inks with glyphs, primitives, derived items,
+// transforms, tags or origin strokes are refused with a message instead of being stored in part.
+#include <cstring>
+
+#include "codecs.h"
+#include "ink_object.h"
+#include "ink_store.h"
+#include "qe/codec.h"
+#include "qe/io.h"
+#include "qe/json.h"
+#include "range_index.h"
+#include "records.h"
+
+namespace ink {
+namespace {
+
+constexpr unsigned char kMagic[5] = {'B', 'I', 'N', 'K', 0};
+constexpr uint32_t kOriginChunk = 0xFE00;
+constexpr uint32_t kEmptySlot = 0xFFFFFFFF;
+constexpr uint32_t kCompactBit = 0x80000000u;
+constexpr int32_t kChangeLogPriority = 110;
+
+const QeCodecDescription kDescription = {"Binary digital ink", "application/vnd.velinor.bink", ".bink", nullptr};
+
+int32_t construct(Context* context, void* object) { return constructBase(context, object, QE_UserObjectBase) ? 1 : 0; }
+void destroy(Context* context, void* object) { destroyBase(context, object, QE_UserObjectBase); }
+const QeCodecDescription* describe(Context*, void*) { return &kDescription; }
+int32_t complete(Context*, void*) { return 0; }
+int32_t targetType(Context*, void*) { return QE_Ink; }
+
+bool hasOption(Context* context, const char* options, const char* name) {
+  return options && services(context)->text->findOption(context, options, name, nullptr) == 1;
+}
+bool packed(Context* context, const char* options) {
+  QeTextView value{};
+  return options && services(context)->text->findOption(context, options, "encoding", &value) == 1 &&
+         value.byteCount == 1 && value.text[0] == 'z';
+}
+
+struct Io {
+  Context* context;
+  void* holder;
+  void* log;
+
+  bool put(const void* bytes, uint32_t size) {
+    return services(context)->files->holderWrite(context, holder, bytes, 1, size) != 0;
+  }
+  bool get(void* bytes, uint32_t size) {
+    return services(context)->files->holderRead(context, holder, bytes, 1, size) != 0;
+  }
+  template <typename T>
+  bool putLe(T value) {
+    unsigned char b[sizeof(T)];
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(T));
+    for (size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<unsigned char>(bits >> (8 * i));
+    return put(b, sizeof b);
+  }
+  template <typename T>
+  bool getLe(T& value) {
+    unsigned char b[sizeof(T)];
+    if (!get(b, sizeof b)) return false;
+    uint64_t bits = 0;
+    for (size_t i = sizeof(T); i-- > 0;) bits = bits << 8 | b[i];
+    std::memcpy(&value, &bits, sizeof(T));
+    return true;
+  }
+  bool putText(const char* text) {
+    const uint32_t length = text ? static_cast<uint32_t>(std::strlen(text)) : 0;
+    return putLe(length) && put(text, length);
+  }
+  bool putPosition(const InkPosition& p) {
+    return putLe(p.kind) && putLe(p.fraction) && putLe(p.sampleIndex) && putLe(p.rawIndex);
+  }
+  bool getPosition(InkPosition& p) {
+    return getLe(p.kind) && getLe(p.fraction) && getLe(p.sampleIndex) && getLe(p.rawIndex);
+  }
+  bool putRanges(const InkSegment* ranges, uint32_t count) {
+    if (!putLe(count)) return false;
+    for (uint32_t k = 0; k < count; ++k)
+      if (!putPosition(ranges[k].from) || !putPosition(ranges[k].to)) return false;
+    return true;
+  }
+  bool fail(const char* message) {
+    if (log) services(context)->output->print(context, log, "%s", message);
+    if (!errorCode(context)) report(context, QE_IO_FAILURE);
+    return false;
+  }
+};
+
+// ---- writing
+
+bool writeJson(Io& io, void* value) {
+  void* codec = hold(io.context, services(io.context)->types->createObject(io.context, QE_BinaryJson));
+  if (!codec) return false;
+  const bool ok = methodsOf<QeBinaryJsonMethods>(codec)->write(io.context, codec, io.holder, value) != 0;
+  drop(io.context, codec);
+  return ok;
+}
+
+bool writeFormat(Io& io, const StrokeFormat* format) {
+  if (!io.putLe(format->channelCount)) return false;
+  for (uint32_t c = 0; c < format->channelCount; ++c) {
+    const Chunk* channel = format->channels[c];
+    const uint32_t flags = channel->definedFields & 0x3F;
+    if (!io.putText(channel->name) || !io.putLe(channel->type) || !io.putLe(flags)) return false;
+    if ((flags & kFieldUnit) && !io.putText(channel->unit)) return false;
+    if ((flags & kFieldResolution) && !io.putLe(channel->resolution)) return false;
+    if ((flags & kFieldQuantization) && !io.putLe(channel->quantization)) return false;
+    if ((flags & kFieldMin) && !io.putLe(channel->min)) return false;
+    if ((flags & kFieldMax) && !io.putLe(channel->max)) return false;
+    if ((flags & kFieldAppliedFactor) && !io.putLe(channel->appliedFactor)) return false;
+  }
+  const SampleLayout* layout = format->layout;
+  if (!io.putLe(4 + 16 * layout->channelCount) || !io.putLe(layout->channelCount)) return false;
+  for (uint32_t c = 0; c < layout->channelCount; ++c) {
+    const ChannelLayout& l = layout->channels[c];
+    if (!io.putLe(l.offset) || !io.putLe(l.planeOffset) || !io.putLe(l.stride) || !io.putLe(l.valueType)) return false;
+  }
+  return io.putLe(format->samplePeriod) && io.putLe(format->timeFactor) && io.putLe(format->timeChannel) &&
+         io.putLe(static_cast<uint8_t>(format->samplingMode));
+}
+
+// Only what this writer can store: plain strokes and empty slots, no tags, no origin strokes.
+const char* refusal(Context* context, Ink* ink) {
+  for (uint32_t k = 0; k < ink->itemCount; ++k)
+    if (ink->items[k].item && typeOf(context, ink->items[k].item) != QE_PrimitiveItem)
+      return "error: bink stores no glyphs, primitives or partial strokes yet\n";
+  if (kRangeIndexOps.getTagCount(context, ink->rangeIndex)) return "error: bink stores no tags yet\n";
+  return nullptr;
+}
+
+int32_t writeBytes(Context* context, void*, void* object, void* stream, const char* options, void* log) {
+  if (!isA(context, object, QE_Ink)) {
+    report(context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  Ink* ink = static_cast<Ink*>(object);
+  Io io{context, services(context)->files->newStreamHolder(context, stream), log};
+  if (!io.holder) return 0;
+  auto* registry = static_cast<FormatRegistry*>(ink->formatRegistry);
+  const uint8_t version = packed(context, options) ? 5 : 4;
+  bool ok = true;
+  if (const char* why = refusal(context, ink)) ok = io.fail(why);
+  ok = ok && io.put(kMagic, sizeof kMagic) && io.putLe(version);
+  ok = ok && writeJson(io, ink->metadata && isA(context, ink->metadata, QE_Json) ? ink->metadata : nullptr);
+  ok = ok && io.putLe(registry->formatCount);
+  for (uint32_t f = 0; ok && f < registry->formatCount; ++f) ok = writeFormat(io, registry->formats[f]);
+  ok = ok && io.putLe(ink->itemCount);
+  for (uint32_t k = 0; ok && k < ink->itemCount; ++k) {
+    const auto* item = static_cast<const PrimitiveItem*>(ink->items[k].item);
+    if (!item) {
+      ok = io.putLe(kEmptySlot);
+      continue;
+    }
+    const int32_t index = methodsOf<FormatRegistryMethods>(registry)->indexOfFormat(context, registry, item->format);
+    const SampleBlock* block = item->samples;
+    const uint64_t bytes = uint64_t{block->sampleCount} * bytesPerSample(block->layout);
+    ok = index >= 0 && bytes <= UINT32_MAX && io.putLe(static_cast<uint32_t>(index)) &&
+         io.putLe(static_cast<uint64_t>(item->timestamp)) && io.putLe(static_cast<uint32_t>(QE_PrimitiveItem)) &&
+         io.putLe(block->sampleCount) && io.put(block->data, static_cast<uint32_t>(bytes));
+  }
+  ok = ok && io.putLe(uint32_t{0});  // no transform runs
+  ok = ok && io.putLe(uint32_t{0}) && io.putLe(kRangeIndexOps.getNextTagId(context, ink->rangeIndex));
+  ok = ok && io.putRanges(ink->activeIntervals.segments, ink->activeIntervals.count);
+  // The origin chunk: no origin intervals, no origin strokes.
+  ok = ok && services(context)->files->chunkBegin(context, io.holder, kOriginChunk, 0, 8) && io.putLe(uint32_t{0}) &&
+       io.putLe(uint32_t{0}) && services(context)->files->chunkEnd(context, io.holder);
+  drop(context, io.holder);
+  return ok ? 1 : 0;
+}
+
+// ---- reading
+
+struct Reader : Io {
+  void* stream;
+  uint64_t size;
+
+  // Bytes the input still holds: no count read from the file allocates beyond them.
+  uint64_t left() {
+    const int64_t at = services(context)->files->tell(context, stream);
+    return at < 0 || static_cast<uint64_t>(at) > size ? 0 : size - static_cast<uint64_t>(at);
+  }
+  bool getText(char** out) {
+    uint32_t length;
+    *out = nullptr;
+    if (!getLe(length) || length == 0xFFFFFFFF || length > left()) return false;
+    char* text = static_cast<char*>(services(context)->memory->allocate(context, length + 1, 1));
+    if (!text) return false;
+    if (!get(text, length)) {
+      release(context, text);
+      return false;
+    }
+    *out = text;
+    return true;
+  }
+};
+
+StrokeFormat* readFormat(Reader& r) {
+  Context* context = r.context;
+  uint32_t count;
+  if (!r.getLe(count) || count == 0 || count > r.left() / 12) return nullptr;
+  void* builder = hold(context, services(context)->types->createObject(context, QE_InkStrokeFormatBuilder));
+  if (!builder) return nullptr;
+  bool ok = true;
+  for (uint32_t c = 0; ok && c < count; ++c) {
+    char* name = nullptr;
+    uint32_t type = 0, flags = 0;
+    Chunk* channel = nullptr;
+    ok = r.getText(&name) && r.getLe(type) && r.getLe(flags) && !(flags & ~0x3Fu);
+    const QeInkChunkParameters named{name};
+    if (ok)
+      channel = static_cast<Chunk*>(hold(
+          context, services(context)->types->createObjectWithParams(context, QE_InkChunk, &named, sizeof named)));
+    ok = ok && channel && kChunkMethods.setType(context, channel, type);
+    if (ok && (flags & kFieldUnit)) {
+      char* unit = nullptr;
+      ok = r.getText(&unit) && kChunkMethods.setUnit(context, channel, unit);
+      release(context, unit);
+    }
+    float value = 0;
+    if (ok && (flags & kFieldResolution)) ok = r.getLe(value) && kChunkMethods.setResolution(context, channel, value);
+    if (ok && (flags & kFieldQuantization))
+      ok = r.getLe(value) && kChunkMethods.setQuantization(context, channel, value);
+    if (ok && (flags & kFieldMin)) ok = r.getLe(value) && kChunkMethods.setMin(context, channel, value);
+    if (ok && (flags & kFieldMax)) ok = r.getLe(value) && kChunkMethods.setMax(context, channel, value);
+    double factor = 1;
+    if (ok && (flags & kFieldAppliedFactor))
+      ok = r.getLe(factor) && kChunkMethods.setAppliedFactor(context, channel, factor);
+    ok = ok && kStrokeFormatBuilderImpl.addChannelCopy(context, builder, channel);
+    drop(context, channel);
+    release(context, name);
+  }
+  StrokeFormat* format = ok ? kStrokeFormatBuilderImpl.createStrokeFormat(context, builder) : nullptr;
+  drop(context, builder);
+  format = static_cast<StrokeFormat*>(hold(context, format));
+  if (!format) return nullptr;
+  // The stored layout must be the one these channels give: samples are addressed through it.
+  uint32_t layoutSize = 0, entries = 0;
+  ok = r.getLe(layoutSize) && r.getLe(entries) && entries == format->layout->channelCount &&
+       layoutSize == 4 + 16 * entries;
+  for (uint32_t c = 0; ok && c < entries; ++c) {
+    const ChannelLayout& l = format->layout->channels[c];
+    ChannelLayout read{};
+    ok = r.getLe(read.offset) && r.getLe(read.planeOffset) && r.getLe(read.stride) && r.getLe(read.valueType) &&
+         read.offset == l.offset && read.planeOffset == l.planeOffset && read.stride == l.stride &&
+         read.valueType == l.valueType;
+  }
+  int32_t period = 0, factor = 0, timeChannel = 0;
+  uint8_t mode = 0;
+  ok = ok && r.getLe(period) && r.getLe(factor) && r.getLe(timeChannel) && r.getLe(mode) &&
+       timeChannel == format->timeChannel;
+  if (!ok) {
+    drop(context, format);
+    return nullptr;
+  }
+  format->samplePeriod = period;
+  format->timeFactor = factor;
+  format->samplingMode = mode;
+  return format;
+}
+
+bool readJson(Reader& r, void** value) {
+  void* codec = hold(r.context, services(r.context)->types->createObject(r.context, QE_BinaryJson));
+  *value = codec ? hold(r.context, methodsOf<QeBinaryJsonMethods>(codec)->read(r.context, codec, r.holder)) : nullptr;
+  drop(r.context, codec);
+  return *value != nullptr;
+}
+
+// A value object of the core may have no document to ask: its text tells.
+bool isJsonNull(Context* context, void* value) {
+  const QeStringPrintFormatterParameters block{0, QE_EOL_UNIX};
+  void* text = hold(context, services(context)->types->createObjectWithParams(context, QE_StringPrintFormatter, &block,
+                                                                              sizeof block));
+  int32_t length = 0;
+  const char* bytes = text && services(context)->json->writeValue(context, value, text, 0)
+                          ? services(context)->output->text(context, text, &length)
+                          : nullptr;
+  const bool null = bytes && length == 4 && std::memcmp(bytes, "null", 4) == 0;
+  drop(context, text);
+  return null;
+}
+
+bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
+  Context* context = r.context;
+  unsigned char magic[5];
+  uint8_t version = 0;
+  if (!r.get(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0 || !r.getLe(version))
+    return false;
+  if (version > 5) {
+    versionRefused = true;
+    return false;
+  }
+  void* metadata = nullptr;
+  if (!readJson(r, &metadata)) return false;
+  bool ok = true;
+  if (!isJsonNull(context, metadata)) ok = Ink_setMetadataImpl(context, ink, metadata) != 0;
+  drop(context, metadata);
+  uint32_t formatCount = 0;
+  if (!ok || !r.getLe(formatCount) || formatCount > r.left() / 4) return false;
+  auto** formats = static_cast<StrokeFormat**>(
+      services(context)->memory->allocate(context, (formatCount ? formatCount : 1) * sizeof(StrokeFormat*), 1));
+  if (!formats) return false;
+  for (uint32_t f = 0; ok && f < formatCount; ++f) ok = (formats[f] = readFormat(r)) != nullptr;
+  uint32_t itemCount = 0;
+  ok = ok && r.getLe(itemCount);
+  for (uint32_t k = 0; ok && k < itemCount; ++k) {
+    uint32_t word = 0, type = 0, count = 0;
+    uint64_t timestamp = 0;
+    ok = r.getLe(word);
+    if (!ok) break;
+    if ((word & ~kCompactBit) >= formatCount) {
+      ok = r.fail("error: bink empty item slots are not read yet\n");
+      break;
+    }
+    StrokeFormat* format = formats[word & ~kCompactBit];
+    ok = !(word & kCompactBit) && r.getLe(timestamp) && timestamp != ~uint64_t{0} && r.getLe(type) &&
+         type == QE_PrimitiveItem && r.getLe(count) && count != 0;
+    const uint64_t bytes = ok ? uint64_t{count} * bytesPerSample(format->layout) : 0;
+    ok = ok && bytes <= r.left();
+    void* item = ok ? hold(context, items(context)->createItem(context, 0, format, count,
+                                                               static_cast<int64_t>(timestamp), nullptr))
+                    : nullptr;
+    SampleBlock* block = item ? itemMethods(item)->getSampleBlock(context, item) : nullptr;
+    ok = block && r.get(block->data, static_cast<uint32_t>(bytes)) &&
+         Ink_addStrokeImpl(context, ink, item, nullptr, 0, nullptr);
+    drop(context, item);
+  }
+  for (uint32_t f = 0; f < formatCount; ++f) drop(context, formats[f]);
+  release(context, formats);
+  uint32_t runs = 0, tags = 0;
+  ok = ok && r.getLe(runs);
+  if (ok && runs) ok = r.fail("error: bink transform runs are not read yet\n");
+  ok = ok && r.getLe(tags);
+  if (ok && tags) ok = r.fail("error: bink tags are not read yet\n");
+  int64_t nextTagId = 0;
+  if (ok && version >= 2) {
+    ok = r.getLe(nextTagId) && nextTagId >= 0;
+    int64_t given = 0;
+    ok = ok && Ink_reserveTagId(context, ink, nextTagId, &given);
+  }
+  uint32_t active = 0;
+  ok = ok && r.getLe(active) && active <= r.left() / 16;
+  for (uint32_t k = 0; ok && k < active; ++k) {
+    InkPosition from{}, to{};
+    ok = r.getPosition(from) && r.getPosition(to);
+  }
+  while (ok) {
+    uint32_t tag = 0, chunkVersion = 0;
+    const int32_t next = services(context)->files->chunkNext(context, r.holder, &tag, &chunkVersion);
+    if (next == 0) break;
+    ok = next > 0;
+    if (ok && tag == kOriginChunk && chunkVersion == 0) {
+      uint32_t intervals = 0, strokes = 0;
+      ok = r.getLe(intervals) && r.getLe(strokes);
+      if (ok && (intervals || strokes)) ok = r.fail("error: bink origin strokes are not read yet\n");
+    }
+    ok = ok && services(context)->files->chunkSkipRest(context, r.holder);
+  }
+  return ok;
+}
+
+void* readBytes(Context* context, void*, const QeCodecInput* input, const char* options, void* log, uint8_t* handled) {
+  if (!input || !input->stream) {
+    report(context, QE_INVALID_ARGUMENT);
+    return nullptr;
+  }
+  const bool noFail = hasOption(context, options, "nofail");
+  const QeInkModuleParameters block{nullptr, 0};
+  Ink* ink = static_cast<Ink*>(
+      hold(context, services(context)->types->createObjectWithParams(context, QE_Ink, &block, sizeof block)));
+  if (!ink) return nullptr;
+  if (handled) *handled = 1;
+  Reader r{{context, services(context)->files->newStreamHolder(context, input->stream), log},
+           input->stream, input->byteCount};
+  bool versionRefused = false;
+  bool ok = r.holder && readInk(r, ink, versionRefused);
+  drop(context, r.holder);
+  if (ok && !hasOption(context, options, "nohist")) {
+    // Attached once everything is in, so loading leaves no change entries.
+    void* changeLog = hold(context, services(context)->types->createObject(context, QE_InkChangeLog));
+    ok = changeLog && Ink_addListenerImpl(context, ink, changeLog, kChangeLogPriority, 1) != 0;
+    drop(context, changeLog);
+  }
+  if (ok) return ink;
+  if (noFail) {
+    // The caller gets what was read, and a line that tells it the read failed. A newer version gives an
+    // empty ink.
+    if (log) services(context)->output->print(context, log, "%s", "error: fail to read bink\n");
+    if (!versionRefused) {
+      clearError(context);
+      return ink;
+    }
+    drop(context, ink);
+    const QeInkModuleParameters empty{nullptr, 0};
+    clearError(context);
+    return hold(context, services(context)->types->createObjectWithParams(context, QE_Ink, &empty, sizeof empty));
+  }
+  if (!errorCode(context)) report(context, QE_IO_FAILURE);
+  drop(context, ink);
+  return nullptr;
+}
+
+const QeCodecMethods kMethods = {destroy, nullptr, describe,   complete, targetType, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr,    readBytes, {},        writeBytes, nullptr,
+                                 nullptr, {}};
+
+uint32_t instanceSize() { return sizeof(QeObjectHeader); }
+const QeConstructorTable kConstructors = {construct, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+const QeClassRecord kBinkCodecClass = {instanceSize, &kMethods, &kConstructors, nullptr, nullptr, nullptr};
+
+}  // namespace ink

@@ -1,0 +1,133 @@
+// The binary ink codec through the real core's media manager, on real files.
+#include "codec_fixture.h"
+
+namespace inktest {
+namespace {
+
+std::string u32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+
+class BinkCodecTest : public CodecFileTest {
+ protected:
+  // Two formats (X,Y and X,Y,T,F with units), three strokes.
+  _qeReference* sampleInk() {
+    _qeReference* ink = qeCreateObject(engine, QE_Ink);
+    const auto* inks = api<QeZOrePrivApi>(QE_ZOrePriv);
+    const auto* builders = api<QeZOreStrokeBuilderApi>(QE_ZOreStrokeBuilder);
+    _qeReference* plain = makeFormat({"X", "Y"});
+    _qeReference* timed = makeFormat({"X", "Y", "T", "F"}, {{"X", "mm"}, {"Y", "mm"}});
+    EXPECT_NE(timed, nullptr) << message();
+    _qeReference* xy = makeBuilder(plain);
+    _qeReference* xytf = makeBuilder(timed);
+    for (int s = 0; s < 3; ++s) {
+      _qeReference* builder = s == 1 ? xytf : xy;
+      for (int k = 0; k < 4 + s; ++k) {
+        if (s == 1)
+          builders->addSampleXYFT(engine, builder, 0.5f * k, -1.25f * k, 0.25f, 1000000 + 5000 * k);
+        else
+          builders->addSampleXY(engine, builder, 3.0f + k, 1e-3f * k);
+      }
+      _qeReference* stroke = builders->createStroke(engine, builder);
+      builders->clear(engine, builder);
+      EXPECT_NE(stroke, nullptr) << message();
+      EXPECT_TRUE(inks->addStroke(engine, ink, stroke)) << message();
+      release(stroke);
+    }
+    release(xy);
+    release(xytf);
+    release(plain);
+    release(timed);
+    return ink;
+  }
+};
+
+TEST_F(BinkCodecTest, AnEmptyInkIs55Bytes) {
+  _qeReference* ink = qeCreateObject(engine, QE_Ink);
+  ASSERT_TRUE(store(ink, path("ink.bink"))) << message();
+  const std::string expected = std::string("BINK\0\x04", 6) + std::string(1, '\0') + u32(0) + u32(0) + u32(0) +
+                               u32(0) + std::string(8, '\0') + u32(0) + u32(0xFE00) + u32(0) + u32(8) + u32(0) + u32(0);
+  EXPECT_EQ(expected.size(), 55u);
+  EXPECT_EQ(get(path("ink.bink")), expected);
+  // Packing is the codec's: version 5, and the manager leaves the bytes alone.
+  ASSERT_TRUE(store(ink, path("packed"), "application/vnd.velinor.bink;encoding=z")) << message();
+  const std::string packed = get(path("packed"));
+  ASSERT_EQ(packed.size(), 55u);
+  EXPECT_EQ(packed.substr(0, 6), std::string("BINK\0\x05", 6));
+  release(ink);
+}
+
+TEST_F(BinkCodecTest, StrokesComeBackByteForByte) {
+  _qeReference* ink = sampleInk();
+  for (const std::string& file : {path("page.bink"), "zip://" + path("pkg.zip") + "!/p/ink.bink"}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(store(ink, file)) << message() << logText();
+    _qeReference* back = load(file, nullptr);
+    ASSERT_NE(back, nullptr) << message() << logText();
+    ASSERT_TRUE(store(back, path("again.bink"))) << message();
+    ASSERT_TRUE(store(ink, path("first.bink"))) << message();
+    EXPECT_EQ(get(path("again.bink")), get(path("first.bink")));
+    ASSERT_TRUE(store(back, path("back.ink"))) << message();
+    ASSERT_TRUE(store(ink, path("first.ink"))) << message();
+    EXPECT_EQ(get(path("back.ink")), get(path("first.ink")));
+    EXPECT_EQ(get(path("back.ink")).substr(0, 4), "3\n4\n");
+    release(back);
+  }
+  release(ink);
+}
+
+TEST_F(BinkCodecTest, BadFilesAreRefusedAndNofailKeepsWhatWasRead) {
+  _qeReference* ink = sampleInk();
+  ASSERT_TRUE(store(ink, path("good.bink"))) << message();
+  const std::string good = get(path("good.bink"));
+  for (size_t n = 0; n < good.size(); ++n) {
+    SCOPED_TRACE(n);
+    put(path("cut.bink"), good.substr(0, n));
+    _qeReference* read = load(path("cut.bink"));
+    // Without its chunk trailer (the last 20 bytes) a file is whole.
+    if (n == good.size() - 20) {
+      EXPECT_NE(read, nullptr) << message();
+      release(read);
+      continue;
+    }
+    EXPECT_EQ(read, nullptr);
+    EXPECT_NE(error(), 0);
+    release(read);
+  }
+  // Hostile counts fail at once: a channel name of 0xFFFFFFFF bytes, more formats than the file holds.
+  const std::string head = std::string("BINK\0\x04", 6) + std::string(1, '\0');
+  for (const std::string& bad : {head + u32(1) + u32(1) + u32(0xFFFFFFFF), head + u32(0x10000000) + std::string(200, '\0'),
+                                 std::string("BINK\x01\x04", 6) + std::string(49, '\0'),
+                                 std::string("BINK\0\x06", 6) + std::string(49, '\0')}) {
+    put(path("bad.bink"), bad);
+    EXPECT_EQ(load(path("bad.bink")), nullptr);
+  }
+  // Without "nofail" nothing; with it an empty ink for a newer version, and one line in the log.
+  clearLog();
+  _qeReference* newer = load(path("bad.bink"), "application/vnd.velinor.bink;nohist;nofail");
+  ASSERT_NE(newer, nullptr) << message();
+  EXPECT_EQ(logText(), "error: fail to read bink\n");
+  ASSERT_TRUE(store(newer, path("newer.ink")));
+  EXPECT_EQ(get(path("newer.ink")), "0\n");
+  release(newer);
+  // A cut file with "nofail" keeps the strokes read before the cut.
+  put(path("cut.bink"), good.substr(0, good.size() - 30));
+  _qeReference* partial = load(path("cut.bink"), "application/vnd.velinor.bink;nofail");
+  ASSERT_NE(partial, nullptr) << message();
+  ASSERT_TRUE(store(partial, path("partial.ink")));
+  EXPECT_EQ(get(path("partial.ink")).substr(0, 2), "3\n");
+  release(partial);
+  release(ink);
+}
+
+TEST_F(BinkCodecTest, AFailedStoreLeavesTheOldFile) {
+  _qeReference* ink = sampleInk();
+  ASSERT_TRUE(store(ink, path("kept.bink"))) << message();
+  const std::string before = get(path("kept.bink"));
+  const _qeString name = text("word");
+  ASSERT_GE(api<QeZOrePrivApi>(QE_ZOrePriv)->addTag(engine, ink, nullptr, &name, nullptr, nullptr), 0);
+  EXPECT_FALSE(store(ink, path("kept.bink")));
+  EXPECT_EQ(get(path("kept.bink")), before);
+  release(ink);
+}
+
+}  // namespace
+}  // namespace inktest
