@@ -32,6 +32,10 @@ class BinkCodecTest : public CodecFileTest {
       EXPECT_TRUE(inks->addStroke(engine, ink, stroke)) << message();
       release(stroke);
     }
+    for (const char* tag : {"word", "line"}) {
+      const _qeString name = text(tag);
+      EXPECT_GE(inks->addTag(engine, ink, nullptr, &name, nullptr, nullptr), 0) << message();
+    }
     release(xy);
     release(xytf);
     release(plain);
@@ -69,6 +73,8 @@ TEST_F(BinkCodecTest, StrokesComeBackByteForByte) {
     ASSERT_TRUE(store(ink, path("first.ink"))) << message();
     EXPECT_EQ(get(path("back.ink")), get(path("first.ink")));
     EXPECT_EQ(get(path("back.ink")).substr(0, 4), "3\n4\n");
+    EXPECT_EQ(logText(), "warning: Ink does not support tags\nwarning: Ink does not support tags\n");
+    clearLog();
     release(back);
   }
   release(ink);
@@ -122,8 +128,11 @@ TEST_F(BinkCodecTest, AFailedStoreLeavesTheOldFile) {
   _qeReference* ink = sampleInk();
   ASSERT_TRUE(store(ink, path("kept.bink"))) << message();
   const std::string before = get(path("kept.bink"));
-  const _qeString name = text("word");
-  ASSERT_GE(api<QeZOrePrivApi>(QE_ZOrePriv)->addTag(engine, ink, nullptr, &name, nullptr, nullptr), 0);
+  // This writer stores no points yet: it refuses the whole ink.
+  const QePointPrimitiveParameters block{3, 4, 0, nullptr, 0};
+  _qeReference* point = qeCreateObjectEx(engine, QE_PointPrimitive, &block, sizeof block);
+  ASSERT_TRUE(api<QeZOrePrivApi>(QE_ZOrePriv)->addStroke(engine, ink, point)) << message();
+  release(point);
   EXPECT_FALSE(store(ink, path("kept.bink")));
   EXPECT_EQ(get(path("kept.bink")), before);
   release(ink);

@@ -123,12 +123,35 @@ bool writeFormat(Io& io, const StrokeFormat* format) {
          io.putLe(static_cast<uint8_t>(format->samplingMode));
 }
 
-// Only what this writer can store: plain strokes and empty slots, no tags, no origin strokes.
+bool writeTags(Io& io, Ink* ink) {
+  Context* context = io.context;
+  const uint32_t count = kRangeIndexOps.getTagCount(context, ink->rangeIndex);
+  if (!io.putLe(count)) return false;
+  bool ok = true;
+  if (count) {
+    ok = io.putLe(uint8_t{0});
+    const TagQuery any{-1, nullptr, nullptr, 0, kCategoryAny};
+    IdSet ids{};
+    ok = ok && kRangeIndexOps.queryTags(context, ink->rangeIndex, &any, &ids) && ids.count == count;
+    for (uint32_t k = 0; ok && k < ids.count; ++k) {
+      const TagRecord* tag = kRangeIndexOps.findTag(context, ink->rangeIndex, ids.ids[k]);
+      const InkSegment* segments = nullptr;
+      uint32_t segmentCount = 0;
+      if (tag && tag->segment) intervalsOf(context, tag->segment, &segments, &segmentCount);
+      ok = tag && io.putText(tag->name) && io.putRanges(segments, segmentCount) &&
+           writeJson(io, tag->data && isA(context, tag->data, QE_Json) ? tag->data : nullptr) &&
+           io.putLe(tag->category) && io.putLe(ids.ids[k]);
+    }
+    freeIdSet(context, &ids);
+  }
+  return ok && io.putLe(kRangeIndexOps.getNextTagId(context, ink->rangeIndex));
+}
+
+// Only what this writer can store: plain strokes and empty slots, no origin strokes.
 const char* refusal(Context* context, Ink* ink) {
   for (uint32_t k = 0; k < ink->itemCount; ++k)
     if (ink->items[k].item && typeOf(context, ink->items[k].item) != QE_PrimitiveItem)
       return "error: bink stores no glyphs, primitives or partial strokes yet\n";
-  if (kRangeIndexOps.getTagCount(context, ink->rangeIndex)) return "error: bink stores no tags yet\n";
   return nullptr;
 }
 
@@ -163,7 +186,7 @@ int32_t writeBytes(Context* context, void*, void* object, void* stream, const ch
          io.putLe(block->sampleCount) && io.put(block->data, static_cast<uint32_t>(bytes));
   }
   ok = ok && io.putLe(uint32_t{0});  // no transform runs
-  ok = ok && io.putLe(uint32_t{0}) && io.putLe(kRangeIndexOps.getNextTagId(context, ink->rangeIndex));
+  ok = ok && writeTags(io, ink);
   ok = ok && io.putRanges(ink->activeIntervals.segments, ink->activeIntervals.count);
   // The origin chunk: no origin intervals, no origin strokes.
   ok = ok && services(context)->files->chunkBegin(context, io.holder, kOriginChunk, 0, 8) && io.putLe(uint32_t{0}) &&
@@ -283,6 +306,54 @@ bool isJsonNull(Context* context, void* value) {
   return null;
 }
 
+// A range list: a new array (freed by the caller) of at most as many ranges as the input still holds.
+bool readRanges(Reader& r, InkSegment** out, uint32_t* count) {
+  *out = nullptr;
+  if (!r.getLe(*count) || *count > r.left() / 16) return false;
+  if (!*count) return true;
+  auto* ranges =
+      static_cast<InkSegment*>(services(r.context)->memory->allocateArray(r.context, sizeof(InkSegment), *count));
+  bool ok = ranges != nullptr;
+  for (uint32_t k = 0; ok && k < *count; ++k) ok = r.getPosition(ranges[k].from) && r.getPosition(ranges[k].to);
+  if (!ok) {
+    release(r.context, ranges);
+    return false;
+  }
+  *out = ranges;
+  return true;
+}
+
+bool readTag(Reader& r, Ink* ink, uint8_t version) {
+  Context* context = r.context;
+  char* name = nullptr;
+  InkSegment* ranges = nullptr;
+  uint32_t rangeCount = 0;
+  void* data = nullptr;
+  uint32_t category = 0xFFFFFFFF;
+  int64_t id = 0;
+  bool ok = r.getText(&name) && readRanges(r, &ranges, &rangeCount) && readJson(r, &data) &&
+            (version < 3 || r.getLe(category)) && r.getLe(id);
+  if (ok) {
+    const QeInkSegmentParameters block{ink, ranges, rangeCount, 0};
+    void* segment = hold(context, services(context)->types->createObjectWithParams(context, QE_InkSegment, &block,
+                                                                                   sizeof block));
+    const int64_t added =
+        segment ? Ink_addTagImpl(context, ink, name && *name ? name : nullptr, segment,
+                                 isJsonNull(context, data) ? nullptr : data, nullptr, nullptr, id, category)
+                : -2;
+    drop(context, segment);
+    if (added < 0) {
+      if (r.log)
+        services(context)->output->print(context, r.log, "error: fail to add tag \"%s\"\n", name ? name : "");
+      ok = false;
+    }
+  }
+  drop(context, data);
+  release(context, ranges);
+  release(context, name);
+  return ok;
+}
+
 bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
   Context* context = r.context;
   unsigned char magic[5];
@@ -334,9 +405,12 @@ bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
   ok = ok && r.getLe(runs);
   if (ok && runs) ok = r.fail("error: bink transform runs are not read yet\n");
   ok = ok && r.getLe(tags);
-  if (ok && tags) ok = r.fail("error: bink tags are not read yet\n");
+  uint8_t indexEmpty = 0;
+  if (ok && tags) ok = r.getLe(indexEmpty);
+  const bool records = ok && tags && !indexEmpty;
+  for (uint32_t k = 0; ok && records && k < tags; ++k) ok = readTag(r, ink, version);
   int64_t nextTagId = 0;
-  if (ok && version >= 2) {
+  if (ok && (version >= 2 || records)) {
     ok = r.getLe(nextTagId) && nextTagId >= 0;
     int64_t given = 0;
     ok = ok && Ink_reserveTagId(context, ink, nextTagId, &given);
