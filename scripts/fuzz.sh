@@ -11,7 +11,7 @@ jobs=${QVR_FUZZ_JOBS:-$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON -DQVR_FUZZ=ON \
   -DBUILD_TESTING=OFF -DQVR_AREAS="platform/engine-core;engine-modules;tools" >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target fuzzers >/dev/null
 
 # The targets use the shared sanitizer runtime (modules link with --no-undefined), which the loader
 # may place after the program's own libraries.

@@ -183,24 +183,26 @@ struct InkMethods {
   InkPosition (*mapCursorToOrigin)(Context*, Ink*, InkPosition cursor);             // 37
   int32_t (*getOriginIntervals)(Context*, Ink*, const InkSegment*, uint32_t count, IntervalList* out,
                                 uint8_t* changed);                                   // 38
-  const void* word39;
+  int32_t (*intersectByOrigin)(Context*, Ink*, const InkSegment* a, uint32_t aCount, const InkSegment* b,
+                               uint32_t bCount, IntervalList* out);                  // 39
   int32_t (*getXUnitsPerInch)(Context*, Ink*, float* out);                           // 40
   void* (*extract)(Context*, Ink*, int32_t copyAll, int64_t tagId, uint8_t includeEmpty, uint8_t withoutHistory);  // 41
   const void* words42to44[3];
   void* (*getMetadata)(Context*, Ink*);                                              // 45
   int32_t (*setMetadata)(Context*, Ink*, void* metadata);                            // 46
   int32_t (*setSelectionFilter)(Context*, Ink*, void* intervals);                    // 47
-  const void* word48;
+  int32_t (*groupByTransform)(Context*, Ink*, const InkSegment*, uint32_t, struct TransformGroups* out);  // 48
   int32_t (*containsStroke)(Context*, Ink*, void* item);                             // 49
   int32_t (*purgeRawStrokes)(Context*, Ink*, DroppedStrokes* dropped);               // 50
   int32_t (*notifyReset)(Context*, Ink*);                                            // 51
   int32_t (*notifyValue)(Context*, Ink*, int32_t value);                             // 52
   int32_t (*retainIntervals)(Context*, Ink*, void* intervals);                      // 53
-  const void* word54;
+  int32_t (*getItemsForIntervals)(Context*, Ink*, const InkSegment*, uint32_t, struct HeldItems* out);  // 54
   int32_t (*restoreIntervals)(Context*, Ink*, const InkSegment* segments, uint32_t count);  // 55
   int32_t (*replaceStroke)(Context*, Ink*, const InkSegment* segment, void* item);   // 56
   int32_t (*releaseRetained)(Context*, Ink*, void* intervals, DroppedStrokes* dropped);  // 57
-  const void* words58to59[2];
+  int32_t (*unreleaseRetained)(Context*, Ink*, void* intervals, const DroppedStrokes* pieces);  // 58
+  const void* word59;
   void* (*registerInkStrokeFormat)(Context*, Ink*, void* format);                    // 60
   const void* word61;
 };

@@ -131,6 +131,29 @@ struct PasteTagRuns {
   uint32_t count;
 };
 int32_t Ink_pasteImpl(Context* context, Ink* ink, void* strokeSet, void* tagRunsOut);
+// Ink under intervals grouped by the transform of the items that show it (the identity forms no group).
+struct TransformGroup {
+  IntervalList intervals;
+  double transform[6];
+};
+struct TransformGroups {
+  TransformGroup* groups;
+  uint32_t count;
+  uint32_t capacity;
+};
+int32_t Ink_groupByTransform(Context* context, Ink* ink, const InkSegment* segments, uint32_t count,
+                             TransformGroups* out);
+// The items that show each raw-stroke part of intervals, each with a hold for the caller.
+struct HeldItems {
+  void** items;
+  uint32_t count;
+  uint32_t capacity;
+};
+int32_t Ink_getItemsForIntervals(Context* context, Ink* ink, const InkSegment* segments, uint32_t count,
+                                 HeldItems* out);
+int32_t Ink_intersectByOrigin(Context* context, Ink* ink, const InkSegment* a, uint32_t aCount, const InkSegment* b,
+                              uint32_t bCount, IntervalList* out);
+int32_t Ink_unreleaseRetainedImpl(Context* context, Ink* ink, void* intervals, const DroppedStrokes* pieces);
 int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const double* transform, int32_t tag);
 
 // ---- tag data and re-tagging

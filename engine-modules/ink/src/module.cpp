@@ -105,7 +105,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_UnitExpressionLexer, QE_LexerBase, &kPendingClass),
     type(T, QE_UnitExpressionParser, QE_ParserBase, &kPendingClass),
     internalInterface(QE_ISelectionInternal, &kKeySetOps),
-    type(T, QE_SelectionCombiner, QE_UserObjectBase, &kPendingClass),
+    type(T, QE_SelectionCombiner, QE_UserObjectBase, &kBandPartitionerClass),
     type(T, QE_StyleSheetLexer, QE_LexerBase, &kPendingClass),
     type(T, QE_StyleSheetParser, QE_ValueObjectBase, &kPendingClass),
     type(T, QE_StyleSelectorMatcher, QE_UserObjectBase, &kPendingClass),

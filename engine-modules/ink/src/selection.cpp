@@ -1,6 +1,8 @@
 // The ink selection: intervals of one ink, changed by interval, tag, stroke, text form or another selection and
 // combined with what it holds by a modifier; it stays inside what its ink lets be selected and follows the ink.
+#include "band_partitioner.h"
 #include <initializer_list>
+#include <utility>
 
 #include "api.h"
 #include "intervals.h"
@@ -287,7 +289,79 @@ int32_t intersects(Context*, void* o, void* other) {
                              sel(other)->intervals.count);
 }
 
+// ---- by item type and by intersection
+
+int32_t selectType(Context* context, void* o, int32_t type, uint32_t m) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  if (type == QE_Ink) {
+    if (m == kSelectSet || m == kSelectUnion) return selectAll(context, o);
+    if (m == kSelectDifference && s->intervals.count) selectNone(context, o);
+    return 1;
+  }
+  if (m == kSelectIntersection || m == kSelectDifference) {
+    // The selected parts of the strokes of that type.
+    IntervalList typed;
+    initIntervals(&typed);
+    StrokeSlices parts{};
+    bool ok = appendStrokeSlices(context, s->intervals.segments, s->intervals.count, &parts) != 0;
+    for (uint32_t k = 0; ok && k < parts.count; ++k) {
+      const uint32_t r = parts.slices[k].stroke;
+      void* stroke = r < ink->rawStrokeCount ? ink->rawStrokes[r].stroke : nullptr;
+      if (!stroke || typeOf(context, stroke) != type) continue;
+      InkSegment interval;
+      getStrokeSliceInterval(s->intervals.segments, s->intervals.count, k, ink, &interval);
+      ok = addInterval(context, &typed, fromOf(interval), toOf(interval)) != 0;
+    }
+    release(context, parts.slices);
+    const int32_t result = ok ? applyIntervals(context, o, typed.segments, typed.count, m) : 0;
+    freeIntervals(context, &typed);
+    return result;
+  }
+  if (m == kSelectSet && s->intervals.count) selectNone(context, o);
+  for (uint32_t i = 0; i < ink->itemCount; ++i) {
+    void* item = ink->items[i].item;
+    void* source = itemMethods(item)->getSourceItem(context, item);
+    if (typeOf(context, source) == type && !selectStroke(context, o, item, kSelectUnion)) return 0;
+  }
+  return 1;
+}
+
+int32_t selectIntersectionOf(Context* context, void* o, void* a, void* b) {
+  Selection* s = sel(o);
+  const IntervalsMethods* ma = methodsOf<IntervalsMethods>(a);
+  const IntervalsMethods* mb = methodsOf<IntervalsMethods>(b);
+  if (ma->getInk(context, a) != s->ink || mb->getInk(context, b) != s->ink) {
+    report(context, QE_INVALID_OBJECT);
+    return 0;
+  }
+  const InkSegment *sa = nullptr, *sb = nullptr;
+  uint32_t ca = 0, cb = 0;
+  ma->getSegments(context, a, &sa, &ca);
+  mb->getSegments(context, b, &sb, &cb);
+  IntervalList both;
+  initIntervals(&both);
+  bool ok = cb < ca ? appendIntervals(context, &both, sb, cb) && intersectIntervals(context, &both, sa, ca)
+                    : appendIntervals(context, &both, sa, ca) && intersectIntervals(context, &both, sb, cb);
+  if (ok) {
+    std::swap(s->intervals, both);
+    ok = glyphRule(context, s);
+  }
+  freeIntervals(context, &both);
+  if (!ok) return 0;
+  s->changeFlags |= kDataChanged;
+  notify(context, s);
+  return 1;
+}
+
 // ---- shapes
+
+int32_t adjustToStrokeBoundaries(Context* context, void* o, float threshold);
+// In INTERSECTION mode a shape selects whole items: any item it touches (or, taking away, any it cut).
+int32_t wholeItemsAfterShape(Context* context, void* o, int32_t result, uint32_t m, bool applies) {
+  if (!result || sel(o)->geometricMode != 1 || !applies) return result;
+  return adjustToStrokeBoundaries(context, o, m == kSelectDifference ? 1.0f : 0.0f);
+}
 
 // The points of an item: its own array, or a copy in the buffer.
 const QeInkPoint* pointsOf(Context* context, const void* item, uint32_t n, QeInkPoint** buffer, uint32_t* capacity) {
@@ -420,7 +494,195 @@ int32_t selectRectangle(Context* context, void* o, const QeRectangle* rect, uint
   release(context, buffer);
   const int32_t result = ok ? applyIntervals(context, o, found.segments, found.count, m) : 0;
   freeIntervals(context, &found);
-  return result;
+  return wholeItemsAfterShape(context, o, result, m, m != kSelectSet);
+}
+
+bool nearly(float a, float b) {
+  return std::fabs(a - b) <= std::fmax(std::fmax(std::fabs(a), std::fabs(b)) * 2.384185791015625e-7f, 1.1920928955078125e-7f);
+}
+bool nearlySame(const QeInkPoint& a, const QeInkPoint& b) { return nearly(a.x, b.x) && nearly(a.y, b.y); }
+
+// Inside the polygon (its boundary counts as inside).
+bool insidePolygon(Context* context, const QeInkPoint& p, const QeInkPoint* polygon, uint32_t n) {
+  return curves(context)->pointInPolygon(context, &p, polygon, n, nullptr) != 0;
+}
+
+int32_t selectPolygon(Context* context, void* o, const QeInkPoint* given, uint32_t count, uint32_t m) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  // Points nearly equal to the one before are dropped, and a last one nearly equal to the first.
+  QeInkPoint* poly = static_cast<QeInkPoint*>(services(context)->memory->allocateArray(context, sizeof(QeInkPoint), count));
+  if (!poly) return 0;
+  uint32_t n = 0;
+  for (uint32_t k = 0; k < count; ++k)
+    if (!n || !nearlySame(given[k], poly[n - 1])) poly[n++] = given[k];
+  if (n > 1 && nearlySame(poly[n - 1], poly[0])) --n;
+  float px0 = poly[0].x, py0 = poly[0].y, px1 = poly[0].x, py1 = poly[0].y;
+  for (uint32_t k = 1; k < n; ++k) {
+    px0 = std::fmin(px0, poly[k].x);
+    py0 = std::fmin(py0, poly[k].y);
+    px1 = std::fmax(px1, poly[k].x);
+    py1 = std::fmax(py1, poly[k].y);
+  }
+  IntervalList found;
+  initIntervals(&found);
+  QeInkPoint* buffer = nullptr;
+  uint32_t capacity = 0;
+  PointArray crossings = {nullptr, 0, 0};
+  bool ok = true;
+  const bool degenerate = !(px0 < px1) || !(py0 < py1);
+  for (uint32_t i = 0; ok && !degenerate && i < ink->itemCount; ++i) {
+    void* item = ink->items[i].item;
+    const uint32_t ns = itemMethods(item)->stroke.getSampleCount(context, item);
+    if (!ns) continue;
+    const QeInkPoint* p = pointsOf(context, item, ns, &buffer, &capacity);
+    if (!p) {
+      ok = false;
+      break;
+    }
+    float bx0 = p[0].x, by0 = p[0].y, bx1 = p[0].x, by1 = p[0].y;
+    for (uint32_t k = 1; k < ns; ++k) {
+      bx0 = std::fmin(bx0, p[k].x);
+      by0 = std::fmin(by0, p[k].y);
+      bx1 = std::fmax(bx1, p[k].x);
+      by1 = std::fmax(by1, p[k].y);
+    }
+    if (bx0 > px1 || by0 > py1 || bx1 < px0 || by1 < py0) continue;
+    if (ns == 4 && items(context)->getItemType(context, item) == QE_Glyph) {
+      bool any = false;
+      for (uint32_t k = 0; k < n && !any; ++k) any = insidePolygon(context, poly[k], p, 4);
+      if (any) {
+        ok = addWhole(context, ink, i, &found);
+        continue;
+      }
+    }
+    if (ns > 4) {
+      const QeInkPoint corners[5] = {{bx0, by0}, {bx1, by0}, {bx1, by1}, {bx0, by1}, {bx0, by0}};
+      bool meets = false;
+      for (int e = 0; e < 4 && !meets; ++e)
+        meets = curves(context)->segmentCrossesPolygon(context, &corners[e], &corners[e + 1], poly, n) != 0;
+      if (!meets && insidePolygon(context, corners[0], poly, n)) {
+        ok = addWhole(context, ink, i, &found);
+        continue;
+      }
+    }
+    bool inside = insidePolygon(context, p[0], poly, n);
+    uint32_t startK = 0;
+    float startT = 0;
+    for (uint32_t k = 1; ok && k < ns; ++k) {
+      const float dx = p[k].x - p[k - 1].x, dy = p[k].y - p[k - 1].y;
+      const bool alongX = std::fabs(dx) > std::fabs(dy);
+      const float d = alongX ? dx : dy;
+      if (std::fabs(d) * 8388608.0f < 1) continue;
+      if (!curves(context)->intersectSegmentWithPolygon(context, &p[k - 1], &p[k], poly, n, &crossings)) {
+        ok = false;
+        break;
+      }
+      for (uint32_t c = 0; ok && c < crossings.count; ++c) {
+        const QeInkPoint& at = crossings.points[c];
+        const QeInkPoint& next = c + 1 < crossings.count ? crossings.points[c + 1] : p[k];
+        const QeInkPoint mid = {(at.x + next.x) / 2, (at.y + next.y) / 2};
+        bool state = insidePolygon(context, mid, poly, n);
+        if (state == inside && c + 1 == crossings.count) state = insidePolygon(context, p[k], poly, n);
+        if (state == inside) continue;
+        const float t = ((alongX ? at.x : at.y) - (alongX ? p[k - 1].x : p[k - 1].y)) / d;
+        if (state) {
+          startK = t >= 1 ? k : k - 1;
+          startT = t >= 1 ? 0 : std::fmax(t, 0.0f);
+        } else {
+          ok = t >= 1 ? addPart(context, ink, i, startK, startT, k, 0, &found)
+                      : addPart(context, ink, i, startK, startT, k - 1, std::fmax(t, 0.0f), &found);
+        }
+        inside = state;
+      }
+    }
+    if (ok && inside) ok = addPart(context, ink, i, startK, startT, 0xFFFFFFFFu, 0, &found);
+  }
+  release(context, crossings.points);
+  release(context, buffer);
+  release(context, poly);
+  const int32_t result = ok ? applyIntervals(context, o, found.segments, found.count, m) : 0;
+  freeIntervals(context, &found);
+  return wholeItemsAfterShape(context, o, result, m, true);
+}
+
+int32_t selectCircle(Context* context, void* o, const QeCircle* circle, uint32_t m) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  const Circle c = {circle->cx, circle->cy, circle->r};
+  IntervalList found;
+  initIntervals(&found);
+  QeInkPoint* buffer = nullptr;
+  uint32_t capacity = 0;
+  bool ok = true;
+  const bool degenerate = !(c.r > 0);
+  const float h = static_cast<float>(static_cast<double>(c.r) * 1.4142135623730951 * 0.5);
+  auto in = [&](const QeInkPoint& p) { return curves(context)->pointInCircle(context, &p, &c) != 0; };
+  for (uint32_t i = 0; ok && !degenerate && i < ink->itemCount; ++i) {
+    void* item = ink->items[i].item;
+    const uint32_t n = itemMethods(item)->stroke.getSampleCount(context, item);
+    if (!n) continue;
+    const QeInkPoint* p = pointsOf(context, item, n, &buffer, &capacity);
+    if (!p) {
+      ok = false;
+      break;
+    }
+    float bx0 = p[0].x, by0 = p[0].y, bx1 = p[0].x, by1 = p[0].y;
+    for (uint32_t k = 1; k < n; ++k) {
+      bx0 = std::fmin(bx0, p[k].x);
+      by0 = std::fmin(by0, p[k].y);
+      bx1 = std::fmax(bx1, p[k].x);
+      by1 = std::fmax(by1, p[k].y);
+    }
+    if (bx0 > c.cx + c.r || by0 > c.cy + c.r || bx1 < c.cx - c.r || by1 < c.cy - c.r) continue;
+    if (bx0 >= c.cx - h && bx1 <= c.cx + h && by0 >= c.cy - h && by1 <= c.cy + h) {
+      ok = addWhole(context, ink, i, &found);
+      continue;
+    }
+    bool inside = in(p[0]);
+    if (n == 1) {
+      if (inside) ok = addWhole(context, ink, i, &found);
+      continue;
+    }
+    uint32_t startK = 0;
+    float startT = 0;
+    for (uint32_t k = 1; ok && k < n; ++k) {
+      const float dx = p[k].x - p[k - 1].x, dy = p[k].y - p[k - 1].y;
+      const bool alongX = std::fabs(dx) > std::fabs(dy);
+      const float d = alongX ? dx : dy;
+      if (std::fabs(d) * 8388608.0f < 1) continue;
+      QeInkPoint hits[2];
+      const int32_t count = curves(context)->intersectSegmentWithCircle(context, &p[k - 1], &p[k], &c, hits);
+      float ts[2];
+      for (int32_t j = 0; j < count; ++j) ts[j] = ((alongX ? hits[j].x : hits[j].y) - (alongX ? p[k - 1].x : p[k - 1].y)) / d;
+      if (count == 2 && ts[1] < ts[0]) {
+        std::swap(ts[0], ts[1]);
+        std::swap(hits[0], hits[1]);
+      }
+      for (int32_t j = 0; ok && j < count; ++j) {
+        const QeInkPoint& next = j + 1 < count ? hits[j + 1] : p[k];
+        const QeInkPoint mid = {(hits[j].x + next.x) / 2, (hits[j].y + next.y) / 2};
+        bool state = in(mid);
+        if (state == inside && j + 1 == count) state = in(p[k]);
+        if (state == inside) continue;
+        const float t = ts[j];
+        const uint32_t at = t >= 1 ? k : k - 1;
+        const float where = t >= 1 || t < 0 ? 0 : t;
+        if (state) {
+          startK = at;
+          startT = where;
+        } else {
+          ok = addPart(context, ink, i, startK, startT, at, where, &found);
+        }
+        inside = state;
+      }
+    }
+    if (ok && inside) ok = addPart(context, ink, i, startK, startT, 0xFFFFFFFFu, 0, &found);
+  }
+  release(context, buffer);
+  const int32_t result = ok ? applyIntervals(context, o, found.segments, found.count, m) : 0;
+  freeIntervals(context, &found);
+  return wholeItemsAfterShape(context, o, result, m, true);
 }
 
 // The item nearest to the circle's centre, within its radius; of equally near ones the later.
@@ -455,6 +717,161 @@ int32_t hitStroke(Context* context, void* o, const QeCircle* circle, uint32_t m)
   const int32_t result = ok ? applyIntervals(context, o, found.segments, found.count, m) : 0;
   freeIntervals(context, &found);
   return result;
+}
+
+// Whole items instead of parts: an item stays, whole, when at least the threshold's share of its length is
+// selected (0 keeps every item with a selected part, 1 only those selected from end to end).
+int32_t adjustToStrokeBoundaries(Context* context, void* o, float threshold) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  const IntervalsOps& ops = kIntervalsOps;
+  IntervalList kept, part;
+  initIntervals(&kept);
+  initIntervals(&part);
+  bool ok = true;
+  for (uint32_t i = 0; ok && s->intervals.count && i < ink->itemCount; ++i) {
+    QeInkItemRange whole = {0, 0xFFFFFFFFu, 0, 0, 1, 1};
+    InkSegment bounds;
+    if (!Ink_getItemInterval(context, ink, i, &whole, &bounds)) continue;
+    part.count = 0;
+    ok = pushInterval(context, &part, fromOf(bounds), toOf(bounds)) &&
+         intersectIntervals(context, &part, s->intervals.segments, s->intervals.count);
+    if (!ok || !part.count) continue;
+    bool keep;
+    if (part.count == 1 && fromOf(part.segments[0]) == fromOf(bounds) && toOf(part.segments[0]) == toOf(bounds))
+      keep = true;
+    else if (threshold == 0.0f)
+      keep = true;
+    else if (threshold == 1.0f)
+      keep = false;
+    else
+      keep = ops.getIntervalsLength(context, &bounds, 1, ink) * threshold <=
+             ops.getIntervalsLength(context, part.segments, part.count, ink);
+    if (keep) ok = addInterval(context, &kept, fromOf(bounds), toOf(bounds)) != 0;
+  }
+  IntervalList extent;
+  initIntervals(&extent);
+  ok = ok && extentOf(context, ink, &extent) && intersectIntervals(context, &kept, extent.segments, extent.count);
+  freeIntervals(context, &extent);
+  freeIntervals(context, &part);
+  if (ok && !intervalsEqual(kept.segments, kept.count, s->intervals.segments, s->intervals.count)) {
+    std::swap(s->intervals, kept);
+    s->changeFlags = kDataChanged;
+    notify(context, s);
+  }
+  freeIntervals(context, &kept);
+  return ok ? 1 : 0;
+}
+
+// The ids of the tags of a name that meet the intervals of an intervals object.
+bool tagsMeeting(Context* context, Ink* ink, const char* name, void* intervals, IdSet* out) {
+  const TagQuery query = {-1, name, intervals, 2, kCategoryAny};
+  return kRangeIndexOps.queryTags(context, ink->rangeIndex, &query, out) != 0;
+}
+float lengthOf(Context* context, Ink* ink, const InkSegment* segments, uint32_t count) {
+  return kIntervalsOps.getIntervalsLength(context, segments, count, ink);
+}
+
+// The selection becomes the tags of a name that it covers by at least the threshold's share of their length.
+int32_t adjustToTagBoundaries(Context* context, void* o, const char* name, float threshold) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  IdSet ids{};
+  if (!tagsMeeting(context, ink, name, o, &ids)) return 0;
+  IntervalList kept, part;
+  initIntervals(&kept);
+  initIntervals(&part);
+  bool ok = true;
+  for (uint32_t k = 0; ok && k < ids.count; ++k) {
+    const TagRecord* record = kRangeIndexOps.findTag(context, ink->rangeIndex, ids.ids[k]);
+    if (!record || !record->segment) continue;
+    const InkSegment* segments = nullptr;
+    uint32_t count = 0;
+    intervalsOf(context, record->segment, &segments, &count);
+    bool take = threshold == 0;
+    if (!take) {
+      part.count = 0;
+      ok = appendIntervals(context, &part, segments, count) &&
+           intersectIntervals(context, &part, s->intervals.segments, s->intervals.count);
+      take = ok && lengthOf(context, ink, part.segments, part.count) >= threshold * lengthOf(context, ink, segments, count);
+    }
+    if (ok && take) ok = addIntervals(context, &kept, segments, count) != 0;
+  }
+  freeIdSet(context, &ids);
+  freeIntervals(context, &part);
+  IntervalList extent;
+  initIntervals(&extent);
+  ok = ok && (!kept.count || (extentOf(context, ink, &extent) &&
+                              intersectIntervals(context, &kept, extent.segments, extent.count)));
+  freeIntervals(context, &extent);
+  if (ok) {
+    std::swap(s->intervals, kept);
+    ok = glyphRule(context, s);
+    if (ok && !intervalsEqual(kept.segments, kept.count, s->intervals.segments, s->intervals.count)) {
+      // An unknown name empties the selection too, and its listeners hear of it.
+      s->changeFlags = kDataChanged;
+      notify(context, s);
+    }
+  }
+  freeIntervals(context, &kept);
+  return ok ? 1 : 0;
+}
+
+int32_t selectCircle(Context* context, void* o, const QeCircle* circle, uint32_t m);
+
+// The tag of a name with the most length inside the circle; none: SET and INTERSECTION empty the selection.
+int32_t hitTag(Context* context, void* o, const char* name, const QeCircle* circle, int64_t* idOut, uint32_t m) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  if (idOut) *idOut = -1;
+  const QeInkSelectionModuleParameters block = {ink, nullptr};
+  void* probe = hold(context, services(context)->types->createObjectWithParams(context, QE_InkSelection, &block, sizeof block));
+  if (!probe) return 0;
+  if (!selectCircle(context, probe, circle, kSelectSet)) {
+    drop(context, probe);
+    return 0;
+  }
+  IdSet ids{};
+  bool ok = tagsMeeting(context, ink, name, probe, &ids);
+  IntervalList part;
+  initIntervals(&part);
+  int64_t best = -1;
+  float bestLength = 0;
+  for (uint32_t k = 0; ok && k < ids.count; ++k) {
+    const TagRecord* record = kRangeIndexOps.findTag(context, ink->rangeIndex, ids.ids[k]);
+    if (!record || !record->segment) continue;
+    const InkSegment* segments = nullptr;
+    uint32_t count = 0;
+    intervalsOf(context, record->segment, &segments, &count);
+    part.count = 0;
+    const float length = appendIntervals(context, &part, segments, count) &&
+                                 intersectIntervals(context, &part, sel(probe)->intervals.segments,
+                                                    sel(probe)->intervals.count)
+                             ? lengthOf(context, ink, part.segments, part.count)
+                             : -1.0f;
+    if (length > bestLength) {
+      bestLength = length;
+      best = ids.ids[k];
+    }
+  }
+  freeIdSet(context, &ids);
+  freeIntervals(context, &part);
+  drop(context, probe);
+  if (!ok) return 0;
+  if (best >= 0) {
+    if (idOut) *idOut = best;
+    const TagRecord* record = kRangeIndexOps.findTag(context, ink->rangeIndex, best);
+    const InkSegment* segments = nullptr;
+    uint32_t count = 0;
+    intervalsOf(context, record->segment, &segments, &count);
+    return applyIntervals(context, o, segments, count, m);
+  }
+  if ((m == kSelectSet || m == kSelectIntersection) && s->intervals.count) {
+    s->intervals.count = 0;
+    s->changeFlags = kDataChanged;
+    notify(context, s);
+  }
+  return 1;
 }
 
 // ---- following the ink: after a change, the selection keeps only what can still be selected
@@ -569,6 +986,8 @@ struct SelectionMethods {
   int32_t (*selectStroke)(Context*, void*, void*, uint32_t);
   int32_t (*selectIntervals)(Context*, void*, void*, uint32_t);
   int32_t (*applyIntervals)(Context*, void*, const InkSegment*, uint32_t, uint32_t);
+  int32_t (*selectIntersectionOf)(Context*, void*, void*, void*);
+  int32_t (*selectType)(Context*, void*, int32_t, uint32_t);
 };
 const SelectionMethods kMethods = {
     {destroy, descriptorAt(kSelectionIndex), getInk, getSegments, toSegment, noInkReference, keepsInk, inkIsSet},
@@ -578,6 +997,8 @@ const SelectionMethods kMethods = {
     selectStroke,
     selectIntervals,
     applyIntervals,
+    selectIntersectionOf,
+    selectType,
 };
 
 // QE_ISelection as the selection implements it; listeners and shapes are not built and answer none.
@@ -588,20 +1009,38 @@ struct SelectionImpl {
   int32_t (*selectAll)(Context*, void*);
   int32_t (*selectNone)(Context*, void*);
   int32_t (*selectRectangle)(Context*, void*, const QeRectangle*, uint32_t);
-  void* selectPolygon;
-  void* selectCircle;
+  int32_t (*selectPolygon)(Context*, void*, const QeInkPoint*, uint32_t, uint32_t);
+  int32_t (*selectCircle)(Context*, void*, const QeCircle*, uint32_t);
   int32_t (*isEmpty)(Context*, void*);
   int32_t (*equals)(Context*, void*, void*);
   int32_t (*intersects)(Context*, void*, void*);
 };
 const SelectionImpl kSelection = {addChangeListener, removeChangeListener, combine, selectAll, selectNone, selectRectangle,
-                                  nullptr, nullptr, isEmpty, equals,    intersects};
+                                  selectPolygon, selectCircle, isEmpty, equals,    intersects};
 
 const void* getInterface(Context*, int32_t id) {
   if (id == QE_ISelection) return &kSelection;
   if (id == QE_ZOreChangeListener) return &kFollower;
   return nullptr;
 }
+// The geometric mode as a property of 4 bytes: 1 selects whole items by shapes, anything else exactly.
+constexpr int32_t kModeKey = QE_InkSelection << 16;
+int32_t readMode(Context*, void* holder, void* buffer) {
+  std::memcpy(buffer, &sel(holder)->geometricMode, 4);
+  return 1;
+}
+int32_t writeMode(Context*, void* holder, const void* buffer) {
+  if (buffer) std::memcpy(&sel(holder)->geometricMode, buffer, 4);
+  return 1;
+}
+const QePropertyDescriptor kMode = {kModeKey, 4, readMode, writeMode, 1};
+int32_t getProperty(Context*, void* object, int32_t key, const QePropertyDescriptor** descriptor, void** holder) {
+  if (key != kModeKey) return 0;
+  *descriptor = &kMode;
+  *holder = object;
+  return 1;
+}
+
 uint32_t instanceSize() { return sizeof(Selection); }
 const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
 
@@ -610,10 +1049,6 @@ const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
 const SelectionImpl* enterSelection(_qeReference* engine, _qeReference* reference, Target& t) {
   if (!enterInterface(engine, reference, QE_ISelection, t)) return nullptr;
   return static_cast<const SelectionImpl*>(t.impl);
-}
-int32_t notBuilt(_qeReference* engine) {
-  if (Context* c = entryContext(engine)) report(c, QE_INVALID_OPERATION);
-  return 0;
 }
 void* otherSelection(Context* c, _qeReference* reference, const void* self) {
   void* other = services(c)->references->resolveReference(c, reference);
@@ -647,10 +1082,31 @@ int32_t apiSelectRectangle(_qeReference* engine, _qeReference* target, const QeR
   }
   return s->selectRectangle(t.context, t.object, rectangle, static_cast<uint32_t>(modifier));
 }
-int32_t apiSelectPolygon(_qeReference* engine, _qeReference*, const QeInkPoint*, int32_t, int32_t) {
-  return notBuilt(engine);
+int32_t apiSelectPolygon(_qeReference* engine, _qeReference* target, const QeInkPoint* points, int32_t count,
+                         int32_t modifier) {
+  Target t;
+  const SelectionImpl* s = enterSelection(engine, target, t);
+  if (!s) return 0;
+  if (!points) {
+    report(t.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  if (count <= 0) {
+    report(t.context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  return s->selectPolygon(t.context, t.object, points, static_cast<uint32_t>(count), static_cast<uint32_t>(modifier));
 }
-int32_t apiSelectCircle(_qeReference* engine, _qeReference*, const QeCircle*, int32_t) { return notBuilt(engine); }
+int32_t apiSelectCircle(_qeReference* engine, _qeReference* target, const QeCircle* circle, int32_t modifier) {
+  Target t;
+  const SelectionImpl* s = enterSelection(engine, target, t);
+  if (!s) return 0;
+  if (!circle) {
+    report(t.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  return s->selectCircle(t.context, t.object, circle, static_cast<uint32_t>(modifier));
+}
 int32_t apiSelectAll(_qeReference* engine, _qeReference* target) {
   Target t;
   const SelectionImpl* s = enterSelection(engine, target, t);
@@ -817,9 +1273,32 @@ int32_t apiSelectIntervals(_qeReference* engine, _qeReference* target, _qeRefere
   }
   return m->selectIntervals(t.context, t.object, object, static_cast<uint32_t>(modifier));
 }
-int32_t apiNotBuiltThreshold(_qeReference* engine, _qeReference*, float) { return notBuilt(engine); }
-int32_t apiNotBuiltTag(_qeReference* engine, _qeReference*, _qeReference*, const _qeString*, float) {
-  return notBuilt(engine);
+int32_t apiAdjustToStrokeBoundaries(_qeReference* engine, _qeReference* target, float threshold) {
+  Target t;
+  if (!enterOwn(engine, target, t)) return 0;
+  if (threshold < 0 || threshold > 1) {  // a threshold that is not a number passes
+    report(t.context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  return adjustToStrokeBoundaries(t.context, t.object, threshold);
+}
+int32_t apiAdjustToTagBoundaries(_qeReference* engine, _qeReference* target, _qeReference* charset,
+                                 const _qeString* name, float threshold) {
+  Target t;
+  if (!enterOwn(engine, target, t)) return 0;
+  if (!name) {
+    report(t.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  if (threshold < 0 || threshold > 1) {
+    report(t.context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  char* imported = importText(t.context, charset, name);
+  if (!imported) return 0;
+  const int32_t result = adjustToTagBoundaries(t.context, t.object, imported, threshold);
+  release(t.context, imported);
+  return result;
 }
 int32_t apiHitStroke(_qeReference* engine, _qeReference* target, const QeCircle* circle, int32_t modifier) {
   Target t;
@@ -834,9 +1313,23 @@ int32_t apiHitStroke(_qeReference* engine, _qeReference* target, const QeCircle*
   }
   return hitStroke(t.context, t.object, circle, static_cast<uint32_t>(modifier));
 }
-int32_t apiNotBuiltHitTag(_qeReference* engine, _qeReference*, _qeReference*, const _qeString*, const QeCircle*,
-                          int64_t*, int32_t) {
-  return notBuilt(engine);
+int32_t apiHitTag(_qeReference* engine, _qeReference* target, _qeReference* charset, const _qeString* name,
+                  const QeCircle* circle, int64_t* tagId, int32_t modifier) {
+  Target t;
+  if (!enterOwn(engine, target, t)) return 0;
+  if (!circle || circle->r <= 0) {
+    report(t.context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  if (!name) {
+    report(t.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  char* imported = importText(t.context, charset, name);
+  if (!imported) return 0;
+  const int32_t result = hitTag(t.context, t.object, imported, circle, tagId, static_cast<uint32_t>(modifier));
+  release(t.context, imported);
+  return result;
 }
 
 }  // namespace
@@ -848,8 +1341,13 @@ const QeISelectionApi kSelectionApi = {
 };
 const QeZOreSelectionApi kZOreSelectionApi = {
     apiGetInk,        apiParse,           apiSelectInterval,     apiSelectTag,   apiSelectStroke,
-    apiSelectIntervals, apiNotBuiltThreshold, apiNotBuiltTag,    apiHitStroke,   apiNotBuiltHitTag,
+    apiSelectIntervals, apiAdjustToStrokeBoundaries, apiAdjustToTagBoundaries,    apiHitStroke,   apiHitTag,
 };
-const QeClassRecord kSelectionClass = {instanceSize, &kMethods, &kConstructors, getInterface, nullptr, nullptr};
+const QeClassRecord kSelectionClass = {instanceSize, &kMethods, &kConstructors, getInterface, getProperty, nullptr};
+
+int32_t selectionSelectNone(Context* context, void* selection) { return selectNone(context, selection); }
+int32_t selectionUniteIntervals(Context* context, void* selection, const InkSegment* segments, uint32_t count) {
+  return applyIntervals(context, selection, segments, count, kSelectUnion);
+}
 
 }  // namespace ink

@@ -17,6 +17,7 @@ extern const QeClassRecord kArcPrimitiveClass;
 extern const QeClassRecord kGlyphClass;
 extern const QeClassRecord kTagIteratorClass;
 extern const QeClassRecord kSelectionClass;
+extern const QeClassRecord kBandPartitionerClass;
 extern const QeClassRecord kStrokeFitterClass;
 extern const QeClassRecord kSampleRangeClass;
 extern const QeClassRecord kFractionalRangeClass;
@@ -115,6 +116,7 @@ enum DescriptorIndex : int {
   kDerivedPropertiesIndex = 61,
   kStrokeIndex = 62,
   kRegistryIndex = 63,
+  kBandPartitionerIndex = 68,
   kStrokeFitterIndex = 73,
 };
 constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }

@@ -2,6 +2,7 @@
 // and un-erased, then chopped and joined again. A program to run by hand, not a test.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "ink_store.h"
@@ -104,6 +105,27 @@ void chopAndJoin(benchmark::State& state) {
   for (auto& c : cuts) qeServices(gContext)->memory->freeMemory(gContext, c.bounds);
 }
 BENCHMARK(chopAndJoin)->Unit(benchmark::kMillisecond);
+
+// One lasso of 64 points around the middle of every stroke.
+void lasso(benchmark::State& state) {
+  Fixture f;
+  if (!f.ok) {
+    state.SkipWithError("no ink");
+    return;
+  }
+  const auto* selections = static_cast<const QeISelectionApi*>(qeGetInterface(f.engine, QE_ISelection));
+  const QeInkSelectionParameters block{f.ink};
+  _qeReference* selection = qeCreateObjectEx(f.engine, QE_InkSelection, &block, sizeof block);
+  std::vector<QeInkPoint> points;
+  for (int k = 0; k < 64; ++k) {
+    const double a = 6.283185307179586 * k / 64;
+    points.push_back({static_cast<float>(100 + 60 * std::cos(a)), static_cast<float>(500 + 600 * std::sin(a))});
+  }
+  for (auto _ : state) selections->selectPolygon(f.engine, selection, points.data(), 64, 0);
+  if (selections->isEmpty(f.engine, selection) != 0) state.SkipWithError("nothing selected");
+  qeReleaseObject(f.engine, selection);
+}
+BENCHMARK(lasso)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

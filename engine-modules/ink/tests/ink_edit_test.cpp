@@ -1,4 +1,6 @@
 // Edits of an ink: chopping and joining its strokes, un-erasing, removing a raw stroke.
+#include <cmath>
+
 #include "ink_store_fixture.h"
 #include "intervals.h"
 #include "qe/alloc_walk.h"
@@ -593,6 +595,70 @@ TEST_F(InkEditTest, RectanglesAndHits) {
   EXPECT_EQ(selections->selectRectangle(engine, selection, nullptr, 0), 0);
   EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
 
+  const QeInkPoint lasso[5] = {{2.5f, -1}, {6.5f, -1}, {6.5f, 20}, {2.5f, 20}, {2.5f, -1}};
+  ASSERT_EQ(selections->selectPolygon(engine, selection, lasso, 5, 0), 1) << message();
+  EXPECT_EQ(text(), "[0:2.5,0:6.5]U[1:2.5,1:6.5]") << "cut where the strokes cross the lasso";
+  const QeInkPoint line[3] = {{1, 1}, {1, 5}, {1, 9}};
+  ASSERT_EQ(selections->selectPolygon(engine, selection, line, 3, 0), 1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1) << "no width selects nothing";
+  EXPECT_EQ(selections->selectPolygon(engine, selection, nullptr, 0, 0), 0);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER) << "the points are checked first";
+  EXPECT_EQ(selections->selectPolygon(engine, selection, lasso, 0, 0), 0);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+
+  // In INTERSECTION mode shapes select whole strokes.
+  const int32_t key = QE_InkSelection << 16;
+  const uint32_t wholeMode = 1, exact = 0;
+  ASSERT_TRUE(qeSetProperty(engine, selection, key, &wholeMode, 4)) << message();
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &box, 0), 1);
+  EXPECT_EQ(text(), "[0:0,1:9$]");
+  ASSERT_EQ(selections->selectNone(engine, selection), 1);
+  ASSERT_EQ(selections->selectPolygon(engine, selection, lasso, 5, 1), 1);
+  EXPECT_EQ(text(), "[0:0,1:9$]");
+  ASSERT_TRUE(qeSetProperty(engine, selection, key, &exact, 4));
+
+  const QeCircle round{5, 10, 2.5f};
+  ASSERT_EQ(selections->selectCircle(engine, selection, &round, 0), 1) << message();
+  EXPECT_EQ(text(), "[0:3.88,0:6.12]U[1:3.88,1:6.12]") << "cut where the strokes cross the circle";
+  EXPECT_EQ(selections->selectCircle(engine, selection, nullptr, 0), 0);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+
+  // Whole strokes by the share of their length that is selected.
+  ASSERT_EQ(own->selectIntervals(engine, selection, segment("[0:0,0:5.4]U[1:0,1:3.6]"), 0), 1) << message();
+  ASSERT_EQ(own->adjustToStrokeBoundaries(engine, selection, 0.5f), 1) << message();
+  EXPECT_EQ(text(), "[0:0,0:9$]") << "60 % stays whole, 40 % goes";
+  ASSERT_EQ(own->selectIntervals(engine, selection, segment("[0:0,0:9["), 0), 1) << message();
+  ASSERT_EQ(own->adjustToStrokeBoundaries(engine, selection, 0.99f), 1);
+  EXPECT_EQ(text(), "[0:0,0:9$]");
+  ASSERT_EQ(own->selectIntervals(engine, selection, segment("[0:0,0:9["), 0), 1);
+  ASSERT_EQ(own->adjustToStrokeBoundaries(engine, selection, 1.0f), 1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1) << "missing one excluded sample";
+  EXPECT_EQ(own->adjustToStrokeBoundaries(engine, selection, 0.0f), 1);
+  EXPECT_EQ(own->adjustToStrokeBoundaries(engine, selection, -0.01f), 0);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(own->adjustToStrokeBoundaries(engine, selection, 1.01f), 0);
+
+  // Tags: the one with more length in the circle; the selection fitted to the tags it covers.
+  addTag("word", segment("[0:0,0:4]"));
+  const int64_t tail = addTag("word", segment("[0:5,0:9$]"));
+  const _qeString word = inktest::text("word"), nothing = inktest::text("nothing");
+  int64_t hit = 0;
+  const QeCircle onTail{6, 12, 1.5f};
+  ASSERT_EQ(own->hitTag(engine, selection, nullptr, &word, &onTail, &hit, 0), 1) << message();
+  EXPECT_EQ(hit, tail);
+  EXPECT_EQ(text(), "[0:5,0:9$]");
+  ASSERT_EQ(own->hitTag(engine, selection, nullptr, &nothing, &onTail, &hit, 0), 1);
+  EXPECT_EQ(hit, -1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1) << "no tag hit with SET empties";
+  EXPECT_EQ(own->hitTag(engine, selection, nullptr, &word, nullptr, &hit, 0), 0);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  ASSERT_EQ(own->selectIntervals(engine, selection, segment("[0:0,0:3]"), 0), 1);
+  ASSERT_EQ(own->adjustToTagBoundaries(engine, selection, nullptr, &word, 0.5f), 1) << message();
+  EXPECT_EQ(text(), "[0:0,0:4]") << "three quarters of the head tag";
+
+  ASSERT_EQ(own->adjustToTagBoundaries(engine, selection, nullptr, &nothing, 0.5f), 1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1);
+
   const QeCircle near{3, 6.5f, 1};
   ASSERT_EQ(own->hitStroke(engine, selection, &near, 0), 1) << message();
   EXPECT_EQ(text(), "[1:0,1:9$]") << "equally near: the later item";
@@ -647,6 +713,49 @@ TEST_F(InkEditTest, SelectionListenersFollowTheInk) {
   gSelectionFlags.clear();
   selections->selectNone(engine, selection);
   EXPECT_TRUE(gSelectionFlags.empty());
+}
+
+TEST_F(InkEditTest, IntervalQueries) {
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  const float moved[6] = {1, 0, 5, 0, 1, 0}, minusZero[6] = {1, -0.0f, 5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:9$]"), moved), 1);
+  ASSERT_EQ(inks->transform(engine, ink, segment("[2:0,2:9$]"), minusZero), 1);
+  ink::TransformGroups groups{};
+  ASSERT_EQ(methods()->groupByTransform(context, inkObject(), nullptr, 0, &groups), 1);
+  EXPECT_EQ(groups.count, 0u) << "nothing to group";
+  const auto* all = object<ink::Segment>(segment("[0:0,2:9$]"));
+  ASSERT_EQ(methods()->groupByTransform(context, inkObject(), all->ranges, all->count, &groups), 1) << message();
+  ASSERT_EQ(groups.count, 2u) << "the identity forms none; a zero's sign makes another group";
+  EXPECT_EQ(groups.groups[0].transform[2], 5);
+  EXPECT_FALSE(std::signbit(groups.groups[0].transform[1]));
+  EXPECT_TRUE(std::signbit(groups.groups[1].transform[1]));
+  for (uint32_t g = 0; g < groups.count; ++g) ink::freeIntervals(context, &groups.groups[g].intervals);
+  qeServices(context)->memory->freeMemory(context, groups.groups);
+
+  // Without origins, what of A lies in B.
+  ink::IntervalList out{};
+  const auto* a = object<ink::Segment>(segment("[0:0,0:9$]"));
+  const auto* b = object<ink::Segment>(segment("[0:3,0:5]"));
+  ASSERT_EQ(methods()->intersectByOrigin(context, inkObject(), nullptr, 0, b->ranges, b->count, &out), 1);
+  EXPECT_EQ(out.count, 0u) << "empty intervals add nothing";
+  ASSERT_EQ(methods()->intersectByOrigin(context, inkObject(), a->ranges, a->count, b->ranges, b->count, &out), 1);
+  char* inB = ink::formatIntervals(context, out.segments, out.count);
+  EXPECT_STREQ(inB, "[0:3,0:5]");
+  qeServices(context)->memory->freeMemory(context, inB);
+  ink::freeIntervals(context, &out);
+
+  // A range that is a retained piece's key answers the piece's item.
+  _qeReference* middle = segment("[1:3,1:5]");
+  ASSERT_EQ(methods()->retainIntervals(context, inkObject(), object(middle)), 1);
+  ASSERT_NE(inkObject()->pieceTree, nullptr);
+  void* piece = inkObject()->pieceTree->item;
+  ink::HeldItems found{};
+  const auto* m = object<ink::Segment>(middle);
+  ASSERT_EQ(methods()->getItemsForIntervals(context, inkObject(), m->ranges, m->count, &found), 1) << message();
+  ASSERT_EQ(found.count, 1u);
+  EXPECT_EQ(found.items[0], piece);
+  for (uint32_t k = 0; k < found.count; ++k) qeServices(context)->holds->releaseObject(context, found.items[k]);
+  qeServices(context)->memory->freeMemory(context, found.items);
 }
 
 int gTransforms = 0;

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "qe/qe.h"
 
 namespace {
@@ -63,6 +65,22 @@ std::string makeJson() {
   return json + "]}";
 }
 
+// What the engine's store does with the bytes: a temporary file, flushed to the disk, renamed over the
+// old one. The references' own saves do not flush; timed this way too, the ratio compares like with like.
+void safeWrite(const fs::path& path, const char* bytes, size_t size) {
+  const std::string temporary = path.string() + ".tmp";
+  FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file || std::fwrite(bytes, 1, size, file) != size || std::fflush(file) != 0 || fsync(fileno(file)) != 0)
+    std::abort();
+  std::fclose(file);
+  fs::rename(temporary, path);
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string text;
+  void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,8 +104,8 @@ int main(int argc, char** argv) {
   const _qeString jsonOutName{jsonOut.data(), static_cast<int32_t>(jsonOut.size())};
 
   // XML: the engine from the file, pugixml from the same bytes already read (its parse alone).
-  double engineXmlLoad = 0, engineXmlStore = 0, pugiParse = 1, pugiSave = 1;
-  double engineJsonLoad = 0, engineJsonStore = 0, rapidParse = 1, rapidStore = 1;
+  double engineXmlLoad = 0, engineXmlStore = 0, pugiParse = 1, pugiSave = 1, pugiSafeSave = 1;
+  double engineJsonLoad = 0, engineJsonStore = 0, rapidParse = 1, rapidStore = 1, rapidSafeStore = 1;
   if (only != "json") {
   _qeReference* tree = nullptr;
   engineXmlLoad = bestOf(
@@ -106,6 +124,11 @@ int main(int argc, char** argv) {
   });
   pugiSave = bestOf(repetitions, [&] {
     if (!document.save_file((root / "pugi.xml").c_str(), "", pugi::format_raw)) std::abort();
+  });
+  pugiSafeSave = bestOf(repetitions, [&] {
+    StringWriter writer;
+    document.save(writer, "", pugi::format_raw);
+    safeWrite(root / "pugi-safe.xml", writer.text.data(), writer.text.size());
   });
   qeReleaseObject(engine, tree);
   }
@@ -135,6 +158,12 @@ int main(int argc, char** argv) {
     std::ofstream(root / "rapid.json", std::ios::binary).write(buffer.GetString(),
                                                                static_cast<std::streamsize>(buffer.GetSize()));
   });
+  rapidSafeStore = bestOf(repetitions, [&] {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    parsed.Accept(writer);
+    safeWrite(root / "rapid-safe.json", buffer.GetString(), buffer.GetSize());
+  });
   qeReleaseObject(engine, value);
   }
   qeDestroyEngine(engine);
@@ -144,9 +173,13 @@ int main(int argc, char** argv) {
               page.size() / 1e6, engineXmlLoad, pugiParse, engineXmlLoad / pugiParse);
   std::printf("XML  %.1f MB: engine store %7.1f ms, pugixml save %8.1f ms, ratio %5.2f (goal <= 2)\n",
               page.size() / 1e6, engineXmlStore, pugiSave, engineXmlStore / pugiSave);
+  std::printf("XML  %.1f MB: engine store %7.1f ms, pugixml save flushed and renamed %5.1f ms, ratio %5.2f\n",
+              page.size() / 1e6, engineXmlStore, pugiSafeSave, engineXmlStore / pugiSafeSave);
   std::printf("JSON %.1f MB: engine load %8.1f ms, rapidjson parse %5.1f ms, ratio %5.2f (goal <= 2)\n",
               json.size() / 1e6, engineJsonLoad, rapidParse, engineJsonLoad / rapidParse);
   std::printf("JSON %.1f MB: engine store %7.1f ms, rapidjson write %5.1f ms, ratio %5.2f (goal <= 2)\n",
               json.size() / 1e6, engineJsonStore, rapidStore, engineJsonStore / rapidStore);
+  std::printf("JSON %.1f MB: engine store %7.1f ms, rapidjson write flushed and renamed %5.1f ms, ratio %5.2f\n",
+              json.size() / 1e6, engineJsonStore, rapidSafeStore, engineJsonStore / rapidSafeStore);
   return 0;
 }

@@ -12,14 +12,21 @@ namespace qecore::dom {
 
 namespace {
 
-// A node as data: what an inserted subtree was when it went in.
+// A node as data: what an inserted subtree was when it went in. The nodes below it are kept flat, in
+// document order, each with the index of its parent there (-1: this node), so that neither copying, building
+// nor freeing a deep subtree recurses per level.
+struct CopyNode;
 struct Copy {
   uint32_t type = 0;
   std::string name;
   std::string text;
   QeDomValue value{};
   std::vector<Copy> attributes;
-  std::vector<Copy> children;
+  std::vector<CopyNode> below;
+};
+struct CopyNode {
+  Copy node;  // without `below`
+  int32_t parent;
 };
 
 struct Step {
@@ -29,15 +36,35 @@ struct Step {
   Copy node;                  // Insert: the subtree; Remove: its name; attributes: the attribute
 };
 
-Copy copyOf(const Node* node, bool deep) {
+Copy copyOne(const Node* node) {
   Copy c;
   c.type = node->type;
   c.name = node->name ? node->name : "";
   c.text = node->text;
   c.value = node->value;
-  for (const Node* a : node->attributes) c.attributes.push_back(copyOf(a, false));
-  if (deep)
-    for (const Node* child = node->first; child; child = child->next) c.children.push_back(copyOf(child, true));
+  for (const Node* a : node->attributes) c.attributes.push_back(copyOne(a));
+  return c;
+}
+
+Copy copyOf(const Node* root, bool deep) {
+  Copy c = copyOne(root);
+  if (!deep) return c;
+  std::vector<int32_t> parents;  // index in `below` of each open level's node, -1 for the root
+  parents.push_back(-1);
+  const Node* node = root->first;
+  while (node) {
+    c.below.push_back({copyOne(node), parents.back()});
+    if (node->first) {
+      parents.push_back(static_cast<int32_t>(c.below.size() - 1));
+      node = node->first;
+      continue;
+    }
+    while (node != root && !node->next) {
+      node = node->parent;
+      parents.pop_back();
+    }
+    node = node == root ? nullptr : node->next;
+  }
   return c;
 }
 
@@ -115,19 +142,34 @@ bool setFromCopy(Engine& engine, Node* element, const Copy& attribute, const QeD
   return setAttribute(engine, element, attribute.name, value, text);
 }
 
-// Detached nodes of the tree made from a copy, or null (reported).
-Node* build(Engine& engine, Tree& tree, const Copy& c, const QeDomIdMap* map) {
+// One detached node with its attributes, or null (reported).
+Node* buildOne(Engine& engine, Tree& tree, const Copy& c, const QeDomIdMap* map) {
   Node* node = newNode(tree, c.type, c.name);
   if (!node) return nullptr;
   node->text = c.text;
   bool ok = true;
   for (const Copy& a : c.attributes) ok = ok && setFromCopy(engine, node, a, map);
-  for (const Copy& child : c.children) {
-    Node* built = ok ? build(engine, tree, child, map) : nullptr;
-    ok = built && insert(engine, node, built, nullptr);
-  }
   if (!ok) deleteSubtree(tree, node);
   return ok ? node : nullptr;
+}
+
+// Detached nodes of the tree made from a copy, or null (reported).
+Node* build(Engine& engine, Tree& tree, const Copy& c, const QeDomIdMap* map) {
+  Node* root = buildOne(engine, tree, c, map);
+  if (!root) return nullptr;
+  std::vector<Node*> built;
+  built.reserve(c.below.size());
+  for (const CopyNode& entry : c.below) {
+    Node* node = buildOne(engine, tree, entry.node, map);
+    Node* parent = entry.parent < 0 ? root : built[static_cast<size_t>(entry.parent)];
+    if (!node || !insert(engine, parent, node, nullptr)) {
+      if (node) deleteSubtree(tree, node);
+      deleteSubtree(tree, root);
+      return nullptr;
+    }
+    built.push_back(node);
+  }
+  return root;
 }
 
 // One step at the anchor; `fits` false when it finds no place (nothing is done then).

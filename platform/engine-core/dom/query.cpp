@@ -17,11 +17,20 @@ struct Value {
   bool truth = false;
 };
 
+// The next node of the subtree of `root` in document order, or null; trees built through the interfaces
+// have no depth limit, so walks keep no stack.
+Node* nextInSubtree(Node* node, const Node* root) {
+  if (node->first) return node->first;
+  while (node != root && !node->next) node = node->parent;
+  return node == root ? nullptr : node->next;
+}
+
 std::string stringValue(Node* node) {
   if (node->type == QE_DOM_ATTRIBUTE_NODE) return valueText(node);
   if (node->type == QE_DOM_TEXT_NODE) return node->text;
   std::string out;
-  for (Node* child = node->first; child; child = child->next) out += stringValue(child);
+  for (Node* n = nextInSubtree(node, node); n; n = nextInSubtree(n, node))
+    if (n->type == QE_DOM_TEXT_NODE) out += n->text;
   return out;
 }
 
@@ -237,7 +246,7 @@ struct Parser {
 
   static void collectDescendants(Node* node, bool self, std::vector<Node*>& out) {
     if (self) out.push_back(node);
-    for (Node* child = node->first; child; child = child->next) collectDescendants(child, true, out);
+    for (Node* n = nextInSubtree(node, node); n; n = nextInSubtree(n, node)) out.push_back(n);
   }
 
   enum class Axis { Child, Self, Parent, Attribute, Descendant, DescendantOrSelf };

@@ -144,11 +144,18 @@ Node* getOrCreateChild(QeModuleContext* c, Node* parentNode, const char* name, i
   }
   return child;
 }
-Node* findIn(Node* n, const char* name, const char* value) {
-  if (n->type == QE_DOM_ELEMENT_NODE)
-    if (Node* a = findAttribute(n, name); a && std::strcmp(valueText(a), value) == 0) return n;
-  for (Node* child = n->first; child; child = child->next)
-    if (Node* found = findIn(child, name, value)) return found;
+// Document order without recursion: trees built through the interfaces have no depth limit.
+Node* findIn(Node* root, const char* name, const char* value) {
+  for (Node* n = root; n;) {
+    if (n->type == QE_DOM_ELEMENT_NODE)
+      if (Node* a = findAttribute(n, name); a && std::strcmp(valueText(a), value) == 0) return n;
+    if (n->first) {
+      n = n->first;
+      continue;
+    }
+    while (n != root && !n->next) n = n->parent;
+    n = n == root ? nullptr : n->next;
+  }
   return nullptr;
 }
 Node* findByAttribute(QeModuleContext* c, const Node* from, const char* name, const char* value) {

@@ -90,8 +90,13 @@ class MemoryStream final : public Stream {
       setError(&engine, QE_INVALID_OPERATION, "the file is open for reading only");
       return -1;
     }
-    if (position_ + size > bytes_.size()) bytes_.resize(position_ + size);
-    if (size) std::memcpy(bytes_.data() + position_, buffer, size);
+    const auto* from = static_cast<const uint8_t*>(buffer);
+    if (position_ == bytes_.size()) {
+      bytes_.insert(bytes_.end(), from, from + size);  // appending: no zero fill first
+    } else {
+      if (position_ + size > bytes_.size()) bytes_.resize(position_ + size);
+      if (size) std::memcpy(bytes_.data() + position_, buffer, size);
+    }
     position_ += size;
     changed_ = true;
     return static_cast<int64_t>(size);

@@ -131,8 +131,12 @@ TEST_F(Xml, ATreeDeeperThanTheReaderAllowsIsWrittenAndFreed) {
     ASSERT_EQ(dom->appendChild(gContext, parent, child), 1);
     parent = child;
   }
+  ASSERT_EQ(dom->setTextAttribute(gContext, parent, "k", "v"), 1);
   const std::string xml = write(tree);
-  EXPECT_EQ(xml.size(), 100000u * 7 - 3);
+  EXPECT_EQ(xml.size(), 100000u * 7 - 3 + 6);
+  // Searches walk it without a stack per level too.
+  EXPECT_EQ(dom->findByAttribute(gContext, dom->documentNode(gContext, tree), "k", "v"), parent);
+  EXPECT_EQ(dom->findByAttribute(gContext, dom->documentNode(gContext, tree), "k", "w"), nullptr);
 }
 
 }  // namespace

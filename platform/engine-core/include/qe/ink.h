@@ -639,6 +639,17 @@ typedef struct QeInkSelectionModuleParameters {
   void* reserved;
 } QeInkSelectionModuleParameters;
 
+/* QE_SelectionCombiner (3184), the band partitioner: created with the ink; its bands as getBandAt lends them. */
+typedef struct QeInkBandPartitionerParameters {
+  void* ink;
+} QeInkBandPartitionerParameters;
+typedef struct QeInkBand {
+  char name[12];
+  uint32_t cooldown;    /* 0 may be split; 1..99 counting; 100 may be split again */
+  int32_t startRow;     /* rows are two units high */
+  uint32_t strokeCount; /* strokes whose centre row lies in the band */
+} QeInkBand;
+
 /* QE_ISelection (3121): any object that implements it. Counts and tests answer -1 on failure. */
 typedef struct QeISelectionApi {
   int32_t (*addChangeListener)(_qeReference* engine, _qeReference* selection, _qeReference* listener);
@@ -735,7 +746,13 @@ typedef struct QeISelectionChangeListenerClient {
 } QeISelectionChangeListenerClient;
 
 /* QE_ZOreUpdateListener (3132). */
-typedef struct QeInkUpdateTagInfo QeInkUpdateTagInfo;
+/* One tag of an ink update: its id, the change (added, modified, removed) and the flags (bit 0 data changed,
+   bit 1 transform applied); 16 bytes. */
+typedef struct QeInkUpdateTagInfo {
+  int64_t tagId;
+  int32_t change;
+  uint32_t flags;
+} QeInkUpdateTagInfo;
 typedef struct QeZOreUpdateListenerClient {
   QeInkClientNotify slot0;
   QeInkClientNotify slot1;
