@@ -1,4 +1,7 @@
 // The binary ink codec through the real core's media manager, on real files.
+#include <cstring>
+#include <limits>
+
 #include "codec_fixture.h"
 
 namespace inktest {
@@ -32,6 +35,10 @@ class BinkCodecTest : public CodecFileTest {
       EXPECT_TRUE(inks->addStroke(engine, ink, stroke)) << message();
       release(stroke);
     }
+    const QePointPrimitiveParameters dot{3, -4.5f, 0, nullptr, 0};
+    _qeReference* point = qeCreateObjectEx(engine, QE_PointPrimitive, &dot, sizeof dot);
+    EXPECT_TRUE(inks->addStroke(engine, ink, point)) << message();
+    release(point);
     for (const char* tag : {"word", "line"}) {
       const _qeString name = text(tag);
       EXPECT_GE(inks->addTag(engine, ink, nullptr, &name, nullptr, nullptr), 0) << message();
@@ -69,11 +76,9 @@ TEST_F(BinkCodecTest, StrokesComeBackByteForByte) {
     ASSERT_TRUE(store(back, path("again.bink"))) << message();
     ASSERT_TRUE(store(ink, path("first.bink"))) << message();
     EXPECT_EQ(get(path("again.bink")), get(path("first.bink")));
-    ASSERT_TRUE(store(back, path("back.ink"))) << message();
-    ASSERT_TRUE(store(ink, path("first.ink"))) << message();
-    EXPECT_EQ(get(path("back.ink")), get(path("first.ink")));
-    EXPECT_EQ(get(path("back.ink")).substr(0, 4), "3\n4\n");
-    EXPECT_EQ(logText(), "warning: Ink does not support tags\nwarning: Ink does not support tags\n");
+    // The point came back: the text codec refuses the ink for it.
+    EXPECT_FALSE(store(back, path("back.ink")));
+    EXPECT_EQ(logText(), "error: Ink does not support Glyphs and Primitives serialization\n");
     clearLog();
     release(back);
   }
@@ -106,6 +111,15 @@ TEST_F(BinkCodecTest, BadFilesAreRefusedAndNofailKeepsWhatWasRead) {
     put(path("bad.bink"), bad);
     EXPECT_EQ(load(path("bad.bink")), nullptr);
   }
+  // A point beyond 0.99 x the largest float, or not a number, is refused.
+  const size_t at = good.find(u32(QE_PointPrimitive));
+  ASSERT_NE(at, std::string::npos);
+  for (float x : {3.38e38f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    std::string far = good;
+    std::memcpy(far.data() + at + 4, &x, 4);
+    put(path("far.bink"), far);
+    EXPECT_EQ(load(path("far.bink")), nullptr);
+  }
   // Without "nofail" nothing; with it an empty ink for a newer version, and one line in the log.
   clearLog();
   _qeReference* newer = load(path("bad.bink"), "application/vnd.velinor.bink;nohist;nofail");
@@ -118,8 +132,10 @@ TEST_F(BinkCodecTest, BadFilesAreRefusedAndNofailKeepsWhatWasRead) {
   put(path("cut.bink"), good.substr(0, good.size() - 30));
   _qeReference* partial = load(path("cut.bink"), "application/vnd.velinor.bink;nofail");
   ASSERT_NE(partial, nullptr) << message();
-  ASSERT_TRUE(store(partial, path("partial.ink")));
-  EXPECT_EQ(get(path("partial.ink")).substr(0, 2), "3\n");
+  // Every item is there, the point last among them: the text codec refuses it for that.
+  clearLog();
+  EXPECT_FALSE(store(partial, path("partial.ink")));
+  EXPECT_EQ(logText(), "error: Ink does not support Glyphs and Primitives serialization\n");
   release(partial);
   release(ink);
 }
@@ -128,11 +144,12 @@ TEST_F(BinkCodecTest, AFailedStoreLeavesTheOldFile) {
   _qeReference* ink = sampleInk();
   ASSERT_TRUE(store(ink, path("kept.bink"))) << message();
   const std::string before = get(path("kept.bink"));
-  // This writer stores no points yet: it refuses the whole ink.
-  const QePointPrimitiveParameters block{3, 4, 0, nullptr, 0};
-  _qeReference* point = qeCreateObjectEx(engine, QE_PointPrimitive, &block, sizeof block);
-  ASSERT_TRUE(api<QeZOrePrivApi>(QE_ZOrePriv)->addStroke(engine, ink, point)) << message();
-  release(point);
+  // This writer stores no lines yet: it refuses the whole ink.
+  const QeLinePrimitiveParameters block{0, 0, 5, 5, 0, 0, 0, nullptr, 0};
+  _qeReference* line = qeCreateObjectEx(engine, QE_LinePrimitive, &block, sizeof block);
+  ASSERT_NE(line, nullptr) << message();
+  ASSERT_TRUE(api<QeZOrePrivApi>(QE_ZOrePriv)->addStroke(engine, ink, line)) << message();
+  release(line);
   EXPECT_FALSE(store(ink, path("kept.bink")));
   EXPECT_EQ(get(path("kept.bink")), before);
   release(ink);

@@ -21,6 +21,8 @@ constexpr uint32_t kOriginChunk = 0xFE00;
 constexpr uint32_t kEmptySlot = 0xFFFFFFFF;
 constexpr uint32_t kCompactBit = 0x80000000u;
 constexpr int32_t kChangeLogPriority = 110;
+// 0.99 x the largest float: primitives beyond it (or NaN) are refused.
+constexpr double kLargestCoordinate = 3.3687952317214356e38;
 
 const QeCodecDescription kDescription = {"Binary digital ink", "application/vnd.velinor.bink", ".bink", nullptr};
 
@@ -150,8 +152,9 @@ bool writeTags(Io& io, Ink* ink) {
 // Only what this writer can store: plain strokes and empty slots, no origin strokes.
 const char* refusal(Context* context, Ink* ink) {
   for (uint32_t k = 0; k < ink->itemCount; ++k)
-    if (ink->items[k].item && typeOf(context, ink->items[k].item) != QE_PrimitiveItem)
-      return "error: bink stores no glyphs, primitives or partial strokes yet\n";
+    if (ink->items[k].item && typeOf(context, ink->items[k].item) != QE_PrimitiveItem &&
+        typeOf(context, ink->items[k].item) != QE_PointPrimitive)
+      return "error: bink stores no glyphs, arcs, lines or partial strokes yet\n";
   return nullptr;
 }
 
@@ -179,6 +182,14 @@ int32_t writeBytes(Context* context, void*, void* object, void* stream, const ch
       continue;
     }
     const int32_t index = methodsOf<FormatRegistryMethods>(registry)->indexOfFormat(context, registry, item->format);
+    if (typeOf(context, item) == QE_PointPrimitive) {
+      const auto* primitive = static_cast<const PrimitiveImpl*>(implementation(context, item, QE_IPrimitive));
+      float point[2] = {0, 0};
+      ok = index >= 0 && primitive && primitive->getData(context, item, point, sizeof point) &&
+           io.putLe(static_cast<uint32_t>(index)) && io.putLe(static_cast<uint64_t>(item->timestamp)) &&
+           io.putLe(static_cast<uint32_t>(QE_PointPrimitive)) && io.putLe(point[0]) && io.putLe(point[1]);
+      continue;
+    }
     const SampleBlock* block = item->samples;
     const uint64_t bytes = uint64_t{block->sampleCount} * bytesPerSample(block->layout);
     ok = index >= 0 && bytes <= UINT32_MAX && io.putLe(static_cast<uint32_t>(index)) &&
@@ -387,8 +398,21 @@ bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
       break;
     }
     StrokeFormat* format = formats[word & ~kCompactBit];
-    ok = !(word & kCompactBit) && r.getLe(timestamp) && timestamp != ~uint64_t{0} && r.getLe(type) &&
-         type == QE_PrimitiveItem && r.getLe(count) && count != 0;
+    ok = !(word & kCompactBit) && r.getLe(timestamp) && timestamp != ~uint64_t{0} && r.getLe(type);
+    if (ok && type == QE_PointPrimitive) {
+      float point[2];
+      ok = r.getLe(point[0]) && r.getLe(point[1]) && static_cast<double>(point[0]) < kLargestCoordinate;
+      // The unit of a two-channel format's first channel goes with the point.
+      const char* unit = format->channelCount == 2 ? format->channels[0]->unit : nullptr;
+      const QePointPrimitiveStoredParameters stored{static_cast<int64_t>(timestamp), point, unit};
+      void* item = ok ? hold(context, services(context)->types->createObjectWithParams(context, QE_PointPrimitive,
+                                                                                     &stored, sizeof stored))
+                      : nullptr;
+      ok = item && Ink_addStrokeImpl(context, ink, item, nullptr, 0, nullptr);
+      drop(context, item);
+      continue;
+    }
+    ok = ok && type == QE_PrimitiveItem && r.getLe(count) && count != 0;
     const uint64_t bytes = ok ? uint64_t{count} * bytesPerSample(format->layout) : 0;
     ok = ok && bytes <= r.left();
     void* item = ok ? hold(context, items(context)->createItem(context, 0, format, count,
