@@ -39,6 +39,14 @@ class BinkCodecTest : public CodecFileTest {
     _qeReference* point = qeCreateObjectEx(engine, QE_PointPrimitive, &dot, sizeof dot);
     EXPECT_TRUE(inks->addStroke(engine, ink, point)) << message();
     release(point);
+    const QeLinePrimitiveParameters stem{1, 2, 3, 4, 1, 2, 0, nullptr, 0};
+    _qeReference* line = qeCreateObjectEx(engine, QE_LinePrimitive, &stem, sizeof stem);
+    EXPECT_TRUE(inks->addStroke(engine, ink, line)) << message();
+    release(line);
+    const QeArcPrimitiveParameters bow{{10, 20, 5, 3, 0.5f, 0, 3.14159f}, 0, 1, 0, nullptr, 0};
+    _qeReference* arc = qeCreateObjectEx(engine, QE_ArcPrimitive, &bow, sizeof bow);
+    EXPECT_TRUE(inks->addStroke(engine, ink, arc)) << message();
+    release(arc);
     for (const char* tag : {"word", "line"}) {
       const _qeString name = text(tag);
       EXPECT_GE(inks->addTag(engine, ink, nullptr, &name, nullptr, nullptr), 0) << message();
@@ -144,12 +152,14 @@ TEST_F(BinkCodecTest, AFailedStoreLeavesTheOldFile) {
   _qeReference* ink = sampleInk();
   ASSERT_TRUE(store(ink, path("kept.bink"))) << message();
   const std::string before = get(path("kept.bink"));
-  // This writer stores no lines yet: it refuses the whole ink.
-  const QeLinePrimitiveParameters block{0, 0, 5, 5, 0, 0, 0, nullptr, 0};
-  _qeReference* line = qeCreateObjectEx(engine, QE_LinePrimitive, &block, sizeof block);
-  ASSERT_NE(line, nullptr) << message();
-  ASSERT_TRUE(api<QeZOrePrivApi>(QE_ZOrePriv)->addStroke(engine, ink, line)) << message();
-  release(line);
+  // This writer stores no glyphs yet: it refuses the whole ink.
+  _qeReference* character = qeCreateObject(engine, QE_InputCharacter);
+  const QeGlyphExtentParameters block{character, {0, 0, 10, 20}, 0, nullptr, 0};
+  _qeReference* glyph = qeCreateObjectEx(engine, QE_Glyph, &block, sizeof block);
+  ASSERT_NE(glyph, nullptr) << message();
+  ASSERT_TRUE(api<QeZOrePrivApi>(QE_ZOrePriv)->addStroke(engine, ink, glyph)) << message();
+  release(glyph);
+  release(character);
   EXPECT_FALSE(store(ink, path("kept.bink")));
   EXPECT_EQ(get(path("kept.bink")), before);
   release(ink);

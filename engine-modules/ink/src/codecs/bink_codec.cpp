@@ -149,12 +149,35 @@ bool writeTags(Io& io, Ink* ink) {
   return ok && io.putLe(kRangeIndexOps.getNextTagId(context, ink->rangeIndex));
 }
 
+// Geometry values of the primitive records: arcs 7, lines 4, points 2 (0 for other items).
+uint32_t geometryCount(int32_t type) {
+  return type == QE_ArcPrimitive ? 7 : type == QE_LinePrimitive ? 4 : type == QE_PointPrimitive ? 2 : 0;
+}
+
+bool writePrimitive(Io& io, const void* item, int32_t type) {
+  Context* context = io.context;
+  const auto* primitive = static_cast<const PrimitiveImpl*>(implementation(context, item, QE_IPrimitive));
+  float geometry[7] = {};
+  const uint32_t n = geometryCount(type);
+  if (!primitive || !primitive->getData(context, item, geometry, static_cast<int32_t>(n * sizeof(float)))) return false;
+  if (type != QE_PointPrimitive) {
+    const void* mapping = nullptr;
+    const uint32_t count = itemMethods(item)->getMapping(context, item, &mapping);
+    if (!io.putLe(primitive->getFirstDecoration(context, item)) || !io.putLe(primitive->getLastDecoration(context, item)))
+      return false;
+    for (uint32_t k = 0; k < n; ++k)
+      if (!io.putLe(geometry[k])) return false;
+    return io.putRanges(static_cast<const InkSegment*>(mapping), mapping ? count : 0);
+  }
+  return io.putLe(geometry[0]) && io.putLe(geometry[1]);
+}
+
 // Only what this writer can store: plain strokes and empty slots, no origin strokes.
 const char* refusal(Context* context, Ink* ink) {
   for (uint32_t k = 0; k < ink->itemCount; ++k)
-    if (ink->items[k].item && typeOf(context, ink->items[k].item) != QE_PrimitiveItem &&
-        typeOf(context, ink->items[k].item) != QE_PointPrimitive)
-      return "error: bink stores no glyphs, arcs, lines or partial strokes yet\n";
+    if (ink->items[k].item && !geometryCount(typeOf(context, ink->items[k].item)) &&
+        typeOf(context, ink->items[k].item) != QE_PrimitiveItem)
+      return "error: bink stores no glyphs or partial strokes yet\n";
   return nullptr;
 }
 
@@ -181,13 +204,18 @@ int32_t writeBytes(Context* context, void*, void* object, void* stream, const ch
       ok = io.putLe(kEmptySlot);
       continue;
     }
-    const int32_t index = methodsOf<FormatRegistryMethods>(registry)->indexOfFormat(context, registry, item->format);
-    if (typeOf(context, item) == QE_PointPrimitive) {
-      const auto* primitive = static_cast<const PrimitiveImpl*>(implementation(context, item, QE_IPrimitive));
-      float point[2] = {0, 0};
-      ok = index >= 0 && primitive && primitive->getData(context, item, point, sizeof point) &&
-           io.putLe(static_cast<uint32_t>(index)) && io.putLe(static_cast<uint64_t>(item->timestamp)) &&
-           io.putLe(static_cast<uint32_t>(QE_PointPrimitive)) && io.putLe(point[0]) && io.putLe(point[1]);
+    // Lines and arcs are no primitive items: every item is asked for its format.
+    uint8_t owned = 0;
+    void* format = itemMethods(item)->stroke.getFormat(context, item, &owned);
+    const int32_t index = format ? methodsOf<FormatRegistryMethods>(registry)->indexOfFormat(
+                                       context, registry, static_cast<StrokeFormat*>(format))
+                                 : -1;
+    if (owned) drop(context, format);
+    const int32_t type = typeOf(context, item);
+    if (geometryCount(type)) {
+      ok = index >= 0 && io.putLe(static_cast<uint32_t>(index)) &&
+           io.putLe(static_cast<uint64_t>(itemMethods(item)->stroke.getTimestamp(context, item))) &&
+           io.putLe(static_cast<uint32_t>(type)) && writePrimitive(io, item, type);
       continue;
     }
     const SampleBlock* block = item->samples;
@@ -334,6 +362,43 @@ bool readRanges(Reader& r, InkSegment** out, uint32_t* count) {
   return true;
 }
 
+// A new held arc, line or point, or null.
+void* readPrimitive(Reader& r, int32_t type, int64_t timestamp, const char* unit, uint8_t version) {
+  Context* context = r.context;
+  const uint32_t n = geometryCount(type);
+  uint32_t first = 0, last = 0;
+  float geometry[7] = {};
+  bool ok = type == QE_PointPrimitive || (r.getLe(first) && r.getLe(last));
+  for (uint32_t k = 0; ok && k < n; ++k) ok = r.getLe(geometry[k]);
+  // Far beyond any page (or not a number): no primitive.
+  ok = ok && static_cast<double>(geometry[0]) < kLargestCoordinate;
+  InkSegment* mapping = nullptr;
+  uint32_t mappingCount = 0;
+  if (ok && type != QE_PointPrimitive && version >= 4) ok = readRanges(r, &mapping, &mappingCount);
+  void* item = nullptr;
+  const QeTypeServices* types = services(context)->types;
+  if (ok && type == QE_PointPrimitive) {
+    const QePointPrimitiveStoredParameters block{timestamp, geometry, unit};
+    item = types->createObjectWithParams(context, type, &block, sizeof block);
+  } else if (ok && type == QE_LinePrimitive) {
+    const QeLinePrimitiveStoredParameters block{timestamp, geometry, first, last, unit, mapping, mappingCount, {0, 0}};
+    item = types->createObjectWithParams(context, type, &block, sizeof block);
+  } else if (ok) {
+    QeArcPrimitiveStoredParameters block{};
+    static_assert(sizeof block.arc == 7 * sizeof(float), "an arc is seven floats");
+    block.timestamp = timestamp;
+    std::memcpy(&block.arc, geometry, sizeof block.arc);
+    block.firstDecoration = first;
+    block.lastDecoration = last;
+    block.unit = unit;
+    block.mapping = mapping;
+    block.mappingCount = mappingCount;
+    item = types->createObjectWithParams(context, type, &block, sizeof block);
+  }
+  release(context, mapping);
+  return hold(context, item);
+}
+
 bool readTag(Reader& r, Ink* ink, uint8_t version) {
   Context* context = r.context;
   char* name = nullptr;
@@ -399,15 +464,10 @@ bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
     }
     StrokeFormat* format = formats[word & ~kCompactBit];
     ok = !(word & kCompactBit) && r.getLe(timestamp) && timestamp != ~uint64_t{0} && r.getLe(type);
-    if (ok && type == QE_PointPrimitive) {
-      float point[2];
-      ok = r.getLe(point[0]) && r.getLe(point[1]) && static_cast<double>(point[0]) < kLargestCoordinate;
-      // The unit of a two-channel format's first channel goes with the point.
+    if (ok && geometryCount(static_cast<int32_t>(type))) {
+      // The unit of a two-channel format's first channel goes with the primitive.
       const char* unit = format->channelCount == 2 ? format->channels[0]->unit : nullptr;
-      const QePointPrimitiveStoredParameters stored{static_cast<int64_t>(timestamp), point, unit};
-      void* item = ok ? hold(context, services(context)->types->createObjectWithParams(context, QE_PointPrimitive,
-                                                                                     &stored, sizeof stored))
-                      : nullptr;
+      void* item = readPrimitive(r, static_cast<int32_t>(type), static_cast<int64_t>(timestamp), unit, version);
       ok = item && Ink_addStrokeImpl(context, ink, item, nullptr, 0, nullptr);
       drop(context, item);
       continue;
