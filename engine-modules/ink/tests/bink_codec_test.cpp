@@ -47,6 +47,12 @@ class BinkCodecTest : public CodecFileTest {
     _qeReference* arc = qeCreateObjectEx(engine, QE_ArcPrimitive, &bow, sizeof bow);
     EXPECT_TRUE(inks->addStroke(engine, ink, arc)) << message();
     release(arc);
+    _qeReference* character = qeCreateObject(engine, QE_InputCharacter);
+    const QeGlyphExtentParameters box{character, {0, 0, 10, 20}, 0, nullptr, 0};
+    _qeReference* glyph = qeCreateObjectEx(engine, QE_Glyph, &box, sizeof box);
+    EXPECT_TRUE(inks->addStroke(engine, ink, glyph)) << message();
+    release(glyph);
+    release(character);
     for (const char* tag : {"word", "line"}) {
       const _qeString name = text(tag);
       EXPECT_GE(inks->addTag(engine, ink, nullptr, &name, nullptr, nullptr), 0) << message();
@@ -148,20 +154,32 @@ TEST_F(BinkCodecTest, BadFilesAreRefusedAndNofailKeepsWhatWasRead) {
   release(ink);
 }
 
+TEST_F(BinkCodecTest, AGlyphWithAnUnusableCornerReadsAsZero) {
+  _qeReference* ink = sampleInk();
+  ASSERT_TRUE(store(ink, path("glyph.bink"))) << message();
+  std::string bytes = get(path("glyph.bink"));
+  const size_t at = bytes.find(u32(QE_Glyph));
+  ASSERT_NE(at, std::string::npos);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::memcpy(bytes.data() + at + 4, &nan, 4);
+  put(path("glyph.bink"), bytes);
+  clearLog();
+  _qeReference* back = load(path("glyph.bink"));
+  ASSERT_NE(back, nullptr) << message();
+  EXPECT_EQ(logText(), "corruption type 0.4: found glyph with invalid geometry\n");
+  release(back);
+  release(ink);
+}
+
 TEST_F(BinkCodecTest, AFailedStoreLeavesTheOldFile) {
   _qeReference* ink = sampleInk();
   ASSERT_TRUE(store(ink, path("kept.bink"))) << message();
   const std::string before = get(path("kept.bink"));
-  // This writer stores no glyphs yet: it refuses the whole ink.
-  _qeReference* character = qeCreateObject(engine, QE_InputCharacter);
-  const QeGlyphExtentParameters block{character, {0, 0, 10, 20}, 0, nullptr, 0};
-  _qeReference* glyph = qeCreateObjectEx(engine, QE_Glyph, &block, sizeof block);
-  ASSERT_NE(glyph, nullptr) << message();
-  ASSERT_TRUE(api<QeZOrePrivApi>(QE_ZOrePriv)->addStroke(engine, ink, glyph)) << message();
-  release(glyph);
-  release(character);
-  EXPECT_FALSE(store(ink, path("kept.bink")));
+  // A format of no ink is no ink: refused, and the file stays.
+  _qeReference* format = makeFormat({"X", "Y"});
+  EXPECT_FALSE(store(format, path("kept.bink")));
   EXPECT_EQ(get(path("kept.bink")), before);
+  release(format);
   release(ink);
 }
 

@@ -2,6 +2,7 @@
 // item slots, transform runs, tags, active strokes and a chunk trailer, all little-endian, field by field.
 // This reader and writer carry plain strokes and empty inks; inks with glyphs, primitives, derived items,
 // transforms, tags or origin strokes are refused with a message instead of being stored in part.
+#include <cmath>
 #include <cstring>
 
 #include "codecs.h"
@@ -172,12 +173,48 @@ bool writePrimitive(Io& io, const void* item, int32_t type) {
   return io.putLe(geometry[0]) && io.putLe(geometry[1]);
 }
 
+bool writeGlyph(Io& io, const void* item) {
+  Context* context = io.context;
+  const auto* glyph = static_cast<const GlyphImpl*>(implementation(context, item, QE_IGlyph));
+  QeParallelogram box{};
+  uint8_t hasLines = 0, hasSlices = 0;
+  QeGlyphLines lines{};
+  QeGlyphSlices slices{};
+  if (!glyph || !glyph->getParallelogram(context, item, &box) || !glyph->hasLines(context, item, &hasLines) ||
+      !glyph->hasSlices(context, item, &hasSlices))
+    return false;
+  if (hasLines && !glyph->getLines(context, item, &lines)) return false;
+  if (hasSlices && !glyph->getSlices(context, item, &slices)) return false;
+  const float corners[6] = {box.x, box.y, box.ux, box.uy, box.vx, box.vy};
+  for (float value : corners)
+    if (!io.putLe(value)) return false;
+  if (!io.putLe(uint8_t{hasLines ? uint8_t{1} : uint8_t{0}})) return false;
+  if (hasLines && (!io.putLe(lines.values[0]) || !io.putLe(lines.values[1]))) return false;
+  if (!io.putLe(uint8_t{hasSlices ? uint8_t{1} : uint8_t{0}})) return false;
+  for (uint32_t k = 0; hasSlices && k < 4; ++k)
+    if (!io.putLe(slices.values[k])) return false;
+  const void* mapping = nullptr;
+  const uint32_t mappingCount = itemMethods(item)->getMapping(context, item, &mapping);
+  if (!io.putRanges(static_cast<const InkSegment*>(mapping), mapping ? mappingCount : 0)) return false;
+  const int32_t count = glyph->getAlternateCount(context, item);
+  const QeGlyphAlternate* alternates = glyph->getAlternateAt(context, item);
+  if (count < 0 || (count && !alternates) || !io.putLe(static_cast<uint32_t>(count))) return false;
+  for (int32_t k = 0; k < count; ++k) {
+    const QeGlyphAlternate& a = alternates[k];
+    const uint32_t length = a.labelByteCount && a.labelByteCount != 0xFFFFFFFF ? a.labelByteCount
+                            : a.label                                          ? static_cast<uint32_t>(std::strlen(a.label))
+                                                                               : 0;
+    if (!io.putLe(length) || !io.put(a.label, length) || !io.putLe(a.score)) return false;
+  }
+  return true;
+}
+
 // Only what this writer can store: plain strokes and empty slots, no origin strokes.
 const char* refusal(Context* context, Ink* ink) {
   for (uint32_t k = 0; k < ink->itemCount; ++k)
     if (ink->items[k].item && !geometryCount(typeOf(context, ink->items[k].item)) &&
-        typeOf(context, ink->items[k].item) != QE_PrimitiveItem)
-      return "error: bink stores no glyphs or partial strokes yet\n";
+        typeOf(context, ink->items[k].item) != QE_PrimitiveItem && typeOf(context, ink->items[k].item) != QE_Glyph)
+      return "error: bink stores no partial strokes yet\n";
   return nullptr;
 }
 
@@ -212,6 +249,12 @@ int32_t writeBytes(Context* context, void*, void* object, void* stream, const ch
                                  : -1;
     if (owned) drop(context, format);
     const int32_t type = typeOf(context, item);
+    if (type == QE_Glyph) {
+      ok = index >= 0 && io.putLe(static_cast<uint32_t>(index)) &&
+           io.putLe(static_cast<uint64_t>(itemMethods(item)->stroke.getTimestamp(context, item))) &&
+           io.putLe(static_cast<uint32_t>(QE_Glyph)) && writeGlyph(io, item);
+      continue;
+    }
     if (geometryCount(type)) {
       ok = index >= 0 && io.putLe(static_cast<uint32_t>(index)) &&
            io.putLe(static_cast<uint64_t>(itemMethods(item)->stroke.getTimestamp(context, item))) &&
@@ -399,6 +442,62 @@ void* readPrimitive(Reader& r, int32_t type, int64_t timestamp, const char* unit
   return hold(context, item);
 }
 
+// A new held glyph, or null. A parallelogram value that is no finite number reads as 0, with one line.
+void* readGlyph(Reader& r, int64_t timestamp, const char* unit) {
+  Context* context = r.context;
+  QeGlyphStoredParameters block{};
+  block.timestamp = timestamp;
+  block.unit = unit;
+  block.slices = {{0, 1, 0, 1}};
+  float corners[6];
+  bool ok = true, repaired = false;
+  for (float& value : corners) {
+    ok = ok && r.getLe(value);
+    if (ok && !std::isfinite(value)) {
+      value = 0;
+      repaired = true;
+    }
+  }
+  if (ok && repaired && r.log)
+    services(context)->output->print(context, r.log, "%s", "corruption type 0.4: found glyph with invalid geometry\n");
+  block.parallelogram = {corners[0], corners[1], corners[2], corners[3], corners[4], corners[5]};
+  uint8_t hasLines = 0, hasSlices = 0;
+  ok = ok && r.getLe(hasLines);
+  if (ok && hasLines) ok = r.getLe(block.lines.values[0]) && r.getLe(block.lines.values[1]);
+  ok = ok && r.getLe(hasSlices);
+  for (uint32_t k = 0; ok && hasSlices && k < 4; ++k) ok = r.getLe(block.slices.values[k]);
+  block.hasLines = hasLines ? 1 : 0;
+  block.hasSlices = hasSlices ? 1 : 0;
+  InkSegment* mapping = nullptr;
+  ok = ok && readRanges(r, &mapping, &block.mappingCount);
+  block.mapping = mapping;
+  uint32_t count = 0;
+  ok = ok && r.getLe(count) && count <= r.left() / 8;
+  QeGlyphAlternate* alternates =
+      ok && count ? static_cast<QeGlyphAlternate*>(
+                        services(context)->memory->allocateArray(context, sizeof(QeGlyphAlternate), count))
+                  : nullptr;
+  ok = ok && (!count || alternates);
+  uint32_t read = 0;  // labels to free
+  for (uint32_t k = 0; ok && k < count; ++k) {
+    char* label = nullptr;
+    if (!(ok = r.getText(&label))) break;
+    alternates[k] = {label, static_cast<uint32_t>(std::strlen(label)), 0};
+    read = k + 1;
+    ok = r.getLe(alternates[k].score);
+  }
+  void* glyph = nullptr;
+  if (ok) {
+    block.alternateCount = static_cast<int32_t>(count);
+    block.alternates = alternates;
+    glyph = hold(context, services(context)->types->createObjectWithParams(context, QE_Glyph, &block, sizeof block));
+  }
+  for (uint32_t k = 0; k < read; ++k) release(context, const_cast<char*>(alternates[k].label));
+  release(context, alternates);
+  release(context, mapping);
+  return glyph;
+}
+
 bool readTag(Reader& r, Ink* ink, uint8_t version) {
   Context* context = r.context;
   char* name = nullptr;
@@ -464,10 +563,12 @@ bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
     }
     StrokeFormat* format = formats[word & ~kCompactBit];
     ok = !(word & kCompactBit) && r.getLe(timestamp) && timestamp != ~uint64_t{0} && r.getLe(type);
-    if (ok && geometryCount(static_cast<int32_t>(type))) {
+    if (ok && (geometryCount(static_cast<int32_t>(type)) || type == QE_Glyph)) {
       // The unit of a two-channel format's first channel goes with the primitive.
       const char* unit = format->channelCount == 2 ? format->channels[0]->unit : nullptr;
-      void* item = readPrimitive(r, static_cast<int32_t>(type), static_cast<int64_t>(timestamp), unit, version);
+      void* item = type == QE_Glyph ? readGlyph(r, static_cast<int64_t>(timestamp), unit)
+                                    : readPrimitive(r, static_cast<int32_t>(type), static_cast<int64_t>(timestamp),
+                                                    unit, version);
       ok = item && Ink_addStrokeImpl(context, ink, item, nullptr, 0, nullptr);
       drop(context, item);
       continue;
