@@ -154,6 +154,31 @@ TEST_F(BinkCodecTest, BadFilesAreRefusedAndNofailKeepsWhatWasRead) {
   release(ink);
 }
 
+TEST_F(BinkCodecTest, PartsOfStrokesAreStoredAsTheStrokesTheyShow) {
+  _qeReference* ink = sampleInk();
+  // The middle of the first stroke goes: two parts of it stay.
+  const InkSegment middle{{QE_INK_START_INCLUSIVE, 0, 1, 0}, {QE_INK_END_INCLUSIVE, 0, 2, 0}};
+  const QeInkSegmentParameters block{object(ink), &middle, 1, 0};
+  _qeReference* cut = qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block);
+  ASSERT_NE(cut, nullptr) << message();
+  ASSERT_EQ(api<QeZOrePrivApi>(QE_ZOrePriv)->erase(engine, ink, cut), 1) << message();
+  release(cut);
+  ASSERT_TRUE(store(ink, path("cut.bink"))) << message();
+  _qeReference* back = load(path("cut.bink"));
+  ASSERT_NE(back, nullptr) << message() << logText();
+  ASSERT_TRUE(store(back, path("again.bink"))) << message();
+  // The parts come back as strokes of their own: the same items, and one active range over all of them
+  // where the erased ink had its first stroke in two.
+  const std::string cutBytes = get(path("cut.bink")), again = get(path("again.bink"));
+  ASSERT_EQ(again.size() + 16, cutBytes.size());
+  const size_t active = again.size() - 20 - 4 - 16;
+  EXPECT_EQ(again.substr(active, 4), u32(1));
+  EXPECT_EQ(cutBytes.substr(active, 4), u32(2));
+  EXPECT_EQ(again.substr(0, active), cutBytes.substr(0, active));
+  release(back);
+  release(ink);
+}
+
 TEST_F(BinkCodecTest, AGlyphWithAnUnusableCornerReadsAsZero) {
   _qeReference* ink = sampleInk();
   ASSERT_TRUE(store(ink, path("glyph.bink"))) << message();

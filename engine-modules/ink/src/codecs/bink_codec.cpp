@@ -209,12 +209,18 @@ bool writeGlyph(Io& io, const void* item) {
   return true;
 }
 
+bool isPartialStroke(int32_t type) {
+  return type == QE_InkItemKind3146 || type == QE_InkItemKind3147 || type == QE_InkItemKind3148;
+}
+bool storable(int32_t type) {
+  return geometryCount(type) || type == QE_PrimitiveItem || type == QE_Glyph || isPartialStroke(type);
+}
+
 // Only what this writer can store: plain strokes and empty slots, no origin strokes.
 const char* refusal(Context* context, Ink* ink) {
   for (uint32_t k = 0; k < ink->itemCount; ++k)
-    if (ink->items[k].item && !geometryCount(typeOf(context, ink->items[k].item)) &&
-        typeOf(context, ink->items[k].item) != QE_PrimitiveItem && typeOf(context, ink->items[k].item) != QE_Glyph)
-      return "error: bink stores no partial strokes yet\n";
+    if (ink->items[k].item && !storable(typeOf(context, ink->items[k].item)))
+      return "error: bink stores no such item\n";
   return nullptr;
 }
 
@@ -236,18 +242,30 @@ int32_t writeBytes(Context* context, void*, void* object, void* stream, const ch
   for (uint32_t f = 0; ok && f < registry->formatCount; ++f) ok = writeFormat(io, registry->formats[f]);
   ok = ok && io.putLe(ink->itemCount);
   for (uint32_t k = 0; ok && k < ink->itemCount; ++k) {
-    const auto* item = static_cast<const PrimitiveItem*>(ink->items[k].item);
-    if (!item) {
+    void* shown = ink->items[k].item;
+    if (!shown) {
       ok = io.putLe(kEmptySlot);
       continue;
     }
-    // Lines and arcs are no primitive items: every item is asked for its format.
-    uint8_t owned = 0;
-    void* format = itemMethods(item)->stroke.getFormat(context, item, &owned);
+    // A part of a stroke is stored as a stroke of the samples it shows, so that a reader gets it back.
+    void* copy = isPartialStroke(typeOf(context, shown)) ? hold(context, items(context)->copyItem(context, shown, 0))
+                                                         : nullptr;
+    if (isPartialStroke(typeOf(context, shown)) && !copy) {
+      ok = false;
+      break;
+    }
+    const auto* item = static_cast<const PrimitiveItem*>(copy ? copy : shown);
+    struct Dropper {
+      Context* context;
+      void* object;
+      ~Dropper() { drop(context, object); }
+    } dropCopy{context, copy};
+    // Lines and arcs are no primitive items: every item is asked for its format (lent, not held).
+    uint8_t ownedByItem = 0;
+    void* format = itemMethods(item)->stroke.getFormat(context, item, &ownedByItem);
     const int32_t index = format ? methodsOf<FormatRegistryMethods>(registry)->indexOfFormat(
                                        context, registry, static_cast<StrokeFormat*>(format))
                                  : -1;
-    if (owned) drop(context, format);
     const int32_t type = typeOf(context, item);
     if (type == QE_Glyph) {
       ok = index >= 0 && io.putLe(static_cast<uint32_t>(index)) &&
