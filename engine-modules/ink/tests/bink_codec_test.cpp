@@ -1,8 +1,11 @@
 // The binary ink codec through the real core's media manager, on real files.
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "codec_fixture.h"
+#include "ink_object.h"
+#include "records.h"
 
 namespace inktest {
 namespace {
@@ -206,6 +209,77 @@ TEST_F(BinkCodecTest, AFailedStoreLeavesTheOldFile) {
   EXPECT_EQ(get(path("kept.bink")), before);
   release(format);
   release(ink);
+}
+
+}  // namespace
+}  // namespace inktest
+
+namespace inktest {
+namespace {
+
+struct CompactCase {
+  const char* name;
+  std::vector<float> x;
+  std::vector<int64_t> t;  // microseconds
+  float f;
+  bool compact;
+};
+
+class CompactStrokeTest : public CodecFileTest {
+ protected:
+  _qeReference* inkOf(const CompactCase& c) {
+    _qeReference* ink = qeCreateObject(engine, QE_Ink);
+    _qeReference* format = makeFormat({"X", "Y", "F", "T"});
+    _qeReference* builder = makeBuilder(format);
+    const auto* builders = api<QeZOreStrokeBuilderApi>(QE_ZOreStrokeBuilder);
+    for (size_t i = 0; i < c.x.size(); ++i)
+      EXPECT_TRUE(builders->addSampleXYFT(engine, builder, c.x[i], c.x[i] / 2, c.f, 1000000000 + c.t[i])) << message();
+    _qeReference* stroke = builders->createStroke(engine, builder);
+    EXPECT_TRUE(api<QeZOrePrivApi>(QE_ZOrePriv)->addStroke(engine, ink, stroke)) << message();
+    release(stroke);
+    release(builder);
+    release(format);
+    return ink;
+  }
+};
+
+TEST_F(CompactStrokeTest, StrokesThatFitAreFiveBytesASample) {
+  const std::vector<int64_t> regular{0, 5000, 10000, 15000, 20000, 25000};
+  const CompactCase cases[] = {
+      {"regular", {0, 1, 2, 3, 4, 5}, regular, 0.5f, true},
+      {"five samples", {0, 1, 2, 3, 4}, {0, 5000, 10000, 15000, 20000}, 0.5f, false},
+      {"a step of 101 ms", {0, 1, 2, 3, 4, 5}, {0, 5000, 10000, 111000, 116000, 121000}, 0.5f, false},
+      {"time going back", {0, 1, 2, 3, 4, 5}, {0, 5000, 4000, 15000, 20000, 25000}, 0.5f, false},
+      {"an X step of 65.536", {0, 65.536f, 66, 67, 68, 69}, regular, 0.5f, false},
+      {"an X step of 65.534", {0, 65.534f, 66, 67, 68, 69}, regular, 0.5f, true},
+      {"F above 1", {0, 1, 2, 3, 4, 5}, regular, 1.5f, false},
+      {"F of 1", {0, 1, 2, 3, 4, 5}, regular, 1.0f, true},
+  };
+  for (const CompactCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    _qeReference* ink = inkOf(c);
+    ASSERT_TRUE(store(ink, path("plain.bink"))) << message();
+    ASSERT_TRUE(store(ink, path("z.bink"), "application/vnd.velinor.bink;encoding=z")) << message();
+    const size_t n = c.x.size(), plain = get(path("plain.bink")).size(), z = get(path("z.bink")).size();
+    EXPECT_EQ(z, c.compact ? plain - 16 * n + 5 * n + 10 : plain);
+    _qeReference* back = load(path("z.bink"));
+    ASSERT_NE(back, nullptr) << message() << logText();
+    void* item = object<ink::Ink>(back)->items[0].item;
+    const ink::StrokeImpl& s = ink::itemMethods(item)->stroke;
+    ASSERT_EQ(s.getSampleCount(context, item), n);
+    std::vector<float> x(n), f(n);
+    std::vector<int32_t> t(n);
+    ASSERT_TRUE(s.getValuesAsFloat(context, item, 0, 0, static_cast<uint32_t>(n), x.data(), sizeof(float)));
+    ASSERT_TRUE(s.getValuesAsFloat(context, item, 2, 0, static_cast<uint32_t>(n), f.data(), sizeof(float)));
+    ASSERT_TRUE(s.getValuesAsInt32(context, item, 3, 0, static_cast<uint32_t>(n), t.data(), sizeof(int32_t)));
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_NEAR(x[i], c.x[i], c.compact ? 0.002 : 0);
+      EXPECT_EQ(t[i] - t[0], c.t[i] - c.t[0]);
+      EXPECT_FLOAT_EQ(f[i], c.compact && c.f == 0.5f ? 128 / 255.0f : c.f);
+    }
+    release(back);
+    release(ink);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "codecs.h"
+#include "compact_stroke.h"
 #include "ink_object.h"
 #include "ink_store.h"
 #include "qe/codec.h"
@@ -280,6 +281,14 @@ int32_t writeBytes(Context* context, void*, void* object, void* stream, const ch
       continue;
     }
     const SampleBlock* block = item->samples;
+    CompactStroke compact;
+    if (version == 5 && index >= 0 && encodeCompact(context, item->format, block, compact)) {
+      ok = io.putLe(static_cast<uint32_t>(index) | kCompactBit) &&
+           io.putLe(static_cast<uint64_t>(item->timestamp + compact.timeOffset)) && io.putLe(compact.firstX) &&
+           io.putLe(compact.firstY) && io.putLe(compact.period) && io.putLe(static_cast<uint32_t>(QE_PrimitiveItem)) &&
+           io.putLe(block->sampleCount) && io.put(compact.bytes.data(), static_cast<uint32_t>(compact.bytes.size()));
+      continue;
+    }
     const uint64_t bytes = uint64_t{block->sampleCount} * bytesPerSample(block->layout);
     ok = index >= 0 && bytes <= UINT32_MAX && io.putLe(static_cast<uint32_t>(index)) &&
          io.putLe(static_cast<uint64_t>(item->timestamp)) && io.putLe(static_cast<uint32_t>(QE_PrimitiveItem)) &&
@@ -580,7 +589,25 @@ bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
       break;
     }
     StrokeFormat* format = formats[word & ~kCompactBit];
-    ok = !(word & kCompactBit) && r.getLe(timestamp) && timestamp != ~uint64_t{0} && r.getLe(type);
+    const bool compact = (word & kCompactBit) != 0;
+    float firstX = 0, firstY = 0;
+    uint16_t period = 0;
+    ok = r.getLe(timestamp) && timestamp != ~uint64_t{0} &&
+         (!compact || (r.getLe(firstX) && r.getLe(firstY) && r.getLe(period) && period != 0)) && r.getLe(type);
+    if (ok && compact) {
+      // Only strokes have a compact form: 5 bytes a sample, decoded into a block of the stroke's format.
+      ok = type == QE_PrimitiveItem && r.getLe(count) && count != 0 && uint64_t{count} * 5 <= r.left();
+      std::vector<unsigned char> planes(ok ? size_t{count} * 5 : 0);
+      ok = ok && r.get(planes.data(), static_cast<uint32_t>(planes.size()));
+      void* item = ok ? hold(context, items(context)->createItem(context, 0, format, count,
+                                                                 static_cast<int64_t>(timestamp), nullptr))
+                      : nullptr;
+      SampleBlock* block = item ? itemMethods(item)->getSampleBlock(context, item) : nullptr;
+      ok = block && decodeCompact(context, format, firstX, firstY, period, planes.data(), count, block) &&
+           Ink_addStrokeImpl(context, ink, item, nullptr, 0, nullptr);
+      drop(context, item);
+      continue;
+    }
     if (ok && (geometryCount(static_cast<int32_t>(type)) || type == QE_Glyph)) {
       // The unit of a two-channel format's first channel goes with the primitive.
       const char* unit = format->channelCount == 2 ? format->channels[0]->unit : nullptr;
