@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "codec_fixture.h"
+#include "qe/alloc_seam.h"
+#include "qe/alloc_walk.h"
 #include "ink_object.h"
 #include "records.h"
 
@@ -180,6 +182,25 @@ TEST_F(BinkCodecTest, PartsOfStrokesAreStoredAsTheStrokesTheyShow) {
   EXPECT_EQ(again.substr(0, active), cutBytes.substr(0, active));
   release(back);
   release(ink);
+}
+
+// Every allocation of a read fails once in turn: the read fails cleanly, leaving nothing behind.
+TEST_F(BinkCodecTest, EveryFailedAllocationFailsTheRead) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  _qeReference* ink = sampleInk();
+  ASSERT_TRUE(store(ink, path("walk.bink"))) << message();
+  release(ink);
+  _qeReference* back = nullptr;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] { back = nullptr; }, [&] { return (back = load(path("walk.bink"))) != nullptr; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) EXPECT_TRUE(ok) << message();
+        else EXPECT_FALSE(ok) << failAt;
+        release(back);
+      });
+  qeAllocSeamDisarm();
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
 }
 
 TEST_F(BinkCodecTest, AGlyphWithAnUnusableCornerReadsAsZero) {

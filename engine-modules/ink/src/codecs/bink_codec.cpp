@@ -401,8 +401,9 @@ bool readJson(Reader& r, void** value) {
   return *value != nullptr;
 }
 
-// A value object of the core may have no document to ask: its text tells.
-bool isJsonNull(Context* context, void* value) {
+// A value object of the core may have no document to ask: its text tells. 1 null, 0 a value, -1 failure.
+int32_t isJsonNull(Context* context, void* value) {
+  if (!value) return 1;
   const QeStringPrintFormatterParameters block{0, QE_EOL_UNIX};
   void* text = hold(context, services(context)->types->createObjectWithParams(context, QE_StringPrintFormatter, &block,
                                                                               sizeof block));
@@ -410,7 +411,7 @@ bool isJsonNull(Context* context, void* value) {
   const char* bytes = text && services(context)->json->writeValue(context, value, text, 0)
                           ? services(context)->output->text(context, text, &length)
                           : nullptr;
-  const bool null = bytes && length == 4 && std::memcmp(bytes, "null", 4) == 0;
+  const int32_t null = !bytes ? -1 : length == 4 && std::memcmp(bytes, "null", 4) == 0 ? 1 : 0;
   drop(context, text);
   return null;
 }
@@ -539,10 +540,11 @@ bool readTag(Reader& r, Ink* ink, uint8_t version) {
     const QeInkSegmentParameters block{ink, ranges, rangeCount, 0};
     void* segment = hold(context, services(context)->types->createObjectWithParams(context, QE_InkSegment, &block,
                                                                                    sizeof block));
+    const int32_t null = isJsonNull(context, data);
     const int64_t added =
-        segment ? Ink_addTagImpl(context, ink, name && *name ? name : nullptr, segment,
-                                 isJsonNull(context, data) ? nullptr : data, nullptr, nullptr, id, category)
-                : -2;
+        segment && null >= 0 ? Ink_addTagImpl(context, ink, name && *name ? name : nullptr, segment,
+                                               null ? nullptr : data, nullptr, nullptr, id, category)
+                             : -2;
     drop(context, segment);
     if (added < 0) {
       if (r.log)
@@ -568,8 +570,8 @@ bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
   }
   void* metadata = nullptr;
   if (!readJson(r, &metadata)) return false;
-  bool ok = true;
-  if (!isJsonNull(context, metadata)) ok = Ink_setMetadataImpl(context, ink, metadata) != 0;
+  const int32_t null = isJsonNull(context, metadata);
+  bool ok = null >= 0 && (null == 1 || Ink_setMetadataImpl(context, ink, metadata) != 0);
   drop(context, metadata);
   uint32_t formatCount = 0;
   if (!ok || !r.getLe(formatCount) || formatCount > r.left() / 4) return false;
