@@ -203,6 +203,27 @@ TEST_F(BinkCodecTest, EveryFailedAllocationFailsTheRead) {
   EXPECT_EQ(walk.failedRuns, walk.allocations);
 }
 
+// The same for a store, and the file that was there stays whole.
+TEST_F(BinkCodecTest, EveryFailedAllocationFailsTheStore) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  _qeReference* ink = sampleInk();
+  ASSERT_TRUE(store(ink, path("walk.bink"), "application/vnd.velinor.bink;encoding=z")) << message();
+  const std::string before = get(path("walk.bink"));
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {}, [&] { return store(ink, path("walk.bink"), "application/vnd.velinor.bink;encoding=z"); },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) EXPECT_TRUE(ok) << message();
+        else EXPECT_FALSE(ok) << failAt;
+        if (!ok) {
+          EXPECT_EQ(get(path("walk.bink")), before) << failAt;
+        }
+      });
+  qeAllocSeamDisarm();
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+  release(ink);
+}
+
 TEST_F(BinkCodecTest, AGlyphWithAnUnusableCornerReadsAsZero) {
   _qeReference* ink = sampleInk();
   ASSERT_TRUE(store(ink, path("glyph.bink"))) << message();
