@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "codec_fixture.h"
+#include "qe/alloc_seam.h"
+#include "qe/alloc_walk.h"
 #include "qe/codec.h"
 #include "qe/fs.h"
 #include "qe/io.h"
@@ -123,6 +125,34 @@ TEST_F(TextCodecTest, TagsAreWarnedAboutAndPrimitivesRefused) {
   EXPECT_EQ(logText(), "error: Ink does not support Glyphs and Primitives serialization\n");
   EXPECT_EQ(get(path("tagged.ink")), "2\n1\n1 2\n2\n3 4\n5 6\n");
   release(point);
+  release(ink);
+}
+
+// Every allocation of a read and of a write fails once in turn: each fails cleanly.
+TEST_F(TextCodecTest, EveryFailedAllocationFailsTheReadAndTheWrite) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  put(path("walk.ink"), "2\n2\n1 2\n3 4\n1\n5 6\n");
+  _qeReference* ink = nullptr;
+  qe::AllocWalk walk = qe::walkAllocations(
+      [&] { ink = nullptr; }, [&] { return (ink = load(path("walk.ink"))) != nullptr; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) EXPECT_TRUE(ok) << message();
+        else EXPECT_FALSE(ok) << failAt;
+        release(ink);
+      });
+  qeAllocSeamDisarm();
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+  ink = load(path("walk.ink"));
+  ASSERT_NE(ink, nullptr);
+  walk = qe::walkAllocations(
+      [&] {}, [&] { return store(ink, path("walk.ink")); },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) EXPECT_TRUE(ok) << message();
+        else EXPECT_FALSE(ok) << failAt;
+        EXPECT_EQ(get(path("walk.ink")), "2\n2\n1 2\n3 4\n1\n5 6\n") << failAt;
+      });
+  qeAllocSeamDisarm();
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
   release(ink);
 }
 
