@@ -125,6 +125,10 @@ TEST_F(BinkCodecTest, BadFilesAreRefusedAndNofailKeepsWhatWasRead) {
   // Hostile counts fail at once: a channel name of 0xFFFFFFFF bytes, more formats than the file holds.
   const std::string head = std::string("BINK\0\x04", 6) + std::string(1, '\0');
   for (const std::string& bad : {head + u32(1) + u32(1) + u32(0xFFFFFFFF), head + u32(0x10000000) + std::string(200, '\0'),
+                                 head + u32(1) + u32(1) + u32(1) + "X" + u32(0x10420) + u32(0) + u32(0x7FFFFFFF) +
+                                     std::string(200, '\0'),
+                                 head + u32(0) + u32(0) + u32(0) + u32(0) + std::string(8, '\0') + u32(0x10000000) +
+                                     std::string(150, '\0'),
                                  std::string("BINK\x01\x04", 6) + std::string(49, '\0'),
                                  std::string("BINK\0\x06", 6) + std::string(49, '\0')}) {
     put(path("bad.bink"), bad);
