@@ -59,7 +59,7 @@ const QeZOrePrivApi kInkApi = {
     getRawStrokes,      Ink_getStrokeInterval, Ink_addTag,    Ink_updateTag,   Ink_tagLookupCount,
     Ink_tagLookup,            Ink_getStrokeId,    Ink_getStrokeFromId, Ink_getChannelUnit, Ink_setSelectionFilter,
     Ink_getTagSegment,
-    Ink_getTagName,     Ink_getTagData,     Ink_deleteTag,   Ink_addTagWithCategory, nullptr,
+    Ink_getTagName,     Ink_getTagData,     Ink_deleteTag,   Ink_addTagWithCategory, Ink_compact,
     Ink_getMetadata,    Ink_setMetadata,    registerInkStrokeFormat, Ink_getTagCategory,
 };
 

@@ -321,6 +321,17 @@ _qeReference* Ink_getStrokeFromId(_qeReference* engine, _qeReference* inkReferen
                  : services(target.t.context)->references->newReference(target.t.context, item, 0);
 }
 
+// A new reference to the compacted ink; the method's own hold on it is let go.
+_qeReference* Ink_compact(_qeReference* engine, _qeReference* inkReference) {
+  InkTarget target = enterInk(engine, inkReference);
+  if (!target) return nullptr;
+  void* compacted = Ink_compactImpl(target.t.context, target.ink);
+  if (!compacted) return nullptr;
+  _qeReference* reference = services(target.t.context)->references->newReference(target.t.context, compacted, 0);
+  drop(target.t.context, compacted);
+  return reference;
+}
+
 _qeReference* Ink_getTagSegment(_qeReference* engine, _qeReference* inkReference, int64_t tagId) {
   InkTarget target = enterInk(engine, inkReference);
   if (!target) return nullptr;

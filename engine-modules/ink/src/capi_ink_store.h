@@ -21,6 +21,7 @@ int32_t Ink_transform(_qeReference* engine, _qeReference* ink, _qeReference* int
 _qeReference* Ink_tagLookup(_qeReference* engine, _qeReference* ink, const QeInkTagQuery* query);
 int32_t Ink_getStrokeId(_qeReference* engine, _qeReference* ink, _qeReference* stroke, QeInkStrokeId* out);
 _qeReference* Ink_getStrokeFromId(_qeReference* engine, _qeReference* ink, const QeInkStrokeId* id);
+_qeReference* Ink_compact(_qeReference* engine, _qeReference* ink);
 _qeReference* Ink_getTagSegment(_qeReference* engine, _qeReference* ink, int64_t tagId);
 int32_t Ink_getTagName(_qeReference* engine, _qeReference* ink, int64_t tagId, _qeReference* charset, _qeString* name);
 _qeReference* Ink_getTagData(_qeReference* engine, _qeReference* ink, int64_t tagId);

@@ -32,10 +32,19 @@ void* takeFromFreeList(CellPool* pool, uint32_t pageIndex, uint32_t n) {
     else
       linkWord(pool, page, last) = value;
   };
-  for (int32_t run = page.firstFree; run >= 0;) {
+  const int32_t perPage = static_cast<int32_t>(pool->cellsPerPage);
+  for (int32_t run = page.firstFree; run >= 0 && run < perPage;) {
     const int32_t length = remainingWord(pool, page, run);
+    // A run whose length is not positive is passed over through the link of its last cell, when that cell
+    // lies in the page; nothing outside the page is read.
     const int32_t last = run + length - 1;
+    if (last < 0 || last >= perPage) break;
     const int16_t next = linkWord(pool, page, last);
+    if (length <= 0) {
+      previousLast = last;
+      run = next;
+      continue;
+    }
     if (length == static_cast<int32_t>(n)) {
       setLink(previousLast, next);
       taken(pool, page, n);

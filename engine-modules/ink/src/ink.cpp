@@ -259,7 +259,7 @@ const InkMethods kMethods = {
     Ink_replaceStroke,
     Ink_releaseRetainedImpl,
     Ink_unreleaseRetainedImpl,
-    nullptr,
+    Ink_compactImpl,
     Ink_registerInkStrokeFormatImpl,
     nullptr,
 };

@@ -92,7 +92,9 @@ bool copyTags(Context* context, Ink* target, const Ink* source, const TagRecord*
     // The segment names the target without holding it: the target may still be under construction, and the
     // index lets go of a segment's hold on its ink at once.
     const QeInkSegmentParameters block = {nullptr, list.segments, list.count, 0};
-    void* segment = services(context)->types->createObjectWithParams(context, QE_InkSegment, &block, sizeof block);
+    // Held across the insertion: the index may take and let go of its own hold when it fails.
+    void* segment =
+        hold(context, services(context)->types->createObjectWithParams(context, QE_InkSegment, &block, sizeof block));
     if (!segment) {
       ok = false;
       break;
@@ -103,7 +105,7 @@ bool copyTags(Context* context, Ink* target, const Ink* source, const TagRecord*
     // The data object is shared: tag data is not changed in place.
     const int64_t answered = index.insertTag(context, target->rangeIndex, id, record->name, segment, record->data,
                                              &first, &segmentNew, record->category, &added);
-    services(context)->types->discardObject(context, segment);
+    drop(context, segment);
     ok = answered == id;
   }
   freeIntervals(context, &list);

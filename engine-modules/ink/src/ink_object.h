@@ -202,7 +202,7 @@ struct InkMethods {
   int32_t (*replaceStroke)(Context*, Ink*, const InkSegment* segment, void* item);   // 56
   int32_t (*releaseRetained)(Context*, Ink*, void* intervals, DroppedStrokes* dropped);  // 57
   int32_t (*unreleaseRetained)(Context*, Ink*, void* intervals, const DroppedStrokes* pieces);  // 58
-  const void* word59;
+  void* (*compact)(Context*, Ink*);                                                  // 59
   void* (*registerInkStrokeFormat)(Context*, Ink*, void* format);                    // 60
   const void* word61;
 };

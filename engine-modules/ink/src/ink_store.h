@@ -120,6 +120,8 @@ int32_t Ink_releaseRetainedImpl(Context* context, Ink* ink, void* intervals, Dro
 int32_t Ink_retainIntervalsImpl(Context* context, Ink* ink, void* intervals);
 int32_t Ink_restoreIntervalsImpl(Context* context, Ink* ink, const InkSegment* segments, uint32_t count);
 int32_t Ink_copyContent(Context* context, Ink* target, Ink* source, int32_t copyAll, int64_t tagId, uint8_t includeEmpty);
+// A new ink (held by the caller) with what the ink shows now, each item a raw stroke, tags carried and renumbered.
+void* Ink_compactImpl(Context* context, Ink* ink);
 void* Ink_extractImpl(Context* context, Ink* ink, int32_t copyAll, int64_t tagId, uint8_t includeEmpty,
                       uint8_t withoutHistory);
 // Source tags sourceFirst..sourceLast became tags destinationFirst onwards.

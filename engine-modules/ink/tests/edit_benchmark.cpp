@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "band_partitioner.h"
 #include "ink_store.h"
 #include "intervals.h"
 
@@ -126,6 +127,43 @@ void lasso(benchmark::State& state) {
   qeReleaseObject(f.engine, selection);
 }
 BENCHMARK(lasso)->Unit(benchmark::kMillisecond);
+
+// Compaction of the ink with the middle third of every stroke erased (2000 items, no tags).
+void compactEdited(benchmark::State& state) {
+  Fixture f;
+  if (!f.ok) {
+    state.SkipWithError("no ink");
+    return;
+  }
+  const ink::InkMethods* m = ink::inkMethods(f.object);
+  for (int s = 0; s < 1000; ++s) m->erase(gContext, f.object, f.segment(s), 1);
+  uint32_t made = 0;
+  for (auto _ : state) {
+    void* compacted = m->compact(gContext, f.object);
+    made = compacted ? static_cast<ink::Ink*>(compacted)->rawStrokeCount : 0;
+    if (compacted) qeServices(gContext)->holds->releaseObject(gContext, compacted);
+  }
+  if (made != 2000) state.SkipWithError("not 2000 raw strokes");
+}
+BENCHMARK(compactEdited)->Unit(benchmark::kMillisecond);
+
+// The band partitioner reading the 1000 strokes (one band, a row per two units).
+void bandUpdate(benchmark::State& state) {
+  Fixture f;
+  if (!f.ok) {
+    state.SkipWithError("no ink");
+    return;
+  }
+  for (auto _ : state) {
+    const QeInkBandPartitionerParameters block{f.object};
+    void* p = qeServices(gContext)->types->createObjectWithParams(gContext, QE_SelectionCombiner, &block, sizeof block);
+    p = qeServices(gContext)->holds->retainObject(gContext, p);
+    const auto* methods = ink::methodsOf<ink::BandPartitionerMethods>(p);
+    if (methods->updateBands(gContext, p) != 1) state.SkipWithError("update failed");
+    qeServices(gContext)->holds->releaseObject(gContext, p);
+  }
+}
+BENCHMARK(bandUpdate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

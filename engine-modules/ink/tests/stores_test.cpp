@@ -55,6 +55,46 @@ TEST_F(StoresTest, RunsAreTakenExactlyOrSplitAtOnce) {
   pool.pages[0].top = 20;
 }
 
+TEST_F(StoresTest, SingleCellsComeFromTheRunsOfAnotherPage) {
+  ink::initPool(&pool, 8, 16);
+  auto* first = static_cast<unsigned char*>(ink::allocateCells(context, &pool, 16));
+  ASSERT_NE(ink::allocateCells(context, &pool, 16), nullptr);  // a second page, full, now the current one
+  ASSERT_EQ(pool.pageCount, 2u);
+  const uint32_t other = pool.currentPage == 0 ? 1 : 0;
+  ASSERT_EQ(pool.pages[other].block, first);
+  auto cell = [&](int k) { return first + 8 * k; };
+  ink::freeCells(&pool, cell(2), 1);
+  ink::freeCells(&pool, cell(5), 3);  // list: 5-7, then 2
+  EXPECT_EQ(pool.pages[other].firstFree, 5);
+  EXPECT_EQ(ink::allocateCells(context, &pool, 1), cell(5)) << "the first cell of the run of three";
+  EXPECT_EQ(pool.currentPage, other);
+  EXPECT_EQ(pool.pages[other].firstFree, 6) << "the head moves on by one";
+  EXPECT_EQ(pool.pages[other].freeCount, 3);
+  EXPECT_EQ(pool.freeCells, 3u);
+}
+
+TEST_F(StoresTest, AOneCellRunIsUnlinked) {
+  ink::initPool(&pool, 8, 16);
+  auto* first = static_cast<unsigned char*>(ink::allocateCells(context, &pool, 16));
+  ASSERT_NE(ink::allocateCells(context, &pool, 16), nullptr);
+  const uint32_t other = pool.currentPage == 0 ? 1 : 0;
+  ink::freeCells(&pool, first + 8 * 2, 1);
+  EXPECT_EQ(ink::allocateCells(context, &pool, 1), first + 8 * 2);
+  EXPECT_EQ(pool.pages[other].firstFree, -1) << "it was the last run";
+  EXPECT_EQ(pool.freeCells, 0u);
+}
+
+TEST_F(StoresTest, ARunWithoutLengthIsPassedOver) {
+  ink::initPool(&pool, 8, 16);
+  auto* first = static_cast<unsigned char*>(ink::allocateCells(context, &pool, 16));
+  ASSERT_NE(ink::allocateCells(context, &pool, 16), nullptr);
+  ink::freeCells(&pool, first + 8 * 9, 1);
+  ink::freeCells(&pool, first + 8 * 2, 1);  // list: 2, then 9
+  reinterpret_cast<int16_t*>(first + 8 * 2)[1] = 0;  // a run of length 0 whose last cell would be cell 1
+  reinterpret_cast<int16_t*>(first + 8 * 1)[0] = 9;
+  EXPECT_EQ(ink::allocateCells(context, &pool, 1), first + 8 * 9);
+}
+
 TEST_F(StoresTest, PagesGrowAndComeBackEmpty) {
   ink::initPool(&pool, 8, 4);
   std::vector<void*> cells;

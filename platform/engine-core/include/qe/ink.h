@@ -368,7 +368,7 @@ typedef struct QeZOrePrivApi {
   int32_t (*deleteTag)(_qeReference* engine, _qeReference* ink, int64_t tagId);
   int64_t (*addTagWithCategory)(_qeReference* engine, _qeReference* ink, _qeReference* nameCharset,
                                 const _qeString* name, _qeReference* intervals, _qeReference* data, int32_t category);
-  const void* reserved23; /* compact */
+  _qeReference* (*compact)(_qeReference* engine, _qeReference* ink); /* a new ink of what the ink shows */
   _qeReference* (*getMetadata)(_qeReference* engine, _qeReference* ink);
   int32_t (*setMetadata)(_qeReference* engine, _qeReference* ink, _qeReference* metadata);
   _qeReference* (*registerInkStrokeFormat)(_qeReference* engine, _qeReference* ink, _qeReference* format);
