@@ -328,5 +328,22 @@ TEST_F(CompactStrokeTest, StrokesThatFitAreFiveBytesASample) {
   }
 }
 
+
+TEST_F(CompactStrokeTest, ACompactRecordWithoutPeriodIsRefused) {
+  const CompactCase regular{"regular", {0, 1, 2, 3, 4, 5}, {0, 5000, 10000, 15000, 20000, 25000}, 0.5f, true};
+  _qeReference* ink = inkOf(regular);
+  ASSERT_TRUE(store(ink, path("z.bink"), "application/vnd.velinor.bink;encoding=z")) << message();
+  std::string bytes = get(path("z.bink"));
+  const size_t record = bytes.find(u32(0x80000000u));
+  ASSERT_NE(record, std::string::npos);
+  _qeReference* whole = load(path("z.bink"));
+  EXPECT_NE(whole, nullptr) << message();
+  release(whole);
+  bytes[record + 20] = bytes[record + 21] = 0;  // the sample period
+  put(path("z.bink"), bytes);
+  EXPECT_EQ(load(path("z.bink")), nullptr);
+  release(ink);
+}
+
 }  // namespace
 }  // namespace inktest
