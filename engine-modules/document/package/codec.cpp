@@ -10,15 +10,15 @@ struct Codec {
   uint32_t kind;
 };
 
-const QeCodecInfo kKinds[3] = {
-    {"Velinor Qorvi Document", "application/vnd.velinor.qorvi", ".qorvi"},
-    {"Velinor Mirra Document", "application/vnd.velinor.mirra", ".mirra"},
-    {"Velinor Notes Document", "application/vnd.velinor.notes", ".notes"},
+const QeCodecDescription kKinds[3] = {
+    {"Velinor Qorvi Document", "application/vnd.velinor.qorvi", ".qorvi", nullptr},
+    {"Velinor Mirra Document", "application/vnd.velinor.mirra", ".mirra", nullptr},
+    {"Velinor Notes Document", "application/vnd.velinor.notes", ".notes", nullptr},
 };
 
 Codec* self(void* object) { return static_cast<Codec*>(object); }
 
-const QeCodecInfo* getInfo(Context*, void* codec) { return &kKinds[self(codec)->kind]; }
+const QeCodecDescription* getInfo(Context*, void* codec) { return &kKinds[self(codec)->kind]; }
 int32_t word3(Context*, void*) { return 0; }
 int32_t producedType(Context*, void*) { return QE_Document; }
 

@@ -1,5 +1,6 @@
 // The module descriptor `VelinorInk`: its 86 type and interface descriptors, their enumeration and their
 // registration with an engine, which also sets up the module table in the engine's context.
+#include "codecs/codecs.h"
 #include "curve_fitting.h"
 #include "path_geometry.h"
 #include "tables.h"
@@ -89,14 +90,14 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_UnipenParser, QE_ParserBase, &kPendingClass),
     type(T, QE_UnipenCodec, QE_CodecBase, &kPendingClass),
     type(T, QE_InkRangeIndex, QE_UserObjectBase, &kRangeIndexClass, &kRangeIndexOps),
-    type(T, QE_InkRangeIndexNode, QE_ValueObjectBase, &kPendingClass, &kPendingFunctions),
+    type(T, QE_RazuvorHandler, QE_ValueObjectBase, &kPendingClass, &kPendingFunctions),
     type(T, QE_RazuvorCodec, QE_CodecBase, &kPendingClass, &kRazuvorFunctions),
     type(T, QE_RazuvorReader, QE_LexerBase, &kPendingClass),
-    type(T, QE_BinkCodec, QE_CodecBase, &kPendingClass),
+    type(T, QE_BinkCodec, QE_CodecBase, &kBinkCodecClass),
     type(T, QE_InkIndexQuery, QE_UserObjectBase, &kIndexQueryClass),
     type(T, QE_InkStrokeList, QE_UserObjectBase, &kStrokeListClass),
     publicInterface(QE_QorviOwner, nullptr),
-    type(T, QE_TextInkCodec, QE_CodecBase, &kPendingClass),
+    type(T, QE_TextInkCodec, QE_CodecBase, &kTextInkCodecClass),
     type(T, QE_InkDerivedProperties, QE_UserObjectBase, &kDerivedPropertiesClass),
     type(T, QE_InkStroke, QE_UserObjectBase, &kStrokeClass, &kStrokeFunctions, kItemFlags, QE_InkItem),
     type(T, QE_InkRangeTree, QE_ValueObjectBase, &kFormatRegistryClass),

@@ -13,7 +13,7 @@ extern const QeTypeDescriptor kFileSystemDescriptor, kFileSystemInterfaceDescrip
     kZipExtractorDescriptor, kZipExtractorInterfaceDescriptor, kByteBufferDescriptor, kMediaManagerDescriptor,
     kMediaManagerInterfaceDescriptor, kMediaHandlerDescriptor, kMediaHandlerInterfaceDescriptor,
     kMediaHandlerIteratorDescriptor, kMediaHandlerIteratorInterfaceDescriptor, kCodecBaseDescriptor,
-    kLexerBaseDescriptor, kParserBaseDescriptor, kStreamHolderDescriptor;
+    kLexerBaseDescriptor, kParserBaseDescriptor, kStreamHolderDescriptor, kBinaryJsonDescriptor;
 
 namespace {
 
@@ -28,6 +28,7 @@ const QeTypeDescriptor* const kDescriptors[] = {
     &kMediaHandlerIteratorDescriptor, &kMediaHandlerIteratorInterfaceDescriptor,
     &kCodecBaseDescriptor,          &kLexerBaseDescriptor,
     &kParserBaseDescriptor,         &kStreamHolderDescriptor,
+    &kBinaryJsonDescriptor,
 };
 
 uint32_t writeToStream(const void* bytes, uint32_t byteCount, void* parameter) {

@@ -10,6 +10,7 @@
 
 #include "kernel/alloc_seam.h"
 #include "kernel/entry.h"
+#include "codec_media.h"
 #include "io.h"
 #include "module_codecs.h"
 #include "objects.h"
@@ -512,6 +513,8 @@ std::vector<const QeMediaHandlerSpec*> handlers(Engine& engine) {
   std::lock_guard<std::mutex> lock(table.mutex);
   std::vector<const QeMediaHandlerSpec*> list = table.byEngine[engine.serial];
   std::reverse(list.begin(), list.end());
+  const std::vector<const QeMediaHandlerSpec*> codecs = codecHandlers(engine);
+  list.insert(list.end(), codecs.begin(), codecs.end());
   list.insert(list.end(), {&kJsonHandler, &kXmlHandler, &kBdomHandler, &kRawHandler});
   return list;
 }
@@ -566,6 +569,13 @@ bool loadObject(Engine& engine, ObjectRecord* manager, const std::string& path, 
   std::string base, options;
   splitMediaType(mediaType, base, options);
   const QeMediaHandlerSpec* spec = findHandler(engine, mediaType, base.empty() ? path : "", 0);
+  Bytes bytes;
+  bool read = false;
+  if (!spec && base.empty()) {  // neither media type nor extension: a codec's signature may tell
+    if (!vfsOf(managerOf(manager)->fileSystem).readFile(engine, path, bytes)) return false;
+    read = true;
+    spec = findCodecBySignature(engine, bytes);
+  }
   if (!spec || !spec->load) {
     // Packages that a module codec opens from their path.
     bool found = false;
@@ -574,9 +584,9 @@ bool loadObject(Engine& engine, ObjectRecord* manager, const std::string& path, 
              base.empty() ? "" : " as ", base.c_str());
     return false;
   }
-  Bytes bytes;
-  if (!vfsOf(managerOf(manager)->fileSystem).readFile(engine, path, bytes) || !unpackIfPacked(engine, bytes))
-    return false;
+  if (!read && !vfsOf(managerOf(manager)->fileSystem).readFile(engine, path, bytes)) return false;
+  if (isCodecHandler(engine, spec)) return loadWithCodec(engine, spec, path, bytes, options, formatter, loaded);
+  if (!unpackIfPacked(engine, bytes)) return false;
   if (bytes.size() > UINT32_MAX) {
     setError(&engine, QE_LIMIT_EXCEEDED, "\"%s\" is too large to load", path.c_str());
     return false;
@@ -610,8 +620,10 @@ bool storeObject(Engine& engine, ObjectRecord* manager, ObjectRecord* object, co
   ObjectRecord* sink = newStreamObject(engine, memoryStream({}, true), nullptr);
   if (!sink) return false;
   Bytes bytes;
-  bool written = spec->store(&engine.context, object->instance(), sink->instance(), options.c_str(),
-                             formatter ? formatter->instance() : nullptr) != 0;
+  const bool codec = isCodecHandler(engine, spec);
+  bool written = codec ? storeWithCodec(engine, spec, object, sink, options, formatter)
+                       : spec->store(&engine.context, object->instance(), sink->instance(), options.c_str(),
+                                     formatter ? formatter->instance() : nullptr) != 0;
   if (written) {
     // The handler wrote from the start: what it wrote is read back in one piece.
     Stream& stream = streamOf(sink);
@@ -627,7 +639,7 @@ bool storeObject(Engine& engine, ObjectRecord* manager, ObjectRecord* object, co
     if (!errorCode(&engine)) setError(&engine, QE_IO_FAILURE, "\"%s\" could not be written", path.c_str());
     return false;
   }
-  if (hasOption(options, "encoding=z") && !pack(engine, bytes)) return false;
+  if (!codec && hasOption(options, "encoding=z") && !pack(engine, bytes)) return false;
   // The old file stays whole until the new one is complete.
   return vfsOf(managerOf(manager)->fileSystem).replaceFile(engine, path, bytes);
 }

@@ -52,9 +52,9 @@ bool openWithModuleCodec(Engine& engine, ObjectRecord* manager, const std::strin
   // One codec, then the further kinds it makes (words 18 and 19 of the codec base).
   const auto tryCodec = [&](ObjectRecord* codec) {
     const auto* methods = static_cast<const QeDocumentCodecMethods*>(codec->type->classRecord()->methodTable);
-    const QeCodecInfo* info = methods->getInfo ? methods->getInfo(&engine.context, codec->instance()) : nullptr;
+    const QeCodecDescription* info = methods->getInfo ? methods->getInfo(&engine.context, codec->instance()) : nullptr;
     const bool matches = info && methods->open &&
-                         (base.empty() ? listed(info->fileExtensions, path)
+                         (base.empty() ? listed(info->extension, path)
                                        : info->mediaType && lower(info->mediaType) == base);
     if (!matches) return;
     found = true;

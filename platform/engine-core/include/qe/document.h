@@ -265,7 +265,7 @@ typedef struct QeDocumentCodecParameters {
  * codec leaves to the base are reserved here. */
 typedef struct QeDocumentCodecMethods {
   QeMethodTableHeader header;
-  const QeCodecInfo* (*getInfo)(QeModuleContext* c, void* codec);       /* word 2: description record */
+  const QeCodecDescription* (*getInfo)(QeModuleContext* c, void* codec); /* word 2: description record */
   int32_t (*word3)(QeModuleContext* c, void* codec);                      /* word 3: 0 */
   int32_t (*producedType)(QeModuleContext* c, void* codec);               /* word 4: QE_Document */
   const void* streamWords5to6[2];

@@ -334,12 +334,20 @@ typedef struct QeMediaServices {
 
 /* ---- Codec, lexer and parser bases ------------------------------------------------------------- */
 
-/* What a codec announces of its format. */
-typedef struct QeCodecInfo {
+/* The bytes a file of the format starts with; the third word is always 0. */
+typedef struct QeCodecSignature {
+  const unsigned char* bytes;
+  uint32_t length;
+  uint32_t reserved;
+} QeCodecSignature;
+
+/* What a codec announces of its format (word 2 of every codec's method table). */
+typedef struct QeCodecDescription {
   const char* name;
   const char* mediaType;
-  const char* fileExtensions;
-} QeCodecInfo;
+  const char* extension; /* ".ink" */
+  const QeCodecSignature* signature; /* or null */
+} QeCodecDescription;
 
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeFindParameters) == 16, "find parameters are 16 bytes");

@@ -199,7 +199,7 @@ enum QeId {
   QE_UnipenParser = 3151,
   QE_UnipenCodec = 3152,
   QE_InkRangeIndex = 3153,
-  QE_InkRangeIndexNode = 3155,
+  QE_RazuvorHandler = 3155, /* the JSON ink reading state */
   QE_RazuvorCodec = 3157,
   QE_InkIndexQuery = 3158,
   QE_ISelectionInternal = 3159,
