@@ -483,7 +483,7 @@ TEST_F(DocumentTest, TheCodecNamesTheThreeKindsAndOpensPackages) {
   qeServices(context)->holds->retainObject(context, codec);
   const auto* c = static_cast<const QeDocumentCodecMethods*>(static_cast<const QeObjectHeader*>(codec)->methods);
   EXPECT_STREQ(c->getInfo(context, codec)->mediaType, "application/vnd.velinor.qorvi");
-  EXPECT_STREQ(c->getInfo(context, codec)->fileExtensions, ".qorvi");
+  EXPECT_STREQ(c->getInfo(context, codec)->extension, ".qorvi");
   EXPECT_EQ(c->word3(context, codec), 0);
   EXPECT_EQ(c->producedType(context, codec), QE_Document);
   EXPECT_EQ(c->furtherKindCount(context, codec), 2);
@@ -497,7 +497,7 @@ TEST_F(DocumentTest, TheCodecNamesTheThreeKindsAndOpensPackages) {
     ASSERT_NE(other, nullptr) << k.n;
     qeServices(context)->holds->retainObject(context, other);
     EXPECT_STREQ(c->getInfo(context, other)->name, k.description);
-    EXPECT_STREQ(c->getInfo(context, other)->fileExtensions, k.extension);
+    EXPECT_STREQ(c->getInfo(context, other)->extension, k.extension);
     dropObject(other);
   }
   clearError();

@@ -213,6 +213,17 @@ QString wordDocument(const QString &folder, const QByteArray &text)
     putLe32(word, 0x01A2, 0);                 // fcClx
     putLe32(word, 0x01A6, 5 + plc.size());    // lcbClx
 
+    // A stylesheet of one empty style: without one antiword reads past a one-byte buffer and finds the
+    // text only now and then.
+    constexpr int kStylesAt = 0x100;
+    QByteArray styles(2 + 18 + 2, '\0');
+    putLe16(styles, 0, 18);                   // cbStshi
+    putLe16(styles, 2, 1);                    // cstd
+    putLe16(styles, 4, 10);                   // cbSTDBaseInFile
+    table.replace(kStylesAt, styles.size(), styles);
+    putLe32(word, 0x00A2, kStylesAt);         // fcStshf
+    putLe32(word, 0x00A6, styles.size());     // lcbStshf
+
     writeFile(folder + "/WordDocument", word);
     writeFile(folder + "/1Table", table);
     const QString doc = folder + "/letter.doc";
