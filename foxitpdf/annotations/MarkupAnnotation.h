@@ -1,7 +1,7 @@
 #pragma once
 // Annotations that the reader makes in a page from markup commands, and the page's
 // annotations read back as page-annotation maps.
-#include "MarkupTool.h"
+#include "tezmon/MarkupTool.h"
 
 #include "pdfsdk/pdfsdk.h"
 

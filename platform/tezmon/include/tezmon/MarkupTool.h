@@ -1,6 +1,5 @@
 #pragma once
 // The pen of a markup: type, colour, width in viewport pixels and opacity in percent.
-// (The PDF service keeps an identical copy in foxitpdf/annotations until it takes this one.)
 #include <QColor>
 
 enum MarkupToolType { HighlightTool = 1, PenTool = 2, StrikeOutTool = 3, SquigglyTool = 4, UnderlineTool = 5 };
