@@ -17,9 +17,7 @@ armhf_areas=(
 
 # Tests that start another program of the build: without binfmt_misc, qemu-arm cannot run an ARM
 # program that an ARM test starts. They run on the host build.
-# Also left to the host build, open: under qemu-arm, PanelProbeTest.PowerDownDelay aborts in malloc
-# (heap corruption not seen on the host under ASan) and System V shared memory (shmget) is refused.
-armhf_skipped_tests='^HwConfigTool\.|^PanelProbeTest\.PowerDownDelay$|^AllwinnerTest\.BackgroundKeptAcrossRuns$'
+armhf_skipped_tests='^HwConfigTool\.'
 
 build=${QVR_ARMHF_BUILD_DIR:-build/armhf}
 areas=$(IFS=';'; echo "${armhf_areas[*]}")

@@ -63,7 +63,10 @@ protected:
     {
         return runTool("panelprobe", arguments, [&](int argc, char **argv, FILE *out, FILE *err) {
             PP_SetEnv(PanelEnv{io, out, err, recordPause, root.c_str()});
-            return PanelProbe_Main(argc, argv);
+            const int status = PanelProbe_Main(argc, argv);
+            // runTool closes these streams next: calls made after the run must not write into them.
+            PP_SetEnv(PanelEnv{io, stdout, stderr, recordPause, root.c_str()});
+            return status;
         });
     }
 
