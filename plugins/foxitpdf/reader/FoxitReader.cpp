@@ -276,11 +276,22 @@ void FoxitReader::showMapWidget()
     if (!m_map)
         return;
     if (m_map->isHidden()) {
-        m_map->move(m_mapMargin, m_mapMargin);
+        updateMapPosition();
         m_map->show();
         m_map->raise();
     }
     updatePanningMap();
+}
+
+void FoxitReader::updateMapPosition()
+{
+    if (!m_map)
+        return;
+    // With the reading menu open the status bar is shown above the page: keep the map below it.
+    int statusBar = 0;
+    if (m_state && m_state->readingMenuShown)
+        statusBar = 2 * MainWindowController::sharedInstance()->statusBarController()->statusBarHeight();
+    m_map->move(m_mapMargin, m_mapMargin + statusBar);
 }
 
 void FoxitReader::hideMapWidget()

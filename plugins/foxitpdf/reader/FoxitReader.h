@@ -110,6 +110,7 @@ public:
     FoxitPanningMapWidget *mapWidget() const { return m_map; }
     void showMapWidget();
     void hideMapWidget();
+    void updateMapPosition();
 
     // Ink markup of the shown page, through the service.
     void loadMarkup() override;

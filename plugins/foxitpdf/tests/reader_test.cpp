@@ -22,6 +22,7 @@
 #include "tezmon/ContentStore.h"
 #include "tezmon/PowerManager.h"
 #include "tezmon/DragGesture.h"
+#include "tezmon/MainWindowController.h"
 #include "tezmon/SwipeGesture.h"
 #include "tezmon/DeviceAttributes.h"
 #include "tezmon/FoxitPixmapSurface.h"
@@ -544,6 +545,27 @@ TEST(PdfViewReader, OneFingerDragsPanAZoomedPageWithinItsLimits)
     EXPECT_EQ(view->getPosition(), QPoint(80, 222));
     drag(view, QPoint(50, 50), QPoint(550, 550));
     EXPECT_EQ(view->getPosition(), QPoint(0, 0));
+}
+
+TEST(PdfViewReader, TheMapStaysBelowTheStatusBarWhileTheReadingMenuIsOpen)
+{
+    OpenBook book;
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    StatusBarController *statusBar = MainWindowController::sharedInstance()->statusBarController();
+    statusBar->setStatusBarHeight(30);
+    const int margin = 600 / 30;
+
+    book.state.readingMenuShown = true;
+    view->setZoomFactor(2.0);
+    ASSERT_FALSE(view->mapWidget()->isHidden());
+    EXPECT_EQ(view->mapWidget()->pos(), QPoint(margin, margin + 60));
+
+    view->hideMapWidget();
+    book.state.readingMenuShown = false;
+    view->showMapWidget();
+    EXPECT_EQ(view->mapWidget()->pos(), QPoint(margin, margin));
+    statusBar->setStatusBarHeight(0);
 }
 
 TEST(PdfViewReader, TwoFingersApartZoomIn)
