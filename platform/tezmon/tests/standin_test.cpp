@@ -13,6 +13,7 @@
 #include "TezmonTesting.h"
 #include "tezmon/Content.h"
 #include "tezmon/Device.h"
+#include "tezmon/DragGesture.h"
 #include "tezmon/GestureDelegate.h"
 #include "tezmon/GestureReceiver.h"
 #include "tezmon/IOUtil.h"
@@ -62,6 +63,78 @@ TEST(TapGestures, ATouchThatStaysIsATapAtItsGlobalPosition)
     QTest::touchEvent(&target, tezmon::testing::touchScreen()).move(0, {140, 150}, &target);
     QTest::touchEvent(&target, tezmon::testing::touchScreen()).release(0, {140, 150}, &target);
     EXPECT_EQ(target.taps.size(), 1);
+}
+
+class DragTarget : public QWidget, public GestureReceiver, public GestureDelegate
+{
+public:
+    DragTarget()
+    {
+        grabGesture(DragGestureRecognizer::registerRecognizer());
+        setGestureDelegate(this);
+        resize(300, 300);
+    }
+    bool dragGesture(GestureReceiver *, QGesture *gesture) override
+    {
+        states.append(gesture->state());
+        steps.append(static_cast<DragGesture *>(gesture)->offset());
+        return true;
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::Gesture)
+            return gestureEvent(static_cast<QGestureEvent *>(event));
+        return QWidget::event(event);
+    }
+    void touch(const QList<QPoint> &path)
+    {
+        QTouchDevice *screen = tezmon::testing::touchScreen();
+        QTest::touchEvent(this, screen).press(0, path.first(), this);
+        for (int i = 1; i < path.size(); ++i)
+            QTest::touchEvent(this, screen).move(0, path.at(i), this);
+        QTest::touchEvent(this, screen).release(0, path.last(), this);
+    }
+    QList<Qt::GestureState> states;
+    QList<QPoint> steps;
+};
+
+TEST(DragGestures, AOneFingerMoveBeyondATapIsADragInSteps)
+{
+    DragTarget target;
+    target.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+
+    // Within a tap's tolerance nothing is dragged.
+    target.touch({{100, 100}, {105, 108}, {108, 110}});
+    EXPECT_TRUE(target.states.isEmpty());
+
+    target.touch({{100, 100}, {110, 115}, {130, 140}, {160, 150}, {160, 150}});
+    ASSERT_EQ(target.states.size(), 4); // the last move stays put: no step
+    EXPECT_EQ(target.states.first(), Qt::GestureStarted);
+    EXPECT_EQ(target.states.at(1), Qt::GestureUpdated);
+    EXPECT_EQ(target.states.last(), Qt::GestureFinished);
+    // The first step counts from where the finger went down; together they are the whole way.
+    EXPECT_EQ(target.steps.first(), QPoint(10, 15));
+    QPoint total;
+    for (const QPoint &step : target.steps)
+        total += step;
+    EXPECT_EQ(total, QPoint(60, 50));
+
+    // The next drag starts afresh.
+    target.states.clear();
+    target.steps.clear();
+    target.touch({{200, 200}, {170, 200}, {150, 190}});
+    ASSERT_EQ(target.states.size(), 3);
+    EXPECT_EQ(target.steps.first(), QPoint(-30, 0));
+    EXPECT_EQ(target.states.last(), Qt::GestureFinished);
+
+    // A second finger makes it no drag.
+    target.states.clear();
+    QTouchDevice *screen = tezmon::testing::touchScreen();
+    QTest::touchEvent(&target, screen).press(0, {50, 50}, &target).press(1, {150, 50}, &target);
+    QTest::touchEvent(&target, screen).move(0, {50, 150}, &target).move(1, {150, 150}, &target);
+    QTest::touchEvent(&target, screen).release(0, {50, 150}, &target).release(1, {150, 150}, &target);
+    EXPECT_TRUE(target.states.isEmpty());
 }
 
 TEST(MainWindow, PushPopAndClear)

@@ -2,6 +2,7 @@
 #include <QTouchEvent>
 #include <QWidget>
 
+#include "tezmon/DragGesture.h"
 #include "tezmon/GestureDelegate.h"
 #include "tezmon/GestureReceiver.h"
 #include "tezmon/SwipeGesture.h"
@@ -66,6 +67,74 @@ void TapGestureRecognizer::reset(QGesture *state)
     QGestureRecognizer::reset(state);
 }
 
+DragGesture::DragGesture(QObject *parent) : QGesture(parent) {}
+
+Qt::GestureType DragGestureRecognizer::_gestureType = Qt::CustomGesture;
+
+Qt::GestureType DragGestureRecognizer::registerRecognizer()
+{
+    static const Qt::GestureType type = QGestureRecognizer::registerRecognizer(new DragGestureRecognizer);
+    _gestureType = type;
+    return type;
+}
+
+QGesture *DragGestureRecognizer::create(QObject *target)
+{
+    if (target != nullptr && target->isWidgetType())
+        static_cast<QWidget *>(target)->setAttribute(Qt::WA_AcceptTouchEvents);
+    return new DragGesture;
+}
+
+QGestureRecognizer::Result DragGestureRecognizer::recognize(QGesture *state, QObject *, QEvent *event)
+{
+    auto *drag = static_cast<DragGesture *>(state);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::TouchBegin && type != QEvent::TouchUpdate && type != QEvent::TouchEnd
+        && type != QEvent::TouchCancel)
+        return Ignore;
+    const auto *touch = static_cast<const QTouchEvent *>(event);
+    // A second finger makes it a pinch, not a drag.
+    if (type != QEvent::TouchCancel && touch->touchPoints().size() != 1)
+        return CancelGesture;
+    switch (type) {
+    case QEvent::TouchBegin: {
+        const QPoint at = touch->touchPoints().first().screenPos().toPoint();
+        drag->setStart(at);
+        drag->setPosition(at);
+        drag->setOffset(QPoint());
+        drag->setHotSpot(touch->touchPoints().first().screenPos());
+        return MayBeGesture;
+    }
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        const QPoint now = touch->touchPoints().first().screenPos().toPoint();
+        const bool started = drag->state() != Qt::NoGesture;
+        // Within a tap's tolerance it may still be a tap.
+        if (!started && (now - drag->start()).manhattanLength() <= TapGestureRecognizer::kMaxMovement)
+            return type == QEvent::TouchEnd ? CancelGesture : MayBeGesture;
+        // The same event may come through more than one object: a step without movement is none.
+        if (started && type == QEvent::TouchUpdate && now == drag->position())
+            return Ignore;
+        drag->setOffset(now - drag->position());
+        drag->setPosition(now);
+        if (type == QEvent::TouchEnd)
+            return started ? FinishGesture : CancelGesture;
+        return TriggerGesture;
+    }
+    default:
+        return CancelGesture;
+    }
+}
+
+void DragGestureRecognizer::reset(QGesture *state)
+{
+    auto *drag = static_cast<DragGesture *>(state);
+    drag->setStart(QPoint());
+    drag->setPosition(QPoint());
+    drag->setOffset(QPoint());
+    QGestureRecognizer::reset(state);
+}
+
 GestureDelegate::~GestureDelegate() = default;
 bool GestureDelegate::panGesture(GestureReceiver *, QGesture *) { return false; }
 bool GestureDelegate::pinchGesture(GestureReceiver *, QGesture *) { return false; }
@@ -80,6 +149,7 @@ int GestureDelegate::wakeDisplayGestureState(GestureReceiver *, QGesture *) { re
 GestureReceiver::GestureReceiver()
 {
     TapGestureRecognizer::registerRecognizer();
+    DragGestureRecognizer::registerRecognizer();
 }
 
 GestureReceiver::~GestureReceiver() = default;
@@ -100,6 +170,8 @@ bool GestureReceiver::gestureEvent(QGestureEvent *event)
             handled = m_delegate->tapGesture(this, gesture);
         else if (gesture->gestureType() == SwipeGestureRecognizer::_gestureType)
             handled = m_delegate->swipeGesture(this, gesture);
+        else if (gesture->gestureType() == DragGestureRecognizer::_gestureType)
+            handled = m_delegate->dragGesture(this, gesture);
         else
             continue;
         event->setAccepted(gesture, handled);

@@ -26,6 +26,7 @@
 #include "tezmon/ReadingSettings.h"
 #include "tezmon/QObjectUtil.h"
 #include "ui/FoxitPanningMapWidget.h"
+#include "tezmon/DragGesture.h"
 #include "tezmon/SwipeGesture.h"
 #include "tezmon/TapGesture.h"
 #include "tezmon/TapGestureRecognizer.h"
@@ -72,6 +73,7 @@ FoxitReader::FoxitReader(QWidget *parent, PluginState *state)
     tezmon::setDeviceAttribute(this, 149, true);
     grabGesture(TapGestureRecognizer::registerRecognizer(), Qt::GestureFlags());
     grabGesture(SwipeGestureRecognizer::registerRecognizer(), Qt::GestureFlags());
+    grabGesture(DragGestureRecognizer::registerRecognizer(), Qt::GestureFlags());
     grabGesture(Qt::PinchGesture);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setGestureDelegate(this);
@@ -274,11 +276,22 @@ void FoxitReader::showMapWidget()
     if (!m_map)
         return;
     if (m_map->isHidden()) {
-        m_map->move(m_mapMargin, m_mapMargin);
+        updateMapPosition();
         m_map->show();
         m_map->raise();
     }
     updatePanningMap();
+}
+
+void FoxitReader::updateMapPosition()
+{
+    if (!m_map)
+        return;
+    // With the reading menu open the status bar is shown above the page: keep the map below it.
+    int statusBar = 0;
+    if (m_state && m_state->readingMenuShown)
+        statusBar = 2 * MainWindowController::sharedInstance()->statusBarController()->statusBarHeight();
+    m_map->move(m_mapMargin, m_mapMargin + statusBar);
 }
 
 void FoxitReader::hideMapWidget()
@@ -1193,6 +1206,37 @@ FoxitReader::SelectionUpdateResult FoxitReader::selectToEndOfPage(bool)
 void FoxitReader::connectToSelectionChanges(QObject *receiver, const char *member)
 {
     connect(this, SIGNAL(selectionChanged()), receiver, member, Qt::UniqueConnection);
+}
+
+bool FoxitReader::dragGesture(GestureReceiver *, QGesture *gesture)
+{
+    auto *drag = qobject_cast<DragGesture *>(gesture);
+    if (!drag)
+        return false;
+    if (isZoomFitAll() || isZoomFitWidth() || isZoomFitHalfWidth()) {
+        showMapWidget();
+        emit processDrag(drag);
+        return true;
+    }
+    switch (drag->state()) {
+    case Qt::GestureStarted:
+        onEnterAnimationMode();
+        processOffset(drag->offset());
+        break;
+    case Qt::GestureUpdated:
+        processOffset(drag->offset());
+        break;
+    case Qt::GestureFinished:
+        processOffset(drag->offset());
+        onExitFromAnimationMode();
+        break;
+    case Qt::GestureCanceled:
+        onExitFromAnimationMode();
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 bool FoxitReader::pinchGesture(GestureReceiver *, QGesture *gesture)

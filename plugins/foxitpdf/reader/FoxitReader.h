@@ -23,6 +23,7 @@
 
 
 class FoxitPixmapSurface;
+class DragGesture;
 class SwipeGesture;
 class TapGesture;
 class FoxitReaderProxyFacade;
@@ -91,6 +92,8 @@ public:
     bool tapGesture(GestureReceiver *receiver, QGesture *gesture) override;
     bool swipeGesture(GestureReceiver *receiver, QGesture *gesture) override;
     bool pinchGesture(GestureReceiver *receiver, QGesture *gesture) override;
+    // A one-finger drag pans a freely zoomed page; on a fitted page it goes to the application.
+    bool dragGesture(GestureReceiver *receiver, QGesture *gesture) override;
     bool allowDoubleTap(GestureReceiver *, QGesture *) override { return true; }
     bool allowLongPress(GestureReceiver *, QGesture *) override { return true; }
     double progress() const;
@@ -107,6 +110,7 @@ public:
     FoxitPanningMapWidget *mapWidget() const { return m_map; }
     void showMapWidget();
     void hideMapWidget();
+    void updateMapPosition();
 
     // Ink markup of the shown page, through the service.
     void loadMarkup() override;
@@ -160,6 +164,7 @@ signals:
     void allHighlightsLoaded();
     void navigateToURL(QUrl url);
     void processSwipe(SwipeGesture *swipe);
+    void processDrag(DragGesture *drag);
     void processTap(TapGesture *tap);
     void closeFooterMenu();
 

@@ -21,6 +21,8 @@
 #include "tezmon/PluginState.h"
 #include "tezmon/ContentStore.h"
 #include "tezmon/PowerManager.h"
+#include "tezmon/DragGesture.h"
+#include "tezmon/MainWindowController.h"
 #include "tezmon/SwipeGesture.h"
 #include "tezmon/DeviceAttributes.h"
 #include "tezmon/FoxitPixmapSurface.h"
@@ -499,6 +501,71 @@ TEST(PdfViewReader, PanningMovesTheZoomedPageAndTheMap)
     EXPECT_EQ(area.right(), map.right());
     view->onExitFromAnimationMode();
     EXPECT_TRUE(view->mapWidget()->isHidden());
+}
+
+void drag(QWidget *view, const QPoint &from, const QPoint &to)
+{
+    QTouchDevice *screen = tezmon::testing::touchScreen();
+    QTest::touchEvent(view, screen).press(0, from, view);
+    for (int step = 1; step <= 10; ++step)
+        QTest::touchEvent(view, screen).move(0, from + (to - from) * step / 10, view);
+    QTest::touchEvent(view, screen).release(0, to, view);
+}
+
+TEST(PdfViewReader, OneFingerDragsPanAZoomedPageWithinItsLimits)
+{
+    OpenBook book;
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    int drags = 0;
+    QObject::connect(view, &FoxitReader::processDrag, view, [&drags] { ++drags; });
+
+    // A fitted page does not move: the drag goes to the application.
+    drag(view, QPoint(300, 500), QPoint(300, 200));
+    EXPECT_GT(drags, 0);
+    EXPECT_EQ(view->getPosition(), QPoint(0, 0));
+
+    view->setZoomFactor(2.0);
+    ASSERT_TRUE(waitFor([&] { return view->surfaceSize() == QSize(1200, 1552); }));
+    drags = 0;
+    // The page follows the finger up and left.
+    drag(view, QPoint(400, 500), QPoint(300, 300));
+    EXPECT_EQ(view->getPosition(), QPoint(100, 200));
+    EXPECT_EQ(drags, 0);
+    EXPECT_FALSE(view->animating());
+    EXPECT_TRUE(view->mapWidget()->isHidden());
+    EXPECT_EQ(view->surfaceSize(), QSize(1200, 1552));
+
+    // Beyond the page's edge it stops at the limits (the offscreen screen is 800 x 600).
+    drag(view, QPoint(550, 550), QPoint(50, 50));
+    EXPECT_EQ(view->getPosition(), QPoint(600, 700));
+    drag(view, QPoint(550, 550), QPoint(50, 50));
+    EXPECT_EQ(view->getPosition(), QPoint(600, 752));
+    drag(view, QPoint(50, 50), QPoint(570, 580));
+    EXPECT_EQ(view->getPosition(), QPoint(80, 222));
+    drag(view, QPoint(50, 50), QPoint(550, 550));
+    EXPECT_EQ(view->getPosition(), QPoint(0, 0));
+}
+
+TEST(PdfViewReader, TheMapStaysBelowTheStatusBarWhileTheReadingMenuIsOpen)
+{
+    OpenBook book;
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    StatusBarController *statusBar = MainWindowController::sharedInstance()->statusBarController();
+    statusBar->setStatusBarHeight(30);
+    const int margin = 600 / 30;
+
+    book.state.readingMenuShown = true;
+    view->setZoomFactor(2.0);
+    ASSERT_FALSE(view->mapWidget()->isHidden());
+    EXPECT_EQ(view->mapWidget()->pos(), QPoint(margin, margin + 60));
+
+    view->hideMapWidget();
+    book.state.readingMenuShown = false;
+    view->showMapWidget();
+    EXPECT_EQ(view->mapWidget()->pos(), QPoint(margin, margin));
+    statusBar->setStatusBarHeight(0);
 }
 
 TEST(PdfViewReader, TwoFingersApartZoomIn)

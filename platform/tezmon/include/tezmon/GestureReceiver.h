@@ -14,7 +14,7 @@ public:
     void setGestureDelegate(QObject *delegate);
     GestureDelegate *gestureDelegate() const { return m_delegate; }
 
-    // Hands every finished tap of the event to the delegate's tapGesture; true when one took it.
+    // Hands the event's taps, swipes and drags to the delegate's handlers; true when one took it.
     virtual bool gestureEvent(QGestureEvent *event);
 
 private:

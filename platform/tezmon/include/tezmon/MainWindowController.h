@@ -6,6 +6,7 @@
 #include <QRect>
 
 #include "tezmon/AbstractController.h"
+#include "tezmon/StatusBarController.h"
 
 class QStackedWidget;
 class QWidget;
@@ -27,6 +28,7 @@ public:
     QWidget *currentView() const;
     QWidget *mainWindow() const;
     QRect uiGeometry() const;
+    StatusBarController *statusBarController() { return &m_statusBar; }
 
 signals:
     void viewClosed(QWidget *view);
@@ -38,4 +40,5 @@ private:
 
     mutable QPointer<QStackedWidget> m_stack;
     QList<QPointer<QWidget>> m_views;
+    StatusBarController m_statusBar;
 };
