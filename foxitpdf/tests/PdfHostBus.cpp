@@ -1,12 +1,11 @@
 #include "PdfHostBus.h"
 
+#include "TestBus.h"
+
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -18,15 +17,7 @@ namespace pdfhosttest {
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return sessionservice::testbus::waitFor(done, timeoutMs);
 }
 
 QList<QDBusMessage> SignalRecorder::named(const QString &member) const
@@ -98,13 +89,7 @@ void PdfHostBus::shutDown()
 
 PdfHostBus::PdfHostBus(int idleMs)
 {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "pdfhost-test";
-        static char *argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
-    }
+    sessionservice::testbus::ensureApplication();
     const QString root = m_dir.path();
     QDir().mkpath(root + "/services");
     QDir().mkpath(root + "/logs");
