@@ -210,10 +210,12 @@ TEST_F(BtProgram, DaemonOutputIsLoggedLineByLine)
     EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) fourth\n")));
     // A line longer than the buffer arrives in pieces of 1023 bytes.
     f.daemon(QStringLiteral("print ") + QString(1500, QLatin1Char('x')) + QStringLiteral("\\n"));
-    waitFor([&] { return f.output().contains(QString(477, QLatin1Char('x')) + QLatin1Char('\n')); }, 5000);
+    // The first piece also ends in 477 x and a line feed: wait for the second piece itself.
+    const QString secondPiece = QStringLiteral("btservice.debug) ") + QString(477, QLatin1Char('x')) + QLatin1Char('\n');
+    waitFor([&] { return f.output().contains(secondPiece); }, 5000);
     out = f.output();
     EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) ") + QString(1023, QLatin1Char('x')) + QLatin1Char('\n')));
-    EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) ") + QString(477, QLatin1Char('x')) + QLatin1Char('\n')));
+    EXPECT_TRUE(out.contains(secondPiece));
     // On while the daemon runs starts nothing.
     auto daemons = [&] {
         int count = 0;
