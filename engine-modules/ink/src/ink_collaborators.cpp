@@ -1,6 +1,6 @@
 // The ink's own collaborators, as far as an ink needs them to be built and followed: the change log and
-// the derived-property store (listeners that learn their ink when attached), the update hub that serves
-// update listeners. Their recording and caching are not built yet.
+// the derived-property store (listeners that learn their ink when attached). Their recording and caching
+// are not built yet.
 #include "ink_object.h"
 #include "tables.h"
 
@@ -156,56 +156,6 @@ const QeConstructorTable kStoreConstructors = {storeConstruct, nullptr, nullptr,
 const DerivedPropertiesMethods kStoreMethods = {storeDestroy, descriptorAt(kDerivedPropertiesIndex), storeGetInk,
                                                 storeRegister, storeUnregister};
 
-// ---- update hub (3158)
-
-int32_t hubAdd(Context* context, IndexQuery* hub, void* listener, uint8_t owned) {
-  for (uint32_t k = 0; k < hub->clientCount; ++k)
-    if (hub->clients[k].listener == listener) {
-      report(context, QE_INVALID_STATE);
-      return 0;
-    }
-  if (!growArray(context, hub->clients, hub->clientCapacity, hub->clientCount + 1)) return 0;
-  if (owned && !hold(context, listener)) return 0;
-  hub->clients[hub->clientCount++] = {listener, owned};
-  return 1;
-}
-
-int32_t hubRemove(Context* context, IndexQuery* hub, void* listener) {
-  for (uint32_t k = 0; k < hub->clientCount; ++k) {
-    if (hub->clients[k].listener != listener) continue;
-    const bool owned = hub->clients[k].owned;
-    std::memmove(hub->clients + k, hub->clients + k + 1, sizeof *hub->clients * (hub->clientCount - k - 1));
-    --hub->clientCount;
-    if (owned) drop(context, listener);
-    return 1;
-  }
-  report(context, QE_INVALID_STATE);
-  return 0;
-}
-
-int32_t hubConstruct(Context* context, void* object) {
-  if (!constructBase(context, object, QE_UserObjectBase)) return 0;
-  auto* hub = static_cast<IndexQuery*>(object);
-  hub->clients = nullptr;
-  hub->clientCount = hub->clientCapacity = 0;
-  return 1;
-}
-
-void hubDestroy(Context* context, void* object) {
-  auto* hub = static_cast<IndexQuery*>(object);
-  for (uint32_t k = 0; k < hub->clientCount; ++k)
-    if (hub->clients[k].owned) drop(context, hub->clients[k].listener);
-  release(context, hub->clients);
-  hub->clients = nullptr;
-  destroyBase(context, object, QE_UserObjectBase);
-}
-
-const ChangeListenerTable kHubListener = {};
-const void* hubInterface(Context*, int32_t id) { return id == QE_ZOreChangeListener ? &kHubListener : nullptr; }
-uint32_t hubSize() { return sizeof(IndexQuery); }
-const QeConstructorTable kHubConstructors = {hubConstruct, nullptr, nullptr, nullptr};
-const IndexQueryMethods kHubMethods = {hubDestroy, descriptorAt(kIndexQueryIndex), hubAdd, hubRemove};
-
 }  // namespace
 
 const DerivedPropertyRecord kInkLengthProperty = {0, 4, lengthForSet, lengthForStroke, {}};
@@ -215,6 +165,5 @@ const QeClassRecord kChangeLogClass = {changeLogSize,      &kChangeLogMethods, &
                                        changeLogInterface, nullptr,            nullptr};
 const QeClassRecord kDerivedPropertiesClass = {storeSize,      &kStoreMethods, &kStoreConstructors,
                                                storeInterface, nullptr,        nullptr};
-const QeClassRecord kIndexQueryClass = {hubSize, &kHubMethods, &kHubConstructors, hubInterface, nullptr, nullptr};
 
 }  // namespace ink
