@@ -15,29 +15,6 @@ constexpr ChangeListenerTable attachmentOnly(Notify attached, Notify detached) {
   return table;
 }
 
-// ---- change log (3149)
-
-void changeLogAttached(Context*, void* listener, void* ink) { static_cast<ChangeLog*>(listener)->ink = ink; }
-void changeLogDetached(Context*, void* listener, void*) { static_cast<ChangeLog*>(listener)->ink = nullptr; }
-const ChangeListenerTable kChangeLogListener = attachmentOnly(changeLogAttached, changeLogDetached);
-
-int32_t changeLogConstruct(Context* context, void* object) {
-  if (!constructBase(context, object, QE_HistoryLogBase)) return 0;
-  static_cast<ChangeLog*>(object)->ink = nullptr;
-  return 1;
-}
-void changeLogDestroy(Context* context, void* object) { destroyBase(context, object, QE_HistoryLogBase); }
-const void* changeLogInterface(Context*, int32_t id) {
-  return id == QE_ZOreChangeListener ? &kChangeLogListener : nullptr;
-}
-uint32_t changeLogSize() { return sizeof(ChangeLog); }
-const QeConstructorTable kChangeLogConstructors = {changeLogConstruct, nullptr, nullptr, nullptr};
-// It records nothing yet, so there is nothing to free, undo or redo.
-void freeAction(Context*, void*, QeHistoryAction*) {}
-int32_t replay(Context*, void*, uint32_t*) { return 1; }
-const QeHistoryLogMethods kChangeLogMethods = {{changeLogDestroy, descriptorAt(kChangeLogIndex)}, freeAction, replay,
-                                               replay};
-
 // ---- derived-property store (3166)
 
 DerivedProperties* storeOf(void* object) { return static_cast<DerivedProperties*>(object); }
@@ -161,8 +138,6 @@ const DerivedPropertiesMethods kStoreMethods = {storeDestroy, descriptorAt(kDeri
 const DerivedPropertyRecord kInkLengthProperty = {0, 4, lengthForSet, lengthForStroke, {}};
 const DerivedPropertyRecord kInkExtentProperty = {1, 16, extentForSet, extentForStroke, {}};
 
-const QeClassRecord kChangeLogClass = {changeLogSize,      &kChangeLogMethods, &kChangeLogConstructors,
-                                       changeLogInterface, nullptr,            nullptr};
 const QeClassRecord kDerivedPropertiesClass = {storeSize,      &kStoreMethods, &kStoreConstructors,
                                                storeInterface, nullptr,        nullptr};
 

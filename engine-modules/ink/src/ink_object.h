@@ -281,11 +281,8 @@ struct DerivedPropertiesMethods {
 extern const DerivedPropertyRecord kInkLengthProperty;
 extern const DerivedPropertyRecord kInkExtentProperty;
 
-// Change log (QE_InkChangeLog, 3149): a history log that follows the ink it serves.
-struct ChangeLog {
-  QeHistoryLog base;
-  void* ink;
-};
+// Change log (QE_InkChangeLog, 3149): change_log.h.
+struct ChangeLog;
 
 // Piece tree: a position read as a little-endian 64-bit number is a piece key. findOrInsert answers the
 // piece that overlaps [from, to] (bounds included) or a new zeroed one (created 1) that the caller fills.
