@@ -32,6 +32,14 @@ void segmentLine(Writer& w, void* segment, bool comma = true) {
   w(comma ? "%q: \"%vp\",\n" : "%q: \"%vp\"\n", "segment", segment);
 }
 
+// The writer prints no object for none.
+void dataLine(Writer& w, void* data, bool comma) {
+  if (data)
+    w(comma ? "%q: %vp,\n" : "%q: %vp\n", "data", data);
+  else
+    w(comma ? "%q: null,\n" : "%q: null\n", "data");
+}
+
 void matrixLine(Writer& w, const double* m) {
   w("%q: \"matrix(%.10g, %.10g, %.10g, %.10g, %.10g, %.10g)\"\n", "transform", m[0], m[1], m[2], m[3], m[4], m[5]);
 }
@@ -101,7 +109,7 @@ void actionLines(Writer& w, const Action& a) {
       w("%q: %lld,\n", "id", static_cast<long long>(a.id));
       w("%q: %q,\n", "name", a.name ? a.name : "");
       segmentLine(w, a.segment);
-      w("%q: %vp,\n", "data", a.data);
+      dataLine(w, a.data, true);
       w("%q: %d\n", "category", a.category);
       break;
     case kActionUpdateTag:
@@ -114,13 +122,13 @@ void actionLines(Writer& w, const Action& a) {
       w("%q: {\n", "old");
       w.in();
       segmentLine(w, a.oldSegment);
-      w("%q: %vp\n", "data", a.oldData);
+      dataLine(w, a.oldData, false);
       w.out_();
       w("},\n");
       w("%q: {\n", "new");
       w.in();
       segmentLine(w, a.newSegment);
-      w("%q: %vp\n", "data", a.newData);
+      dataLine(w, a.newData, false);
       w.out_();
       w("}\n");
       break;

@@ -143,7 +143,22 @@ static_assert(sizeof(ChangeLogFunctions) == 47 * sizeof(void*), "47 slots");
 extern const ChangeLogFunctions kChangeLogTable;
 
 // Records (change_records.cpp).
-bool initAction(Action* action, uint16_t kind);
+// Clears the action for its kind; kinds above 13 are refused.
+inline bool initAction(Action* action, uint16_t kind) {
+  if (kind > kActionEraseOrigins) return false;
+  std::memset(static_cast<void*>(action), 0, sizeof *action);
+  action->header.kind = kind;
+  switch (kind) {
+    case kActionAddStroke:
+    case kActionRemoveStroke: action->index = -1; break;
+    case kActionAddTag:
+    case kActionUpdateTag:
+    case kActionDeleteTag: action->id = -1; break;
+    case kActionSetNewTagId: action->newId = action->oldId = -1; break;
+    default: break;
+  }
+  return true;
+}
 void releaseActionPayload(Context* context, Action* action, void* owner);
 Action* newBuiltAction(Context* context, uint16_t kind);
 void appendBuilt(ChangeBuilder* builder, Action* action);

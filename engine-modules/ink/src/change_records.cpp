@@ -54,22 +54,6 @@ bool actionsMatch(Context* context, const Action& a, const Action& b) {
 
 }  // namespace
 
-bool initAction(Action* action, uint16_t kind) {
-  if (kind > kActionEraseOrigins) return false;
-  std::memset(static_cast<void*>(action), 0, sizeof *action);
-  action->header.kind = kind;
-  switch (kind) {
-    case kActionAddStroke:
-    case kActionRemoveStroke: action->index = -1; break;
-    case kActionAddTag:
-    case kActionUpdateTag:
-    case kActionDeleteTag: action->id = -1; break;
-    case kActionSetNewTagId: action->newId = action->oldId = -1; break;
-    default: break;
-  }
-  return true;
-}
-
 void releaseActionPayload(Context* context, Action* action, void*) {
   if (!action) return;
   const auto dropAll = [&](Array<DroppedStroke>& array) {
