@@ -187,7 +187,10 @@ struct InkMethods {
                                uint32_t bCount, IntervalList* out);                  // 39
   int32_t (*getXUnitsPerInch)(Context*, Ink*, float* out);                           // 40
   void* (*extract)(Context*, Ink*, int32_t copyAll, int64_t tagId, uint8_t includeEmpty, uint8_t withoutHistory);  // 41
-  const void* words42to44[3];
+  QeHistoryChange* (*createDiffChange)(Context*, Ink*, int64_t tagId, Ink* other, int64_t otherTagId);  // 42
+  int32_t (*checkChange)(Context*, Ink*, const QeHistoryChange* change, uint8_t* ok, uint8_t* tagsTouched,
+                         Ink* other, uint8_t skipTags);                                      // 43
+  int32_t (*applyChange)(Context*, Ink*, QeHistoryChange* change, struct TagIdMap* map, uint8_t skipTags);  // 44
   void* (*getMetadata)(Context*, Ink*);                                              // 45
   int32_t (*setMetadata)(Context*, Ink*, void* metadata);                            // 46
   int32_t (*setSelectionFilter)(Context*, Ink*, void* intervals);                    // 47

@@ -1,5 +1,6 @@
 // The ink's change log on a real history manager: what is recorded, undo and redo through the history
 // interface, replay of change sets, and the dump.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,145 @@ TEST_F(ChangeLogTest, RecordingThatRunsOutOfMemoryLeavesTheEditDone) {
         historyApi->setMaximumUndoStackDepth(engine, history, 100);
       });
   EXPECT_GT(walk.allocations, 0u);
+}
+
+
+// Change sets between two inks: a clone of the ink, edited, compared with the ink.
+class ChangeSetTest : public ChangeLogTest {
+ protected:
+  void SetUp() override {
+    ChangeLogTest::SetUp();
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(inks->addStroke(engine, ink, newStroke(10)), 1);
+    copy = qeCloneObject(engine, ink);
+    ASSERT_NE(copy, nullptr) << message();
+    owned.push_back(copy);
+  }
+  ink::Ink* copyObject() { return object<ink::Ink>(copy); }
+  // The change that turns the ink into the copy.
+  QeHistoryChange* diff(uint8_t skipData = 0) {
+    QeHistoryChange* change = functions()->createDiffChange(context, inkObject(), -1, copyObject(), -1, skipData);
+    EXPECT_NE(change, nullptr) << message();
+    return change;
+  }
+  std::vector<int> kinds(const QeHistoryChange* change) {
+    std::vector<int> out;
+    for (const QeHistoryAction* a = change ? change->actions : nullptr; a; a = a->next) out.push_back(a->kind);
+    return out;
+  }
+  _qeReference* copySegment(const char* text) {
+    ink::IntervalList list{};
+    EXPECT_EQ(ink::parseIntervals(context, &list, text, copyObject()), 1);
+    const QeInkSegmentParameters block = {copyObject(), list.segments, list.count, 0};
+    _qeReference* reference = qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block);
+    ink::freeIntervals(context, &list);
+    owned.push_back(reference);
+    return reference;
+  }
+  _qeReference* copy = nullptr;
+};
+
+TEST_F(ChangeSetTest, EqualInksDifferInNothing) {
+  QeHistoryChange* change = diff();
+  EXPECT_TRUE(kinds(change).empty());
+  functions()->freeChange(context, change);
+  // Only the copy's tag counter is ahead.
+  const _qeString name = text("t");
+  ASSERT_GE(inks->addTag(engine, copy, nullptr, &name, nullptr, nullptr), 0);
+  ASSERT_EQ(inks->deleteTag(engine, copy, 0), 1);
+  change = diff();
+  EXPECT_EQ(kinds(change), (std::vector<int>{ink::kActionSetNewTagId}));
+  functions()->freeChange(context, change);
+}
+
+TEST_F(ChangeSetTest, StrokesErasuresAndMoves) {
+  ASSERT_EQ(inks->addStroke(engine, copy, newStroke(4)), 1);
+  ASSERT_EQ(inks->erase(engine, copy, copySegment("[0:2,0:4]")), 1) << message();
+  const float right[6] = {1, 0, 5, 0, 1, 0}, up[6] = {1, 0, 0, 0, 1, 5};
+  ASSERT_EQ(inks->transform(engine, copy, copySegment("[1:0,1:9$]"), right), 1);
+  ASSERT_EQ(inks->transform(engine, copy, copySegment("[2:0,2:9$]"), up), 1);
+  QeHistoryChange* change = diff();
+  EXPECT_EQ(kinds(change), (std::vector<int>{ink::kActionAddStroke, ink::kActionErase, ink::kActionTransform,
+                                             ink::kActionTransform}));
+  const auto* added = reinterpret_cast<const ink::Action*>(change->actions);
+  EXPECT_EQ(added->index, 3) << "at the index beyond the ink's strokes";
+  const auto* moved = reinterpret_cast<const ink::Action*>(change->actions->next->next);
+  EXPECT_EQ(moved->matrix[2], 5) << "first the matrix met first";
+
+  // Applied to the ink, the change makes it show what the copy shows, as one undoable entry.
+  uint8_t ok = 0, touched = 9;
+  ASSERT_EQ(functions()->checkChange(context, inkObject(), change, &ok, &touched, nullptr, 0), 1);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(touched, 0);
+  const std::string before = state();
+  const int32_t entries = depth();
+  ASSERT_EQ(ink::inkMethods(inkObject())->applyChange(context, inkObject(), change, nullptr, 0), 1) << message();
+  EXPECT_EQ(depth(), entries + 1);
+  EXPECT_TRUE(consistent());
+  QeHistoryChange* rest = diff();
+  EXPECT_TRUE(kinds(rest).empty()) << "nothing left between the two";
+  functions()->freeChange(context, rest);
+  ASSERT_TRUE(undo()) << message();
+  EXPECT_EQ(state(), before);
+  functions()->freeChange(context, change);
+
+  // The reverse: ink erased in the ink and shown in the copy is one unerase.
+  ASSERT_EQ(inks->erase(engine, ink, segment("[1:1,1:3]")), 1);
+  change = functions()->createDiffChange(context, inkObject(), -1, copyObject(), -1, 0);
+  const std::vector<int> found = kinds(change);
+  EXPECT_NE(std::find(found.begin(), found.end(), ink::kActionUnerase), found.end());
+  functions()->freeChange(context, change);
+}
+
+TEST_F(ChangeSetTest, TagsAndTheirData) {
+  const _qeString name = text("t");
+  ASSERT_GE(inks->addTag(engine, ink, nullptr, &name, segment("[0:0,0:3]"), nullptr), 0);
+  ASSERT_GE(inks->addTag(engine, copy, nullptr, &name, copySegment("[0:0,0:5]"), nullptr), 0);
+  QeHistoryChange* change = diff();
+  EXPECT_EQ(kinds(change), (std::vector<int>{ink::kActionUpdateTag}));
+  functions()->freeChange(context, change);
+  EXPECT_EQ(functions()->createDiffChange(context, inkObject(), 42, copyObject(), -1, 0), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_STATE) << "no region tag 42";
+}
+
+TEST_F(ChangeSetTest, ChecksOfHandMadeChanges) {
+  QeHistoryChange* change = newSet();
+  ink::ChangeBuilder b{change, nullptr, inkObject(), inkObject(), 0};
+  auto stroke = [&](uint16_t kind, int32_t index) {
+    auto* a = static_cast<ink::Action*>(qeServices(context)->memory->allocateArray(context, 1, sizeof(ink::Action)));
+    ink::initAction(a, kind);
+    a->index = index;
+    if (b.tail)
+      b.tail->header.next = &a->header;
+    else
+      b.change->actions = &a->header;
+    b.tail = a;
+  };
+  uint8_t ok = 9;
+  stroke(ink::kActionAddStroke, 1);
+  ASSERT_EQ(functions()->checkChange(context, inkObject(), change, &ok, nullptr, nullptr, 0), 1);
+  EXPECT_EQ(ok, 0) << "slot 1 holds a stroke";
+  functions()->freeChange(context, change);
+
+  change = newSet();
+  b = {change, nullptr, inkObject(), inkObject(), 0};
+  stroke(ink::kActionRemoveStroke, 7);
+  ASSERT_EQ(functions()->checkChange(context, inkObject(), change, &ok, nullptr, nullptr, 0), 1);
+  EXPECT_EQ(ok, 0) << "beyond the slots: nothing to remove";
+  functions()->freeChange(context, change);
+
+  change = newSet();
+  b = {change, nullptr, inkObject(), inkObject(), 0};
+  stroke(ink::kActionRemoveStroke, 1);
+  stroke(ink::kActionRemoveStroke, 1);
+  ASSERT_EQ(functions()->checkChange(context, inkObject(), change, &ok, nullptr, nullptr, 0), 1);
+  EXPECT_EQ(ok, 0) << "the second removal finds the slot empty";
+  functions()->freeChange(context, change);
+
+  change = newSet();
+  b = {change, nullptr, inkObject(), inkObject(), 0};
+  stroke(ink::kActionMoveToOrigins, 0);
+  EXPECT_EQ(functions()->checkChange(context, inkObject(), change, &ok, nullptr, nullptr, 0), 0) << "origin actions";
+  functions()->freeChange(context, change);
 }
 
 }  // namespace
