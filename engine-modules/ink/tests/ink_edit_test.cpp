@@ -881,5 +881,40 @@ TEST_F(InkEditTest, FilteredTagBoundariesAndHits) {
   EXPECT_EQ(hit, tail);
 }
 
+
+TEST_F(InkEditTest, TransformOfInkWithRetainedPieces) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  void* raw = inkObject()->rawStrokes[0].stroke;
+  ASSERT_EQ(methods()->retainIntervals(context, inkObject(), object(segment("[0:3,0:6]"))), 1) << message();
+  const std::string before = active();
+  const auto firstPoints = [&] {
+    std::vector<float> xs;
+    for (void* item : items()) {
+      QeInkPoint p{};
+      ink::itemMethods(item)->stroke.getPoints(context, item, 0, 1, &p);
+      xs.push_back(p.x);
+    }
+    return xs;
+  };
+  const float right[6] = {1, 0, 5, 0, 1, 0}, left[6] = {1, 0, -5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:9$]"), right), 1) << message();
+  EXPECT_EQ(active(), before) << "the moved ink keeps its end samples";
+  EXPECT_EQ(firstPoints(), (std::vector<float>{5, 11}));
+  EXPECT_TRUE(consistent());
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:9$]"), left), 1) << message();
+  EXPECT_EQ(firstPoints(), (std::vector<float>{0, 6}));
+  EXPECT_EQ(inkObject()->rawStrokes[0].stroke, raw);
+
+  // A bound inside the retained piece: the piece gives the bound's point up.
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:3]"), right), 1) << message();
+  char* retained = ink::formatIntervals(context, inkObject()->retainedIntervals.segments,
+                                        inkObject()->retainedIntervals.count);
+  EXPECT_STREQ(retained, "]0:3,0:6]");
+  qeServices(context)->memory->freeMemory(context, retained);
+  EXPECT_EQ(inkObject()->pieceTreeSize, 1u);
+  EXPECT_EQ(firstPoints(), (std::vector<float>{5, 6}));
+  EXPECT_TRUE(consistent());
+}
+
 }  // namespace
 }  // namespace inktest
