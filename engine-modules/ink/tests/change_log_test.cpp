@@ -349,6 +349,40 @@ TEST_F(ChangeLogTest, RecordingThatRunsOutOfMemoryLeavesTheEditDone) {
 }
 
 
+TEST_F(ChangeLogTest, ErasesRecordTheStrokesTheyDrop) {
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(6)), 1);
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(6)), 1);
+  const float right[6] = {1, 0, 4, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, segment("[1:0,1:5$]"), right), 1);
+  // Inside a group the change set stays open and its actions can be read.
+  methods()->notifyReset(context, inkObject());
+  ASSERT_EQ(inks->erase(engine, ink, segment("[0:1,0:2]")), 1);
+  ASSERT_EQ(inks->erase(engine, ink, segment("[1:0,1:5$]")), 1);
+  ASSERT_NE(log()->openChange, nullptr);
+  const QeHistoryChange* set = qeHistoryChangeOf(log()->openChange);
+  ASSERT_NE(set->actions, nullptr);
+  const auto* partial = reinterpret_cast<const ink::Action*>(set->actions);
+  EXPECT_EQ(partial->header.kind, ink::kActionErase);
+  EXPECT_EQ(partial->strokes.count, 0u) << "an erase that drops no stroke records empty lists";
+  EXPECT_EQ(partial->transforms.count, 0u);
+  ASSERT_NE(partial->header.next, nullptr);
+  const auto* whole = reinterpret_cast<const ink::Action*>(partial->header.next);
+  ASSERT_EQ(whole->strokes.count, 1u) << "the raw stroke it dropped";
+  EXPECT_EQ(whole->strokes.items[0].rawIndex, 1u);
+  ASSERT_EQ(whole->transforms.count, 1u) << "the moved stroke's transform";
+  EXPECT_EQ(whole->transforms.items[0].matrix[2], 4);
+  methods()->notifyValue(context, inkObject(), 1);
+  const std::string erased = state();
+  ASSERT_TRUE(undo()) << message();
+  EXPECT_NE(inkObject()->rawStrokes[1].stroke, nullptr) << "the dropped raw stroke is back";
+  QeInkPoint p{};
+  ink::itemMethods(inkObject()->items[inkObject()->itemCount - 1].item)->stroke.getPoints(context, inkObject()->items[inkObject()->itemCount - 1].item, 0, 1, &p);
+  EXPECT_EQ(p.x, 4) << "with its transform";
+  EXPECT_TRUE(consistent());
+  ASSERT_TRUE(redo());
+  EXPECT_EQ(state(), erased);
+}
+
 // Change sets between two inks: a clone of the ink, edited, compared with the ink.
 class ChangeSetTest : public ChangeLogTest {
  protected:
