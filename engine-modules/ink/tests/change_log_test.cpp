@@ -383,6 +383,40 @@ TEST_F(ChangeLogTest, ErasesRecordTheStrokesTheyDrop) {
   EXPECT_EQ(state(), erased);
 }
 
+TEST_F(ChangeLogTest, OriginUpdatesAndReleasesAreUndone) {
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(10)), 1);
+  ASSERT_EQ(methods()->retainIntervals(context, inkObject(), object(segment("[0:3,0:6]"))), 1) << message();
+  const auto retained = [&] {
+    char* t = ink::formatIntervals(context, inkObject()->retainedIntervals.segments,
+                                   inkObject()->retainedIntervals.count);
+    std::string r = t;
+    qeServices(context)->memory->freeMemory(context, t);
+    return r;
+  };
+  const std::string start = state();
+  // A move whose bound lies in the retained piece updates that piece: undone with the move.
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  const int32_t before = depth();
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:3]"), right), 1) << message();
+  EXPECT_EQ(retained(), "]0:3,0:6]");
+  EXPECT_EQ(depth(), before + 1);
+  ASSERT_TRUE(undo()) << message();
+  EXPECT_EQ(retained(), "[0:3,0:6]");
+  EXPECT_EQ(state(), start);
+  EXPECT_TRUE(consistent());
+  ASSERT_TRUE(redo()) << message();
+  EXPECT_EQ(retained(), "]0:3,0:6]");
+  ASSERT_TRUE(undo());
+
+  // Releasing retained ink is undone by taking it back.
+  ASSERT_EQ(methods()->releaseRetained(context, inkObject(), object(segment("[0:3,0:6]")), nullptr), 1) << message();
+  EXPECT_EQ(retained(), "");
+  ASSERT_TRUE(undo()) << message();
+  EXPECT_EQ(retained(), "[0:3,0:6]");
+  EXPECT_EQ(inkObject()->pieceTreeSize, 1u);
+  EXPECT_TRUE(consistent());
+}
+
 // Change sets between two inks: a clone of the ink, edited, compared with the ink.
 class ChangeSetTest : public ChangeLogTest {
  protected:
