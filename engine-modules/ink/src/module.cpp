@@ -1,9 +1,9 @@
 // The module descriptor `VelinorInk`: its 86 type and interface descriptors, their enumeration and their
 // registration with an engine, which also sets up the module table in the engine's context.
+#include "change_log.h"
 #include "codecs/codecs.h"
 #include "curve_fitting.h"
 #include "path_geometry.h"
-#include "change_log.h"
 #include "tables.h"
 
 namespace ink {
