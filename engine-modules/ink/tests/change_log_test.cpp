@@ -417,6 +417,19 @@ TEST_F(ChangeLogTest, OriginUpdatesAndReleasesAreUndone) {
   EXPECT_TRUE(consistent());
 }
 
+TEST_F(ChangeLogTest, AHistoryOutlivingItsInk) {
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(5)), 1);
+  ASSERT_EQ(inks->erase(engine, ink, segment("[0:0,0:4]")), 1);
+  ASSERT_EQ(depth(), 2);
+  for (_qeReference* r : owned) release(r);
+  owned.clear();
+  release(ink);
+  ink = nullptr;
+  EXPECT_FALSE(undo()) << "nothing to undo into";
+  release(history);
+  history = nullptr;
+}
+
 // Change sets between two inks: a clone of the ink, edited, compared with the ink.
 class ChangeSetTest : public ChangeLogTest {
  protected:
