@@ -299,6 +299,20 @@ TEST_F(ChangeLogTest, RecordsAndTheirDump) {
   EXPECT_EQ(dump(b).find("\"type\": \"change"), std::string::npos) << "kind 12 has no type line";
   b->kind = ink::kChangeSet;
 
+  // Matrices and data are not compared.
+  QeHistoryChange* moveA = newSet();
+  QeHistoryChange* moveB = newSet();
+  for (QeHistoryChange* c : {moveA, moveB}) {
+    auto* t = static_cast<ink::Action*>(qeServices(context)->memory->allocateArray(context, 1, sizeof(ink::Action)));
+    ink::initAction(t, ink::kActionTransform);
+    t->matrix[0] = t->matrix[4] = 1;
+    t->matrix[2] = c == moveA ? 3 : 4;
+    c->actions = &t->header;
+  }
+  EXPECT_EQ(functions()->changesEqual(context, moveA, moveB), 1);
+  functions()->freeChange(context, moveA);
+  functions()->freeChange(context, moveB);
+
   ink::Action update;
   ink::initAction(&update, ink::kActionUpdateTag);
   update.flags = 3;
