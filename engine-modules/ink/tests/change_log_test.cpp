@@ -444,6 +444,54 @@ TEST_F(ChangeLogTest, AHistoryOutlivingItsInk) {
   history = nullptr;
 }
 
+TEST_F(ChangeLogTest, TheParentLogHearsAnEndForEveryBegin) {
+  // The parent: another ink's log, recording into a history that a notifier follows.
+  _qeReference* other = qeCreateObject(engine, QE_Ink);
+  owned.push_back(other);
+  void* parent = object<ink::Ink>(other)->changeLog;
+  _qeReference* parentHistory = qeCreateObject(engine, QE_HistoryManager);
+  owned.push_back(parentHistory);
+  const QeHistoryServices* services = qeServices(context)->history;
+  ASSERT_EQ(services->attachLog(context, parent, object(parentHistory)), 1);
+  ASSERT_EQ(services->setParent(context, log(), parent), 1) << message();
+  void* notifier = qeServices(context)->types->createObject(context, QE_InkIndexQuery);
+  ASSERT_NE(notifier, nullptr);
+  static int groups = 0;
+  groups = 0;
+  QeZOreUpdateListenerClient table{};
+  table.slot0 = [](void*, _qeReference*, _qeReference*) {};
+  table.slot1 = [](void*, _qeReference*, _qeReference*) {};
+  table.onInkUpdate = [](void*, _qeReference*, _qeReference*, const _qeExtent*, const QeInkUpdateTagInfo*, int32_t) {
+    ++groups;
+  };
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* client = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(client);
+  api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, client, QE_ZOreUpdateListener, &table);
+  const auto* methods = ink::methodsOf<ink::UpdateNotifierMethods>(notifier);
+  ASSERT_EQ(methods->addClient(context, static_cast<ink::UpdateNotifier*>(notifier), object(client), 1), 1);
+  ASSERT_EQ(services->setModel(context, object(parentHistory), notifier, 0), 1) << message();
+
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(5)), 1);
+  EXPECT_EQ(groups, 1);
+  EXPECT_EQ(log()->parentGroups, 0u);
+  // A group that fails still ends the parent's group.
+  this->methods()->notifyReset(context, inkObject());
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(5)), 1);
+  this->methods()->notifyValue(context, inkObject(), 0);
+  EXPECT_EQ(log()->parentGroups, 0u);
+  EXPECT_EQ(groups, 2);
+  // An event that fails inside a group ends its own part too.
+  this->methods()->notifyReset(context, inkObject());
+  EXPECT_EQ(inks->updateTag(engine, ink, 77, segment("[0:0,0:1]"), nullptr), 0);
+  this->methods()->notifyValue(context, inkObject(), 1);
+  EXPECT_EQ(log()->parentGroups, 0u);
+
+  ASSERT_EQ(services->setModel(context, object(parentHistory), notifier, 1), 1);
+  qeServices(context)->types->discardObject(context, notifier);
+  ASSERT_EQ(services->setParent(context, log(), nullptr), 1);
+}
+
 // Change sets between two inks: a clone of the ink, edited, compared with the ink.
 class ChangeSetTest : public ChangeLogTest {
  protected:
