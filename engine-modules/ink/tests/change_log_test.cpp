@@ -492,6 +492,36 @@ TEST_F(ChangeLogTest, TheParentLogHearsAnEndForEveryBegin) {
   ASSERT_EQ(services->setParent(context, log(), nullptr), 1);
 }
 
+TEST_F(ChangeLogTest, ALogTakenOffDuringAnEraseStillGetsItsEnd) {
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(5)), 1);
+  ASSERT_EQ(depth(), 1);
+  // A tag over the erased ink goes with the erase; a client takes the log off the ink's listeners when that
+  // deletion begins, in the middle of the erase.
+  addTag("t", segment("[0:0,0:4]"));
+  ASSERT_EQ(depth(), 2);
+  struct Remover {
+    const QeZOrePrivApi* inks;
+    _qeReference* engine;
+    _qeReference* log;
+  } remover{inks, engine, qeServices(context)->references->newReference(context, log(), 0)};
+  ASSERT_NE(remover.log, nullptr);
+  static QeZOreChangeListenerClient table{};
+  table.onPreDeleteTag = [](void* user, _qeReference*, _qeReference* ink, int64_t) {
+    auto* r = static_cast<Remover*>(user);
+    if (r->log) r->inks->removeListener(r->engine, ink, r->log);
+  };
+  const QeUserObjectParameters parameters{&remover, nullptr};
+  _qeReference* client = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(client);
+  api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, client, QE_ZOreChangeListener, &table);
+  ASSERT_EQ(inks->addListener(engine, ink, client), 1);
+  ASSERT_EQ(inks->erase(engine, ink, segment("[0:0,0:4]")), 1) << message();
+  EXPECT_EQ(depth(), 3) << "the erase reached the history although the log left during it";
+  EXPECT_EQ(inkObject()->changeLog, nullptr);
+  qeServices(context)->references->releaseReference(context, remover.log, 0);
+  remover.log = nullptr;
+}
+
 // Change sets between two inks: a clone of the ink, edited, compared with the ink.
 class ChangeSetTest : public ChangeLogTest {
  protected:
