@@ -617,6 +617,48 @@ TEST_F(ChangeSetTest, TagsAndTheirData) {
   functions()->freeChange(context, change);
   EXPECT_EQ(functions()->createDiffChange(context, inkObject(), 42, copyObject(), -1, 0), nullptr);
   EXPECT_EQ(error(), QE_INVALID_STATE) << "no region tag 42";
+
+  // Tags that differ only in their data: nothing with skipData.
+  const _qeString same = text("same");
+  const int64_t a = inks->addTag(engine, ink, nullptr, &same, segment("[1:0,1:2]"), nullptr);
+  const int64_t b = inks->addTag(engine, copy, nullptr, &same, copySegment("[1:0,1:2]"), nullptr);
+  ASSERT_EQ(a, b);
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* data = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(data);
+  ASSERT_EQ(ink::inkMethods(copyObject())->setTagData(context, copyObject(), b, object(data)), 1) << message();
+  change = functions()->createDiffChange(context, inkObject(), 1, copyObject(), 1, 1);
+  ASSERT_NE(change, nullptr) << message();
+  EXPECT_TRUE(kinds(change).empty()) << "data only, skipped";
+  functions()->freeChange(context, change);
+  change = functions()->createDiffChange(context, inkObject(), 1, copyObject(), 1, 0);
+  ASSERT_NE(change, nullptr);
+  EXPECT_EQ(kinds(change), (std::vector<int>{ink::kActionUpdateTag}));
+  functions()->freeChange(context, change);
+}
+
+TEST_F(ChangeSetTest, APartialPieceAtTheRegionsEdgeStaysInItsGroup) {
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, copy, copySegment("[0:3,0:9$]"), right), 1) << message();
+  const _qeString part = text("part");
+  const int64_t partTag = inks->addTag(engine, ink, nullptr, &part, segment("[0:3,0:9$]"), nullptr);
+  // The move cut the copy's stroke at 0:3, which neither side includes.
+  ASSERT_EQ(inks->addTag(engine, copy, nullptr, &part, copySegment("]0:3,0:9$]"), nullptr), partTag) << message();
+  // The moved piece covers part of its stroke; the region's edge cuts the stroke where the piece starts.
+  QeHistoryChange* change = functions()->createDiffChange(context, inkObject(), partTag, copyObject(), partTag, 1);
+  ASSERT_NE(change, nullptr) << message();
+  std::vector<int> found = kinds(change);
+  EXPECT_EQ(std::count(found.begin(), found.end(), ink::kActionTransform), 1);
+  functions()->freeChange(context, change);
+  // The whole ink: the piece lies in one item of each ink.
+  change = diff();
+  found = kinds(change);
+  EXPECT_EQ(std::count(found.begin(), found.end(), ink::kActionTransform), 1);
+  const auto* move = reinterpret_cast<const ink::Action*>(change->actions);
+  while (move && move->header.kind != ink::kActionTransform) move = reinterpret_cast<const ink::Action*>(move->header.next);
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->matrix[2], 5);
+  functions()->freeChange(context, change);
 }
 
 TEST_F(ChangeSetTest, ChecksOfHandMadeChanges) {
