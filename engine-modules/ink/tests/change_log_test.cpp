@@ -153,6 +153,10 @@ TEST_F(ChangeLogTest, WhatIsAndIsNotRecorded) {
   EXPECT_EQ(depth(), 2);
   ASSERT_EQ(inks->updateTag(engine, ink, tag, segment("[0:0,0:3]"), nullptr), 1) << message();
   EXPECT_EQ(depth(), 3);
+  // Flags 3 (intervals changed and a transform applied) are recorded.
+  ASSERT_EQ(methods()->updateTag(context, inkObject(), tag, object(segment("[0:0,0:4]")), &changed, 3, nullptr, 0), 1);
+  EXPECT_EQ(depth(), 4);
+  ASSERT_TRUE(undo());
   ASSERT_TRUE(undo());
   EXPECT_EQ(tagText(tag), "[0:0,0:2]");
   ASSERT_TRUE(redo());
