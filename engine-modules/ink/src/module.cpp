@@ -3,6 +3,7 @@
 #include "codecs/codecs.h"
 #include "curve_fitting.h"
 #include "path_geometry.h"
+#include "preprocessing/pipeline.h"
 #include "tables.h"
 
 namespace ink {
@@ -112,8 +113,9 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_IDecorationSource, nullptr),
     type(T, QE_StrokeFitter, QE_InkStrokeBuilder, &kStrokeFitterClass),
     internalInterface(QE_IUnipenInternal, &kCurveFitting),
-    type(T, QE_PreprocessingPipeline, QE_UserObjectBase, &kPendingClass, &kPendingFunctions),
-    internalInterface(QE_IFeatureExtractor, &kPendingFunctions),
+    type(T, QE_PreprocessingPipeline, QE_UserObjectBase, &preprocessing::kPipelineClass,
+         &preprocessing::kPipelineFunctions),
+    internalInterface(QE_IFeatureExtractor, &preprocessing::kFeatureExtractor),
     type(A, QE_Preprocessor, QE_UserObjectBase, nullptr, &kPendingFunctions),
     type(T, QE_ScalerGroupExtrema, QE_Preprocessor, &kPendingClass),
     type(T, QE_Resampler, QE_Preprocessor, &kPendingClass),

@@ -1,0 +1,61 @@
+// The preprocessing pipeline type (3181) and the feature extractor table (3174) that the ink module
+// registers.
+#pragma once
+
+#include "preprocessing.h"
+#include "qe/json.h"
+
+namespace preprocessing {
+
+struct PipelineObject {
+  QeObjectHeader header;
+  void* description;  // a JSON value object (held), or null
+  uint32_t scheme;
+  uint32_t concat;
+  Preprocessor* preprocessors;
+  uint32_t count;
+  uint32_t capacity;
+  SharedContext shared;
+};
+
+// Method table: destroy, descriptor, then these.
+struct PipelineMethods {
+  QeMethodTableHeader header;
+  // Rewrites the strokes; *mapping (may be null: made for the caller when concat < 2) is rebuilt from them.
+  int32_t (*process)(Context* context, PipelineObject* self, InkStrokes* ink, Mapping** mapping, FeatureTensor* tensor);
+  int32_t (*prepareContext)(Context* context, PipelineObject* self);
+  int32_t (*applyConcat)(Context* context, PipelineObject* self, Mapping* mapping, FeatureTensor* tensor);
+};
+
+// Callback of parseDescription for each preprocessor element: (name, parameters node of the document).
+using PreprocessorCallback = int32_t (*)(Context* context, const char* name, void* document, const QeJsonNode* parameters,
+                                         void* user);
+
+// The type's API table.
+struct PipelineFunctions {
+  int32_t (*reshapeIntoFrames)(Context* context, FeatureTensor* tensor, uint32_t concat, int32_t featureCount);
+  int32_t (*parseDescription)(Context* context, void* description, uint32_t* results, PreprocessorCallback callback,
+                              void* user);
+};
+
+// The feature extractor's table.
+struct FeatureExtractorFunctions {
+  int32_t (*computeFeatures)(Context* context, const InkStrokes* ink, uint32_t scheme, FeatureTensor* tensor);
+  int32_t (*getDimension)(Context* context, uint32_t scheme);
+  const char* (*getSchemeName)(Context* context, uint32_t scheme);
+  uint32_t (*findScheme)(Context* context, const char* name);
+};
+
+// Parameter block of construct-with-parameters: the description, a JSON value reference.
+struct PipelineParameters {
+  _qeReference* description;
+};
+
+extern const QeClassRecord kPipelineClass;
+extern const PipelineFunctions kPipelineFunctions;
+extern const FeatureExtractorFunctions kFeatureExtractor;
+
+// Reading a preprocessor's parameters from a JSON object node (what configure does).
+int32_t configure(Context* context, Preprocessor& p, void* document, const QeJsonNode* parameters);
+
+}  // namespace preprocessing

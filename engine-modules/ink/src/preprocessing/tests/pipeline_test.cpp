@@ -1,0 +1,235 @@
+// The pipeline type as the ink module registers it, created by the engine from JSON descriptions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "pipeline.h"
+#include "qe/json.h"
+#include "test_engine.h"
+
+using namespace preprocessing;
+
+namespace {
+
+class PipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QeModuleDescriptor* modules[] = {&pretest::kProbe};
+    QeEngineParameters parameters{INK_MODULE_DIR, modules, 1, 0};
+    engine = qeCreateEngine(QE_API_VERSION, &parameters);
+    ASSERT_NE(engine, nullptr) << qeGetErrorMessage(nullptr);
+    context = pretest::probedContext();
+    json = static_cast<const QeIJson*>(qeGetInterface(engine, QE_IJson));
+  }
+  void TearDown() override {
+    freeInk(context, ink);
+    freeTensor(context, &tensor);
+    for (_qeReference* r : made) qeReleaseObject(engine, r);
+    qeDestroyEngine(engine);
+  }
+  _qeReference* pipeline(const std::string& description) {
+    const _qeString text{description.data(), static_cast<int32_t>(description.size())};
+    _qeReference* value = json->parse(engine, nullptr, &text);
+    EXPECT_NE(value, nullptr) << description;
+    const PipelineParameters block{value};
+    _qeReference* p = qeCreateObjectEx(engine, QE_PreprocessingPipeline, &block, sizeof block);
+    lastMessage = qeGetErrorMessage(engine);  // the release below clears it
+    qeReleaseObject(engine, value);
+    if (p) made.push_back(p);
+    return p;
+  }
+  PipelineObject* object(_qeReference* r) {
+    return static_cast<PipelineObject*>(qeServices(context)->references->resolveReference(context, r));
+  }
+  const PipelineMethods* methods(PipelineObject* p) { return static_cast<const PipelineMethods*>(p->header.methods); }
+  void strokes(const std::vector<std::vector<QeInkPoint>>& list) {
+    freeInk(context, ink);
+    for (const auto& s : list) ASSERT_TRUE(addStroke(context, ink, s.data(), static_cast<uint32_t>(s.size())));
+  }
+  std::string message() const { return qeGetErrorMessage(engine); }
+  std::string lastMessage;
+
+  _qeReference* engine = nullptr;
+  QeModuleContext* context = nullptr;
+  const QeIJson* json = nullptr;
+  std::vector<_qeReference*> made;
+  InkStrokes ink;
+  FeatureTensor tensor{};
+};
+
+const char* const kFull =
+    R"({"input_processing_pipeline": {"preprocessor_array": [{"resampler": {"resampling": 2, "min_resampling_count": 3}},)"
+    R"( {"scaler_group_extrema": {"quantil": 0.5}}, {"normalizer": {}}], "features": {"scheme": "text13", "concat": 2}}})";
+
+TEST_F(PipelineTest, DescriptionsAreCheckedAndReportedByName) {
+  struct Case {
+    std::string features;  // the body of "input_processing_pipeline", or a whole description when it starts with '!'
+    bool ok;
+    std::string message;   // empty: any
+  };
+  const Case cases[] = {
+      {"!{\"input_processing_pipeline\": {\"preprocessor_array\": []}, \"x\": 1}", false, ""},
+      {"!{\"other\": {\"preprocessor_array\": []}}", false, ""},
+      {"!{\"input_processing_pipeline\": {}}", false, ""},
+      {R"("features": {})", false, ""},
+      {R"("preprocessor_array": [])", true, ""},
+      {R"("features": {"scheme": "text9"})", false, "ill formed pipeline: features scheme not recognized: text9"},
+      {R"("features": {"scheme": 3})", false, "ill formed pipeline: features scheme is not a string"},
+      {R"("features": {"concat": "2"})", false, "ill formed pipeline: optional features concat is not a number"},
+      {R"("features": {"concat": -1})", false, "ill formed pipeline: optional features concat is out of range"},
+      {R"("features": {"concat": 1e12})", false, "ill formed pipeline: optional features concat is out of range"},
+      {R"("features": {"scheme": "text13", "concat": 200000000})", false,
+       "ill formed pipeline: optional features concat is out of range"},
+      {R"("features": {"size": 2})", false, "ill formed pipeline: features has unknown entry size"},
+      {R"("features": 3)", false, "ill formed pipeline: features is not a json object"},
+      {R"("preprocessor_array": {})", false, "ill formed pipeline: preprocessors must be filled as a json array"},
+      {R"("stages": [])", false, "ill formed pipeline: unknown element stages"},
+      {R"("preprocessor_array": [{"foo": {}}])", false, "unknown Preprocessor foo"},
+      {R"("preprocessor_array": [{}])", false, ""},
+      {R"("preprocessor_array": [{"scaler_group_extrema": {}}])", false, "could not read mandatory param quantil"},
+      {R"("preprocessor_array": [{"resampler": {"resampling": 0, "min_resampling_count": 3}}])", false,
+       "configuration error for preprocessor Resampler"},
+      {R"("preprocessor_array": [{"normalizer": {}}, {"scaler_group_extrema": {"quantil": 0.5}}])", false, ""},
+      {R"("preprocessor_array": [{"scaler_group_extrema": {"quantil": 0.5}}, {"normalizer": {}}])", true, ""},
+      {R"("preprocessor_array": [{"scaler_group_extrema": {"quantil": 0.5}}, {"scaler_group_extrema": {"quantil": 0.5}}])",
+       false, ""},
+      {R"("preprocessor_array": [{"scaler_group_extrema": {"quantil": 0.5}, "stroke_reorder": {}}])", true, ""},
+      {R"("preprocessor_array": [{"resampler": {"resampling": 0.0001, "min_resampling_count": 1}}])", true, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string text =
+        c.features[0] == '!' ? c.features.substr(1) : "{\"input_processing_pipeline\": {" + c.features + "}}";
+    _qeReference* p = pipeline(text);
+    EXPECT_EQ(p != nullptr, c.ok) << text;
+    if (!c.ok && !c.message.empty()) {
+      EXPECT_EQ(lastMessage, c.message) << text;
+    }
+  }
+  _qeReference* chain = made.back();
+  EXPECT_EQ(object(chain)->count, 1u);
+  const PipelineParameters none{nullptr};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_PreprocessingPipeline, &none, sizeof none), nullptr);
+  EXPECT_EQ(message(), "pipelineDescription is NULL");
+}
+
+TEST_F(PipelineTest, FramesJoinConsecutivePointsAndThinTheMapping) {
+  PipelineObject* p = object(pipeline(R"({"input_processing_pipeline": {"features": {"scheme": "text13", "concat": 3}}})"));
+  ASSERT_NE(p, nullptr) << message();
+  strokes({{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{0, 5}, {1, 5}, {2, 5}}});
+  Mapping given;
+  Mapping* mapping = &given;
+  ASSERT_EQ(methods(p)->process(context, p, &ink, &mapping, &tensor), 1) << message();
+  EXPECT_EQ(tensor.dimensions[0], 3);
+  EXPECT_EQ(tensor.dimensions[1], 1);
+  EXPECT_EQ(tensor.dimensions[2], 39);
+  const float* data = static_cast<const float*>(tensor.data);
+  for (int i = 3 * 39 - 26; i < 3 * 39; ++i) EXPECT_EQ(data[i], 0) << i;
+  ASSERT_EQ(given.positions.count, 3u);
+  EXPECT_EQ(given.positions.items[0].sampleIndex, 0);
+  EXPECT_EQ(given.positions.items[1].sampleIndex, 3);
+  EXPECT_EQ(given.positions.items[2].rawIndex, 1u);
+  EXPECT_EQ(given.positions.items[2].sampleIndex, 2);
+  ASSERT_EQ(given.strokeEnds.count, 2u);
+  EXPECT_EQ(given.strokeEnds.items[0], 2u);
+  EXPECT_EQ(given.strokeEnds.items[1], 3u);
+  freeMapping(context, given);
+
+  // concat 2 without a mapping makes none.
+  PipelineObject* two = object(pipeline(R"({"input_processing_pipeline": {"features": {"scheme": "text7", "concat": 2}}})"));
+  Mapping* none = nullptr;
+  ASSERT_EQ(methods(two)->process(context, two, &ink, &none, &tensor), 1);
+  EXPECT_EQ(none, nullptr);
+
+  // Scheme 0: an all-zero tensor of floats.
+  PipelineObject* zero = object(pipeline(R"({"input_processing_pipeline": {"preprocessor_array": []}})"));
+  Mapping* made = nullptr;
+  ASSERT_EQ(methods(zero)->process(context, zero, &ink, &made, &tensor), 1);
+  EXPECT_EQ(tensor.elementType, 7u);
+  EXPECT_EQ(tensor.data, nullptr);
+  EXPECT_EQ(tensor.dimensionCount, 0);
+  ASSERT_NE(made, nullptr) << "a mapping made for the caller";
+  EXPECT_EQ(made->positions.count, 7u);
+  freeMapping(context, *made);
+  freeBytes(context, made);
+}
+
+TEST_F(PipelineTest, ACopyHasSchemeAndConcatButNoPreprocessors) {
+  _qeReference* original = pipeline(kFull);
+  ASSERT_NE(original, nullptr) << message();
+  _qeReference* copy = qeCloneObject(engine, original);
+  ASSERT_NE(copy, nullptr) << message();
+  made.push_back(copy);
+  EXPECT_EQ(object(copy)->scheme, 2u);
+  EXPECT_EQ(object(copy)->concat, 2u);
+  EXPECT_EQ(object(copy)->count, 0u);
+  EXPECT_EQ(object(original)->count, 3u);
+}
+
+TEST_F(PipelineTest, AStoredPipelineLoadsBackAndProcessesAlike) {
+  _qeReference* original = pipeline(kFull);
+  ASSERT_NE(original, nullptr) << message();
+  const std::string path = (std::filesystem::temp_directory_path() / ("pipeline-" + std::to_string(getpid()) + ".qeo")).string();
+  const _qeString name{path.data(), static_cast<int32_t>(path.size())};
+  ASSERT_TRUE(qeStoreObjectToFile(engine, original, nullptr, &name, nullptr)) << message();
+  _qeReference* loaded = qeLoadObjectFromFile(engine, nullptr, &name, nullptr);
+  ASSERT_NE(loaded, nullptr) << message();
+  made.push_back(loaded);
+  std::filesystem::remove(path);
+  EXPECT_EQ(object(loaded)->count, 3u);
+
+  // Stored again, the loaded one gives the same bytes.
+  uint32_t firstSize = 0, secondSize = 0;
+  unsigned char* first = qeServices(context)->stored->storeToMemory(context, object(original), &firstSize);
+  unsigned char* second = qeServices(context)->stored->storeToMemory(context, object(loaded), &secondSize);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(first), firstSize), std::string(reinterpret_cast<char*>(second), secondSize));
+  freeBytes(context, first);
+  freeBytes(context, second);
+
+  auto run = [&](_qeReference* r, std::vector<float>& out) {
+    strokes({{{0, 0}, {3, 9}, {6, 0}, {9, 9}, {12, 0}}, {{20, 3}, {21, 4}}});
+    PipelineObject* p = object(r);
+    Mapping* mapping = nullptr;
+    ASSERT_EQ(methods(p)->process(context, p, &ink, &mapping, &tensor), 1) << message();
+    const float* d = static_cast<const float*>(tensor.data);
+    out.assign(d, d + tensor.dimensions[0] * tensor.dimensions[2]);
+  };
+  std::vector<float> a, b;
+  run(original, a);
+  run(loaded, b);
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+
+  // A pipeline without a description cannot be stored.
+  _qeReference* bare = qeCreateObject(engine, QE_PreprocessingPipeline);
+  made.push_back(bare);
+  EXPECT_FALSE(qeStoreObjectToFile(engine, bare, nullptr, &name, nullptr));
+  EXPECT_EQ(message(), "pipelineDescription is NULL");
+}
+
+TEST_F(PipelineTest, HostileInkIsProcessedWithoutCrashing) {
+  PipelineObject* p = object(pipeline(kFull));
+  ASSERT_NE(p, nullptr) << message();
+  const float nan = std::nanf(""), inf = INFINITY;
+  const std::vector<std::vector<std::vector<QeInkPoint>>> inks = {
+      {{{nan, 0}, {1, nan}, {2, 2}}},
+      {{{0, 0}, {inf, 1}, {-inf, 2}}},
+      {{}, {{1, 1}}, {}},
+      {},
+  };
+  for (const auto& strokesOf : inks) {
+    strokes(strokesOf);
+    Mapping* mapping = nullptr;
+    methods(p)->process(context, p, &ink, &mapping, &tensor);
+    if (mapping) {
+      freeMapping(context, *mapping);
+      freeBytes(context, mapping);
+    }
+  }
+}
+
+}  // namespace
