@@ -116,7 +116,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_PreprocessingPipeline, QE_UserObjectBase, &preprocessing::kPipelineClass,
          &preprocessing::kPipelineFunctions),
     internalInterface(QE_IFeatureExtractor, &preprocessing::kFeatureExtractor),
-    type(A, QE_Preprocessor, QE_UserObjectBase, nullptr, &kPendingFunctions),
+    type(A, QE_Preprocessor, QE_UserObjectBase, nullptr, &preprocessing::kPreprocessorApi),
     type(T, QE_ScalerGroupExtrema, QE_Preprocessor, &kPendingClass),
     type(T, QE_Resampler, QE_Preprocessor, &kPendingClass),
     type(T, QE_Normalizer, QE_Preprocessor, &kPendingClass),

@@ -82,6 +82,7 @@ int32_t readOptional(Context* c, void* doc, const QeJsonNode* object, const char
   const int32_t ok = readParameter(c, doc, object, param, &found);
   if (ok && found) {
     if constexpr (sizeof(T) == 1) *out = param.value.boolean;
+    else if (type == QE_PARAMETER_INT) *out = static_cast<T>(param.value.integer);
     else *out = static_cast<T>(param.value.real);
     return 1;
   }
@@ -416,6 +417,117 @@ const void* pipelineInterface(Context*, int32_t id) { return id == QE_IStoredObj
 const QeConstructorTable kConstructors = {construct, copyConstruct, constructWithParams, nullptr};
 const PipelineMethods kPipelineMethods = {{destroy, nullptr}, processPipeline, prepareMethod, applyConcat};
 
+
+// ---- the type API of QE_Preprocessor, over JSON value objects
+
+bool objectOf(Context* c, void* json, void** doc, QeJsonNode** node) {
+  return json && qeServices(c)->json->unwrap(c, json, doc, node) && isObject(c, *doc, *node);
+}
+
+int32_t apiHasAll(Context* c, void* json, const PreprocessorParameter* params, uint32_t count) {
+  void* doc;
+  QeJsonNode* node;
+  if (!objectOf(c, json, &doc, &node)) return 0;
+  uint32_t found = 0;
+  for (uint32_t i = 0; i < count; ++i)
+    if (params[i].name && docMethods(c)->findMember(c, doc, node, params[i].name, -1)) ++found;
+  return found == count ? 1 : 0;
+}
+
+int32_t writeNode(Context* c, void* doc, QeJsonNode* object, const PreprocessorParameter& param) {
+  const QeJsonDocumentMethods* m = docMethods(c);
+  QeJsonNode* value = nullptr;
+  switch (param.type) {
+    case QE_PARAMETER_INT: value = m->createInteger(c, doc, param.value.integer); break;
+    case QE_PARAMETER_FLOAT: value = m->createReal(c, doc, param.value.real); break;
+    case QE_PARAMETER_BOOL: value = m->createBoolean(c, doc, param.value.boolean); break;
+    default: return 0;
+  }
+  if (!value) return 0;
+  const int32_t ok = m->setMember(c, doc, object, param.name, -1, value);
+  m->releaseNode(c, doc, value);
+  return ok ? 1 : 0;
+}
+
+int32_t apiWriteParameter(Context* c, void* json, const PreprocessorParameter* param) {
+  void* doc;
+  QeJsonNode* node;
+  return param && objectOf(c, json, &doc, &node) ? writeNode(c, doc, node, *param) : 0;
+}
+
+int32_t apiDeclare(Context* c, void* json, const PreprocessorParameter* params, uint32_t count) {
+  void* doc;
+  QeJsonNode* node;
+  if (!objectOf(c, json, &doc, &node)) return 0;
+  for (uint32_t i = 0; i < count; ++i)
+    if (params[i].name && docMethods(c)->findMember(c, doc, node, params[i].name, -1)) return 0;
+  for (uint32_t i = 0; i < count; ++i)
+    if (!writeNode(c, doc, node, params[i])) return 0;
+  return 1;
+}
+
+int32_t apiReadParameter(Context* c, void* json, PreprocessorParameter* param, int32_t* found) {
+  void* doc;
+  QeJsonNode* node;
+  int32_t ignored = 0;
+  if (!found) found = &ignored;
+  *found = 0;
+  return param && objectOf(c, json, &doc, &node) ? readParameter(c, doc, node, *param, found) : 0;
+}
+
+template <typename T>
+int32_t apiMandatory(Context* c, void* json, const char* name, uint32_t type, T* out) {
+  void* doc;
+  QeJsonNode* node;
+  if (!objectOf(c, json, &doc, &node)) return 0;
+  return readMandatory(c, doc, node, name, type, out);
+}
+template <typename T>
+int32_t apiOptional(Context* c, void* json, const char* name, uint32_t type, T* out, T fallback) {
+  void* doc;
+  QeJsonNode* node;
+  if (!objectOf(c, json, &doc, &node)) {
+    *out = fallback;
+    return 0;
+  }
+  return readOptional(c, doc, node, name, type, out, fallback);
+}
+int32_t apiReadFloat(Context* c, void* j, const char* n, float* o) { return apiMandatory(c, j, n, QE_PARAMETER_FLOAT, o); }
+int32_t apiReadFloatOr(Context* c, void* j, const char* n, float* o, float f) {
+  return apiOptional(c, j, n, QE_PARAMETER_FLOAT, o, f);
+}
+int32_t apiReadInt(Context* c, void* j, const char* n, int32_t* o) { return apiMandatory(c, j, n, QE_PARAMETER_INT, o); }
+int32_t apiReadIntOr(Context* c, void* j, const char* n, int32_t* o, int32_t f) {
+  return apiOptional(c, j, n, QE_PARAMETER_INT, o, f);
+}
+int32_t apiReadBool(Context* c, void* j, const char* n, uint8_t* o) { return apiMandatory(c, j, n, QE_PARAMETER_BOOL, o); }
+int32_t apiReadBoolOr(Context* c, void* j, const char* n, uint8_t* o, uint8_t f) {
+  return apiOptional(c, j, n, QE_PARAMETER_BOOL, o, f);
+}
+int32_t apiWriteFloat(Context* c, void* j, const char* n, float v) {
+  PreprocessorParameter p{n, QE_PARAMETER_FLOAT, {}};
+  p.value.real = v;
+  return apiWriteParameter(c, j, &p);
+}
+int32_t apiWriteInt(Context* c, void* j, const char* n, int32_t v) {
+  PreprocessorParameter p{n, QE_PARAMETER_INT, {}};
+  p.value.integer = v;
+  return apiWriteParameter(c, j, &p);
+}
+int32_t apiWriteBool(Context* c, void* j, const char* n, uint8_t v) {
+  PreprocessorParameter p{n, QE_PARAMETER_BOOL, {}};
+  p.value.boolean = v;
+  return apiWriteParameter(c, j, &p);
+}
+
+}  // namespace
+
+const QePreprocessorApi kPreprocessorApi = {apiHasAll,      apiDeclare,     nullptr,       apiReadParameter,
+                                            apiReadFloat,   apiReadFloatOr, apiReadInt,    apiReadIntOr,
+                                            apiReadBool,    apiReadBoolOr,  apiWriteParameter, apiWriteFloat,
+                                            apiWriteInt,    apiWriteBool,   nullptr,       nullptr};
+
+namespace {
 // ---- feature extractor table
 
 int32_t computeEntry(Context* c, const InkStrokes* ink, uint32_t scheme, FeatureTensor* tensor) {

@@ -54,6 +54,7 @@ struct PipelineParameters {
 extern const QeClassRecord kPipelineClass;
 extern const PipelineFunctions kPipelineFunctions;
 extern const FeatureExtractorFunctions kFeatureExtractor;
+extern const QePreprocessorApi kPreprocessorApi;
 
 // Reading a preprocessor's parameters from a JSON object node (what configure does).
 int32_t configure(Context* context, Preprocessor& p, void* document, const QeJsonNode* parameters);

@@ -5,6 +5,7 @@
 
 #include "qe/ids.h"
 #include "qe/ink.h"
+#include "qe/module.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -45,6 +46,32 @@ typedef struct PreprocessorParameter {
     uint8_t bytes[8];
   } value;
 } PreprocessorParameter;
+
+/* Type API of QE_Preprocessor (3188): what every preprocessor uses. `json` is a JSON value object (3000)
+ * that must be an object; every entry answers 0 at once, without a message, for any other value. */
+typedef struct QePreprocessorApi {
+  int32_t (*hasAllParameters)(QeModuleContext* context, void* json, const PreprocessorParameter* params, uint32_t count);
+  /* Writes the defaults when none of the names is there yet; 0 (nothing written) when one is. */
+  int32_t (*declareParameters)(QeModuleContext* context, void* json, const PreprocessorParameter* params,
+                               uint32_t count);
+  /* Null here: the ink's strokes are read by the pipeline's own stroke record. */
+  int32_t (*checkXYInk)(QeModuleContext* context, void* ink);
+  int32_t (*readParameter)(QeModuleContext* context, void* json, PreprocessorParameter* param, int32_t* found);
+  int32_t (*readFloat)(QeModuleContext* context, void* json, const char* name, float* out);
+  int32_t (*readFloatOr)(QeModuleContext* context, void* json, const char* name, float* out, float fallback);
+  int32_t (*readInt)(QeModuleContext* context, void* json, const char* name, int32_t* out);
+  int32_t (*readIntOr)(QeModuleContext* context, void* json, const char* name, int32_t* out, int32_t fallback);
+  int32_t (*readBool)(QeModuleContext* context, void* json, const char* name, uint8_t* out);
+  int32_t (*readBoolOr)(QeModuleContext* context, void* json, const char* name, uint8_t* out, uint8_t fallback);
+  int32_t (*writeParameter)(QeModuleContext* context, void* json, const PreprocessorParameter* param);
+  int32_t (*writeFloat)(QeModuleContext* context, void* json, const char* name, float value);
+  int32_t (*writeInt)(QeModuleContext* context, void* json, const char* name, int32_t value);
+  int32_t (*writeBool)(QeModuleContext* context, void* json, const char* name, uint8_t value);
+  /* Null here, as checkXYInk. */
+  void* (*createXYStrokeBuilder)(QeModuleContext* context);
+  int32_t (*replaceStroke)(QeModuleContext* context, void* ink, int32_t index, void* builder, void* expected);
+} QePreprocessorApi;
+QE_ASSERT_SLOT(QePreprocessorApi, replaceStroke, 15);
 
 QE_STATIC_ASSERT(sizeof(MappingEntry) == 8, "a mapping entry is 8 bytes");
 #if UINTPTR_MAX == 0xFFFFFFFF

@@ -232,4 +232,46 @@ TEST_F(PipelineTest, HostileInkIsProcessedWithoutCrashing) {
   }
 }
 
+TEST_F(PipelineTest, ParameterReadersAndWritersOfThePreprocessorBase) {
+  const auto* api = static_cast<const QePreprocessorApi*>(qeServices(context)->types->getFunctionTable(context, QE_Preprocessor));
+  ASSERT_NE(api, nullptr);
+  auto value = [&](const std::string& text) {
+    const _qeString t{text.data(), static_cast<int32_t>(text.size())};
+    _qeReference* r = json->parse(engine, nullptr, &t);
+    made.push_back(r);
+    return qeServices(context)->references->resolveReference(context, r);
+  };
+  void* empty = value("{}");
+  float f = 7;
+  EXPECT_EQ(api->readFloat(context, empty, "quantil", &f), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INTERNAL_ERROR);
+  EXPECT_EQ(message(), "could not read mandatory param quantil");
+  EXPECT_EQ(f, 7) << "not written";
+  int32_t join = 0;
+  EXPECT_EQ(api->readIntOr(context, empty, "snippet_join", &join, 3), 1);
+  EXPECT_EQ(join, 3);
+  join = 0;
+  EXPECT_EQ(api->readIntOr(context, value("[1]"), "snippet_join", &join, 3), 0);
+  EXPECT_EQ(join, 3);
+  uint8_t flag = 0;
+  EXPECT_EQ(api->readBool(context, value(R"({"on": 1})"), "on", &flag), 1);
+  EXPECT_EQ(flag, 1);
+  void* full = value(R"({"Scale": 2.0, "quantil": 0.5})");
+  const PreprocessorParameter scale{"Scale", QE_PARAMETER_FLOAT, {}};
+  EXPECT_EQ(api->hasAllParameters(context, full, &scale, 1), 1);
+  EXPECT_EQ(api->hasAllParameters(context, empty, &scale, 1), 0);
+  EXPECT_EQ(api->hasAllParameters(context, empty, nullptr, 0), 1);
+  PreprocessorParameter declared{"Scale", QE_PARAMETER_FLOAT, {}};
+  declared.value.real = 1.0f;
+  EXPECT_EQ(api->declareParameters(context, full, &declared, 1), 0);
+  EXPECT_EQ(api->readFloat(context, full, "Scale", &f), 1);
+  EXPECT_EQ(f, 2.0f) << "kept";
+  EXPECT_EQ(api->declareParameters(context, empty, &declared, 1), 1);
+  EXPECT_EQ(api->readFloat(context, empty, "Scale", &f), 1);
+  EXPECT_EQ(f, 1.0f);
+  EXPECT_EQ(api->writeInt(context, empty, "count", 5), 1);
+  EXPECT_EQ(api->readInt(context, empty, "count", &join), 1);
+  EXPECT_EQ(join, 5);
+}
+
 }  // namespace
