@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pipeline.h"
+#include "qe/alloc_walk.h"
 #include "qe/json.h"
 #include "test_engine.h"
 
@@ -272,6 +273,62 @@ TEST_F(PipelineTest, ParameterReadersAndWritersOfThePreprocessorBase) {
   EXPECT_EQ(api->writeInt(context, empty, "count", 5), 1);
   EXPECT_EQ(api->readInt(context, empty, "count", &join), 1);
   EXPECT_EQ(join, 5);
+}
+
+TEST_F(PipelineTest, EveryAllocationFailureOfBuildingStoringAndLoadingIsReported) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  const std::string description = kFull;
+  const _qeString text{description.data(), static_cast<int32_t>(description.size())};
+  _qeReference* value = json->parse(engine, nullptr, &text);
+  ASSERT_NE(value, nullptr);
+  const PipelineParameters block{value};
+  _qeReference* built = nullptr;
+  qe::AllocWalk walk = qe::walkAllocations(
+      [] {}, [&] { return (built = qeCreateObjectEx(engine, QE_PreprocessingPipeline, &block, sizeof block)) != nullptr; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) EXPECT_TRUE(ok);
+        else {
+          EXPECT_FALSE(ok) << failAt;
+          EXPECT_EQ(qeGetError(engine), QE_OUT_OF_MEMORY) << failAt;
+        }
+        if (built) qeReleaseObject(engine, built);
+        built = nullptr;
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+
+  built = qeCreateObjectEx(engine, QE_PreprocessingPipeline, &block, sizeof block);
+  ASSERT_NE(built, nullptr);
+  made.push_back(built);
+  qeReleaseObject(engine, value);
+  void* object = qeServices(context)->references->resolveReference(context, built);
+  uint32_t size = 0;
+  unsigned char* bytes = nullptr;
+  walk = qe::walkAllocations(
+      [] {}, [&] { return (bytes = qeServices(context)->stored->storeToMemory(context, object, &size)) != nullptr; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) EXPECT_TRUE(ok);
+        else EXPECT_FALSE(ok) << failAt;
+        if (bytes) freeBytes(context, bytes);
+        bytes = nullptr;
+      });
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+  bytes = qeServices(context)->stored->storeToMemory(context, object, &size);
+  ASSERT_NE(bytes, nullptr);
+  void* loaded = nullptr;
+  walk = qe::walkAllocations(
+      [] {}, [&] { return (loaded = qeServices(context)->stored->loadFromMemory(context, bytes, size)) != nullptr; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) EXPECT_TRUE(ok);
+        else {
+          EXPECT_FALSE(ok) << failAt;
+          EXPECT_EQ(qeGetError(engine), QE_OUT_OF_MEMORY) << failAt;
+        }
+        if (loaded) qeServices(context)->holds->releaseObject(context, loaded);
+        loaded = nullptr;
+      });
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+  freeBytes(context, bytes);
 }
 
 }  // namespace
