@@ -204,6 +204,10 @@ int32_t parseDescription(Context* c, void* description, uint32_t* results, Prepr
 
 PipelineObject* self(void* object) { return static_cast<PipelineObject*>(object); }
 
+const PreprocessorMethods* methodsOf(void* preprocessor) {
+  return static_cast<const PreprocessorMethods*>(static_cast<QeObjectHeader*>(preprocessor)->methods);
+}
+
 int32_t createPreprocessor(Context* c, const char* name, void* doc, const QeJsonNode* parameters, void* user) {
   PipelineObject* p = self(user);
   Kind kind;
@@ -211,25 +215,32 @@ int32_t createPreprocessor(Context* c, const char* name, void* doc, const QeJson
     fail(c, "unknown Preprocessor %s", name);
     return 0;
   }
-  Preprocessor made;
-  initPreprocessor(made, kind);
-  if (parameters && !configure(c, made, doc, parameters)) {
-    if (!qeServices(c)->memory->getErrorCode(c)) fail(c, "ill formed pipeline: unknown preprocessor: %s", name);
+  const QeServiceDirectory* s = qeServices(c);
+  void* made = s->types->createObject(c, typeOfKind(kind));
+  if (made) s->holds->retainObject(c, made);
+  bool ok = made && s->objects->isInstanceOf(c, made, QE_Preprocessor);
+  // The parameters as the preprocessor's configure reads them.
+  if (ok && parameters) ok = configure(c, static_cast<PreprocessorObject*>(made)->p, doc, parameters);
+  if (!ok) {
+    if (made) s->holds->releaseObject(c, made);
+    if (!s->memory->getErrorCode(c)) fail(c, "ill formed pipeline: unknown preprocessor: %s", name);
     return 0;
   }
   if (p->count == p->capacity) {
-    auto* grown = static_cast<Preprocessor*>(
-        qeServices(c)->memory->reallocateArray(c, p->preprocessors, sizeof(Preprocessor), p->count + 1));
-    if (!grown) return 0;
+    auto* grown = static_cast<void**>(s->memory->reallocateArray(c, p->preprocessors, sizeof(void*), p->count + 1));
+    if (!grown) {
+      s->holds->releaseObject(c, made);
+      return 0;
+    }
     p->preprocessors = grown;
     p->capacity = p->count + 1;
   }
-  new (&p->preprocessors[p->count++]) Preprocessor(made);
+  p->preprocessors[p->count++] = made;
   return 1;
 }
 
 void freePreprocessors(Context* c, PipelineObject* p) {
-  for (uint32_t i = 0; i < p->count; ++i) freePreprocessor(c, p->preprocessors[i]);
+  for (uint32_t i = 0; i < p->count; ++i) qeServices(c)->holds->releaseObject(c, p->preprocessors[i]);
   freeBytes(c, p->preprocessors);
   p->preprocessors = nullptr;
   p->count = p->capacity = 0;
@@ -237,8 +248,10 @@ void freePreprocessors(Context* c, PipelineObject* p) {
 
 int32_t prepare(Context* c, PipelineObject* p) {
   p->shared = SharedContext{};
-  for (uint32_t i = 0; i < p->count; ++i)
-    if (!prepareContext(c, p->preprocessors[i], p->shared)) return 0;
+  for (uint32_t i = 0; i < p->count; ++i) {
+    const PreprocessorMethods* m = methodsOf(p->preprocessors[i]);
+    if (m->prepareContext && !m->prepareContext(c, p->preprocessors[i], &p->shared)) return 0;
+  }
   return 1;
 }
 
@@ -345,7 +358,8 @@ int32_t processPipeline(Context* c, PipelineObject* p, InkStrokes* ink, Mapping*
   } else {
     result = resetMapping(c, *mapping, *ink);
   }
-  for (uint32_t i = 0; i < p->count && result; ++i) result = process(c, p->preprocessors[i], *ink, mapping, p->shared);
+  for (uint32_t i = 0; i < p->count && result; ++i)
+    result = methodsOf(p->preprocessors[i])->process(c, p->preprocessors[i], ink, mapping, &p->shared);
   if (tensor && result) {
     if (p->scheme == 0) {
       freeTensor(c, tensor);

@@ -12,10 +12,27 @@ struct PipelineObject {
   void* description;  // a JSON value object (held), or null
   uint32_t scheme;
   uint32_t concat;
-  Preprocessor* preprocessors;
+  void** preprocessors;  // preprocessor objects, held
   uint32_t count;
   uint32_t capacity;
   SharedContext shared;
+};
+
+// A preprocessor as an engine object.
+struct PreprocessorObject {
+  QeObjectHeader header;
+  Preprocessor p;
+};
+
+// Method table of every preprocessor type: destroy, descriptor, then these.
+struct PreprocessorMethods {
+  QeMethodTableHeader header;
+  int32_t (*process)(Context* context, void* self, InkStrokes* ink, Mapping* mapping, SharedContext* shared);
+  int32_t (*prepareContext)(Context* context, void* self, SharedContext* shared);
+  // json: a JSON value object.
+  int32_t (*configure)(Context* context, void* self, void* json);
+  int32_t (*writeParameters)(Context* context, void* self, void* json);
+  int32_t (*validate)(Context* context, void* self);
 };
 
 // Method table: destroy, descriptor, then these.
@@ -55,6 +72,8 @@ extern const QeClassRecord kPipelineClass;
 extern const PipelineFunctions kPipelineFunctions;
 extern const FeatureExtractorFunctions kFeatureExtractor;
 extern const QePreprocessorApi kPreprocessorApi;
+// Class records of the seven preprocessor types, in the order of Kind.
+extern const QeClassRecord kPreprocessorClasses[7];
 
 // Reading a preprocessor's parameters from a JSON object node (what configure does).
 int32_t configure(Context* context, Preprocessor& p, void* document, const QeJsonNode* parameters);

@@ -331,4 +331,43 @@ TEST_F(PipelineTest, EveryAllocationFailureOfBuildingStoringAndLoadingIsReported
   freeBytes(context, bytes);
 }
 
+TEST_F(PipelineTest, PreprocessorsAreEngineTypesWithTheirParameterBlocks) {
+  const unsigned char resampler[12] = {1, 0, 0, 0, 3, 0, 0, 0, 0x00, 0x00, 0x00, 0x40};  // true, 3, 2.0f
+  _qeReference* r = qeCreateObjectEx(engine, QE_Resampler, resampler, sizeof resampler);
+  ASSERT_NE(r, nullptr) << message();
+  made.push_back(r);
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_Resampler, resampler, 8), nullptr) << "a block of another size";
+  const unsigned char quantil[4] = {0x00, 0x00, 0x00, 0x3F};  // 0.5f
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_Normalizer, quantil, 4), nullptr) << "the normalizer takes no block";
+  _qeReference* copy = qeCloneObject(engine, r);
+  ASSERT_NE(copy, nullptr);
+  made.push_back(copy);
+  void* object = qeServices(context)->references->resolveReference(context, copy);
+  EXPECT_EQ(qeServices(context)->objects->isInstanceOf(context, object, QE_Preprocessor), 1);
+  const auto* m = static_cast<const PreprocessorMethods*>(static_cast<QeObjectHeader*>(object)->methods);
+  ASSERT_EQ(m->validate(context, object), 1);
+  const std::string empty = "{}";
+  const _qeString t{empty.data(), 2};
+  _qeReference* out = json->parse(engine, nullptr, &t);
+  made.push_back(out);
+  void* value = qeServices(context)->references->resolveReference(context, out);
+  ASSERT_EQ(m->writeParameters(context, object, value), 1) << message();
+  const auto* api = static_cast<const QePreprocessorApi*>(qeServices(context)->types->getFunctionTable(context, QE_Preprocessor));
+  int32_t count = 0;
+  float step = 0;
+  uint8_t inter = 0;
+  EXPECT_EQ(api->readInt(context, value, "min_resampling_count", &count), 1);
+  EXPECT_EQ(api->readFloat(context, value, "resampling", &step), 1);
+  EXPECT_EQ(api->readBool(context, value, "has_interstrokes", &inter), 1);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(step, 2.0f);
+  EXPECT_EQ(inter, 1);
+  // What it wrote configures another one alike.
+  _qeReference* other = qeCreateObject(engine, QE_Resampler);
+  made.push_back(other);
+  void* second = qeServices(context)->references->resolveReference(context, other);
+  ASSERT_EQ(m->configure(context, second, value), 1);
+  EXPECT_EQ(static_cast<PreprocessorObject*>(second)->p.resampling, 2.0f);
+}
+
 }  // namespace
