@@ -124,7 +124,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_ResamplerDiscardPointInLine, QE_Preprocessor, &preprocessing::kPreprocessorClasses[4]),
     type(T, QE_ScalerGroupExtrema2D, QE_Preprocessor, &preprocessing::kPreprocessorClasses[5]),
     type(T, QE_StrokeReorder, QE_Preprocessor, &preprocessing::kPreprocessorClasses[6]),
-    type(T, QE_InkMapping, QE_UserObjectBase, &kPendingClass, &kPendingFunctions),
+    type(T, QE_InkMapping, QE_UserObjectBase, &preprocessing::kMappingClass, &preprocessing::kMappingFunctions),
 };
 
 namespace {

@@ -41,16 +41,11 @@ void exercise(fuzz::Engine& e, void* object) {
     strokes[s] = {copy, 5, 5};
     ink.strokes.items[ink.strokes.count++] = strokes[s];
   }
-  Mapping* mapping = nullptr;
+  void* mapping = nullptr;
   FeatureTensor tensor{};
   static_cast<const PipelineMethods*>(p->header.methods)->process(c, p, &ink, &mapping, &tensor);
   if (tensor.ownsData) e.services->memory->freeMemory(c, tensor.data);
-  if (mapping) {
-    for (void* a : {static_cast<void*>(mapping->positions.items), static_cast<void*>(mapping->strokeEnds.items),
-                    static_cast<void*>(mapping->sourceIntervals.items)})
-      if (a) e.services->memory->freeMemory(c, a);
-    e.services->memory->freeMemory(c, mapping);
-  }
+  if (mapping) e.services->holds->releaseObject(c, mapping);
   for (uint32_t s = 0; s < ink.strokes.count; ++s)
     if (ink.strokes.items[s].items) e.services->memory->freeMemory(c, ink.strokes.items[s].items);
   e.services->memory->freeMemory(c, ink.strokes.items);

@@ -328,7 +328,7 @@ int32_t constructWithParams(Context* c, void* object, const void* block, int32_t
   return 1;
 }
 
-int32_t applyConcat(Context* c, PipelineObject* p, Mapping* mapping, FeatureTensor* tensor) {
+int32_t concatInto(Context* c, PipelineObject* p, Mapping* mapping, FeatureTensor* tensor) {
   const uint32_t k = p->concat;
   if (k < 2) return 1;
   const int32_t features = getDimension(p->scheme);
@@ -343,16 +343,21 @@ int32_t applyConcat(Context* c, PipelineObject* p, Mapping* mapping, FeatureTens
   return 1;
 }
 
-int32_t processPipeline(Context* c, PipelineObject* p, InkStrokes* ink, Mapping** mappingInOut, FeatureTensor* tensor) {
+int32_t applyConcat(Context* c, PipelineObject* p, void* mapping, FeatureTensor* tensor) {
+  return concatInto(c, p, mapping ? &static_cast<MappingObject*>(mapping)->m : nullptr, tensor);
+}
+
+int32_t processPipeline(Context* c, PipelineObject* p, InkStrokes* ink, void** mappingInOut, FeatureTensor* tensor) {
   if (!ink || !mappingInOut) return 0;
-  Mapping* mapping = *mappingInOut;
+  const QeServiceDirectory* s = qeServices(c);
+  Mapping* mapping = *mappingInOut ? &static_cast<MappingObject*>(*mappingInOut)->m : nullptr;
   int32_t result = 1;
   if (!mapping) {
     if (p->concat <= 1) {
-      mapping = static_cast<Mapping*>(qeServices(c)->memory->allocate(c, sizeof(Mapping), 1));
-      if (!mapping) return 0;
-      new (mapping) Mapping();
-      *mappingInOut = mapping;
+      void* made = s->types->createObject(c, QE_InkMapping);
+      if (!made) return 0;
+      *mappingInOut = s->holds->retainObject(c, made);
+      mapping = &static_cast<MappingObject*>(made)->m;
       result = resetMapping(c, *mapping, *ink);
     }
   } else {
@@ -366,10 +371,10 @@ int32_t processPipeline(Context* c, PipelineObject* p, InkStrokes* ink, Mapping*
       std::memset(tensor, 0, sizeof *tensor);
       tensor->elementType = QE_TENSOR_FLOAT32;
     } else {
-      result = computeFeatures(c, *ink, p->scheme, tensor) && applyConcat(c, p, mapping, tensor);
+      result = computeFeatures(c, *ink, p->scheme, tensor) && concatInto(c, p, mapping, tensor);
     }
   } else if (result && p->concat > 1 && mapping) {
-    result = applyConcat(c, p, mapping, nullptr);
+    result = concatInto(c, p, mapping, nullptr);
   }
   return result;
 }

@@ -18,6 +18,22 @@ struct PipelineObject {
   SharedContext shared;
 };
 
+// The ink mapping as an engine object (3193).
+struct MappingObject {
+  QeObjectHeader header;
+  Mapping m;
+};
+
+// The mapping type's API table.
+struct InkMappingFunctions {
+  int32_t (*clear)(Context* context, void* self);
+  int32_t (*reset)(Context* context, void* self, const InkStrokes* ink);
+  int32_t (*checkMapping)(Context* context, void* self);
+  int32_t (*resample)(Context* context, void* self, Array<MappingEntry>* entries);
+  int32_t (*reorderStrokes)(Context* context, void* self, const Array<int32_t>* order);
+  int32_t (*toInkIntervals)(Context* context, void* self, uint32_t first, uint32_t last, Array<InkSegment>* out);
+};
+
 // A preprocessor as an engine object.
 struct PreprocessorObject {
   QeObjectHeader header;
@@ -38,10 +54,11 @@ struct PreprocessorMethods {
 // Method table: destroy, descriptor, then these.
 struct PipelineMethods {
   QeMethodTableHeader header;
-  // Rewrites the strokes; *mapping (may be null: made for the caller when concat < 2) is rebuilt from them.
-  int32_t (*process)(Context* context, PipelineObject* self, InkStrokes* ink, Mapping** mapping, FeatureTensor* tensor);
+  // Rewrites the strokes; *mapping (a QE_InkMapping object; null: one is made for the caller, who releases
+  // it, when concat < 2) is rebuilt from them.
+  int32_t (*process)(Context* context, PipelineObject* self, InkStrokes* ink, void** mapping, FeatureTensor* tensor);
   int32_t (*prepareContext)(Context* context, PipelineObject* self);
-  int32_t (*applyConcat)(Context* context, PipelineObject* self, Mapping* mapping, FeatureTensor* tensor);
+  int32_t (*applyConcat)(Context* context, PipelineObject* self, void* mapping, FeatureTensor* tensor);
 };
 
 // Callback of parseDescription for each preprocessor element: (name, parameters node of the document).
@@ -74,6 +91,8 @@ extern const FeatureExtractorFunctions kFeatureExtractor;
 extern const QePreprocessorApi kPreprocessorApi;
 // Class records of the seven preprocessor types, in the order of Kind.
 extern const QeClassRecord kPreprocessorClasses[7];
+extern const QeClassRecord kMappingClass;
+extern const InkMappingFunctions kMappingFunctions;
 
 // Reading a preprocessor's parameters from a JSON object node (what configure does).
 int32_t configure(Context* context, Preprocessor& p, void* document, const QeJsonNode* parameters);

@@ -121,41 +121,50 @@ TEST_F(PipelineTest, FramesJoinConsecutivePointsAndThinTheMapping) {
   PipelineObject* p = object(pipeline(R"({"input_processing_pipeline": {"features": {"scheme": "text13", "concat": 3}}})"));
   ASSERT_NE(p, nullptr) << message();
   strokes({{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{0, 5}, {1, 5}, {2, 5}}});
-  Mapping given;
-  Mapping* mapping = &given;
+  void* given = qeServices(context)->types->createObject(context, QE_InkMapping);
+  ASSERT_NE(given, nullptr);
+  qeServices(context)->holds->retainObject(context, given);
+  void* mapping = given;
   ASSERT_EQ(methods(p)->process(context, p, &ink, &mapping, &tensor), 1) << message();
   EXPECT_EQ(tensor.dimensions[0], 3);
   EXPECT_EQ(tensor.dimensions[1], 1);
   EXPECT_EQ(tensor.dimensions[2], 39);
   const float* data = static_cast<const float*>(tensor.data);
   for (int i = 3 * 39 - 26; i < 3 * 39; ++i) EXPECT_EQ(data[i], 0) << i;
-  ASSERT_EQ(given.positions.count, 3u);
-  EXPECT_EQ(given.positions.items[0].sampleIndex, 0);
-  EXPECT_EQ(given.positions.items[1].sampleIndex, 3);
-  EXPECT_EQ(given.positions.items[2].rawIndex, 1u);
-  EXPECT_EQ(given.positions.items[2].sampleIndex, 2);
-  ASSERT_EQ(given.strokeEnds.count, 2u);
-  EXPECT_EQ(given.strokeEnds.items[0], 2u);
-  EXPECT_EQ(given.strokeEnds.items[1], 3u);
-  freeMapping(context, given);
+  const Mapping& m = static_cast<MappingObject*>(given)->m;
+  ASSERT_EQ(m.positions.count, 3u);
+  EXPECT_EQ(m.positions.items[0].sampleIndex, 0);
+  EXPECT_EQ(m.positions.items[1].sampleIndex, 3);
+  EXPECT_EQ(m.positions.items[2].rawIndex, 1u);
+  EXPECT_EQ(m.positions.items[2].sampleIndex, 2);
+  ASSERT_EQ(m.strokeEnds.count, 2u);
+  EXPECT_EQ(m.strokeEnds.items[0], 2u);
+  EXPECT_EQ(m.strokeEnds.items[1], 3u);
+  // The mapping's API: frame 1 covers points 3 and 4 of the first stroke... up to its end.
+  const auto* api = static_cast<const InkMappingFunctions*>(qeServices(context)->types->getFunctionTable(context, QE_InkMapping));
+  ASSERT_NE(api, nullptr);
+  Array<InkSegment> out;
+  EXPECT_EQ(api->toInkIntervals(context, given, 0, 3, &out), 1);
+  EXPECT_EQ(out.count, 2u);
+  freeArray(context, out);
+  qeServices(context)->holds->releaseObject(context, given);
 
   // concat 2 without a mapping makes none.
   PipelineObject* two = object(pipeline(R"({"input_processing_pipeline": {"features": {"scheme": "text7", "concat": 2}}})"));
-  Mapping* none = nullptr;
+  void* none = nullptr;
   ASSERT_EQ(methods(two)->process(context, two, &ink, &none, &tensor), 1);
   EXPECT_EQ(none, nullptr);
 
   // Scheme 0: an all-zero tensor of floats.
   PipelineObject* zero = object(pipeline(R"({"input_processing_pipeline": {"preprocessor_array": []}})"));
-  Mapping* made = nullptr;
+  void* made = nullptr;
   ASSERT_EQ(methods(zero)->process(context, zero, &ink, &made, &tensor), 1);
   EXPECT_EQ(tensor.elementType, 7u);
   EXPECT_EQ(tensor.data, nullptr);
   EXPECT_EQ(tensor.dimensionCount, 0);
   ASSERT_NE(made, nullptr) << "a mapping made for the caller";
-  EXPECT_EQ(made->positions.count, 7u);
-  freeMapping(context, *made);
-  freeBytes(context, made);
+  EXPECT_EQ(static_cast<MappingObject*>(made)->m.positions.count, 7u);
+  qeServices(context)->holds->releaseObject(context, made);
 }
 
 TEST_F(PipelineTest, ACopyHasSchemeAndConcatButNoPreprocessors) {
@@ -194,8 +203,9 @@ TEST_F(PipelineTest, AStoredPipelineLoadsBackAndProcessesAlike) {
   auto run = [&](_qeReference* r, std::vector<float>& out) {
     strokes({{{0, 0}, {3, 9}, {6, 0}, {9, 9}, {12, 0}}, {{20, 3}, {21, 4}}});
     PipelineObject* p = object(r);
-    Mapping* mapping = nullptr;
+    void* mapping = nullptr;
     ASSERT_EQ(methods(p)->process(context, p, &ink, &mapping, &tensor), 1) << message();
+    if (mapping) qeServices(context)->holds->releaseObject(context, mapping);
     const float* d = static_cast<const float*>(tensor.data);
     out.assign(d, d + tensor.dimensions[0] * tensor.dimensions[2]);
   };
@@ -224,12 +234,9 @@ TEST_F(PipelineTest, HostileInkIsProcessedWithoutCrashing) {
   };
   for (const auto& strokesOf : inks) {
     strokes(strokesOf);
-    Mapping* mapping = nullptr;
+    void* mapping = nullptr;
     methods(p)->process(context, p, &ink, &mapping, &tensor);
-    if (mapping) {
-      freeMapping(context, *mapping);
-      freeBytes(context, mapping);
-    }
+    if (mapping) qeServices(context)->holds->releaseObject(context, mapping);
   }
 }
 
