@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "ink_object.h"
 #include "pipeline.h"
 #include "qe/io.h"
 #include "qe/text.h"
@@ -379,6 +380,43 @@ int32_t processPipeline(Context* c, PipelineObject* p, InkStrokes* ink, void** m
   return result;
 }
 
+// The points of an ink's strokes, in slot order (an empty slot gives a stroke without points).
+int32_t readInk(Context* c, void* inkObject, InkStrokes& out) {
+  if (!inkObject || !qeServices(c)->objects->isInstanceOf(c, inkObject, QE_Ink)) {
+    qeServices(c)->memory->reportError(c, QE_INVALID_OBJECT, "not an ink");
+    return 0;
+  }
+  const auto* ink = static_cast<const ink::Ink*>(inkObject);
+  if (ink->itemCount && !reserve(c, out.strokes, ink->itemCount)) return 0;
+  for (uint32_t i = 0; i < ink->itemCount; ++i) {
+    const void* item = ink->items[i].item;
+    Stroke stroke;
+    if (item) {
+      const ink::StrokeImpl& s = static_cast<const ink::ItemMethods*>(static_cast<const QeObjectHeader*>(item)->methods)->stroke;
+      const uint32_t n = s.getSampleCount(c, item);
+      if (n && !reserve(c, stroke, n)) return 0;
+      const QeInkPoint* points = s.isPointArrayCompatible(c, item) ? s.getPointArray(c, item) : nullptr;
+      if (points)
+        std::memcpy(stroke.items, points, sizeof(QeInkPoint) * n);
+      else if (n && !s.getPoints(c, item, 0, n, stroke.items)) {
+        freeArray(c, stroke);
+        return 0;
+      }
+      stroke.count = n;
+    }
+    out.strokes.items[out.strokes.count++] = stroke;
+  }
+  return 1;
+}
+
+// A QE_Ink is read into strokes of points, which the pipeline prepares; the ink itself is left as it is.
+int32_t processInk(Context* c, PipelineObject* p, void* inkObject, void** mappingInOut, FeatureTensor* tensor) {
+  InkStrokes strokes;
+  int32_t result = readInk(c, inkObject, strokes) ? processPipeline(c, p, &strokes, mappingInOut, tensor) : 0;
+  freeInk(c, strokes);
+  return result;
+}
+
 int32_t prepareMethod(Context* c, PipelineObject* p) { return prepare(c, p); }
 
 // ---- interface 17: the description's JSON text, as a length and bytes, padded to 4
@@ -434,7 +472,7 @@ const QeStoredObjectImpl kStored = {load, storageVersion, store};
 const void* pipelineInterface(Context*, int32_t id) { return id == QE_IStoredObject ? &kStored : nullptr; }
 
 const QeConstructorTable kConstructors = {construct, copyConstruct, constructWithParams, nullptr};
-const PipelineMethods kPipelineMethods = {{destroy, nullptr}, processPipeline, prepareMethod, applyConcat};
+const PipelineMethods kPipelineMethods = {{destroy, nullptr}, processPipeline, prepareMethod, applyConcat, processInk};
 
 
 // ---- the type API of QE_Preprocessor, over JSON value objects

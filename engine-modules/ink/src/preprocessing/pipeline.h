@@ -59,6 +59,8 @@ struct PipelineMethods {
   int32_t (*process)(Context* context, PipelineObject* self, InkStrokes* ink, void** mapping, FeatureTensor* tensor);
   int32_t (*prepareContext)(Context* context, PipelineObject* self);
   int32_t (*applyConcat)(Context* context, PipelineObject* self, void* mapping, FeatureTensor* tensor);
+  // process over the points of a QE_Ink's strokes (read in slot order); the ink is not changed.
+  int32_t (*processInk)(Context* context, PipelineObject* self, void* ink, void** mapping, FeatureTensor* tensor);
 };
 
 // Callback of parseDescription for each preprocessor element: (name, parameters node of the document).

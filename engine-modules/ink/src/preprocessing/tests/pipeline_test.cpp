@@ -9,6 +9,7 @@
 
 #include "pipeline.h"
 #include "qe/alloc_walk.h"
+#include "qe/ink.h"
 #include "qe/json.h"
 #include "test_engine.h"
 
@@ -375,6 +376,48 @@ TEST_F(PipelineTest, PreprocessorsAreEngineTypesWithTheirParameterBlocks) {
   void* second = qeServices(context)->references->resolveReference(context, other);
   ASSERT_EQ(m->configure(context, second, value), 1);
   EXPECT_EQ(static_cast<PreprocessorObject*>(second)->p.resampling, 2.0f);
+}
+
+TEST_F(PipelineTest, AnInkOfTheModuleIsReadStrokeByStroke) {
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* formats = static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  ASSERT_TRUE(inks && builders && formats);
+  _qeReference* formatBuilder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
+  made.push_back(formatBuilder);
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString name{channel, 1};
+    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name)) << message();
+  }
+  _qeReference* format = formats->createStrokeFormat(engine, formatBuilder);
+  ASSERT_NE(format, nullptr) << message();
+  made.push_back(format);
+  _qeReference* ink = qeCreateObject(engine, QE_Ink);
+  made.push_back(ink);
+  for (const std::vector<QeInkPoint>& points : std::vector<std::vector<QeInkPoint>>{{{0, 0}, {3, 4}}, {{3, 8}}}) {
+    const QeInkStrokeBuilderParameters block{format};
+    _qeReference* builder = qeCreateObjectEx(engine, QE_InkStrokeBuilder, &block, sizeof block);
+    ASSERT_NE(builder, nullptr) << message();
+    for (const QeInkPoint& p : points) builders->addSampleXY(engine, builder, p.x, p.y);
+    _qeReference* stroke = builders->createStroke(engine, builder);
+    ASSERT_NE(stroke, nullptr) << message();
+    ASSERT_TRUE(inks->addStroke(engine, ink, stroke)) << message();
+    qeReleaseObject(engine, stroke);
+    qeReleaseObject(engine, builder);
+  }
+  PipelineObject* p = object(pipeline(R"({"input_processing_pipeline": {"features": {"scheme": "text7"}}})"));
+  ASSERT_NE(p, nullptr) << message();
+  void* mapping = nullptr;
+  void* inkObject = qeServices(context)->references->resolveReference(context, ink);
+  ASSERT_EQ(methods(p)->processInk(context, p, inkObject, &mapping, &tensor), 1) << message();
+  ASSERT_EQ(tensor.dimensions[0], 3);
+  const float* d = static_cast<const float*>(tensor.data);
+  EXPECT_EQ(std::vector<float>(d + 7, d + 14), (std::vector<float>{4, 1, 3, 4, 5, 0.6f, 0.8f}));
+  EXPECT_EQ(std::vector<float>(d + 14, d + 21), (std::vector<float>{8, 0, 0, 4, 4, 0, 1}));
+  ASSERT_NE(mapping, nullptr);
+  EXPECT_EQ(static_cast<MappingObject*>(mapping)->m.strokeEnds.count, 2u);
+  qeServices(context)->holds->releaseObject(context, mapping);
+  EXPECT_EQ(methods(p)->processInk(context, p, p, &mapping, &tensor), 0) << "not an ink";
 }
 
 }  // namespace
