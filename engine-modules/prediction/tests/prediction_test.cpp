@@ -379,4 +379,19 @@ TEST_F(PredictionTest, EveryAllocationFailureEndsTheSearchCleanly) {
   EXPECT_EQ(walk.failedRuns, walk.allocations);
 }
 
+TEST_F(PredictionTest, EqualCostsPutTheWordEndFirstAndTheLimitCountsCompletions) {
+  QePredictor* p = newPredictor();
+  Recognition to(context, "to");
+  to.equalCosts = true;
+  const Reported out = predict(p, to);
+  ASSERT_EQ(out.texts.size(), 3u);
+  EXPECT_EQ(out.texts[0], "to");
+  EXPECT_EQ(out.marks, (std::vector<int>{0, 1, 1})) << "the word end before the completions of equal cost";
+
+  Recognition th(context, "th");
+  th.equalCosts = true;
+  EXPECT_EQ(predict(p, th).texts.size(), 2u) << "three or more equal completions: the limit of 2 holds";
+  drop(p);
+}
+
 }  // namespace

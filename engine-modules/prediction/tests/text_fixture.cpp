@@ -81,11 +81,11 @@ int32_t endsWord(QeModuleContext*, QeTextContext* text, uint8_t, uint32_t) {
   return 0;
 }
 
-int32_t propose(QeModuleContext*, QeTextContext*, uintptr_t, const QeTextCandidate* candidate, QeWorkEntry* entries,
+int32_t propose(QeModuleContext*, QeTextContext* text, uintptr_t, const QeTextCandidate* candidate, QeWorkEntry* entries,
                 uint32_t room) {
   if (room < 1 || candidate->wordId < 0 || candidate->wordId >= 12) return 0;
   entries[0] = QeWorkEntry{};
-  entries[0].cost = kRank[candidate->wordId] * 100;
+  entries[0].cost = of(text).equalCosts ? 100 : kRank[candidate->wordId] * 100;
   entries[0].data[0] = static_cast<uint32_t>(candidate->wordId);
   entries[0].data[4] = static_cast<uint32_t>(-1);
   return 1;

@@ -33,6 +33,7 @@ struct Recognition {
   // Continuations after a word: {after, word, cost}.
   std::vector<std::array<int32_t, 3>> continuations;
   int released = 0;  // scorer states released
+  bool equalCosts = false;  // the scorer gives every word the cost 100
 
   Recognition(QeModuleContext* context, const std::string& written, int32_t firstCost = 0);
   ~Recognition();
