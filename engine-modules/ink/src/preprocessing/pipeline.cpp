@@ -409,8 +409,29 @@ int32_t readInk(Context* c, void* inkObject, InkStrokes& out) {
   return 1;
 }
 
+// 1 when the ink has no strokes or its first stroke's format has X at index 0 and Y at index 1. An empty
+// first slot answers 0.
+int32_t checkXYInk(Context* c, void* inkObject) {
+  if (!inkObject || !qeServices(c)->objects->isInstanceOf(c, inkObject, QE_Ink)) return 0;
+  const auto* ink = static_cast<const ink::Ink*>(inkObject);
+  if (ink->itemCount == 0) return 1;
+  const void* item = ink->items[0].item;
+  if (!item) return 0;
+  const ink::StrokeImpl& s = static_cast<const ink::ItemMethods*>(static_cast<const QeObjectHeader*>(item)->methods)->stroke;
+  uint8_t owned = 0;
+  auto* format = static_cast<ink::StrokeFormat*>(s.getFormat(c, item, &owned));
+  if (!format) return 0;
+  const auto* m = static_cast<const ink::StrokeFormatMethods*>(format->header.methods);
+  uint32_t x = UINT32_MAX, y = UINT32_MAX;
+  const bool ok = m->lookupChannelByKind(c, format, QE_CHANNEL_X, &x) && m->lookupChannelByKind(c, format, QE_CHANNEL_Y, &y) &&
+                  x == 0 && y == 1;
+  if (owned) qeServices(c)->holds->releaseObject(c, format);
+  return ok ? 1 : 0;
+}
+
 // A QE_Ink is read into strokes of points, which the pipeline prepares; the ink itself is left as it is.
 int32_t processInk(Context* c, PipelineObject* p, void* inkObject, void** mappingInOut, FeatureTensor* tensor) {
+  if (!checkXYInk(c, inkObject)) return 0;
   InkStrokes strokes;
   int32_t result = readInk(c, inkObject, strokes) ? processPipeline(c, p, &strokes, mappingInOut, tensor) : 0;
   freeInk(c, strokes);
@@ -476,6 +497,9 @@ const PipelineMethods kPipelineMethods = {{destroy, nullptr}, processPipeline, p
 
 
 // ---- the type API of QE_Preprocessor, over JSON value objects
+
+int32_t checkXYInk(Context* c, void* inkObject);
+int32_t checkXYInkEntry(Context* c, void* inkObject) { return checkXYInk(c, inkObject); }
 
 bool objectOf(Context* c, void* json, void** doc, QeJsonNode** node) {
   return json && qeServices(c)->json->unwrap(c, json, doc, node) && isObject(c, *doc, *node);
@@ -579,7 +603,7 @@ int32_t apiWriteBool(Context* c, void* j, const char* n, uint8_t v) {
 
 }  // namespace
 
-const QePreprocessorApi kPreprocessorApi = {apiHasAll,      apiDeclare,     nullptr,       apiReadParameter,
+const QePreprocessorApi kPreprocessorApi = {apiHasAll,      apiDeclare,     checkXYInkEntry,       apiReadParameter,
                                             apiReadFloat,   apiReadFloatOr, apiReadInt,    apiReadIntOr,
                                             apiReadBool,    apiReadBoolOr,  apiWriteParameter, apiWriteFloat,
                                             apiWriteInt,    apiWriteBool,   nullptr,       nullptr};

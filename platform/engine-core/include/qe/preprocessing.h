@@ -54,7 +54,7 @@ typedef struct QePreprocessorApi {
   /* Writes the defaults when none of the names is there yet; 0 (nothing written) when one is. */
   int32_t (*declareParameters)(QeModuleContext* context, void* json, const PreprocessorParameter* params,
                                uint32_t count);
-  /* Null here: the ink's strokes are read by the pipeline's own stroke record. */
+  /* 1 for an ink (QE_Ink) without strokes or whose first stroke has X then Y; 0 for an empty first slot. */
   int32_t (*checkXYInk)(QeModuleContext* context, void* ink);
   int32_t (*readParameter)(QeModuleContext* context, void* json, PreprocessorParameter* param, int32_t* found);
   int32_t (*readFloat)(QeModuleContext* context, void* json, const char* name, float* out);
@@ -67,7 +67,7 @@ typedef struct QePreprocessorApi {
   int32_t (*writeFloat)(QeModuleContext* context, void* json, const char* name, float value);
   int32_t (*writeInt)(QeModuleContext* context, void* json, const char* name, int32_t value);
   int32_t (*writeBool)(QeModuleContext* context, void* json, const char* name, uint8_t value);
-  /* Null here, as checkXYInk. */
+  /* Null here: the pipeline prepares copies of the ink's points and does not rewrite the ink. */
   void* (*createXYStrokeBuilder)(QeModuleContext* context);
   int32_t (*replaceStroke)(QeModuleContext* context, void* ink, int32_t index, void* builder, void* expected);
 } QePreprocessorApi;

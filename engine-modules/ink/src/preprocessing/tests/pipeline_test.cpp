@@ -418,6 +418,36 @@ TEST_F(PipelineTest, AnInkOfTheModuleIsReadStrokeByStroke) {
   EXPECT_EQ(static_cast<MappingObject*>(mapping)->m.strokeEnds.count, 2u);
   qeServices(context)->holds->releaseObject(context, mapping);
   EXPECT_EQ(methods(p)->processInk(context, p, p, &mapping, &tensor), 0) << "not an ink";
+
+  // checkXYInk: X then Y passes, an empty ink passes, Y then X fails (and processInk with it).
+  const auto* api = static_cast<const QePreprocessorApi*>(qeServices(context)->types->getFunctionTable(context, QE_Preprocessor));
+  EXPECT_EQ(api->checkXYInk(context, inkObject), 1);
+  _qeReference* empty = qeCreateObject(engine, QE_Ink);
+  made.push_back(empty);
+  EXPECT_EQ(api->checkXYInk(context, qeServices(context)->references->resolveReference(context, empty)), 1);
+  _qeReference* yxBuilder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
+  made.push_back(yxBuilder);
+  for (const char* channel : {"Y", "X"}) {
+    const _qeString name{channel, 1};
+    ASSERT_TRUE(formats->addChannel(engine, yxBuilder, nullptr, &name)) << message();
+  }
+  _qeReference* yx = formats->createStrokeFormat(engine, yxBuilder);
+  ASSERT_NE(yx, nullptr) << message();
+  made.push_back(yx);
+  const QeInkStrokeBuilderParameters block{yx};
+  _qeReference* builder = qeCreateObjectEx(engine, QE_InkStrokeBuilder, &block, sizeof block);
+  ASSERT_NE(builder, nullptr) << message();
+  made.push_back(builder);
+  builders->addSampleXY(engine, builder, 1, 2);
+  _qeReference* stroke = builders->createStroke(engine, builder);
+  ASSERT_NE(stroke, nullptr) << message();
+  made.push_back(stroke);
+  _qeReference* yxInk = qeCreateObject(engine, QE_Ink);
+  made.push_back(yxInk);
+  ASSERT_TRUE(inks->addStroke(engine, yxInk, stroke)) << message();
+  void* yxObject = qeServices(context)->references->resolveReference(context, yxInk);
+  EXPECT_EQ(api->checkXYInk(context, yxObject), 0);
+  EXPECT_EQ(methods(p)->processInk(context, p, yxObject, &mapping, &tensor), 0);
 }
 
 }  // namespace
