@@ -317,28 +317,47 @@ TEST_F(Preprocessing, ProducersAndConsumersOfScale) {
   EXPECT_EQ(prepareContext(context, make(Kind::ScalerGroupExtrema2D), shared), 0) << "a second producer";
 }
 
-TEST_F(Preprocessing, EveryAllocationFailureOfAResampleIsReported) {
+TEST_F(Preprocessing, EveryAllocationFailureOfAPreprocessorIsReported) {
   if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
-  Preprocessor& p = make(Kind::Resampler);
-  p.resampling = 2;
-  p.minResamplingCount = 3;
-  const qe::AllocWalk walk = qe::walkAllocations(
-      [&] {
-        Points line;
-        for (int i = 0; i <= 10; ++i) line.push_back({static_cast<float>(i), 0});
-        strokes({line, line});
-        resetMapping(context, mapping, ink);
-      },
-      [&] {
-        SharedContext shared;
-        return process(context, p, ink, &mapping, shared) == 1;
-      },
-      [&](bool ok, uint64_t failAt) {
-        if (failAt == 0) EXPECT_TRUE(ok);
-        else EXPECT_FALSE(ok) << failAt;
-      });
-  EXPECT_GT(walk.allocations, 0u);
-  EXPECT_EQ(walk.failedRuns, walk.allocations);
+  struct Case {
+    Kind kind;
+    void (*set)(Preprocessor&);
+  };
+  const Case cases[] = {
+      {Kind::Resampler, [](Preprocessor& p) { p.resampling = 2, p.minResamplingCount = 3; }},
+      {Kind::DiscardClosePoint, [](Preprocessor& p) { p.parameter = 1.5f; }},
+      {Kind::DiscardPointInLine, [](Preprocessor& p) { p.parameter = 0.9f; }},
+      {Kind::ScalerGroupExtrema, [](Preprocessor& p) { p.quantil = 0.5f; }},
+      {Kind::ScalerGroupExtrema2D,
+       [](Preprocessor& p) {
+         p.quantil = p.quantil2 = 0.5f, p.extremaSizeMin = 0.5f, p.extremaSizeMax = 2, p.meanWeight = 1;
+         p.scaleRatio = 0.5f, p.snippetJoin = 2;
+       }},
+      {Kind::StrokeReorder, [](Preprocessor&) {}},
+  };
+  for (const Case& c : cases) {
+    Preprocessor& p = make(c.kind);
+    c.set(p);
+    const qe::AllocWalk walk = qe::walkAllocations(
+        [&] {
+          Points wave, late;
+          for (int i = 0; i <= 12; ++i) wave.push_back({static_cast<float>(i), static_cast<float>((i % 4) * 3)});
+          for (int i = 0; i <= 4; ++i) late.push_back({static_cast<float>(i) * 0.3f, 1});
+          strokes({wave, wave, late});
+          resetMapping(context, mapping, ink);
+          freePreprocessor(context, p);  // buffers kept between calls are made again
+        },
+        [&] {
+          SharedContext shared{true, 4};
+          return process(context, p, ink, &mapping, shared) == 1;
+        },
+        [&](bool ok, uint64_t failAt) {
+          if (failAt == 0) EXPECT_TRUE(ok) << nameOfKind(c.kind);
+          else EXPECT_FALSE(ok) << nameOfKind(c.kind) << " " << failAt;
+        });
+    EXPECT_EQ(walk.failedRuns, walk.allocations) << nameOfKind(c.kind);
+    EXPECT_GT(walk.allocations, 0u) << nameOfKind(c.kind);
+  }
 }
 
 }  // namespace
