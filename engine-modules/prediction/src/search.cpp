@@ -387,8 +387,14 @@ int32_t run(Search& s, QePredictionCallback callback, void* user) {
     const QeTextLatticeEntry& e = lattice[i];
     const QeTextLexicon* lex = s.lexicon(e.lexicon);
     uint32_t first = 0, end = 0;
-    if (!lex || (p->restrictToMarked && !(e.flags6 & 1)) || (lex->kind & 0x1E) != 12 || !nodeRange(*lex, e.node, &first, &end))
-      continue;
+    if (!lex || (p->restrictToMarked && !(e.flags6 & 1)) || (lex->kind & 0x1E) != 12) continue;
+    // Packed arrays of a width outside 1-32 cannot be read: the search fails.
+    if (!lex->words || !lex->skips || lex->words->width < 1 || lex->words->width > 32 || lex->skips->width < 1 ||
+        lex->skips->width > 32) {
+      report(context, QE_INVALID_ARGUMENT, "a lexicon array has a width outside 1 to 32");
+      return 0;
+    }
+    if (!nodeRange(*lex, e.node, &first, &end)) continue;
     if ((e.flags5 & 2) && (!bestPredictable || e.cost < bestPredictable->cost)) bestPredictable = &e;
     const int32_t score = ops->contextScore ? ops->contextScore(context, text, &e) : 0;
     starts.offer({e.cost, &e, score});

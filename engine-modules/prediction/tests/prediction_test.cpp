@@ -394,4 +394,16 @@ TEST_F(PredictionTest, EqualCostsPutTheWordEndFirstAndTheLimitCountsCompletions)
   drop(p);
 }
 
+TEST_F(PredictionTest, ALexiconArrayOfAnUnreadableWidthFailsTheSearch) {
+  QePredictor* p = newPredictor();
+  Recognition r(context, "th");
+  r.wordsArray[1] = 40;  // the width byte of the word array
+  int32_t result = 1;
+  EXPECT_EQ(predict(p, r, 1, &result).calls, 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(p->predictionLimit, 2);
+  drop(p);
+}
+
 }  // namespace
