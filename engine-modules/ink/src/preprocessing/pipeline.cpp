@@ -380,19 +380,27 @@ int32_t processPipeline(Context* c, PipelineObject* p, InkStrokes* ink, void** m
   return result;
 }
 
-// The points of an ink's strokes, in slot order (an empty slot gives a stroke without points).
+bool isInk(Context* c, void* object) {
+  return object && qeServices(c)->objects->isInstanceOf(c, object, QE_Ink);
+}
+
+const ink::StrokeImpl& strokeOf(const void* item) {
+  return static_cast<const ink::ItemMethods*>(static_cast<const QeObjectHeader*>(item)->methods)->stroke;
+}
+
+// The points of the ink's strokes, slot by slot (an empty slot gives a stroke without points).
 int32_t readInk(Context* c, void* inkObject, InkStrokes& out) {
-  if (!inkObject || !qeServices(c)->objects->isInstanceOf(c, inkObject, QE_Ink)) {
+  if (!isInk(c, inkObject)) {
     qeServices(c)->memory->reportError(c, QE_INVALID_OBJECT, "not an ink");
     return 0;
   }
   const auto* ink = static_cast<const ink::Ink*>(inkObject);
-  if (ink->itemCount && !reserve(c, out.strokes, ink->itemCount)) return 0;
-  for (uint32_t i = 0; i < ink->itemCount; ++i) {
-    const void* item = ink->items[i].item;
+  if (ink->rawStrokeCount && !reserve(c, out.strokes, ink->rawStrokeCount)) return 0;
+  for (uint32_t i = 0; i < ink->rawStrokeCount; ++i) {
+    const void* item = ink->rawStrokes[i].stroke;
     Stroke stroke;
     if (item) {
-      const ink::StrokeImpl& s = static_cast<const ink::ItemMethods*>(static_cast<const QeObjectHeader*>(item)->methods)->stroke;
+      const ink::StrokeImpl& s = strokeOf(item);
       const uint32_t n = s.getSampleCount(c, item);
       if (n && !reserve(c, stroke, n)) return 0;
       const QeInkPoint* points = s.isPointArrayCompatible(c, item) ? s.getPointArray(c, item) : nullptr;
@@ -409,13 +417,76 @@ int32_t readInk(Context* c, void* inkObject, InkStrokes& out) {
   return 1;
 }
 
+// A stroke builder for X/Y strokes, held for the caller; null when any step fails.
+void* createXYStrokeBuilder(Context* c) {
+  const QeServiceDirectory* s = qeServices(c);
+  void* formatBuilder = s->types->createObject(c, QE_InkStrokeFormatBuilder);
+  if (!formatBuilder) return nullptr;
+  s->holds->retainObject(c, formatBuilder);
+  void* format = nullptr;
+  if (ink::kStrokeFormatBuilderImpl.addChannel(c, formatBuilder, "X") &&
+      ink::kStrokeFormatBuilderImpl.addChannel(c, formatBuilder, "Y"))
+    format = ink::kStrokeFormatBuilderImpl.createStrokeFormat(c, formatBuilder);
+  s->holds->releaseObject(c, formatBuilder);
+  if (!format) return nullptr;
+  s->holds->retainObject(c, format);
+  void* builder = s->types->createObjectWithArgument(c, QE_InkStrokeBuilder, format);
+  if (builder) s->holds->retainObject(c, builder);
+  s->holds->releaseObject(c, format);
+  return builder;
+}
+
+const ink::StrokeBuilderMethods* builderMethods(void* builder) {
+  return static_cast<const ink::StrokeBuilderMethods*>(static_cast<QeObjectHeader*>(builder)->methods);
+}
+
+// The builder's points take the place of the stroke in slot index (which must be `expected` unless that is
+// null); the builder is cleared in every case.
+int32_t replaceStroke(Context* c, void* inkObject, int32_t index, void* builder, void* expected) {
+  if (!isInk(c, inkObject) || !builder || index < 0) return 0;
+  const ink::StrokeBuilderMethods* b = builderMethods(builder);
+  void* item = b->createStroke(c, builder, 0, nullptr);
+  b->clear(c, builder);
+  if (!item) return 0;
+  const QeServiceDirectory* s = qeServices(c);
+  s->holds->retainObject(c, item);
+  auto* ink = static_cast<ink::Ink*>(inkObject);
+  const ink::InkMethods* m = ink::inkMethods(ink);
+  const int32_t ok = m->removeStroke(c, ink, static_cast<uint32_t>(index), expected) &&
+                     m->restoreStrokes(c, ink, static_cast<uint32_t>(index), item);
+  s->holds->releaseObject(c, item);
+  return ok ? 1 : 0;
+}
+
+// The prepared points go back into the ink: every stroke whose points changed is replaced in its slot.
+int32_t writeInk(Context* c, void* inkObject, const InkStrokes& before, const InkStrokes& after) {
+  auto* ink = static_cast<ink::Ink*>(inkObject);
+  void* builder = nullptr;
+  int32_t ok = 1;
+  for (uint32_t i = 0; i < after.strokes.count && i < ink->rawStrokeCount && ok; ++i) {
+    const Stroke& was = before.strokes.items[i];
+    const Stroke& now = after.strokes.items[i];
+    void* expected = ink->rawStrokes[i].stroke;
+    if (!expected || (was.count == now.count && (!now.count || std::memcmp(was.items, now.items, sizeof(QeInkPoint) * now.count) == 0)))
+      continue;
+    if (!builder && !(builder = createXYStrokeBuilder(c))) return 0;
+    for (uint32_t k = 0; k < now.count && ok; ++k) {
+      const float xy[2] = {now.items[k].x, now.items[k].y};
+      ok = builderMethods(builder)->addSampleA_f(c, builder, xy, 2);
+    }
+    ok = ok && replaceStroke(c, inkObject, static_cast<int32_t>(i), builder, expected);
+  }
+  if (builder) qeServices(c)->holds->releaseObject(c, builder);
+  return ok;
+}
+
 // 1 when the ink has no strokes or its first stroke's format has X at index 0 and Y at index 1. An empty
 // first slot answers 0.
 int32_t checkXYInk(Context* c, void* inkObject) {
   if (!inkObject || !qeServices(c)->objects->isInstanceOf(c, inkObject, QE_Ink)) return 0;
   const auto* ink = static_cast<const ink::Ink*>(inkObject);
-  if (ink->itemCount == 0) return 1;
-  const void* item = ink->items[0].item;
+  if (ink->rawStrokeCount == 0) return 1;
+  const void* item = ink->rawStrokes[0].stroke;
   if (!item) return 0;
   const ink::StrokeImpl& s = static_cast<const ink::ItemMethods*>(static_cast<const QeObjectHeader*>(item)->methods)->stroke;
   uint8_t owned = 0;
@@ -429,11 +500,14 @@ int32_t checkXYInk(Context* c, void* inkObject) {
   return ok ? 1 : 0;
 }
 
-// A QE_Ink is read into strokes of points, which the pipeline prepares; the ink itself is left as it is.
+// A QE_Ink's strokes are read as points, prepared, and the strokes whose points changed are replaced in
+// their slots; a failure leaves the strokes already replaced as they are.
 int32_t processInk(Context* c, PipelineObject* p, void* inkObject, void** mappingInOut, FeatureTensor* tensor) {
   if (!checkXYInk(c, inkObject)) return 0;
-  InkStrokes strokes;
-  int32_t result = readInk(c, inkObject, strokes) ? processPipeline(c, p, &strokes, mappingInOut, tensor) : 0;
+  InkStrokes before, strokes;
+  int32_t result = readInk(c, inkObject, before) && readInk(c, inkObject, strokes) &&
+                   processPipeline(c, p, &strokes, mappingInOut, tensor) && writeInk(c, inkObject, before, strokes);
+  freeInk(c, before);
   freeInk(c, strokes);
   return result;
 }
@@ -500,6 +574,12 @@ const PipelineMethods kPipelineMethods = {{destroy, nullptr}, processPipeline, p
 
 int32_t checkXYInk(Context* c, void* inkObject);
 int32_t checkXYInkEntry(Context* c, void* inkObject) { return checkXYInk(c, inkObject); }
+void* createXYStrokeBuilder(Context* c);
+void* createBuilderEntry(Context* c) { return createXYStrokeBuilder(c); }
+int32_t replaceStroke(Context* c, void* inkObject, int32_t index, void* builder, void* expected);
+int32_t replaceEntry(Context* c, void* ink, int32_t index, void* builder, void* expected) {
+  return replaceStroke(c, ink, index, builder, expected);
+}
 
 bool objectOf(Context* c, void* json, void** doc, QeJsonNode** node) {
   return json && qeServices(c)->json->unwrap(c, json, doc, node) && isObject(c, *doc, *node);
@@ -606,7 +686,7 @@ int32_t apiWriteBool(Context* c, void* j, const char* n, uint8_t v) {
 const QePreprocessorApi kPreprocessorApi = {apiHasAll,      apiDeclare,     checkXYInkEntry,       apiReadParameter,
                                             apiReadFloat,   apiReadFloatOr, apiReadInt,    apiReadIntOr,
                                             apiReadBool,    apiReadBoolOr,  apiWriteParameter, apiWriteFloat,
-                                            apiWriteInt,    apiWriteBool,   nullptr,       nullptr};
+                                            apiWriteInt,    apiWriteBool,   createBuilderEntry, replaceEntry};
 
 namespace {
 // ---- feature extractor table

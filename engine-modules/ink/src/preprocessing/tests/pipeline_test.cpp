@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ink_object.h"
 #include "pipeline.h"
 #include "qe/alloc_walk.h"
 #include "qe/ink.h"
@@ -417,7 +418,38 @@ TEST_F(PipelineTest, AnInkOfTheModuleIsReadStrokeByStroke) {
   ASSERT_NE(mapping, nullptr);
   EXPECT_EQ(static_cast<MappingObject*>(mapping)->m.strokeEnds.count, 2u);
   qeServices(context)->holds->releaseObject(context, mapping);
+  mapping = nullptr;
   EXPECT_EQ(methods(p)->processInk(context, p, p, &mapping, &tensor), 0) << "not an ink";
+
+  // A chain that moves points rewrites the ink's strokes in their slots.
+  PipelineObject* centre = object(pipeline(
+      R"({"input_processing_pipeline": {"preprocessor_array": [{"scaler_group_extrema": {"quantil": 0.5}}, {"normalizer": {}}]}})"));
+  ASSERT_NE(centre, nullptr) << message();
+  ASSERT_EQ(methods(centre)->processInk(context, centre, inkObject, &mapping, nullptr), 1) << message();
+  qeServices(context)->holds->releaseObject(context, mapping);
+  mapping = nullptr;
+  const auto* sets = static_cast<const QeZOreStrokeSetApi*>(qeGetInterface(engine, QE_ZOreStrokeSet));
+  const auto* strokeApi = static_cast<const QeZOreStrokeApi*>(qeGetInterface(engine, QE_ZOreStroke));
+  ASSERT_TRUE(sets && strokeApi);
+  ASSERT_EQ(sets->getStrokeCount(engine, ink), 2);
+  std::vector<QeInkPoint> all;
+  for (int32_t i = 0; i < 2; ++i) {
+    _qeReference* stroke = sets->getStrokeAt(engine, ink, i);
+    ASSERT_NE(stroke, nullptr) << message();
+    const int32_t n = strokeApi->getSampleCount(engine, stroke);
+    std::vector<QeInkPoint> points(static_cast<size_t>(n));
+    ASSERT_TRUE(strokeApi->getPoints(engine, stroke, 0, n, points.data()));
+    all.insert(all.end(), points.begin(), points.end());
+    qeReleaseObject(engine, stroke);
+  }
+  // Centred on (2, 4) and divided by the height 8 (no turning point, one distance > 0.08^2: the scale is 8... or
+  // the quantile of the collected distances): the centroid is now the origin.
+  auto* inkRecord = static_cast<ink::Ink*>(inkObject);
+  EXPECT_EQ(ink::inkMethods(inkRecord)->checkConsistency(context, inkRecord), 1) << message();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_NEAR(all[0].x + all[1].x + all[2].x, 0, 1e-5);
+  EXPECT_NEAR(all[0].y + all[1].y + all[2].y, 0, 1e-5);
+  EXPECT_LT(all[0].x, 0);
 
   // checkXYInk: X then Y passes, an empty ink passes, Y then X fails (and processInk with it).
   const auto* api = static_cast<const QePreprocessorApi*>(qeServices(context)->types->getFunctionTable(context, QE_Preprocessor));
