@@ -247,13 +247,24 @@ void freePreprocessors(Context* c, PipelineObject* p) {
   p->count = p->capacity = 0;
 }
 
+// A JSON value over the shared context's root object, held for the caller.
+void* contextValue(Context* c, PipelineObject* p) {
+  void* value = qeServices(c)->json->wrapNode(c, p->contextDocument, p->contextRoot);
+  return value ? qeServices(c)->holds->retainObject(c, value) : nullptr;
+}
+
+// The chain is prepared on an empty context: producers declare "Scale", consumers check it.
 int32_t prepare(Context* c, PipelineObject* p) {
-  p->shared = SharedContext{};
-  for (uint32_t i = 0; i < p->count; ++i) {
+  docMethods(c)->removeMember(c, p->contextDocument, p->contextRoot, "Scale", -1);
+  void* value = contextValue(c, p);
+  if (!value) return 0;
+  int32_t result = 1;
+  for (uint32_t i = 0; i < p->count && result; ++i) {
     const PreprocessorMethods* m = methodsOf(p->preprocessors[i]);
-    if (m->prepareContext && !m->prepareContext(c, p->preprocessors[i], &p->shared)) return 0;
+    if (m->prepareContext) result = m->prepareContext(c, p->preprocessors[i], value);
   }
-  return 1;
+  qeServices(c)->holds->releaseObject(c, value);
+  return result;
 }
 
 // Builds the chain from a held description; on failure the chain is emptied.
@@ -281,6 +292,14 @@ void baseDestroy(Context* c, void* object) {
   if (base && base->destroy) base->destroy(c, object);
 }
 
+void releaseContext(Context* c, PipelineObject* p) {
+  if (p->contextRoot) docMethods(c)->releaseNode(c, p->contextDocument, p->contextRoot);
+  if (p->contextDocument) qeServices(c)->holds->releaseObject(c, p->contextDocument);
+  p->contextRoot = nullptr;
+  p->contextDocument = nullptr;
+}
+
+// Every constructor starts with an empty shared context; without it nothing is constructed.
 int32_t construct(Context* c, void* object) {
   if (!baseConstruct(c, object)) return 0;
   PipelineObject* p = self(object);
@@ -289,7 +308,13 @@ int32_t construct(Context* c, void* object) {
   p->concat = 1;
   p->preprocessors = nullptr;
   p->count = p->capacity = 0;
-  p->shared = SharedContext{};
+  p->contextDocument = qeServices(c)->json->createDocument(c);
+  p->contextRoot = p->contextDocument ? docMethods(c)->createObject(c, p->contextDocument) : nullptr;
+  if (!p->contextRoot) {
+    releaseContext(c, p);
+    baseDestroy(c, object);
+    return 0;
+  }
   return 1;
 }
 
@@ -298,6 +323,7 @@ void destroy(Context* c, void* object) {
   freePreprocessors(c, p);
   if (p->description) qeServices(c)->holds->releaseObject(c, p->description);
   p->description = nullptr;
+  releaseContext(c, p);
   baseDestroy(c, object);
 }
 
@@ -364,8 +390,13 @@ int32_t processPipeline(Context* c, PipelineObject* p, InkStrokes* ink, void** m
   } else {
     result = resetMapping(c, *mapping, *ink);
   }
-  for (uint32_t i = 0; i < p->count && result; ++i)
-    result = methodsOf(p->preprocessors[i])->process(c, p->preprocessors[i], ink, mapping, &p->shared);
+  if (p->count && result) {
+    void* shared = contextValue(c, p);
+    result = shared ? 1 : 0;
+    for (uint32_t i = 0; i < p->count && result; ++i)
+      result = methodsOf(p->preprocessors[i])->process(c, p->preprocessors[i], ink, mapping, shared);
+    if (shared) qeServices(c)->holds->releaseObject(c, shared);
+  }
   if (tensor && result) {
     if (p->scheme == 0) {
       freeTensor(c, tensor);

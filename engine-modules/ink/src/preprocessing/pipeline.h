@@ -15,7 +15,8 @@ struct PipelineObject {
   void** preprocessors;  // preprocessor objects, held
   uint32_t count;
   uint32_t capacity;
-  SharedContext shared;
+  void* contextDocument;    // the shared context: a JSON document (held) ...
+  QeJsonNode* contextRoot;  // ... and its root object (held), where "Scale" lives
 };
 
 // The ink mapping as an engine object (3193).
@@ -43,8 +44,9 @@ struct PreprocessorObject {
 // Method table of every preprocessor type: destroy, descriptor, then these.
 struct PreprocessorMethods {
   QeMethodTableHeader header;
-  int32_t (*process)(Context* context, void* self, InkStrokes* ink, Mapping* mapping, SharedContext* shared);
-  int32_t (*prepareContext)(Context* context, void* self, SharedContext* shared);
+  // sharedContext: a JSON value over the pipeline's shared context object.
+  int32_t (*process)(Context* context, void* self, InkStrokes* ink, Mapping* mapping, void* sharedContext);
+  int32_t (*prepareContext)(Context* context, void* self, void* sharedContext);
   // json: a JSON value object.
   int32_t (*configure)(Context* context, void* self, void* json);
   int32_t (*writeParameters)(Context* context, void* self, void* json);

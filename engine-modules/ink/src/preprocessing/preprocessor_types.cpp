@@ -99,11 +99,38 @@ int32_t constructWith(Context* c, void* object, const void* block, int32_t size)
   return 1;
 }
 
-int32_t processMethod(Context* c, void* object, InkStrokes* ink, Mapping* mapping, SharedContext* shared) {
-  return ink && shared ? process(c, self(object)->p, *ink, mapping, *shared) : 0;
+bool producesScale(Kind kind) { return kind == Kind::ScalerGroupExtrema || kind == Kind::ScalerGroupExtrema2D; }
+bool needsScale(Kind kind) { return kind == Kind::Normalizer || kind == Kind::StrokeReorder; }
+
+// "Scale" of the shared context, read before and written after the call.
+int32_t processMethod(Context* c, void* object, InkStrokes* ink, Mapping* mapping, void* shared) {
+  if (!ink) return 0;
+  Preprocessor& p = self(object)->p;
+  SharedContext values;
+  PreprocessorParameter scale{"Scale", QE_PARAMETER_FLOAT, {}};
+  scale.value.real = 3.4028235e38f;
+  int32_t found = 0;
+  if (shared && kPreprocessorApi.readParameter(c, shared, &scale, &found) && found) {
+    values.hasScale = true;
+    values.scale = scale.value.real;
+  }
+  if (!process(c, p, *ink, mapping, values)) return 0;
+  return producesScale(p.kind) ? kPreprocessorApi.writeFloat(c, shared, "Scale", values.scale) : 1;
 }
-int32_t prepareMethod(Context* c, void* object, SharedContext* shared) {
-  return shared ? prepareContext(c, self(object)->p, *shared) : 0;
+
+// Producers declare "Scale" with 1.0 (0 when it is there already); consumers need it declared.
+int32_t prepareMethod(Context* c, void* object, void* shared) {
+  const Kind kind = self(object)->p.kind;
+  PreprocessorParameter scale{"Scale", QE_PARAMETER_FLOAT, {}};
+  if (producesScale(kind)) {
+    scale.value.real = 1.0f;
+    return kPreprocessorApi.declareParameters(c, shared, &scale, 1);
+  }
+  if (needsScale(kind)) {
+    scale.value.real = 3.4028235e38f;
+    return kPreprocessorApi.hasAllParameters(c, shared, &scale, 1);
+  }
+  return 1;
 }
 int32_t configureMethod(Context* c, void* object, void* json) {
   void* doc = nullptr;

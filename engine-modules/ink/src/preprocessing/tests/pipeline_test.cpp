@@ -421,6 +421,7 @@ TEST_F(PipelineTest, AnInkOfTheModuleIsReadStrokeByStroke) {
   mapping = nullptr;
   EXPECT_EQ(methods(p)->processInk(context, p, p, &mapping, &tensor), 0) << "not an ink";
 
+  const auto* api = static_cast<const QePreprocessorApi*>(qeServices(context)->types->getFunctionTable(context, QE_Preprocessor));
   // A chain that moves points rewrites the ink's strokes in their slots.
   PipelineObject* centre = object(pipeline(
       R"({"input_processing_pipeline": {"preprocessor_array": [{"scaler_group_extrema": {"quantil": 0.5}}, {"normalizer": {}}]}})"));
@@ -428,6 +429,14 @@ TEST_F(PipelineTest, AnInkOfTheModuleIsReadStrokeByStroke) {
   ASSERT_EQ(methods(centre)->processInk(context, centre, inkObject, &mapping, nullptr), 1) << message();
   qeServices(context)->holds->releaseObject(context, mapping);
   mapping = nullptr;
+  // The scaler left what it measured in the shared context, a JSON object that lives with the pipeline.
+  void* shared = qeServices(context)->json->wrapNode(context, centre->contextDocument, centre->contextRoot);
+  ASSERT_NE(shared, nullptr);
+  qeServices(context)->holds->retainObject(context, shared);
+  float scale = 0;
+  EXPECT_EQ(api->readFloat(context, shared, "Scale", &scale), 1);
+  EXPECT_GT(scale, 1.0f);
+  qeServices(context)->holds->releaseObject(context, shared);
   const auto* sets = static_cast<const QeZOreStrokeSetApi*>(qeGetInterface(engine, QE_ZOreStrokeSet));
   const auto* strokeApi = static_cast<const QeZOreStrokeApi*>(qeGetInterface(engine, QE_ZOreStroke));
   ASSERT_TRUE(sets && strokeApi);
@@ -452,7 +461,6 @@ TEST_F(PipelineTest, AnInkOfTheModuleIsReadStrokeByStroke) {
   EXPECT_LT(all[0].x, 0);
 
   // checkXYInk: X then Y passes, an empty ink passes, Y then X fails (and processInk with it).
-  const auto* api = static_cast<const QePreprocessorApi*>(qeServices(context)->types->getFunctionTable(context, QE_Preprocessor));
   EXPECT_EQ(api->checkXYInk(context, inkObject), 1);
   _qeReference* empty = qeCreateObject(engine, QE_Ink);
   made.push_back(empty);
