@@ -4,6 +4,7 @@
 #include "codecs/codecs.h"
 #include "curve_fitting.h"
 #include "path_geometry.h"
+#include "preprocessing/pipeline.h"
 #include "tables.h"
 
 namespace ink {
@@ -113,17 +114,18 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_IDecorationSource, nullptr),
     type(T, QE_StrokeFitter, QE_InkStrokeBuilder, &kStrokeFitterClass),
     internalInterface(QE_IUnipenInternal, &kCurveFitting),
-    type(T, QE_PreprocessingPipeline, QE_UserObjectBase, &kPendingClass, &kPendingFunctions),
-    internalInterface(QE_IFeatureExtractor, &kPendingFunctions),
-    type(A, QE_Preprocessor, QE_UserObjectBase, nullptr, &kPendingFunctions),
-    type(T, QE_ScalerGroupExtrema, QE_Preprocessor, &kPendingClass),
-    type(T, QE_Resampler, QE_Preprocessor, &kPendingClass),
-    type(T, QE_Normalizer, QE_Preprocessor, &kPendingClass),
-    type(T, QE_ResamplerDiscardClosePoint, QE_Preprocessor, &kPendingClass),
-    type(T, QE_ResamplerDiscardPointInLine, QE_Preprocessor, &kPendingClass),
-    type(T, QE_ScalerGroupExtrema2D, QE_Preprocessor, &kPendingClass),
-    type(T, QE_StrokeReorder, QE_Preprocessor, &kPendingClass),
-    type(T, QE_InkMapping, QE_UserObjectBase, &kPendingClass, &kPendingFunctions),
+    type(T, QE_PreprocessingPipeline, QE_UserObjectBase, &preprocessing::kPipelineClass,
+         &preprocessing::kPipelineFunctions),
+    internalInterface(QE_IFeatureExtractor, &preprocessing::kFeatureExtractor),
+    type(A, QE_Preprocessor, QE_UserObjectBase, nullptr, &preprocessing::kPreprocessorApi),
+    type(T, QE_ScalerGroupExtrema, QE_Preprocessor, &preprocessing::kPreprocessorClasses[1]),
+    type(T, QE_Resampler, QE_Preprocessor, &preprocessing::kPreprocessorClasses[2]),
+    type(T, QE_Normalizer, QE_Preprocessor, &preprocessing::kPreprocessorClasses[0]),
+    type(T, QE_ResamplerDiscardClosePoint, QE_Preprocessor, &preprocessing::kPreprocessorClasses[3]),
+    type(T, QE_ResamplerDiscardPointInLine, QE_Preprocessor, &preprocessing::kPreprocessorClasses[4]),
+    type(T, QE_ScalerGroupExtrema2D, QE_Preprocessor, &preprocessing::kPreprocessorClasses[5]),
+    type(T, QE_StrokeReorder, QE_Preprocessor, &preprocessing::kPreprocessorClasses[6]),
+    type(T, QE_InkMapping, QE_UserObjectBase, &preprocessing::kMappingClass, &preprocessing::kMappingFunctions),
 };
 
 namespace {
