@@ -153,6 +153,9 @@ void forgetTree(ObjectRecord* log);
 // XML.
 bool parseXml(Engine& engine, Tree& tree, std::string_view xml);  // replaces the document's children
 std::string writeXml(const Node* node);
+// The same text in a block of the engine's heap (NUL-ended, freed by the caller), or null when memory runs
+// out.
+char* writeXmlText(const Node* node, size_t& length);
 void appendEscaped(std::string& out, std::string_view text, bool attribute);
 
 // Queries: matches in document order, or a number for count(). The visitor answers false to stop.

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "dom_core.h"
+#include "kernel/alloc_seam.h"
 
 namespace qecore::dom {
 namespace {
@@ -90,31 +92,65 @@ bool build(Engine& engine, Tree& tree, const pugi::xml_document& source, std::ve
   return ok;
 }
 
-// Appends to a string through a pointer: room is made in large steps and the string is cut to what was
-// written at the end.
+// Appends to a string, or to a block of the engine's heap, through a pointer: room is made in large steps
+// and cut to what was written at the end. Growing the block throws std::bad_alloc when it is refused.
 class Out {
  public:
-  explicit Out(std::string& out) : out_(out), used_(out.size()) {}
-  ~Out() { out_.resize(used_); }
+  explicit Out(std::string* string) : string_(string) {
+    if (string_) {
+      used_ = cap_ = string_->size();
+      data_ = string_->data();
+    }
+  }
+  ~Out() {
+    if (string_)
+      string_->resize(used_);
+    else
+      std::free(block_);
+  }
   Out(const Out&) = delete;
   Out& operator=(const Out&) = delete;
 
   char* room(size_t bytes) {
-    if (out_.size() - used_ < bytes) [[unlikely]]
+    if (cap_ - used_ < bytes) [[unlikely]]
       grow(bytes);
-    return out_.data() + used_;
+    return data_ + used_;
   }
   void wrote(size_t bytes) { used_ += bytes; }
   void put(std::string_view text) {
     std::memcpy(room(text.size()), text.data(), text.size());
     used_ += text.size();
   }
+  // The block, ended by a NUL that `length` does not count; the caller frees it.
+  char* release(size_t& length) {
+    room(1)[0] = '\0';
+    length = used_;
+    char* block = block_;
+    if (void* fitted = std::realloc(block, used_ + 1)) block = static_cast<char*>(fitted);
+    block_ = data_ = nullptr;
+    cap_ = used_ = 0;
+    return block;
+  }
 
  private:
-  [[gnu::noinline]] void grow(size_t bytes) { out_.resize(std::max(out_.size() * 2, used_ + bytes + 4096)); }
+  [[gnu::noinline]] void grow(size_t bytes) {
+    const size_t wanted = std::max(cap_ * 2, used_ + bytes + 4096);
+    if (string_) {
+      string_->resize(wanted);
+      data_ = string_->data();
+    } else {
+      void* bigger = qecore::seamRealloc(block_, wanted);
+      if (!bigger) throw std::bad_alloc();
+      block_ = data_ = static_cast<char*>(bigger);
+    }
+    cap_ = wanted;
+  }
 
-  std::string& out_;
-  size_t used_;
+  std::string* string_;
+  char* block_ = nullptr;
+  char* data_ = nullptr;
+  size_t cap_ = 0;
+  size_t used_ = 0;
 };
 
 // What a byte needs: 0 as it is, 1 an entity or reference in attributes only, 2 everywhere.
@@ -194,8 +230,7 @@ class NameLengths {
 };
 
 // Document order without recursion: a start tag on the way down, an end tag on the way up.
-void write(std::string& text, Node* root) {
-  Out out(text);
+void write(Out& out, Node* root) {
   NameLengths nameOf;
   Node* node = root;
   for (;;) {
@@ -257,7 +292,7 @@ void write(std::string& text, Node* root) {
 // Control characters and, in attributes, white space other than the blank are written as character
 // references so that they survive being read back.
 void appendEscaped(std::string& out, std::string_view text, bool attribute) {
-  Out to(out);
+  Out to(&out);
   putEscaped(to, text, attribute);
 }
 
@@ -284,9 +319,22 @@ bool parseXml(Engine& engine, Tree& tree, std::string_view xml) {
 }
 
 std::string writeXml(const Node* node) {
-  std::string out;
-  write(out, const_cast<Node*>(node));
-  return out;
+  std::string text;
+  {
+    Out out(&text);
+    write(out, const_cast<Node*>(node));
+  }
+  return text;
+}
+
+char* writeXmlText(const Node* node, size_t& length) {
+  try {
+    Out out(nullptr);
+    write(out, const_cast<Node*>(node));
+    return out.release(length);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 }  // namespace qecore::dom
