@@ -14,19 +14,24 @@ namespace qecore::json {
 
 namespace {
 
-// Appends to a string through a pointer: room is made in large steps and the string is cut to what was
-// written at the end, so that short pieces cost no size checks of the string's own.
+// Appends to a string, or to a list of pieces, through a pointer: room is made in large steps and each
+// string is cut to what was written at the end, so that short pieces cost no size checks of the string's own.
 class Out {
  public:
-  explicit Out(std::string& out) : out_(out), used_(out.size()) {}
-  ~Out() { out_.resize(used_); }
+  explicit Out(std::string& out) : out_(&out), used_(out.size()) {}
+  // Pieces of about kPiece bytes each: a long text is never copied to grow.
+  explicit Out(std::vector<std::string>& pieces) : pieces_(&pieces) {
+    out_ = &pieces.emplace_back();
+    out_->resize(kPiece);
+  }
+  ~Out() { out_->resize(used_); }
   Out(const Out&) = delete;
   Out& operator=(const Out&) = delete;
 
   char* room(size_t bytes) {
-    if (out_.size() - used_ < bytes) [[unlikely]]
+    if (out_->size() - used_ < bytes) [[unlikely]]
       grow(bytes);
-    return out_.data() + used_;
+    return out_->data() + used_;
   }
   void wrote(size_t bytes) { used_ += bytes; }
   void put(char c) {
@@ -45,10 +50,23 @@ class Out {
   }
 
  private:
-  [[gnu::noinline]] void grow(size_t bytes) { out_.resize(std::max(out_.size() * 2, used_ + bytes + 4096)); }
+  static constexpr size_t kPiece = size_t{1} << 20;
 
-  std::string& out_;
-  size_t used_;
+  [[gnu::noinline]] void grow(size_t bytes) {
+    if (!pieces_) {
+      out_->resize(std::max(out_->size() * 2, used_ + bytes + 4096));
+      return;
+    }
+    std::string next;
+    next.resize(std::max(kPiece, bytes));
+    out_->resize(used_);
+    out_ = &pieces_->emplace_back(std::move(next));
+    used_ = 0;
+  }
+
+  std::string* out_;
+  std::vector<std::string>* pieces_ = nullptr;
+  size_t used_ = 0;
 };
 
 // Bytes written as an escape: quote, backslash and the control characters.
@@ -265,6 +283,11 @@ void writeString(std::string_view text, std::string& out) {
 
 void writeNode(const QeJsonNode* node, bool pretty, std::string& out) {
   Out to(out);
+  writeAt(node, pretty, 0, to);
+}
+
+void writeNodePieces(const QeJsonNode* node, bool pretty, std::vector<std::string>& pieces) {
+  Out to(pieces);
   writeAt(node, pretty, 0, to);
 }
 
