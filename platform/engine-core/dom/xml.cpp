@@ -318,15 +318,6 @@ bool parseXml(Engine& engine, Tree& tree, std::string_view xml) {
   return ok;
 }
 
-std::string writeXml(const Node* node) {
-  std::string text;
-  {
-    Out out(&text);
-    write(out, const_cast<Node*>(node));
-  }
-  return text;
-}
-
 char* writeXmlText(const Node* node, size_t& length) {
   try {
     Out out(nullptr);
