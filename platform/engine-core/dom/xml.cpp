@@ -17,19 +17,57 @@ namespace {
 // allows.
 constexpr size_t kMaxDepth = 512;
 
-Node* buildOne(Tree& tree, const pugi::xml_node& child) {
+// The atoms of the names met last: a page repeats a few names many times, and a hit costs no lookup in the
+// tree's atom table.
+class RecentAtoms {
+ public:
+  explicit RecentAtoms(Tree& tree) : tree_(tree) {}
+  const char* operator()(const char* name) {
+    for (size_t i = 0; i < count_; ++i) {
+      const Entry& entry = entries_[i];
+      if (entry.atom[0] == name[0] && std::strncmp(entry.atom, name, entry.length) == 0 &&
+          name[entry.length] == '\0')
+        return entry.atom;
+    }
+    const char* atom = intern(tree_, name);
+    entries_[next_] = Entry{atom, std::strlen(atom)};
+    next_ = (next_ + 1) % kEntries;
+    count_ = std::min(count_ + 1, kEntries);
+    return atom;
+  }
+
+ private:
+  struct Entry {
+    const char* atom;
+    size_t length;
+  };
+  static constexpr size_t kEntries = 16;
+  Tree& tree_;
+  Entry entries_[kEntries];
+  size_t count_ = 0;
+  size_t next_ = 0;
+};
+
+// A node named from the recent atoms (newNode interns a name itself; an empty one it leaves unset).
+Node* namedNode(Tree& tree, uint32_t type, const char* name, RecentAtoms& atoms) {
+  Node* node = newNode(tree, type, "");
+  if (node && *name) node->name = atoms(name);
+  return node;
+}
+
+Node* buildOne(Tree& tree, const pugi::xml_node& child, RecentAtoms& atoms) {
   if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
     Node* node = newNode(tree, QE_DOM_TEXT_NODE, "");
     if (node) node->text = child.value();
     return node;
   }
-  Node* node = newNode(tree, QE_DOM_ELEMENT_NODE, child.name());
+  Node* node = namedNode(tree, QE_DOM_ELEMENT_NODE, child.name(), atoms);
   if (!node) return nullptr;
   size_t attributes = 0;
   for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) ++attributes;
   node->attributes.reserve(attributes);
   for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
-    Node* attribute = newNode(tree, QE_DOM_ATTRIBUTE_NODE, a.name());
+    Node* attribute = namedNode(tree, QE_DOM_ATTRIBUTE_NODE, a.name(), atoms);
     if (!attribute) return deleteSubtree(tree, node), nullptr;
     attribute->text = a.value();
     attribute->value.valueType = QE_DOM_VALUE_TEXT;
@@ -54,6 +92,7 @@ bool build(Engine& engine, Tree& tree, const pugi::xml_document& source, std::ve
   Node* into = holder;
   size_t depth = 1;
   bool ok = true;
+  RecentAtoms atoms(tree);
   while (from) {
     // Character data outside the root element is not XML's: it is dropped like comments.
     if (kept(from) && (into != holder || from.type() == pugi::node_element)) {
@@ -62,7 +101,7 @@ bool build(Engine& engine, Tree& tree, const pugi::xml_document& source, std::ve
         ok = false;
         break;
       }
-      Node* node = buildOne(tree, from);
+      Node* node = buildOne(tree, from, atoms);
       if (!node) {
         ok = false;
         break;
