@@ -3,6 +3,7 @@
 #include "names.h"
 #include "sampler.h"
 #include "tables.h"
+#include "task.h"
 
 namespace gesture {
 namespace {
@@ -74,7 +75,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(QE_StrokeAnalysisContext3374, QE_StrokeAnalysisContext, P),
     type(QE_StrokeAnalysisContext3375, QE_StrokeAnalysisContext, P),
     type(QE_GestureTask, kValueBase, P),
-    type(QE_GestureTask3377, QE_GestureTask, P),
+    type(QE_GestureTask3377, QE_GestureTask, &kTaskClass, &kTaskOperations),
     type(QE_GestureTask3378, QE_GestureTask, P),
     internalInterface(QE_IGestureEnumNames, &kEnumNames),
     internalInterface(QE_IGestureResultBuilder, &kPendingFunctions),

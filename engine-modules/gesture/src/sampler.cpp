@@ -121,6 +121,11 @@ void detachHandler(Context* context, Sampler* s) {
 }
 
 int32_t setHandler(Context* context, Sampler* s, void* recognizer) {
+  // The recognizer's own threads would wait for themselves while its task goes.
+  if (s->handler && s->handlerTable->isCallBlocked(context, s->handler)) {
+    report(context, QE_NOT_PERMITTED_FROM_THIS_THREAD);
+    return 0;
+  }
   if (!recognizer) {
     detachHandler(context, s);
     return 1;
@@ -234,6 +239,39 @@ void clearStrokes(Context* context, Sampler* s) {
   s->strokeCount = 0;
   s->firstIndex = 0;
 }
+
+}  // namespace
+
+// ---- what the recognition task asks of its sampler
+
+void samplerLock(Context* context, Sampler* s) { services(context)->locks->acquireLock(&s->strokesLock); }
+void samplerUnlock(Context* context, Sampler* s) { services(context)->locks->releaseLock(&s->strokesLock); }
+
+uint32_t samplerStrokeCount(Context* context, Sampler* s) {
+  Locked lock(context, s->strokesLock);
+  return s->firstIndex + s->strokeCount;
+}
+
+void samplerDetachStrokes(Context* context, Sampler* s, uint32_t first, uint32_t count) {
+  Locked lock(context, s->strokesLock);
+  for (uint32_t k = 0; k < count; ++k) releaseStrokeAt(context, s, first + k);
+  compactStrokes(s);
+}
+
+// Every finished stroke goes; indexes start again from 0 (a stroke being drawn takes index 0).
+void samplerDropStrokes(Context* context, Sampler* s) {
+  Locked lock(context, s->strokesLock);
+  for (uint32_t k = 0; k < s->strokeCount; ++k) releaseStrokeAt(context, s, s->firstIndex + k);
+  s->strokeCount = 0;
+  s->firstIndex = 0;
+}
+
+float samplerPenWidth(Context* context, Sampler* s) {
+  Locked lock(context, s->settingsLock);
+  return s->penWidth;
+}
+
+namespace {
 
 uint32_t strokeCount(Context* context, Sampler* s) {
   Locked lock(context, s->strokesLock);
@@ -694,6 +732,11 @@ bool acceptSample(Context* context, Sampler* s, const Values& values, SampleInfo
   info.y = values.at(y);
   info.pressure = hasF && f < n ? values.at(f) : 1.0f;
   info.time = now;
+  if (hasT && t < n) {
+    // The T channel's value, taken in milliseconds (the formats' default time unit), in microseconds.
+    const double us = static_cast<double>(values.at(t)) * 1000.0;
+    info.time = !(us == us) ? 0 : us >= 9.2e18 ? INT64_MAX : us <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(us);
+  }
   return true;
 }
 

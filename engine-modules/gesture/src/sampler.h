@@ -91,4 +91,13 @@ void onInkAttachedMarks(Context* context, Sampler* s, void* ink);
 void onInkUpdateMarks(Context* context, Sampler* s, void* ink, const void* records, int32_t count);
 void freeAreasAndMarks(Context* context, Sampler* s);
 
+// What the recognition task asks of its sampler: stroke indexes are the sampler's own (first index
+// included).
+void samplerLock(Context* context, Sampler* s);
+void samplerUnlock(Context* context, Sampler* s);
+uint32_t samplerStrokeCount(Context* context, Sampler* s);
+void samplerDetachStrokes(Context* context, Sampler* s, uint32_t first, uint32_t count);
+void samplerDropStrokes(Context* context, Sampler* s);
+float samplerPenWidth(Context* context, Sampler* s);
+
 }  // namespace gesture
