@@ -411,10 +411,7 @@ int32_t init(Context* context, Sampler* s, void* target) {
   s->activeDevice = s->activePointer = -1;
   // The event logger type publishes no table yet: logging stays off.
   if (!methodSlots<InkMethodSlots>(s->ink)->addListener(context, s->ink, s, 100, 0)) return fail();
-  s->listeningToInk = 1;
-  // The ink's update hub does not announce new listeners yet: read its tagged items now (tracking an
-  // item twice is harmless when it does).
-  onInkAttachedMarks(context, s, s->ink);
+  s->listeningToInk = 1;  // the ink's update notifier tells the new listener of the ink: its tags are read then
   if (s->page) {
     if (!gestureTarget(context, s->page)->registerSampler(context, s->page, s, 0)) return fail();
     s->registeredOnPage = 1;
