@@ -492,6 +492,18 @@ void schedule(Context* context, Task* t, Record* n, bool writingAllowed) {
   armDecision(context, t, delay);
 }
 
+void keepDebugInfo(Context* context, Task* t, Record* r) {
+  const analysis::StrokeGeometry& g = *r->geometry;
+  std::vector<PointSpan> zigzags;
+  for (const std::vector<Point>& hull : g.zigzagHulls)
+    zigzags.push_back({reinterpret_cast<const float*>(hull.data()), static_cast<uint32_t>(hull.size())});
+  const PointSpan hull{reinterpret_cast<const float*>(g.convexHull.data()), static_cast<uint32_t>(g.convexHull.size())};
+  DebugGeometry d{hull, hull, {reinterpret_cast<const float*>(r->points), r->count},
+                  {g.extent.minX, g.extent.minY, g.extent.maxX, g.extent.maxY}, zigzags.data(),
+                  static_cast<uint32_t>(zigzags.size())};
+  recognizerMethods(t->recognizer)->keepDebugInfo(context, t->recognizer, &d);
+}
+
 }  // namespace
 
 void analyseStroke(Context* context, Task* t, Record* r) {
@@ -529,6 +541,7 @@ void analyseStroke(Context* context, Task* t, Record* r) {
     return;
   }
   t->records[t->recordCount++] = r;
+  keepDebugInfo(context, t, r);
 
   t->writingLikelihood = nextWritingLikelihood(t->writingLikelihood, t->previousWasWriting, r->gap);
   clearSelections(context, t, 0, kSelectionCount);

@@ -421,6 +421,44 @@ void copySettings(Context* context, Recognizer* r, QeGestureSettings* destinatio
   settingsFunctions(context)->copy(context, destination, r->settings);
 }
 
+bool setList(Context* context, PointList& list, const PointSpan& from) {
+  if (from.count > list.capacity) {
+    void* block = services(context)->memory->reallocateArray(context, list.points, sizeof(float) * 2, from.count);
+    if (!block) return false;
+    list.points = static_cast<float*>(block);
+    list.capacity = from.count;
+  }
+  if (from.count) std::memcpy(list.points, from.points, sizeof(float) * 2 * from.count);
+  list.count = from.count;
+  return true;
+}
+
+// Copied under the settings lock, which the debug entries also take.
+void keepDebugInfo(Context* context, Recognizer* r, const DebugGeometry* g) {
+  Locked lock(context, r->settingsLock);
+  DebugInfo* info = r->debugInfo;
+  if (!info || !g) return;
+  setList(context, info->convexHull, g->convexHull);
+  setList(context, info->concaveHull, g->concaveHull);
+  setList(context, info->polyline, g->polyline);
+  std::memcpy(info->extent, g->extent, sizeof info->extent);
+  for (uint32_t k = 0; k < info->zigzagHullCount; ++k) freeList(context, info->zigzagHulls[k]);
+  info->zigzagHullCount = 0;
+  if (g->zigzagHullCount > info->zigzagHullCapacity) {
+    void* block = services(context)->memory->reallocateArray(context, info->zigzagHulls, sizeof(PointList),
+                                                             g->zigzagHullCount);
+    if (!block) return;
+    info->zigzagHulls = static_cast<PointList*>(block);
+    for (uint32_t k = info->zigzagHullCapacity; k < g->zigzagHullCount; ++k) info->zigzagHulls[k] = {};
+    info->zigzagHullCapacity = g->zigzagHullCount;
+  }
+  for (uint32_t k = 0; k < g->zigzagHullCount; ++k) {
+    info->zigzagHulls[k] = {};
+    if (!setList(context, info->zigzagHulls[k], g->zigzagHulls[k])) break;
+    info->zigzagHullCount = k + 1;
+  }
+}
+
 void resetSettings(Context* context, Recognizer* r) {
   Locked lock(context, r->settingsLock);
   settingsFunctions(context)->reset(context, r->settings);
@@ -505,7 +543,7 @@ int32_t configure(Context* context, Recognizer* r, uint8_t* configured) {
 
 const QeConstructorTable kConstructors = {construct, nullptr, nullptr, nullptr};
 const RecognizerMethods kMethods = {{destroy, descriptorAt(kRecognizerIndex)}, getSampler, deliverResults,
-                                    getDecisionDelay, resetSettings, configure, copySettings};
+                                    getDecisionDelay, resetSettings, configure, copySettings, keepDebugInfo};
 
 // ---- C API
 
@@ -668,6 +706,7 @@ int32_t apiSync(_qeReference* engine, _qeReference* reference) {
 int32_t apiEnableDebugInfo(_qeReference* engine, _qeReference* reference) {
   Entry e(engine, reference);
   if (!e) return 0;
+  Locked lock(e.context, e.r->settingsLock);
   if (e.r->debugInfo) return 1;
   auto* info = static_cast<DebugInfo*>(services(e.context)->memory->allocate(e.context, sizeof(DebugInfo), 1));
   if (!info) return 0;
@@ -690,12 +729,16 @@ int32_t copyPoints(const PointList& list, float* buffer) {
 template <PointList DebugInfo::*List>
 int32_t apiDebugPoints(_qeReference* engine, _qeReference* reference, float* buffer) {
   Entry e(engine, reference);
+  if (!e) return -1;
+  Locked lock(e.context, e.r->settingsLock);
   DebugInfo* info = debugInfo(e);
   return info ? copyPoints(info->*List, buffer) : -1;
 }
 
 float* apiDebugExtent(_qeReference* engine, _qeReference* reference, float* rectangle) {
   Entry e(engine, reference);
+  if (!e) return nullptr;
+  Locked lock(e.context, e.r->settingsLock);
   DebugInfo* info = debugInfo(e);
   if (!info) return nullptr;
   if (!rectangle) {
@@ -708,12 +751,16 @@ float* apiDebugExtent(_qeReference* engine, _qeReference* reference, float* rect
 
 int32_t apiZigzagHullsCount(_qeReference* engine, _qeReference* reference) {
   Entry e(engine, reference);
+  if (!e) return -1;
+  Locked lock(e.context, e.r->settingsLock);
   DebugInfo* info = debugInfo(e);
   return info ? static_cast<int32_t>(info->zigzagHullCount) : -1;
 }
 
 int32_t apiZigzagHull(_qeReference* engine, _qeReference* reference, int32_t index, float* buffer) {
   Entry e(engine, reference);
+  if (!e) return -1;
+  Locked lock(e.context, e.r->settingsLock);
   DebugInfo* info = debugInfo(e);
   if (!info) return -1;
   if (index < 0 || static_cast<uint32_t>(index) >= info->zigzagHullCount) {

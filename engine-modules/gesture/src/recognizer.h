@@ -20,6 +20,18 @@ struct DebugInfo {
   uint32_t zigzagHullCount, zigzagHullCapacity;
 };
 
+// What the task hands over for debugging: point lists (two floats a point) and the extent.
+struct PointSpan {
+  const float* points;
+  uint32_t count;
+};
+struct DebugGeometry {
+  PointSpan convexHull, concaveHull, polyline;
+  float extent[4];
+  const PointSpan* zigzagHulls;
+  uint32_t zigzagHullCount;
+};
+
 struct Recognizer {
   QeObjectHeader header;
   QeLock settingsLock, handlerLock, taskLock;
@@ -81,6 +93,8 @@ struct RecognizerMethods {
   int32_t (*configure)(Context* context, Recognizer* recognizer, uint8_t* configured);
   // A copy of the recognizer's settings, taken under its settings lock.
   void (*copySettings)(Context* context, Recognizer* recognizer, QeGestureSettings* destination);
+  // The geometry of the last analysed stroke, kept while debug information is on (lists of x, y floats).
+  void (*keepDebugInfo)(Context* context, Recognizer* recognizer, const DebugGeometry* geometry);
 };
 
 // True when the calling thread is one of the threads of the recognizer's task.

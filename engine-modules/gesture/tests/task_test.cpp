@@ -457,6 +457,34 @@ TEST_F(TaskTest, DrawnStrokesBecomeTheListsTheListenerReceives) {
   }
 }
 
+TEST_F(TaskTest, TheLastStrokesGeometryReadsBackThroughTheDebugEntries) {
+  makeSampler();
+  attach();
+  setDelay(0);
+  ASSERT_EQ(recognizers->enableDebugInfo(engine, recognizer), 1);
+  Points circle;
+  for (int k = 0; k <= 48; ++k) {
+    const float a = 6.2831855f * static_cast<float>(k) / 48.0f;
+    circle.push_back({50 + 10 * std::cos(a), 50 + 10 * std::sin(a)});
+  }
+  draw(circle);
+  ASSERT_EQ(recognizers->sync(engine, recognizer), 1);
+  float extent[4] = {};
+  ASSERT_NE(recognizers->getDebugInfo_extent(engine, recognizer, extent), nullptr);
+  EXPECT_NEAR(extent[0], 40, 1e-4);
+  EXPECT_NEAR(extent[1], 40, 1e-3);
+  EXPECT_NEAR(extent[2], 60, 1e-4);
+  EXPECT_NEAR(extent[3], 60, 1e-3);
+  EXPECT_EQ(recognizers->getDebugInfo_polyline(engine, recognizer, nullptr), 49);
+  const int32_t hull = recognizers->getDebugInfo_convexHull(engine, recognizer, nullptr);
+  EXPECT_GT(hull, 40);
+  std::vector<float> points(static_cast<size_t>(2 * hull));
+  EXPECT_EQ(recognizers->getDebugInfo_convexHull(engine, recognizer, points.data()), hull);
+  for (int32_t k = 0; k < hull; ++k)
+    EXPECT_NEAR(std::hypot(points[2 * k] - 50, points[2 * k + 1] - 50), 10, 1e-3) << k;
+  EXPECT_EQ(recognizers->getDebugInfo_zigzagHullsCount(engine, recognizer), 0);
+}
+
 // ---- decision arithmetic
 
 TEST_F(TaskTest, WritingLikelihoodRisesWithQuickWritingAndFallsBackAfterAGesture) {
