@@ -531,7 +531,8 @@ void analyseStroke(Context* context, Task* t, Record* r) {
     releaseRecord(context, t, r);
     return;
   }
-  analysis::analyzeStroke(r->points, r->times, r->count, r->state->fields, *r->geometry);
+  const double toMillimetres[6] = {r->mmScaleX, 0, 0, 0, r->mmScaleY, 0};
+  analysis::analyzeStroke(r->points, r->times, r->count, r->state->fields, toMillimetres, *r->geometry);
   const std::vector<Point>& hull = r->geometry->convexHull;
   if (!lists(context)->setHullPoints(context, r->results, reinterpret_cast<const float*>(hull.data()),
                                      static_cast<uint32_t>(hull.size())) ||

@@ -266,6 +266,12 @@ void samplerDropStrokes(Context* context, Sampler* s) {
   s->firstIndex = 0;
 }
 
+void samplerMillimetreScales(Context* context, Sampler* s, double* x, double* y) {
+  Locked lock(context, s->settingsLock);
+  *x = s->mmScaleX;
+  *y = s->mmScaleY;
+}
+
 float samplerPenWidth(Context* context, Sampler* s) {
   Locked lock(context, s->settingsLock);
   return s->penWidth;
@@ -757,6 +763,40 @@ void endCapture(Sampler* s) {
   s->activeDevice = s->activePointer = -1;
 }
 
+// Millimetres per unit of a channel of the format, through the ink module's published entries.
+bool millimetresPerUnit(Context* context, _qeReference* format, uint32_t channel, double* factor) {
+  const auto* formats = static_cast<const QeZOreStrokeFormatApi*>(functionTable(context, QE_ZOreStrokeFormat));
+  const auto* measures = static_cast<const QeIMeasurementApi*>(functionTable(context, QE_IMeasurement));
+  if (!formats || !measures) return false;
+  char text[64];
+  _qeString unit{text, static_cast<int32_t>(sizeof text)};
+  if (!formats->getChannelUnitAt(context->engine, format, static_cast<int32_t>(channel), nullptr, &unit) ||
+      unit.byteCount <= 0 || unit.byteCount >= static_cast<int32_t>(sizeof text))
+    return false;
+  const _qeString mmText{"mm", 2};
+  QeMeasurement from, mm;
+  return measures->parse(context->engine, &from, nullptr, &unit) && measures->parse(context->engine, &mm, nullptr, &mmText) &&
+         measures->convert(context->engine, &from, &mm, factor) && *factor > 0;
+}
+
+// The pending stroke's millimetre scales from its X and Y units; 1.0 for both when either is unknown.
+void updateMillimetreScales(Context* context, Sampler* s, const void* format) {
+  double x = 1.0, y = 1.0;
+  uint32_t cx = 0, cy = 0;
+  const int32_t saved = services(context)->memory->exchangeError(context, 0);
+  _qeReference* reference = format ? services(context)->references->newReference(context, const_cast<void*>(format), 0)
+                                   : nullptr;
+  if (!reference || !formatHasChannel(context, format, kChannelX, &cx) ||
+      !formatHasChannel(context, format, kChannelY, &cy) || !millimetresPerUnit(context, reference, cx, &x) ||
+      !millimetresPerUnit(context, reference, cy, &y))
+    x = y = 1.0;
+  if (reference) services(context)->references->releaseReference(context, reference, 0);
+  services(context)->memory->exchangeError(context, saved);
+  Locked lock(context, s->settingsLock);
+  s->mmScaleX = x;
+  s->mmScaleY = y;
+}
+
 int32_t pointerDown(Context* context, Sampler* s, int64_t deviceId, int64_t pointerId, const Values& values) {
   if (!callerAllowed(context, s)) return 0;
   StrokesLock lock(context, s);
@@ -775,6 +815,7 @@ int32_t pointerDown(Context* context, Sampler* s, int64_t deviceId, int64_t poin
   s->pending = hold(context, services(context)->types->createObjectWithParams(context, QE_StrokeAnalysis, &block,
                                                                                 sizeof block));
   if (!s->pending) return 0;
+  updateMillimetreScales(context, s, s->devices[device].format);
   s->activeDevice = device;
   s->activePointer = pointer;
   s->sampleTimeCount = 0;

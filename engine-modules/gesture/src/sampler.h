@@ -99,5 +99,7 @@ uint32_t samplerStrokeCount(Context* context, Sampler* s);
 void samplerDetachStrokes(Context* context, Sampler* s, uint32_t first, uint32_t count);
 void samplerDropStrokes(Context* context, Sampler* s);
 float samplerPenWidth(Context* context, Sampler* s);
+// Millimetres per input unit in x and y for the stroke being drawn (1.0 when its units are unknown).
+void samplerMillimetreScales(Context* context, Sampler* s, double* x, double* y);
 
 }  // namespace gesture

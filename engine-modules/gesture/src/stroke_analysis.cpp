@@ -27,7 +27,7 @@ bool typeEnabledAnywhere(const QeGestureSettingsFields& s, uint32_t type) {
 }  // namespace
 
 void analyzeStroke(const Point* points, const int64_t* times, uint32_t n, const QeGestureSettingsFields& s,
-                   StrokeGeometry& out) {
+                   const double* toMillimetres, StrokeGeometry& out) {
   out = StrokeGeometry{};
   if (n == 0) return;
   out.first = points[0];
@@ -61,9 +61,8 @@ void analyzeStroke(const Point* points, const int64_t* times, uint32_t n, const 
     if (fit.valid) raw[QE_GESTURE_GEOMETRY_ELLIPSE] = fit.score * ellipse::sizeFactor(diagonal);
   }
   raw[QE_GESTURE_GEOMETRY_FREE_FORM] = shapes::freeFormScore(points, cumulative.data(), n);
-  const double identity[6] = {1, 0, 0, 0, 1, 0};
   raw[QE_GESTURE_GEOMETRY_POINT] =
-      shapes::pointTest(n, times[n - 1] - times[0], out.extent, identity, s.tapGestureDelay, s.tapSpacing).score();
+      shapes::pointTest(n, times[n - 1] - times[0], out.extent, toMillimetres, s.tapGestureDelay, s.tapSpacing).score();
 
   // Scratch: back-and-forth runs or loops.
   if (typeEnabledAnywhere(s, QE_GESTURE_TYPE_SCRATCH_OUT) && n >= 3) {

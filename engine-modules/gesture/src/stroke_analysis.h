@@ -20,8 +20,8 @@ struct StrokeGeometry {
   float raw[QE_GESTURE_GEOMETRY_COUNT] = {};
 };
 
-// times in microseconds.
+// times in microseconds; toMillimetres maps input units to millimetres (xx, xy, tx, yx, yy, ty).
 void analyzeStroke(const geometry::Point* points, const int64_t* times, uint32_t n, const QeGestureSettingsFields& s,
-                   StrokeGeometry& out);
+                   const double* toMillimetres, StrokeGeometry& out);
 
 }  // namespace gesture::analysis

@@ -288,6 +288,7 @@ void strokeStarted(Context* context, void* object, int64_t deviceId, int64_t poi
     r->gap = -1;
     if (t->previousStrokeEnd > 0 && time >= t->previousStrokeEnd) r->gap = time - t->previousStrokeEnd;
     r->startTime = time;
+    samplerMillimetreScales(context, t->sampler, &r->mmScaleX, &r->mmScaleY);
     const QeGestureSettingsFields& f = r->state->fields;
     if (f.longPressGestureDelay >= 1 && f.gestureDecisionDelay >= 1 && !noLongPress) longPress = f.longPressGestureDelay;
     t->current = r;

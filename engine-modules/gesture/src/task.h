@@ -37,6 +37,7 @@ struct Record {
   geometry::Point* points;
   int64_t* times;
   uint32_t count, capacity;
+  double mmScaleX, mmScaleY;           // millimetres per input unit while the stroke was drawn
   analysis::StrokeGeometry* geometry;  // after analysis
 };
 
