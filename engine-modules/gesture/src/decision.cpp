@@ -545,19 +545,22 @@ void analyseStroke(Context* context, Task* t, Record* r) {
   keepDebugInfo(context, t, r);
 
   t->writingLikelihood = nextWritingLikelihood(t->writingLikelihood, t->previousWasWriting, r->gap);
-  clearSelections(context, t, 0, kSelectionCount);
-  bool abandoned = !selectInkUnder(context, t, r);
-  bool writingAllowed = false;
-  if (!abandoned) {
-    buildCandidates(context, t, r);
-    arbitrate(context, r->results);
-    lists(context)->normalize(context, r->results);
-    writingAllowed = writingDelayCheck(context, t, r, abandoned);
-    const QeGestureResultEntry* best = firstEntry(context, r->results);
-    t->previousWasWriting = best && best->intent == QE_GESTURE_INTENT_ADD;
+  bool abandoned = false, writingAllowed = false;
+  {
+    InkVersionLock inkLock(context, t->sampler->ink);
+    clearSelections(context, t, 0, kSelectionCount);
+    abandoned = !selectInkUnder(context, t, r);
+    if (!abandoned) {
+      buildCandidates(context, t, r);
+      arbitrate(context, r->results);
+      lists(context)->normalize(context, r->results);
+      writingAllowed = writingDelayCheck(context, t, r, abandoned);
+      const QeGestureResultEntry* best = firstEntry(context, r->results);
+      t->previousWasWriting = best && best->intent == QE_GESTURE_INTENT_ADD;
+    }
+    if (abandoned) t->previousWasWriting = 0;
+    clearSelections(context, t, 0, kSelectionCount);
   }
-  if (abandoned) t->previousWasWriting = 0;
-  clearSelections(context, t, 0, kSelectionCount);
   if (abandoned) resetStrokes(context, t);
   else schedule(context, t, r, writingAllowed);
 }

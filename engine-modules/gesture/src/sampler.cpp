@@ -3,6 +3,7 @@
 #include "sampler.h"
 
 #include "pending.h"
+#include "qe/history.h"
 #include "qe/ink.h"
 #include "qe/text.h"
 #include "tables.h"
@@ -244,6 +245,18 @@ void clearStrokes(Context* context, Sampler* s) {
 
 // ---- what the recognition task asks of its sampler
 
+InkVersionLock::InkVersionLock(Context* context, void* ink) : context_(context), history_(nullptr) {
+  const QeHistoryServices* history = services(context)->history;
+  if (!ink || !history) return;
+  const int32_t saved = services(context)->memory->exchangeError(context, 0);
+  history_ = history->historyOf(context, ink);
+  services(context)->memory->exchangeError(context, saved);
+  if (history_) history->lock(context, history_);
+}
+InkVersionLock::~InkVersionLock() {
+  if (history_) services(context_)->history->unlock(context_, history_);
+}
+
 void samplerLock(Context* context, Sampler* s) { services(context)->locks->acquireLock(&s->strokesLock); }
 void samplerUnlock(Context* context, Sampler* s) { services(context)->locks->releaseLock(&s->strokesLock); }
 
@@ -348,7 +361,10 @@ void leaveInkAndPage(Context* context, Sampler* s) {
 
 void destroy(Context* context, void* object) {
   Sampler* s = samplerOf(object);
-  leaveInkAndPage(context, s);
+  {
+    InkVersionLock versionLock(context, s->ink);
+    leaveInkAndPage(context, s);
+  }
   {
     Locked lock(context, s->listenersLock);
     for (uint32_t k = s->listenerCount; k-- > 0;) {
@@ -409,6 +425,8 @@ int32_t init(Context* context, Sampler* s, void* target) {
     }
     ++s->locksMade;
   }
+  // The ink does not change while the sampler joins it (its version lock, left on every return).
+  InkVersionLock versionLock(context, s->ink);
   setIdentity(s->view);
   setIdentity(s->inverseView);
   s->mmScaleX = s->mmScaleY = 1.0;

@@ -91,6 +91,19 @@ void onInkAttachedMarks(Context* context, Sampler* s, void* ink);
 void onInkUpdateMarks(Context* context, Sampler* s, void* ink, const void* records, int32_t count);
 void freeAreasAndMarks(Context* context, Sampler* s);
 
+// The ink's version lock (its history's model lock), held for a scope; nothing when the ink has none.
+class InkVersionLock {
+ public:
+  InkVersionLock(Context* context, void* ink);
+  ~InkVersionLock();
+  InkVersionLock(const InkVersionLock&) = delete;
+  InkVersionLock& operator=(const InkVersionLock&) = delete;
+
+ private:
+  Context* context_;
+  void* history_;
+};
+
 // What the recognition task asks of its sampler: stroke indexes are the sampler's own (first index
 // included).
 void samplerLock(Context* context, Sampler* s);
