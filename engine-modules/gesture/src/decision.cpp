@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "analysis_context.h"
 #include "arbitration.h"
 #include "stroke_analysis.h"
 #include "task.h"
@@ -112,34 +113,21 @@ void clearSelections(Context* context, Task* t, int from, int to) {
   for (int k = from; k < to; ++k) clearSelection(context, t->selections[k]);
 }
 
-// ---- the context's scorers for a sampler without a page: only the scratch-out reads the ink
+// ---- scoring through the task's analysis context
 
-float extentArea(const geometry::Box& b) { return (b.maxX - b.minX) * (b.maxY - b.minY); }
-
-bool familyEnabled(const QeGestureSettingsFields& f, uint32_t family, const Candidate& c) {
-  return f.intentEnabled[family][c.intent] && f.typeEnabled[family][c.type];
-}
-
-float scoreScratchOut(Context* context, Task* t, Record* last, const Candidate& c, Selection& result) {
-  Selection& hull = t->selections[kConvexHullSelection];
-  if (strokeCountOf(context, hull) == 0) return 0;  // the typeset CHAR path needs tags and boxes: not here
-  bool any = false;
-  for (uint32_t family = 0; family < QE_GESTURE_CONTEXT_DRAWING; ++family)
-    any = any || familyEnabled(last->state->fields, family, c);
-  if (!any) return 0;
-  selectionApi(context)->combine(context->engine, result.reference, hull.reference, kSelectUnion);
-  if (strokeCountOf(context, result) == 0) return 0;
-  _qeExtent inkExtent;
-  const auto* intervals = static_cast<const QeZOreIntervalsApi*>(functionTable(context, QE_ZOreIntervals));
-  if (!intervals->getExtent(context->engine, result.reference, &inkExtent)) return 0;
-  const float a = extentArea(last->geometry->extent);
-  const float b = (inkExtent.xMax - inkExtent.xMin) * (inkExtent.yMax - inkExtent.yMin);
-  return b > 0 ? std::min(a / b, 1.0f) : 0.0f;
-}
-
-// method: the scorer's method word (slot + 2). Every other slot scores 0 without a page.
-float scoreCandidate(Context* context, Task* t, int32_t method, const Candidate& c, Record* last) {
-  if (method == 3) return scoreScratchOut(context, t, last, c, t->selections[kCandidate0]);
+// method: the scorer's method word (slot + 2); method 2 is the context's readiness.
+float scoreCandidate(Context* context, Task* t, int32_t method, const Candidate& c) {
+  auto* ac = static_cast<AnalysisContext*>(t->analysisContext);
+  if (!ac) return 0;
+  const ContextMethods* m = contextMethods(ac);
+  const GestureHypothesis h{c.intent, c.type, c.geometry, -1, c.first, c.count};
+  if (!m->accepts(context, ac, &h)) return 0;
+  float out = 0;
+  const int32_t slot = method - 2;
+  Selection* s = t->selections;
+  if (slot >= 1 && slot <= 18) return m->one[slot - 1](context, ac, &h, &s[kCandidate0], &out);
+  if (slot >= 19 && slot <= 26)
+    return m->three[slot - 19](context, ac, &h, &s[kCandidate0], &s[kCandidate1], &s[kCandidate2], &out);
   return 0;
 }
 
@@ -191,7 +179,7 @@ void tryOne(Context* context, Task* t, const Candidate& c, int32_t method) {
   Record* target = recordAt(t, c.first + c.count - 1);
   if (!target || !target->results) return;
   clearSelections(context, t, kCandidate0, kCandidate2 + 1);
-  const float s = scoreCandidate(context, t, method, c, target);
+  const float s = scoreCandidate(context, t, method, c);
   const bool inked = strokeCountOf(context, t->selections[kCandidate0]) > 0;
   const bool emptyAllowed = (c.intent == QE_GESTURE_INTENT_ERASE && c.type == QE_GESTURE_TYPE_SCRATCH_OUT) ||
                             (c.intent == QE_GESTURE_INTENT_TAP && tapFlag(target->state->fields, c.type));
@@ -208,7 +196,7 @@ void tryThree(Context* context, Task* t, const Candidate& c, int32_t method) {
   Record* target = recordAt(t, c.first + c.count - 1);
   if (!target || !target->results) return;
   clearSelections(context, t, kCandidate0, kCandidate2 + 1);
-  const float s = scoreCandidate(context, t, method, c, target);
+  const float s = scoreCandidate(context, t, method, c);
   if (s > 0) {
     const Selection* parts[3];
     for (int k = 0; k < 3; ++k)
@@ -290,8 +278,25 @@ void tryAllGeometries(Context* context, Task* t, Record* n, int32_t first, int32
     if (score(n, g) > 0) tryGeometry(context, t, n, g, first, count);
 }
 
-// Written-over or inserted strokes: the content scorer needs a page; without one it scores 0.
-void tryContent(Context*, Task*, Record*, int32_t, int32_t) {}
+// Written-over or inserted strokes, scored by the context's content slot (26), which also picks the type.
+void tryContent(Context* context, Task* t, Record* n, int32_t first, int32_t count) {
+  Candidate c{QE_GESTURE_INTENT_ADD, QE_GESTURE_TYPE_NONE, QE_GESTURE_GEOMETRY_UNDEFINED, first, count};
+  clearSelections(context, t, kCandidate0, kCandidate2 + 1);
+  const float s = scoreCandidate(context, t, 28, c);
+  if (s > 0) {
+    Selection* sel = t->selections;
+    if (strokeCountOf(context, sel[kCandidate0]) > 0) {
+      c.type = QE_GESTURE_TYPE_OVERWRITE_STROKES;
+      addEntry(context, t, n, c, s, 0.0f, &sel[kCandidate0], nullptr, nullptr, meanHotSpot(t, first, count),
+               n->geometry->pairs[QE_GESTURE_GEOMETRY_UNDEFINED]);
+    } else if (strokeCountOf(context, sel[kCandidate1]) > 0 && strokeCountOf(context, sel[kCandidate2]) > 0) {
+      c.type = QE_GESTURE_TYPE_INSERT_STROKES;
+      addEntry(context, t, n, c, s, 0.0f, nullptr, &sel[kCandidate1], &sel[kCandidate2], meanHotSpot(t, first, count),
+               n->geometry->pairs[QE_GESTURE_GEOMETRY_UNDEFINED]);
+    }
+  }
+  clearSelections(context, t, kCandidate0, kCandidate2 + 1);
+}
 
 void addWriting(Context* context, Task* t, Record* n, int32_t first, int32_t count) {
   const Candidate c{QE_GESTURE_INTENT_ADD, QE_GESTURE_TYPE_NONE, QE_GESTURE_GEOMETRY_UNDEFINED, first, count};

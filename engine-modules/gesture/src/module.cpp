@@ -3,6 +3,7 @@
 #include "names.h"
 #include "sampler.h"
 #include "tables.h"
+#include "analysis_context.h"
 #include "task.h"
 
 namespace gesture {
@@ -70,8 +71,8 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(QE_StrokeAnalysis, kUserBase, &kPendingStrokeClass, nullptr, kInkItemType),
     type(QE_GestureSettings, kUserBase, P),
     type(QE_GestureType3371, kUserBase, P),
-    type(QE_StrokeAnalysisContext, kValueBase, P),
-    type(QE_StrokeAnalysisContext3373, QE_StrokeAnalysisContext, P),
+    type(QE_StrokeAnalysisContext, kValueBase, &kContextBaseClass, &kContextApi),
+    type(QE_StrokeAnalysisContext3373, QE_StrokeAnalysisContext, &kPagelessContextClass),
     type(QE_StrokeAnalysisContext3374, QE_StrokeAnalysisContext, P),
     type(QE_StrokeAnalysisContext3375, QE_StrokeAnalysisContext, P),
     type(QE_GestureTask, kValueBase, P),

@@ -423,6 +423,8 @@ void teardown(Context* context, Task* t) {
   releaseKeptResults(context, t);
   freeBlock(context, t->kept);
   t->kept = nullptr;
+  drop(context, t->analysisContext);
+  t->analysisContext = nullptr;
   for (Selection& s : t->selections) freeSelection(context, s);
   if (t->locksMade) {
     for (QeLock* lock : {&t->keptLock, &t->processingLock, &t->recordLock, &t->syncLock, &t->flushLock})
@@ -476,6 +478,10 @@ int32_t constructWithParams(Context* context, void* object, const void* block, i
   if (!grow(context, t->kept, t->keptCapacity, 5)) return fail();
   for (Selection& s : t->selections)
     if (!makeSelection(context, t->sampler->ink, s)) return fail();
+  Task* self = t;
+  t->analysisContext = hold(context, services(context)->types->createObjectWithParams(
+                                         context, QE_StrokeAnalysisContext3373, &self, sizeof self));
+  if (!t->analysisContext) return fail();
   const QeThreadServices* ts = threads(context);
   const uint32_t capacities[] = {kWorkerCapacity, 1, kTimerCapacity, 1, 1};
   QeMessageQueue** queues[] = {&t->workerQueue, &t->flushReplyQueue, &t->timerQueue, &t->syncReplyQueue,

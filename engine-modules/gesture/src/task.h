@@ -80,6 +80,7 @@ struct Task {
   int64_t previousStrokeEnd;
   uint8_t previousWasWriting;
   float writingLikelihood;
+  void* analysisContext;  // held: the context that scores hypotheses (page-less: 3373)
   Record** records;  // index = the sampler's stroke index
   uint32_t recordCount, recordCapacity;
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_context.h"
 #include "arbitration.h"
 #include "gesture_engine.h"
 #include "qe/alloc_seam.h"
@@ -483,6 +484,39 @@ TEST_F(TaskTest, TheLastStrokesGeometryReadsBackThroughTheDebugEntries) {
   for (int32_t k = 0; k < hull; ++k)
     EXPECT_NEAR(std::hypot(points[2 * k] - 50, points[2 * k + 1] - 50), 10, 1e-3) << k;
   EXPECT_EQ(recognizers->getDebugInfo_zigzagHullsCount(engine, recognizer), 0);
+}
+
+// The task's page-less analysis context and its API, before any stroke.
+TEST_F(TaskTest, ThePagelessContextServesItsTask) {
+  makeSampler();
+  attach();
+  auto* task = static_cast<gesture::Task*>(object<gesture::Recognizer>(recognizer)->task);
+  ASSERT_NE(task, nullptr);
+  auto* c = static_cast<gesture::AnalysisContext*>(task->analysisContext);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(qeServices(context)->objects->getType(context, c), QE_StrokeAnalysisContext3373);
+  EXPECT_EQ(c->task, task);
+  EXPECT_EQ(c->owner, task->sampler);
+  const auto* api = functions<gesture::ContextApi>(QE_StrokeAnalysisContext);
+  ASSERT_EQ(c->contextApi, api);
+  const gesture::GestureHypothesis none{QE_GESTURE_INTENT_ERASE, QE_GESTURE_TYPE_SCRATCH_OUT,
+                                        QE_GESTURE_GEOMETRY_SCRATCH, -1, 0, 0};
+  EXPECT_EQ(api->lastRecognitionRecord(context, c, &none), nullptr);
+  EXPECT_EQ(api->lastShapeRecord(context, c, &none), nullptr);
+  EXPECT_EQ(api->strokeStartTime(context, c, 0), -1);
+  EXPECT_EQ(api->strokeAgeTest(context, c, 0, 0, 100, 1), 1) << "no reference time: no test";
+  const float box[4] = {0, 0, 10, 10};
+  EXPECT_EQ(api->recentInkInBox(context, c, &none, 0, box, 100, 1), 0) << "first stroke 0";
+  const auto* methods = gesture::contextMethods(c);
+  EXPECT_EQ(methods->accepts(context, c, &none), 1);
+  float out = -1;
+  EXPECT_EQ(methods->one[4](context, c, &none, &task->selections[gesture::kCandidate0], &out), 0.0f)
+      << "strike-through needs a page";
+  EXPECT_EQ(out, -1.0f) << "and leaves the out score alone";
+
+  const unsigned char wrong[2] = {};
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_StrokeAnalysisContext3373, wrong, 2), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
 }
 
 // ---- decision arithmetic
