@@ -174,8 +174,67 @@ bool tapFlag(const QeGestureSettingsFields& f, int32_t type) {
   }
 }
 
+// Whether two strokes a (earlier) and b may form the two-stroke candidate.
+bool pairTest(Context* context, Task* t, const Candidate& c) {
+  if (c.count != 2) return true;
+  Record* a = recordAt(t, c.first);
+  Record* b = recordAt(t, c.first + 1);
+  if (!a || !b || !a->geometry || !b->geometry) return false;
+  const QeGestureSettingsFields& f = b->state->fields;
+  const geometry::Box& ea = a->geometry->extent;
+  const geometry::Box& eb = b->geometry->extent;
+  switch (c.geometry) {
+    case QE_GESTURE_GEOMETRY_LEFT:
+    case QE_GESTURE_GEOMETRY_RIGHT: {
+      float r1, r2;
+      if (c.type == QE_GESTURE_TYPE_DOUBLE_STRIKE_THROUGH) r1 = f.analysisParameter[3], r2 = f.analysisParameter[4];
+      else if (c.type == QE_GESTURE_TYPE_DOUBLE_UNDERLINE) r1 = f.analysisParameter[5], r2 = f.analysisParameter[6];
+      else return true;
+      const float gap = std::max({0.0f, ea.minX - eb.maxX, eb.minX - ea.maxX});
+      if (gap != 0) return false;
+      const bool left = score(a, QE_GESTURE_GEOMETRY_LEFT) > 0 && score(b, QE_GESTURE_GEOMETRY_LEFT) > 0;
+      const bool right = score(a, QE_GESTURE_GEOMETRY_RIGHT) > 0 && score(b, QE_GESTURE_GEOMETRY_RIGHT) > 0;
+      if (!left && !right) return false;
+      const float wa = ea.maxX - ea.minX, wb = eb.maxX - eb.minX;
+      if (std::min(wa, wb) < r1 * std::max(wa, wb)) return false;
+      const float overlap = std::min(ea.maxX, eb.maxX) - std::max(ea.minX, eb.minX);
+      return overlap >= r2 * wa && overlap >= r2 * wb;
+    }
+    case QE_GESTURE_GEOMETRY_SLASH:
+    case QE_GESTURE_GEOMETRY_BACKSLASH: {
+      if (c.type != QE_GESTURE_TYPE_CROSS_OUT) return true;
+      const bool oneEach = (score(a, QE_GESTURE_GEOMETRY_SLASH) > 0 && score(b, QE_GESTURE_GEOMETRY_BACKSLASH) > 0) ||
+                           (score(a, QE_GESTURE_GEOMETRY_BACKSLASH) > 0 && score(b, QE_GESTURE_GEOMETRY_SLASH) > 0);
+      return oneEach && geometry::segmentsCrossWithin(f.analysisParameter[1], f.analysisParameter[2],
+                                                      f.analysisParameter[0], a->geometry->first, a->geometry->last,
+                                                      b->geometry->first, b->geometry->last);
+    }
+    case QE_GESTURE_GEOMETRY_POINT: {
+      if (c.type != QE_GESTURE_TYPE_DOUBLE_TAP) return true;
+      if (!(score(a, QE_GESTURE_GEOMETRY_POINT) > 0 && score(b, QE_GESTURE_GEOMETRY_POINT) > 0)) return false;
+      const int64_t between = b->startTime - a->endTime;
+      if (between < 0 || between > int64_t{1000} * f.tapGestureDelay) return false;
+      Transform view;
+      {
+        Locked lock(context, t->sampler->settingsLock);
+        view = t->sampler->view;
+      }
+      const double* m = view.m;
+      auto map = [&](Point p) {
+        return Point{static_cast<float>(m[0] * p.x + m[1] * p.y + m[2]), static_cast<float>(m[3] * p.x + m[4] * p.y + m[5])};
+      };
+      const Point pa = map(a->geometry->first), pb = map(b->geometry->first);
+      const float dx = pa.x - pb.x, dy = pa.y - pb.y;
+      return dx * dx + dy * dy <= f.tapSpacing * f.tapSpacing;
+    }
+    default:
+      return true;
+  }
+}
+
 // Form A: one selection (candidate selection 0).
 void tryOne(Context* context, Task* t, const Candidate& c, int32_t method) {
+  if (!pairTest(context, t, c)) return;
   Record* target = recordAt(t, c.first + c.count - 1);
   if (!target || !target->results) return;
   clearSelections(context, t, kCandidate0, kCandidate2 + 1);
@@ -193,6 +252,7 @@ void tryOne(Context* context, Task* t, const Candidate& c, int32_t method) {
 
 // Form B: three selections.
 void tryThree(Context* context, Task* t, const Candidate& c, int32_t method) {
+  if (!pairTest(context, t, c)) return;
   Record* target = recordAt(t, c.first + c.count - 1);
   if (!target || !target->results) return;
   clearSelections(context, t, kCandidate0, kCandidate2 + 1);
