@@ -4,6 +4,7 @@
 #include "sampler.h"
 #include "tables.h"
 #include "analysis_context.h"
+#include "stroke_features.h"
 #include "task.h"
 
 namespace gesture {
@@ -80,7 +81,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(QE_GestureTask3378, QE_GestureTask, P),
     internalInterface(QE_IGestureEnumNames, &kEnumNames),
     internalInterface(QE_IGestureResultBuilder, &kPendingFunctions),
-    internalInterface(QE_IGestureClassifier, &kPendingFunctions),
+    internalInterface(QE_IGestureClassifier, &features::kClassifier),
 };
 
 namespace {
