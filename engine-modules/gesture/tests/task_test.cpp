@@ -47,6 +47,7 @@ int countNamed(const std::string& name) {
 }
 
 struct Entry {
+  int64_t device = 0;
   int32_t intent, type, geometry;
   float share;
   int32_t first, last;
@@ -83,8 +84,9 @@ int32_t onResults(void* user, _qeReference*, _qeReference* results) {
   const int32_t n = listApi->getCount(engine, results);
   for (int32_t k = 0; k < n; ++k) {
     _qeReference* r = listApi->getAt(engine, results, k);
-    Entry e{resultApi->getIntent(engine, r), resultApi->getType(engine, r), resultApi->getGeometry(engine, r),
+    Entry e{0, resultApi->getIntent(engine, r), resultApi->getType(engine, r), resultApi->getGeometry(engine, r),
             resultApi->getScore(engine, r), resultApi->getFirstStroke(engine, r), resultApi->getLastStroke(engine, r), {}};
+    resultApi->getDeviceId(engine, r, &e.device);
     _qeReference* selection = resultApi->getSelection(engine, r);
     if (selection) {
       const int32_t count = intervals->getIntervalCount(engine, selection);
@@ -357,6 +359,29 @@ TEST_F(TaskTest, AThirdStrokeStartingANewGestureDeliversTheFirstTwoBeforeItsDela
   samplers->setHandler(engine, sampler, nullptr);
   samplers->removeListener(engine, sampler, watcher);
   qeReleaseObject(engine, watcher);
+}
+
+// What the sampler sends, sent straight to the recognizer: a second start while a stroke is drawn is ignored.
+TEST_F(TaskTest, ASecondStrokeStartIsIgnored) {
+  makeSampler();
+  attach();
+  setDelay(0);
+  void* r = object(recognizer);
+  const auto* internal = static_cast<const gesture::RecognizerInternal*>(
+      qeServices(context)->objects->queryInterface(context, r, QE_IGestureRecognizerInternal));
+  ASSERT_NE(internal, nullptr);
+  internal->strokeStarted(context, r, 1, 2, 0, 1000000);
+  const Points first = letter(0, 0);
+  for (size_t k = 0; k < 20; ++k)
+    internal->sampleAdded(context, r, 1000000 + 10000 * static_cast<int64_t>(k), first[k].first, first[k].second, 1);
+  internal->strokeStarted(context, r, 7, 9, 0, 1300000);
+  for (size_t k = 20; k < first.size(); ++k)
+    internal->sampleAdded(context, r, 1000000 + 10000 * static_cast<int64_t>(k), first[k].first, first[k].second, 1);
+  internal->strokeEnded(context, r, 1400000);
+  ASSERT_EQ(recognizers->sync(engine, recognizer), 1);
+  ASSERT_EQ(listener.received(), 1u);
+  ASSERT_EQ(listener.lists[0].size(), 1u);
+  EXPECT_EQ(listener.lists[0][0].device, 1) << "the first start's record took every sample";
 }
 
 // ---- calls from the listener
