@@ -177,15 +177,37 @@ bool trim(Context* context, Group& g, const IntervalList& rs, const Ink* source)
   return true;
 }
 
+// Cuts the list at the bounds of the ink's items.
+bool cutAtItems(Context* context, Ink* ink, IntervalList* list) {
+  if (!ink->itemCount || !list->count) return true;
+  List bounds(context);
+  if (!reserveIntervals(context, &bounds.list, ink->itemCount)) return false;
+  for (uint32_t k = 0; k < ink->itemCount; ++k) {
+    QeInkItemRange whole = {0, 0xFFFFFFFFu, 0, 0, 1, 1};
+    InkSegment interval{};
+    if (!Ink_getItemInterval(context, ink, k, &whole, &interval)) continue;
+    if (!pushInterval(context, &bounds.list, fromOf(interval), toOf(interval))) return false;
+  }
+  BoundList cuts{};
+  const bool ok = cutIntervals(context, list, bounds.list.segments, bounds.list.count, &cuts) != 0;
+  release(context, cuts.bounds);
+  return ok;
+}
+
 bool compareTransforms(Context* context, ChangeBuilder* b, Ink* target, Ink* source, const IntervalList& common,
                        const IntervalList& rs) {
   Group* groups = nullptr;
   uint32_t groupCount = 0, groupCapacity = 0;
-  bool ok = true;
-  const uint32_t pieces = countStrokes(common.segments, common.count);
+  // The pieces: the common part cut at the bounds of every item of both inks, so that each piece lies in one
+  // item of each.
+  List cut(context);
+  bool ok = appendIntervals(context, &cut.list, common.segments, common.count) &&
+            cutAtItems(context, target, &cut.list) && cutAtItems(context, source, &cut.list);
+  const IntervalList& pieceList = cut.list;
+  const uint32_t pieces = ok ? countStrokes(pieceList.segments, pieceList.count) : 0;
   for (uint32_t k = 0; ok && k < pieces; ++k) {
     StrokeSlice slice;
-    getStrokeSlice(common.segments, common.count, k, &slice);
+    getStrokeSlice(pieceList.segments, pieceList.count, k, &slice);
     double t[6], s[6], d[6];
     transformOfSlice(context, target, slice, t);
     transformOfSlice(context, source, slice, s);
@@ -195,7 +217,7 @@ bool compareTransforms(Context* context, ChangeBuilder* b, Ink* target, Ink* sou
       break;
     }
     InkSegment interval;
-    if (!getStrokeSliceInterval(common.segments, common.count, k, source, &interval)) continue;
+    if (!getStrokeSliceInterval(pieceList.segments, pieceList.count, k, source, &interval)) continue;
     const InkSegment whole = strokeRange(source, slice.stroke);
     const uint8_t partial = !(fromOf(interval) == fromOf(whole) && toOf(interval) == toOf(whole));
     uint32_t g = 0;

@@ -153,6 +153,10 @@ TEST_F(ChangeLogTest, WhatIsAndIsNotRecorded) {
   EXPECT_EQ(depth(), 2);
   ASSERT_EQ(inks->updateTag(engine, ink, tag, segment("[0:0,0:3]"), nullptr), 1) << message();
   EXPECT_EQ(depth(), 3);
+  // Flags 3 (intervals changed and a transform applied) are recorded.
+  ASSERT_EQ(methods()->updateTag(context, inkObject(), tag, object(segment("[0:0,0:4]")), &changed, 3, nullptr, 0), 1);
+  EXPECT_EQ(depth(), 4);
+  ASSERT_TRUE(undo());
   ASSERT_TRUE(undo());
   EXPECT_EQ(tagText(tag), "[0:0,0:2]");
   ASSERT_TRUE(redo());
@@ -299,6 +303,20 @@ TEST_F(ChangeLogTest, RecordsAndTheirDump) {
   EXPECT_EQ(dump(b).find("\"type\": \"change"), std::string::npos) << "kind 12 has no type line";
   b->kind = ink::kChangeSet;
 
+  // Matrices and data are not compared.
+  QeHistoryChange* moveA = newSet();
+  QeHistoryChange* moveB = newSet();
+  for (QeHistoryChange* c : {moveA, moveB}) {
+    auto* t = static_cast<ink::Action*>(qeServices(context)->memory->allocateArray(context, 1, sizeof(ink::Action)));
+    ink::initAction(t, ink::kActionTransform);
+    t->matrix[0] = t->matrix[4] = 1;
+    t->matrix[2] = c == moveA ? 3 : 4;
+    c->actions = &t->header;
+  }
+  EXPECT_EQ(functions()->changesEqual(context, moveA, moveB), 1);
+  functions()->freeChange(context, moveA);
+  functions()->freeChange(context, moveB);
+
   ink::Action update;
   ink::initAction(&update, ink::kActionUpdateTag);
   update.flags = 3;
@@ -417,6 +435,97 @@ TEST_F(ChangeLogTest, OriginUpdatesAndReleasesAreUndone) {
   EXPECT_TRUE(consistent());
 }
 
+TEST_F(ChangeLogTest, AHistoryOutlivingItsInk) {
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(5)), 1);
+  ASSERT_EQ(inks->erase(engine, ink, segment("[0:0,0:4]")), 1);
+  ASSERT_EQ(depth(), 2);
+  for (_qeReference* r : owned) release(r);
+  owned.clear();
+  release(ink);
+  ink = nullptr;
+  EXPECT_FALSE(undo()) << "nothing to undo into";
+  release(history);
+  history = nullptr;
+}
+
+TEST_F(ChangeLogTest, TheParentLogHearsAnEndForEveryBegin) {
+  // The parent: another ink's log, recording into a history that a notifier follows.
+  _qeReference* other = qeCreateObject(engine, QE_Ink);
+  owned.push_back(other);
+  void* parent = object<ink::Ink>(other)->changeLog;
+  _qeReference* parentHistory = qeCreateObject(engine, QE_HistoryManager);
+  owned.push_back(parentHistory);
+  const QeHistoryServices* services = qeServices(context)->history;
+  ASSERT_EQ(services->attachLog(context, parent, object(parentHistory)), 1);
+  ASSERT_EQ(services->setParent(context, log(), parent), 1) << message();
+  void* notifier = qeServices(context)->types->createObject(context, QE_InkIndexQuery);
+  ASSERT_NE(notifier, nullptr);
+  static int groups = 0;
+  groups = 0;
+  QeZOreUpdateListenerClient table{};
+  table.slot0 = [](void*, _qeReference*, _qeReference*) {};
+  table.slot1 = [](void*, _qeReference*, _qeReference*) {};
+  table.onInkUpdate = [](void*, _qeReference*, _qeReference*, const _qeExtent*, const QeInkUpdateTagInfo*, int32_t) {
+    ++groups;
+  };
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* client = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(client);
+  api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, client, QE_ZOreUpdateListener, &table);
+  const auto* methods = ink::methodsOf<ink::UpdateNotifierMethods>(notifier);
+  ASSERT_EQ(methods->addClient(context, static_cast<ink::UpdateNotifier*>(notifier), object(client), 1), 1);
+  ASSERT_EQ(services->setModel(context, object(parentHistory), notifier, 0), 1) << message();
+
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(5)), 1);
+  EXPECT_EQ(groups, 1);
+  EXPECT_EQ(log()->parentGroups, 0u);
+  // A group that fails still ends the parent's group.
+  this->methods()->notifyReset(context, inkObject());
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(5)), 1);
+  this->methods()->notifyValue(context, inkObject(), 0);
+  EXPECT_EQ(log()->parentGroups, 0u);
+  EXPECT_EQ(groups, 2);
+  // An event that fails inside a group ends its own part too.
+  this->methods()->notifyReset(context, inkObject());
+  EXPECT_EQ(inks->updateTag(engine, ink, 77, segment("[0:0,0:1]"), nullptr), 0);
+  this->methods()->notifyValue(context, inkObject(), 1);
+  EXPECT_EQ(log()->parentGroups, 0u);
+
+  ASSERT_EQ(services->setModel(context, object(parentHistory), notifier, 1), 1);
+  qeServices(context)->types->discardObject(context, notifier);
+  ASSERT_EQ(services->setParent(context, log(), nullptr), 1);
+}
+
+TEST_F(ChangeLogTest, ALogTakenOffDuringAnEraseStillGetsItsEnd) {
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(5)), 1);
+  ASSERT_EQ(depth(), 1);
+  // A tag over the erased ink goes with the erase; a client takes the log off the ink's listeners when that
+  // deletion begins, in the middle of the erase.
+  addTag("t", segment("[0:0,0:4]"));
+  ASSERT_EQ(depth(), 2);
+  struct Remover {
+    const QeZOrePrivApi* inks;
+    _qeReference* engine;
+    _qeReference* log;
+  } remover{inks, engine, qeServices(context)->references->newReference(context, log(), 0)};
+  ASSERT_NE(remover.log, nullptr);
+  static QeZOreChangeListenerClient table{};
+  table.onPreDeleteTag = [](void* user, _qeReference*, _qeReference* ink, int64_t) {
+    auto* r = static_cast<Remover*>(user);
+    if (r->log) r->inks->removeListener(r->engine, ink, r->log);
+  };
+  const QeUserObjectParameters parameters{&remover, nullptr};
+  _qeReference* client = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(client);
+  api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, client, QE_ZOreChangeListener, &table);
+  ASSERT_EQ(inks->addListener(engine, ink, client), 1);
+  ASSERT_EQ(inks->erase(engine, ink, segment("[0:0,0:4]")), 1) << message();
+  EXPECT_EQ(depth(), 3) << "the erase reached the history although the log left during it";
+  EXPECT_EQ(inkObject()->changeLog, nullptr);
+  qeServices(context)->references->releaseReference(context, remover.log, 0);
+  remover.log = nullptr;
+}
+
 // Change sets between two inks: a clone of the ink, edited, compared with the ink.
 class ChangeSetTest : public ChangeLogTest {
  protected:
@@ -512,6 +621,48 @@ TEST_F(ChangeSetTest, TagsAndTheirData) {
   functions()->freeChange(context, change);
   EXPECT_EQ(functions()->createDiffChange(context, inkObject(), 42, copyObject(), -1, 0), nullptr);
   EXPECT_EQ(error(), QE_INVALID_STATE) << "no region tag 42";
+
+  // Tags that differ only in their data: nothing with skipData.
+  const _qeString same = text("same");
+  const int64_t a = inks->addTag(engine, ink, nullptr, &same, segment("[1:0,1:2]"), nullptr);
+  const int64_t b = inks->addTag(engine, copy, nullptr, &same, copySegment("[1:0,1:2]"), nullptr);
+  ASSERT_EQ(a, b);
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* data = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(data);
+  ASSERT_EQ(ink::inkMethods(copyObject())->setTagData(context, copyObject(), b, object(data)), 1) << message();
+  change = functions()->createDiffChange(context, inkObject(), 1, copyObject(), 1, 1);
+  ASSERT_NE(change, nullptr) << message();
+  EXPECT_TRUE(kinds(change).empty()) << "data only, skipped";
+  functions()->freeChange(context, change);
+  change = functions()->createDiffChange(context, inkObject(), 1, copyObject(), 1, 0);
+  ASSERT_NE(change, nullptr);
+  EXPECT_EQ(kinds(change), (std::vector<int>{ink::kActionUpdateTag}));
+  functions()->freeChange(context, change);
+}
+
+TEST_F(ChangeSetTest, APartialPieceAtTheRegionsEdgeStaysInItsGroup) {
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, copy, copySegment("[0:3,0:9$]"), right), 1) << message();
+  const _qeString part = text("part");
+  const int64_t partTag = inks->addTag(engine, ink, nullptr, &part, segment("[0:3,0:9$]"), nullptr);
+  // The move cut the copy's stroke at 0:3, which neither side includes.
+  ASSERT_EQ(inks->addTag(engine, copy, nullptr, &part, copySegment("]0:3,0:9$]"), nullptr), partTag) << message();
+  // The moved piece covers part of its stroke; the region's edge cuts the stroke where the piece starts.
+  QeHistoryChange* change = functions()->createDiffChange(context, inkObject(), partTag, copyObject(), partTag, 1);
+  ASSERT_NE(change, nullptr) << message();
+  std::vector<int> found = kinds(change);
+  EXPECT_EQ(std::count(found.begin(), found.end(), ink::kActionTransform), 1);
+  functions()->freeChange(context, change);
+  // The whole ink: the piece lies in one item of each ink.
+  change = diff();
+  found = kinds(change);
+  EXPECT_EQ(std::count(found.begin(), found.end(), ink::kActionTransform), 1);
+  const auto* move = reinterpret_cast<const ink::Action*>(change->actions);
+  while (move && move->header.kind != ink::kActionTransform) move = reinterpret_cast<const ink::Action*>(move->header.next);
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->matrix[2], 5);
+  functions()->freeChange(context, change);
 }
 
 TEST_F(ChangeSetTest, ChecksOfHandMadeChanges) {
