@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis_context.h"
@@ -382,6 +383,48 @@ TEST_F(TaskTest, ASecondStrokeStartIsIgnored) {
   ASSERT_EQ(listener.received(), 1u);
   ASSERT_EQ(listener.lists[0].size(), 1u);
   EXPECT_EQ(listener.lists[0][0].device, 1) << "the first start's record took every sample";
+}
+
+// Plain writing on empty ink is announced after the fast delay; over ink it waits the full delay.
+TEST_F(TaskTest, OnlyWritingOnEmptyInkTakesTheFastDecision) {
+  const int32_t fast = 1, slow = 60000;
+  for (bool overInk : {false, true}) {
+    SCOPED_TRACE(overInk ? "over ink" : "empty ink");
+    if (sampler) qeReleaseObject(engine, sampler);
+    if (format) qeReleaseObject(engine, format);
+    sampler = format = nullptr;
+    qeReleaseObject(engine, ink);
+    ink = qeCreateObject(engine, QE_Ink);
+    if (overInk) {
+      inkStroke(letter(0, 2));
+      inkStroke(letter(12, 2));
+    }
+    listener.lists.clear();
+    makeSampler();
+    attach();
+    setDelay(slow);
+    ASSERT_TRUE(qeSetProperty(engine, recognizer, QE_GESTURE_PROPERTY_FAST_DECISION_DELAY, &fast, sizeof fast));
+    draw(letter(1, 2));
+    if (!overInk) {
+      EXPECT_TRUE(listener.waitFor(1));
+    } else {
+      // The worker's choice, read once it has analysed the stroke (the record is kept until the decision).
+      auto* task = static_cast<gesture::Task*>(object<gesture::Recognizer>(recognizer)->task);
+      const QeLockServices* locks = qeServices(context)->locks;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      int32_t chosen = 0;
+      while (chosen == 0 && std::chrono::steady_clock::now() < deadline) {
+        locks->acquireLock(&task->processingLock);
+        locks->acquireLock(&task->recordLock);
+        if (task->recordCount == 1) chosen = task->pendingDecisionDelay;
+        locks->releaseLock(&task->recordLock);
+        locks->releaseLock(&task->processingLock);
+        if (chosen == 0) std::this_thread::yield();
+      }
+      EXPECT_EQ(chosen, slow);
+      EXPECT_EQ(listener.received(), 0u);
+    }
+  }
 }
 
 // ---- calls from the listener
