@@ -307,6 +307,16 @@ TEST_F(AreasTest, TheInksOwnUpdatesReachTheMarks) {
   for (_qeReference* r : {part, all, stroke, builder, xy, formatBuilder}) qeReleaseObject(engine, r);
 }
 
+// The page contexts are not built: a recognizer takes no sampler on a page, and starts no thread.
+TEST_F(AreasTest, ARecognizerStartsNoTaskForASamplerOnAPage) {
+  makeSampler();
+  _qeReference* recognizer = qeCreateObject(engine, QE_GestureRecognizer);
+  EXPECT_EQ(api->setHandler(engine, sampler, recognizer), 0);
+  EXPECT_EQ(object<gesture::Recognizer>(recognizer)->task, nullptr);
+  EXPECT_EQ(api->setHandler(engine, sampler, nullptr), 1);
+  qeReleaseObject(engine, recognizer);
+}
+
 // A handler that records configurations and errors.
 std::vector<std::string>* configurations = nullptr;
 void hConfigured(void*, _qeReference*, _qeReference* object) {
