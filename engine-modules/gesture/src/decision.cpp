@@ -445,7 +445,16 @@ bool selectInkUnder(Context* context, Task* t, Record* r) {
       !selectPolygon(context, t->selections[kConvexHullSelection], g.convexHull.data(),
                      static_cast<uint32_t>(g.convexHull.size()), kSelectSet))
     return false;
-  if (strokeCountOf(context, t->selections[kConvexHullSelection]) > 0 && g.zigzag)
+  if (strokeCountOf(context, t->selections[kConvexHullSelection]) == 0) return true;
+  if (g.polyline.size() >= 3 &&
+      !selectPolygon(context, t->selections[kPolylineSelection], g.polyline.data(),
+                     static_cast<uint32_t>(g.polyline.size()), kSelectSet))
+    return false;
+  if (g.concaveHull.size() > 2 &&
+      !selectPolygon(context, t->selections[kConcaveHullSelection], g.concaveHull.data(),
+                     static_cast<uint32_t>(g.concaveHull.size()), kSelectSet))
+    return false;
+  if (g.zigzag)
     for (const std::vector<Point>& hull : g.zigzagHulls)
       if (hull.size() > 2 && !selectPolygon(context, t->selections[kZigzagSelection], hull.data(),
                                             static_cast<uint32_t>(hull.size()), kSelectUnion))
@@ -563,7 +572,10 @@ void keepDebugInfo(Context* context, Task* t, Record* r) {
   for (const std::vector<Point>& hull : g.zigzagHulls)
     zigzags.push_back({reinterpret_cast<const float*>(hull.data()), static_cast<uint32_t>(hull.size())});
   const PointSpan hull{reinterpret_cast<const float*>(g.convexHull.data()), static_cast<uint32_t>(g.convexHull.size())};
-  DebugGeometry d{hull, hull, {reinterpret_cast<const float*>(r->points), r->count},
+  const PointSpan concave{reinterpret_cast<const float*>(g.concaveHull.data()),
+                          static_cast<uint32_t>(g.concaveHull.size())};
+  const PointSpan polyline{reinterpret_cast<const float*>(g.polyline.data()), static_cast<uint32_t>(g.polyline.size())};
+  DebugGeometry d{hull, concave, polyline,
                   {g.extent.minX, g.extent.minY, g.extent.maxX, g.extent.maxY}, zigzags.data(),
                   static_cast<uint32_t>(zigzags.size())};
   recognizerMethods(t->recognizer)->keepDebugInfo(context, t->recognizer, &d);
@@ -598,7 +610,7 @@ void analyseStroke(Context* context, Task* t, Record* r) {
   }
   const double toMillimetres[6] = {r->mmScaleX, 0, 0, 0, r->mmScaleY, 0};
   analysis::analyzeStroke(r->points, r->times, r->count, r->state->fields, toMillimetres, *r->geometry);
-  const std::vector<Point>& hull = r->geometry->convexHull;
+  const std::vector<Point>& hull = r->geometry->concaveHull;
   if (!lists(context)->setHullPoints(context, r->results, reinterpret_cast<const float*>(hull.data()),
                                      static_cast<uint32_t>(hull.size())) ||
       !grow(context, t->records, t->recordCapacity, t->recordCount + 1)) {

@@ -53,6 +53,9 @@ void analyzeStroke(const Point* points, const int64_t* times, uint32_t n, const 
   const float step = scoring::coordinateStep(points, n);
   fits.analyze(points, n, n, static_cast<float>(cumulative[n - 1]), step, std::max(0.2f, diagonal));
   directions::scoreFits(fits, raw);
+  out.polyline = fits.fits[6].points;
+  if (typeEnabledAnywhere(s, QE_GESTURE_TYPE_SCRATCH_OUT))
+    out.concaveHull = hull::concaveHull(out.polyline.data(), static_cast<uint32_t>(out.polyline.size()));
 
   // Closed shapes.
   if (n >= 3) {

@@ -14,6 +14,8 @@ struct StrokeGeometry {
   geometry::Box extent{};
   geometry::Point first{}, last{}, hotSpot{};
   std::vector<geometry::Point> convexHull;
+  std::vector<geometry::Point> polyline;     // the free simplification
+  std::vector<geometry::Point> concaveHull;  // of the polyline; empty when none was found
   std::vector<std::vector<geometry::Point>> zigzagHulls;
   bool zigzag = false;
   float pairs[QE_GESTURE_GEOMETRY_COUNT][2] = {};
