@@ -362,7 +362,7 @@ const QeServiceDirectory kDirectory = {
     .reserved5 = {},
     .locks = &kLocks,
     .clock = &kClock,
-    .reserved11 = nullptr,
+    .threads = &kThreadServices,
     .engine = &kEngineServices,
     .reserved13 = nullptr,
     .strings = &kStringServices,
@@ -419,6 +419,7 @@ QE_ASSERT_SLOT(QeClientServices, getClientBinding, 1);
 QE_ASSERT_SLOT(QeClientServices, getClientInterface, 4);
 QE_ASSERT_SLOT(QeServiceDirectory, locks, 9);
 QE_ASSERT_SLOT(QeServiceDirectory, clock, 10);
+QE_ASSERT_SLOT(QeServiceDirectory, threads, 11);
 QE_ASSERT_SLOT(QeServiceDirectory, engine, 12);
 QE_ASSERT_SLOT(QeServiceDirectory, strings, 14);
 QE_ASSERT_SLOT(QeServiceDirectory, text, 16);
