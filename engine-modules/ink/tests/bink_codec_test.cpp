@@ -109,9 +109,9 @@ TEST_F(BinkCodecTest, BadFilesAreRefusedAndNofailKeepsWhatWasRead) {
   release(ink);
 }
 
-TEST_F(BinkCodecTest, PartsOfStrokesAreStoredAsTheStrokesTheyShow) {
+TEST_F(BinkCodecTest, ErasedPartsKeepTheirRawStroke) {
   _qeReference* ink = sampleInk();
-  // The middle of the first stroke goes: two parts of it stay.
+  // The middle of the first stroke goes: two parts of it stay, and the raw stroke stays whole.
   const InkSegment middle{{QE_INK_START_INCLUSIVE, 0, 1, 0}, {QE_INK_END_INCLUSIVE, 0, 2, 0}};
   const QeInkSegmentParameters block{object(ink), &middle, 1, 0};
   _qeReference* cut = qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block);
@@ -122,15 +122,54 @@ TEST_F(BinkCodecTest, PartsOfStrokesAreStoredAsTheStrokesTheyShow) {
   _qeReference* back = load(path("cut.bink"));
   ASSERT_NE(back, nullptr) << message() << logText();
   ASSERT_TRUE(store(back, path("again.bink"))) << message();
-  // The parts come back as strokes of their own: the same items, and one active range over all of them
-  // where the erased ink had its first stroke in two.
-  const std::string cutBytes = get(path("cut.bink")), again = get(path("again.bink"));
-  ASSERT_EQ(again.size() + 16, cutBytes.size());
-  const size_t active = again.size() - 20 - 4 - 16;
-  EXPECT_EQ(again.substr(active, 4), u32(1));
-  EXPECT_EQ(cutBytes.substr(active, 4), u32(2));
-  EXPECT_EQ(again.substr(0, active), cutBytes.substr(0, active));
+  EXPECT_EQ(get(path("again.bink")), get(path("cut.bink")));
+  // The erased part is in the file and not shown: the text form has the two parts as strokes.
+  ASSERT_TRUE(store(back, path("back.jink"))) << message();
+  EXPECT_NE(get(path("back.jink")).find("\"active-strokes\": \"[0:0,0:1[U]0:2,6:3$]\""), std::string::npos)
+      << get(path("back.jink"));
   release(back);
+  release(ink);
+}
+
+// Empty slots, transform runs and a tag whose ranges lie beyond the ink.
+TEST_F(BinkCodecTest, SlotsRunsAndRepairedTags) {
+  put(path("in.jink"), R"J({
+"formats": [{"channels": [{"name": "X", "type": "float32"}, {"name": "Y", "type": "float32"}]}],
+"items": [
+{"format": 0, "X": [0, 1, 2, 3], "Y": [0, 0.5, 1, 1.5]},
+null,
+{"format": 0, "X": [10, 11, 12, 13], "Y": [5, 5, 5, 5]}
+],
+"active-strokes": "[0:0,0:3$]U[2:1,2:3$]",
+"transforms": [{"segment": "[0:0,0:3$]", "transform": "matrix(2, 0, 0, 0, 2, 0)"},
+               {"segment": "[2:1,2:3$]", "transform": "matrix(1, 0, 5, 0, 1, 0)"}],
+"tags": [{"name": "word", "segment": "[2:1,2:3$]", "id": 4}]
+})J");
+  _qeReference* ink = load(path("in.jink"));
+  ASSERT_NE(ink, nullptr) << message() << logText();
+  ASSERT_TRUE(store(ink, path("ink.bink"))) << message();
+  _qeReference* back = load(path("ink.bink"));
+  ASSERT_NE(back, nullptr) << error() << message() << logText();
+  ASSERT_TRUE(store(ink, path("a.jink"))) << message();
+  ASSERT_TRUE(store(back, path("b.jink"))) << message();
+  const std::string text = get(path("b.jink"));
+  EXPECT_EQ(text, get(path("a.jink")));
+  EXPECT_NE(text.find("},\n    null,\n    {"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"matrix(2, 0, 0, 0, 2, 0)\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"matrix(1, 0, 5, 0, 1, 0)\""), std::string::npos) << text;
+  release(back);
+  // The tag's ranges moved to a stroke the ink does not have: cut to the active strokes, with one line.
+  std::string bytes = get(path("ink.bink"));
+  const std::string name = u32(4) + "word" + u32(1);
+  const size_t at = bytes.find(name);
+  ASSERT_NE(at, std::string::npos);
+  for (size_t k : {4u, 12u}) bytes[at + name.size() + k] = 9;  // the from and to strokes
+  put(path("far.bink"), bytes);
+  clearLog();
+  _qeReference* repaired = load(path("far.bink"));
+  ASSERT_NE(repaired, nullptr) << message() << logText();
+  EXPECT_EQ(logText(), "corruption type 0.2: found tag intervals that require restriction to active strokes range\n");
+  release(repaired);
   release(ink);
 }
 

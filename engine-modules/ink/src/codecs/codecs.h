@@ -2,6 +2,7 @@
 #pragma once
 
 #include "qe/codec.h"
+#include "qe/ink.h"
 #include "qe/module.h"
 
 namespace ink {
@@ -19,5 +20,19 @@ struct RazuvorFunctions {
   void* (*readItem)(QeModuleContext* context, const QeCodecInput* input);
 };
 extern const RazuvorFunctions kRazuvorCodecFunctions;
+
+// ---- shared by the codecs (codec_support.cpp)
+struct Ink;
+struct IntervalList;
+// Appends a raw stroke slot that holds and shows nothing.
+bool addEmptyRawSlot(QeModuleContext* context, Ink* ink);
+// Adds the whole of every raw stroke the ink holds.
+bool addWholeInk(QeModuleContext* context, const Ink* ink, IntervalList* out);
+// Erases every part of the raw strokes that the stored active list does not name.
+bool eraseUnlisted(QeModuleContext* context, Ink* ink, const InkSegment* active, uint32_t count);
+// Visits the shown strokes that share one transform (not the identity), run by run in item order: the
+// union of their intervals and the matrix (storage order a, b, c, d, e, f).
+using TransformRunVisitor = bool (*)(void* user, const IntervalList& ranges, const double* matrix);
+bool forEachTransformRun(QeModuleContext* context, Ink* ink, TransformRunVisitor visit, void* user);
 
 }  // namespace ink

@@ -19,7 +19,6 @@ namespace {
 constexpr float kAbsent = 3.4028235e38f;
 constexpr double kLinesAbsent = 3.3687952317214356e38;
 constexpr int32_t kChangeLogPriority = 110;
-constexpr uint32_t kNotShown = 0xFFFFFFFFu;
 constexpr double kIdentity[6] = {1, 0, 0, 0, 1, 0};
 
 const QeCodecDescription kDescription = {"JSON based digital ink", "application/vnd.velinor.razuvor", ".jink",
@@ -272,16 +271,6 @@ bool push(Context* context, Handler* h, QeJsonNode* node) {
 
 QeJsonNode* pop(Handler* h) { return h->stack[--h->stackCount]; }
 
-// The whole of every raw stroke the ink still has.
-bool wholeInk(Context* context, Ink* ink, IntervalList* out) {
-  for (uint32_t r = 0; r < ink->rawStrokeCount; ++r) {
-    if (!ink->rawStrokes[r].stroke) continue;
-    const InkSegment whole = wholeStrokeRange(r, ink->rawStrokes[r].sampleCount);
-    if (!addInterval(context, out, fromOf(whole), toOf(whole))) return false;
-  }
-  return true;
-}
-
 // An interval text against the ink; when it does not fit, the plain ranges clipped to the ink, with a repair
 // line. 1 parsed, 2 repaired, 0 neither.
 int32_t parseAgainstInk(Context* context, Handler* h, const char* text, IntervalList* out, const char* repair) {
@@ -299,7 +288,7 @@ int32_t parseAgainstInk(Context* context, Handler* h, const char* text, Interval
   initIntervals(out);
   IntervalList whole;
   initIntervals(&whole);
-  const bool ok = h->ink && parseIntervals(context, out, text, nullptr) && wholeInk(context, h->ink, &whole) &&
+  const bool ok = h->ink && parseIntervals(context, out, text, nullptr) && addWholeInk(context, h->ink, &whole) &&
                   intersectIntervals(context, out, whole.segments, whole.count);
   freeIntervals(context, &whole);
   if (!ok) {
@@ -357,13 +346,6 @@ bool makeStrokeBuilder(Context* context, Handler* h, StrokeFormat* format) {
 
 StrokeFormat* builderFormat(Handler* h) {
   return h->strokeBuilder ? static_cast<StrokeBuilder*>(h->strokeBuilder)->format : nullptr;
-}
-
-// Adds an empty slot: a raw stroke that holds nothing and shows nothing.
-bool addEmptySlot(Context* context, Ink* ink) {
-  if (!growArray(context, ink->rawStrokes, ink->rawStrokeCapacity, ink->rawStrokeCount + 1)) return false;
-  ink->rawStrokes[ink->rawStrokeCount++] = {nullptr, kNotShown, 0};
-  return true;
 }
 
 // ---- item end
@@ -533,24 +515,16 @@ int32_t channelEnd(Context* context, Handler* h) {
 int32_t documentEnd(Context* context, Handler* h) {
   h->itemIndex = 0;
   if (!h->activeText || !h->ink) return 1;
-  IntervalList active, erased;
+  IntervalList active;
   initIntervals(&active);
-  initIntervals(&erased);
   const int32_t parsed = parseAgainstInk(
       context, h, h->activeText, &active,
       "corruption type 0.1: found active strokes that require restriction to possible range\n");
   bool ok = parsed != 0;
   if (!ok) print(context, h, "%s: error: fail to parse active strokes\n", src(h));
   // What is not listed is erased, so the active strokes read back as they were written.
-  ok = ok && wholeInk(context, h->ink, &erased) &&
-       removeIntervals(context, &erased, h->ink, active.segments, active.count);
-  if (ok && erased.count) {
-    void* segment = newSegment(context, h->ink, erased);
-    ok = segment && Ink_eraseImpl(context, h->ink, segment, 1);
-    drop(context, segment);
-  }
+  ok = ok && eraseUnlisted(context, h->ink, active.segments, active.count);
   freeIntervals(context, &active);
-  freeIntervals(context, &erased);
   release(context, h->activeText);
   h->activeText = nullptr;
   if (!ok) {
@@ -861,7 +835,7 @@ int32_t onString(Context* context, void* object, int32_t typeCode, const void* v
 int32_t onNull(Context* context, void* object, int32_t typeCode, const void*) {
   Handler* h = handlerOf(object);
   if (h->state == 20) {
-    if (!h->ink || !addEmptySlot(context, h->ink)) {
+    if (!h->ink || !addEmptyRawSlot(context, h->ink)) {
       print(context, h, "%s: error: fail to add null stroke %d\n", src(h), static_cast<int32_t>(h->itemIndex));
       return fail(context);
     }
@@ -1579,45 +1553,25 @@ void writeTransformEntry(Writer& w, const IntervalList* segment, const double* m
   w.p("%jq: \"matrix(%.17g, %.17g, %.17g, %.17g, %.17g, %.17g)\"}", "transform", m[0], m[1], m[2], m[3], m[4], m[5]);
 }
 
-bool sameMatrix(const double* a, const double* b) {
-  for (int k = 0; k < 6; ++k)
-    if (a[k] != b[k]) return false;
-  return true;
-}
-
 // Active strokes that share one transform, in order: each group one entry.
 void writeTransforms(Writer& w) {
-  Context* context = w.context;
-  Ink* ink = w.ink;
-  bool any = false;
-  uint32_t k = 0;
-  while (k < ink->itemCount) {
-    const double* m = itemMethods(ink->items[k].item)->getTransform(context, ink->items[k].item);
-    if (!m || sameMatrix(m, kIdentity)) {
-      ++k;
-      continue;
-    }
-    IntervalList group;
-    initIntervals(&group);
-    for (; k < ink->itemCount; ++k) {
-      const double* n = itemMethods(ink->items[k].item)->getTransform(context, ink->items[k].item);
-      if (!n || sameMatrix(n, kIdentity)) continue;
-      if (!sameMatrix(m, n)) break;
-      QeInkItemRange whole = {0, 0xFFFFFFFFu, 0, 0, 1, 1};
-      InkSegment interval{};
-      if (Ink_getItemInterval(context, ink, k, &whole, &interval) &&
-          !addInterval(context, &group, fromOf(interval), toOf(interval)))
-        w.marker = true;
-    }
-    w.p(any ? ",\n" : ",\n%jq: [\n", "transforms");
-    if (!any) w.in();
-    any = true;
-    double copy[6];
-    std::memcpy(copy, m, sizeof copy);
-    writeTransformEntry(w, &group, copy);
-    freeIntervals(context, &group);
-  }
-  if (any) {
+  struct Entries {
+    Writer* w;
+    bool any;
+  } entries{&w, false};
+  const bool ok = forEachTransformRun(
+      w.context, w.ink,
+      [](void* user, const IntervalList& ranges, const double* m) {
+        auto* e = static_cast<Entries*>(user);
+        e->w->p(e->any ? ",\n" : ",\n%jq: [\n", "transforms");
+        if (!e->any) e->w->in();
+        e->any = true;
+        writeTransformEntry(*e->w, &ranges, m);
+        return true;
+      },
+      &entries);
+  if (!ok) w.marker = true;
+  if (entries.any) {
     w.back();
     w.p("\n]");
   }
