@@ -1,4 +1,5 @@
 // The JSON ink codec through the real core's media manager, on real files.
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -281,6 +282,50 @@ TEST_F(JinkCodecTest, EveryFailedAllocationFailsTheRead) {
   EXPECT_LT(survived.size(), walk.allocations / 4);
   EXPECT_GT(walk.allocations, 0u);
   EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
+// "%vp" prints an ink type as JSON ink text; a format's text reads back through parseStrokeFormat and the
+// stroke builder's text block.
+TEST_F(JinkCodecTest, PrintedFormatsReadBack) {
+  const auto* printer = api<QeIPrintFormatter>(QE_IPrintFormatter);
+  const auto* builders = api<QeZOreStrokeFormatBuilderApi>(QE_ZOreStrokeFormatBuilder);
+  const auto* formats = api<QeZOreStrokeFormatApi>(QE_ZOreStrokeFormat);
+  _qeReference* format = makeFormat({"X", "Y", "T", "F"}, {{"X", "mm"}, {"Y", "mm"}});
+  ASSERT_NE(format, nullptr) << message();
+  ASSERT_TRUE(printer->print(engine, log, "%vp", format)) << message();
+  const std::string printed = logText();
+  EXPECT_EQ(printed.substr(0, 18), "{\n  \"channels\": [\n") << printed;
+  const _qeString source = {printed.data(), static_cast<int32_t>(printed.size())};
+  _qeReference* parsed = builders->parseStrokeFormat(engine, nullptr, &source);
+  ASSERT_NE(parsed, nullptr) << message() << printed;
+  EXPECT_EQ(formats->getChannelCount(engine, parsed), 4);
+  clearLog();
+  ASSERT_TRUE(printer->print(engine, log, "%vp", parsed)) << message();
+  EXPECT_EQ(logText(), printed);
+  // The builder's 12-byte text block reads the same text.
+  const QeInkStrokeBuilderTextParameters block{nullptr, printed.data(), static_cast<int32_t>(printed.size())};
+  _qeReference* builder = qeCreateObjectEx(engine, QE_InkStrokeBuilder, &block, sizeof block);
+  EXPECT_NE(builder, nullptr) << message();
+  release(builder);
+  // Text that is no single format is refused.
+  for (const char* bad : {"", "{}", "[]", "{\"channels\": [{\"name\": \"X\", \"type\": \"bool\"}]}", "{\"channels\": ["}) {
+    const _qeString wrong = {bad, static_cast<int32_t>(std::strlen(bad))};
+    EXPECT_EQ(builders->parseStrokeFormat(engine, nullptr, &wrong), nullptr) << bad;
+    EXPECT_NE(error(), 0) << bad;
+  }
+  // A segment prints its interval text.
+  _qeReference* ink = sampleInk();
+  const InkSegment part{{QE_INK_START_INCLUSIVE, 0, 1, 1}, {QE_INK_END_INCLUSIVE, 0, 2, 1}};
+  const QeInkSegmentParameters segmentBlock{object(ink), &part, 1, 0};
+  _qeReference* segment = qeCreateObjectEx(engine, QE_InkSegment, &segmentBlock, sizeof segmentBlock);
+  ASSERT_NE(segment, nullptr) << message();
+  clearLog();
+  ASSERT_TRUE(printer->print(engine, log, "<%vp>", segment)) << message();
+  EXPECT_EQ(logText(), "<[1:1,1:2]>");
+  release(segment);
+  release(parsed);
+  release(format);
+  release(ink);
 }
 
 // A failed store leaves the old file, and a marker in the text fails the store.

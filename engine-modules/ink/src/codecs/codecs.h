@@ -21,6 +21,10 @@ struct RazuvorFunctions {
 };
 extern const RazuvorFunctions kRazuvorCodecFunctions;
 
+// A stroke format from its JSON ink text (the stroke format object that "%vp" prints): new and not held.
+struct StrokeFormat;
+StrokeFormat* parseStrokeFormatText(QeModuleContext* context, const char* text);
+
 // ---- shared by the codecs (codec_support.cpp)
 struct Ink;
 struct IntervalList;

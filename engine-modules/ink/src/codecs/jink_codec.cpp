@@ -12,6 +12,7 @@
 #include "qe/json.h"
 #include "range_index.h"
 #include "records.h"
+#include "tables.h"
 
 namespace ink {
 namespace {
@@ -144,6 +145,9 @@ struct Handler {
   char* activeText;
   IntervalList originSegment;
   double originMatrix[6];
+  // Reading one format from its text: the format made, not held.
+  uint8_t formatText;
+  StrokeFormat* textFormat;
 };
 
 Handler* handlerOf(void* object) { return static_cast<Handler*>(object); }
@@ -254,6 +258,7 @@ void destroy(Context* context, void* object) {
   freeIntervals(context, &h->originSegment);
   drop(context, h->formatBuilder);
   drop(context, h->document);
+  if (h->textFormat) services(context)->types->discardObject(context, h->textFormat);
   destroyBase(context, object, QE_ValueObjectBase);
 }
 
@@ -448,6 +453,19 @@ int32_t itemEnd(Context* context, Handler* h) {
 
 int32_t formatEnd(Context* context, Handler* h) {
   if (h->uniform) kStrokeFormatBuilderImpl.setSampleRate(context, h->formatBuilder, h->sampleRate, h->uniform == 2);
+  if (h->formatText) {
+    StrokeFormat* made = kStrokeFormatBuilderImpl.createStrokeFormat(context, h->formatBuilder);
+    kStrokeFormatBuilderImpl.clear(context, h->formatBuilder);
+    h->state = 2;
+    if (made && !h->textFormat) {
+      h->textFormat = made;
+      return 1;
+    }
+    // One format, and one the builder makes.
+    if (made) services(context)->types->discardObject(context, made);
+    if (!errorCode(context)) report(context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
   StrokeFormat* format =
       static_cast<StrokeFormat*>(hold(context, kStrokeFormatBuilderImpl.createStrokeFormat(context, h->formatBuilder)));
   kStrokeFormatBuilderImpl.clear(context, h->formatBuilder);
@@ -1745,7 +1763,48 @@ void* readItem(Context* context, const QeCodecInput* input) {
   return item;
 }
 
+// "%vp" of the ink's types.
+int32_t printInk(Context* context, void* object, void* formatter) {
+  if (isA(context, object, QE_InkIntervals)) {
+    const InkSegment* segments = nullptr;
+    uint32_t count = 0;
+    intervalsOf(context, object, &segments, &count);
+    char* text = formatIntervals(context, segments, count);
+    if (!text) return 0;
+    const int32_t ok = services(context)->output->write(context, formatter, text, static_cast<uint32_t>(std::strlen(text)));
+    release(context, text);
+    return ok;
+  }
+  // The markers of the text stay in it: the print itself went through.
+  writeObject(context, object, formatter);
+  return services(context)->output->status(context, formatter);
+}
+
 }  // namespace
+
+// A stroke format from its JSON ink text (a stroke format object): new and not held, or null (reported).
+StrokeFormat* parseStrokeFormatText(Context* context, const char* text) {
+  if (!text) {
+    report(context, QE_INVALID_ARGUMENT);
+    return nullptr;
+  }
+  Handler* h = newHandler(context, nullptr, nullptr);
+  if (!h) return nullptr;
+  h->state = 2;
+  h->formatText = 1;
+  StrokeFormat* format = nullptr;
+  const bool ok = parse(context, h, text, static_cast<uint32_t>(std::strlen(text)));
+  if (ok && h->textFormat) {
+    format = h->textFormat;
+    h->textFormat = nullptr;
+  } else if (!errorCode(context)) {
+    report(context, QE_INVALID_ARGUMENT);
+  }
+  drop(context, h);
+  return format;
+}
+
+const QePrintableImpl kInkPrintable = {printInk};
 
 const QeClassRecord kRazuvorHandlerClass = {handlerSize, &kHandlerMethods, &kHandlerConstructors, handlerInterface,
                                             nullptr,     nullptr};
