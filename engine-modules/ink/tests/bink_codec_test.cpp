@@ -173,6 +173,32 @@ null,
   release(ink);
 }
 
+// Runs R1, R2 in the file: R2 is applied first, then R1.
+TEST_F(BinkCodecTest, TransformRunsApplyLastFirst) {
+  put(path("in.jink"), R"J({
+"formats": [{"channels": [{"name": "X", "type": "float32"}, {"name": "Y", "type": "float32"}]}],
+"items": [{"X": [0, 1], "Y": [0, 1]}],
+"active-strokes": "[0:0,0:1$]",
+"transforms": [{"segment": "[0:0,0:1$]", "transform": "matrix(1, 0, 5, 0, 1, 0)"}]})J");
+  _qeReference* ink = load(path("in.jink"));
+  ASSERT_NE(ink, nullptr) << message() << logText();
+  ASSERT_TRUE(store(ink, path("one.bink"))) << message();
+  release(ink);
+  std::string bytes = get(path("one.bink"));
+  const double translate[6] = {1, 0, 5, 0, 1, 0}, scale[6] = {2, 0, 0, 0, 2, 0};
+  const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(translate), sizeof translate));
+  ASSERT_NE(at, std::string::npos);
+  const size_t run = at - 20;  // the range count and its one range
+  ASSERT_EQ(bytes.substr(run, 4), u32(1));
+  bytes.insert(run, bytes.substr(run, 20) + std::string(reinterpret_cast<const char*>(scale), sizeof scale));
+  put(path("two.bink"), bytes);
+  _qeReference* back = load(path("two.bink"));
+  ASSERT_NE(back, nullptr) << message() << logText();
+  ASSERT_TRUE(store(back, path("two.jink"))) << message();
+  EXPECT_NE(get(path("two.jink")).find("\"matrix(2, 0, 10, 0, 2, 0)\""), std::string::npos) << get(path("two.jink"));
+  release(back);
+}
+
 // Every allocation of a read fails once in turn: the read fails cleanly, leaving nothing behind.
 TEST_F(BinkCodecTest, EveryFailedAllocationFailsTheRead) {
   if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";

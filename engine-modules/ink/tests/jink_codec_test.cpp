@@ -328,6 +328,48 @@ TEST_F(JinkCodecTest, PrintedFormatsReadBack) {
   release(ink);
 }
 
+// Shown strokes with transforms A, A, none, B: two entries, the first over the first two strokes.
+TEST_F(JinkCodecTest, StrokesSharingATransformMakeOneEntry) {
+  put(path("in.jink"), R"J({
+"formats": [{"channels": [{"name": "X", "type": "float32"}, {"name": "Y", "type": "float32"}]}],
+"items": [{"X": [0, 1], "Y": [0, 1]}, {"X": [2, 3], "Y": [2, 3]}, {"X": [4, 5], "Y": [4, 5]}, {"X": [6, 7], "Y": [6, 7]}],
+"active-strokes": "[0:0,3:1$]",
+"transforms": [{"segment": "[0:0,0:1$]", "transform": "matrix(1, 0, 2, 0, 1, 0)"},
+               {"segment": "[1:0,1:1$]", "transform": "matrix(1, 0, 2, 0, 1, 0)"},
+               {"segment": "[3:0,3:1$]", "transform": "matrix(1, 0, 0, 0, 1, 7)"}]})J");
+  _qeReference* ink = load(path("in.jink"));
+  ASSERT_NE(ink, nullptr) << message() << logText();
+  ASSERT_TRUE(store(ink, path("out.jink"))) << message();
+  const std::string out = get(path("out.jink"));
+  EXPECT_NE(out.find(R"J("transforms": [
+    {"segment": "[0:0,1:1$]", "transform": "matrix(1, 0, 2, 0, 1, 0)"},
+    {"segment": "[3:0,3:1$]", "transform": "matrix(1, 0, 0, 0, 1, 7)"}
+  ])J"), std::string::npos) << out;
+  release(ink);
+}
+
+// Every allocation of a store fails once in turn: the store fails and the old file stays.
+TEST_F(JinkCodecTest, EveryFailedAllocationFailsTheStore) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  _qeReference* ink = sampleInk();
+  ASSERT_TRUE(store(ink, path("walk.jink"))) << message();
+  const std::string before = get(path("walk.jink"));
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {}, [&] { return store(ink, path("walk.jink")); },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) {
+          EXPECT_TRUE(ok) << message();
+        } else {
+          EXPECT_FALSE(ok) << failAt;
+        }
+        EXPECT_EQ(get(path("walk.jink")), before) << failAt;
+      });
+  qeAllocSeamDisarm();
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+  release(ink);
+}
+
 // A failed store leaves the old file, and a marker in the text fails the store.
 TEST_F(JinkCodecTest, AFailedStoreLeavesTheOldFile) {
   _qeReference* ink = sampleInk();

@@ -1601,6 +1601,7 @@ void writeTagArray(Writer& w, void* index) {
   const TagQuery any{-1, nullptr, nullptr, 0, kCategoryAny};
   IdSet ids{};
   if (!kRangeIndexOps.queryTags(context, index, &any, &ids)) {
+    freeIdSet(context, &ids);
     w.marker = true;
     return;
   }
