@@ -173,6 +173,22 @@ null,
   release(ink);
 }
 
+// An origin chunk with intervals and records reads (its data is not kept); a record without key fails.
+TEST_F(BinkCodecTest, OriginChunksAreReadThrough) {
+  const std::string range(16, '\0'), matrix(48, '\0');
+  const std::string head = std::string("BINK\0\x04", 6) + std::string(1, '\0') + u32(0) + u32(0) + u32(0) + u32(0) +
+                           std::string(8, '\0') + u32(0);
+  const std::string body = u32(1) + range + u32(2) + u32(1) + range + std::string(1, '\1') + matrix + u32(1) + range +
+                           std::string(1, '\0');
+  put(path("origin.bink"), head + u32(0xFE00) + u32(0) + u32(static_cast<uint32_t>(body.size())) + body);
+  _qeReference* ink = load(path("origin.bink"));
+  EXPECT_NE(ink, nullptr) << message() << logText();
+  release(ink);
+  const std::string keyless = u32(0) + u32(1) + u32(0) + std::string(1, '\0');
+  put(path("keyless.bink"), head + u32(0xFE00) + u32(0) + u32(static_cast<uint32_t>(keyless.size())) + keyless);
+  EXPECT_EQ(load(path("keyless.bink")), nullptr);
+}
+
 // Runs R1, R2 in the file: R2 is applied first, then R1.
 TEST_F(BinkCodecTest, TransformRunsApplyLastFirst) {
   put(path("in.jink"), R"J({
