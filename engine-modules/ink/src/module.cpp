@@ -92,7 +92,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_InkRangeIndex, QE_UserObjectBase, &kRangeIndexClass, &kRangeIndexOps),
     type(T, QE_RazuvorHandler, QE_ValueObjectBase, &kRazuvorHandlerClass),
     type(T, QE_RazuvorCodec, QE_CodecBase, &kRazuvorCodecClass, &kRazuvorCodecFunctions),
-    type(T, QE_RazuvorReader, QE_LexerBase, &kPendingClass),
+    type(T, QE_RazuvorReader, QE_LexerBase, &kRazuvorReaderClass),
     type(T, QE_BinkCodec, QE_CodecBase, &kBinkCodecClass),
     type(T, QE_InkIndexQuery, QE_UserObjectBase, &kIndexQueryClass),
     type(T, QE_InkStrokeList, QE_UserObjectBase, &kStrokeListClass),

@@ -284,6 +284,39 @@ TEST_F(JinkCodecTest, EveryFailedAllocationFailsTheRead) {
   EXPECT_EQ(walk.failedRuns, walk.allocations);
 }
 
+// The keyword recogniser: longest keyword, else one byte; line feeds skipped, a tab to the next column 8k+1.
+TEST_F(JinkCodecTest, TheKeywordRecogniserCountsLinesAndColumns) {
+  const QeServiceDirectory* s = qeServices(context);
+  void* reader = s->holds->retainObject(context, s->types->createObject(context, QE_RazuvorReader));
+  ASSERT_NE(reader, nullptr) << message();
+  const auto* m = *static_cast<const QeLexerMethods* const*>(reader);
+  const auto* lexer = static_cast<const QeLexer*>(reader);
+  struct Case {
+    const char* text;
+    std::vector<int32_t> kinds;
+  };
+  for (const Case& c : std::vector<Case>{{"p1", {41, 0}},
+                                         {"p", {40, 0}},
+                                         {"\nphi\n", {47, 0}},
+                                         {"X", {56, 0}},
+                                         {"phiX", {47, 56, 0}},
+                                         {"startAngles", {48, 56, 0}},
+                                         {"", {0}}}) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(m->setInputText(context, reader, c.text));
+    for (int32_t kind : c.kinds) EXPECT_EQ(m->nextToken(context, reader), kind);
+  }
+  // A tab is a byte of its own (a one-byte name): the next token starts at column 9.
+  ASSERT_TRUE(m->setInputBytes(context, reader, "\n\tid", 4));
+  EXPECT_EQ(m->nextToken(context, reader), 56);
+  EXPECT_EQ(m->nextToken(context, reader), 53);
+  EXPECT_EQ(lexer->token.startLine, 2);
+  EXPECT_EQ(lexer->token.startColumn, 9);
+  EXPECT_EQ(lexer->token.endColumn, 11);
+  EXPECT_EQ(std::string(lexer->token.text, lexer->token.length), "id");
+  s->holds->releaseObject(context, reader);
+}
+
 // "%vp" prints an ink type as JSON ink text; a format's text reads back through parseStrokeFormat and the
 // stroke builder's text block.
 TEST_F(JinkCodecTest, PrintedFormatsReadBack) {

@@ -11,6 +11,7 @@ extern const QeClassRecord kTextInkCodecClass;    // QE_TextInkCodec (3165): ".i
 extern const QeClassRecord kBinkCodecClass;       // QE_BinkCodec: ".bink"
 extern const QeClassRecord kRazuvorCodecClass;    // QE_RazuvorCodec (3157): ".jink"
 extern const QeClassRecord kRazuvorHandlerClass;  // QE_RazuvorHandler (3155): its reading state
+extern const QeClassRecord kRazuvorReaderClass;   // QE_RazuvorReader (3169): its keyword recogniser
 
 // The function table of QE_RazuvorCodec (module-table slot 7).
 struct RazuvorFunctions {

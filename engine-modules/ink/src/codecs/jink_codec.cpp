@@ -46,20 +46,127 @@ const char* const kKeywords[] = {
     "origin-intervals", "origin-strokes"};
 constexpr int32_t kKeywordCount = static_cast<int32_t>(sizeof kKeywords / sizeof kKeywords[0]);
 
-// A member name's token: exactly one keyword, or one byte that is none; line feeds around it do not count,
-// a zero byte ends it. 0 for an empty name, -1 for anything else.
-int32_t classify(const char* name, int32_t length) {
-  const void* zero = std::memchr(name, 0, static_cast<size_t>(length));
-  if (zero) length = static_cast<int32_t>(static_cast<const char*>(zero) - name);
-  while (length > 0 && *name == '\n') ++name, --length;
-  while (length > 0 && name[length - 1] == '\n') --length;
-  if (length == 0) return 0;
-  if (std::memchr(name, '\n', static_cast<size_t>(length))) return -1;
-  for (int32_t t = 1; t < kKeywordCount; ++t)
-    if (kKeywords[t] && std::strlen(kKeywords[t]) == static_cast<size_t>(length) &&
-        std::memcmp(kKeywords[t], name, static_cast<size_t>(length)) == 0)
-      return t;
-  return length == 1 ? kOneByte : -1;
+// ---- the keyword recogniser (QE_RazuvorReader, 3169): a lexer over member names
+
+QeLexer* lexerOf(void* object) { return static_cast<QeLexer*>(object); }
+
+void lexerReset(QeLexer* lexer, const char* input, uint32_t size) {
+  lexer->input = input ? input : "";
+  lexer->inputSize = input ? size : 0;
+  lexer->position = 0;
+  lexer->atEnd = 1;
+  lexer->line = lexer->column = 1;
+  lexer->token = QeLexerToken{};
+}
+
+int32_t readerConstruct(Context* context, void* object) {
+  if (!constructBase(context, object, QE_LexerBase)) return 0;
+  QeLexer* lexer = lexerOf(object);
+  std::memset(reinterpret_cast<unsigned char*>(lexer) + sizeof(QeObjectHeader), 0, sizeof(QeLexer) - sizeof(QeObjectHeader));
+  lexerReset(lexer, "", 0);
+  return 1;
+}
+
+void readerDestroy(Context* context, void* object) {
+  QeLexer* lexer = lexerOf(object);
+  release(context, lexer->buffer);
+  release(context, lexer->sourceName);
+  drop(context, lexer->stream);
+  drop(context, lexer->messages);
+  lexer->buffer = lexer->sourceName = nullptr;
+  lexer->stream = lexer->messages = nullptr;
+  destroyBase(context, object, QE_LexerBase);
+}
+
+int32_t readerSetText(Context*, void* object, const char* text) {
+  lexerReset(lexerOf(object), text, text ? static_cast<uint32_t>(std::strlen(text)) : 0);
+  return 1;
+}
+
+int32_t readerSetBytes(Context*, void* object, const char* bytes, uint32_t count) {
+  lexerReset(lexerOf(object), bytes, count);
+  return 1;
+}
+
+// The own buffer, filled from the lexer's stream (none: nothing to read).
+int32_t readerSetBuffer(Context* context, void* object) {
+  QeLexer* lexer = lexerOf(object);
+  uint32_t size = 0;
+  if (lexer->stream) {
+    for (;;) {
+      if (!growArray(context, lexer->buffer, lexer->bufferCapacity, size + 4096)) return 0;
+      const int32_t got = services(context)->files->read(context, lexer->stream, lexer->buffer + size, 4096);
+      if (got < 0) return 0;
+      if (got == 0) break;
+      size += static_cast<uint32_t>(got);
+    }
+  }
+  lexerReset(lexer, lexer->buffer, size);
+  return 1;
+}
+
+int32_t readerPosition(Context*, void* object, int32_t* line, int32_t* column) {
+  if (line) *line = lexerOf(object)->line;
+  if (column) *column = lexerOf(object)->column;
+  return 1;
+}
+
+void advance(QeLexer* lexer, char c) {
+  if (c == '\n') {
+    ++lexer->line;
+    lexer->column = 1;
+  } else if (c == '\t') {
+    lexer->column = ((lexer->column - 1) / 8 + 1) * 8 + 1;
+  } else {
+    ++lexer->column;
+  }
+}
+
+// Longest match: a keyword, else any one byte (a name of one byte); line feeds are skipped, a zero byte or
+// the end of the input ends the scan.
+int32_t readerNext(Context*, void* object) {
+  QeLexer* lexer = lexerOf(object);
+  while (lexer->position < lexer->inputSize && lexer->input[lexer->position] == '\n')
+    advance(lexer, lexer->input[lexer->position++]);
+  QeLexerToken& t = lexer->token;
+  t = QeLexerToken{};
+  t.startLine = t.endLine = lexer->line;
+  t.startColumn = t.endColumn = lexer->column;
+  const char* at = lexer->input + lexer->position;
+  const uint32_t left = lexer->inputSize - lexer->position;
+  if (!left || *at == 0) return t.kind = 0;
+  int32_t best = kOneByte;
+  uint32_t bestLength = 1;
+  for (int32_t k = 1; k < kKeywordCount; ++k) {
+    if (!kKeywords[k]) continue;
+    const uint32_t length = static_cast<uint32_t>(std::strlen(kKeywords[k]));
+    if (length <= left && length >= bestLength && (length > bestLength || best == kOneByte) &&
+        std::memcmp(at, kKeywords[k], length) == 0) {
+      best = k;
+      bestLength = length;
+    }
+  }
+  t.kind = best;
+  t.text = at;
+  t.length = bestLength;
+  for (uint32_t k = 0; k < bestLength; ++k) advance(lexer, lexer->input[lexer->position++]);
+  t.endLine = lexer->line;
+  t.endColumn = lexer->column;
+  return best;
+}
+
+const QeLexerMethods kReaderMethods = {{readerDestroy, nullptr}, readerSetText,  readerSetBuffer, readerSetBytes,
+                                       readerPosition,           nullptr,        readerNext};
+uint32_t readerSize() { return sizeof(QeLexer); }
+const QeConstructorTable kReaderConstructors = {readerConstruct, nullptr, nullptr, nullptr};
+
+// A member name's token: exactly one keyword, or one byte that is none (line feeds around it do not count);
+// 0 for an empty name, -1 for anything else.
+int32_t classify(Context* context, void* reader, const char* name, int32_t length) {
+  const auto* m = methodsOf<QeLexerMethods>(reader);
+  m->setInputBytes(context, reader, name, static_cast<uint32_t>(length));
+  const int32_t first = m->nextToken(context, reader);
+  return m->nextToken(context, reader) == 0 ? first : -1;
 }
 
 // ---- the reading state
@@ -79,6 +186,7 @@ struct TransformEntry {
 
 struct Handler {
   QeObjectHeader header;
+  void* reader;  // held: the keyword recogniser
   int32_t state;
   int32_t purpose;  // of the generic value: 1 tag data, 2 metadata, 3 skipped
   int32_t skipReturn;
@@ -228,9 +336,11 @@ int32_t construct(Context* context, void* object) {
   resetChannel(context, h);
   h->document = services(context)->json->createDocument(context);
   h->formatBuilder = hold(context, services(context)->types->createObject(context, QE_InkStrokeFormatBuilder));
-  if (h->document && h->formatBuilder) return 1;
+  h->reader = hold(context, services(context)->types->createObject(context, QE_RazuvorReader));
+  if (h->document && h->formatBuilder && h->reader) return 1;
   drop(context, h->document);
   drop(context, h->formatBuilder);
+  drop(context, h->reader);
   destroyBase(context, object, QE_ValueObjectBase);
   return 0;
 }
@@ -258,6 +368,7 @@ void destroy(Context* context, void* object) {
   freeIntervals(context, &h->originSegment);
   drop(context, h->formatBuilder);
   drop(context, h->document);
+  drop(context, h->reader);
   if (h->textFormat) services(context)->types->discardObject(context, h->textFormat);
   destroyBase(context, object, QE_ValueObjectBase);
 }
@@ -740,7 +851,7 @@ int32_t onString(Context* context, void* object, int32_t typeCode, const void* v
       return 1;
     }
     case 26: {
-      const int32_t token = classify(text, length);
+      const int32_t token = classify(context, h->reader, text, length);
       if (token == kStroke) h->kind = kKindStroke;
       else if (token == kGlyph) h->kind = kKindGlyph;
       else if (token == kArc) h->kind = kKindArc;
@@ -893,7 +1004,7 @@ int32_t onMemberName(Context* context, void* object, const _qeString* name) {
   const int32_t length = name->byteCount < 0 ? static_cast<int32_t>(std::strlen(text)) : name->byteCount;
   if (h->state == 56)
     return push(context, h, builder(h)->createString(context, h->document, text, length)) ? 1 : fail(context);
-  const int32_t token = classify(text, length);
+  const int32_t token = classify(context, h->reader, text, length);
   auto expect = [&](int32_t required, int32_t next) {
     if (h->state != required) return invalidKey(context, h, text);
     h->state = next;
@@ -1809,6 +1920,8 @@ const QePrintableImpl kInkPrintable = {printInk};
 
 const QeClassRecord kRazuvorHandlerClass = {handlerSize, &kHandlerMethods, &kHandlerConstructors, handlerInterface,
                                             nullptr,     nullptr};
+const QeClassRecord kRazuvorReaderClass = {readerSize, &kReaderMethods, &kReaderConstructors, nullptr, nullptr,
+                                           nullptr};
 const QeClassRecord kRazuvorCodecClass = {codecSize, &kMethods, &kCodecConstructors, nullptr, nullptr, nullptr};
 const RazuvorFunctions kRazuvorCodecFunctions = {writeObject, readItem};
 
