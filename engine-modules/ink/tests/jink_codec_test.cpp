@@ -7,6 +7,7 @@
 #include "codec_fixture.h"
 #include "qe/alloc_seam.h"
 #include "qe/alloc_walk.h"
+#include "codecs/codecs.h"
 #include "ink_object.h"
 
 namespace inktest {
@@ -282,6 +283,30 @@ TEST_F(JinkCodecTest, EveryFailedAllocationFailsTheRead) {
   EXPECT_LT(survived.size(), walk.allocations / 4);
   EXPECT_GT(walk.allocations, 0u);
   EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
+// One item alone: written with its format inline, read back by the type's item reader; an array is refused.
+TEST_F(JinkCodecTest, OneItemAloneCarriesItsFormat) {
+  const QeServiceDirectory* s = qeServices(context);
+  const auto* functions = static_cast<const ink::RazuvorFunctions*>(s->types->getFunctionTable(context, QE_RazuvorCodec));
+  ASSERT_NE(functions, nullptr);
+  const std::string stroke = R"J({"format": {"channels": [{"name": "X", "type": "float32"}, {"name": "Y", "type": "float32"}]},
+      "X": [1, 2], "Y": [3, 4]})J";
+  const QeCodecInput input{"item", reinterpret_cast<const unsigned char*>(stroke.data()),
+                           static_cast<uint32_t>(stroke.size()), 0, nullptr};
+  void* item = functions->readItem(context, &input);
+  ASSERT_NE(item, nullptr) << message();
+  clearLog();
+  void* formatter = s->references->resolveReference(context, log);
+  EXPECT_EQ(functions->writeObject(context, item, formatter), 1);
+  EXPECT_EQ(logText(), "{\n  \"format\": {\n    \"channels\": [\n      {\n        \"name\": \"X\",\n        \"type\": "
+                       "\"float32\"\n      },\n      {\n        \"name\": \"Y\",\n        \"type\": \"float32\"\n      "
+                       "}\n    ]\n  },\n  \"X\": [ 1, 2 ],\n  \"Y\": [ 3, 4 ]\n}");
+  s->holds->releaseObject(context, item);
+  const std::string inArray = "[" + stroke + "]";
+  const QeCodecInput array{"item", reinterpret_cast<const unsigned char*>(inArray.data()),
+                           static_cast<uint32_t>(inArray.size()), 0, nullptr};
+  EXPECT_EQ(functions->readItem(context, &array), nullptr);
 }
 
 // The keyword recogniser: longest keyword, else one byte; line feeds skipped, a tab to the next column 8k+1.

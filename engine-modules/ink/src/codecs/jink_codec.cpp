@@ -1493,7 +1493,7 @@ void writeFormat(Writer& w, const StrokeFormat* format) {
 }
 
 void writeFormatMember(Writer& w, const void* item) {
-  uint8_t owned = 0;
+  uint8_t owned = 0;  // the format is lent either way
   auto* format = static_cast<StrokeFormat*>(itemMethods(item)->stroke.getFormat(w.context, item, &owned));
   if (!w.formatsWritten) {
     w.p("%jq: ", "format");
@@ -1507,7 +1507,6 @@ void writeFormatMember(Writer& w, const void* item) {
     if (index < 0) w.p("%jq: ERROR,\n", "format"), w.marker = true;
     else w.p("%jq: %d,\n", "format", index);
   }
-  if (owned) drop(w.context, format);
 }
 
 void writeStroke(Writer& w, const void* item) {
@@ -1552,7 +1551,6 @@ void writeStroke(Writer& w, const void* item) {
       w.raw(" ]", 2);
     }
   }
-  if (owned) drop(context, format);
   const StrokeImpl& s = itemMethods(item)->stroke;
   const int32_t flags[4] = {s.isFirstPointIncluded(context, item), s.isLastPointIncluded(context, item),
                             s.isFirstPointPenDown(context, item), s.isLastPointPenUp(context, item)};
