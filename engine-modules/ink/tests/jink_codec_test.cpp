@@ -61,6 +61,62 @@ TEST_F(JinkCodecTest, AnInkComesBackEqual) {
   release(ink);
 }
 
+// Everything a page holds, through every codec: binary and JSON exact, compact within its quantisation.
+TEST_F(JinkCodecTest, APageComesBackThroughEveryCodec) {
+  put(path("page.jink"), R"J({
+"metadata": {"k": [1, 2.5, "x", null, true]},
+"formats": [
+{"channels": [{"name": "X", "type": "float32"}, {"name": "Y", "type": "float32"}]},
+{"channels": [{"name": "X", "type": "float32", "unit": "mm"}, {"name": "Y", "type": "float32", "unit": "mm"},
+  {"name": "T", "type": "int32"}, {"name": "F", "type": "float32"}], "sample-rate": 100, "uniform-sampling": true}],
+"items": [
+{"format": 1, "timestamp": "2020-01-01T00:00:00Z", "X": [0, 1, 2, 3], "Y": [0, 0.5, 1, 1.5], "T": [0, 10, 20, 30],
+ "F": [0.25, 0.5, 0.75, 1]},
+null,
+{"format": 0, "X": [5, 6, 7], "Y": [1, 1, 1]},
+{"format": 0, "item-type": "glyph", "timestamp": "2020-01-01T00:00:01Z", "parallelogram": [1, 2, 4, 0, 0, 5],
+ "lines": [1, 2], "slices": [0, 1, 0, 1], "mapping": "[0:0,0:3$]", "alternates": [{"label": "a", "probability": 0.5}]},
+{"format": 0, "item-type": "arc", "decoration": [1, 2], "cx": 1, "cy": 2, "rx": 3, "ry": 4, "phi": 0,
+ "startAngle": 0, "sweepAngle": 1, "mapping": "[2:0,2:2$]"},
+{"format": 0, "item-type": "line", "p1": [1, 2], "p2": [3, 4]},
+{"format": 0, "item-type": "point", "p": [1, 2]}
+],
+"active-strokes": "[0:1,0:3$]U[2:0,6:0$]",
+"transforms": [{"segment": "[0:1,0:3$]", "transform": "matrix(1, 0, 5, 0, 1, 0)"},
+               {"segment": "[2:0,2:2$]", "transform": "matrix(2, 0, 0, 0, 2, 0)"}],
+"tags": [{"name": "word", "segment": "[0:1,0:3$]", "data": {"a": 1}, "category": 2, "id": 3},
+         {"name": "line", "segment": "[2:0,2:2$]", "id": 5}],
+"new-tag-id": 9
+})J");
+  _qeReference* ink = load(path("page.jink"));
+  ASSERT_NE(ink, nullptr) << message() << logText();
+  ASSERT_TRUE(store(ink, path("first.jink"))) << message();
+  const std::string first = get(path("first.jink"));
+  for (const char* type : {"application/vnd.velinor.bink", "application/vnd.velinor.razuvor"}) {
+    SCOPED_TRACE(type);
+    ASSERT_TRUE(store(ink, path("page.out"), type)) << message() << logText();
+    _qeReference* back = load(path("page.out"), type);
+    ASSERT_NE(back, nullptr) << message() << logText();
+    ASSERT_TRUE(store(back, path("again.jink"))) << message();
+    EXPECT_EQ(get(path("again.jink")), first);
+    release(back);
+  }
+  // Compact: the same page, the strokes' values within their steps.
+  ASSERT_TRUE(store(ink, path("page.z"), "application/vnd.velinor.bink;encoding=z")) << message();
+  _qeReference* packed = load(path("page.z"), "application/vnd.velinor.bink");
+  ASSERT_NE(packed, nullptr) << message() << logText();
+  ASSERT_TRUE(store(packed, path("packed.jink"))) << message();
+  const std::string again = get(path("packed.jink"));
+  for (const char* piece : {"\"metadata\": {\"k\":[1,2.5,\"x\",null,true]}", "    null,\n",
+                            "\"active-strokes\": \"[0:1,0:3$]U[2:0,6:0$]\"", "\"new-tag-id\": 9",
+                            "\"matrix(2, 0, 0, 0, 2, 0)\"", "\"item-type\": \"point\""})
+    EXPECT_NE(again.find(piece), std::string::npos) << piece << "\n" << again;
+  release(packed);
+  // The plain text keeps strokes only: it refuses a page with a glyph.
+  EXPECT_FALSE(store(ink, path("page.ink")));
+  release(ink);
+}
+
 TEST_F(JinkCodecTest, TimesCountFromTheStrokeStart) {
   put(path("in.jink"), R"J({"formats": [{"channels": [{"name": "X", "type": "float32"}, {"name": "Y", "type": "float32"},
       {"name": "T", "type": "int32"}]}],

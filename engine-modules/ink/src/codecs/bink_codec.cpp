@@ -621,7 +621,11 @@ bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
   auto** formats = static_cast<StrokeFormat**>(
       services(context)->memory->allocate(context, (formatCount ? formatCount : 1) * sizeof(StrokeFormat*), 1));
   if (!formats) return false;
-  for (uint32_t f = 0; ok && f < formatCount; ++f) ok = (formats[f] = readFormat(r)) != nullptr;
+  for (uint32_t f = 0; ok && f < formatCount; ++f) {
+    ok = (formats[f] = readFormat(r)) != nullptr;
+    // Registered in file order, so the ink's table comes back in the order it was written.
+    if (ok && !Ink_registerInkStrokeFormatImpl(context, ink, formats[f])) ok = r.fail("error: could not add format\n");
+  }
   uint32_t itemCount = 0;
   ok = ok && r.getLe(itemCount);
   for (uint32_t k = 0; ok && k < itemCount; ++k) {
