@@ -90,7 +90,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_UnipenParser, QE_ParserBase, &kPendingClass),
     type(T, QE_UnipenCodec, QE_CodecBase, &kPendingClass),
     type(T, QE_InkRangeIndex, QE_UserObjectBase, &kRangeIndexClass, &kRangeIndexOps),
-    type(T, QE_RazuvorHandler, QE_ValueObjectBase, &kRazuvorHandlerClass),
+    type(T, QE_RazuvorHandler, QE_ValueObjectBase, &kRazuvorHandlerClass, &kRazuvorHandlerFunctions),
     type(T, QE_RazuvorCodec, QE_CodecBase, &kRazuvorCodecClass, &kRazuvorCodecFunctions),
     type(T, QE_RazuvorReader, QE_LexerBase, &kRazuvorReaderClass),
     type(T, QE_BinkCodec, QE_CodecBase, &kBinkCodecClass),

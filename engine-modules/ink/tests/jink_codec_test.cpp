@@ -365,6 +365,28 @@ TEST_F(JinkCodecTest, OneItemAloneCarriesItsFormat) {
   EXPECT_EQ(functions->readItem(context, &array), nullptr);
 }
 
+// The reading context: made bare or from its block (no other size); its table sets and answers its fields.
+TEST_F(JinkCodecTest, TheReadingContextTakesOnlyItsBlock) {
+  const QeRazuvorReadContextParameters block{nullptr, "name"};
+  _qeReference* bare = qeCreateObject(engine, QE_RazuvorHandler);
+  EXPECT_NE(bare, nullptr) << message();
+  release(bare);
+  _qeReference* made = qeCreateObjectEx(engine, QE_RazuvorHandler, &block, sizeof block);
+  ASSERT_NE(made, nullptr) << message();
+  const unsigned char wrong[sizeof block + 4] = {};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_RazuvorHandler, wrong, sizeof wrong), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+  const QeServiceDirectory* s = qeServices(context);
+  const auto* functions =
+      static_cast<const QeRazuvorReadContextFunctions*>(s->types->getFunctionTable(context, QE_RazuvorHandler));
+  ASSERT_NE(functions, nullptr);
+  void* handler = s->references->resolveReference(context, made);
+  functions->setState(context, handler, 20);
+  functions->setSourceName(context, handler, "other");
+  EXPECT_EQ(functions->getResult(context, handler), nullptr);
+  release(made);
+}
+
 // The keyword recogniser: longest keyword, else one byte; line feeds skipped, a tab to the next column 8k+1.
 TEST_F(JinkCodecTest, TheKeywordRecogniserCountsLinesAndColumns) {
   const QeServiceDirectory* s = qeServices(context);

@@ -21,6 +21,7 @@ struct RazuvorFunctions {
   void* (*readItem)(QeModuleContext* context, const QeCodecInput* input);
 };
 extern const RazuvorFunctions kRazuvorCodecFunctions;
+extern const QeRazuvorReadContextFunctions kRazuvorHandlerFunctions;
 
 // A stroke format from its JSON ink text (the stroke format object that "%vp" prints): new and not held.
 struct StrokeFormat;

@@ -1346,7 +1346,19 @@ const QeIJsonEventHandler kEvents = {onBoolean,     onInteger,    onReal,       
 const void* handlerInterface(Context*, int32_t id) { return id == QE_IJsonEventHandler ? &kEvents : nullptr; }
 uint32_t handlerSize() { return sizeof(Handler); }
 const QeMethodTableHeader kHandlerMethods = {destroy, nullptr};
-const QeConstructorTable kHandlerConstructors = {construct, nullptr, nullptr, nullptr};
+
+int32_t constructWith(Context* context, void* object, const void* parameters, int32_t size) {
+  if (!parameters || size != static_cast<int32_t>(sizeof(QeRazuvorReadContextParameters))) {
+    report(context, QE_NO_SUCH_CONSTRUCTOR);
+    return 0;
+  }
+  if (!construct(context, object)) return 0;
+  const auto* block = static_cast<const QeRazuvorReadContextParameters*>(parameters);
+  handlerOf(object)->log = block->messageSink;
+  handlerOf(object)->source = block->sourceName;
+  return 1;
+}
+const QeConstructorTable kHandlerConstructors = {construct, nullptr, constructWith, nullptr};
 
 // ---- the load
 
@@ -1372,12 +1384,9 @@ bool parse(Context* context, Handler* h, const char* bytes, uint32_t byteCount) 
 }
 
 Handler* newHandler(Context* context, void* log, const char* source) {
-  auto* h = static_cast<Handler*>(hold(context, services(context)->types->createObject(context, QE_RazuvorHandler)));
-  if (h) {
-    h->log = log;
-    h->source = source;
-  }
-  return h;
+  const QeRazuvorReadContextParameters block{log, source};
+  return static_cast<Handler*>(hold(
+      context, services(context)->types->createObjectWithParams(context, QE_RazuvorHandler, &block, sizeof block)));
 }
 
 void* load(Context* context, const QeCodecInput* input, const char* options, void* log, uint8_t* handled,
@@ -1915,6 +1924,12 @@ StrokeFormat* parseStrokeFormatText(Context* context, const char* text) {
 }
 
 const QePrintableImpl kInkPrintable = {printInk};
+
+const QeRazuvorReadContextFunctions kRazuvorHandlerFunctions = {
+    [](Context*, void* object, int32_t state) { handlerOf(object)->state = state; },
+    [](Context*, void* object, void* ink) { handlerOf(object)->ink = static_cast<Ink*>(ink); },
+    [](Context*, void* object, const char* name) { handlerOf(object)->source = name; },
+    [](Context*, void* object) { return handlerOf(object)->currentItem; }};
 
 const QeClassRecord kRazuvorHandlerClass = {handlerSize, &kHandlerMethods, &kHandlerConstructors, handlerInterface,
                                             nullptr,     nullptr};
