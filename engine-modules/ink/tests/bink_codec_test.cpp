@@ -1,6 +1,7 @@
 // The binary ink codec through the real core's media manager, on real files.
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "codec_fixture.h"
@@ -232,6 +233,44 @@ TEST_F(BinkCodecTest, EveryFailedAllocationFailsTheRead) {
   qeAllocSeamDisarm();
   EXPECT_GT(walk.allocations, 0u);
   EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
+// The same over a file with an empty slot, transform runs, tags and an erased part.
+TEST_F(BinkCodecTest, EveryFailedAllocationFailsTheReadOfRunsAndSlots) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  put(path("in.jink"), R"J({
+"formats": [{"channels": [{"name": "X", "type": "float32"}, {"name": "Y", "type": "float32"}]}],
+"items": [{"X": [0, 1, 2, 3], "Y": [0, 0.5, 1, 1.5]}, null, {"X": [10, 11, 12, 13], "Y": [5, 5, 5, 5]}],
+"active-strokes": "[0:1,0:3$]U[2:0,2:3$]",
+"transforms": [{"segment": "[0:1,0:3$]", "transform": "matrix(2, 0, 0, 0, 2, 0)"},
+               {"segment": "[2:0,2:3$]", "transform": "matrix(1, 0, 5, 0, 1, 0)"}],
+"tags": [{"name": "word", "segment": "[2:1,2:3$]", "id": 4}]})J");
+  _qeReference* ink = load(path("in.jink"));
+  ASSERT_NE(ink, nullptr) << message() << logText();
+  ASSERT_TRUE(store(ink, path("walk.bink"))) << message();
+  ASSERT_TRUE(store(ink, path("clean.jink"))) << message();
+  release(ink);
+  _qeReference* back = nullptr;
+  std::vector<std::pair<uint64_t, _qeReference*>> survived;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] { back = nullptr; }, [&] { return (back = load(path("walk.bink"))) != nullptr; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) {
+          EXPECT_TRUE(ok) << message();
+        }
+        // A failed allocation that only trims a list may pass: the ink must then be the same.
+        if (ok && failAt) survived.emplace_back(failAt, back);
+        else release(back);
+      });
+  qeAllocSeamDisarm();
+  for (auto& [failAt, survivor] : survived) {
+    ASSERT_TRUE(store(survivor, path("survived.jink"))) << failAt;
+    EXPECT_EQ(get(path("survived.jink")), get(path("clean.jink"))) << failAt;
+    release(survivor);
+  }
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+  EXPECT_LT(survived.size(), walk.allocations / 4);
 }
 
 // The same for a store, and the file that was there stays whole.
