@@ -253,6 +253,11 @@ int32_t writeBytes(Context* context, void*, void* object, void* stream, const ch
            io.putLe(static_cast<uint32_t>(type)) && writePrimitive(io, item, type);
       continue;
     }
+    // Raw strokes are stored items; anything else would be read here as one.
+    if (type != QE_PrimitiveItem) {
+      ok = io.fail("error: bink stores no such item\n");
+      break;
+    }
     const SampleBlock* block = item->samples;
     CompactStroke compact;
     if (version == 5 && index >= 0 && encodeCompact(context, item->format, block, compact)) {
