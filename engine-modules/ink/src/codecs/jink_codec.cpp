@@ -1457,6 +1457,38 @@ struct Writer {
   }
 };
 
+// The values of one channel as text, written in runs.
+struct ValueRun {
+  explicit ValueRun(Writer& writer) : w(writer) {}
+  Writer& w;
+  char bytes[4096];
+  uint32_t used = 0;
+
+  void put(const char* text, uint32_t length) {
+    if (used + length > sizeof bytes) flush();
+    std::memcpy(bytes + used, text, length);
+    used += length;
+  }
+  void separator(uint32_t i) { put(i ? ", " : " ", i ? 2 : 1); }
+  void integer(uint32_t i, int64_t value) {
+    separator(i);
+    char text[QE_NUMBER_TEXT_SIZE];
+    put(text, static_cast<uint32_t>(services(w.context)->text->formatInteger(w.context, value, text)));
+  }
+  void real(uint32_t i, double value) {
+    separator(i);
+    // "-0" would read back as the integer 0.
+    if (value == 0 && std::signbit(value)) return put("-0.0", 4);
+    char text[QE_NUMBER_TEXT_SIZE];
+    put(text, static_cast<uint32_t>(services(w.context)->text->formatReal(w.context, value, 1, text)));
+  }
+  void text(const char* value) { put(value, static_cast<uint32_t>(std::strlen(value))); }
+  void flush() {
+    if (used) w.raw(bytes, used);
+    used = 0;
+  }
+};
+
 void writeChannel(Writer& w, const Chunk* channel) {
   w.p("{\n");
   w.in();
@@ -1539,24 +1571,23 @@ void writeStroke(Writer& w, const void* item) {
       w.raw(channel->name ? channel->name : "", channel->name ? static_cast<uint32_t>(std::strlen(channel->name)) : 0);
       w.raw("\": [", 4);
       const SampleBlockOps* ops = blocks(context);
+      // Values are gathered into runs of text: one write per run, not one print per value.
+      ValueRun run(w);
       if (static_cast<int32_t>(c) == format->timeChannel) {
         const int64_t base = ops->getValueAsInt64(context, block, c, 0);
         for (uint32_t i = 0; i < n; ++i)
-          w.p(i ? ", %d" : " %d", static_cast<int32_t>(ops->getValueAsInt64(context, block, c, i) - base));
+          run.integer(i, static_cast<int32_t>(ops->getValueAsInt64(context, block, c, i) - base));
       } else if (channel->type == QE_VALUE_TYPE_INT32) {
-        for (uint32_t i = 0; i < n; ++i) w.p(i ? ", %d" : " %d", ops->getValueAsInt32(context, block, c, i));
+        for (uint32_t i = 0; i < n; ++i) run.integer(i, ops->getValueAsInt32(context, block, c, i));
       } else if (channel->type == QE_VALUE_TYPE_INT64) {
-        for (uint32_t i = 0; i < n; ++i)
-          w.p(i ? ", %lld" : " %lld", static_cast<long long>(ops->getValueAsInt64(context, block, c, i)));
+        for (uint32_t i = 0; i < n; ++i) run.integer(i, ops->getValueAsInt64(context, block, c, i));
       } else if (channel->type == QE_VALUE_TYPE_FLOAT32) {
-        for (uint32_t i = 0; i < n; ++i) {
-          w.raw(i ? ", " : " ", i ? 2 : 1);
-          w.real(static_cast<double>(ops->getValueAsFloat(context, block, c, i)));
-        }
+        for (uint32_t i = 0; i < n; ++i) run.real(i, static_cast<double>(ops->getValueAsFloat(context, block, c, i)));
       } else {
-        w.p(channel->type == QE_VALUE_TYPE_BOOL ? "ERR" : "ERROR");
+        run.text(channel->type == QE_VALUE_TYPE_BOOL ? "ERR" : "ERROR");
         w.marker = true;
       }
+      run.flush();
       w.raw(" ]", 2);
     }
   }
