@@ -95,9 +95,11 @@ struct SampleBlock {
   alignas(8) unsigned char data[8];  // sampleCount * bytesPerSample bytes
 };
 constexpr uint32_t kSampleBlockHeader = offsetof(SampleBlock, data);
-// The sample bytes as a pointer: `data` is only the start of them, so offsets never index the array itself.
-inline unsigned char* dataOf(SampleBlock* block) { return reinterpret_cast<unsigned char*>(block) + kSampleBlockHeader; }
-inline const unsigned char* dataOf(const SampleBlock* block) {
+// The sample bytes run past the declared array: reach them from the block's address, not by indexing it.
+inline unsigned char* blockBytes(SampleBlock* block) {
+  return reinterpret_cast<unsigned char*>(block) + kSampleBlockHeader;
+}
+inline const unsigned char* blockBytes(const SampleBlock* block) {
   return reinterpret_cast<const unsigned char*>(block) + kSampleBlockHeader;
 }
 

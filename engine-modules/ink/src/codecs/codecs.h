@@ -7,8 +7,14 @@
 
 namespace ink {
 
-extern const QeClassRecord kTextInkCodecClass;    // QE_TextInkCodec (3165): ".ink"
-extern const QeClassRecord kBinkCodecClass;       // QE_BinkCodec: ".bink"
+extern const QeClassRecord kTextInkCodecClass;  // QE_TextInkCodec (3165): ".ink"
+extern const QeClassRecord kBinkCodecClass;     // QE_BinkCodec: ".bink"
+
+}  // namespace ink
+
+// ---- JSON ink (jink_codec.cpp)
+namespace ink {
+
 extern const QeClassRecord kRazuvorCodecClass;    // QE_RazuvorCodec (3157): ".jink"
 extern const QeClassRecord kRazuvorHandlerClass;  // QE_RazuvorHandler (3155): its reading state
 extern const QeClassRecord kRazuvorReaderClass;   // QE_RazuvorReader (3169): its keyword recogniser
