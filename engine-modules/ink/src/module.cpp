@@ -1,8 +1,10 @@
 // The module descriptor `VelinorInk`: its 86 type and interface descriptors, their enumeration and their
 // registration with an engine, which also sets up the module table in the engine's context.
+#include "change_log.h"
 #include "codecs/codecs.h"
 #include "curve_fitting.h"
 #include "path_geometry.h"
+#include "preprocessing/pipeline.h"
 #include "tables.h"
 
 namespace ink {
@@ -31,7 +33,7 @@ constexpr int32_t T = QE_KIND_TYPE, A = QE_KIND_ABSTRACT_TYPE;
 }  // namespace
 
 const PendingTable kIntervalsFunctions = {}, kSegmentFunctions = {}, kTransformGeometry = {}, kCurveGeometry = {},
-                   kRangeIndexFunctions = {}, kRazuvorFunctions = {}, kChangeLogFunctions = {},
+                   kRangeIndexFunctions = {}, kRazuvorFunctions = {},
                    kPendingFunctions = {};
 
 // Public interfaces whose tables are not built yet carry none, so that qeGetInterface refuses them
@@ -85,7 +87,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_InkItemKind3146, QE_InkItem, &kSampleRangeClass),
     type(T, QE_InkItemKind3147, QE_InkItem, &kFractionalRangeClass),
     type(T, QE_InkItemKind3148, QE_InkItem, &kTransformedClass),
-    type(T, QE_InkChangeLog, QE_HistoryLogBase, &kChangeLogClass, &kChangeLogFunctions),
+    type(T, QE_InkChangeLog, QE_HistoryLogBase, &kChangeLogClass, &kChangeLogTable),
     type(T, QE_UnipenLexer, QE_LexerBase, &kPendingClass),
     type(T, QE_UnipenParser, QE_ParserBase, &kPendingClass),
     type(T, QE_UnipenCodec, QE_CodecBase, &kPendingClass),
@@ -112,17 +114,18 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_IDecorationSource, nullptr),
     type(T, QE_StrokeFitter, QE_InkStrokeBuilder, &kStrokeFitterClass),
     internalInterface(QE_IUnipenInternal, &kCurveFitting),
-    type(T, QE_PreprocessingPipeline, QE_UserObjectBase, &kPendingClass, &kPendingFunctions),
-    internalInterface(QE_IFeatureExtractor, &kPendingFunctions),
-    type(A, QE_Preprocessor, QE_UserObjectBase, nullptr, &kPendingFunctions),
-    type(T, QE_ScalerGroupExtrema, QE_Preprocessor, &kPendingClass),
-    type(T, QE_Resampler, QE_Preprocessor, &kPendingClass),
-    type(T, QE_Normalizer, QE_Preprocessor, &kPendingClass),
-    type(T, QE_ResamplerDiscardClosePoint, QE_Preprocessor, &kPendingClass),
-    type(T, QE_ResamplerDiscardPointInLine, QE_Preprocessor, &kPendingClass),
-    type(T, QE_ScalerGroupExtrema2D, QE_Preprocessor, &kPendingClass),
-    type(T, QE_StrokeReorder, QE_Preprocessor, &kPendingClass),
-    type(T, QE_InkMapping, QE_UserObjectBase, &kPendingClass, &kPendingFunctions),
+    type(T, QE_PreprocessingPipeline, QE_UserObjectBase, &preprocessing::kPipelineClass,
+         &preprocessing::kPipelineFunctions),
+    internalInterface(QE_IFeatureExtractor, &preprocessing::kFeatureExtractor),
+    type(A, QE_Preprocessor, QE_UserObjectBase, nullptr, &preprocessing::kPreprocessorApi),
+    type(T, QE_ScalerGroupExtrema, QE_Preprocessor, &preprocessing::kPreprocessorClasses[1]),
+    type(T, QE_Resampler, QE_Preprocessor, &preprocessing::kPreprocessorClasses[2]),
+    type(T, QE_Normalizer, QE_Preprocessor, &preprocessing::kPreprocessorClasses[0]),
+    type(T, QE_ResamplerDiscardClosePoint, QE_Preprocessor, &preprocessing::kPreprocessorClasses[3]),
+    type(T, QE_ResamplerDiscardPointInLine, QE_Preprocessor, &preprocessing::kPreprocessorClasses[4]),
+    type(T, QE_ScalerGroupExtrema2D, QE_Preprocessor, &preprocessing::kPreprocessorClasses[5]),
+    type(T, QE_StrokeReorder, QE_Preprocessor, &preprocessing::kPreprocessorClasses[6]),
+    type(T, QE_InkMapping, QE_UserObjectBase, &preprocessing::kMappingClass, &preprocessing::kMappingFunctions),
 };
 
 namespace {

@@ -770,6 +770,7 @@ typedef struct QeInkUpdateTagInfo {
   int32_t change;
   uint32_t flags;
 } QeInkUpdateTagInfo;
+QE_STATIC_ASSERT(sizeof(QeInkUpdateTagInfo) == 16, "an update tag record is 16 bytes");
 typedef struct QeZOreUpdateListenerClient {
   QeInkClientNotify slot0;
   QeInkClientNotify slot1;
