@@ -195,8 +195,10 @@ struct Handler {
   void* log;
   const char* source;
   void* document;  // held: the value builder
-  QeJsonNode** stack;
-  uint32_t stackCount, stackCapacity;
+  // The value stack: nodes from a cell pool of 341-cell pages, the top first.
+  CellPool pool;
+  struct StackNode* top;
+  uint32_t stackCount;
   // formats
   void* formatBuilder;  // held
   uint8_t inlineFormat;
@@ -258,6 +260,12 @@ struct Handler {
   StrokeFormat* textFormat;
 };
 
+struct StackNode {
+  QeJsonNode* value;
+  StackNode* below;
+};
+constexpr uint32_t kStackCellsPerPage = 341;
+
 Handler* handlerOf(void* object) { return static_cast<Handler*>(object); }
 const QeJsonDocumentMethods* builder(Handler* h) { return methodsOf<QeJsonDocumentMethods>(h->document); }
 
@@ -317,8 +325,17 @@ void resetChannel(Context* context, Handler* h) {
   h->channelFactor = 1;
 }
 
+QeJsonNode* pop(Handler* h) {
+  StackNode* node = h->top;
+  QeJsonNode* value = node->value;
+  h->top = node->below;
+  --h->stackCount;
+  freeCells(&h->pool, node, 1);
+  return value;
+}
+
 void clearStack(Context* context, Handler* h) {
-  while (h->stackCount) builder(h)->releaseNode(context, h->document, h->stack[--h->stackCount]);
+  while (h->stackCount) builder(h)->releaseNode(context, h->document, pop(h));
 }
 
 int32_t construct(Context* context, void* object) {
@@ -330,6 +347,7 @@ int32_t construct(Context* context, void* object) {
   h->tagId = -1;
   initIntervals(&h->mapping);
   initIntervals(&h->originSegment);
+  initPool(&h->pool, sizeof(StackNode), kStackCellsPerPage);
   std::memcpy(h->entryMatrix, kIdentity, sizeof kIdentity);
   std::memcpy(h->originMatrix, kIdentity, sizeof kIdentity);
   resetItem(context, h);
@@ -350,7 +368,7 @@ void destroy(Context* context, void* object) {
   resetItem(context, h);
   resetChannel(context, h);
   clearStack(context, h);
-  release(context, h->stack);
+  destroyPool(context, &h->pool);
   release(context, h->alternates);
   drop(context, h->currentFormat);
   for (uint32_t f = 0; f < h->formatCount; ++f) drop(context, h->formats[f]);
@@ -377,15 +395,16 @@ void destroy(Context* context, void* object) {
 
 bool push(Context* context, Handler* h, QeJsonNode* node) {
   if (!node) return false;
-  if (!growArray(context, h->stack, h->stackCapacity, h->stackCount + 1)) {
+  auto* cell = static_cast<StackNode*>(allocateCells(context, &h->pool, 1));
+  if (!cell) {
     builder(h)->releaseNode(context, h->document, node);
     return false;
   }
-  h->stack[h->stackCount++] = node;
+  *cell = {node, h->top};
+  h->top = cell;
+  ++h->stackCount;
   return true;
 }
-
-QeJsonNode* pop(Handler* h) { return h->stack[--h->stackCount]; }
 
 // An interval text against the ink; when it does not fit, the plain ranges clipped to the ink, with a repair
 // line. 1 parsed, 2 repaired, 0 neither.
@@ -1131,7 +1150,7 @@ int32_t onMemberValueEnd(Context* context, void* object) {
         // A member of an object being built: value, name, then the object.
         QeJsonNode* value = pop(h);
         QeJsonNode* name = pop(h);
-        QeJsonNode* target = h->stack[h->stackCount - 1];
+        QeJsonNode* target = h->top->value;
         const char* key = nullptr;
         int32_t keyLength = 0;
         const bool ok = builder(h)->getType(context, h->document, target) == QE_JSON_OBJECT &&
@@ -1261,7 +1280,7 @@ int32_t onElementEnd(Context* context, void* object) {
         return fail(context);
       }
       QeJsonNode* value = pop(h);
-      QeJsonNode* target = h->stack[h->stackCount - 1];
+      QeJsonNode* target = h->top->value;
       const bool ok = builder(h)->getType(context, h->document, target) == QE_JSON_ARRAY &&
                       builder(h)->insertElement(context, h->document, target, -1, value);
       dropValue(context, h, value);
