@@ -284,6 +284,20 @@ TEST_F(JinkCodecTest, EveryPrefixIsRefused) {
   release(ink);
 }
 
+// A generic value deeper than one page of the value stack (341 nodes) comes back whole.
+TEST_F(JinkCodecTest, DeepMetadataComesBack) {
+  std::string deep;
+  for (int k = 0; k < 250; ++k) deep += "{\"k\":[";
+  deep += "1";
+  for (int k = 0; k < 250; ++k) deep += "]}";
+  put(path("deep.jink"), "{\"metadata\": " + deep + "}");
+  _qeReference* ink = load(path("deep.jink"));
+  ASSERT_NE(ink, nullptr) << message() << logText();
+  ASSERT_TRUE(store(ink, path("out.jink"))) << message();
+  EXPECT_EQ(get(path("out.jink")), "{\n  \"metadata\": " + deep + "\n}\n");
+  release(ink);
+}
+
 TEST_F(JinkCodecTest, HostileTextIsRefused) {
   const std::string deep = "{\"metadata\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
   for (const std::string& bad : {std::string("{\"metadata\": \"\xC3\x28\"}"), deep}) {
