@@ -493,6 +493,7 @@ const RangeIndexOps kRangeIndexOps = {
     findTagBySegment, queryTags, collectUnplacedTags, collectOverlappingTags,
 };
 
-const QeClassRecord kRangeIndexClass = {instanceSize, &kMethods, &kConstructors, nullptr, nullptr, nullptr};
+static const void* indexInterface(Context*, int32_t id) { return id == QE_IPrintable ? &kInkPrintable : nullptr; }
+const QeClassRecord kRangeIndexClass = {instanceSize, &kMethods, &kConstructors, indexInterface, nullptr, nullptr};
 
 }  // namespace ink
