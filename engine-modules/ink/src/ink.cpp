@@ -1,4 +1,5 @@
 // The ink object: construction, destruction, its interfaces, and the live list of its raw strokes.
+#include "change_log.h"
 #include "ink_object.h"
 #include "ink_store.h"
 #include "tables.h"
@@ -244,7 +245,9 @@ const InkMethods kMethods = {
     Ink_intersectByOrigin,
     Ink_getXUnitsPerInch,
     Ink_extractImpl,
-    {},
+    Ink_createDiffChange,
+    Ink_checkChange,
+    Ink_applyChange,
     Ink_getMetadataImpl,
     Ink_setMetadataImpl,
     Ink_setSelectionFilterImpl,

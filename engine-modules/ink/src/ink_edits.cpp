@@ -5,6 +5,7 @@
 
 #include "geometry.h"
 #include "intervals.h"
+#include "change_log.h"
 #include "ink_store.h"
 
 namespace ink {
@@ -69,6 +70,42 @@ struct Saved {
   ~Saved() { freeIntervals(context, &copy); }
 };
 
+// The items as they are, with holds of their own, to put back when an edit fails after rebuilding them.
+struct ItemSnapshot {
+  ItemEntry* entries = nullptr;
+  uint32_t count = 0;
+  bool take(Context* context, const Ink* ink) {
+    if (!ink->itemCount) return true;
+    entries = static_cast<ItemEntry*>(services(context)->memory->allocateArray(context, sizeof(ItemEntry), ink->itemCount));
+    if (!entries) return false;
+    for (uint32_t k = 0; k < ink->itemCount; ++k) entries[k] = {hold(context, ink->items[k].item), ink->items[k].rawIndex, ink->items[k].reserved};
+    count = ink->itemCount;
+    return true;
+  }
+  // The snapshot's items replace the ink's; the raw strokes that were dropped meanwhile come back.
+  void putBack(Context* context, Ink* ink, DroppedStrokes* dropped) {
+    for (uint32_t k = 0; k < dropped->count; ++k) {
+      DroppedStroke& d = dropped->entries[k];
+      if (d.rawIndex < ink->rawStrokeCount && !ink->rawStrokes[d.rawIndex].stroke)
+        ink->rawStrokes[d.rawIndex].stroke = hold(context, d.stroke);
+    }
+    for (uint32_t k = 0; k < ink->itemCount; ++k) drop(context, ink->items[k].item);
+    release(context, ink->items);
+    ink->items = entries;
+    ink->itemCount = ink->itemCapacity = count;
+    for (uint32_t k = 0; k < count; ++k) static_cast<ItemBase*>(entries[k].item)->rawIndex = static_cast<int32_t>(entries[k].rawIndex);
+    entries = nullptr;
+    count = 0;
+    Ink_purgeRawStrokes(context, ink, nullptr);
+  }
+  void free(Context* context) {
+    for (uint32_t k = 0; k < count; ++k) drop(context, entries[k].item);
+    release(context, entries);
+    entries = nullptr;
+    count = 0;
+  }
+};
+
 }  // namespace
 
 using MakeItem = void* (*)(Context*, Ink*, uint32_t itemIndex, const StrokeSlice* range, void* data);
@@ -127,7 +164,8 @@ int32_t Ink_chopImpl(Context* context, Ink* ink, void* intervals, int32_t forceR
   int32_t result = 0;
   // The active intervals as they were: a failure anywhere puts them back, so every item keeps its one range.
   Saved saved(context, ink);
-  if (saved.ok && decompose(context, ink->activeIntervals, &before) &&
+  ItemSnapshot snapshot;
+  if (saved.ok && (!retag || snapshot.take(context, ink)) && decompose(context, ink->activeIntervals, &before) &&
       cutIntervals(context, &ink->activeIntervals, segment->ranges, segment->count, &cuts) &&
       decompose(context, ink->activeIntervals, &after) &&
       Ink_rebuildItems(context, ink, before.slices, after.slices, nullptr, nullptr, nullptr)) {
@@ -144,10 +182,16 @@ int32_t Ink_chopImpl(Context* context, Ink* ink, void* intervals, int32_t forceR
       freeIntervals(context, &points);
       result = ok ? 1 : 0;
     }
-    saved.keepNew();
+    // A chop whose tags could not follow is taken back: the ink stays as it was.
+    if (!result) {
+      saved.restore();
+      DroppedStrokes none{};
+      snapshot.putBack(context, ink, &none);
+    }
   } else {
     saved.restore();
   }
+  snapshot.free(context);
   before.free(context);
   after.free(context);
   notifyAfter(ink, [&](const ListenerEntry& e) {
@@ -260,6 +304,70 @@ int32_t Ink_removeStroke(Context* context, Ink* ink, uint32_t rawIndex, void* ex
   return ok ? 1 : 0;
 }
 
+namespace {
+
+Piece* overlappingPiece(Ink* ink, uint64_t from, uint64_t to) {
+  for (Piece* piece = ink->pieceTree; piece;) {
+    if (piece->from <= to && from <= piece->to) return piece;
+    piece = from >= piece->from ? piece->right : piece->left;
+  }
+  return nullptr;
+}
+
+// The cut of a transform's bounds when the ink retains ink: a bound's point inside a retained piece is given
+// up by the piece, so that the moved ink and the retained ink do not share it. Shown ink is cut at the
+// bounds by the chop that follows (erasing the bound's point would take the moved ink's end samples out of
+// view). `out` gets the segments to move: what can be selected inside them (held).
+bool cutAtBounds(Context* context, Ink* ink, Segment* segment, Segment** out) {
+  *out = nullptr;
+  bool ok = true;
+  for (uint32_t k = 0; ok && k < segment->count; ++k) {
+    const Bound bounds[2] = {fromOf(segment->ranges[k]), toOf(segment->ranges[k])};
+    for (const Bound b : bounds) {
+      const Bound from = withKind(b, QE_INK_START_INCLUSIVE), to = withKind(b, QE_INK_END_INCLUSIVE);
+      const IntervalList& retained = ink->retainedIntervals;
+      if (!intersectsInterval(retained.segments, retained.count, from, to) ||
+          containsInterval(ink->activeIntervals.segments, ink->activeIntervals.count, from, to) ||
+          !containsInterval(retained.segments, retained.count, from, to))
+        continue;
+      Piece* piece = overlappingPiece(ink, from, to);
+      if (!piece) continue;
+      if (piece->from == from && piece->to == to) {
+        ok = removeInterval(context, &ink->retainedIntervals, ink, from, to) != 0;
+        Piece* removed = ok ? PieceTree_remove(context, ink, piece->from, piece->to) : nullptr;
+        if (removed) {
+          drop(context, removed->item);
+          release(context, removed);
+        }
+      } else {
+        Bound pieceFrom = piece->from, pieceTo = piece->to;
+        if (placeOf(pieceFrom) == placeOf(from))
+          pieceFrom = withKind(pieceFrom, QE_INK_START_EXCLUSIVE);
+        else
+          pieceTo = withKind(pieceTo, QE_INK_END_EXCLUSIVE);
+        const InkSegment shrunk = segmentOf(pieceFrom, pieceTo);
+        ok = Ink_replaceStroke(context, ink, &shrunk, nullptr) != 0;
+      }
+      if (!ok) break;
+    }
+  }
+  IntervalList moved;
+  initIntervals(&moved);
+  const IntervalList* filter = ink->selectionFilter ? ink->selectionFilter : &ink->activeIntervals;
+  ok = ok && appendIntervals(context, &moved, filter->segments, filter->count) &&
+       intersectIntervals(context, &moved, segment->ranges, segment->count);
+  if (ok) {
+    const QeInkSegmentParameters block = {ink, moved.segments, moved.count, 0};
+    *out = static_cast<Segment*>(
+        hold(context, services(context)->types->createObjectWithParams(context, QE_InkSegment, &block, sizeof block)));
+    ok = *out != nullptr;
+  }
+  freeIntervals(context, &moved);
+  return ok;
+}
+
+}  // namespace
+
 // Moves the ink shown inside the intervals: the items are cut at the intervals' bounds and each item inside is
 // replaced by a transformed view of the same raw ink. Raw strokes never change.
 int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const double* transform, int32_t tag) {
@@ -273,6 +381,7 @@ int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const dou
   uint8_t made = 0;
   Segment* segment = segmentFor(context, intervals, &made);
   if (!segment) return 0;
+  Segment* const original = segment;
   const bool shown = intersectsIntervals(segment->ranges, segment->count, ink->activeIntervals.segments,
                                          ink->activeIntervals.count) != 0;
   Ink_beginNotification(context, ink);
@@ -280,10 +389,12 @@ int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const dou
     if (e.table->preTransform) e.table->preTransform(context, e.listener, ink, segment, transform);
   });
   bool ok = true;
-  // Retained ink is cut by erasing at its bounds, which this ink cannot do yet: such a transform fails.
+  // With retained ink, a retained piece gives up the bounds first; the segments become what can be selected
+  // inside them.
+  Segment* cutSegment = nullptr;
   if (ink->retainedIntervals.count) {
-    report(context, QE_INVALID_OPERATION);
-    ok = false;
+    ok = cutAtBounds(context, ink, segment, &cutSegment);
+    if (ok && cutSegment) segment = cutSegment;
   }
   if (ok && shown) {
     ok = Ink_chopImpl(context, ink, segment, 0, tag, nullptr) != 0;
@@ -321,6 +432,10 @@ int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const dou
     if (e.table->postTransform) e.table->postTransform(context, e.listener, ink, result, segment, transform);
   });
   Ink_endNotification(context, ink);
+  if (cutSegment) {
+    drop(context, cutSegment);
+    segment = original;
+  }
   discardIfMade(context, segment, made);
   return result;
 }
@@ -332,42 +447,6 @@ void releaseDropped(Context* context, DroppedStrokes* dropped) {
   release(context, dropped->entries);
   *dropped = {};
 }
-
-// The items as they are, with holds of their own, to put back when an edit fails after rebuilding them.
-struct ItemSnapshot {
-  ItemEntry* entries = nullptr;
-  uint32_t count = 0;
-  bool take(Context* context, const Ink* ink) {
-    if (!ink->itemCount) return true;
-    entries = static_cast<ItemEntry*>(services(context)->memory->allocateArray(context, sizeof(ItemEntry), ink->itemCount));
-    if (!entries) return false;
-    for (uint32_t k = 0; k < ink->itemCount; ++k) entries[k] = {hold(context, ink->items[k].item), ink->items[k].rawIndex, ink->items[k].reserved};
-    count = ink->itemCount;
-    return true;
-  }
-  // The snapshot's items replace the ink's; the raw strokes that were dropped meanwhile come back.
-  void putBack(Context* context, Ink* ink, DroppedStrokes* dropped) {
-    for (uint32_t k = 0; k < dropped->count; ++k) {
-      DroppedStroke& d = dropped->entries[k];
-      if (d.rawIndex < ink->rawStrokeCount && !ink->rawStrokes[d.rawIndex].stroke)
-        ink->rawStrokes[d.rawIndex].stroke = hold(context, d.stroke);
-    }
-    for (uint32_t k = 0; k < ink->itemCount; ++k) drop(context, ink->items[k].item);
-    release(context, ink->items);
-    ink->items = entries;
-    ink->itemCount = ink->itemCapacity = count;
-    for (uint32_t k = 0; k < count; ++k) static_cast<ItemBase*>(entries[k].item)->rawIndex = static_cast<int32_t>(entries[k].rawIndex);
-    entries = nullptr;
-    count = 0;
-    Ink_purgeRawStrokes(context, ink, nullptr);
-  }
-  void free(Context* context) {
-    for (uint32_t k = 0; k < count; ++k) drop(context, entries[k].item);
-    release(context, entries);
-    entries = nullptr;
-    count = 0;
-  }
-};
 
 // The first piece, in key order, that the retained intervals no longer meet.
 Piece* firstUnretainedPiece(Ink* ink) {
@@ -495,6 +574,11 @@ int32_t Ink_eraseImpl(Context* context, Ink* ink, void* intervals, int32_t retag
   before.free(context);
   after.free(context);
   const int32_t result = ok ? 1 : 0;
+  // The ink's own log hears the end of the erase with the raw strokes it dropped, also when its listener
+  // entry is marked removed meanwhile.
+  if (ink->changeLog)
+    changeLogMethods(ink->changeLog)->postErase(context, ink->changeLog, ink, result, segment, dropped.entries,
+                                                dropped.count);
   notifyAfter(ink, [&](const ListenerEntry& e) {
     if (e.table->postErase) e.table->postErase(context, e.listener, ink, result, segment);
   });

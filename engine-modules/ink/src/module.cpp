@@ -1,5 +1,6 @@
 // The module descriptor `VelinorInk`: its 86 type and interface descriptors, their enumeration and their
 // registration with an engine, which also sets up the module table in the engine's context.
+#include "change_log.h"
 #include "codecs/codecs.h"
 #include "curve_fitting.h"
 #include "path_geometry.h"
@@ -31,7 +32,7 @@ constexpr int32_t T = QE_KIND_TYPE, A = QE_KIND_ABSTRACT_TYPE;
 }  // namespace
 
 const PendingTable kIntervalsFunctions = {}, kSegmentFunctions = {}, kTransformGeometry = {}, kCurveGeometry = {},
-                   kRangeIndexFunctions = {}, kRazuvorFunctions = {}, kChangeLogFunctions = {},
+                   kRangeIndexFunctions = {}, kRazuvorFunctions = {},
                    kPendingFunctions = {};
 
 // Public interfaces whose tables are not built yet carry none, so that qeGetInterface refuses them
@@ -85,7 +86,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_InkItemKind3146, QE_InkItem, &kSampleRangeClass),
     type(T, QE_InkItemKind3147, QE_InkItem, &kFractionalRangeClass),
     type(T, QE_InkItemKind3148, QE_InkItem, &kTransformedClass),
-    type(T, QE_InkChangeLog, QE_HistoryLogBase, &kChangeLogClass, &kChangeLogFunctions),
+    type(T, QE_InkChangeLog, QE_HistoryLogBase, &kChangeLogClass, &kChangeLogTable),
     type(T, QE_UnipenLexer, QE_LexerBase, &kUnipenLexerClass),
     type(T, QE_UnipenParser, QE_ParserBase, &kUnipenParserClass),
     type(T, QE_UnipenCodec, QE_CodecBase, &kUnipenCodecClass),
