@@ -10,6 +10,7 @@
 #include "velinor/engine/expected.h"
 #include "velinor/engine/managed_object.h"
 #include "velinor/engine/user_object.h"
+#include "velinor/gesture/recognizer.h"
 #include "velinor/ink/geometry.h"
 #include "velinor/ink/stroke.h"
 
@@ -21,13 +22,6 @@ enum class InkSamplerFittingMode : int32_t { NO_FITTING = 0, FITTING = 1, INCREM
 const char* to_string(DeviceType type);
 const char* to_string(PointerType type);
 const char* to_string(InkSamplerFittingMode mode);
-
-// A gesture recognizer (QE_GestureRecognizer 3301), as a sampler's handler.
-class GestureRecognizer : public engine::ManagedObject {
- public:
-  using ManagedObject::ManagedObject;
-  GestureRecognizer() noexcept = default;
-};
 
 // QE_InkSampler (3300).
 class InkSampler : public engine::ManagedObject {
