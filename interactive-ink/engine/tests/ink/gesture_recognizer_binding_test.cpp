@@ -128,6 +128,35 @@ TEST_F(RecognizerBindings, DecisionsReachTheHandler) {
   }
 }
 
+TEST_F(RecognizerBindings, ScriptedAnswers) {
+  GestureRecognizer recognizer;
+  ink_tables::scriptSensitivity(true, -1.0f);
+  const Expected<float> refused = recognizer.getDetectionSensitivity_(GestureGeometry::LEFT);
+  ink_tables::scriptSensitivity(false, 0);
+  EXPECT_FALSE(refused.valid) << "-1.0 is the failure answer";
+  for (int32_t answer : {1, 2, 5}) {
+    ink_tables::scriptIntentAnswer(true, answer);
+    const Expected<bool> enabled = recognizer.isIntentEnabled_(GestureIntent::TAP, GestureContext::INK);
+    EXPECT_TRUE(enabled.valid && enabled.value) << answer;
+  }
+  ink_tables::scriptIntentAnswer(true, 0);
+  EXPECT_FALSE(recognizer.isIntentEnabled_(GestureIntent::TAP, GestureContext::INK).get());
+  ink_tables::scriptIntentAnswer(true, -1);
+  EXPECT_FALSE(recognizer.isIntentEnabled_(GestureIntent::TAP, GestureContext::INK).valid);
+  ink_tables::scriptIntentAnswer(false, 0);
+
+  // Any handle will do: the scripted entry does not look at it.
+  const IGestureResultPriv result(recognizer);
+  for (size_t length : {32u, 33u}) {
+    const std::string id(length, 'a');
+    ink_tables::scriptActiveAreaId(true, id.c_str());
+    const int before = ink_tables::counts().activeAreaId.load();
+    EXPECT_EQ(result.getActiveAreaId_().get(), id);
+    EXPECT_EQ(ink_tables::counts().activeAreaId.load() - before, length == 32 ? 1 : 2) << length;
+  }
+  ink_tables::scriptActiveAreaId(false, nullptr);
+}
+
 TEST_F(RecognizerBindings, Printers) {
   struct Case {
     const char* text;

@@ -124,6 +124,13 @@ TEST_F(SamplerBindings, Properties) {
   EXPECT_EQ(sampler.getPenWidth(), 2.5f);
 }
 
+TEST_F(SamplerBindings, RawStrokesOfAnInkAsASampler) {
+  velinor::ink::Ink ink;
+  const Expected<InkSampler> strokes = ink.getRawStrokes_<InkSampler>();
+  ASSERT_TRUE(strokes.valid) << failure(strokes);
+  EXPECT_NE(strokes.value.reference(), nullptr);
+}
+
 TEST_F(SamplerBindings, Printers) {
   struct Case {
     const char* text;

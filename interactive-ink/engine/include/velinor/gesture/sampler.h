@@ -12,6 +12,7 @@
 #include "velinor/engine/user_object.h"
 #include "velinor/gesture/recognizer.h"
 #include "velinor/ink/geometry.h"
+#include "velinor/ink/ink.h"
 #include "velinor/ink/stroke.h"
 
 namespace velinor::gesture {
@@ -91,3 +92,15 @@ class ZOreSamplerPriv : public engine::ManagedObject {
 };
 
 }  // namespace velinor::gesture
+
+// The ink's raw strokes may be read as a sampler (the stroke-set reads it offers).
+namespace velinor::engine {
+template <>
+struct stroke_trait<gesture::InkSampler> : std::true_type {};
+}  // namespace velinor::engine
+namespace velinor::ink::detail {
+template <>
+constexpr const char* raw_strokes_name<gesture::InkSampler>() {
+  return "getRawStrokes_<velinor::gesture::InkSampler>";
+}
+}  // namespace velinor::ink::detail
