@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ink_store_fixture.h"
+#include "qe/alloc_walk.h"
 #include "style/style.h"
 
 namespace inktest {
@@ -541,6 +542,44 @@ TEST_F(StyleTest, StyleSourcesListTheLowerPrecedenceClassFirst) {
   EXPECT_EQ(std::string(declarations.data, declarations.length), "font-size: 12");
   qeServices(context)->memory->freeMemory(context, classes.data);
   qeServices(context)->memory->freeMemory(context, declarations.data);
+}
+
+TEST_F(StyleTest, EveryFailedAllocationFailsCleanly) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  strokes(3);
+  void* classRange = intervals("[1:0,1:9]");
+  void* inlineRange = intervals("[2:0,2:9]");
+  _qeReference* walked = nullptr;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        walked = qeCreateObject(engine, QE_StyleManager);
+        ASSERT_NE(walked, nullptr);
+        ASSERT_EQ(styles->setInk(engine, walked, ink), 1);
+      },
+      [&] {
+        auto* w = object<Manager>(walked);
+        const _qeString sheet = text("ink { color: #00FF00FF } .a { -velinor-pen-width: 2 } glyph.b { color: #0000FFFF }");
+        bool ok = styles->loadStyleSheetFromString(engine, walked, nullptr, &sheet, 1) == 1;
+        ok = ok && methods()->addStyleClasses(context, w, "a b", classRange) == 1;
+        ok = ok && methods()->setInlineStyle(context, w, "color: #FF0000FF", nullptr, inlineRange) == 1;
+        QeInkStyle style{};
+        ok = ok && methods()->resolveStyleAt(context, w, QE_InkItem, at(1, 1), &style) == 1;
+        _qeReference* it = ok ? styles->getIterator(engine, walked, nullptr) : nullptr;
+        ok = ok && it;
+        for (; ok && runs->isAtEnd(engine, it) == 0; runs->next(engine, it)) ok = runs->getStrokeStyle(engine, it, &style) == 1;
+        release(it);
+        return ok;
+      },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) {
+          EXPECT_TRUE(ok) << message();
+        }
+        release(walked);
+        walked = nullptr;
+      });
+  EXPECT_GT(walk.allocations, 20u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+  qeAllocSeamDisarm();
 }
 
 TEST_F(StyleTest, Metrics) {

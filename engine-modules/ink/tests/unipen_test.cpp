@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "codec_fixture.h"
+#include "qe/alloc_walk.h"
 #include "codecs/unipen/unipen.h"
 #include "intervals.h"
 #include "qe/json.h"
@@ -376,6 +377,39 @@ TEST_F(UnipenTest, LeftoversAndMetadata) {
   ASSERT_TRUE(store(ink, out));
   EXPECT_EQ(get(out).rfind(".ENCODING UTF-8\n.METADATA\n{\"a\":1}\n", 0), 0u) << get(out);
   release(ink);
+}
+
+TEST_F(UnipenTest, EveryFailedAllocationFailsTheReadAndTheWrite) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  const std::string file = path("walk.unp");
+  put(file, ".COORD X Y T\n.X_POINTS_PER_MM 10\n.Y_POINTS_PER_MM 10\n.SEGMENT S\n.PEN_DOWN\n1 2 3\n4 5 6\n.PEN_DOWN\n7 8 9\n1 2 10\n"
+            ".SEGMENT W 0:0.5-1:1 OK \"label\"\n.METADATA {\"k\": [1, 2]}\n.FOO bar\n.SEGMENT ? 0-1\n");
+  _qeReference* ink = nullptr;
+  const qe::AllocWalk read = qe::walkAllocations(
+      [&] { ink = nullptr; },
+      [&] { return (ink = load(file, nullptr, false)) != nullptr; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) {
+          EXPECT_TRUE(ok) << logText();
+        }
+        release(ink);
+      });
+  EXPECT_GT(read.allocations, 20u);
+  EXPECT_EQ(read.failedRuns, read.allocations);
+  _qeReference* source = load(file);
+  ASSERT_NE(source, nullptr) << logText();
+  const std::string out = path("walk_out.unp");
+  const qe::AllocWalk write = qe::walkAllocations(
+      [&] {}, [&] { return store(source, out); },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) {
+          EXPECT_TRUE(ok) << logText();
+        }
+      });
+  EXPECT_GT(write.allocations, 5u);
+  EXPECT_EQ(write.failedRuns, write.allocations);
+  qeAllocSeamDisarm();
+  release(source);
 }
 
 TEST_F(UnipenTest, CutInputsParseOrFailCleanly) {
