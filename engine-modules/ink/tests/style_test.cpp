@@ -466,6 +466,36 @@ TEST_F(StyleTest, TagsAddedThroughTheInkRestyleIt) {
   EXPECT_EQ(s.color, 0xFF0000FFu) << "the ink's tag change marks the manager dirty";
 }
 
+TEST_F(StyleTest, IteratorMethodsForOtherModules) {
+  strokes(2);
+  ASSERT_EQ(load(".red { color: #FF0000FF; font-family: Serif } stroke { -velinor-pen-width: 2 }"), 1);
+  ASSERT_EQ(methods()->addStyleClasses(context, m(), "red", intervals("[1:0,1:9]")), 1);
+  void* it = methods()->getIterator(context, m(), nullptr);
+  ASSERT_NE(it, nullptr) << message();
+  const auto* im = ink::methodsOf<QeStyleIteratorMethods>(it);
+  EXPECT_EQ(im->isAtEnd(context, it), 0);
+  EXPECT_EQ(im->itemType(context, it), QE_InkItem);
+  EXPECT_EQ(im->isGlyph(context, it), 0);
+  EXPECT_EQ(im->propertyText(context, it, 6), nullptr) << "stroke 0 has no colour declaration";
+  EXPECT_EQ(im->propertyNumber(context, it, 7), 2.0f);
+  ASSERT_EQ(im->next(context, it), 1);
+  EXPECT_STREQ(im->propertyText(context, it, 6), "#FF0000FF");
+  EXPECT_EQ(im->propertyColor(context, it, 6), 0xFF0000FFu);
+  EXPECT_EQ(im->propertyInteger(context, it, 6), 0) << "not an integer slot";
+  QeStyleTextBuffer names{};
+  ASSERT_EQ(im->classNames(context, it, &names, -1), 1);
+  EXPECT_EQ(std::string(names.data, names.length), "red");
+  int32_t changed = -1;
+  ASSERT_EQ(im->refreshStyle(context, it, &changed), 1);
+  EXPECT_EQ(changed, 1);
+  ASSERT_EQ(im->refreshStyle(context, it, &changed), 1);
+  EXPECT_EQ(changed, 0);
+  qeServices(context)->memory->freeMemory(context, names.data);
+  ASSERT_EQ(im->next(context, it), 1);
+  EXPECT_EQ(im->isAtEnd(context, it), 1);
+  qeServices(context)->holds->releaseObject(context, it);
+}
+
 // ---- tagging and queries
 
 TEST_F(StyleTest, InlineStylesMergeUnlessANewerTagOverlaps) {
