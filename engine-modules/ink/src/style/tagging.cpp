@@ -182,9 +182,16 @@ MetricNode* findMetric(MetricNode* node, float key, const char* text) {
 
 }  // namespace
 
+// Without recursion: the registry is not balanced, so its depth can be its size.
 void freeMetrics(Context* context, MetricNode* node) {
   while (node) {
-    freeMetrics(context, node->left);
+    if (node->left) {
+      MetricNode* left = node->left;
+      node->left = left->right;
+      left->right = node;
+      node = left;
+      continue;
+    }
     MetricNode* right = node->right;
     release(context, node->text);
     release(context, node);
