@@ -620,6 +620,9 @@ TEST_F(StyleTest, Metrics) {
   EXPECT_EQ(methods()->hasMetric(context, m(), 1.0f, "x"), 1);
   EXPECT_EQ(methods()->lookupMetric(context, m(), 1.0f, "x"), 6.0f);
   EXPECT_EQ(methods()->lookupMetric(context, m(), 2.0f, "x"), 0.0f);
+  for (int k = 3000; k > 0; --k) ASSERT_EQ(methods()->registerMetric(context, m(), "d", float(k), float(-k)), 1);
+  for (int k = 1; k <= 3000; k += 299) EXPECT_EQ(methods()->lookupMetric(context, m(), float(k), "d"), float(-k)) << k;
+  EXPECT_EQ(methods()->lookupMetric(context, m(), 1.0f, "x"), 6.0f) << "same key, other text";
 }
 
 }  // namespace

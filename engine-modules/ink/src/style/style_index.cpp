@@ -23,74 +23,6 @@ TagNode* findTagNode(TagNode* node, int64_t id) {
   return node;
 }
 
-// AVL insertion; *grown tells the caller that the subtree got taller.
-TagNode* insertTagNode(TagNode* node, TagNode* fresh, bool* grown) {
-  if (!node) {
-    *grown = true;
-    return fresh;
-  }
-  auto rotateRight = [](TagNode* n) {
-    TagNode* l = n->left;
-    n->left = l->right;
-    l->right = n;
-    return l;
-  };
-  auto rotateLeft = [](TagNode* n) {
-    TagNode* r = n->right;
-    n->right = r->left;
-    r->left = n;
-    return r;
-  };
-  if (fresh->tagId < node->tagId) {
-    node->left = insertTagNode(node->left, fresh, grown);
-    if (!*grown) return node;
-    if (node->balance == 1) {
-      node->balance = 0;
-      *grown = false;
-    } else if (node->balance == 0) {
-      node->balance = -1;
-    } else {
-      *grown = false;
-      TagNode* l = node->left;
-      if (l->balance == -1) {
-        node->balance = l->balance = 0;
-        return rotateRight(node);
-      }
-      TagNode* lr = l->right;
-      node->left = rotateLeft(l);
-      TagNode* top = rotateRight(node);
-      node->balance = lr->balance == -1 ? 1 : 0;
-      l->balance = lr->balance == 1 ? -1 : 0;
-      lr->balance = 0;
-      return top;
-    }
-  } else {
-    node->right = insertTagNode(node->right, fresh, grown);
-    if (!*grown) return node;
-    if (node->balance == -1) {
-      node->balance = 0;
-      *grown = false;
-    } else if (node->balance == 0) {
-      node->balance = 1;
-    } else {
-      *grown = false;
-      TagNode* r = node->right;
-      if (r->balance == 1) {
-        node->balance = r->balance = 0;
-        return rotateLeft(node);
-      }
-      TagNode* rl = r->left;
-      node->right = rotateRight(r);
-      TagNode* top = rotateLeft(node);
-      node->balance = rl->balance == 1 ? -1 : 0;
-      r->balance = rl->balance == -1 ? 1 : 0;
-      rl->balance = 0;
-      return top;
-    }
-  }
-  return node;
-}
-
 // The entry of a ".STYLE" tag: its inline declarations parsed once for the manager's life.
 bool addInlineEntry(Context* context, Manager* m, int64_t tagId) {
   if (TagNode* node = findTagNode(m->inlineTags, tagId)) return addEntry(context, m, tagId, 0, node->selector);
@@ -108,7 +40,9 @@ bool addInlineEntry(Context* context, Manager* m, int64_t tagId) {
   }
   *node = {nullptr, nullptr, 0, tagId, selector};
   bool grown = false;
-  m->inlineTags = insertTagNode(m->inlineTags, node, &grown);
+  m->inlineTags = avlInsert(m->inlineTags, node, &grown, [](const TagNode* a, const TagNode* b) {
+    return a->tagId < b->tagId;
+  });
   return addEntry(context, m, tagId, 0, selector);
 }
 
