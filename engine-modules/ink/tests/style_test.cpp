@@ -466,6 +466,28 @@ TEST_F(StyleTest, TagsAddedThroughTheInkRestyleIt) {
   EXPECT_EQ(s.color, 0xFF0000FFu) << "the ink's tag change marks the manager dirty";
 }
 
+TEST_F(StyleTest, TheStyleListenerHearsEachRebuild) {
+  static int heard = 0;
+  static const QeIDecorationSourceClient table = {[](void*, _qeReference*, _qeReference* manager) {
+    if (manager) ++heard;
+  }};
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* user = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  ASSERT_NE(user, nullptr);
+  owned.push_back(user);
+  ASSERT_EQ(api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, user, QE_IDecorationSource, &table), 1);
+  ASSERT_EQ(methods()->setStyleListener(context, m(), object(user)), 1);
+  heard = 0;
+  ASSERT_EQ(load("stroke { color: #FF0000FF }"), 1);
+  resolve(QE_InkItem);
+  resolve(QE_InkItem);
+  EXPECT_EQ(heard, 1) << "one rebuild, one notice";
+  ASSERT_EQ(methods()->setStyleListener(context, m(), nullptr), 1);
+  ASSERT_EQ(load("glyph { color: #FF0000FF }"), 1);
+  resolve(QE_InkItem);
+  EXPECT_EQ(heard, 1);
+}
+
 TEST_F(StyleTest, IteratorMethodsForOtherModules) {
   strokes(2);
   ASSERT_EQ(load(".red { color: #FF0000FF; font-family: Serif } stroke { -velinor-pen-width: 2 }"), 1);

@@ -157,6 +157,31 @@ struct DecorationSourceImpl {
   void (*styleChanged)(Context*, void* listener, void* manager);
 };
 
+// The style listener: a module object with its own table, or a client's user object with a registered one. The
+// engine's error is the same after the call as before it.
+void tellStyleListener(Context* context, Manager* m) {
+  const int32_t saved = services(context)->memory->exchangeError(context, 0);
+  const void* impl = implementation(context, m->styleListener, QE_IDecorationSource);
+  if (impl && impl != QE_INTERFACE_API_TABLE) {
+    static_cast<const DecorationSourceImpl*>(impl)->styleChanged(context, m->styleListener, m);
+  } else if (isA(context, m->styleListener, QE_UserObject)) {
+    const QeClientServices* clients = qeClientServices(context);
+    QeClientBinding binding{};
+    const auto* table = clients->getClientBinding(context, m->styleListener, &binding)
+                            ? static_cast<const QeIDecorationSourceClient*>(
+                                  clients->getClientInterface(context, m->styleListener, QE_IDecorationSource))
+                            : nullptr;
+    if (table && table->styleChanged) {
+      _qeReference* manager = services(context)->references->newReference(context, m, 0);
+      if (manager) {
+        table->styleChanged(binding.userParam, binding.userObject, manager);
+        services(context)->references->releaseReference(context, manager, 0);
+      }
+    }
+  }
+  services(context)->memory->exchangeError(context, saved);
+}
+
 }  // namespace
 
 int32_t refreshIfDirty(Context* context, Manager* m) {
@@ -179,11 +204,7 @@ int32_t refreshIfDirty(Context* context, Manager* m) {
   // A failed rebuild keeps the manager dirty: later queries must not answer from a partial index.
   if (!ok) return 0;
   m->dirty = 0;
-  if (m->styleListener) {
-    const void* impl = implementation(context, m->styleListener, QE_IDecorationSource);
-    if (impl && impl != QE_INTERFACE_API_TABLE)
-      static_cast<const DecorationSourceImpl*>(impl)->styleChanged(context, m->styleListener, m);
-  }
+  if (m->styleListener) tellStyleListener(context, m);
   return 1;
 }
 

@@ -917,6 +917,11 @@ typedef struct QeGlyphStyleRuns {
   uint32_t capacity;
 } QeGlyphStyleRuns;
 
+/* QE_IDecorationSource (3175) as a client implements it: told after each rebuild of the manager's style index. */
+typedef struct QeIDecorationSourceClient {
+  void (*styleChanged)(void* user, _qeReference* self, _qeReference* manager);
+} QeIDecorationSourceClient;
+
 /* What enumerateStyleRuns reports, once per distinct combination of the listed properties. */
 typedef void (*QeStyleRunCallback)(QeModuleContext* context, void* manager, const char* text, void* user);
 
