@@ -9,6 +9,7 @@
 #include "module/tables.h"
 #include "package/file_store.h"
 #include "package/package_location.h"
+#include "page/page.h"
 #include "qe/dom.h"
 
 namespace doc::document {
@@ -28,7 +29,13 @@ struct Document {
   uint8_t forcedModified;
   uint8_t autoCleanup;
   int32_t closed;
-  QeLock lock;  // the index and everything the document keeps
+  QeLock lock;  // the index, the page cache and everything the document keeps
+  struct CachedPage {
+    char* id;
+    void* page;  // held
+  }* pages;
+  uint32_t pageCount;
+  uint32_t pageCapacity;
 };
 
 namespace {
@@ -102,7 +109,9 @@ bool isValidIndex(Context* c, void* tree) {
 }
 
 void* newIndex(Context* c) {
-  void* tree = services(c)->types->createObject(c, QE_DomTree);
+  // The index history is the tree's own: the parent of every page history.
+  const QeDomTreeParameters block = {QE_DOM_TREE_WITH_HISTORY, 0};
+  void* tree = services(c)->types->createObjectWithParams(c, QE_DomTree, &block, sizeof block);
   if (!tree) return nullptr;
   hold(c, tree);
   QeDomNode* top = dom(c)->documentNode(c, tree);
@@ -439,6 +448,11 @@ void* getFileStore(Context*, Document* d) { return d->store; }
 const char* getTemporaryDirectory(Context*, Document* d) { return d->temporaryDirectory; }
 const char* getPathname(Context*, Document* d) { return d->pathname; }
 
+template <typename Visit>
+bool walkPages(Context* c, Document* d, Visit visit);
+bool preparePages(Context* c, Document* d);
+void clearCache(Context* c, Document* d);
+
 int32_t setTemporaryDirectory(Context* c, Document* d, const char* path) {
   if (isClosed(c, d)) return 0;
   Guard guard(c, d);
@@ -478,7 +492,12 @@ int32_t isModified(Context* c, Document* d) {
   if (d->forcedModified) return 1;
   if (d->index && store::versionOf(c, d->index) != d->savedIndexVersion) return 1;
   if (d->metadata && store::versionOf(c, d->metadata) != d->savedMetadataVersion) return 1;
-  return 0;
+  bool modified = false;
+  walkPages(c, d, [&](void* page) {
+    modified = page::methodsOf(page)->isModified(c, page) > 0;
+    return !modified;
+  });
+  return modified ? 1 : 0;
 }
 
 void markSaved(Context* c, Document* d) {
@@ -490,7 +509,7 @@ int32_t saveToTemp(Context* c, Document* d) {
   if (isClosed(c, d)) return 0;
   Guard guard(c, d);
   d->forcedModified = 0;
-  if (!storeOf(d)->commitAll(c, d->store, nullptr)) return 0;
+  if (!preparePages(c, d) || !storeOf(d)->commitAll(c, d->store, nullptr)) return 0;
   markSaved(c, d);
   return 1;
 }
@@ -499,7 +518,7 @@ int32_t save(Context* c, Document* d) {
   if (isClosed(c, d)) return 0;
   Guard guard(c, d);
   d->forcedModified = 0;
-  if (!storeOf(d)->commitAll(c, d->store, nullptr) || !storeOf(d)->pack(c, d->store)) return 0;
+  if (!preparePages(c, d) || !storeOf(d)->commitAll(c, d->store, nullptr) || !storeOf(d)->pack(c, d->store)) return 0;
   markSaved(c, d);
   return 1;
 }
@@ -544,7 +563,8 @@ int32_t saveAs(Context* c, Document* d, const char* path) {
   char* oldFolder = duplicateText(c, storeOf(d)->getWorkingDirectory(c, d->store));
   bool ok = pending && pendingUrl && finalUrl && folder && files(c)->unlink(c, d->fileSystem, pending) &&
             storeOf(d)->setArchive(c, d->store, pendingUrl) &&
-            storeOf(d)->setWorkingDirectory(c, d->store, folder) && storeOf(d)->commitAll(c, d->store, nullptr) &&
+            storeOf(d)->setWorkingDirectory(c, d->store, folder) && preparePages(c, d) &&
+            storeOf(d)->commitAll(c, d->store, nullptr) &&
             storeOf(d)->pack(c, d->store) && files(c)->rename(c, d->fileSystem, pending, path);
   if (ok) {
     // The archive is the same file under its final name: only the paths change.
@@ -604,6 +624,10 @@ int32_t discardChanges(Context* c, Document* d, int32_t removeWorkingFiles) {
   if (isClosed(c, d)) return 0;
   Guard guard(c, d);
   d->forcedModified = 0;
+  // Pages handed out keep their (discarded) page objects; the next hand-out makes new ones.
+  if (!walkPages(c, d, [&](void* page) { return page::methodsOf(page)->discardChanges(c, page, removeWorkingFiles) != 0; }))
+    return 0;
+  clearCache(c, d);
   if (!storeOf(d)->unloadAll(c, d->store)) return 0;
   const char* folder = storeOf(d)->getWorkingDirectory(c, d->store);
   if (removeWorkingFiles && folder && isOurWorkingFolder(c, d, folder) &&
@@ -1040,6 +1064,317 @@ int32_t getObjectLayoutReferenceCount(Context* c, Document* d, const char* url, 
   return 1;
 }
 
+// ---- pages
+
+const page::PageMethods* pageMethods(void* page) { return page::methodsOf(page); }
+
+int32_t cacheIndex(Document* d, const char* id) {
+  for (uint32_t k = 0; k < d->pageCount; ++k)
+    if (sameText(d->pages[k].id, id)) return static_cast<int32_t>(k);
+  return -1;
+}
+
+bool cachePage(Context* c, Document* d, const char* id, void* page) {
+  if (d->pageCount == d->pageCapacity) {
+    uint32_t capacity = static_cast<uint32_t>(static_cast<double>(d->pageCapacity) * 1.5);
+    if (capacity < d->pageCount + 1) capacity = d->pageCount + 1;
+    void* grown = services(c)->memory->reallocateArray(c, d->pages, sizeof(*d->pages), capacity);
+    if (!grown) return false;
+    d->pages = static_cast<decltype(d->pages)>(grown);
+    d->pageCapacity = capacity;
+  }
+  char* copy = duplicateText(c, id);
+  if (!copy) return false;
+  d->pages[d->pageCount++] = {copy, hold(c, page)};
+  return true;
+}
+
+void uncacheAt(Context* c, Document* d, uint32_t index) {
+  release(c, d->pages[index].id);
+  void* page = d->pages[index].page;
+  for (uint32_t k = index + 1; k < d->pageCount; ++k) d->pages[k - 1] = d->pages[k];
+  --d->pageCount;
+  drop(c, page);
+}
+
+void clearCache(Context* c, Document* d) {
+  while (d->pageCount) uncacheAt(c, d, d->pageCount - 1);
+  release(c, d->pages);
+  d->pages = nullptr;
+  d->pageCapacity = 0;
+}
+
+// A new document page (held) over a cached page.
+void* wrap(Context* c, Document* d, void* page) {
+  const QeDocumentPageParameters block = {page, d};
+  return hold(c, services(c)->types->createObjectWithParams(c, QE_DocumentPage, &block, sizeof block));
+}
+
+void* newPage(Context* c, Document* d, const char* id, void* ink) {
+  const QePageParameters block = {id, d, d->store, ink};
+  return hold(c, services(c)->types->createObjectWithParams(c, QE_Page, &block, sizeof block));
+}
+
+int32_t pageIndexOf(Context* c, Document* d, const char* id) {
+  QeDomNode* pages = section(c, d->index, "pages");
+  const int32_t count = pages ? dom(c)->countChildElements(c, pages, "page") : 0;
+  for (int32_t k = 0; k < count; ++k)
+    if (sameText(attributeText(c, dom(c)->childElementAt(c, pages, "page", k), "id"), id)) return k;
+  return -1;
+}
+
+void* getPageAt(Context* c, Document* d, int32_t index) {
+  if (isClosed(c, d)) return nullptr;
+  Guard guard(c, d);
+  const char* found = getPageIdAt(c, d, index);
+  if (!found) return nullptr;
+  // The index may change under the page's calls: keep a copy of the id.
+  char* id = duplicateText(c, found);
+  if (!id) return nullptr;
+  void* page = nullptr;
+  const int32_t at = cacheIndex(d, id);
+  bool inserted = false;
+  if (at >= 0) {
+    page = hold(c, d->pages[at].page);
+  } else {
+    page = newPage(c, d, id, nullptr);
+    inserted = page && cachePage(c, d, id, page);
+    if (!inserted) {
+      drop(c, page);
+      release(c, id);
+      return nullptr;
+    }
+  }
+  void* wrapped = wrap(c, d, page);
+  // Only a page that this call inserted leaves the cache again.
+  if (!wrapped && inserted) {
+    const int32_t mine = cacheIndex(d, id);
+    if (mine >= 0) uncacheAt(c, d, static_cast<uint32_t>(mine));
+  }
+  drop(c, page);
+  release(c, id);
+  return wrapped;
+}
+
+void* getPage(Context* c, Document* d, const char* id) {
+  if (isClosed(c, d)) return nullptr;
+  Guard guard(c, d);
+  if (!getIndex(c, d, true)) return nullptr;
+  const int32_t index = id ? pageIndexOf(c, d, id) : -1;
+  if (index < 0) {
+    report(c, QE_INVALID_ARGUMENT);
+    return nullptr;
+  }
+  return getPageAt(c, d, index);
+}
+
+int32_t indexOfPage(Context* c, Document* d, void* page) {
+  if (isClosed(c, d)) return -1;
+  if (!isA(c, page, QE_Page)) {
+    report(c, QE_INVALID_ARGUMENT);
+    return -1;
+  }
+  Guard guard(c, d);
+  if (!getIndex(c, d, true)) return -1;
+  const page::Record* r = page::recordOf(page);
+  const int32_t index = r->document == d ? pageIndexOf(c, d, r->id) : -1;
+  if (index < 0) report(c, QE_INVALID_ARGUMENT);
+  return index;
+}
+
+int32_t isPageLoaded(Context* c, Document* d, const char* id) {
+  if (isClosed(c, d)) return 0;
+  Guard guard(c, d);
+  return id && cacheIndex(d, id) >= 0 ? 1 : 0;
+}
+
+// 8 letters a-z from the clock, until no page of the index has them.
+bool newPageId(Context* c, Document* d, char id[9]) {
+  const QeHasher* hasher = services(c)->hashing->getHasher(c, 0);
+  if (!hasher) return false;
+  QeHashState state;
+  hasher->start(&state);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const int64_t now = services(c)->clock->currentTime(c) + attempt;
+    unsigned char bytes[8];
+    for (int k = 0; k < 8; ++k) bytes[k] = static_cast<unsigned char>(static_cast<uint64_t>(now) >> (8 * k));
+    hasher->add(&state, bytes, sizeof bytes);
+    uint32_t h = hasher->finish(&state);
+    for (int k = 0; k < 8; ++k) {
+      id[k] = static_cast<char>('a' + h % 26);
+      h >>= 4;
+    }
+    id[8] = 0;
+    if (pageIndexOf(c, d, id) < 0) return true;
+  }
+  report(c, QE_LIMIT_EXCEEDED);
+  return false;
+}
+
+void* indexHistory(Context* c, Document* d) {
+  return d->index ? services(c)->history->historyOf(c, d->index) : nullptr;
+}
+
+bool historyIsFull(Context* c, Document* d) {
+  void* history = indexHistory(c, d);
+  if (history && (services(c)->holds->getHoldCount(c, history) >> 16) >= 65535) {
+    report(c, QE_LIMIT_EXCEEDED);
+    return true;
+  }
+  return false;
+}
+
+bool appendPageElement(Context* c, Document* d, const char* id) {
+  QeDomNode* pages = section(c, d->index, "pages");
+  QeDomNode* element = pages ? dom(c)->createElement(c, d->index, "page") : nullptr;
+  if (!element) return false;
+  if (!dom(c)->setTextAttribute(c, element, "id", id) || !dom(c)->appendChild(c, pages, element)) {
+    dom(c)->freeNode(c, element);
+    return false;
+  }
+  return true;
+}
+
+void* addPageWithInk(Context* c, Document* d, void* ink) {
+  if (isClosed(c, d)) return nullptr;
+  Guard guard(c, d);
+  if (!getIndex(c, d, true) || historyIsFull(c, d)) return nullptr;
+  if (ink) {
+    if (!isA(c, ink, QE_Ink)) {
+      report(c, QE_INVALID_ARGUMENT);
+      return nullptr;
+    }
+    // An ink without a history yet gets one with its page.
+    void* inkHistory = services(c)->history->historyOf(c, ink);
+    clearError(c);
+    if (inkHistory && services(c)->history->parentOf(c, inkHistory)) {
+      report(c, QE_INVALID_ARGUMENT);
+      return nullptr;
+    }
+  }
+  char id[9];
+  if (!newPageId(c, d, id)) return nullptr;
+  // The page element and the page's making succeed or fail together.
+  void* history = indexHistory(c, d);
+  if (!history || !services(c)->history->beginTransaction(c, history)) return nullptr;
+  void* page = newPage(c, d, id, ink);
+  bool ok = page && appendPageElement(c, d, id) && cachePage(c, d, id, page);
+  void* wrapped = ok ? wrap(c, d, page) : nullptr;
+  ok = wrapped != nullptr;
+  if (ok) ok = services(c)->history->commitTransaction(c, history, 0, 0) != 0;
+  if (!ok) {
+    const int32_t code = services(c)->memory->exchangeError(c, 0);
+    services(c)->history->rollbackTransaction(c, history);
+    const int32_t at = cacheIndex(d, id);
+    if (at >= 0) uncacheAt(c, d, static_cast<uint32_t>(at));
+    drop(c, wrapped);
+    wrapped = nullptr;
+    services(c)->memory->exchangeError(c, code);
+  }
+  drop(c, page);
+  return wrapped;
+}
+void* addPage(Context* c, Document* d) { return addPageWithInk(c, d, nullptr); }
+
+int32_t detachPage(Context* c, Document* d, void* page) {
+  if (isClosed(c, d)) return 0;
+  if (!isA(c, page, QE_Page)) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  Guard guard(c, d);
+  const int32_t at = cacheIndex(d, page::recordOf(page)->id);
+  if (at >= 0 && page::recordOf(d->pages[at].page) == page::recordOf(page)) uncacheAt(c, d, static_cast<uint32_t>(at));
+  return pageMethods(page)->detach(c, page);
+}
+
+void* importPage(Context* c, Document* d, void* source, int32_t importObjects) {
+  if (isClosed(c, d)) return nullptr;
+  if (!isA(c, source, QE_Page)) {
+    report(c, QE_INVALID_ARGUMENT);
+    return nullptr;
+  }
+  Guard guard(c, d);
+  if (!getIndex(c, d, true) || historyIsFull(c, d)) return nullptr;
+  if (!storeOf(d)->getWorkingDirectory(c, d->store)) {
+    report(c, QE_INVALID_STATE);
+    return nullptr;
+  }
+  page::Record* from = page::recordOf(source);
+  auto* other = static_cast<Document*>(from->document);
+  if (!other || !from->store) {
+    report(c, QE_INVALID_ARGUMENT);
+    return nullptr;
+  }
+  // The source's unsaved edits go with it.
+  if (!pageMethods(source)->saveToTemp(c, source, 0)) return nullptr;
+  char fresh[9];
+  const char* id = from->id;
+  if (pageIndexOf(c, d, id) >= 0 || cacheIndex(d, id) >= 0) {
+    if (!newPageId(c, d, fresh)) return nullptr;
+    id = fresh;
+  }
+  void* history = indexHistory(c, d);
+  if (!history || !services(c)->history->beginTransaction(c, history)) return nullptr;
+  void* page = newPage(c, d, id, nullptr);
+  bool ok = page != nullptr;
+  static const char* const kFiles[] = {"ink.[jink|bink]", "page.[xml|bdom]", "meta.json", "style.css"};
+  for (const char* file : kFiles) {
+    if (!ok) break;
+    char* target = concat(c, "pages/", id);
+    char* targetName = target ? concat(c, target, "/") : nullptr;
+    char* targetFull = targetName ? concat(c, targetName, file) : nullptr;
+    char* src = concat(c, "pages/", from->id);
+    char* srcName = src ? concat(c, src, "/") : nullptr;
+    char* srcFull = srcName ? concat(c, srcName, file) : nullptr;
+    const char* type = file[0] == 's' ? "application/octet-stream" : nullptr;
+    ok = targetFull && srcFull &&
+         storeOf(d)->copyFrom(c, d->store, targetFull, static_cast<QeFileStore*>(from->store), srcFull, type);
+    for (char* text : {target, targetName, targetFull, src, srcName, srcFull}) release(c, text);
+  }
+  ok = ok && appendPageElement(c, d, id);
+  if (ok) {
+    Json j;
+    QeJsonNode* records = relationsOf(c, other, j) ? memberObject(c, j, j.root, "pages", false) : nullptr;
+    QeJsonNode* record = records ? memberObject(c, j, records, from->id, false) : nullptr;
+    const int64_t version = record ? integerOf(c, j, record, "version", -1) : -1;
+    clearError(c);
+    if (version >= 0) ok = setPageRelationVersion(c, d, id, version);
+  }
+  (void)importObjects;  // objects come with the object iterator
+  ok = ok && cachePage(c, d, id, page);
+  void* wrapped = ok ? wrap(c, d, page) : nullptr;
+  ok = wrapped && services(c)->history->commitTransaction(c, history, 0, 0);
+  if (!ok) {
+    const int32_t code = services(c)->memory->exchangeError(c, 0);
+    services(c)->history->rollbackTransaction(c, history);
+    const int32_t at = cacheIndex(d, id);
+    if (at >= 0) uncacheAt(c, d, static_cast<uint32_t>(at));
+    drop(c, wrapped);
+    wrapped = nullptr;
+    services(c)->memory->exchangeError(c, code ? code : QE_IO_FAILURE);
+  }
+  drop(c, page);
+  return wrapped;
+}
+
+// Cached pages in page order (ids no longer in the index are passed over); stops at the first `false`.
+template <typename Visit>
+bool walkPages(Context* c, Document* d, Visit visit) {
+  if (!d->pageCount || !d->index) return true;
+  QeDomNode* pages = section(c, d->index, "pages");
+  const int32_t count = pages ? dom(c)->countChildElements(c, pages, "page") : 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t at = cacheIndex(d, attributeText(c, dom(c)->childElementAt(c, pages, "page", k), "id"));
+    if (at >= 0 && !visit(d->pages[at].page)) return false;
+  }
+  return true;
+}
+
+bool preparePages(Context* c, Document* d) {
+  return walkPages(c, d, [&](void* page) { return pageMethods(page)->saveToTemp(c, page, 0) != 0; });
+}
+
 // ---- style sheet ("style.css", raw bytes)
 
 int32_t setStyleSheet(Context* c, Document* d, void* source) {
@@ -1050,6 +1385,8 @@ int32_t setStyleSheet(Context* c, Document* d, void* source) {
   }
   Guard guard(c, d);
   d->forcedModified = 1;
+  if (!walkPages(c, d, [&](void* page) { return page::methodsOf(page)->setStyleSheet(c, page, source, 0) != 0; }))
+    return 0;
   return storeOf(d)->setObject(c, d->store, "style.css", "application/octet-stream", source);
 }
 
@@ -1206,6 +1543,7 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
 void destroy(Context* c, void* object) {
   auto* d = static_cast<Document*>(object);
   __atomic_store_n(&d->closed, 1, __ATOMIC_RELEASE);
+  clearCache(c, d);
   stopListening(c, d);
   drop(c, d->index);
   drop(c, d->metadata);
@@ -1269,10 +1607,11 @@ uint32_t instanceSize() { return sizeof(Document); }
 const DocumentMethods kMethods = {
     {destroy, &kDescriptors[0]},
     getFileStore, setTemporaryDirectory, getTemporaryDirectory, isModified, save, saveAs, saveToTemp,
-    saveMetadataToTemp, discardChanges, getMetadata, setMetadata, getPageCount, getPageIdAt, {}, removePage,
+    saveMetadataToTemp, discardChanges, getMetadata, setMetadata, getPageCount, getPageIdAt, getPageAt, getPage,
+    indexOfPage, addPage, addPageWithInk, removePage,
     movePage, containsObject, removeObject, addObject, addObjectFromMemory, extractObjectTo, extractObjectToMemory,
-    importObject, {}, getObjectLayoutReferenceCount, setPageObjectReferences, addObjectReference, removeObjectReference, getObjectPageRecord, {},
-    setStyleSheet, getStyleSheet, getPathname, setPageRelationVersion, markPageRemoved, {},
+    importObject, {}, getObjectLayoutReferenceCount, setPageObjectReferences, addObjectReference, removeObjectReference, getObjectPageRecord, importPage, nullptr, isPageLoaded,
+    setStyleSheet, getStyleSheet, getPathname, setPageRelationVersion, markPageRemoved, nullptr, detachPage,
 };
 const QeConstructorTable kConstructors = {construct, nullptr, constructWithParams, nullptr};
 

@@ -400,6 +400,15 @@ void* nodeObjectService(QeModuleContext* c, void* tree, Node* node) {
   ObjectRecord* object = nodeObject(engineOf(c), ObjectRecord::of(tree), node);
   return object ? object->instance() : nullptr;
 }
+// The node a node handle stands for (null, reported, for any other object).
+QeDomNode* nodeOfObjectService(QeModuleContext* c, const void* object) {
+  ObjectRecord* record = c && object ? ObjectRecord::of(const_cast<void*>(object)) : nullptr;
+  if (!record || !isA(record->type, QE_DomNode)) {
+    if (c) setError(&engineOf(c), QE_INVALID_OBJECT, nullptr);
+    return nullptr;
+  }
+  return static_cast<const NodeObject*>(object)->node;
+}
 const QeDomElementClass* elementClassService(QeModuleContext* c, const Node* element, void** schema) {
   Node* n = checked(c, element);
   const ElementClass found = n ? elementClass(engineOf(c), n) : ElementClass{};
@@ -424,7 +433,7 @@ const QeDomServices kServices = {
     removeAttributeService, forEachMatch, forEachMatchV,    addListener,        removeListener,
     registerIterator,  unregisterIterator, parseService,    writeService,       quoteService,
     setHistory,        ownerTree,        nodeObjectService, elementClassService, isIdentifierService,
-    recordChange,      endChange,        canApplyChange,    applyChange,
+    recordChange,      endChange,        canApplyChange,    applyChange,       nodeOfObjectService,
 };
 
 }  // namespace qecore::dom

@@ -254,13 +254,28 @@ void suspendListeners(QeModuleContext* context, void* history, int32_t suspend) 
   }
 }
 
+void* parentOf(QeModuleContext* context, void* history) {
+  State* state = context ? stateOf(history) : nullptr;
+  if (!state) return nullptr;
+  std::lock_guard<std::mutex> lock(state->mutex);
+  return state->parent ? state->parent->instance() : nullptr;
+}
+
+int32_t isBusy(QeModuleContext* context, void* history) {
+  State* state = context ? stateOf(history) : nullptr;
+  if (!state) return 0;
+  if (state->lockDepth > 0) return 1;
+  std::lock_guard<std::mutex> lock(state->mutex);
+  return state->open.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 const QeHistoryServices kServices = {
     openChange,    discardChange, commitChange,     beginGroup,        endGroup,
     attachLog,     setParent,     setModel,         version,           lockHistory,
     unlockHistory, beginTransaction, commitTransaction, rollbackTransaction, historyOf,
-    suspendListeners,
+    suspendListeners, parentOf, isBusy,
 };
 
 const QeTypeDescriptor kHistoryLogDescriptor = {

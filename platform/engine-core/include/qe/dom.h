@@ -423,6 +423,8 @@ typedef struct QeDomServices {
   /* Applies the change at the anchor (map may be null); 0 on failure, with the steps before it made. */
   int32_t (*applyChange)(QeModuleContext* context, void* tree, QeDomNode* anchor, void* change,
                          const QeDomIdMap* map);
+  /* The node that a node handle (3021) stands for; null (INVALID_OBJECT) for any other object. */
+  QeDomNode* (*nodeOfObject)(QeModuleContext* context, const void* nodeObject);
 } QeDomServices;
 
 #ifdef __cplusplus

@@ -148,6 +148,10 @@ typedef struct QeHistoryServices {
   /* The history of a versionable object (interface 168), or null (reported). */
   void* (*historyOf)(QeModuleContext* context, void* object);
   void (*suspendListeners)(QeModuleContext* context, void* history, int32_t suspend);
+  /* The parent history, or null (not held). */
+  void* (*parentOf)(QeModuleContext* context, void* history);
+  /* Nonzero while a transaction is open or the model lock is held. */
+  int32_t (*isBusy)(QeModuleContext* context, void* history);
 } QeHistoryServices;
 
 #ifdef __cplusplus

@@ -1,0 +1,751 @@
+// A page of a document (QE_Page): its files in the package ("pages/<id>/..."), loaded on demand through
+// the document's file store, its history (child of the document's, parent of its tree's and ink's), its
+// metadata and style sheets, and its page model.
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include "module/tables.h"
+#include "package/document.h"
+#include "package/file_store.h"
+#include "page/page.h"
+
+namespace doc::page {
+namespace {
+
+constexpr const char* kSheetType = "application/octet-stream";
+
+const QeDomServices* dom(Context* c) { return services(c)->dom; }
+const QeHistoryServices* histories(Context* c) { return services(c)->history; }
+const QeFileStoreMethods* storeMethods(void* store) {
+  return static_cast<const QeFileStoreMethods*>(static_cast<const QeObjectHeader*>(store)->methods);
+}
+QeFileStore* asStore(void* store) { return static_cast<QeFileStore*>(store); }
+const document::DocumentMethods* documentMethods(void* d) {
+  return static_cast<const document::DocumentMethods*>(static_cast<const QeObjectHeader*>(d)->methods);
+}
+
+uint64_t versionOf(Context* c, void* object) { return object ? store::versionOf(c, object) : 0; }
+
+// The QE_Page behind a page or a document page.
+void* realPage(Context* c, void* self) {
+  return isA(c, self, QE_DocumentPage) ? static_cast<DocumentPage*>(self)->page : self;
+}
+
+// "pages/<id>/<file>", built once and kept.
+const char* entryName(Context* c, Record* r, char*& slot, const char* file) {
+  if (slot) return slot;
+  const std::string name = std::string("pages/") + r->id + "/" + file;
+  slot = services(c)->text->duplicate(c, name.c_str(), static_cast<int32_t>(name.size()));
+  return slot;
+}
+const char* inkName(Context* c, Record* r) { return entryName(c, r, r->inkName, "ink.[jink|bink]"); }
+const char* indexName(Context* c, Record* r) { return entryName(c, r, r->indexName, "page.[xml|bdom]"); }
+const char* metadataName(Context* c, Record* r) { return entryName(c, r, r->metadataName, "meta.json"); }
+std::string sheetName(Record* r) { return std::string("pages/") + r->id + "/style.css"; }
+
+bool isStored(Context* c, Record* r, const char* name, const char* type, bool* stored) {
+  int32_t answer = 0;
+  if (!storeMethods(r->store)->isStored(c, asStore(r->store), name, type, &answer)) return false;
+  *stored = answer != 0;
+  return true;
+}
+
+// ---- loading
+
+QeDomNode* pageElement(Context* c, void* tree) {
+  QeDomNode* top = tree ? dom(c)->documentNode(c, tree) : nullptr;
+  return top ? dom(c)->firstChildElement(c, top, "page") : nullptr;
+}
+QeDomNode* childOfPage(Context* c, void* tree, const char* name) {
+  QeDomNode* p = pageElement(c, tree);
+  return p ? dom(c)->firstChildElement(c, p, name) : nullptr;
+}
+
+bool adoptHistory(Context* c, Record* r, void* object, int32_t code) {
+  void* history = histories(c)->historyOf(c, object);
+  if (!history) return false;
+  void* parent = histories(c)->parentOf(c, history);
+  if (parent && parent != r->history) {
+    report(c, code);
+    return false;
+  }
+  return parent || histories(c)->setParent(c, history, r->history);
+}
+
+bool addSheet(Context* c, Record* r, void* buffer, int32_t priority) {
+  if (!r->styleManager || !buffer) return true;
+  (void)priority;
+  return true;
+}
+
+bool loadSheets(Context* c, Record* r) {
+  if (!r->styleManager) return true;
+  void* sheet = nullptr;
+  if (r->store && !storeMethods(r->store)->getObject(c, asStore(r->store), "style.css", kSheetType, nullptr, 1, &sheet))
+    return false;
+  return addSheet(c, r, sheet, kDocumentSheet) && addSheet(c, r, r->userSheet, kUserAgentSheet);
+}
+
+// The ink's method word 3: add a change listener (priority, owned).
+typedef int32_t (*InkAddListener)(Context*, void* ink, void* listener, int32_t priority, uint8_t owned);
+InkAddListener inkAddListener(const void* ink) {
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
+  return reinterpret_cast<InkAddListener>(const_cast<void*>(words[3]));
+}
+
+// An ink whose change log records into no history gets a log that records into a history of its own,
+// which the page keeps (a log does not hold its history).
+bool giveInkHistory(Context* c, Record* r, void* ink) {
+  void* history = histories(c)->historyOf(c, ink);
+  clearError(c);
+  if (history) return true;
+  void* made = hold(c, services(c)->types->createObject(c, QE_HistoryManager));
+  void* log = made ? hold(c, services(c)->types->createObject(c, QE_InkChangeLog)) : nullptr;
+  const bool ok = log && histories(c)->attachLog(c, log, made) && inkAddListener(ink)(c, ink, log, 110, 1);
+  drop(c, log);
+  if (!ok) {
+    drop(c, made);
+    return false;
+  }
+  drop(c, r->inkHistory);
+  r->inkHistory = made;
+  return true;
+}
+
+bool attachInk(Context* c, Record* r, void* ink) {
+  if (!giveInkHistory(c, r, ink) || !adoptHistory(c, r, ink, QE_INVALID_ARGUMENT)) return false;
+  r->ink = hold(c, ink);
+  return loadSheets(c, r);
+}
+
+bool bindTree(Context* c, Record* r, void* tree) {
+  QeDomNode* element = pageElement(c, tree);
+  void* parent = histories(c)->parentOf(c, r->history);
+  if (parent) histories(c)->setParent(c, r->history, nullptr);
+  const bool bound = kPageSchemaFunctions.bindPage(c, element, tree, r->ink, r->document, r->id);
+  if (parent) histories(c)->setParent(c, r->history, parent);
+  if (!bound || !adoptHistory(c, r, tree, QE_INVALID_OBJECT)) return false;
+  r->tree = hold(c, tree);
+  return true;
+}
+
+int32_t ensureLoaded(Context* c, void* self, void** outInk, void** outTree) {
+  Record* r = recordOf(self);
+  if (!r->ink) {
+    if (!r->store) {
+      report(c, QE_INVALID_STATE);
+      return 0;
+    }
+    const char* name = inkName(c, r);
+    bool stored = false;
+    if (!name || !isStored(c, r, name, nullptr, &stored)) return 0;
+    void* ink = nullptr;
+    if (stored) {
+      if (!storeMethods(r->store)->getObject(c, asStore(r->store), name, nullptr, nullptr, 1, &ink)) return 0;
+      if (!ink) {
+        services(c)->memory->reportError(c, QE_IO_FAILURE, "Could not load page ink");
+        return 0;
+      }
+      if (!attachInk(c, r, ink)) return 0;
+    } else {
+      ink = hold(c, services(c)->types->createObject(c, QE_Ink));
+      const bool ok = ink && giveInkHistory(c, r, ink) && storeMethods(r->store)->setObject(c, asStore(r->store), name, nullptr, ink) &&
+                      attachInk(c, r, ink);
+      drop(c, ink);
+      if (!ok) return 0;
+    }
+  }
+  if (!r->tree) {
+    if (!r->store) {
+      report(c, QE_INVALID_STATE);
+      return 0;
+    }
+    const char* name = indexName(c, r);
+    bool stored = false;
+    if (!name || !isStored(c, r, name, nullptr, &stored)) return 0;
+    void* tree = nullptr;
+    if (stored) {
+      if (!storeMethods(r->store)->getObject(c, asStore(r->store), name, nullptr, nullptr, 1, &tree)) return 0;
+      if (!tree) {
+        services(c)->memory->reportError(c, QE_IO_FAILURE, "Could not load page index");
+        return 0;
+      }
+      if (!bindTree(c, r, tree)) {
+        // A half-bound tree is never committed.
+        const int32_t code = services(c)->memory->exchangeError(c, 0);
+        storeMethods(r->store)->unload(c, asStore(r->store), name);
+        services(c)->memory->exchangeError(c, code);
+        return 0;
+      }
+    } else {
+      tree = kPageSchemaFunctions.createPageTree(c, 1);
+      const bool ok = tree && storeMethods(r->store)->setObject(c, asStore(r->store), name, nullptr, tree) &&
+                      bindTree(c, r, tree);
+      drop(c, tree);
+      if (!ok) return 0;
+    }
+    r->savedTreeVersion = versionOf(c, r->tree);
+    r->savedInkVersion = versionOf(c, r->ink);
+  }
+  if (outInk) *outInk = r->ink;
+  if (outTree) *outTree = r->tree;
+  return 1;
+}
+
+// ---- state
+
+int32_t isModified(Context*, void* self);
+
+int32_t isModified(Context* c, void* self) {
+  Record* r = recordOf(self);
+  if (r->dirty) return 1;
+  if (r->tree && versionOf(c, r->tree) != r->savedTreeVersion) return 1;
+  if (r->ink && versionOf(c, r->ink) != r->savedInkVersion) return 1;
+  if (r->metadata && versionOf(c, r->metadata) != r->savedMetadataVersion) return 1;
+  return 0;
+}
+
+bool refuseDetached(Context* c, Record* r, const char* message) {
+  if (r->store) return false;
+  services(c)->memory->reportError(c, QE_INVALID_STATE, message);
+  return true;
+}
+
+bool writeFiles(Context* c, Record* r) {
+  const char* names[3];
+  int32_t count = 0;
+  const uint64_t tree = versionOf(c, r->tree), ink = versionOf(c, r->ink), meta = versionOf(c, r->metadata);
+  if (r->tree && tree != r->savedTreeVersion) names[count++] = indexName(c, r);
+  if (r->ink && ink != r->savedInkVersion) names[count++] = inkName(c, r);
+  if (r->metadata && meta != r->savedMetadataVersion) names[count++] = metadataName(c, r);
+  if (!count) return true;
+  for (int32_t k = 0; k < count; ++k)
+    if (!names[k]) return false;
+  if (!storeMethods(r->store)->commit(c, asStore(r->store), r->history, names, count)) return false;
+  if (r->tree) r->savedTreeVersion = tree;
+  if (r->ink) r->savedInkVersion = ink;
+  if (r->metadata) r->savedMetadataVersion = meta;
+  return true;
+}
+
+int32_t save(Context* c, void* self, int32_t whole) {
+  Record* r = recordOf(self);
+  if (refuseDetached(c, r, "a detached page cannot be saved")) return 0;
+  r->dirty = 0;
+  if (whole) return documentMethods(r->document)->save(c, static_cast<document::Document*>(r->document));
+  return writeFiles(c, r) && storeMethods(r->store)->pack(c, asStore(r->store)) ? 1 : 0;
+}
+
+int32_t saveToTemp(Context* c, void* self, int32_t whole) {
+  Record* r = recordOf(self);
+  if (refuseDetached(c, r, "a detached page cannot be saved")) return 0;
+  r->dirty = 0;
+  if (whole) return documentMethods(r->document)->saveToTemp(c, static_cast<document::Document*>(r->document));
+  return writeFiles(c, r) ? 1 : 0;
+}
+
+int32_t saveMetadataToTemp(Context* c, void* self) {
+  Record* r = recordOf(self);
+  if (refuseDetached(c, r, "a detached page cannot be saved")) return 0;
+  if (!r->metadata) return 1;
+  const uint64_t version = versionOf(c, r->metadata);
+  if (version == r->savedMetadataVersion) return 1;
+  const char* name = metadataName(c, r);
+  if (!name || !storeMethods(r->store)->save(c, asStore(r->store), name)) return 0;
+  r->savedMetadataVersion = version;
+  return 1;
+}
+
+void* newModel(Context* c, void* page) {
+  const QePageModelParameters block = {page};
+  return hold(c, services(c)->types->createObjectWithParams(c, QE_PageModel, &block, sizeof block));
+}
+
+void* documentHistory(Context* c, void* d) {
+  void* history = d ? histories(c)->historyOf(c, d) : nullptr;
+  clearError(c);
+  return history;
+}
+
+void* newHistory(Context* c, void* d) {
+  void* history = hold(c, services(c)->types->createObject(c, QE_HistoryManager));
+  void* parent = documentHistory(c, d);
+  if (history && parent && !histories(c)->setParent(c, history, parent)) {
+    drop(c, history);
+    return nullptr;
+  }
+  return history;
+}
+
+int32_t discardChanges(Context* c, void* self, int32_t removeFiles) {
+  Record* r = recordOf(self);
+  if (refuseDetached(c, r, "cannot discard changes on a detached page")) return 0;
+  void* history = newHistory(c, r->document);
+  if (!history) return 0;
+  void* model = newModel(c, realPage(c, self));
+  if (!model) {
+    drop(c, history);
+    return 0;
+  }
+  bool ok = true;
+  const QeFileStoreMethods* m = storeMethods(r->store);
+  auto forget = [&](void*& object, const char* name) {
+    if (!object) return;
+    ok = name && m->unload(c, asStore(r->store), name) && ok;
+    if (removeFiles && name) ok = m->deleteWorkingFiles(c, asStore(r->store), name) && ok;
+    drop(c, object);
+    object = nullptr;
+  };
+  forget(r->metadata, metadataName(c, r));
+  if (r->ink) {
+    void* inkHistory = histories(c)->historyOf(c, r->ink);
+    if (inkHistory && histories(c)->parentOf(c, inkHistory) == r->history) histories(c)->setParent(c, inkHistory, nullptr);
+  }
+  forget(r->ink, inkName(c, r));
+  drop(c, r->inkHistory);
+  r->inkHistory = nullptr;
+  if (r->tree) {
+    void* treeHistory = histories(c)->historyOf(c, r->tree);
+    if (treeHistory && histories(c)->parentOf(c, treeHistory) == r->history)
+      histories(c)->setParent(c, treeHistory, nullptr);
+  }
+  forget(r->tree, indexName(c, r));
+  drop(c, r->userSheet);
+  r->userSheet = nullptr;
+  drop(c, r->history);
+  r->history = history;
+  r->dirty = 0;
+  // The listeners go on with the new model.
+  moveLists(r->model, model);
+  drop(c, r->model);
+  r->model = model;
+  r->savedTreeVersion = r->savedInkVersion = r->savedMetadataVersion = 0;
+  return ok ? 1 : 0;
+}
+
+void* getMetadata(Context* c, void* self) {
+  Record* r = recordOf(self);
+  if (r->metadata) return r->metadata;
+  void* loaded = nullptr;
+  const char* name = metadataName(c, r);
+  if (!name) return nullptr;
+  if (r->store && !storeMethods(r->store)->getObject(c, asStore(r->store), name, nullptr, nullptr, 1, &loaded))
+    return nullptr;
+  if (loaded) {
+    r->metadata = hold(c, loaded);
+  } else {
+    void* made = hold(c, services(c)->json->parseValue(c, "{}", -1));
+    if (!made || (r->store && !storeMethods(r->store)->setObject(c, asStore(r->store), name, nullptr, made))) {
+      drop(c, made);
+      return nullptr;
+    }
+    r->metadata = made;
+  }
+  r->savedMetadataVersion = versionOf(c, r->metadata);
+  return r->metadata;
+}
+
+int32_t setMetadata(Context* c, void* self, void* value) {
+  Record* r = recordOf(self);
+  if (!isA(c, value, QE_Json)) {
+    report(c, QE_INVALID_OBJECT);
+    return 0;
+  }
+  const char* name = metadataName(c, r);
+  if (!name || (r->store && !storeMethods(r->store)->setObject(c, asStore(r->store), name, nullptr, value))) return 0;
+  hold(c, value);
+  drop(c, r->metadata);
+  r->metadata = value;
+  // A new object counts as a change.
+  r->savedMetadataVersion = ~versionOf(c, value);
+  return 1;
+}
+
+void* newBuffer(Context* c) {
+  const QeByteBufferParameters empty = {nullptr, 0, 0};
+  return hold(c, services(c)->types->createObjectWithParams(c, QE_ByteBuffer, &empty, sizeof empty));
+}
+
+void* getStyleSheet(Context* c, void* self, int32_t priority) {
+  Record* r = recordOf(self);
+  if (!ensureLoaded(c, self, nullptr, nullptr)) return nullptr;
+  if (priority == kPageSheet && r->store) {
+    const std::string name = sheetName(r);
+    void* sheet = nullptr;
+    if (!storeMethods(r->store)->getObject(c, asStore(r->store), name.c_str(), kSheetType, nullptr, 1, &sheet))
+      return nullptr;
+    if (sheet) return sheet;
+    void* made = newBuffer(c);
+    const bool ok = made && storeMethods(r->store)->setObject(c, asStore(r->store), name.c_str(), kSheetType, made);
+    drop(c, made);  // the store keeps it
+    return ok ? made : nullptr;
+  }
+  void*& slot = priority == kPageSheet ? r->detachedSheet : r->userSheet;
+  if (!slot) slot = newBuffer(c);
+  return slot;
+}
+
+int32_t setStyleSheet(Context* c, void* self, void* buffer, int32_t priority) {
+  Record* r = recordOf(self);
+  if (!isA(c, buffer, QE_ByteBuffer)) {
+    report(c, QE_INVALID_OBJECT);
+    return 0;
+  }
+  if (priority == kPageSheet && r->store) {
+    r->dirty = 1;
+    const std::string name = sheetName(r);
+    if (!storeMethods(r->store)->setObject(c, asStore(r->store), name.c_str(), kSheetType, buffer)) return 0;
+  } else if (priority == kPageSheet || priority == kUserAgentSheet) {
+    void*& slot = priority == kPageSheet ? r->detachedSheet : r->userSheet;
+    hold(c, buffer);
+    drop(c, slot);
+    slot = buffer;
+  }
+  return addSheet(c, r, r->tree && r->ink ? buffer : nullptr, priority) ? 1 : 0;
+}
+
+// ---- identity and objects
+
+const char* getId(Context*, void* self) { return recordOf(self)->id; }
+void* getDocument(Context*, void* self) { return recordOf(self)->document; }
+void* getPage(Context*, void* self) { return self; }
+int64_t getCreationStamp(Context*, void* self) { return recordOf(self)->creationStamp; }
+void* getStyleManager(Context*, void* self) { return recordOf(self)->styleManager; }
+void* getProvider(Context*, void* self) { return recordOf(self)->provider; }
+int32_t isDetached(Context*, void* self) { return recordOf(self)->store ? 0 : 1; }
+
+void* getInk(Context* c, void* self) {
+  void* ink = nullptr;
+  return ensureLoaded(c, self, &ink, nullptr) ? ink : nullptr;
+}
+
+// A node handle over a child of "page", held for the caller.
+void* elementHandle(Context* c, void* self, const char* name) {
+  void* tree = nullptr;
+  if (!ensureLoaded(c, self, nullptr, &tree)) return nullptr;
+  QeDomNode* element = childOfPage(c, tree, name);
+  if (!element) {
+    report(c, QE_INVALID_STATE);
+    return nullptr;
+  }
+  return dom(c)->nodeObject(c, tree, element);
+}
+void* getLayout(Context* c, void* self) { return elementHandle(c, self, "layout"); }
+void* getContent(Context* c, void* self) { return elementHandle(c, self, "content"); }
+
+int32_t setStore(Context* c, void* self, void* store) {
+  Record* r = recordOf(self);
+  drop(c, r->store);
+  r->store = store;
+  return 1;
+}
+
+int32_t containsObject(Context* c, void* self, const char* url) {
+  Record* r = recordOf(self);
+  if (!r->store || !r->document) return 0;
+  return documentMethods(r->document)->containsObject(c, static_cast<document::Document*>(r->document), url);
+}
+int32_t extractObjectTo(Context* c, void* self, const char* url, const char* path) {
+  Record* r = recordOf(self);
+  if (!r->store || !r->document) {
+    services(c)->memory->reportError(c, QE_INVALID_ARGUMENT,
+                                     "The url %s does not reference any object in the target document", url);
+    return 0;
+  }
+  return documentMethods(r->document)->extractObjectTo(c, static_cast<document::Document*>(r->document), url, path);
+}
+
+int32_t detach(Context* c, void* self) {
+  Record* r = recordOf(self);
+  if (!r->store) return 1;
+  if (!ensureLoaded(c, self, nullptr, nullptr)) return 0;
+  // Page sheet kept in memory: it leaves the store with the rest.
+  const std::string sheet = sheetName(r);
+  void* pageSheet = nullptr;
+  if (!storeMethods(r->store)->getObject(c, asStore(r->store), sheet.c_str(), kSheetType, nullptr, 1, &pageSheet))
+    return 0;
+  if (pageSheet) {
+    hold(c, pageSheet);
+    drop(c, r->detachedSheet);
+    r->detachedSheet = pageSheet;
+  }
+  histories(c)->setParent(c, r->history, nullptr);
+  const char* names[] = {inkName(c, r), indexName(c, r), metadataName(c, r), sheet.c_str()};
+  for (const char* name : names) {
+    bool stored = false;
+    if (name && isStored(c, r, name, nullptr, &stored) && stored) storeMethods(r->store)->unload(c, asStore(r->store), name);
+  }
+  clearError(c);
+  drop(c, r->store);
+  r->store = nullptr;
+  return 1;
+}
+
+int32_t pageAddListener(Context* c, void* self, void* listener, int32_t strong) {
+  return modelAddListener(c, recordOf(self)->model, listener, strong);
+}
+int32_t pageRemoveListener(Context* c, void* self, void* listener) {
+  Record* r = recordOf(self);
+  if (!r->model) {
+    report(c, QE_INVALID_STATE);
+    return 0;
+  }
+  return modelRemoveListener(c, r->model, listener);
+}
+
+int32_t setProvider(Context* c, void* self, void* provider) {
+  Record* r = recordOf(self);
+  if (provider && !implementation(c, provider, QE_ITextStructureProvider)) {
+    services(c)->memory->reportError(c, QE_INVALID_OBJECT, "provider is not a qeITextStructureProvider");
+    return 0;
+  }
+  lockModel(c, r->model);
+  if (provider != r->provider) {
+    drop(c, r->provider);
+    r->provider = hold(c, provider);
+  }
+  unlockModel(c, r->model);
+  return 1;
+}
+
+// ---- creation and destruction
+
+void freeRecord(Context* c, Record* r) {
+  if (!r) return;
+  if (r->history) {
+    for (void* object : {r->tree, r->ink}) {
+      void* h = object ? histories(c)->historyOf(c, object) : nullptr;
+      if (h && histories(c)->parentOf(c, h) == r->history && !histories(c)->isBusy(c, r->history))
+        histories(c)->setParent(c, h, nullptr);
+    }
+    clearError(c);
+    histories(c)->setParent(c, r->history, nullptr);
+  }
+  for (void* object : {r->model, r->store, r->styleManager, r->userSheet, r->detachedSheet, r->metadata, r->ink,
+                       r->tree, r->inkHistory, r->history, r->provider})
+    drop(c, object);
+  release(c, r->id);
+  release(c, r->indexName);
+  release(c, r->inkName);
+  release(c, r->metadataName);
+  release(c, r);
+}
+
+void destroy(Context* c, void* object) {
+  auto* p = static_cast<Page*>(object);
+  freeRecord(c, p->record);
+  p->record = nullptr;
+  destroyBase(c, object, QE_UserObjectBase);
+}
+
+int32_t constructWithParams(Context* c, void* object, const void* parameters, int32_t byteSize) {
+  if (byteSize != static_cast<int32_t>(sizeof(QePageParameters)) || !parameters) {
+    // Detached copies come with the page content issue.
+    report(c, QE_NO_SUCH_CONSTRUCTOR);
+    return 0;
+  }
+  const auto* block = static_cast<const QePageParameters*>(parameters);
+  if (!block->id || !block->store) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  if (!constructBase(c, object, QE_UserObjectBase)) return 0;
+  auto* p = static_cast<Page*>(object);
+  auto* r = static_cast<Record*>(allocate(c, sizeof(Record)));
+  p->record = r;
+  bool ok = r != nullptr;
+  if (ok) {
+    r->document = block->document;
+    r->store = hold(c, block->store);
+    r->id = duplicateText(c, block->id);
+    r->creationStamp = services(c)->clock->currentTime(c);
+    r->history = newHistory(c, block->document);
+    r->model = r->history ? newModel(c, object) : nullptr;
+    ok = r->id && r->history && r->model;
+  }
+  if (ok && block->ink) {
+    const char* name = inkName(c, r);
+    ok = name && giveInkHistory(c, r, block->ink) &&
+         storeMethods(r->store)->setObject(c, asStore(r->store), name, nullptr, block->ink) &&
+         attachInk(c, r, block->ink) && ensureLoaded(c, object, nullptr, nullptr);
+    // The ink handed in counts as the page's saved state.
+  }
+  if (!ok) {
+    const int32_t code = services(c)->memory->exchangeError(c, 0);
+    destroy(c, object);
+    services(c)->memory->exchangeError(c, code);
+    return 0;
+  }
+  return 1;
+}
+
+void* pageHistory(Context*, void* object) { return recordOf(object)->history; }
+const QeVersionableImpl kVersionable = {pageHistory};
+
+const void* getInterface(Context*, int32_t id) {
+  switch (id) {
+    case QE_IVersionable: return &kVersionable;
+    case QE_IUserObjectHost:
+    case QE_IPage: return QE_INTERFACE_API_TABLE;
+    default: return nullptr;
+  }
+}
+int32_t getProperty(Context*, void*, int32_t, const QePropertyDescriptor**, void**) { return 0; }
+uint32_t instanceSize() { return sizeof(Page); }
+
+
+// ---- document pages
+
+DocumentPage* documentPageOf(void* object) { return static_cast<DocumentPage*>(object); }
+
+void dpOnListenerAdded(Context*, void*, void*) {}
+// The page model lets a document page go: its own update listeners are told, with the wrapped page.
+void dpOnListenerRemoved(Context* c, void* self, void*) {
+  DocumentPage* dp = documentPageOf(self);
+  Record* r = dp->record;
+  lockModel(c, r->model);
+  const uint32_t n = dp->update.count;
+  ListenerEntry small[32];
+  ListenerEntry* copy = n <= 32 ? small : static_cast<ListenerEntry*>(allocate(c, n * sizeof(ListenerEntry)));
+  uint32_t held = 0;
+  if (copy)
+    for (uint32_t k = 0; k < n; ++k)
+      if (hold(c, dp->update.items[k].object)) copy[held++] = dp->update.items[k];
+  unlockModel(c, r->model);
+  for (uint32_t k = 0; k < held; ++k) {
+    const auto* t = static_cast<const QePageUpdateListenerImpl*>(copy[k].table);
+    if (t->onListenerRemoved) t->onListenerRemoved(c, copy[k].object, dp->page);
+    drop(c, copy[k].object);
+  }
+  if (copy && copy != small) release(c, copy);
+}
+void dpOnLayoutUpdate(Context* c, void* self, void*, const QeExtent* extent) {
+  DocumentPage* dp = documentPageOf(self);
+  lockModel(c, dp->record->model);
+  const uint32_t n = dp->update.count;
+  ListenerEntry small[32];
+  ListenerEntry* copy = n <= 32 ? small : static_cast<ListenerEntry*>(allocate(c, n * sizeof(ListenerEntry)));
+  uint32_t held = 0;
+  if (copy)
+    for (uint32_t k = 0; k < n; ++k)
+      if (hold(c, dp->update.items[k].object)) copy[held++] = dp->update.items[k];
+  unlockModel(c, dp->record->model);
+  for (uint32_t k = 0; k < held; ++k) {
+    const auto* t = static_cast<const QePageUpdateListenerImpl*>(copy[k].table);
+    if (t->onLayoutUpdate) t->onLayoutUpdate(c, copy[k].object, self, extent);
+    drop(c, copy[k].object);
+  }
+  if (copy && copy != small) release(c, copy);
+}
+const QePageUpdateListenerImpl kDocumentPageUpdate = {
+    dpOnListenerAdded, dpOnListenerRemoved, nullptr, nullptr, nullptr, dpOnLayoutUpdate, nullptr,
+    nullptr,           nullptr,             nullptr, nullptr, nullptr};
+
+int32_t dpAddListener(Context* c, void* self, void* listener, int32_t strong) {
+  DocumentPage* dp = documentPageOf(self);
+  return addListener(c, dp->record->model, dp->update, dp->direct, self, listener, strong);
+}
+int32_t dpRemoveListener(Context* c, void* self, void* listener) {
+  DocumentPage* dp = documentPageOf(self);
+  return removeListener(c, dp->record->model, dp->update, dp->direct, self, listener);
+}
+void* dpGetPage(Context*, void* self) { return documentPageOf(self)->page; }
+
+void dpDestroy(Context* c, void* object) {
+  DocumentPage* dp = documentPageOf(object);
+  if (dp->record && dp->record->model) {
+    const int32_t code = services(c)->memory->exchangeError(c, 0);
+    modelRemoveListener(c, dp->record->model, object);
+    services(c)->memory->exchangeError(c, code);
+  }
+  if (dp->record) lockModel(c, dp->record->model);
+  clearList(c, dp->update);
+  clearList(c, dp->direct);
+  if (dp->record) unlockModel(c, dp->record->model);
+  if (dp->document) services(c)->references->releaseReference(c, static_cast<_qeReference*>(dp->document), 0);
+  drop(c, dp->page);
+  dp->page = nullptr;
+  dp->record = nullptr;
+  destroyBase(c, object, QE_UserObjectBase);
+}
+
+int32_t dpConstruct(Context* c, void* object, const void* parameters, int32_t byteSize) {
+  if (byteSize != static_cast<int32_t>(sizeof(QeDocumentPageParameters)) || !parameters) {
+    report(c, QE_NO_SUCH_CONSTRUCTOR);
+    return 0;
+  }
+  const auto* block = static_cast<const QeDocumentPageParameters*>(parameters);
+  if (!isA(c, block->page, QE_Page) || isA(c, block->page, QE_DocumentPage)) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  if (!constructBase(c, object, QE_UserObjectBase)) return 0;
+  DocumentPage* dp = documentPageOf(object);
+  dp->page = hold(c, block->page);
+  dp->record = recordOf(block->page);
+  dp->update = dp->direct = ListenerList{};
+  // The document is kept alive by a reference of its own.
+  dp->document = block->document ? services(c)->references->newReference(c, block->document, 0) : nullptr;
+  if ((block->document && !dp->document) || !modelAddListener(c, dp->record->model, object, 0)) {
+    const int32_t code = services(c)->memory->exchangeError(c, 0);
+    if (dp->document) services(c)->references->releaseReference(c, static_cast<_qeReference*>(dp->document), 0);
+    dp->document = nullptr;
+    drop(c, dp->page);
+    dp->page = nullptr;
+    dp->record = nullptr;
+    destroyBase(c, object, QE_UserObjectBase);
+    services(c)->memory->exchangeError(c, code);
+    return 0;
+  }
+  return 1;
+}
+
+// Equal when the other is a document page over the same page, or that page.
+int32_t dpEquals(Context* c, const void* self, const void* other) {
+  const void* page = static_cast<const DocumentPage*>(self)->page;
+  if (other == page) return 1;
+  return isA(c, other, QE_DocumentPage) && static_cast<const DocumentPage*>(other)->page == page ? 1 : 0;
+}
+const QeEqualityImpl kDocumentPageEquality = {dpEquals};
+
+const void* dpGetInterface(Context*, int32_t id) {
+  switch (id) {
+    case QE_IVersionable: return &kVersionable;
+    case QE_IEquality: return &kDocumentPageEquality;
+    case QE_IPageUpdateListener: return &kDocumentPageUpdate;
+    case QE_IPage: return QE_INTERFACE_API_TABLE;
+    default: return nullptr;
+  }
+}
+uint32_t dpInstanceSize() { return sizeof(DocumentPage); }
+
+}  // namespace
+
+const PageMethods kPageMethods = {
+    {destroy, &kDescriptors[1]},
+    pageAddListener, pageRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
+    discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
+    getPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, nullptr, setStore, {},
+    containsObject, extractObjectTo, detach, isDetached,
+};
+const QeConstructorTable kPageConstructors = {nullptr, nullptr, constructWithParams, nullptr};
+
+const PageMethods kDocumentPageMethods = {
+    {dpDestroy, &kDescriptors[102]},
+    dpAddListener, dpRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
+    discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
+    dpGetPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, nullptr, setStore, {},
+    containsObject, extractObjectTo, detach, isDetached,
+};
+const QeConstructorTable kDocumentPageConstructors = {nullptr, nullptr, dpConstruct, nullptr};
+
+}  // namespace doc::page
+
+namespace doc {
+const QeClassRecord kPageClass = {page::instanceSize, &page::kPageMethods, &page::kPageConstructors,
+                                  page::getInterface, page::getProperty, nullptr};
+const QeClassRecord kDocumentPageClass = {page::dpInstanceSize, &page::kDocumentPageMethods,
+                                          &page::kDocumentPageConstructors, page::dpGetInterface, page::getProperty,
+                                          nullptr};
+}  // namespace doc

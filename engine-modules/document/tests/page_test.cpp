@@ -1,0 +1,408 @@
+// Pages of a document through IDocumentPriv and IPage: hand-outs and the page cache, the page tree and its
+// schema, page storage, custom attributes, listeners and the kit's listener tables.
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "doc_engine.h"
+#include "qe/dom.h"
+
+namespace doctest {
+namespace {
+
+_qeString text(const char* bytes) { return {bytes, static_cast<int32_t>(std::strlen(bytes))}; }
+
+class PageTest : public DocEngineTest {
+ protected:
+  void SetUp() override {
+    DocEngineTest::SetUp();
+    docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+    pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+    attributes = static_cast<const QeICustomAttributeSet*>(qeGetInterface(engine, QE_ICustomAttributeSet));
+    ASSERT_NE(docs, nullptr);
+    ASSERT_NE(pages, nullptr);
+    ASSERT_NE(attributes, nullptr);
+  }
+  void TearDown() override {
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) qeReleaseObject(engine, *it);
+    DocEngineTest::TearDown();
+  }
+  _qeReference* keep(_qeReference* reference) {
+    if (reference) owned.push_back(reference);
+    return reference;
+  }
+  void release(_qeReference*& reference) {
+    std::erase(owned, reference);
+    qeReleaseObject(engine, reference);
+    reference = nullptr;
+  }
+  _qeReference* open(const std::string& path) {
+    const std::string temporary = (root / "t").string();
+    const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                          static_cast<int32_t>(temporary.size()), 1, 0};
+    return keep(qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters));
+  }
+  std::string message() const { return qeGetErrorMessage(engine) ? qeGetErrorMessage(engine) : ""; }
+  std::string idOf(_qeReference* page) {
+    _qeString out{nullptr, 0};
+    if (!pages->getId(engine, page, nullptr, &out)) return {};
+    std::string id(static_cast<size_t>(out.byteCount), '\0');
+    out.bytes = id.data();
+    return pages->getId(engine, page, nullptr, &out) ? id : std::string();
+  }
+  void setPolicy(_qeReference* d, int32_t policy) {
+    ASSERT_TRUE(qeSetProperty(engine, d, QE_DOCUMENT_PROPERTY_STORAGE_POLICY, &policy, sizeof policy));
+  }
+
+  const QeIDocumentPriv* docs = nullptr;
+  const QeIPage* pages = nullptr;
+  const QeICustomAttributeSet* attributes = nullptr;
+  std::vector<_qeReference*> owned;
+};
+
+TEST_F(PageTest, AddedPagesHaveLetterIdsAndStayCached) {
+  _qeReference* d = open((root / "a.mirra").string());
+  ASSERT_NE(d, nullptr) << message();
+  _qeReference* page = keep(docs->addPage(engine, d));
+  ASSERT_NE(page, nullptr) << std::hex << qeGetError(engine) << " " << message();
+  const std::string id = idOf(page);
+  ASSERT_EQ(id.size(), 8u);
+  for (char ch : id) EXPECT_TRUE(ch >= 'a' && ch <= 'z') << id;
+  EXPECT_EQ(docs->getPageCount(engine, d), 1);
+  EXPECT_EQ(docs->indexOfPage(engine, d, page), 0);
+
+  // The same page comes back by index and by id; each hand-out is a new document page.
+  _qeReference* again = keep(docs->getPageAt(engine, d, 0));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(idOf(again), id);
+  _qeString idText = text(id.c_str());
+  _qeReference* byId = keep(docs->getPage(engine, d, nullptr, &idText));
+  ASSERT_NE(byId, nullptr);
+  EXPECT_EQ(qeGetType(engine, byId), QE_DocumentPage);
+
+  _qeString unknown = text("zzzzzzzz");
+  EXPECT_EQ(docs->getPage(engine, d, nullptr, &unknown), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0x01000000);
+  EXPECT_EQ(docs->getPageAt(engine, d, 1), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0x01020002);
+
+  // A page of another document is not one of this document's.
+  _qeReference* other = open((root / "b.mirra").string());
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(docs->indexOfPage(engine, other, page), -1);
+  EXPECT_EQ(qeGetError(engine), 0x01000000);
+  // Neither is a document.
+  EXPECT_EQ(docs->indexOfPage(engine, d, other), -1);
+  EXPECT_EQ(qeGetError(engine), 0x01020003);
+}
+
+TEST_F(PageTest, NewPageTreeFollowsTheSchema) {
+  _qeReference* d = open((root / "a.mirra").string());
+  ASSERT_NE(d, nullptr) << message();
+  _qeReference* page = keep(docs->addPage(engine, d));
+  ASSERT_NE(page, nullptr) << message();
+  _qeReference* content = keep(pages->getContent2(engine, page));
+  _qeReference* layout = keep(pages->getLayout2(engine, page));
+  ASSERT_NE(content, nullptr) << std::hex << qeGetError(engine) << " " << message();
+  ASSERT_NE(layout, nullptr) << message();
+  EXPECT_TRUE(qeGetInterface(engine, QE_IUserObjectHost));
+
+  // The tree as stored: "page" in the page namespace, version 5, "content" then "layout".
+  void* object = qeServices(context)->references->resolveReference(context, content);
+  QeDomNode* node = qeServices(context)->dom->nodeOfObject(context, object);
+  ASSERT_NE(node, nullptr);
+  void* tree = qeServices(context)->dom->ownerTree(context, node);
+  char* xml = qeServices(context)->dom->writeXml(context, tree, nullptr, nullptr);
+  ASSERT_NE(xml, nullptr);
+  EXPECT_NE(std::string(xml).find("<page xmlns=\"" QE_PAGE_NAMESPACE "\" version=\"5\"><content/><layout/></page>"),
+            std::string::npos)
+      << xml;
+  qeServices(context)->memory->freeMemory(context, xml);
+  // Nodes report the module's element types.
+  EXPECT_TRUE(qeServices(context)->objects->isInstanceOf(context, object, QE_ContentElement));
+  EXPECT_TRUE(qeServices(context)->objects->isInstanceOf(
+      context, qeServices(context)->references->resolveReference(context, layout), QE_LayoutBase));
+  // "content" answers the user-object host and custom attributes.
+  EXPECT_NE(qeServices(context)->objects->queryInterface(context, object, QE_IUserObjectHost), nullptr);
+  EXPECT_NE(qeServices(context)->objects->queryInterface(context, object, QE_ICustomAttributeSet), nullptr);
+}
+
+TEST_F(PageTest, CustomAttributes) {
+  _qeReference* d = open((root / "a.mirra").string());
+  _qeReference* page = keep(docs->addPage(engine, d));
+  _qeReference* content = keep(pages->getContent2(engine, page));
+  ASSERT_NE(content, nullptr) << std::hex << qeGetError(engine) << " " << message();
+  void* object = qeServices(context)->references->resolveReference(context, content);
+  QeDomNode* node = qeServices(context)->dom->nodeOfObject(context, object);
+
+  // x-a, id, x-b: two custom attributes, the element's own one is not counted.
+  _qeString a = text("a"), b = text("b"), one = text("1"), two = text("2");
+  ASSERT_TRUE(attributes->setCustomAttribute(engine, content, nullptr, &a, &one)) << message();
+  ASSERT_TRUE(qeServices(context)->dom->setTextAttribute(context, node, "id", "c"));
+  ASSERT_TRUE(attributes->setCustomAttribute(engine, content, nullptr, &b, &two));
+  EXPECT_NE(qeServices(context)->dom->getAttributeNode(context, node, "x-a"), nullptr);
+  EXPECT_EQ(attributes->getCustomAttributeCount(engine, content), 2);
+  char nameBytes[16] = {}, valueBytes[16] = {};
+  _qeString name{nameBytes, sizeof nameBytes}, value{valueBytes, sizeof valueBytes};
+  ASSERT_TRUE(attributes->getCustomAttributeAt(engine, content, 1, nullptr, &name, &value)) << message();
+  EXPECT_EQ(std::string(name.bytes, static_cast<size_t>(name.byteCount)), "b");
+  EXPECT_EQ(std::string(value.bytes, static_cast<size_t>(value.byteCount)), "2");
+  EXPECT_FALSE(attributes->getCustomAttributeAt(engine, content, 2, nullptr, &name, &value));
+  EXPECT_EQ(qeGetError(engine), 0x01020002);
+  EXPECT_FALSE(attributes->getCustomAttributeAt(engine, content, -1, nullptr, nullptr, nullptr));
+  EXPECT_EQ(qeGetError(engine), 0x01020002);
+
+  // Absent: null bytes, 0, success.
+  _qeString missing = text("none");
+  _qeString out{valueBytes, sizeof valueBytes};
+  EXPECT_TRUE(attributes->getCustomAttribute(engine, content, nullptr, &missing, &out));
+  EXPECT_EQ(out.bytes, nullptr);
+  EXPECT_EQ(out.byteCount, 0);
+  float f = 0;
+  EXPECT_TRUE(attributes->getCustomAttributeAsFloat(engine, content, nullptr, &missing, &f, 2.5f));
+  EXPECT_EQ(f, 2.5f);
+  int64_t n = 0;
+  _qeString big = text("big");
+  ASSERT_TRUE(attributes->setCustomAttributeAsInt64(engine, content, nullptr, &big, int64_t{1} << 40));
+  EXPECT_TRUE(attributes->getCustomAttributeAsInt64(engine, content, nullptr, &big, &n, 0));
+  EXPECT_EQ(n, int64_t{1} << 40);
+
+  // "" is "x-"; names that are no XML names would make the page unreadable.
+  _qeString empty = text("");
+  EXPECT_TRUE(attributes->setCustomAttribute(engine, content, nullptr, &empty, &one)) << message();
+  EXPECT_NE(qeServices(context)->dom->getAttributeNode(context, node, "x-"), nullptr);
+  for (const char* bad : {"a b", "a<b", "p:q"}) {
+    _qeString badName = text(bad);
+    EXPECT_FALSE(attributes->setCustomAttribute(engine, content, nullptr, &badName, &one)) << bad;
+    EXPECT_EQ(qeGetError(engine), 0x01000000) << bad;
+  }
+  EXPECT_FALSE(attributes->setCustomAttribute(engine, content, nullptr, nullptr, &one));
+  EXPECT_EQ(qeGetError(engine), 0x01030000);
+  // Targets without custom attributes.
+  EXPECT_FALSE(attributes->setCustomAttribute(engine, d, nullptr, &a, &one));
+  EXPECT_EQ(qeGetError(engine), 0x02000000);
+  EXPECT_EQ(attributes->getCustomAttributeCount(engine, page), -1);
+  EXPECT_EQ(qeGetError(engine), 0x02000000);
+}
+
+TEST_F(PageTest, StorageAndModification) {
+  const std::string path = (root / "a.mirra").string();
+  _qeReference* d = open(path);
+  setPolicy(d, 1);
+  _qeReference* page = keep(docs->addPage(engine, d));
+  ASSERT_NE(page, nullptr) << message();
+  const std::string id = idOf(page);
+  // A new page counts as unmodified until something changes.
+  EXPECT_EQ(pages->isModified(engine, page), 0);
+  _qeReference* metadata = pages->getMetadata2(engine, page);
+  ASSERT_NE(metadata, nullptr) << message();
+  EXPECT_EQ(pages->isModified(engine, page), 0);
+  EXPECT_TRUE(pages->saveMetadataToTemp(engine, page));
+  const std::string working = (root / "t" / "a.mirra-files").string();
+  EXPECT_FALSE(fs::exists(working + "/pages/" + id + "/meta.json"));
+
+  _qeString sheet = text("stroke { color: #ff0000; }");
+  ASSERT_TRUE(pages->setStyleSheetFromString2(engine, page, nullptr, &sheet, 0)) << message();
+  EXPECT_EQ(pages->isModified(engine, page), 1);
+  EXPECT_EQ(docs->isModified(engine, d), 1);
+  EXPECT_TRUE(pages->saveToTemp(engine, page, nullptr, nullptr)) << message();
+  EXPECT_EQ(pages->isModified(engine, page), 0);
+
+  // Priorities above HIGH are refused before anything happens.
+  _qeString out{nullptr, 0};
+  EXPECT_FALSE(pages->getStyleSheet2(engine, page, 2, nullptr, &out));
+  EXPECT_EQ(qeGetError(engine), 0x01000000);
+  ASSERT_TRUE(pages->getStyleSheet2(engine, page, 0, nullptr, &out)) << message();
+  EXPECT_EQ(out.byteCount, sheet.byteCount);
+
+  ASSERT_TRUE(docs->save2(engine, d)) << std::hex << qeGetError(engine) << " " << message();
+  EXPECT_TRUE(unzipTest(path));
+  release(page);
+  release(d);
+
+  // Reopened: the page's binary files, the same sheet.
+  const std::string listing = "unzip -Z1 '" + path + "' > '" + (root / "list").string() + "'";
+  ASSERT_EQ(std::system(listing.c_str()), 0);
+  const std::string names = slurp(root / "list");
+  for (const char* file : {"page.bdom", "ink.bink", "style.css"})
+    EXPECT_NE(names.find("pages/" + id + "/" + file), std::string::npos) << file << "\n" << names;
+  d = open(path);
+  ASSERT_NE(d, nullptr) << message();
+  page = keep(docs->getPageAt(engine, d, 0));
+  ASSERT_NE(page, nullptr) << message();
+  EXPECT_NE(keep(pages->getInk2(engine, page)), nullptr) << message();
+  out = {nullptr, 0};
+  ASSERT_TRUE(pages->getStyleSheet2(engine, page, 0, nullptr, &out)) << message();
+  EXPECT_EQ(out.byteCount, sheet.byteCount);
+  EXPECT_EQ(pages->isModified(engine, page), 0);
+}
+
+TEST_F(PageTest, SavingWithACallback) {
+  _qeReference* d = open((root / "a.mirra").string());
+  setPolicy(d, 1);
+  _qeReference* page = keep(docs->addPage(engine, d));
+  static int calls;
+  calls = 0;
+  auto callback = [](_qeReference*, int32_t command, bool success, QeDocumentAsyncCommandResult, void*) {
+    EXPECT_EQ(command, QE_DOCUMENT_SAVE);
+    EXPECT_TRUE(success);
+    ++calls;
+  };
+  EXPECT_EQ(pages->save(engine, page, callback, nullptr), 1) << message();
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(pages->sync(engine, page));
+  EXPECT_FALSE(pages->sync(engine, d));
+  EXPECT_EQ(qeGetError(engine), 0x02000000);
+}
+
+TEST_F(PageTest, DetachedPagesKeepWorkingInMemoryOnly) {
+  _qeReference* d = open((root / "a.mirra").string());
+  _qeReference* page = keep(docs->addPage(engine, d));
+  ASSERT_TRUE(docs->detachPage(engine, d, page)) << message();
+  EXPECT_FALSE(pages->saveToTemp(engine, page, nullptr, nullptr));
+  EXPECT_EQ(message(), "a detached page cannot be saved");
+  EXPECT_FALSE(pages->discardChanges2(engine, page, true));
+  EXPECT_EQ(message(), "cannot discard changes on a detached page");
+  EXPECT_NE(keep(pages->getInk2(engine, page)), nullptr) << message();
+  EXPECT_FALSE(docs->detachPage(engine, d, d));
+  EXPECT_EQ(message(), "page is not a qePage");
+}
+
+TEST_F(PageTest, ObjectsOfAPage) {
+  _qeReference* d = open((root / "a.mirra").string());
+  _qeReference* page = keep(docs->addPage(engine, d));
+  _qeString url = text("objects/none.png");
+  EXPECT_EQ(pages->containsObject(engine, page, nullptr, &url), 0);
+  EXPECT_FALSE(pages->extractObjectTo(engine, page, nullptr, &url, nullptr));
+  EXPECT_EQ(message(), "filename is invalid");
+  const std::string out = (root / "out.png").string();
+  _qeString target = text(out.c_str());
+  EXPECT_FALSE(pages->extractObjectTo(engine, page, nullptr, &url, &target));
+  EXPECT_EQ(message(), "The url does not reference any object in the target page");
+  EXPECT_FALSE(pages->extractObjectTo(engine, d, nullptr, &url, &target));
+  EXPECT_EQ(message(), "target is not a qePage");
+}
+
+// Page trees of versions the binding does not know fail the load; a half-bound tree is not kept.
+TEST_F(PageTest, BindingChecksTheVersion) {
+  for (const char* root_ : {"<page xmlns=\"" QE_PAGE_NAMESPACE "\"><content/><layout/></page>",
+                            "<page xmlns=\"" QE_PAGE_NAMESPACE "\" version=\"6\"><content/><layout/></page>"}) {
+    const std::string path = (root / "v.mirra").string();
+    fs::remove_all(root / "t");
+    fs::remove(path);
+    {
+      _qeReference* d = open(path);
+      setPolicy(d, 0);
+      _qeReference* page = keep(docs->addPage(engine, d));
+      const std::string id = idOf(page);
+      release(page);
+      ASSERT_TRUE(docs->saveToTemp2(engine, d)) << message();
+      // Replace the page tree with the one under test.
+      spit(root / "t" / "v.mirra-files" / "pages" / id / "page.xml", root_);
+      _qeString none = text("x");
+      (void)none;
+      release(d);
+    }
+    _qeReference* d = open(path);
+    ASSERT_NE(d, nullptr) << message();
+    _qeReference* page = keep(docs->getPageAt(engine, d, 0));
+    ASSERT_NE(page, nullptr) << message();
+    EXPECT_EQ(pages->getInk2(engine, page), nullptr);
+    EXPECT_EQ(qeGetError(engine), 0x01020000) << root_;
+    release(page);
+    release(d);
+  }
+}
+
+// ---- listeners
+
+struct Seen {
+  int added = 0, removed = 0, layout = 0, directAdded = 0;
+  _qeReference* lastPage = nullptr;
+};
+
+QeIPageUpdateListener updateTable() {
+  QeIPageUpdateListener t{};
+  t.onListenerAdded = [](void* user, _qeReference*, _qeReference*) { ++static_cast<Seen*>(user)->added; };
+  t.onListenerRemoved = [](void* user, _qeReference*, _qeReference* page) {
+    ++static_cast<Seen*>(user)->removed;
+    static_cast<Seen*>(user)->lastPage = page;
+  };
+  return t;
+}
+
+class ListenerTest : public PageTest {
+ protected:
+  // Listeners outlive the test body (the document pages tell them when they go at tear-down).
+  Seen& seen() { return records.emplace_back(); }
+  std::deque<Seen> records;
+  _qeReference* listener(Seen* seen, bool update, bool direct) {
+    static const QeIPageUpdateListener kUpdate = updateTable();
+    static QeIPageDirectUpdateListener kDirect{};
+    kDirect.onListenerAdded = [](void* user, _qeReference*, _qeReference*) { ++static_cast<Seen*>(user)->directAdded; };
+    const QeUserObjectParameters parameters{seen, nullptr};
+    _qeReference* user = keep(qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters));
+    const auto* priv = static_cast<const QeIUserObjectPriv*>(qeGetInterface(engine, QE_IUserObjectPriv));
+    if (update) priv->registerInterface(engine, user, QE_IPageUpdateListener, &kUpdate);
+    if (direct) priv->registerInterface(engine, user, QE_IPageDirectUpdateListener, &kDirect);
+    return user;
+  }
+};
+
+TEST_F(ListenerTest, RegistrationRules) {
+  _qeReference* d = open((root / "a.mirra").string());
+  _qeReference* page = keep(docs->addPage(engine, d));
+  Seen& first = seen();
+  _qeReference* l = listener(&first, true, false);
+  ASSERT_TRUE(pages->addListener(engine, page, l)) << message();
+  EXPECT_FALSE(pages->addListener(engine, page, l));
+  EXPECT_EQ(qeGetError(engine), 0x03000000);
+  EXPECT_EQ(message(), "object is already registered");
+  EXPECT_EQ(first.added, 1);
+
+  Seen& both = seen();
+  _qeReference* b = listener(&both, true, true);
+  ASSERT_TRUE(pages->addListener(engine, page, b));
+  EXPECT_EQ(both.added, 1);
+  EXPECT_EQ(both.directAdded, 1);
+
+  Seen& none = seen();
+  _qeReference* n = listener(&none, false, false);
+  EXPECT_FALSE(pages->addListener(engine, page, n));
+  EXPECT_EQ(qeGetError(engine), 0x01020003);
+  EXPECT_EQ(message(), "object is not a page listener");
+
+  ASSERT_TRUE(pages->removeListener(engine, page, l));
+  EXPECT_EQ(first.removed, 1);
+  EXPECT_FALSE(pages->removeListener(engine, page, l));
+  EXPECT_EQ(message(), "object is not a listener on this page");
+}
+
+// A document page that goes tells its update listeners, with the wrapped page; its listeners are its own.
+TEST_F(ListenerTest, DocumentPagesKeepTheirOwnListeners) {
+  _qeReference* d = open((root / "a.mirra").string());
+  _qeReference* first = keep(docs->addPage(engine, d));
+  _qeReference* second = keep(docs->getPageAt(engine, d, 0));
+  Seen& a = seen();
+  Seen& b = seen();
+  _qeReference* la = listener(&a, true, false);
+  _qeReference* lb = listener(&b, true, false);
+  ASSERT_TRUE(pages->addListener(engine, first, la));
+  ASSERT_TRUE(pages->addListener(engine, second, lb));
+  // Registered on the other document page: not a listener there.
+  EXPECT_FALSE(pages->removeListener(engine, second, la));
+  // 40 listeners on one document page are all kept.
+  std::vector<Seen*> many;
+  for (int k = 0; k < 40; ++k) {
+    many.push_back(&seen());
+    ASSERT_TRUE(pages->addListener(engine, second, listener(many.back(), true, false)));
+  }
+  release(second);
+  EXPECT_EQ(b.removed, 1);
+  EXPECT_EQ(a.removed, 0);
+  for (const Seen* s : many) EXPECT_EQ(s->removed, 1);
+  ASSERT_NE(b.lastPage, nullptr);
+}
+
+}  // namespace
+}  // namespace doctest
