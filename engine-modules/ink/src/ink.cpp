@@ -1,4 +1,5 @@
 // The ink object: construction, destruction, its interfaces, and the live list of its raw strokes.
+#include "change_log.h"
 #include "ink_object.h"
 #include "ink_store.h"
 #include "tables.h"

@@ -1,6 +1,6 @@
 // The ink's own collaborators, as far as an ink needs them to be built and followed: the change log and
-// the derived-property store (listeners that learn their ink when attached), the update hub that serves
-// update listeners. Their recording and caching are not built yet.
+// the derived-property store (listeners that learn their ink when attached). Their recording and caching
+// are not built yet.
 #include "ink_object.h"
 #include "tables.h"
 
@@ -14,29 +14,6 @@ constexpr ChangeListenerTable attachmentOnly(Notify attached, Notify detached) {
   table.detached = detached;
   return table;
 }
-
-// ---- change log (3149)
-
-void changeLogAttached(Context*, void* listener, void* ink) { static_cast<ChangeLog*>(listener)->ink = ink; }
-void changeLogDetached(Context*, void* listener, void*) { static_cast<ChangeLog*>(listener)->ink = nullptr; }
-const ChangeListenerTable kChangeLogListener = attachmentOnly(changeLogAttached, changeLogDetached);
-
-int32_t changeLogConstruct(Context* context, void* object) {
-  if (!constructBase(context, object, QE_HistoryLogBase)) return 0;
-  static_cast<ChangeLog*>(object)->ink = nullptr;
-  return 1;
-}
-void changeLogDestroy(Context* context, void* object) { destroyBase(context, object, QE_HistoryLogBase); }
-const void* changeLogInterface(Context*, int32_t id) {
-  return id == QE_ZOreChangeListener ? &kChangeLogListener : nullptr;
-}
-uint32_t changeLogSize() { return sizeof(ChangeLog); }
-const QeConstructorTable kChangeLogConstructors = {changeLogConstruct, nullptr, nullptr, nullptr};
-// It records nothing yet, so there is nothing to free, undo or redo.
-void freeAction(Context*, void*, QeHistoryAction*) {}
-int32_t replay(Context*, void*, uint32_t*) { return 1; }
-const QeHistoryLogMethods kChangeLogMethods = {{changeLogDestroy, descriptorAt(kChangeLogIndex)}, freeAction, replay,
-                                               replay};
 
 // ---- derived-property store (3166)
 
@@ -156,65 +133,12 @@ const QeConstructorTable kStoreConstructors = {storeConstruct, nullptr, nullptr,
 const DerivedPropertiesMethods kStoreMethods = {storeDestroy, descriptorAt(kDerivedPropertiesIndex), storeGetInk,
                                                 storeRegister, storeUnregister};
 
-// ---- update hub (3158)
-
-int32_t hubAdd(Context* context, IndexQuery* hub, void* listener, uint8_t owned) {
-  for (uint32_t k = 0; k < hub->clientCount; ++k)
-    if (hub->clients[k].listener == listener) {
-      report(context, QE_INVALID_STATE);
-      return 0;
-    }
-  if (!growArray(context, hub->clients, hub->clientCapacity, hub->clientCount + 1)) return 0;
-  if (owned && !hold(context, listener)) return 0;
-  hub->clients[hub->clientCount++] = {listener, owned};
-  return 1;
-}
-
-int32_t hubRemove(Context* context, IndexQuery* hub, void* listener) {
-  for (uint32_t k = 0; k < hub->clientCount; ++k) {
-    if (hub->clients[k].listener != listener) continue;
-    const bool owned = hub->clients[k].owned;
-    std::memmove(hub->clients + k, hub->clients + k + 1, sizeof *hub->clients * (hub->clientCount - k - 1));
-    --hub->clientCount;
-    if (owned) drop(context, listener);
-    return 1;
-  }
-  report(context, QE_INVALID_STATE);
-  return 0;
-}
-
-int32_t hubConstruct(Context* context, void* object) {
-  if (!constructBase(context, object, QE_UserObjectBase)) return 0;
-  auto* hub = static_cast<IndexQuery*>(object);
-  hub->clients = nullptr;
-  hub->clientCount = hub->clientCapacity = 0;
-  return 1;
-}
-
-void hubDestroy(Context* context, void* object) {
-  auto* hub = static_cast<IndexQuery*>(object);
-  for (uint32_t k = 0; k < hub->clientCount; ++k)
-    if (hub->clients[k].owned) drop(context, hub->clients[k].listener);
-  release(context, hub->clients);
-  hub->clients = nullptr;
-  destroyBase(context, object, QE_UserObjectBase);
-}
-
-const ChangeListenerTable kHubListener = {};
-const void* hubInterface(Context*, int32_t id) { return id == QE_ZOreChangeListener ? &kHubListener : nullptr; }
-uint32_t hubSize() { return sizeof(IndexQuery); }
-const QeConstructorTable kHubConstructors = {hubConstruct, nullptr, nullptr, nullptr};
-const IndexQueryMethods kHubMethods = {hubDestroy, descriptorAt(kIndexQueryIndex), hubAdd, hubRemove};
-
 }  // namespace
 
 const DerivedPropertyRecord kInkLengthProperty = {0, 4, lengthForSet, lengthForStroke, {}};
 const DerivedPropertyRecord kInkExtentProperty = {1, 16, extentForSet, extentForStroke, {}};
 
-const QeClassRecord kChangeLogClass = {changeLogSize,      &kChangeLogMethods, &kChangeLogConstructors,
-                                       changeLogInterface, nullptr,            nullptr};
 const QeClassRecord kDerivedPropertiesClass = {storeSize,      &kStoreMethods, &kStoreConstructors,
                                                storeInterface, nullptr,        nullptr};
-const QeClassRecord kIndexQueryClass = {hubSize, &kHubMethods, &kHubConstructors, hubInterface, nullptr, nullptr};
 
 }  // namespace ink

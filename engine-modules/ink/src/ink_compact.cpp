@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "intervals.h"
+#include "change_log.h"
 #include "ink_store.h"
 
 namespace ink {
@@ -99,6 +100,9 @@ bool carryTags(Context* context, Ink* target, Ink* source, const IntervalList& l
 void* Ink_compactImpl(Context* context, Ink* ink) {
   auto* target = static_cast<Ink*>(hold(context, services(context)->types->createObject(context, QE_Ink)));
   if (!target) return nullptr;
+  // The new ink's history starts with the compacted ink: its construction is not recorded.
+  auto* log = static_cast<ChangeLog*>(target->changeLog);
+  if (log) log->recording = 0;
   bool ok = true;
   for (uint32_t k = 0; ok && k < ink->itemCount; ++k) {
     void* copy = hold(context, items(context)->copyItem(context, ink->items[k].item, 0));
@@ -115,6 +119,7 @@ void* Ink_compactImpl(Context* context, Ink* ink) {
   }
   ok = ok && carryTags(context, target, ink, live);
   freeIntervals(context, &live);
+  if (log) log->recording = 1;
   if (ok) return target;
   drop(context, target);
   return nullptr;

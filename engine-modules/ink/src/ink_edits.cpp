@@ -5,6 +5,7 @@
 
 #include "geometry.h"
 #include "intervals.h"
+#include "change_log.h"
 #include "ink_store.h"
 
 namespace ink {
@@ -69,6 +70,42 @@ struct Saved {
   ~Saved() { freeIntervals(context, &copy); }
 };
 
+// The items as they are, with holds of their own, to put back when an edit fails after rebuilding them.
+struct ItemSnapshot {
+  ItemEntry* entries = nullptr;
+  uint32_t count = 0;
+  bool take(Context* context, const Ink* ink) {
+    if (!ink->itemCount) return true;
+    entries = static_cast<ItemEntry*>(services(context)->memory->allocateArray(context, sizeof(ItemEntry), ink->itemCount));
+    if (!entries) return false;
+    for (uint32_t k = 0; k < ink->itemCount; ++k) entries[k] = {hold(context, ink->items[k].item), ink->items[k].rawIndex, ink->items[k].reserved};
+    count = ink->itemCount;
+    return true;
+  }
+  // The snapshot's items replace the ink's; the raw strokes that were dropped meanwhile come back.
+  void putBack(Context* context, Ink* ink, DroppedStrokes* dropped) {
+    for (uint32_t k = 0; k < dropped->count; ++k) {
+      DroppedStroke& d = dropped->entries[k];
+      if (d.rawIndex < ink->rawStrokeCount && !ink->rawStrokes[d.rawIndex].stroke)
+        ink->rawStrokes[d.rawIndex].stroke = hold(context, d.stroke);
+    }
+    for (uint32_t k = 0; k < ink->itemCount; ++k) drop(context, ink->items[k].item);
+    release(context, ink->items);
+    ink->items = entries;
+    ink->itemCount = ink->itemCapacity = count;
+    for (uint32_t k = 0; k < count; ++k) static_cast<ItemBase*>(entries[k].item)->rawIndex = static_cast<int32_t>(entries[k].rawIndex);
+    entries = nullptr;
+    count = 0;
+    Ink_purgeRawStrokes(context, ink, nullptr);
+  }
+  void free(Context* context) {
+    for (uint32_t k = 0; k < count; ++k) drop(context, entries[k].item);
+    release(context, entries);
+    entries = nullptr;
+    count = 0;
+  }
+};
+
 }  // namespace
 
 using MakeItem = void* (*)(Context*, Ink*, uint32_t itemIndex, const StrokeSlice* range, void* data);
@@ -127,7 +164,8 @@ int32_t Ink_chopImpl(Context* context, Ink* ink, void* intervals, int32_t forceR
   int32_t result = 0;
   // The active intervals as they were: a failure anywhere puts them back, so every item keeps its one range.
   Saved saved(context, ink);
-  if (saved.ok && decompose(context, ink->activeIntervals, &before) &&
+  ItemSnapshot snapshot;
+  if (saved.ok && (!retag || snapshot.take(context, ink)) && decompose(context, ink->activeIntervals, &before) &&
       cutIntervals(context, &ink->activeIntervals, segment->ranges, segment->count, &cuts) &&
       decompose(context, ink->activeIntervals, &after) &&
       Ink_rebuildItems(context, ink, before.slices, after.slices, nullptr, nullptr, nullptr)) {
@@ -144,10 +182,16 @@ int32_t Ink_chopImpl(Context* context, Ink* ink, void* intervals, int32_t forceR
       freeIntervals(context, &points);
       result = ok ? 1 : 0;
     }
-    saved.keepNew();
+    // A chop whose tags could not follow is taken back: the ink stays as it was.
+    if (!result) {
+      saved.restore();
+      DroppedStrokes none{};
+      snapshot.putBack(context, ink, &none);
+    }
   } else {
     saved.restore();
   }
+  snapshot.free(context);
   before.free(context);
   after.free(context);
   notifyAfter(ink, [&](const ListenerEntry& e) {
@@ -333,42 +377,6 @@ void releaseDropped(Context* context, DroppedStrokes* dropped) {
   *dropped = {};
 }
 
-// The items as they are, with holds of their own, to put back when an edit fails after rebuilding them.
-struct ItemSnapshot {
-  ItemEntry* entries = nullptr;
-  uint32_t count = 0;
-  bool take(Context* context, const Ink* ink) {
-    if (!ink->itemCount) return true;
-    entries = static_cast<ItemEntry*>(services(context)->memory->allocateArray(context, sizeof(ItemEntry), ink->itemCount));
-    if (!entries) return false;
-    for (uint32_t k = 0; k < ink->itemCount; ++k) entries[k] = {hold(context, ink->items[k].item), ink->items[k].rawIndex, ink->items[k].reserved};
-    count = ink->itemCount;
-    return true;
-  }
-  // The snapshot's items replace the ink's; the raw strokes that were dropped meanwhile come back.
-  void putBack(Context* context, Ink* ink, DroppedStrokes* dropped) {
-    for (uint32_t k = 0; k < dropped->count; ++k) {
-      DroppedStroke& d = dropped->entries[k];
-      if (d.rawIndex < ink->rawStrokeCount && !ink->rawStrokes[d.rawIndex].stroke)
-        ink->rawStrokes[d.rawIndex].stroke = hold(context, d.stroke);
-    }
-    for (uint32_t k = 0; k < ink->itemCount; ++k) drop(context, ink->items[k].item);
-    release(context, ink->items);
-    ink->items = entries;
-    ink->itemCount = ink->itemCapacity = count;
-    for (uint32_t k = 0; k < count; ++k) static_cast<ItemBase*>(entries[k].item)->rawIndex = static_cast<int32_t>(entries[k].rawIndex);
-    entries = nullptr;
-    count = 0;
-    Ink_purgeRawStrokes(context, ink, nullptr);
-  }
-  void free(Context* context) {
-    for (uint32_t k = 0; k < count; ++k) drop(context, entries[k].item);
-    release(context, entries);
-    entries = nullptr;
-    count = 0;
-  }
-};
-
 // The first piece, in key order, that the retained intervals no longer meet.
 Piece* firstUnretainedPiece(Ink* ink) {
   Piece* stack[64];
@@ -495,6 +503,11 @@ int32_t Ink_eraseImpl(Context* context, Ink* ink, void* intervals, int32_t retag
   before.free(context);
   after.free(context);
   const int32_t result = ok ? 1 : 0;
+  // The ink's own log hears the end of the erase with the raw strokes it dropped, also when its listener
+  // entry is marked removed meanwhile.
+  if (ink->changeLog)
+    changeLogMethods(ink->changeLog)->postErase(context, ink->changeLog, ink, result, segment, dropped.entries,
+                                                dropped.count);
   notifyAfter(ink, [&](const ListenerEntry& e) {
     if (e.table->postErase) e.table->postErase(context, e.listener, ink, result, segment);
   });

@@ -83,7 +83,14 @@ int32_t addUpdateListener(Context* context, Ink* ink, void* listener, int32_t pr
       return 0;
     }
   }
-  return methodsOf<IndexQueryMethods>(hub)->addClient(context, hub, listener, owned);
+  if (methodsOf<IndexQueryMethods>(hub)->addClient(context, hub, listener, owned)) return 1;
+  // A notifier left without clients goes again.
+  if (hub->clientCount == 0) {
+    const int32_t saved = services(context)->memory->exchangeError(context, 0);
+    Ink_removeChangeListener(context, ink, hub);
+    services(context)->memory->reportError(context, saved, nullptr);
+  }
+  return 0;
 }
 
 }  // namespace

@@ -225,22 +225,31 @@ int32_t Ink_notifyValue(Context* context, Ink* ink, int32_t value);
 // Detaches and drops every listener entry; for destruction.
 void Ink_detachAllListeners(Context* context, Ink* ink);
 
-// Update hub (QE_InkIndexQuery, 3158).
-struct IndexQuery {
+// Update notifier (QE_InkIndexQuery, 3158): one batch of changes at a time, reported to its clients.
+struct UpdateNotifier {
   QeObjectHeader header;
+  void* ink;  // not held: the ink holds the notifier
   struct Client {
-    void* listener;
     uint8_t owned;
+    void* client;
+    const UpdateListenerTable* table;
   }* clients;
-  uint32_t clientCount;  // the update listeners the hub still serves
+  uint32_t clientCount;
   uint32_t clientCapacity;
+  int32_t batchKind;  // -1 when idle
+  _qeExtent extent;
+  QeInkUpdateTagInfo* tags;
+  uint32_t tagCount;
+  uint32_t tagCapacity;
 };
-struct IndexQueryMethods {
+struct UpdateNotifierMethods {
   QeDestroyFn destroy;
   const QeTypeDescriptor* descriptor;
-  int32_t (*addClient)(Context*, IndexQuery*, void* listener, uint8_t owned);
-  int32_t (*removeClient)(Context*, IndexQuery*, void* listener);
+  int32_t (*addClient)(Context*, UpdateNotifier*, void* client, uint8_t owned);
+  int32_t (*removeClient)(Context*, UpdateNotifier*, void* client);
 };
+using IndexQuery = UpdateNotifier;
+using IndexQueryMethods = UpdateNotifierMethods;
 
 // Derived-property store (QE_InkDerivedProperties, 3166): the definitions, by property id.
 struct DerivedPropertyRecord {
@@ -272,11 +281,8 @@ struct DerivedPropertiesMethods {
 extern const DerivedPropertyRecord kInkLengthProperty;
 extern const DerivedPropertyRecord kInkExtentProperty;
 
-// Change log (QE_InkChangeLog, 3149): a history log that follows the ink it serves.
-struct ChangeLog {
-  QeHistoryLog base;
-  void* ink;
-};
+// Change log (QE_InkChangeLog, 3149): change_log.h.
+struct ChangeLog;
 
 // Piece tree: a position read as a little-endian 64-bit number is a piece key. findOrInsert answers the
 // piece that overlaps [from, to] (bounds included) or a new zeroed one (created 1) that the caller fills.

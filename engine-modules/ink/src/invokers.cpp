@@ -33,24 +33,22 @@ class ClientCall {
   _qeReference* self() const { return binding_.userObject; }
   bool ok() const { return ok_; }
 
-  // A temporary reference to an object argument (0 for none); a failure skips the call.
+  // A temporary reference to an object argument (0 for none, or when it cannot be made).
   _qeReference* ref(void* object) {
     if (!object || !ok_) return nullptr;
     _qeReference* reference = services(context_)->references->newReference(context_, object, 0);
     if (!reference || referenceCount_ == kMax) {
       if (reference) services(context_)->references->releaseReference(context_, reference, 0);
-      ok_ = false;
       return nullptr;
     }
     return references_[referenceCount_++] = reference;
   }
-  // A reference to a copy of an intervals argument.
+  // A reference to a copy of an intervals argument (0 when none can be made).
   _qeReference* copy(void* intervals) {
     if (!intervals || !ok_) return nullptr;
     void* clone = hold(context_, services(context_)->objects->cloneObject(context_, intervals));
     if (!clone || copyCount_ == kMax) {
       drop(context_, clone);
-      ok_ = false;
       return nullptr;
     }
     copies_[copyCount_++] = clone;
@@ -72,39 +70,51 @@ class ClientCall {
 
 using Client = QeZOreChangeListenerClient;
 
-// Runs the client's slot when it has one and every argument could be converted.
+// Runs the client's slot when it has one. An argument that could not be converted reaches it as none: the
+// listener is told of the change all the same.
 template <auto Slot, typename... Args>
 void call(ClientCall& c, Args... args) {
   const Client* t = c.table<Client>();
-  if (t && t->*Slot && c.ok()) (t->*Slot)(c.user(), c.self(), args...);
+  if (t && t->*Slot) (t->*Slot)(c.user(), c.self(), args...);
+}
+// Whether the client implements the slot: arguments are converted only for a call that will be made.
+template <auto Slot>
+bool has(const ClientCall& c) {
+  const Client* t = c.table<Client>();
+  return t && t->*Slot;
 }
 
 template <auto Slot>
 void plain(Context* context, void* client, void* ink) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<Slot>(c)) return;
   _qeReference* i = c.ref(ink);
   call<Slot>(c, i);
 }
 
 void slot2(Context* context, void* client, void* ink, void* item) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<&Client::onPreAddStroke>(c)) return;
   _qeReference* i = c.ref(ink);
   _qeReference* s = c.ref(item);
   call<&Client::onPreAddStroke>(c, i, s);
 }
 void slot3(Context* context, void* client, void* ink, int32_t success, uint32_t rawIndex, uint32_t itemIndex) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<&Client::onPostAddStroke>(c)) return;
   _qeReference* i = c.ref(ink);
   call<&Client::onPostAddStroke>(c, i, success != 0, rawIndex, itemIndex);
 }
 void slot4(Context* context, void* client, void* ink, void* item, const int64_t* ids, int32_t count) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<&Client::onPreAddNewStroke>(c)) return;
   _qeReference* i = c.ref(ink);
   _qeReference* s = c.ref(item);
   call<&Client::onPreAddNewStroke>(c, i, s, ids, count);
 }
 void slot5(Context* context, void* client, void* ink, int32_t result, void* item, const int64_t* ids, int32_t count) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<&Client::onPostAddNewStroke>(c)) return;
   _qeReference* i = c.ref(ink);
   _qeReference* s = c.ref(item);
   call<&Client::onPostAddNewStroke>(c, i, result, s, ids, count);
@@ -113,6 +123,7 @@ void slot5(Context* context, void* client, void* ink, int32_t result, void* item
 template <auto Slot>
 void intervals(Context* context, void* client, void* ink, void* intervals) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<Slot>(c)) return;
   _qeReference* i = c.ref(ink);
   _qeReference* copy = c.copy(intervals);
   call<Slot>(c, i, copy);
@@ -120,6 +131,7 @@ void intervals(Context* context, void* client, void* ink, void* intervals) {
 template <auto Slot>
 void resultIntervals(Context* context, void* client, void* ink, int32_t result, void* intervals) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<Slot>(c)) return;
   _qeReference* i = c.ref(ink);
   _qeReference* copy = c.copy(intervals);
   call<Slot>(c, i, result, copy);
@@ -133,6 +145,7 @@ void narrow(const double* transform, float* out) {
 }
 void slot10(Context* context, void* client, void* ink, void* intervals, const double* transform) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<&Client::onPreTransform>(c)) return;
   float narrowed[6];
   narrow(transform, narrowed);
   _qeReference* i = c.ref(ink);
@@ -141,6 +154,7 @@ void slot10(Context* context, void* client, void* ink, void* intervals, const do
 }
 void slot11(Context* context, void* client, void* ink, int32_t success, void* intervals, const double* transform) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<&Client::onPostTransform>(c)) return;
   float narrowed[6];
   narrow(transform, narrowed);
   _qeReference* i = c.ref(ink);
@@ -149,11 +163,13 @@ void slot11(Context* context, void* client, void* ink, int32_t success, void* in
 }
 void slot12(Context* context, void* client, void* ink, uint32_t rawIndex, uint32_t firstItem) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<&Client::onPreRemoveStroke>(c)) return;
   _qeReference* i = c.ref(ink);
   call<&Client::onPreRemoveStroke>(c, i, rawIndex, firstItem);
 }
 void slot13(Context* context, void* client, void* ink, uint32_t flags, void* stroke) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<&Client::onPostRemoveStroke>(c)) return;
   _qeReference* i = c.ref(ink);
   _qeReference* s = stroke && (flags & 1) ? c.ref(stroke) : nullptr;
   call<&Client::onPostRemoveStroke>(c, i, flags, s);
@@ -169,6 +185,7 @@ _qeString nameString(const char* name) { return {name, -1}; }
 
 void slot18(Context* context, void* client, void* ink, const char* name, void* intervals, void*, int32_t) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<&Client::onPreAddTag>(c)) return;
   const _qeString text = nameString(name);
   _qeReference* i = c.ref(ink);
   _qeReference* copy = c.copy(intervals);
@@ -177,11 +194,13 @@ void slot18(Context* context, void* client, void* ink, const char* name, void* i
 void slot19(Context* context, void* client, void* ink, int32_t success, int64_t tagId, const void*, uint8_t inserted,
             uint8_t kept) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<&Client::onPostAddTag>(c)) return;
   _qeReference* i = c.ref(ink);
   call<&Client::onPostAddTag>(c, i, success, tagId, inserted, kept);
 }
 void slot20(Context* context, void* client, void* ink, int64_t tagId, const void*, void* intervals, int32_t mode) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<&Client::onPreUpdateTag>(c)) return;
   _qeReference* i = c.ref(ink);
   _qeReference* copy = c.copy(intervals);
   call<&Client::onPreUpdateTag>(c, i, tagId, copy, mode);
@@ -189,18 +208,21 @@ void slot20(Context* context, void* client, void* ink, int64_t tagId, const void
 void slot21(Context* context, void* client, void* ink, int32_t result, int64_t tagId, const void*, void* previous,
             uint8_t kept, int32_t) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<&Client::onPostUpdateTag>(c)) return;
   _qeReference* i = c.ref(ink);
   _qeReference* copy = c.copy(previous);
   call<&Client::onPostUpdateTag>(c, i, result, tagId, copy, kept);
 }
 void slot22(Context* context, void* client, void* ink, int64_t tagId, const void*) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<&Client::onPreDeleteTag>(c)) return;
   _qeReference* i = c.ref(ink);
   call<&Client::onPreDeleteTag>(c, i, tagId);
 }
 void slot23(Context* context, void* client, void* ink, int32_t result, int64_t, const char* name, void* intervals,
             void*, int32_t) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<&Client::onPostDeleteTag>(c)) return;
   const _qeString text = nameString(name);
   _qeReference* i = c.ref(ink);
   _qeReference* copy = c.copy(intervals);
@@ -208,6 +230,7 @@ void slot23(Context* context, void* client, void* ink, int32_t result, int64_t, 
 }
 void slot25(Context* context, void* client, void* ink, int32_t value) {
   ClientCall c(context, client, QE_ZOreChangeListener);
+  if (!has<&Client::onValue>(c)) return;
   _qeReference* i = c.ref(ink);
   call<&Client::onValue>(c, i, value);
 }
@@ -218,16 +241,14 @@ using Update = QeZOreUpdateListenerClient;
 template <auto Slot>
 void updatePlain(Context* context, void* client, void* ink) {
   ClientCall c(context, client, QE_ZOreUpdateListener);
-  _qeReference* i = c.ref(ink);
   const Update* t = c.table<Update>();
-  if (t && t->*Slot && c.ok()) (t->*Slot)(c.user(), c.self(), i);
+  if (t && t->*Slot) (t->*Slot)(c.user(), c.self(), c.ref(ink));
 }
 void onInkUpdate(Context* context, void* client, void* ink, const _qeExtent* extent, const void* tags, int32_t count) {
   ClientCall c(context, client, QE_ZOreUpdateListener);
-  _qeReference* i = c.ref(ink);
   const Update* t = c.table<Update>();
-  if (t && t->onInkUpdate && c.ok())
-    t->onInkUpdate(c.user(), c.self(), i, extent, static_cast<const QeInkUpdateTagInfo*>(tags), count);
+  if (t && t->onInkUpdate)
+    t->onInkUpdate(c.user(), c.self(), c.ref(ink), extent, static_cast<const QeInkUpdateTagInfo*>(tags), count);
 }
 
 // ---- QE_QorviClientCallback (3137): the provider comes last

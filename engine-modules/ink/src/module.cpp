@@ -3,6 +3,7 @@
 #include "codecs/codecs.h"
 #include "curve_fitting.h"
 #include "path_geometry.h"
+#include "change_log.h"
 #include "tables.h"
 
 namespace ink {
@@ -31,7 +32,7 @@ constexpr int32_t T = QE_KIND_TYPE, A = QE_KIND_ABSTRACT_TYPE;
 }  // namespace
 
 const PendingTable kIntervalsFunctions = {}, kSegmentFunctions = {}, kTransformGeometry = {}, kCurveGeometry = {},
-                   kRangeIndexFunctions = {}, kRazuvorFunctions = {}, kChangeLogFunctions = {},
+                   kRangeIndexFunctions = {}, kRazuvorFunctions = {},
                    kPendingFunctions = {};
 
 // Public interfaces whose tables are not built yet carry none, so that qeGetInterface refuses them
@@ -85,7 +86,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_InkItemKind3146, QE_InkItem, &kSampleRangeClass),
     type(T, QE_InkItemKind3147, QE_InkItem, &kFractionalRangeClass),
     type(T, QE_InkItemKind3148, QE_InkItem, &kTransformedClass),
-    type(T, QE_InkChangeLog, QE_HistoryLogBase, &kChangeLogClass, &kChangeLogFunctions),
+    type(T, QE_InkChangeLog, QE_HistoryLogBase, &kChangeLogClass, &kChangeLogTable),
     type(T, QE_UnipenLexer, QE_LexerBase, &kPendingClass),
     type(T, QE_UnipenParser, QE_ParserBase, &kPendingClass),
     type(T, QE_UnipenCodec, QE_CodecBase, &kPendingClass),

@@ -42,7 +42,7 @@ struct PendingTable {
   const void* reserved[1];
 };
 extern const PendingTable kIntervalsFunctions, kSegmentFunctions, kTransformGeometry, kCurveGeometry,
-    kRangeIndexFunctions, kRazuvorFunctions, kChangeLogFunctions, kPendingFunctions;
+    kRangeIndexFunctions, kRazuvorFunctions, kPendingFunctions;
 // The stroke handle's function table: a new handle on a deep copy of the item (its mapping too).
 struct StrokeFunctions {
   void* (*copy)(Context*, void* stroke);
