@@ -11,6 +11,7 @@
 #include "package/package_location.h"
 #include "page/page.h"
 #include "qe/dom.h"
+#include "qe/threads.h"
 
 namespace doc::document {
 
@@ -36,6 +37,15 @@ struct Document {
   }* pages;
   uint32_t pageCount;
   uint32_t pageCapacity;
+  // The clean-up worker: 0 none, 1 running, 2 sleeping, 3 stopping.
+  Context* context;
+  uint32_t workerState;
+  QeThread* worker;
+  QeEvent* wake;
+  int64_t idlePeriod;  // microseconds; 0 = never
+  int64_t keepTime;
+  int64_t pageUnloadPeriod;
+  int64_t pageAgeLimit;
 };
 
 namespace {
@@ -452,6 +462,8 @@ template <typename Visit>
 bool walkPages(Context* c, Document* d, Visit visit);
 bool preparePages(Context* c, Document* d);
 void clearCache(Context* c, Document* d);
+bool ensureWorker(Context* c, Document* d);
+void stopWorker(Context* c, Document* d);
 
 int32_t setTemporaryDirectory(Context* c, Document* d, const char* path) {
   if (isClosed(c, d)) return 0;
@@ -1146,6 +1158,10 @@ void* getPageAt(Context* c, Document* d, int32_t index) {
     }
   }
   void* wrapped = wrap(c, d, page);
+  if (wrapped && !ensureWorker(c, d)) {
+    drop(c, wrapped);
+    wrapped = nullptr;
+  }
   // Only a page that this call inserted leaves the cache again.
   if (!wrapped && inserted) {
     const int32_t mine = cacheIndex(d, id);
@@ -1260,7 +1276,7 @@ void* addPageWithInk(Context* c, Document* d, void* ink) {
   void* page = newPage(c, d, id, ink);
   bool ok = page && appendPageElement(c, d, id) && cachePage(c, d, id, page);
   void* wrapped = ok ? wrap(c, d, page) : nullptr;
-  ok = wrapped != nullptr;
+  ok = wrapped != nullptr && ensureWorker(c, d);
   if (ok) ok = services(c)->history->commitTransaction(c, history, 0, 0) != 0;
   if (!ok) {
     const int32_t code = services(c)->memory->exchangeError(c, 0);
@@ -1344,7 +1360,7 @@ void* importPage(Context* c, Document* d, void* source, int32_t importObjects) {
   (void)importObjects;  // objects come with the object iterator
   ok = ok && cachePage(c, d, id, page);
   void* wrapped = ok ? wrap(c, d, page) : nullptr;
-  ok = wrapped && services(c)->history->commitTransaction(c, history, 0, 0);
+  ok = wrapped && ensureWorker(c, d) && services(c)->history->commitTransaction(c, history, 0, 0);
   if (!ok) {
     const int32_t code = services(c)->memory->exchangeError(c, 0);
     services(c)->history->rollbackTransaction(c, history);
@@ -1373,6 +1389,106 @@ bool walkPages(Context* c, Document* d, Visit visit) {
 
 bool preparePages(Context* c, Document* d) {
   return walkPages(c, d, [&](void* page) { return pageMethods(page)->saveToTemp(c, page, 0) != 0; });
+}
+
+// ---- clean-up worker ("qeDocCleanup")
+
+const QeThreadServices* threads(Context* c) { return qeThreadServices(c); }
+
+int32_t waitMs(int64_t period) {
+  if (period <= 0) return 1000;
+  const int64_t ms = period / 1000;
+  return ms < 1 ? 1 : ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
+}
+
+// Pages that nobody but the cache holds, older than the age limit, leave the cache; a page with
+// unsaved edits stays (a host that saves only when modified would lose them).
+void unloadIdlePages(Context* c, Document* d, int64_t now) {
+  for (uint32_t k = 0; k < d->pageCount;) {
+    void* page = d->pages[k].page;
+    const uint32_t counts = services(c)->holds->getHoldCount(c, page);
+    const page::Record* r = page::recordOf(page);
+    const bool idle = (counts >> 16) == 1 && (counts & 0xFFFF) == 0 && now - r->creationStamp > d->pageAgeLimit &&
+                      page::methodsOf(page)->isModified(c, page) == 0 &&
+                      !(r->history && services(c)->history->isBusy(c, r->history));
+    if (idle)
+      uncacheAt(c, d, k);
+    else
+      ++k;
+  }
+  clearError(c);
+}
+
+void workerMain(void* argument) {
+  auto* d = static_cast<Document*>(argument);
+  Context* c = d->context;
+  int64_t lastRelease = services(c)->clock->currentTime(c), lastUnload = lastRelease;
+  for (;;) {
+    const int64_t period = d->pageUnloadPeriod > 0 && (d->idlePeriod <= 0 || d->pageUnloadPeriod < d->idlePeriod)
+                               ? d->pageUnloadPeriod
+                               : d->idlePeriod;
+    threads(c)->waitEvent(d->wake, waitMs(period));
+    if (__atomic_load_n(&d->workerState, __ATOMIC_ACQUIRE) == 3) return;
+    const int64_t now = services(c)->clock->currentTime(c);
+    if (d->idlePeriod > 0 && now - lastRelease > d->idlePeriod) {
+      storeOf(d)->releaseIdle(c, d->store);
+      clearError(c);
+      lastRelease = now;
+    }
+    if (d->pageUnloadPeriod > 0 && d->pageAgeLimit > 0 && now - lastUnload > d->pageUnloadPeriod) {
+      bool sleep = false;
+      {
+        Guard guard(c, d);
+        if (!d->pageCount)
+          sleep = threads(c)->compareAndSwap(&d->workerState, 1, 2) != 0;
+        else
+          unloadIdlePages(c, d, now);
+      }
+      lastUnload = now;
+      // An empty cache: sleep until the next hand-out (or the end).
+      while (sleep && __atomic_load_n(&d->workerState, __ATOMIC_ACQUIRE) == 2)
+        threads(c)->waitEvent(d->wake, QE_WAIT_FOREVER);
+      if (__atomic_load_n(&d->workerState, __ATOMIC_ACQUIRE) == 3) return;
+    }
+  }
+}
+
+// Called when a page is handed out.
+bool ensureWorker(Context* c, Document* d) {
+  if (!d->autoCleanup) return true;
+  if (threads(c)->compareAndSwap(&d->workerState, 0, 1)) {
+    if (!d->wake) d->wake = threads(c)->createEvent(c, 0);
+    d->worker = d->wake ? threads(c)->startThread(c, "qeDocCleanup", workerMain, d) : nullptr;
+    if (!d->worker) {
+      __atomic_store_n(&d->workerState, 0, __ATOMIC_RELEASE);
+      return false;
+    }
+    return true;
+  }
+  if (threads(c)->compareAndSwap(&d->workerState, 2, 1)) threads(c)->signalEvent(d->wake);
+  return true;
+}
+
+void stopWorker(Context* c, Document* d) {
+  __atomic_store_n(&d->workerState, 3, __ATOMIC_RELEASE);
+  if (d->worker) {
+    threads(c)->signalEvent(d->wake);
+    threads(c)->joinThread(c, d->worker);
+    d->worker = nullptr;
+  }
+  if (d->wake) threads(c)->destroyEvent(d->wake);
+  d->wake = nullptr;
+}
+
+int32_t setCleanupDelays(Context* c, Document* d, int32_t idleMs, int32_t keepMs, int32_t unloadMs, int32_t ageMs) {
+  if (isClosed(c, d)) return 0;
+  Guard guard(c, d);
+  d->idlePeriod = int64_t{idleMs} * 1000;
+  d->keepTime = int64_t{keepMs} * 1000;
+  d->pageUnloadPeriod = int64_t{unloadMs} * 1000;
+  d->pageAgeLimit = int64_t{ageMs} * 1000;
+  if (d->wake) threads(c)->signalEvent(d->wake);
+  return storeOf(d)->setDefaultKeepTime(c, d->store, d->keepTime);
 }
 
 // ---- style sheet ("style.css", raw bytes)
@@ -1412,6 +1528,11 @@ void destroy(Context* c, void* object);
 bool initialise(Context* c, Document* d, const char* path, const char* temporaryDirectory, bool createParents,
                 bool truncate, void* mediaManager = nullptr) {
   d->autoCleanup = 1;
+  d->context = c;
+  d->idlePeriod = 30000 * 1000;
+  d->keepTime = 60000 * 1000;
+  d->pageUnloadPeriod = 30000 * 1000;
+  d->pageAgeLimit = 30000 * 1000;
   if (!services(c)->locks->initLock(&d->lock)) {
     report(c, QE_OUT_OF_MEMORY);
     return false;
@@ -1543,6 +1664,7 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
 void destroy(Context* c, void* object) {
   auto* d = static_cast<Document*>(object);
   __atomic_store_n(&d->closed, 1, __ATOMIC_RELEASE);
+  stopWorker(c, d);
   clearCache(c, d);
   stopListening(c, d);
   drop(c, d->index);
@@ -1610,7 +1732,7 @@ const DocumentMethods kMethods = {
     saveMetadataToTemp, discardChanges, getMetadata, setMetadata, getPageCount, getPageIdAt, getPageAt, getPage,
     indexOfPage, addPage, addPageWithInk, removePage,
     movePage, containsObject, removeObject, addObject, addObjectFromMemory, extractObjectTo, extractObjectToMemory,
-    importObject, {}, getObjectLayoutReferenceCount, setPageObjectReferences, addObjectReference, removeObjectReference, getObjectPageRecord, importPage, nullptr, isPageLoaded,
+    importObject, {}, getObjectLayoutReferenceCount, setPageObjectReferences, addObjectReference, removeObjectReference, getObjectPageRecord, importPage, setCleanupDelays, isPageLoaded,
     setStyleSheet, getStyleSheet, getPathname, setPageRelationVersion, markPageRemoved, nullptr, detachPage,
 };
 const QeConstructorTable kConstructors = {construct, nullptr, constructWithParams, nullptr};

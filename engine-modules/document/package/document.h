@@ -49,7 +49,7 @@ struct DocumentMethods {
   int32_t (*removeObjectReference)(Context*, Document*, const char*, const char*);                    // 34
   QeJsonNode* (*getObjectPageRecord)(Context*, Document*, const char*, const char*);                  // 35
   void* (*importPage)(Context*, Document*, void*, int32_t);                                           // 36
-  const void* setCleanupDelays;                                                                       // 37
+  int32_t (*setCleanupDelays)(Context*, Document*, int32_t, int32_t, int32_t, int32_t);               // 37
   int32_t (*isPageLoaded)(Context*, Document*, const char*);                                          // 38
   int32_t (*setStyleSheet)(Context*, Document*, void*);                                               // 39
   void* (*getStyleSheet)(Context*, Document*);                                                        // 40

@@ -4,7 +4,11 @@
 #include <deque>
 #include <string>
 
+#include <chrono>
+#include <thread>
+
 #include "doc_engine.h"
+#include "package/document.h"
 #include "qe/dom.h"
 
 namespace doctest {
@@ -312,6 +316,53 @@ TEST_F(PageTest, BindingChecksTheVersion) {
     release(page);
     release(d);
   }
+}
+
+int threadsNamed(const std::string& name) {
+  int found = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::string comm = slurp(task.path() / "comm");
+    while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (comm == name) ++found;
+  }
+  return found;
+}
+
+TEST_F(PageTest, TheWorkerUnloadsReleasedPagesAndIsJoined) {
+  _qeReference* d = open((root / "a.mirra").string());
+  auto* document = static_cast<doc::document::Document*>(qeServices(context)->references->resolveReference(context, d));
+  const auto* methods =
+      static_cast<const doc::document::DocumentMethods*>(static_cast<const QeObjectHeader*>(
+          static_cast<void*>(document))->methods);
+  ASSERT_TRUE(methods->setCleanupDelays(context, document, 5, 60000, 5, 5));
+  const int before = threadsNamed("qeDocCleanup");
+  _qeReference* page = keep(docs->addPage(engine, d));
+  ASSERT_NE(page, nullptr) << message();
+  const std::string id = idOf(page);
+  EXPECT_EQ(threadsNamed("qeDocCleanup"), before + 1);
+  // Held by the client: it stays.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(methods->isPageLoaded(context, document, id.c_str()));
+  // A page with unsaved edits stays too.
+  _qeString sheet = text("a { color: red; }");
+  ASSERT_TRUE(pages->setStyleSheetFromString2(engine, page, nullptr, &sheet, 0));
+  release(page);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(methods->isPageLoaded(context, document, id.c_str()));
+  ASSERT_TRUE(docs->saveToTemp2(engine, d)) << message();
+  bool gone = false;
+  for (int k = 0; k < 300 && !gone; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    gone = !methods->isPageLoaded(context, document, id.c_str());
+  }
+  EXPECT_TRUE(gone);
+  // The next hand-out wakes the sleeping worker; the document joins it when it goes.
+  page = keep(docs->getPageAt(engine, d, 0));
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(methods->isPageLoaded(context, document, id.c_str()));
+  release(page);
+  release(d);
+  EXPECT_EQ(threadsNamed("qeDocCleanup"), before);
 }
 
 // ---- listeners
