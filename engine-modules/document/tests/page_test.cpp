@@ -189,16 +189,21 @@ TEST_F(PageTest, CustomAttributes) {
   EXPECT_EQ(qeGetError(engine), 0x02000000);
 }
 
-TEST_F(PageTest, StorageAndModification) {
+class PageStorageTest : public PageTest, public ::testing::WithParamInterface<int32_t> {};
+
+// Under policy 1 the page is index.bdom, page.bdom and ink.bink, under policy 0 index.xml, page.xml and
+// ink.jink; the same page comes back either way.
+TEST_P(PageStorageTest, StorageAndModification) {
+  const int32_t policy = GetParam();
   const std::string path = (root / "a.mirra").string();
   _qeReference* d = open(path);
-  setPolicy(d, 1);
+  setPolicy(d, policy);
   _qeReference* page = keep(docs->addPage(engine, d));
   ASSERT_NE(page, nullptr) << message();
   const std::string id = idOf(page);
   // A new page counts as unmodified until something changes.
   EXPECT_EQ(pages->isModified(engine, page), 0);
-  _qeReference* metadata = pages->getMetadata2(engine, page);
+  _qeReference* metadata = keep(pages->getMetadata2(engine, page));
   ASSERT_NE(metadata, nullptr) << message();
   EXPECT_EQ(pages->isModified(engine, page), 0);
   EXPECT_TRUE(pages->saveMetadataToTemp(engine, page));
@@ -211,6 +216,9 @@ TEST_F(PageTest, StorageAndModification) {
   EXPECT_EQ(docs->isModified(engine, d), 1);
   EXPECT_TRUE(pages->saveToTemp(engine, page, nullptr, nullptr)) << message();
   EXPECT_EQ(pages->isModified(engine, page), 0);
+  // A metadata change makes the page modified until it is written.
+  setNumber(qeServices(context)->references->resolveReference(context, metadata), "rating", 7);
+  EXPECT_EQ(pages->isModified(engine, page), 1);
 
   // Priorities above HIGH are refused before anything happens.
   _qeString out{nullptr, 0};
@@ -228,8 +236,11 @@ TEST_F(PageTest, StorageAndModification) {
   const std::string listing = "unzip -Z1 '" + path + "' > '" + (root / "list").string() + "'";
   ASSERT_EQ(std::system(listing.c_str()), 0);
   const std::string names = slurp(root / "list");
-  for (const char* file : {"page.bdom", "ink.bink", "style.css"})
+  const std::vector<std::string> files = policy ? std::vector<std::string>{"page.bdom", "ink.bink", "style.css"}
+                                                : std::vector<std::string>{"page.xml", "ink.jink", "style.css"};
+  for (const std::string& file : files)
     EXPECT_NE(names.find("pages/" + id + "/" + file), std::string::npos) << file << "\n" << names;
+  EXPECT_NE(names.find(policy ? "index.bdom" : "index.xml"), std::string::npos) << names;
   d = open(path);
   ASSERT_NE(d, nullptr) << message();
   page = keep(docs->getPageAt(engine, d, 0));
@@ -239,7 +250,13 @@ TEST_F(PageTest, StorageAndModification) {
   ASSERT_TRUE(pages->getStyleSheet2(engine, page, 0, nullptr, &out)) << message();
   EXPECT_EQ(out.byteCount, sheet.byteCount);
   EXPECT_EQ(pages->isModified(engine, page), 0);
+  _qeReference* reread = pages->getMetadata2(engine, page);
+  ASSERT_NE(reread, nullptr) << message();
+  EXPECT_EQ(numberOf(qeServices(context)->references->resolveReference(context, reread), "rating"), 7);
+  qeReleaseObject(engine, reread);
 }
+
+INSTANTIATE_TEST_SUITE_P(Policies, PageStorageTest, ::testing::Values(0, 1));
 
 TEST_F(PageTest, SavingWithACallback) {
   _qeReference* d = open((root / "a.mirra").string());
