@@ -1322,8 +1322,20 @@ void* importPage(Context* c, Document* d, void* source, int32_t importObjects) {
     report(c, QE_INVALID_ARGUMENT);
     return nullptr;
   }
-  // The source's unsaved edits go with it.
+  // The source's unsaved edits go with it (its page sheet too, which only the document's save writes).
   if (!pageMethods(source)->saveToTemp(c, source, 0)) return nullptr;
+  {
+    char* folder = concat(c, "pages/", from->id);
+    char* sheet = folder ? concat(c, folder, "/style.css") : nullptr;
+    int32_t stored = 0;
+    auto* sourceStore = static_cast<QeFileStore*>(from->store);
+    const auto* m = static_cast<const QeFileStoreMethods*>(static_cast<const QeObjectHeader*>(sourceStore)->methods);
+    const bool ok = sheet && m->isStored(c, sourceStore, sheet, "application/octet-stream", &stored) &&
+                    (!stored || m->save(c, sourceStore, sheet));
+    release(c, folder);
+    release(c, sheet);
+    if (!ok) return nullptr;
+  }
   char fresh[9];
   const char* id = from->id;
   if (pageIndexOf(c, d, id) >= 0 || cacheIndex(d, id) >= 0) {

@@ -382,6 +382,73 @@ TEST_F(PageTest, TheWorkerUnloadsReleasedPagesAndIsJoined) {
   EXPECT_EQ(threadsNamed("qeDocCleanup"), before);
 }
 
+// Discarding: document pages handed out before keep their (discarded) page objects; the next hand-out
+// makes a new one, loaded again from the package.
+TEST_F(PageTest, DiscardedDocumentsHandOutNewPageObjects) {
+  const std::string path = (root / "a.mirra").string();
+  _qeReference* d = open(path);
+  setPolicy(d, 1);
+  _qeReference* page = keep(docs->addPage(engine, d));
+  ASSERT_TRUE(docs->save2(engine, d)) << message();
+  _qeString sheet = text("a { color: blue; }");
+  ASSERT_TRUE(pages->setStyleSheetFromString2(engine, page, nullptr, &sheet, 0));
+  ASSERT_TRUE(pages->saveToTemp(engine, page, nullptr, nullptr)) << message();
+  _qeReference* before = keep(docs->getPageAt(engine, d, 0));
+  EXPECT_EQ(qeIsSame(engine, page, before), 0) << "each hand-out is a new document page";
+  ASSERT_TRUE(docs->discardChanges2(engine, d, true)) << message();
+  EXPECT_EQ(docs->isModified(engine, d), 0);
+  _qeReference* after = keep(docs->getPageAt(engine, d, 0));
+  ASSERT_NE(after, nullptr) << message();
+  // The new page object reads the package: the sheet written only to the working folder is gone.
+  _qeString out{nullptr, 0};
+  ASSERT_TRUE(pages->getStyleSheet2(engine, after, 0, nullptr, &out)) << message();
+  EXPECT_EQ(out.byteCount, 0);
+  // The old one is still a page object of its own over the same page.
+  EXPECT_EQ(idOf(before), idOf(after));
+  EXPECT_EQ(docs->indexOfPage(engine, d, before), 0);
+}
+
+TEST_F(PageTest, PagesWithInkAndImportedPages) {
+  _qeReference* d = open((root / "a.mirra").string());
+  setPolicy(d, 1);
+  // An ink whose history already belongs to a page cannot start another one.
+  _qeReference* page = keep(docs->addPage(engine, d));
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  EXPECT_EQ(docs->addPageWithInk(engine, d, ink), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0x01000000);
+  EXPECT_EQ(docs->getPageCount(engine, d), 1);
+  _qeReference* fresh = keep(qeCreateObject(engine, QE_Ink));
+  ASSERT_NE(fresh, nullptr);
+  _qeReference* withInk = keep(docs->addPageWithInk(engine, d, fresh));
+  ASSERT_NE(withInk, nullptr) << std::hex << qeGetError(engine) << " " << message();
+  EXPECT_EQ(docs->getPageCount(engine, d), 2);
+  EXPECT_EQ(docs->addPageWithInk(engine, d, d), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0x01020003);
+
+  // Importing into another document keeps a free id and copies the page's files.
+  const std::string id = idOf(page);
+  _qeString sheet = text("a { color: green; }");
+  ASSERT_TRUE(pages->setStyleSheetFromString2(engine, page, nullptr, &sheet, 0));
+  _qeReference* other = open((root / "b.mirra").string());
+  setPolicy(other, 1);
+  _qeReference* imported = keep(docs->importPage2(engine, other, page));
+  ASSERT_NE(imported, nullptr) << std::hex << qeGetError(engine) << " " << message();
+  EXPECT_EQ(idOf(imported), id);
+  _qeString out{nullptr, 0};
+  ASSERT_TRUE(pages->getStyleSheet2(engine, imported, 0, nullptr, &out)) << message();
+  EXPECT_EQ(out.byteCount, sheet.byteCount);
+  // A second import of the same page gets a new id.
+  _qeReference* twice = keep(docs->importPage2(engine, other, page));
+  ASSERT_NE(twice, nullptr) << message();
+  EXPECT_NE(idOf(twice), id);
+  EXPECT_EQ(docs->getPageCount(engine, other), 2);
+  ASSERT_TRUE(docs->save2(engine, other)) << message();
+  EXPECT_TRUE(unzipTest((root / "b.mirra").string()));
+  EXPECT_EQ(docs->importPage2(engine, other, d), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0x02000000);
+}
+
 // ---- listeners
 
 struct Seen {
