@@ -495,6 +495,24 @@ int32_t detachPage(QeRef engine, QeRef d, QeRef p) {
   return page ? e.m->detachPage(e.context, e.document, page) : 0;
 }
 
+QeRef getObjects2(QeRef engine, QeRef d, bool includeEvents) {
+  Entry e;
+  return enter(engine, d, e) ? handOut(e.context, e.m->getObjects(e.context, e.document, includeEvents, -1)) : nullptr;
+}
+QeRef getObjects(QeRef engine, QeRef d) { return getObjects2(engine, d, false); }
+QeRef getObjectsInPage(QeRef engine, QeRef d, int32_t index) {
+  Entry e;
+  if (!enter(engine, d, e, true)) return nullptr;
+  const int32_t count = e.m->getPageCount(e.context, e.document);
+  if (count < 0) return nullptr;
+  if (index < 0 || index >= count) {
+    services(e.context)->memory->reportError(e.context, QE_INDEX_OUT_OF_BOUNDS,
+                                             "invalid page index %d, not in range [0, %d]", index, count - 1);
+    return nullptr;
+  }
+  return handOut(e.context, e.m->getObjects(e.context, e.document, 0, index));
+}
+
 }  // namespace
 
 const QeIDocumentPriv kDocumentApi = {
@@ -519,7 +537,7 @@ const QeIDocumentPriv kDocumentApi = {
     addObject,
     extractObjectTo,
     sync,
-    [](QeRef e, QeRef d) { return refuse<QeRef>(e, d); },
+    getObjects,
     importPage,
     setStyleSheetFromString,
     setStyleSheetFromFile,
@@ -538,12 +556,12 @@ const QeIDocumentPriv kDocumentApi = {
     setStyleSheetFromString2,
     setStyleSheetFromFile2,
     getStyleSheet2,
-    [](QeRef e, QeRef d, bool) { return refuse<QeRef>(e, d); },
+    getObjects2,
     getPageIdAt,
     [](QeRef e, QeRef d, int32_t) { return refuse<QeRef>(e, d, true); },
     detachPage,
     saveMetadataToTemp,
-    [](QeRef e, QeRef d, int32_t) { return refuse<QeRef>(e, d, true); },
+    getObjectsInPage,
     importPage3,
     addObjectFromMemory,
     extractObjectToMemory,

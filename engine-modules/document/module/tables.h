@@ -15,6 +15,12 @@ extern const QeClassRecord kDocumentPageClass;
 extern const QeClassRecord kPageModelClass;
 extern const QeClassRecord kPageSchemaClass;
 extern const QeIPage kPageApi;
+extern const QeClassRecord kObjectIteratorClass;
+namespace objects {
+struct StaticFunctions;
+extern const StaticFunctions kStaticFunctions;
+}  // namespace objects
+extern const QeIObjectIterator kObjectIteratorApi;
 extern const QeICustomAttributeSet kCustomAttributeApi;
 extern const QePageUpdateListenerImpl kPageUpdateInvokers;
 extern const QePageDirectUpdateListenerImpl kPageDirectUpdateInvokers;

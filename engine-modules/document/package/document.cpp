@@ -1043,6 +1043,28 @@ int32_t importObject(Context* c, Document* d, const char* url, Document* source,
 
 // From the relation cache only: its page records must be of version 4 or more. Counting from the
 // pages' layouts comes with the pages.
+void* getPageAt(Context* c, Document* d, int32_t index);
+
+// Without trusted relation records: the references in the pages' layouts, each page loaded.
+int32_t countFromPages(Context* c, Document* d, const char* url, int32_t pageIndex, int32_t* count) {
+  const int32_t total = getPageCount(c, d);
+  int64_t sum = 0;
+  for (int32_t i = 0; i < total; ++i) {
+    if (pageIndex >= 0 && i != pageIndex) continue;
+    void* page = getPageAt(c, d, i);
+    void* tree = nullptr;
+    const bool loaded = page && page::methodsOf(page)->ensureLoaded(c, page, nullptr, &tree);
+    const int32_t n =
+        loaded ? dom(c)->forEachMatch(c, tree, nullptr, nullptr, nullptr, "./page/layout/layers/layer//object[@url=%s]", url)
+               : -1;
+    drop(c, page);
+    if (n < 0) return 0;
+    sum += n;
+  }
+  *count = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+  return 1;
+}
+
 int32_t getObjectLayoutReferenceCount(Context* c, Document* d, const char* url, int32_t pageIndex, int32_t* count) {
   if (isClosed(c, d)) return 0;
   if (!url || !count) {
@@ -1065,10 +1087,7 @@ int32_t getObjectLayoutReferenceCount(Context* c, Document* d, const char* url, 
     if (pageIndex >= 0 && i != pageIndex) continue;
     const char* id = attributeText(c, dom(c)->childElementAt(c, pages, "page", i), "id");
     QeJsonNode* record = id && pageRecords ? memberObject(c, j, pageRecords, id, false) : nullptr;
-    if (!record || integerOf(c, j, record, "version", 0) < 4) {
-      report(c, QE_INVALID_OPERATION);
-      return 0;
-    }
+    if (!record || integerOf(c, j, record, "version", 0) < 4) return countFromPages(c, d, url, pageIndex, count);
     QeJsonNode* references = byUrl ? memberObject(c, j, byUrl, id, false) : nullptr;
     sum += integerOf(c, j, references, "refCount", 0);
   }
@@ -1401,6 +1420,16 @@ bool walkPages(Context* c, Document* d, Visit visit) {
 
 bool preparePages(Context* c, Document* d) {
   return walkPages(c, d, [&](void* page) { return pageMethods(page)->saveToTemp(c, page, 0) != 0; });
+}
+
+// A new object iterator (held) over the index's objects.
+void* getObjects(Context* c, Document* d, int32_t includeEvents, int32_t pageIndex) {
+  if (isClosed(c, d)) return nullptr;
+  Guard guard(c, d);
+  if (!getIndex(c, d, true)) return nullptr;
+  const QeObjectIteratorParameters block = {d->index, d, 1, static_cast<uint8_t>(includeEvents ? 1 : 0),
+                                            pageIndex < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(pageIndex)};
+  return hold(c, services(c)->types->createObjectWithParams(c, QE_ObjectIterator, &block, sizeof block));
 }
 
 // ---- clean-up worker ("qeDocCleanup")
@@ -1744,7 +1773,7 @@ const DocumentMethods kMethods = {
     saveMetadataToTemp, discardChanges, getMetadata, setMetadata, getPageCount, getPageIdAt, getPageAt, getPage,
     indexOfPage, addPage, addPageWithInk, removePage,
     movePage, containsObject, removeObject, addObject, addObjectFromMemory, extractObjectTo, extractObjectToMemory,
-    importObject, {}, getObjectLayoutReferenceCount, setPageObjectReferences, addObjectReference, removeObjectReference, getObjectPageRecord, importPage, setCleanupDelays, isPageLoaded,
+    importObject, nullptr, getObjects, getObjectLayoutReferenceCount, setPageObjectReferences, addObjectReference, removeObjectReference, getObjectPageRecord, importPage, setCleanupDelays, isPageLoaded,
     setStyleSheet, getStyleSheet, getPathname, setPageRelationVersion, markPageRemoved, nullptr, detachPage,
 };
 const QeConstructorTable kConstructors = {construct, nullptr, constructWithParams, nullptr};

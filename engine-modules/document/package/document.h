@@ -42,7 +42,8 @@ struct DocumentMethods {
   int32_t (*extractObjectTo)(Context*, Document*, const char*, const char*);                        // 26
   int32_t (*extractObjectToMemory)(Context*, Document*, const char*, void*, uint32_t*);              // 27
   int32_t (*importObject)(Context*, Document*, const char*, Document*, const char*);                  // 28
-  const void* slots29to30[2];                                                                         // 29-30
+  const void* importLayoutObjects;                                                                    // 29
+  void* (*getObjects)(Context*, Document*, int32_t includeEvents, int32_t pageIndex);                 // 30: held
   int32_t (*getObjectLayoutReferenceCount)(Context*, Document*, const char*, int32_t, int32_t*);      // 31
   int32_t (*setPageObjectReferences)(Context*, Document*, const char*, const char* const*, int32_t);  // 32
   int32_t (*addObjectReference)(Context*, Document*, const char*, const char*);                       // 33
