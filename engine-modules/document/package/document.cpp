@@ -37,6 +37,7 @@ struct Document {
   }* pages;
   uint32_t pageCount;
   uint32_t pageCapacity;
+  void* retiredHistory;  // held: the history the next index takes its versions on from
   // The clean-up worker: 0 none, 1 running, 2 sleeping, 3 stopping.
   Context* context;
   uint32_t workerState;
@@ -174,6 +175,14 @@ void* getIndex(Context* c, Document* d, bool create) {
     d->index = made;
   }
   storeOf(d)->setKeepTime(c, d->store, kIndexName, 0);
+  // A replacing history goes on from the one it replaces.
+  if (d->retiredHistory) {
+    void* history = services(c)->history->historyOf(c, d->index);
+    if (history) services(c)->history->handOver(c, d->retiredHistory, history);
+    clearError(c);
+    drop(c, d->retiredHistory);
+    d->retiredHistory = nullptr;
+  }
   if (!listenToIndex(c, d)) {
     drop(c, d->index);
     d->index = nullptr;
@@ -464,6 +473,7 @@ bool preparePages(Context* c, Document* d);
 void clearCache(Context* c, Document* d);
 bool ensureWorker(Context* c, Document* d);
 void stopWorker(Context* c, Document* d);
+void* indexHistory(Context* c, Document* d);
 
 int32_t setTemporaryDirectory(Context* c, Document* d, const char* path) {
   if (isClosed(c, d)) return 0;
@@ -647,6 +657,11 @@ int32_t discardChanges(Context* c, Document* d, int32_t removeWorkingFiles) {
     return 0;
   d->savedIndexVersion = d->savedMetadataVersion = 0;
   stopListening(c, d);
+  if (void* old = indexHistory(c, d)) {
+    drop(c, d->retiredHistory);
+    d->retiredHistory = hold(c, old);
+  }
+  clearError(c);
   drop(c, d->index);
   drop(c, d->metadata);
   drop(c, d->relations);
@@ -1707,6 +1722,8 @@ void destroy(Context* c, void* object) {
   __atomic_store_n(&d->closed, 1, __ATOMIC_RELEASE);
   stopWorker(c, d);
   clearCache(c, d);
+  drop(c, d->retiredHistory);
+  d->retiredHistory = nullptr;
   stopListening(c, d);
   drop(c, d->index);
   drop(c, d->metadata);

@@ -514,6 +514,15 @@ TEST_F(DocumentTest, TheCodecNamesTheThreeKindsAndOpensPackages) {
   qeServices(context)->holds->retainObject(context, d);
   EXPECT_EQ(pageIds(d), (std::vector<std::string>{"aaaaaaaa", "bbbbbbbb"}));
   dropObject(d);
+  // Word 12 opens through the codec it is given.
+  void* again = c->openWith(context, codec, codec, path.c_str(), mediaManager);
+  ASSERT_NE(again, nullptr) << std::hex << error();
+  qeServices(context)->holds->retainObject(context, again);
+  EXPECT_EQ(pageIds(again), (std::vector<std::string>{"aaaaaaaa", "bbbbbbbb"}));
+  dropObject(again);
+  clearError();
+  EXPECT_EQ(c->openWith(context, codec, mediaManager, path.c_str(), mediaManager), nullptr);
+  EXPECT_EQ(error(), 0x01020003);
   clearError();
   EXPECT_EQ(c->open(context, codec, (root / "none.notes").c_str(), mediaManager), nullptr);
   EXPECT_NE(error(), 0);

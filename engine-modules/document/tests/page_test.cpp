@@ -10,6 +10,7 @@
 #include "doc_engine.h"
 #include "package/document.h"
 #include "qe/dom.h"
+#include "qe/history.h"
 
 namespace doctest {
 namespace {
@@ -395,10 +396,15 @@ TEST_F(PageTest, DiscardedDocumentsHandOutNewPageObjects) {
   ASSERT_TRUE(pages->saveToTemp(engine, page, nullptr, nullptr)) << message();
   _qeReference* before = keep(docs->getPageAt(engine, d, 0));
   EXPECT_EQ(qeIsSame(engine, page, before), 0) << "each hand-out is a new document page";
+  const QeHistoryServices* histories = qeServices(context)->history;
+  void* object = qeServices(context)->references->resolveReference(context, d);
+  const uint64_t version = histories->version(context, histories->historyOf(context, object));
   ASSERT_TRUE(docs->discardChanges2(engine, d, true)) << message();
   EXPECT_EQ(docs->isModified(engine, d), 0);
   _qeReference* after = keep(docs->getPageAt(engine, d, 0));
   ASSERT_NE(after, nullptr) << message();
+  // The reloaded index's history goes on from the old one's version.
+  EXPECT_GT(histories->version(context, histories->historyOf(context, object)), version);
   // The new page object reads the package: the sheet written only to the working folder is gone.
   _qeString out{nullptr, 0};
   ASSERT_TRUE(pages->getStyleSheet2(engine, after, 0, nullptr, &out)) << message();

@@ -453,7 +453,8 @@ typedef struct QeDocumentCodecMethods {
   /* word 7: a new document (unheld) over the package at path, through the media manager */
   void* (*open)(QeModuleContext* c, void* codec, const char* path, void* mediaManager);
   const void* streamWords8to11[4];
-  const void* word12;
+  /* word 12: word 7 of the document codec given */
+  void* (*openWith)(QeModuleContext* c, void* codec, void* other, const char* path, void* mediaManager);
   const void* streamWords13to17[5];
   int32_t (*furtherKindCount)(QeModuleContext* c, void* codec);           /* word 18: 2 */
   void* (*codecForKind)(QeModuleContext* c, void* codec, int32_t n);      /* word 19: kind n + 1 (unheld) */
@@ -461,6 +462,7 @@ typedef struct QeDocumentCodecMethods {
 
 QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, getInfo, 0);
 QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, open, 5);
+QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, openWith, 10);
 QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, furtherKindCount, 16);
 QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, codecForKind, 17);
 

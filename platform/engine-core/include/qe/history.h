@@ -150,8 +150,10 @@ typedef struct QeHistoryServices {
   void (*suspendListeners)(QeModuleContext* context, void* history, int32_t suspend);
   /* The parent history, or null (not held). */
   void* (*parentOf)(QeModuleContext* context, void* history);
-  /* Nonzero while a transaction is open or the model lock is held. */
+  /* In use: nonzero while a transaction is open or another thread holds the model lock. */
   int32_t (*isBusy)(QeModuleContext* context, void* history);
+  /* A history that replaces another goes on from the other's version (its version becomes larger). */
+  int32_t (*handOver)(QeModuleContext* context, void* from, void* to);
 } QeHistoryServices;
 
 #ifdef __cplusplus
