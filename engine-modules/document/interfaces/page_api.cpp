@@ -629,12 +629,11 @@ bool idText(Context* c, const QeDomNode* element, std::string& out) {
   }
 }
 
-void invokeFieldRemoved(Context* c, void* listener, void* page, void*, QeDomNode* field) {
+void invokeFieldRemoved(Context* c, void* listener, void* page, void*, QeDomNode* field, QeDomNode* parent) {
   ClientCall call(c, listener, QE_IPageUpdateListener);
   const UpdateClient* t = call.table<UpdateClient>();
   if (!t || !t->onContentFieldRemoved) return;
   std::string name;
-  QeDomNode* parent = services(c)->dom->parent(c, field);
   std::string area;
   if (parent && services(c)->dom->nodeType(c, parent) == QE_DOM_ELEMENT_NODE &&
       sameText(services(c)->dom->nodeName(c, parent), "activeArea") && idText(c, parent, area))

@@ -116,6 +116,7 @@ bool giveInkHistory(Context* c, Record* r, void* ink) {
 bool attachInk(Context* c, Record* r, void* ink) {
   if (!giveInkHistory(c, r, ink) || !adoptHistory(c, r, ink, QE_INVALID_ARGUMENT)) return false;
   r->ink = hold(c, ink);
+  modelSetInk(r->model, ink);
   return loadSheets(c, r);
 }
 
@@ -125,7 +126,7 @@ bool bindTree(Context* c, Record* r, void* tree) {
   if (parent) histories(c)->setParent(c, r->history, nullptr);
   const bool bound = kPageSchemaFunctions.bindPage(c, element, tree, r->ink, r->document, r->id);
   if (parent) histories(c)->setParent(c, r->history, parent);
-  if (!bound || !adoptHistory(c, r, tree, QE_INVALID_OBJECT)) return false;
+  if (!bound || !adoptHistory(c, r, tree, QE_INVALID_OBJECT) || !modelAttachTree(c, r->model, tree)) return false;
   r->tree = hold(c, tree);
   return true;
 }
@@ -289,6 +290,8 @@ int32_t discardChanges(Context* c, void* self, int32_t removeFiles) {
     return 0;
   }
   bool ok = true;
+  modelDetachTree(c, r->model);
+  modelDetachHistory(c, r->model, r->history);
   const QeFileStoreMethods* m = storeMethods(r->store);
   auto forget = [&](void*& object, const char* name) {
     if (!object) return;
@@ -316,10 +319,11 @@ int32_t discardChanges(Context* c, void* self, int32_t removeFiles) {
   drop(c, r->history);
   r->history = history;
   r->dirty = 0;
-  // The listeners go on with the new model.
+  // The listeners go on with the new model, which the new history tells of its transactions.
   moveLists(r->model, model);
   drop(c, r->model);
   r->model = model;
+  if (!modelAttachHistory(c, model, r->history)) ok = false;
   r->savedTreeVersion = r->savedInkVersion = r->savedMetadataVersion = 0;
   return ok ? 1 : 0;
 }
@@ -509,10 +513,36 @@ int32_t setProvider(Context* c, void* self, void* provider) {
   return 1;
 }
 
+// ---- page model forwards (words 45-53)
+
+int32_t fwNoteFieldResultChange(Context* c, void* self, QeDomNode* field) {
+  return noteFieldResultChange(c, recordOf(self)->model, field);
+}
+int32_t fwIsFieldRemovalPending(Context* c, void* self, QeDomNode* node) {
+  return isFieldRemovalPending(c, recordOf(self)->model, node);
+}
+int32_t fwBeginFieldBatch(Context* c, void* self, QeDomNode* const* fields, int32_t count, int32_t keep) {
+  return beginFieldBatch(c, recordOf(self)->model, fields, count, keep);
+}
+int32_t fwEndFieldBatch(Context* c, void* self, int32_t skipPrune) {
+  return endFieldBatch(c, recordOf(self)->model, skipPrune);
+}
+int32_t fwRelay(Context* c, void* self) { return relayPageNotice(c, recordOf(self)->model); }
+int32_t fwRelayPair(Context* c, void* self, intptr_t a, intptr_t b) {
+  return relayPageNoticePair(c, recordOf(self)->model, a, b);
+}
+int32_t fwRelayValue(Context* c, void* self, intptr_t value) {
+  return relayPageNoticeValue(c, recordOf(self)->model, value);
+}
+
 // ---- creation and destruction
 
 void freeRecord(Context* c, Record* r) {
   if (!r) return;
+  if (r->model) {
+    modelDetachTree(c, r->model);
+    if (r->history) modelDetachHistory(c, r->model, r->history);
+  }
   if (r->history) {
     for (void* object : {r->tree, r->ink}) {
       void* h = object ? histories(c)->historyOf(c, object) : nullptr;
@@ -562,7 +592,7 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
     r->creationStamp = services(c)->clock->currentTime(c);
     r->history = newHistory(c, block->document);
     r->model = r->history ? newModel(c, object) : nullptr;
-    ok = r->id && r->history && r->model;
+    ok = r->id && r->history && r->model && modelAttachHistory(c, r->model, r->history);
   }
   if (ok && block->ink) {
     const char* name = inkName(c, r);
@@ -600,9 +630,11 @@ uint32_t instanceSize() { return sizeof(Page); }
 DocumentPage* documentPageOf(void* object) { return static_cast<DocumentPage*>(object); }
 
 void dpOnListenerAdded(Context*, void*, void*) {}
-// The page model lets a document page go: its own update listeners are told, with the wrapped page.
-void dpOnListenerRemoved(Context* c, void* self, void*) {
-  DocumentPage* dp = documentPageOf(self);
+
+// Calls `call` for each of the document page's own update listeners, from a snapshot taken under the page
+// model's lock, each listener held for its call.
+template <typename Call>
+void forward(Context* c, DocumentPage* dp, Call call) {
   Record* r = dp->record;
   lockModel(c, r->model);
   const uint32_t n = dp->update.count;
@@ -614,33 +646,114 @@ void dpOnListenerRemoved(Context* c, void* self, void*) {
       if (hold(c, dp->update.items[k].object)) copy[held++] = dp->update.items[k];
   unlockModel(c, r->model);
   for (uint32_t k = 0; k < held; ++k) {
-    const auto* t = static_cast<const QePageUpdateListenerImpl*>(copy[k].table);
-    if (t->onListenerRemoved) t->onListenerRemoved(c, copy[k].object, dp->page);
+    call(copy[k].object, static_cast<const QePageUpdateListenerImpl*>(copy[k].table));
     drop(c, copy[k].object);
   }
   if (copy && copy != small) release(c, copy);
 }
-void dpOnLayoutUpdate(Context* c, void* self, void*, const QeExtent* extent) {
+
+// The page model lets a document page go: its own update listeners are told, with the wrapped page.
+void dpOnListenerRemoved(Context* c, void* self, void*) {
   DocumentPage* dp = documentPageOf(self);
-  lockModel(c, dp->record->model);
-  const uint32_t n = dp->update.count;
+  forward(c, dp, [&](void* l, const QePageUpdateListenerImpl* t) {
+    if (t->onListenerRemoved) t->onListenerRemoved(c, l, dp->page);
+  });
+}
+void dpOnLayerUpdate(Context* c, void* self, void*, int32_t layer, const QeExtent* extent) {
+  forward(c, documentPageOf(self), [&](void* l, const QePageUpdateListenerImpl* t) {
+    if (t->onLayerUpdate) t->onLayerUpdate(c, l, self, layer, extent);
+  });
+}
+void dpOnInputUpdate(Context* c, void* self, void*, void* tree, QeDomNode* field) {
+  forward(c, documentPageOf(self), [&](void* l, const QePageUpdateListenerImpl* t) {
+    if (t->onContentFieldInputUpdate) t->onContentFieldInputUpdate(c, l, self, tree, field);
+  });
+}
+void dpOnResultUpdate(Context* c, void* self, void*, void* tree, QeDomNode* field) {
+  forward(c, documentPageOf(self), [&](void* l, const QePageUpdateListenerImpl* t) {
+    if (t->onContentFieldResultUpdate) t->onContentFieldResultUpdate(c, l, self, tree, field);
+  });
+}
+void dpOnLayoutUpdate(Context* c, void* self, void*, const QeExtent* extent) {
+  forward(c, documentPageOf(self), [&](void* l, const QePageUpdateListenerImpl* t) {
+    if (t->onLayoutUpdate) t->onLayoutUpdate(c, l, self, extent);
+  });
+}
+void dpOnFieldRemoved(Context* c, void* self, void*, void* tree, QeDomNode* field, QeDomNode* parent) {
+  forward(c, documentPageOf(self), [&](void* l, const QePageUpdateListenerImpl* t) {
+    if (t->onContentFieldRemoved) t->onContentFieldRemoved(c, l, self, tree, field, parent);
+  });
+}
+void dpOnAreaUpdate(Context* c, void* self, void*, void* tree, QeDomNode* area, int32_t change) {
+  forward(c, documentPageOf(self), [&](void* l, const QePageUpdateListenerImpl* t) {
+    if (t->onActiveAreaUpdate) t->onActiveAreaUpdate(c, l, self, tree, area, change);
+  });
+}
+void dpOnResultChanged(Context* c, void* self, void*, void* tree, QeDomNode* field) {
+  forward(c, documentPageOf(self), [&](void* l, const QePageUpdateListenerImpl* t) {
+    if (t->onContentFieldResultChanged) t->onContentFieldResultChanged(c, l, self, tree, field);
+  });
+}
+void dpOnResultGroup(Context* c, void* self, void*, void* tree, QeDomNode* field, int32_t last, int32_t first) {
+  forward(c, documentPageOf(self), [&](void* l, const QePageUpdateListenerImpl* t) {
+    if (t->onContentFieldResultGroupUpdate) t->onContentFieldResultGroupUpdate(c, l, self, tree, field, last, first);
+  });
+}
+void dpOnUpdateBegin(Context* c, void* self, void*, void* tree, int32_t a, int32_t b, int32_t d) {
+  forward(c, documentPageOf(self), [&](void* l, const QePageUpdateListenerImpl* t) {
+    if (t->onUpdateBegin) t->onUpdateBegin(c, l, self, tree, a, b, d);
+  });
+}
+void dpOnUpdateEnd(Context* c, void* self, void*, void* tree) {
+  forward(c, documentPageOf(self), [&](void* l, const QePageUpdateListenerImpl* t) {
+    if (t->onUpdateEnd) t->onUpdateEnd(c, l, self, tree);
+  });
+}
+const QePageUpdateListenerImpl kDocumentPageUpdate = {
+    dpOnListenerAdded, dpOnListenerRemoved, dpOnLayerUpdate,   dpOnInputUpdate, dpOnResultUpdate, dpOnLayoutUpdate,
+    dpOnFieldRemoved,  dpOnAreaUpdate,      dpOnResultChanged, dpOnResultGroup, dpOnUpdateBegin,  dpOnUpdateEnd};
+
+// Direct notifications reach the document page's own direct listeners.
+template <typename Call>
+void forwardDirect(Context* c, DocumentPage* dp, Call call) {
+  Record* r = dp->record;
+  lockModel(c, r->model);
+  const uint32_t n = dp->direct.count;
   ListenerEntry small[32];
   ListenerEntry* copy = n <= 32 ? small : static_cast<ListenerEntry*>(allocate(c, n * sizeof(ListenerEntry)));
   uint32_t held = 0;
   if (copy)
     for (uint32_t k = 0; k < n; ++k)
-      if (hold(c, dp->update.items[k].object)) copy[held++] = dp->update.items[k];
-  unlockModel(c, dp->record->model);
+      if (hold(c, dp->direct.items[k].object)) copy[held++] = dp->direct.items[k];
+  unlockModel(c, r->model);
   for (uint32_t k = 0; k < held; ++k) {
-    const auto* t = static_cast<const QePageUpdateListenerImpl*>(copy[k].table);
-    if (t->onLayoutUpdate) t->onLayoutUpdate(c, copy[k].object, self, extent);
+    call(copy[k].object, static_cast<const QePageDirectUpdateListenerImpl*>(copy[k].table));
     drop(c, copy[k].object);
   }
   if (copy && copy != small) release(c, copy);
 }
-const QePageUpdateListenerImpl kDocumentPageUpdate = {
-    dpOnListenerAdded, dpOnListenerRemoved, nullptr, nullptr, nullptr, dpOnLayoutUpdate, nullptr,
-    nullptr,           nullptr,             nullptr, nullptr, nullptr};
+void dpOnGroupChanged(Context* c, void* self, void*, const char* id, int32_t status, const char* extra) {
+  forwardDirect(c, documentPageOf(self), [&](void* l, const QePageDirectUpdateListenerImpl* t) {
+    if (t->onLayoutGroupChanged) t->onLayoutGroupChanged(c, l, self, id, status, extra);
+  });
+}
+void dpOnRelay(Context* c, void* self, void*) {
+  forwardDirect(c, documentPageOf(self), [&](void* l, const QePageDirectUpdateListenerImpl* t) {
+    if (t->onPageRelay) t->onPageRelay(c, l, self);
+  });
+}
+void dpOnRelayPair(Context* c, void* self, void*, intptr_t a, intptr_t b) {
+  forwardDirect(c, documentPageOf(self), [&](void* l, const QePageDirectUpdateListenerImpl* t) {
+    if (t->onPageRelayPair) t->onPageRelayPair(c, l, self, a, b);
+  });
+}
+void dpOnRelayValue(Context* c, void* self, void*, intptr_t value) {
+  forwardDirect(c, documentPageOf(self), [&](void* l, const QePageDirectUpdateListenerImpl* t) {
+    if (t->onPageRelayValue) t->onPageRelayValue(c, l, self, value);
+  });
+}
+const QePageDirectUpdateListenerImpl kDocumentPageDirect = {nullptr,       nullptr,       dpOnGroupChanged,
+                                                            dpOnRelay,     dpOnRelayPair, dpOnRelayValue};
 
 int32_t dpAddListener(Context* c, void* self, void* listener, int32_t strong) {
   DocumentPage* dp = documentPageOf(self);
@@ -714,6 +827,7 @@ const void* dpGetInterface(Context*, int32_t id) {
     case QE_IVersionable: return &kVersionable;
     case QE_IEquality: return &kDocumentPageEquality;
     case QE_IPageUpdateListener: return &kDocumentPageUpdate;
+    case QE_IPageDirectUpdateListener: return &kDocumentPageDirect;
     case QE_IPage: return QE_INTERFACE_API_TABLE;
     default: return nullptr;
   }
@@ -727,7 +841,8 @@ const PageMethods kPageMethods = {
     pageAddListener, pageRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
     discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
     getPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, nullptr, setStore, {},
-    containsObject, extractObjectTo, detach, isDetached,
+    fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, nullptr, nullptr, fwRelay,
+    fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
 };
 const QeConstructorTable kPageConstructors = {nullptr, nullptr, constructWithParams, nullptr};
 
@@ -736,7 +851,8 @@ const PageMethods kDocumentPageMethods = {
     dpAddListener, dpRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
     discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
     dpGetPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, nullptr, setStore, {},
-    containsObject, extractObjectTo, detach, isDetached,
+    fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, nullptr, nullptr, fwRelay,
+    fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
 };
 const QeConstructorTable kDocumentPageConstructors = {nullptr, nullptr, dpConstruct, nullptr};
 

@@ -93,7 +93,17 @@ struct PageMethods {
   int32_t (*convertLegacyStyles)(Ctx*, void*, void*, void*);
   void* (*getDecorationGeometry)(Ctx*, void*);  // 40
   int32_t (*setStore)(Ctx*, void*, void*);
-  const void* cacheAndModelWords42to54[13];
+  const void* recognitionCacheWords42to44[3];
+  int32_t (*noteFieldResultChange)(Ctx*, void*, QeDomNode*);  // 45
+  int32_t (*isFieldRemovalPending)(Ctx*, void*, QeDomNode*);
+  int32_t (*beginFieldBatch)(Ctx*, void*, QeDomNode* const*, int32_t, int32_t);
+  int32_t (*endFieldBatch)(Ctx*, void*, int32_t);
+  const void* addFieldToBatch;
+  const void* markFieldAspects;  // 50
+  int32_t (*relayPageNotice)(Ctx*, void*);
+  int32_t (*relayPageNoticePair)(Ctx*, void*, intptr_t, intptr_t);
+  int32_t (*relayPageNoticeValue)(Ctx*, void*, intptr_t);
+  const void* getActiveAreaIdAt;  // 54
   int32_t (*containsObject)(Ctx*, void*, const char*);  // 55
   int32_t (*extractObjectTo)(Ctx*, void*, const char*, const char*);
   int32_t (*detach)(Ctx*, void*);
@@ -105,6 +115,8 @@ QE_ASSERT_METHOD_SLOT(PageMethods, getLayout, 13);
 QE_ASSERT_METHOD_SLOT(PageMethods, getId, 23);
 QE_ASSERT_METHOD_SLOT(PageMethods, setStyleSheet, 34);
 QE_ASSERT_METHOD_SLOT(PageMethods, setStore, 39);
+QE_ASSERT_METHOD_SLOT(PageMethods, noteFieldResultChange, 43);
+QE_ASSERT_METHOD_SLOT(PageMethods, relayPageNoticeValue, 51);
 QE_ASSERT_METHOD_SLOT(PageMethods, containsObject, 53);
 QE_ASSERT_METHOD_SLOT(PageMethods, isDetached, 56);
 
@@ -129,13 +141,61 @@ bool isXmlName(const char* name);
 
 // ---- page model (QE_PageModel)
 
+// Growable arrays through the engine allocator (max(1.5 x capacity, count + 1)).
+template <typename T>
+struct Array {
+  T* data;
+  uint32_t count;
+  uint32_t capacity;
+};
+
+struct QueueEntry {
+  QeDomNode* node;
+  QeDomNode* parent;
+  uint32_t flags;
+};
+struct AreaChange {
+  QeDomNode* area;
+  int32_t change;  // 0 added, 1 changed, 2 removed
+};
+
 struct PageModel {
   QeObjectHeader header;
   void* page;  // not held: the page holds the model
-  QeLock lock;  // recursive; guards the lists here and those of the document pages
+  QeLock lock;  // recursive; guards the lists here and those of the document pages, held for a dispatch
   ListenerList update;
   ListenerList direct;
+  QeLock removalLock;
+  void* tree;  // attached tree (not held)
+  void* ink;   // attached ink (not held)
+  QeDomNode* layout;
+  Array<QeExtent> layerRects;
+  Array<QueueEntry> inputUpdates, resultUpdates, structureUpdates, resultChanges;
+  Array<QueueEntry> batchInputUpdates, batchResultUpdates, batchStructureUpdates;
+  Array<QueueEntry> removedFields;
+  Array<AreaChange> areaChanges;
+  QeExtent dirty;
+  int32_t depth;
+  int32_t batchDepth;
+  int64_t pendingTag;
+  uint8_t suspended;
 };
+
+// Attaching: the tree (registers the model as its listener), the ink, and the history (transaction listener).
+bool modelAttachTree(Ctx* c, void* model, void* tree);
+void modelDetachTree(Ctx* c, void* model);
+void modelSetInk(void* model, void* ink);
+bool modelAttachHistory(Ctx* c, void* model, void* history);
+void modelDetachHistory(Ctx* c, void* model, void* history);
+void beginUpdate(Ctx* c, void* model);
+void endUpdate(Ctx* c, void* model);
+int32_t noteFieldResultChange(Ctx* c, void* model, QeDomNode* field);
+int32_t isFieldRemovalPending(Ctx* c, void* model, QeDomNode* node);
+int32_t beginFieldBatch(Ctx* c, void* model, QeDomNode* const* fields, int32_t count, int32_t keepNotifying);
+int32_t endFieldBatch(Ctx* c, void* model, int32_t skipPrune);
+int32_t relayPageNotice(Ctx* c, void* model);
+int32_t relayPageNoticePair(Ctx* c, void* model, intptr_t a, intptr_t b);
+int32_t relayPageNoticeValue(Ctx* c, void* model, intptr_t value);
 
 void lockModel(Ctx* c, void* model);
 void unlockModel(Ctx* c, void* model);

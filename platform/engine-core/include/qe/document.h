@@ -321,14 +321,15 @@ typedef struct QePageUpdateListenerImpl {
   void (*onContentFieldInputUpdate)(QeModuleContext* c, void* listener, void* page, void* tree, QeDomNode* field);
   void (*onContentFieldResultUpdate)(QeModuleContext* c, void* listener, void* page, void* tree, QeDomNode* field);
   void (*onLayoutUpdate)(QeModuleContext* c, void* listener, void* page, const QeExtent* extent);
-  void (*onContentFieldRemoved)(QeModuleContext* c, void* listener, void* page, void* tree, QeDomNode* field);
+  void (*onContentFieldRemoved)(QeModuleContext* c, void* listener, void* page, void* tree, QeDomNode* field,
+                                QeDomNode* parent);
   void (*onActiveAreaUpdate)(QeModuleContext* c, void* listener, void* page, void* tree, QeDomNode* area,
                              int32_t change);
-  void (*onContentFieldResultChanged)(QeModuleContext* c, void* listener, void* page, void* tree, QeDomNode* field,
-                                      int32_t a, int32_t b);
+  void (*onContentFieldResultChanged)(QeModuleContext* c, void* listener, void* page, void* tree, QeDomNode* field);
   void (*onContentFieldResultGroupUpdate)(QeModuleContext* c, void* listener, void* page, void* tree,
-                                          QeDomNode* field);
-  void (*onUpdateBegin)(QeModuleContext* c, void* listener, void* page, void* tree);
+                                          QeDomNode* field, int32_t isLastInParent, int32_t isFirstInParent);
+  void (*onUpdateBegin)(QeModuleContext* c, void* listener, void* page, void* tree, int32_t removed, int32_t results,
+                        int32_t inputs);
   void (*onUpdateEnd)(QeModuleContext* c, void* listener, void* page, void* tree);
 } QePageUpdateListenerImpl;
 QE_ASSERT_SLOT(QePageUpdateListenerImpl, onUpdateEnd, 11);
