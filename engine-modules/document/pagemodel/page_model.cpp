@@ -521,21 +521,29 @@ void dispatch(Context* c, PageModel* m) {
             t->onContentFieldResultGroupUpdate(c, l, m->page, tree, e.node, (e.flags >> 1) & 1, (e.flags >> 2) & 1);
         });
       }
+      // Taken and reset before the calls: what listeners change meanwhile is delivered in the next cycle.
       if (nonEmpty(m->dirty)) {
         const QeExtent dirty = m->dirty;
+        m->dirty = kEmpty;
+        Array<QeExtent> layers = m->layerRects;
+        QeExtent smallLayers[16];
+        QeExtent* taken = layers.count <= 16 ? smallLayers
+                                             : static_cast<QeExtent*>(allocate(c, layers.count * sizeof(QeExtent)));
+        const uint32_t layerCount = taken ? layers.count : 0;
+        for (uint32_t k = 0; k < layerCount; ++k) taken[k] = layers.data[k];
+        for (uint32_t k = 0; k < m->layerRects.count; ++k) m->layerRects.data[k] = kEmpty;
         each([&](void* l, const QePageUpdateListenerImpl* t) {
           if (t->onLayoutUpdate) t->onLayoutUpdate(c, l, m->page, &dirty);
         });
-        for (uint32_t k = 0; k < m->layerRects.count; ++k) {
-          if (!nonEmpty(m->layerRects.data[k])) continue;
-          const QeExtent rect = m->layerRects.data[k];
+        for (uint32_t k = 0; k < layerCount; ++k) {
+          if (!nonEmpty(taken[k])) continue;
+          const QeExtent rect = taken[k];
           each([&](void* l, const QePageUpdateListenerImpl* t) {
             if (t->onLayerUpdate) t->onLayerUpdate(c, l, m->page, static_cast<int32_t>(k), &rect);
           });
         }
-        for (uint32_t k = 0; k < m->layerRects.count; ++k) m->layerRects.data[k] = kEmpty;
+        if (taken && taken != smallLayers) release(c, taken);
       }
-      m->dirty = kEmpty;
     } while (hasPending(m));
     if (!size) break;
     each([&](void* l, const QePageUpdateListenerImpl* t) {

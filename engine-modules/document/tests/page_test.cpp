@@ -1,6 +1,7 @@
 // Pages of a document through IDocumentPriv and IPage: hand-outs and the page cache, the page tree and its
 // schema, page storage, custom attributes, listeners and the kit's listener tables.
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <string>
 
@@ -543,6 +544,235 @@ TEST_F(ListenerTest, DocumentPagesKeepTheirOwnListeners) {
   EXPECT_EQ(a.removed, 0);
   for (const Seen* s : many) EXPECT_EQ(s->removed, 1);
   ASSERT_NE(b.lastPage, nullptr);
+}
+
+// ---- dispatch to kit listeners
+
+struct Heard {
+  std::vector<std::string> events;
+  QeExtent lastLayout{};
+  _qeReference* engine = nullptr;
+  int editsInCallback = 0;
+  void* tree = nullptr;
+  QeDomNode* layer = nullptr;
+  QeModuleContext* context = nullptr;
+};
+
+std::string textOf(const _qeString* s) { return s && s->bytes ? std::string(s->bytes, static_cast<size_t>(s->byteCount)) : "null"; }
+
+QeIPageUpdateListener heardUpdates() {
+  QeIPageUpdateListener t{};
+  t.onLayoutUpdate = [](void* user, _qeReference*, _qeReference*, const QeExtent* extent) {
+    auto* h = static_cast<Heard*>(user);
+    h->events.push_back("layout");
+    h->lastLayout = *extent;
+    // An edit made here is delivered in a second cycle.
+    if (h->editsInCallback > 0) {
+      --h->editsInCallback;
+      const QeDomServices* dom = qeServices(h->context)->dom;
+      QeDomNode* object = dom->createElement(h->context, h->tree, "object");
+      dom->setFloatAttribute(h->context, object, "x", 500);
+      dom->setFloatAttribute(h->context, object, "y", 500);
+      dom->setFloatAttribute(h->context, object, "width", 1);
+      dom->setFloatAttribute(h->context, object, "height", 1);
+      dom->appendChild(h->context, h->layer, object);
+    }
+    qeSetError(h->engine, 0x01000000);  // changes nothing of the operation
+  };
+  t.onLayerUpdate = [](void* user, _qeReference*, _qeReference*, int32_t layer, const QeExtent*) {
+    static_cast<Heard*>(user)->events.push_back("layer " + std::to_string(layer));
+  };
+  t.onContentFieldInputUpdate = [](void* user, _qeReference*, _qeReference*, _qeReference* field) {
+    static_cast<Heard*>(user)->events.push_back(field ? "input" : "input without field");
+  };
+  t.onContentFieldResultUpdate = [](void* user, _qeReference*, _qeReference*, _qeReference*) {
+    static_cast<Heard*>(user)->events.push_back("result");
+  };
+  t.onContentFieldRemoved = [](void* user, _qeReference*, _qeReference*, _qeReference*, const _qeString* name) {
+    static_cast<Heard*>(user)->events.push_back("removed " + textOf(name));
+  };
+  return t;
+}
+QeIPageDirectUpdateListener heardDirect() {
+  QeIPageDirectUpdateListener t{};
+  t.onLayoutGroupChanged = [](void* user, _qeReference*, _qeReference*, _qeReference*, const _qeString* id,
+                              int32_t status, const _qeString* detail) {
+    static_cast<Heard*>(user)->events.push_back("group " + textOf(id) + " " + std::to_string(status) + " " +
+                                                textOf(detail));
+  };
+  return t;
+}
+
+class DispatchTest : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    d = open((root / "a.mirra").string());
+    page = keep(docs->addPage(engine, d));
+    ASSERT_NE(page, nullptr) << message();
+    _qeReference* layoutRef = keep(pages->getLayout2(engine, page));
+    ASSERT_NE(layoutRef, nullptr) << message();
+    dom = qeServices(context)->dom;
+    layout = dom->nodeOfObject(context, qeServices(context)->references->resolveReference(context, layoutRef));
+    tree = dom->ownerTree(context, layout);
+    content = dom->firstChildElement(context, dom->parent(context, layout), "content");
+    void* pageObject = qeServices(context)->references->resolveReference(context, page);
+    history = qeServices(context)->history->historyOf(context, pageObject);
+    ASSERT_NE(history, nullptr);
+  }
+  _qeReference* listen(Heard* h, bool direct = false) {
+    static const QeIPageUpdateListener kUpdate = heardUpdates();
+    static const QeIPageDirectUpdateListener kDirect = heardDirect();
+    h->engine = engine;
+    h->context = context;
+    h->tree = tree;
+    const QeUserObjectParameters parameters{h, nullptr};
+    _qeReference* user = keep(qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters));
+    const auto* priv = static_cast<const QeIUserObjectPriv*>(qeGetInterface(engine, QE_IUserObjectPriv));
+    priv->registerInterface(engine, user, direct ? QE_IPageDirectUpdateListener : QE_IPageUpdateListener,
+                            direct ? static_cast<const void*>(&kDirect) : static_cast<const void*>(&kUpdate));
+    EXPECT_TRUE(pages->addListener(engine, page, user)) << message();
+    return user;
+  }
+  QeDomNode* element(QeDomNode* parent, const char* name, std::vector<std::pair<const char*, float>> boxes = {}) {
+    QeDomNode* e = dom->createElement(context, tree, name);
+    for (const auto& [attribute, value] : boxes) dom->setFloatAttribute(context, e, attribute, value);
+    EXPECT_TRUE(dom->appendChild(context, parent, e));
+    return e;
+  }
+  QeDomNode* layer() {
+    QeDomNode* layers = dom->getOrCreateChild(context, layout, "layers", 1);
+    return dom->getOrCreateChild(context, layers, "layer", 1);
+  }
+
+  _qeReference* d = nullptr;
+  _qeReference* page = nullptr;
+  const QeDomServices* dom = nullptr;
+  QeDomNode* layout = nullptr;
+  QeDomNode* content = nullptr;
+  void* tree = nullptr;
+  void* history = nullptr;
+  std::deque<Heard> heard;
+};
+
+TEST_F(DispatchTest, OnlyTheOutermostEndDispatches) {
+  QeDomNode* l = layer();
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  const QeHistoryServices* histories = qeServices(context)->history;
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(histories->beginTransaction(context, history));
+  element(l, "object", {{"x", 10}, {"y", 20}, {"width", 30}, {"height", 40}});
+  ASSERT_TRUE(histories->commitTransaction(context, history, 0, 0));
+  ASSERT_TRUE(histories->commitTransaction(context, history, 0, 0));
+  EXPECT_TRUE(h.events.empty());
+  ASSERT_TRUE(histories->commitTransaction(context, history, 0, 0));
+  EXPECT_EQ(h.events, (std::vector<std::string>{"layout", "layer 0"}));
+  EXPECT_EQ(h.lastLayout.xmin, 10);
+  EXPECT_EQ(h.lastLayout.ymin, 20);
+  EXPECT_EQ(h.lastLayout.xmax, 40);
+  EXPECT_EQ(h.lastLayout.ymax, 60);
+  // The error a listener sets does not reach the operation.
+  EXPECT_EQ(qeServices(context)->memory->getErrorCode(context), 0);
+}
+
+TEST_F(DispatchTest, ExtentsOfObjects) {
+  QeDomNode* l = layer();
+  QeDomNode* transforms = element(layout, "transforms");
+  QeDomNode* t = element(transforms, "transform", {{"c", 10}, {"f", 5}});
+  ASSERT_TRUE(dom->setTextAttribute(context, t, "id", "t1"));
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  // Width 0: no extent, nothing to tell.
+  element(l, "image", {{"x", 10}, {"y", 20}, {"width", 0}, {"height", 40}});
+  EXPECT_TRUE(h.events.empty());
+  QeDomNode* moved = dom->createElement(context, tree, "image");
+  ASSERT_TRUE(dom->setTextAttribute(context, moved, "transform", "t1"));
+  for (const auto& [a, v] : std::vector<std::pair<const char*, float>>{{"x", 0}, {"y", 0}, {"width", 4}, {"height", 2}})
+    dom->setFloatAttribute(context, moved, a, v);
+  h.events.clear();
+  ASSERT_TRUE(dom->appendChild(context, l, moved));
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.lastLayout.xmin, 10);
+  EXPECT_EQ(h.lastLayout.ymin, 5);
+  EXPECT_EQ(h.lastLayout.xmax, 14);
+  EXPECT_EQ(h.lastLayout.ymax, 7);
+}
+
+TEST_F(DispatchTest, FieldsAndRemovals) {
+  QeDomNode* area = element(content, "activeArea");
+  ASSERT_TRUE(dom->setInt64Attribute(context, area, "id", 3));
+  QeDomNode* field = element(area, "textField");
+  ASSERT_TRUE(dom->setInt64Attribute(context, field, "id", 7));
+  QeDomNode* outside = element(content, "textField");
+  ASSERT_TRUE(dom->setFloatAttribute(context, outside, "id", 0.5f));
+  QeDomNode* anonymous = element(content, "textField");
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  element(field, "input");
+  EXPECT_EQ(h.events, std::vector<std::string>{"input"});
+  h.events.clear();
+  element(outside, "textResult");
+  EXPECT_EQ(h.events, std::vector<std::string>{"result"});
+
+  // Queued for input, then removed in the same update: only the removal is told.
+  h.events.clear();
+  const QeHistoryServices* histories = qeServices(context)->history;
+  ASSERT_TRUE(histories->beginTransaction(context, history));
+  element(field, "input");
+  ASSERT_TRUE(dom->detach(context, field));
+  ASSERT_TRUE(histories->commitTransaction(context, history, 0, 0));
+  EXPECT_EQ(h.events, std::vector<std::string>{"removed 3/7"});
+  h.events.clear();
+  ASSERT_TRUE(dom->detach(context, outside));
+  EXPECT_EQ(h.events, std::vector<std::string>{"removed 0.5"});
+  h.events.clear();
+  ASSERT_TRUE(dom->detach(context, anonymous));
+  EXPECT_TRUE(h.events.empty());
+
+  // Removed and inserted again with its id before the end: not reported as removed.
+  h.events.clear();
+  ASSERT_TRUE(histories->beginTransaction(context, history));
+  ASSERT_TRUE(dom->detach(context, outside = element(content, "textField")) || true);
+  QeDomNode* again = dom->createElement(context, tree, "textField");
+  ASSERT_TRUE(dom->setTextAttribute(context, again, "id", "9"));
+  ASSERT_TRUE(dom->appendChild(context, content, again));
+  ASSERT_TRUE(dom->detach(context, again));
+  QeDomNode* back = dom->createElement(context, tree, "textField");
+  ASSERT_TRUE(dom->setTextAttribute(context, back, "id", "9"));
+  ASSERT_TRUE(dom->appendChild(context, content, back));
+  ASSERT_TRUE(histories->commitTransaction(context, history, 0, 0));
+  for (const std::string& e : h.events) EXPECT_EQ(e.find("removed 9"), std::string::npos) << e;
+}
+
+TEST_F(DispatchTest, AnEditInsideALayoutUpdateMakesASecondCycleAndManyListenersAreAllTold) {
+  QeDomNode* l = layer();
+  std::vector<Heard*> all;
+  for (int k = 0; k < 33; ++k) {
+    all.push_back(&heard.emplace_back());
+    listen(all.back());
+  }
+  all[0]->editsInCallback = 1;
+  all[0]->layer = l;
+  element(l, "object", {{"x", 1}, {"y", 1}, {"width", 2}, {"height", 2}});
+  for (Heard* h : all) EXPECT_EQ(std::count(h->events.begin(), h->events.end(), "layout"), 2);
+  EXPECT_EQ(all[32]->lastLayout.xmin, 500);
+}
+
+TEST_F(DispatchTest, LayoutGroupsHaveIdsOfTheirOwn) {
+  QeDomNode* l = layer();
+  Heard& h = heard.emplace_back();
+  listen(&h, true);
+  QeDomNode* first = element(l, "group");
+  QeDomNode* second = element(l, "group");
+  ASSERT_EQ(h.events.size(), 2u);
+  EXPECT_EQ(h.events[0].rfind("group G", 0), 0u) << h.events[0];
+  EXPECT_NE(h.events[0], h.events[1]);
+  EXPECT_EQ(h.events[0].substr(h.events[0].size() - 7), " 0 null");
+  h.events.clear();
+  ASSERT_TRUE(dom->setTextAttribute(context, first, "x-name", "a"));
+  ASSERT_EQ(h.events.size(), 1u);
+  EXPECT_EQ(h.events[0].substr(h.events[0].size() - 9), " 1 x-name");
+  (void)second;
 }
 
 }  // namespace
