@@ -34,5 +34,8 @@ bool eraseUnlisted(QeModuleContext* context, Ink* ink, const InkSegment* active,
 // union of their intervals and the matrix (storage order a, b, c, d, e, f).
 using TransformRunVisitor = bool (*)(void* user, const IntervalList& ranges, const double* matrix);
 bool forEachTransformRun(QeModuleContext* context, Ink* ink, TransformRunVisitor visit, void* user);
+extern const QeClassRecord kUnipenLexerClass;   // QE_UnipenLexer (3150)
+extern const QeClassRecord kUnipenParserClass;  // QE_UnipenParser (3151)
+extern const QeClassRecord kUnipenCodecClass;   // QE_UnipenCodec (3152): ".unp"
 
 }  // namespace ink
