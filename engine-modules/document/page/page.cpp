@@ -8,6 +8,7 @@
 #include "module/tables.h"
 #include "package/document.h"
 #include "package/file_store.h"
+#include "qe/ink.h"
 #include "page/page.h"
 
 namespace doc::page {
@@ -73,18 +74,44 @@ bool adoptHistory(Context* c, Record* r, void* object, int32_t code) {
   return parent || histories(c)->setParent(c, history, r->history);
 }
 
-bool addSheet(Context* c, Record* r, void* buffer, int32_t priority) {
-  if (!r->styleManager || !buffer) return true;
-  (void)priority;
-  return true;
+const QeStyleManagerMethods* styles(void* manager) {
+  return static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
 }
 
+// A new style manager (held), or none while the ink module has none.
+void* newStyleManager(Context* c) {
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  void* manager = hold(c, services(c)->types->createObject(c, QE_StyleManager));
+  services(c)->memory->exchangeError(c, code);
+  return manager;
+}
+
+// The sheet's CSS text loaded into the style manager with its priority; an empty sheet adds nothing.
+bool addSheet(Context* c, Record* r, void* buffer, int32_t priority) {
+  if (!r->styleManager || !buffer) return true;
+  uint32_t size = 0;
+  const void* bytes = services(c)->files->byteBufferData(c, buffer, &size);
+  if (!bytes || !size) return true;
+  return styles(r->styleManager)
+             ->loadStyleSheetFromBuffer(c, r->styleManager, static_cast<const char*>(bytes), static_cast<int32_t>(size),
+                                        priority) != 0;
+}
+
+// The document's sheet, the page's and the user's, in that order.
 bool loadSheets(Context* c, Record* r) {
   if (!r->styleManager) return true;
   void* sheet = nullptr;
   if (r->store && !storeMethods(r->store)->getObject(c, asStore(r->store), "style.css", kSheetType, nullptr, 1, &sheet))
     return false;
-  return addSheet(c, r, sheet, kDocumentSheet) && addSheet(c, r, r->userSheet, kUserAgentSheet);
+  if (!addSheet(c, r, sheet, kDocumentSheet)) return false;
+  void* pageSheet = r->detachedSheet;
+  if (r->store) {
+    const std::string name = std::string("pages/") + r->id + "/style.css";
+    pageSheet = nullptr;
+    if (!storeMethods(r->store)->getObject(c, asStore(r->store), name.c_str(), kSheetType, nullptr, 1, &pageSheet))
+      return false;
+  }
+  return addSheet(c, r, pageSheet, kPageSheet) && addSheet(c, r, r->userSheet, kUserAgentSheet);
 }
 
 // The ink's method word 3: add a change listener (priority, owned).
@@ -117,6 +144,7 @@ bool attachInk(Context* c, Record* r, void* ink) {
   if (!giveInkHistory(c, r, ink) || !adoptHistory(c, r, ink, QE_INVALID_ARGUMENT)) return false;
   r->ink = hold(c, ink);
   modelSetInk(r->model, ink);
+  if (r->styleManager && !styles(r->styleManager)->setInk(c, r->styleManager, ink)) return false;
   return loadSheets(c, r);
 }
 
@@ -316,6 +344,8 @@ int32_t discardChanges(Context* c, void* self, int32_t removeFiles) {
   forget(r->tree, indexName(c, r));
   drop(c, r->userSheet);
   r->userSheet = nullptr;
+  drop(c, r->styleManager);
+  r->styleManager = newStyleManager(c);
   drop(c, r->history);
   r->history = history;
   r->dirty = 0;
@@ -406,7 +436,17 @@ int32_t setStyleSheet(Context* c, void* self, void* buffer, int32_t priority) {
     drop(c, slot);
     slot = buffer;
   }
-  return addSheet(c, r, r->tree && r->ink ? buffer : nullptr, priority) ? 1 : 0;
+  if (!r->tree || !r->ink || !r->styleManager) return 1;
+  // Restyled in one transaction of the page history.
+  if (!histories(c)->beginTransaction(c, r->history)) return 0;
+  const bool ok = styles(r->styleManager)->clear(c, r->styleManager, priority) && addSheet(c, r, buffer, priority);
+  if (!ok) {
+    const int32_t code = services(c)->memory->exchangeError(c, 0);
+    histories(c)->rollbackTransaction(c, r->history);
+    services(c)->memory->exchangeError(c, code);
+    return 0;
+  }
+  return histories(c)->commitTransaction(c, r->history, 0, 0) ? 1 : 0;
 }
 
 // ---- identity and objects
@@ -590,6 +630,7 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
     r->store = hold(c, block->store);
     r->id = duplicateText(c, block->id);
     r->creationStamp = services(c)->clock->currentTime(c);
+    r->styleManager = newStyleManager(c);
     r->history = newHistory(c, block->document);
     r->model = r->history ? newModel(c, object) : nullptr;
     ok = r->id && r->history && r->model && modelAttachHistory(c, r->model, r->history);

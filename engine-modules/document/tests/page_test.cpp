@@ -10,6 +10,8 @@
 
 #include "doc_engine.h"
 #include "package/document.h"
+#include "page/page.h"
+#include "qe/ink.h"
 #include "qe/dom.h"
 #include "qe/history.h"
 
@@ -454,6 +456,35 @@ TEST_F(PageTest, PagesWithInkAndImportedPages) {
   EXPECT_TRUE(unzipTest((root / "b.mirra").string()));
   EXPECT_EQ(docs->importPage2(engine, other, d), nullptr);
   EXPECT_EQ(qeGetError(engine), 0x02000000);
+}
+
+// The document's sheet reaches every cached page; each page styles its ink with document, page and user
+// sheets in its own style manager.
+TEST_F(PageTest, StyleSheetsReachThePagesStyleManagers) {
+  _qeReference* d = open((root / "a.mirra").string());
+  _qeReference* page = keep(docs->addPage(engine, d));
+  ASSERT_NE(keep(pages->getInk2(engine, page)), nullptr) << message();
+  void* object = qeServices(context)->references->resolveReference(context, page);
+  const auto* pm = static_cast<const doc::page::PageMethods*>(static_cast<const QeObjectHeader*>(object)->methods);
+  void* manager = pm->getStyleManager(context, object);
+  ASSERT_NE(manager, nullptr);
+  const auto* styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+  auto width = [&] {
+    QeInkStyle style{};
+    EXPECT_TRUE(styles->resolveStyle(context, manager, QE_Ink, nullptr, nullptr, &style));
+    return style.width;
+  };
+  _qeString sheet = text("ink { -velinor-pen-width: 2 }");
+  ASSERT_TRUE(docs->setStyleSheetFromString2(engine, d, nullptr, &sheet)) << message();
+  EXPECT_EQ(width(), 2.0f);
+  // The page's own sheet comes after the document's.
+  _qeString own = text("ink { -velinor-pen-width: 3 }");
+  ASSERT_TRUE(pages->setStyleSheetFromString2(engine, page, nullptr, &own, 0)) << message();
+  EXPECT_EQ(width(), 3.0f);
+  // Replaced, not added to.
+  _qeString other = text("ink { -velinor-pen-width: 4 }");
+  ASSERT_TRUE(pages->setStyleSheetFromString2(engine, page, nullptr, &other, 0));
+  EXPECT_EQ(width(), 4.0f);
 }
 
 // ---- listeners
