@@ -2,8 +2,10 @@
 // the document's file store, its history (child of the document's, parent of its tree's and ink's), its
 // metadata and style sheets, and its page model.
 #include <cstdio>
+#include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "module/tables.h"
 #include "package/document.h"
@@ -148,6 +150,120 @@ bool attachInk(Context* c, Record* r, void* ink) {
   return loadSheets(c, r);
 }
 
+
+// ---- pens and fonts that older pages declared in their layout
+
+// The text of an attribute (numbers as the tree writes them), or empty.
+std::string attributeString(Context* c, const QeDomNode* e, const char* name) {
+  QeDomNode* a = dom(c)->getAttributeNode(c, e, name);
+  const char* text = a ? dom(c)->nodeText(c, a) : nullptr;
+  clearError(c);
+  return text ? text : "";
+}
+
+// The element below `section` whose "id" is `id`.
+QeDomNode* definition(Context* c, QeDomNode* section, const std::string& id) {
+  for (QeDomNode* n = section ? dom(c)->firstChildElement(c, section, nullptr) : nullptr; n; n = dom(c)->nextSibling(c, n))
+    if (dom(c)->nodeType(c, n) == QE_DOM_ELEMENT_NODE && attributeString(c, n, "id") == id) return n;
+  return nullptr;
+}
+
+void declare(std::string& rule, const char* property, const std::string& value) {
+  if (value.empty()) return;
+  // A value is kept as text; one that would end the declaration is left out.
+  if (value.find_first_of(";{}") != std::string::npos) return;
+  rule += std::string(" ") + property + ": " + value + ";";
+}
+
+bool penDeclarations(Context* c, QeDomNode* pens, const std::string& pen, std::string& rule) {
+  QeDomNode* d = definition(c, pens, pen);
+  if (!d) {
+    services(c)->memory->reportError(c, QE_INVALID_ARGUMENT, "unknown pen %s", pen.c_str());
+    return false;
+  }
+  declare(rule, "color", attributeString(c, d, "color"));
+  declare(rule, "-velinor-pen-width", attributeString(c, d, "width"));
+  declare(rule, "-velinor-pen-smoothing", attributeString(c, d, "smoothing"));
+  declare(rule, "-velinor-pen-brush", attributeString(c, d, "brush"));
+  return true;
+}
+void fontDeclarations(Context* c, QeDomNode* fonts, const std::string& font, std::string& rule) {
+  QeDomNode* d = definition(c, fonts, font);
+  if (!d) return;
+  declare(rule, "font-family", attributeString(c, d, "family"));
+  declare(rule, "font-style", attributeString(c, d, "style"));
+  declare(rule, "font-variant", attributeString(c, d, "variant"));
+  declare(rule, "font-weight", attributeString(c, d, "weight"));
+  declare(rule, "font-size", attributeString(c, d, "size"));
+  declare(rule, "line-height", attributeString(c, d, "line-height"));
+}
+
+// Rules for the strokes and guides that name a pen or font, added to the page sheet and written to the
+// page's "style.css" once; a page whose manager already has rules is left as it is.
+bool convertLegacyStyles(Context* c, Record* r) {
+  if (!r->styleManager || r->dirty || !r->tree) return true;
+  const QeStyleIndex* index = styles(r->styleManager)->styleIndex(c, r->styleManager);
+  clearError(c);
+  if (index && index->count) return true;
+  QeDomNode* layout = childOfPage(c, r->tree, "layout");
+  QeDomNode* pens = layout ? dom(c)->firstChildElement(c, layout, "pens") : nullptr;
+  QeDomNode* fonts = layout ? dom(c)->firstChildElement(c, layout, "fonts") : nullptr;
+  QeDomNode* layers = layout ? dom(c)->firstChildElement(c, layout, "layers") : nullptr;
+  if ((!pens && !fonts) || !layers) return true;
+  struct Found {
+    std::vector<QeDomNode*> nodes;
+  } found;
+  const int32_t n = dom(c)->forEachMatch(
+      c, r->tree, layers,
+      [](Context*, QeDomNode* node, void* user) -> int32_t {
+        static_cast<Found*>(user)->nodes.push_back(node);
+        return 1;
+      },
+      &found, ".//*[self::strokes or self::guide]");
+  if (n < 0) return false;
+  std::string css;
+  std::vector<std::string> seen;
+  for (QeDomNode* e : found.nodes) {
+    const std::string pen = attributeString(c, e, "pen"), font = attributeString(c, e, "font");
+    std::string selector;
+    if (sameText(dom(c)->nodeName(c, e), "strokes")) {
+      if (pen.empty() && font.empty()) continue;
+      const int64_t tag = dom(c)->getInt64Attribute(c, e, "tag", -1);
+      clearError(c);
+      if (tag < 0) continue;
+      selector = "#tag" + std::to_string(tag);
+    } else {
+      if (pen.empty() || !page::isXmlName(pen.c_str())) continue;
+      selector = "." + pen;
+    }
+    if (std::find(seen.begin(), seen.end(), selector) != seen.end()) continue;
+    std::string rule;
+    if (!pen.empty() && !penDeclarations(c, pens, pen, rule)) return false;
+    if (!font.empty() && selector[0] == '#') fontDeclarations(c, fonts, font, rule);
+    if (rule.empty()) continue;
+    seen.push_back(selector);
+    css += selector + " {" + rule + " }\n";
+  }
+  if (css.empty()) return true;
+  if (!styles(r->styleManager)
+           ->loadStyleSheetFromBuffer(c, r->styleManager, css.data(), static_cast<int32_t>(css.size()), kPageSheet))
+    return false;
+  const QeByteBufferParameters block = {css.data(), static_cast<uint32_t>(css.size()), 0};
+  void* buffer = hold(c, services(c)->types->createObjectWithParams(c, QE_ByteBuffer, &block, sizeof block));
+  if (!buffer) return false;
+  bool ok = true;
+  if (r->store) {
+    const std::string name = std::string("pages/") + r->id + "/style.css";
+    ok = storeMethods(r->store)->setObject(c, asStore(r->store), name.c_str(), kSheetType, buffer) != 0;
+  } else {
+    hold(c, buffer);
+    drop(c, r->detachedSheet);
+    r->detachedSheet = buffer;
+  }
+  drop(c, buffer);
+  return ok;
+}
+
 bool bindTree(Context* c, Record* r, void* tree) {
   QeDomNode* element = pageElement(c, tree);
   void* parent = histories(c)->parentOf(c, r->history);
@@ -156,7 +272,14 @@ bool bindTree(Context* c, Record* r, void* tree) {
   if (parent) histories(c)->setParent(c, r->history, parent);
   if (!bound || !adoptHistory(c, r, tree, QE_INVALID_OBJECT) || !modelAttachTree(c, r->model, tree)) return false;
   r->tree = hold(c, tree);
-  return true;
+  if (convertLegacyStyles(c, r)) return true;
+  // The tree stays loaded: the caller unloads its entry.
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  modelDetachTree(c, r->model);
+  drop(c, r->tree);
+  r->tree = nullptr;
+  services(c)->memory->exchangeError(c, code);
+  return false;
 }
 
 int32_t ensureLoaded(Context* c, void* self, void** outInk, void** outTree) {
@@ -439,7 +562,8 @@ int32_t setStyleSheet(Context* c, void* self, void* buffer, int32_t priority) {
   if (!r->tree || !r->ink || !r->styleManager) return 1;
   // Restyled in one transaction of the page history.
   if (!histories(c)->beginTransaction(c, r->history)) return 0;
-  const bool ok = styles(r->styleManager)->clear(c, r->styleManager, priority) && addSheet(c, r, buffer, priority);
+  const bool ok = styles(r->styleManager)->clear(c, r->styleManager, priority) && addSheet(c, r, buffer, priority) &&
+                  convertLegacyStyles(c, r);
   if (!ok) {
     const int32_t code = services(c)->memory->exchangeError(c, 0);
     histories(c)->rollbackTransaction(c, r->history);

@@ -487,6 +487,64 @@ TEST_F(PageTest, StyleSheetsReachThePagesStyleManagers) {
   EXPECT_EQ(width(), 4.0f);
 }
 
+// Pens and fonts that older pages declared in their layout become rules of the page sheet at first load.
+TEST_F(PageTest, LegacyPensAndFontsBecomePageRules) {
+  const std::string layout =
+      "<layout><pens><pen id=\"p1\" color=\"#FF0000FF\" width=\"2\"/><pen id=\"p2\" color=\"notacolor\"/></pens>"
+      "<fonts><font id=\"f1\" family=\"Serif\" size=\"12\"/></fonts><layers><layer>"
+      "<strokes tag=\"5\" pen=\"p1\" font=\"f1\"/><strokes tag=\"6\" pen=\"p2\"/><strokes pen=\"p1\"/>"
+      "<strokes tag=\"7\"/><guide pen=\"p1\"/></layer></layers></layout>";
+  struct Case {
+    std::string layout;
+    bool loads;
+  } cases[] = {{layout, true}, {"<layout><pens/><layers><layer><strokes tag=\"1\" pen=\"nope\"/></layer></layers></layout>", false}};
+  for (const Case& k : cases) {
+    const std::string path = (root / "legacy.mirra").string();
+    fs::remove_all(root / "t");
+    fs::remove(path);
+    std::string id;
+    {
+      _qeReference* d = open(path);
+      setPolicy(d, 0);
+      _qeReference* page = keep(docs->addPage(engine, d));
+      id = idOf(page);
+      release(page);
+      ASSERT_TRUE(docs->saveToTemp2(engine, d)) << message();
+      spit(root / "t" / "legacy.mirra-files" / "pages" / id / "page.xml",
+           "<page xmlns=\"" QE_PAGE_NAMESPACE "\" version=\"5\"><content/>" + k.layout + "</page>");
+      release(d);
+    }
+    _qeReference* d = open(path);
+    ASSERT_NE(d, nullptr) << message();
+    _qeReference* page = keep(docs->getPageAt(engine, d, 0));
+    ASSERT_NE(page, nullptr) << message();
+    _qeReference* ink = keep(pages->getInk2(engine, page));
+    EXPECT_EQ(ink != nullptr, k.loads) << message();
+    if (!k.loads) continue;
+    _qeString out{nullptr, 0};
+    ASSERT_TRUE(pages->getStyleSheet2(engine, page, 0, nullptr, &out)) << message();
+    std::string css(static_cast<size_t>(out.byteCount), '\0');
+    out.bytes = css.data();
+    ASSERT_TRUE(pages->getStyleSheet2(engine, page, 0, nullptr, &out));
+    EXPECT_NE(css.find("#tag5 { color: #FF0000FF; -velinor-pen-width: 2; font-family: Serif; font-size: 12; }"),
+              std::string::npos) << css;
+    EXPECT_NE(css.find("#tag6 { color: notacolor; }"), std::string::npos) << css;
+    EXPECT_NE(css.find(".p1 {"), std::string::npos) << css;
+    EXPECT_EQ(css.find("#tag7"), std::string::npos) << css;
+    // Saved and loaded again: the manager has rules, nothing is converted twice.
+    ASSERT_TRUE(docs->save2(engine, d)) << message();
+    release(page);
+    ASSERT_TRUE(docs->discardChanges2(engine, d, true));
+    page = keep(docs->getPageAt(engine, d, 0));
+    ASSERT_NE(keep(pages->getInk2(engine, page)), nullptr) << message();
+    out = {nullptr, 0};
+    ASSERT_TRUE(pages->getStyleSheet2(engine, page, 0, nullptr, &out));
+    EXPECT_EQ(static_cast<size_t>(out.byteCount), css.size());
+    EXPECT_EQ(pages->isModified(engine, page), 0);
+    release(d);
+  }
+}
+
 // ---- listeners
 
 struct Seen {
