@@ -435,8 +435,15 @@ TEST_F(PageTest, PagesWithInkAndImportedPages) {
   EXPECT_EQ(docs->addPageWithInk(engine, d, d), nullptr);
   EXPECT_EQ(qeGetError(engine), 0x01020003);
 
-  // Importing into another document keeps a free id and copies the page's files.
+  // Importing into another document keeps a free id and copies the page's files and its objects.
   const std::string id = idOf(page);
+  const _qeString url = text("objects/a.png");
+  QeBlob blob{const_cast<char*>("abc"), 3};
+  ASSERT_TRUE(docs->addObjectFromMemory(engine, d, nullptr, &url, &blob)) << message();
+  auto* source = static_cast<doc::document::Document*>(qeServices(context)->references->resolveReference(context, d));
+  const auto* sm = static_cast<const doc::document::DocumentMethods*>(
+      static_cast<const QeObjectHeader*>(static_cast<void*>(source))->methods);
+  ASSERT_TRUE(sm->addObjectReference(context, source, id.c_str(), "objects/a.png"));
   _qeString sheet = text("a { color: green; }");
   ASSERT_TRUE(pages->setStyleSheetFromString2(engine, page, nullptr, &sheet, 0));
   _qeReference* other = open((root / "b.mirra").string());
@@ -447,6 +454,8 @@ TEST_F(PageTest, PagesWithInkAndImportedPages) {
   _qeString out{nullptr, 0};
   ASSERT_TRUE(pages->getStyleSheet2(engine, imported, 0, nullptr, &out)) << message();
   EXPECT_EQ(out.byteCount, sheet.byteCount);
+  EXPECT_EQ(docs->containsObject(engine, other, nullptr, &url), 1);
+  EXPECT_EQ(pages->containsObject(engine, imported, nullptr, &url), 1);
   // A second import of the same page gets a new id.
   _qeReference* twice = keep(docs->importPage2(engine, other, page));
   ASSERT_NE(twice, nullptr) << message();
