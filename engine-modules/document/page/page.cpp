@@ -422,6 +422,7 @@ void* documentHistory(Context* c, void* d) {
 
 void* newHistory(Context* c, void* d) {
   void* history = hold(c, services(c)->types->createObject(c, QE_HistoryManager));
+  if (!history) return nullptr;
   void* parent = documentHistory(c, d);
   if (history && parent && !histories(c)->setParent(c, history, parent)) {
     drop(c, history);
@@ -728,7 +729,10 @@ void freeRecord(Context* c, Record* r) {
 
 void destroy(Context* c, void* object) {
   auto* p = static_cast<Page*>(object);
+  // Letting go of a page never changes the error of the operation that let go of it.
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
   freeRecord(c, p->record);
+  services(c)->memory->exchangeError(c, code);
   p->record = nullptr;
   destroyBase(c, object, QE_UserObjectBase);
 }
