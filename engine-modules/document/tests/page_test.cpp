@@ -3,6 +3,7 @@
 #include <cstring>
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include <chrono>
@@ -871,6 +872,131 @@ TEST_F(DispatchTest, LayoutGroupsHaveIdsOfTheirOwn) {
   ASSERT_EQ(h.events.size(), 1u);
   EXPECT_EQ(h.events[0].substr(h.events[0].size() - 9), " 1 x-name");
   (void)second;
+}
+
+// ---- a module-side listener: the slots the kit's invokers do not reach
+
+std::vector<std::string> gModuleEvents;
+QeDomServices const* gDom = nullptr;
+
+std::string idOfNode(QeModuleContext* c, QeDomNode* node) {
+  QeDomNode* a = gDom->getAttributeNode(c, node, "id");
+  return a ? gDom->nodeText(c, a) : "?";
+}
+
+QePageUpdateListenerImpl moduleListenerTable() {
+  QePageUpdateListenerImpl t{};
+  t.onActiveAreaUpdate = [](QeModuleContext* c, void*, void*, void*, QeDomNode* area, int32_t change) {
+    gModuleEvents.push_back("area " + idOfNode(c, area) + " " + std::to_string(change));
+  };
+  t.onContentFieldResultGroupUpdate = [](QeModuleContext* c, void*, void*, void*, QeDomNode* field, int32_t last,
+                                         int32_t first) {
+    gModuleEvents.push_back("group " + idOfNode(c, field) + " " + std::to_string(last) + std::to_string(first));
+  };
+  t.onUpdateBegin = [](QeModuleContext*, void*, void*, void*, int32_t, int32_t, int32_t) {
+    gModuleEvents.push_back("begin");
+  };
+  t.onUpdateEnd = [](QeModuleContext*, void*, void*, void*) { gModuleEvents.push_back("end"); };
+  return t;
+}
+const QePageUpdateListenerImpl kModuleListener = moduleListenerTable();
+constexpr int32_t kModuleListenerType = 9300;
+const void* moduleListenerInterface(QeModuleContext*, int32_t id) {
+  return id == QE_IPageUpdateListener ? &kModuleListener : nullptr;
+}
+uint32_t moduleListenerSize() { return sizeof(QeObjectHeader); }
+int32_t moduleListenerConstruct(QeModuleContext*, void*) { return 1; }
+void moduleListenerDestroy(QeModuleContext*, void*) {}
+extern const QeTypeDescriptor kModuleListenerDescriptor;
+const QeConstructorTable kModuleListenerConstructors = {moduleListenerConstruct, nullptr, nullptr, nullptr};
+const QeMethodTableHeader kModuleListenerMethods = {moduleListenerDestroy, &kModuleListenerDescriptor};
+const QeClassRecord kModuleListenerClass = {moduleListenerSize, &kModuleListenerMethods, &kModuleListenerConstructors,
+                                            moduleListenerInterface, nullptr, nullptr};
+const QeTypeDescriptor kModuleListenerDescriptor = {QE_KIND_TYPE, 0, kModuleListenerType, QE_UserObjectBase, -1,
+                                                    &kModuleListenerClass, nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+
+int32_t registerListenerType(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
+  QeModuleContext* c = core->getContext(engine, 0);
+  return qeServices(c)->types->registerType(c, &kModuleListenerDescriptor);
+}
+int32_t enumerateListenerType(QeModuleContext* c, QeDescriptorCallback callback, void* user) {
+  return callback(c, &kModuleListenerDescriptor, user);
+}
+const QeModuleDescriptor kListenerModule = {QE_MODULE_MAGIC, "PageListenerProbe", QE_MODULE_VERSION,
+                                            QE_MODULE_VERSION, enumerateListenerType, nullptr,
+                                            registerListenerType, {0, 0}};
+
+class ModuleListenerTest : public DispatchTest {
+ protected:
+  void SetUp() override {
+    DispatchTest::SetUp();
+    gDom = dom;
+    gModuleEvents.clear();
+    ASSERT_TRUE(qeRegisterModule(engine, &kListenerModule, nullptr, nullptr)) << message();
+    void* object = qeServices(context)->types->createObject(context, kModuleListenerType);
+    ASSERT_NE(object, nullptr) << std::hex << error() << " " << message();
+    _qeReference* listener = keep(qeServices(context)->references->newReference(context, object, 0));
+    ASSERT_TRUE(pages->addListener(engine, page, listener)) << message();
+  }
+  void inTransaction(const std::function<void()>& edits) {
+    const QeHistoryServices* histories = qeServices(context)->history;
+    ASSERT_TRUE(histories->beginTransaction(context, history));
+    edits();
+    ASSERT_TRUE(histories->commitTransaction(context, history, 0, 0));
+  }
+  QeDomNode* withId(QeDomNode* parent, const char* name, const char* id) {
+    QeDomNode* e = dom->createElement(context, tree, name);
+    EXPECT_TRUE(dom->setTextAttribute(context, e, "id", id));
+    EXPECT_TRUE(dom->appendChild(context, parent, e));
+    return e;
+  }
+  std::vector<std::string> events(const char* prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& e : gModuleEvents)
+      if (e.rfind(prefix, 0) == 0) found.push_back(e);
+    return found;
+  }
+};
+
+TEST_F(ModuleListenerTest, ActiveAreasAddedAndRemovedCancelOut) {
+  struct Case {
+    const char* what;
+    std::function<void()> edits;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"added", [this] { withId(content, "activeArea", "a1"); }, {"area a1 0"}},
+      {"added then removed", [this] { ASSERT_TRUE(dom->detach(context, withId(content, "activeArea", "a2"))); }, {}},
+      {"removed then added with its id",
+       [this] {
+         QeDomNode* existing = dom->firstChildElement(context, content, "activeArea");
+         ASSERT_TRUE(dom->detach(context, existing));
+         withId(content, "activeArea", "a1");
+       },
+       {"area a1 1"}},
+  };
+  for (const Case& k : cases) {
+    gModuleEvents.clear();
+    inTransaction(k.edits);
+    EXPECT_EQ(events("area"), k.told) << k.what;
+  }
+}
+
+TEST_F(ModuleListenerTest, ResultGroupsKnowTheirSiblings) {
+  QeDomNode* a = withId(content, "textField", "A");
+  QeDomNode* b = withId(content, "textField", "B");
+  QeDomNode* cc = withId(content, "textField", "C");
+  QeDomNode* area = withId(content, "activeArea", "X");
+  QeDomNode* lone = withId(area, "textField", "L");
+  gModuleEvents.clear();
+  inTransaction([&] {
+    for (QeDomNode* f : {a, b, cc}) element(f, "textResult");
+  });
+  EXPECT_EQ(events("group"), (std::vector<std::string>{"group C 10", "group B 00", "group A 01"}));
+  EXPECT_EQ(gModuleEvents.front(), "begin");
+  EXPECT_EQ(gModuleEvents.back(), "end");
+  gModuleEvents.clear();
+  element(lone, "textResult");
+  EXPECT_EQ(events("group"), std::vector<std::string>{"group L 11"});
 }
 
 }  // namespace
