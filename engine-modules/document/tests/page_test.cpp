@@ -555,6 +555,34 @@ TEST_F(PageTest, LegacyPensAndFontsBecomePageRules) {
   }
 }
 
+// A document history held 65535 times inside the engine takes no further page.
+TEST_F(PageTest, AFullDocumentHistoryTakesNoPage) {
+  _qeReference* d = open((root / "a.mirra").string());
+  _qeReference* page = keep(docs->addPage(engine, d));
+  ASSERT_NE(page, nullptr);
+  void* object = qeServices(context)->references->resolveReference(context, d);
+  void* history = qeServices(context)->history->historyOf(context, object);
+  ASSERT_NE(history, nullptr);
+  const QeHoldServices* holds = qeServices(context)->holds;
+  uint32_t added = 0;
+  while ((holds->getHoldCount(context, history) >> 16) < 65535) {
+    holds->retainObject(context, history);
+    ++added;
+  }
+  EXPECT_EQ(docs->addPage(engine, d), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0x03010000);
+  _qeReference* ink = keep(qeCreateObject(engine, QE_Ink));
+  EXPECT_EQ(docs->addPageWithInk(engine, d, ink), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0x03010000);
+  _qeReference* other = open((root / "b.mirra").string());
+  EXPECT_EQ(docs->importPage2(engine, d, page), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0x03010000);
+  for (uint32_t k = 0; k < added; ++k) holds->releaseObject(context, history);
+  EXPECT_EQ(docs->getPageCount(engine, d), 1);
+  EXPECT_NE(keep(docs->addPage(engine, d)), nullptr) << message();
+  (void)other;
+}
+
 // ---- listeners
 
 struct Seen {
