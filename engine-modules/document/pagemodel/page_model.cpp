@@ -8,6 +8,7 @@
 
 #include "module/tables.h"
 #include "page/page.h"
+#include "qe/ink.h"
 
 namespace doc::page {
 namespace {
@@ -777,6 +778,78 @@ int32_t relay(Context* c, PageModel* m, Call call) {
   return copy ? 1 : 0;
 }
 
+
+// ---- the page ink (QE_ZOreChangeListener as the ink calls it: context, listener, ink, ...)
+
+// The box of a stroke's samples, widened by its margin (half its widest pen).
+QeExtent strokeBox(Context* c, PageModel* m, void* item) {
+  QeExtent box = kEmpty;
+  const auto* api = static_cast<const QeZOreStrokeApi*>(services(c)->types->getFunctionTable(c, QE_ZOreStroke));
+  _qeReference* stroke = api ? services(c)->references->newReference(c, item, 0) : nullptr;
+  if (!stroke) {
+    clearError(c);
+    return box;
+  }
+  const int32_t count = api->getSampleCount(c->engine, stroke);
+  QeInkPoint points[20];
+  for (int32_t first = 0; first < count; first += 20) {
+    const int32_t n = std::min(count - first, 20);
+    if (api->getPoints(c->engine, stroke, first, n, points) <= 0) break;
+    for (int32_t k = 0; k < n; ++k) {
+      box.xmin = std::min(box.xmin, points[k].x);
+      box.ymin = std::min(box.ymin, points[k].y);
+      box.xmax = std::max(box.xmax, points[k].x);
+      box.ymax = std::max(box.ymax, points[k].y);
+    }
+  }
+  services(c)->references->releaseReference(c, stroke, 0);
+  void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
+  if (manager && count > 0) {
+    const auto* styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+    const float margin = styles->maxItemStrokeWidth(c, manager, item) / 2;
+    if (margin > 0) {
+      box.xmin -= margin;
+      box.ymin -= margin;
+      box.xmax += margin;
+      box.ymax += margin;
+    }
+  }
+  clearError(c);
+  return box;
+}
+
+void enterInkChange(Context* c, PageModel* m) {
+  beginUpdate(c, m);
+  ++m->inkNesting;
+}
+void finishInkChange(Context* c, PageModel* m) {
+  if (m->inkNesting > 0) --m->inkNesting;
+  endUpdate(c, m);
+}
+
+void inkAttached(Context*, void* listener, void* ink) { modelOf(listener)->ink = ink; }
+void inkDetached(Context*, void* listener, void*) { modelOf(listener)->ink = nullptr; }
+void preAddStroke(Context* c, void* listener, void*, void* item) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  enterInkChange(c, m);
+  if (!m->suspended) widen(m->dirty, strokeBox(c, m, item));
+}
+void postAddStroke(Context* c, void* listener, void*, int32_t, uint32_t, uint32_t) {
+  PageModel* m = modelOf(listener);
+  if (m->tree) finishInkChange(c, m);
+}
+
+// The ink's listener table: 34 slots, of which the model fills what it follows so far.
+struct InkChangeTable {
+  void (*attached)(Context*, void*, void*);
+  void (*detached)(Context*, void*, void*);
+  void (*preAddStroke)(Context*, void*, void*, void*);
+  void (*postAddStroke)(Context*, void*, void*, int32_t, uint32_t, uint32_t);
+  const void* rest[30];
+};
+static_assert(sizeof(InkChangeTable) == 34 * sizeof(void*), "the ink calls 34 slots");
+const InkChangeTable kInkListener = {inkAttached, inkDetached, preAddStroke, postAddStroke, {}};
 }  // namespace
 
 bool modelAttachTree(Context* c, void* model, void* tree) {
@@ -907,6 +980,7 @@ const void* getInterface(Context*, int32_t id) {
   switch (id) {
     case QE_ITransactionListener: return &kTransactionListener;
     case 3034: return &kTreeListener;
+    case QE_ZOreChangeListener: return &kInkListener;
     default: return nullptr;
   }
 }

@@ -802,6 +802,40 @@ TEST_F(DispatchTest, OnlyTheOutermostEndDispatches) {
   EXPECT_EQ(qeServices(context)->memory->getErrorCode(context), 0);
 }
 
+
+TEST_F(DispatchTest, AnAddedStrokesBoxReachesTheNextLayoutUpdate) {
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* formats = static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  ASSERT_TRUE(formats && builders && inks);
+  _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString name = text(channel);
+    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name)) << message();
+  }
+  _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+  ASSERT_NE(format, nullptr) << message();
+  const QeInkStrokeBuilderParameters parameters{format};
+  _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters));
+  for (int k = 0; k < 10; ++k) builders->addSampleXY(engine, builder, 100.0f + k, 200.0f + 2 * k);
+  _qeReference* stroke = keep(builders->createStroke(engine, builder));
+  ASSERT_NE(stroke, nullptr) << message();
+  ASSERT_TRUE(inks->addStroke(engine, ink, stroke)) << message();
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.events.front(), "layout");
+  EXPECT_LE(h.lastLayout.xmin, 100);
+  EXPECT_LE(h.lastLayout.ymin, 200);
+  EXPECT_GE(h.lastLayout.xmax, 109);
+  EXPECT_GE(h.lastLayout.ymax, 218);
+  EXPECT_GT(h.lastLayout.xmin, 90);
+  // The ink's change makes the page modified.
+  EXPECT_EQ(pages->isModified(engine, page), 1);
+}
+
 TEST_F(DispatchTest, ExtentsOfObjects) {
   QeDomNode* l = layer();
   QeDomNode* transforms = element(layout, "transforms");
