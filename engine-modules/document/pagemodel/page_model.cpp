@@ -572,6 +572,39 @@ void flushUpdates(Context* c, PageModel* m, int32_t quiet) {
 
 PageModel* self(void* listener) { return modelOf(listener); }
 
+// A "tag" attribute that goes or changes takes its ink tag with it.
+void notePendingTag(Context* c, PageModel* m, QeDomNode* element, QeDomNode* attribute) {
+  if (!attribute || !sameText(dom(c)->nodeName(c, attribute), "tag") || m->batchDepth > 0) return;
+  m->pendingTag = dom(c)->getInt64Attribute(c, element, "tag", -1);
+  clearError(c);
+}
+typedef int32_t (*InkDeleteTag)(Context*, void* ink, int64_t tagId);
+void deletePendingTag(Context* c, PageModel* m, bool success) {
+  const int64_t tag = m->pendingTag;
+  m->pendingTag = -1;
+  if (!success || tag < 0 || !m->ink) return;
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(m->ink)->methods);
+  auto deleteTag = reinterpret_cast<InkDeleteTag>(const_cast<void*>(words[26]));
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  if (m->batchDepth > 0) {
+    deleteTag(c, m->ink, tag);
+  } else {
+    // In a transaction of the page history of its own, without notifications of its own.
+    void* history = m->page ? recordOf(m->page)->history : nullptr;
+    m->suspended = 1;
+    const bool open = history && services(c)->history->beginTransaction(c, history);
+    const bool deleted = deleteTag(c, m->ink, tag) != 0;
+    if (open) {
+      if (deleted)
+        services(c)->history->commitTransaction(c, history, 0, 0);
+      else
+        services(c)->history->rollbackTransaction(c, history);
+    }
+    m->suspended = 0;
+  }
+  services(c)->memory->exchangeError(c, code);
+}
+
 void attachTree(Context* c, void* listener, void* tree) {
   PageModel* m = self(listener);
   m->tree = tree;
@@ -693,15 +726,26 @@ void attributeAfter(Context* c, void* listener, int32_t success, QeDomNode* elem
   }
   flushUpdates(c, m, 0);
 }
-void removeAttributeBefore(Context* c, void* listener, QeDomNode* attribute) {
-  attributeBefore(c, listener, dom(c)->parent(c, attribute), attribute);
+void changeAttributeBefore(Context* c, void* listener, QeDomNode* element, QeDomNode* attribute) {
+  attributeBefore(c, listener, element, attribute);
+  if (!self(listener)->suspended) notePendingTag(c, self(listener), element, attribute);
 }
-void removeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode* attribute) {
+void changeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode* element, QeDomNode* attribute) {
   PageModel* m = self(listener);
   if (m->suspended) return;
+  deletePendingTag(c, m, success != 0);
+  attributeAfter(c, listener, success, element, attribute);
+}
+void removeAttributeBefore(Context* c, void* listener, QeDomNode* attribute) {
+  QeDomNode* element = dom(c)->parent(c, attribute);
+  attributeBefore(c, listener, element, attribute);
+  if (!self(listener)->suspended) notePendingTag(c, self(listener), element, attribute);
+}
+void removeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode*) {
+  PageModel* m = self(listener);
+  if (m->suspended) return;
+  deletePendingTag(c, m, success != 0);
   flushUpdates(c, m, 0);
-  (void)success;
-  (void)attribute;
 }
 void beforeChange(Context* c, void* listener) { beginUpdate(c, listener); }
 void afterChange(Context* c, void* listener) { endUpdate(c, listener); }
@@ -721,8 +765,8 @@ QeDomTreeListener makeTreeListener() {
   t.afterRemove = afterRemove;
   t.beforeAddAttribute = attributeBefore;
   t.afterAddAttribute = attributeAfter;
-  t.beforeChangeAttribute = attributeBefore;
-  t.afterChangeAttribute = attributeAfter;
+  t.beforeChangeAttribute = changeAttributeBefore;
+  t.afterChangeAttribute = changeAttributeAfter;
   t.beforeRemoveAttribute = removeAttributeBefore;
   t.afterRemoveAttribute = removeAttributeAfter;
   t.beforeChange = beforeChange;

@@ -836,6 +836,33 @@ TEST_F(DispatchTest, AnAddedStrokesBoxReachesTheNextLayoutUpdate) {
   EXPECT_EQ(pages->isModified(engine, page), 1);
 }
 
+
+TEST_F(DispatchTest, RemovingOrReplacingAStrokesTagDeletesTheInkTag) {
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  auto hasTag = [&](int64_t id) {
+    _qeReference* segment = inks->getTagSegment(engine, ink, id);
+    if (segment) qeReleaseObject(engine, segment);
+    return segment != nullptr;
+  };
+  const _qeString name = text("LAYOUT_STROKES");
+  const int64_t first = inks->addTag(engine, ink, nullptr, &name, nullptr, nullptr);
+  const int64_t second = inks->addTag(engine, ink, nullptr, &name, nullptr, nullptr);
+  ASSERT_GE(first, 0) << message();
+  ASSERT_GE(second, 0) << message();
+  QeDomNode* strokes = element(layer(), "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", first));
+  EXPECT_TRUE(hasTag(first));
+  // Replaced: the old tag goes.
+  ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", second));
+  EXPECT_FALSE(hasTag(first));
+  EXPECT_TRUE(hasTag(second));
+  // Removed: that tag goes too.
+  ASSERT_TRUE(dom->removeAttribute(context, strokes, "tag"));
+  EXPECT_FALSE(hasTag(second));
+}
+
 TEST_F(DispatchTest, ExtentsOfObjects) {
   QeDomNode* l = layer();
   QeDomNode* transforms = element(layout, "transforms");
