@@ -863,6 +863,56 @@ TEST_F(DispatchTest, RemovingOrReplacingAStrokesTagDeletesTheInkTag) {
   EXPECT_FALSE(hasTag(second));
 }
 
+
+TEST_F(DispatchTest, LayerRectanglesFollowTheLayers) {
+  QeDomNode* layers = dom->getOrCreateChild(context, layout, "layers", 1);
+  std::vector<QeDomNode*> objects;
+  std::vector<QeDomNode*> all;
+  for (int k = 0; k < 3; ++k) {
+    all.push_back(element(layers, "layer"));
+    objects.push_back(element(all.back(), "object", {{"x", 10.0f * k}, {"y", 0}, {"width", 5}, {"height", 5}}));
+  }
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  auto layerTold = [&](QeDomNode* object) {
+    h.events.clear();
+    EXPECT_TRUE(dom->setFloatAttribute(context, object, "width", 6));
+    std::vector<std::string> layersTold;
+    for (const std::string& e : h.events)
+      if (e.rfind("layer", 0) == 0) layersTold.push_back(e);
+    return layersTold;
+  };
+  EXPECT_EQ(layerTold(objects[2]), std::vector<std::string>{"layer 2"});
+  // The second of three goes: the third is now the second.
+  ASSERT_TRUE(dom->detach(context, all[1]));
+  EXPECT_EQ(layerTold(objects[2]), std::vector<std::string>{"layer 1"});
+  // A layer inserted first moves the others up.
+  QeDomNode* front = dom->createElement(context, tree, "layer");
+  ASSERT_TRUE(dom->prependChild(context, layers, front));
+  EXPECT_EQ(layerTold(objects[0]), std::vector<std::string>{"layer 1"});
+  EXPECT_EQ(layerTold(objects[2]), std::vector<std::string>{"layer 2"});
+}
+
+TEST_F(DispatchTest, TwoDocumentPagesTellTheirOwnListeners) {
+  _qeReference* other = keep(docs->getPageAt(engine, d, 0));
+  ASSERT_NE(other, nullptr);
+  Heard& a = heard.emplace_back();
+  Heard& b = heard.emplace_back();
+  listen(&a);
+  // The second listener on the other document page.
+  static const QeIPageUpdateListener kUpdate = heardUpdates();
+  b.engine = engine;
+  b.context = context;
+  const QeUserObjectParameters parameters{&b, nullptr};
+  _qeReference* user = keep(qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters));
+  static_cast<const QeIUserObjectPriv*>(qeGetInterface(engine, QE_IUserObjectPriv))
+      ->registerInterface(engine, user, QE_IPageUpdateListener, &kUpdate);
+  ASSERT_TRUE(pages->addListener(engine, other, user));
+  element(layer(), "object", {{"x", 1}, {"y", 1}, {"width", 1}, {"height", 1}});
+  EXPECT_EQ(std::count(a.events.begin(), a.events.end(), "layout"), 1);
+  EXPECT_EQ(std::count(b.events.begin(), b.events.end(), "layout"), 1);
+}
+
 TEST_F(DispatchTest, ExtentsOfObjects) {
   QeDomNode* l = layer();
   QeDomNode* transforms = element(layout, "transforms");
