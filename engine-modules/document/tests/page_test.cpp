@@ -913,6 +913,99 @@ TEST_F(DispatchTest, TwoDocumentPagesTellTheirOwnListeners) {
   EXPECT_EQ(std::count(b.events.begin(), b.events.end(), "layout"), 1);
 }
 
+
+TEST_F(DispatchTest, GuideLineSets) {
+  QeDomNode* guides = element(content, "guides");
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  void* pageObject = qeServices(context)->references->resolveReference(context, page);
+  void* manager = static_cast<const doc::page::PageMethods*>(static_cast<const QeObjectHeader*>(pageObject)->methods)
+                      ->getStyleManager(context, pageObject);
+  const float margin = manager ? std::max(0.0f, static_cast<const QeStyleManagerMethods*>(
+                                                    static_cast<const QeObjectHeader*>(manager)->methods)
+                                                    ->maxStrokeWidth(context, manager, nullptr, 0) / 2)
+                               : 0.0f;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, float>> set;
+    QeExtent expected;
+  } cases[] = {
+      {"plain", {{"y0", 100}, {"dy", 20}, {"count", 3}, {"x1", 10}, {"x2", 200}}, {10, 100, 200, 140}},
+      {"from line 2", {{"y0", 100}, {"dy", 20}, {"count", 3}, {"first", 2}, {"x1", 10}, {"x2", 200}}, {10, 140, 200, 180}},
+      {"bounds swapped", {{"y0", 0}, {"dy", 10}, {"count", 1}, {"x1", 50}, {"x2", 20}}, {20, 0, 50, 0}},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    const std::string id = "s" + std::to_string(n++);
+    QeDomNode* set = dom->createElement(context, tree, "horizontalLineSet");
+    ASSERT_TRUE(dom->setTextAttribute(context, set, "id", id.c_str()));
+    for (const auto& [a, v] : k.set) {
+      if (std::string(a) == "count" || std::string(a) == "first")
+        ASSERT_TRUE(dom->setInt64Attribute(context, set, a, static_cast<int64_t>(v)));
+      else
+        ASSERT_TRUE(dom->setFloatAttribute(context, set, a, v));
+    }
+    ASSERT_TRUE(dom->appendChild(context, guides, set));
+    h.events.clear();
+    QeDomNode* guide = dom->createElement(context, tree, "guide");
+    ASSERT_TRUE(dom->setTextAttribute(context, guide, "ref", id.c_str()));
+    ASSERT_TRUE(dom->appendChild(context, layer(), guide));
+    if (k.expected.ymin == k.expected.ymax && margin <= 0) {
+      EXPECT_TRUE(h.events.empty()) << k.what;  // a single line without width has no area
+      continue;
+    }
+    ASSERT_FALSE(h.events.empty()) << k.what;
+    EXPECT_EQ(h.lastLayout.xmin, k.expected.xmin - margin) << k.what;
+    EXPECT_EQ(h.lastLayout.ymin, k.expected.ymin - margin) << k.what;
+    EXPECT_EQ(h.lastLayout.xmax, k.expected.xmax + margin) << k.what;
+    EXPECT_EQ(h.lastLayout.ymax, k.expected.ymax + margin) << k.what;
+  }
+  // Unbounded lines are clipped to ten layout sizes around the layout.
+  ASSERT_TRUE(dom->setFloatAttribute(context, layout, "x", 0));
+  ASSERT_TRUE(dom->setFloatAttribute(context, layout, "y", 0));
+  ASSERT_TRUE(dom->setFloatAttribute(context, layout, "width", 1000));
+  ASSERT_TRUE(dom->setFloatAttribute(context, layout, "height", 1500));
+  QeDomNode* open = dom->createElement(context, tree, "horizontalLineSet");
+  ASSERT_TRUE(dom->setTextAttribute(context, open, "id", "open"));
+  ASSERT_TRUE(dom->setFloatAttribute(context, open, "dy", 10));
+  ASSERT_TRUE(dom->setInt64Attribute(context, open, "count", 2));
+  ASSERT_TRUE(dom->appendChild(context, guides, open));
+  h.events.clear();
+  QeDomNode* guide = dom->createElement(context, tree, "guide");
+  ASSERT_TRUE(dom->setTextAttribute(context, guide, "ref", "open"));
+  ASSERT_TRUE(dom->appendChild(context, layer(), guide));
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.lastLayout.xmin, -10000 - margin);
+  EXPECT_EQ(h.lastLayout.xmax, 11000 + margin);
+  // RELATIVE_TO_BOTTOM puts line 0 at the layout's bottom.
+  QeDomNode* bottom = dom->createElement(context, tree, "horizontalLineSet");
+  ASSERT_TRUE(dom->setTextAttribute(context, bottom, "id", "bottom"));
+  ASSERT_TRUE(dom->setFloatAttribute(context, bottom, "dy", 10));
+  ASSERT_TRUE(dom->setInt64Attribute(context, bottom, "count", 2));
+  ASSERT_TRUE(dom->setInt64Attribute(context, bottom, "zeroIndexedPos", 2));
+  ASSERT_TRUE(dom->appendChild(context, guides, bottom));
+  h.events.clear();
+  guide = dom->createElement(context, tree, "guide");
+  ASSERT_TRUE(dom->setTextAttribute(context, guide, "ref", "bottom"));
+  ASSERT_TRUE(dom->appendChild(context, layer(), guide));
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.lastLayout.ymin, 1500 - margin);
+  // A line set whose first line moves from 0 to 2: y from 0 to 40 is dirty.
+  h.events.clear();
+  QeDomNode* moving = dom->createElement(context, tree, "horizontalLineSet");
+  ASSERT_TRUE(dom->setFloatAttribute(context, moving, "dy", 10));
+  ASSERT_TRUE(dom->setInt64Attribute(context, moving, "count", 3));
+  ASSERT_TRUE(dom->setInt64Attribute(context, moving, "first", 0));
+  ASSERT_TRUE(dom->setFloatAttribute(context, moving, "x1", 0));
+  ASSERT_TRUE(dom->setFloatAttribute(context, moving, "x2", 5));
+  ASSERT_TRUE(dom->appendChild(context, guides, moving));
+  h.events.clear();
+  ASSERT_TRUE(dom->setInt64Attribute(context, moving, "first", 2));
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.lastLayout.ymin, 0 - margin);
+  EXPECT_EQ(h.lastLayout.ymax, 40 + margin);
+}
+
 TEST_F(DispatchTest, ExtentsOfObjects) {
   QeDomNode* l = layer();
   QeDomNode* transforms = element(layout, "transforms");
