@@ -513,9 +513,43 @@ void markLineSetDirty(Context* c, PageModel* m, const QeDomNode* set, int64_t ot
   for (uint32_t k = 0; k < m->layerRects.count; ++k) widen(m->layerRects.data[k], e);
 }
 
+QeExtent strokeBox(Context* c, PageModel* m, void* item);
+
+// The extent of a strokes element: the strokes of the ink tag it names (none for no tag, -1, or a tag
+// the ink does not have).
+bool strokesExtent(Context* c, PageModel* m, const QeDomNode* element, QeExtent& r) {
+  const int64_t tag = dom(c)->getInt64Attribute(c, element, "tag", -1);
+  clearError(c);
+  if (tag < 0 || !m->ink) return false;
+  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
+  _qeReference* ink = inks ? services(c)->references->newReference(c, m->ink, 0) : nullptr;
+  _qeReference* segment = ink ? inks->getTagSegment(c->engine, ink, tag) : nullptr;
+  bool found = segment != nullptr;
+  // The segment's strokes, through its own stroke-set table {count, item at (index, handed over)}.
+  struct StrokeSet {
+    uint32_t (*count)(Context*, void*);
+    void* (*at)(Context*, void*, uint32_t, uint8_t*);
+  };
+  void* object = segment ? services(c)->references->resolveReference(c, segment) : nullptr;
+  const void* own = object ? implementation(c, object, QE_ZOreStrokeSet) : nullptr;
+  const auto* set = own && own != QE_INTERFACE_API_TABLE ? static_cast<const StrokeSet*>(own) : nullptr;
+  const uint32_t count = set ? set->count(c, object) : 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    uint8_t handedOver = 0;
+    void* item = set->at(c, object, k, &handedOver);
+    if (item) widen(r, strokeBox(c, m, item));
+    if (item && handedOver) drop(c, item);
+  }
+  if (segment) services(c)->references->releaseReference(c, segment, 0);
+  if (ink) services(c)->references->releaseReference(c, ink, 0);
+  clearError(c);
+  return found;
+}
+
 bool elementExtent(Context* c, PageModel* m, QeDomNode* element, QeExtent& r) {
   if (named(c, element, "image") || named(c, element, "object")) return itemExtent(c, m, element, r);
   if (named(c, element, "guide")) return guideExtent(c, m, element, r);
+  if (named(c, element, "strokes")) return strokesExtent(c, m, element, r);
   if (named(c, element, "layer")) {
     struct Walk {
       Context* c;
@@ -530,7 +564,7 @@ bool elementExtent(Context* c, PageModel* m, QeDomNode* element, QeExtent& r) {
           if (elementExtent(cc, w->m, n, *w->r)) w->any = true;
           return 1;
         },
-        &walk, ".//*[self::image or self::object or self::guide]");
+        &walk, ".//*[self::strokes or self::image or self::object or self::guide]");
     clearError(c);
     return walk.any;
   }

@@ -834,6 +834,23 @@ TEST_F(DispatchTest, AnAddedStrokesBoxReachesTheNextLayoutUpdate) {
   EXPECT_GT(h.lastLayout.xmin, 90);
   // The ink's change makes the page modified.
   EXPECT_EQ(pages->isModified(engine, page), 1);
+
+  // A strokes element whose tag is -1 or one the ink lacks shows nothing.
+  const InkSegment whole = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 0}};
+  const QeInkSegmentParameters block = {qeServices(context)->references->resolveReference(context, ink), &whole, 1, 0};
+  _qeReference* all = keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
+  ASSERT_NE(all, nullptr) << message();
+  const _qeString name = text("LAYOUT_STROKES");
+  const int64_t tag = inks->addTag(engine, ink, nullptr, &name, all, nullptr);
+  ASSERT_GE(tag, 0) << message();
+  QeDomNode* l = layer();
+  for (const int64_t none : {int64_t{-1}, tag + 1000}) {
+    h.events.clear();
+    QeDomNode* strokes = dom->createElement(context, tree, "strokes");
+    ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", none));
+    ASSERT_TRUE(dom->appendChild(context, l, strokes));
+    EXPECT_TRUE(h.events.empty()) << none;
+  }
 }
 
 
