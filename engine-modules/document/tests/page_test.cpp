@@ -583,6 +583,28 @@ TEST_F(PageTest, AFullDocumentHistoryTakesNoPage) {
   (void)other;
 }
 
+// Discarding a page's changes with its working files removes those of its tree, ink and metadata; its
+// style sheet is the document's to save and stays.
+TEST_F(PageTest, DiscardingAPageRemovesItsWorkingFilesButTheSheet) {
+  _qeReference* d = open((root / "a.mirra").string());
+  setPolicy(d, 1);
+  _qeReference* page = keep(docs->addPage(engine, d));
+  const std::string id = idOf(page);
+  ASSERT_NE(keep(pages->getInk2(engine, page)), nullptr) << message();
+  _qeReference* metadata = keep(pages->getMetadata2(engine, page));
+  setNumber(qeServices(context)->references->resolveReference(context, metadata), "n", 1);
+  _qeString sheet = text("ink { color: #FF0000FF }");
+  ASSERT_TRUE(pages->setStyleSheetFromString2(engine, page, nullptr, &sheet, 0));
+  ASSERT_TRUE(docs->saveToTemp2(engine, d)) << message();
+  const fs::path folder = root / "t" / "a.mirra-files" / "pages" / id;
+  for (const char* file : {"meta.json", "ink.bink", "page.bdom", "style.css"})
+    ASSERT_TRUE(fs::exists(folder / file)) << file;
+  ASSERT_TRUE(pages->discardChanges2(engine, page, true)) << message();
+  for (const char* file : {"meta.json", "ink.bink", "page.bdom"}) EXPECT_FALSE(fs::exists(folder / file)) << file;
+  EXPECT_TRUE(fs::exists(folder / "style.css"));
+  EXPECT_EQ(pages->isModified(engine, page), 0);
+}
+
 // ---- listeners
 
 struct Seen {
