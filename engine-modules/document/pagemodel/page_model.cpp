@@ -525,20 +525,19 @@ bool strokesExtent(Context* c, PageModel* m, const QeDomNode* element, QeExtent&
   _qeReference* ink = inks ? services(c)->references->newReference(c, m->ink, 0) : nullptr;
   _qeReference* segment = ink ? inks->getTagSegment(c->engine, ink, tag) : nullptr;
   bool found = segment != nullptr;
-  // The segment's strokes, through its own stroke-set table {count, item at (index, handed over)}.
-  struct StrokeSet {
-    uint32_t (*count)(Context*, void*);
-    void* (*at)(Context*, void*, uint32_t, uint8_t*);
-  };
-  void* object = segment ? services(c)->references->resolveReference(c, segment) : nullptr;
-  const void* own = object ? implementation(c, object, QE_ZOreStrokeSet) : nullptr;
-  const auto* set = own && own != QE_INTERFACE_API_TABLE ? static_cast<const StrokeSet*>(own) : nullptr;
-  const uint32_t count = set ? set->count(c, object) : 0;
-  for (uint32_t k = 0; k < count; ++k) {
-    uint8_t handedOver = 0;
-    void* item = set->at(c, object, k, &handedOver);
-    if (item) widen(r, strokeBox(c, m, item));
-    if (item && handedOver) drop(c, item);
+  // The box of the tag's ink, widened by half the widest pen of its strokes.
+  const auto* intervals = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
+  _qeExtent extent{};
+  if (segment && intervals && intervals->getExtent(c->engine, segment, &extent)) {
+    QeExtent box = {extent.xMin, extent.yMin, extent.xMax, extent.yMax};
+    void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
+    if (manager && nonEmpty(box)) {
+      const auto* styles =
+          static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+      const float margin = styles->maxTagStrokeWidth(c, manager, tag, 0) / 2;
+      if (margin > 0) box = {box.xmin - margin, box.ymin - margin, box.xmax + margin, box.ymax + margin};
+    }
+    widen(r, box);
   }
   if (segment) services(c)->references->releaseReference(c, segment, 0);
   if (ink) services(c)->references->releaseReference(c, ink, 0);

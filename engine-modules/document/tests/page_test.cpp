@@ -857,7 +857,7 @@ TEST_F(DispatchTest, AnAddedStrokesBoxReachesTheNextLayoutUpdate) {
   // The ink's change makes the page modified.
   EXPECT_EQ(pages->isModified(engine, page), 1);
 
-  // A strokes element whose tag is -1 or one the ink lacks shows nothing.
+  // A strokes element whose tag is -1 or one the ink lacks shows nothing; one of a tag shows its ink.
   const InkSegment whole = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 0}};
   const QeInkSegmentParameters block = {qeServices(context)->references->resolveReference(context, ink), &whole, 1, 0};
   _qeReference* all = keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
@@ -873,6 +873,17 @@ TEST_F(DispatchTest, AnAddedStrokesBoxReachesTheNextLayoutUpdate) {
     ASSERT_TRUE(dom->appendChild(context, l, strokes));
     EXPECT_TRUE(h.events.empty()) << none;
   }
+  // A strokes element of the tag shows its strokes.
+  h.events.clear();
+  QeDomNode* strokes = dom->createElement(context, tree, "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", tag));
+  ASSERT_TRUE(dom->appendChild(context, l, strokes));
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_LE(h.lastLayout.xmin, 100);
+  EXPECT_LE(h.lastLayout.ymin, 200);
+  EXPECT_GE(h.lastLayout.xmax, 109);
+  EXPECT_GE(h.lastLayout.ymax, 218);
+  EXPECT_GT(h.lastLayout.xmin, 90);
 }
 
 
