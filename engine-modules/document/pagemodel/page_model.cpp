@@ -1085,16 +1085,65 @@ void postAddStroke(Context* c, void* listener, void*, int32_t, uint32_t, uint32_
   if (m->tree) finishInkChange(c, m);
 }
 
+// The box of an interval list of the ink (the ink's interval extent), widened by half the widest pen.
+void widenByIntervals(Context* c, PageModel* m, void* intervals) {
+  const auto* api = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
+  _qeReference* reference = api && intervals ? services(c)->references->newReference(c, intervals, 0) : nullptr;
+  _qeExtent extent{};
+  if (reference && api->getExtent(c->engine, reference, &extent)) {
+    QeExtent box = {extent.xMin, extent.yMin, extent.xMax, extent.yMax};
+    void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
+    if (manager && nonEmpty(box)) {
+      const auto* styles =
+          static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+      const float margin = styles->maxStrokeWidth(c, manager, nullptr, 0) / 2;
+      if (margin > 0) box = {box.xmin - margin, box.ymin - margin, box.xmax + margin, box.ymax + margin};
+    }
+    widen(m->dirty, box);
+  }
+  if (reference) services(c)->references->releaseReference(c, reference, 0);
+  clearError(c);
+}
+
+// Strokes about to go or move: where they were; moved strokes: where they are now.
+void preIntervals(Context* c, void* listener, void*, void* intervals) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  enterInkChange(c, m);
+  if (!m->suspended) widenByIntervals(c, m, intervals);
+}
+void postErase(Context* c, void* listener, void*, int32_t, void*) {
+  PageModel* m = modelOf(listener);
+  if (m->tree) finishInkChange(c, m);
+}
+void preTransform(Context* c, void* listener, void* ink, void* intervals, const double*) {
+  preIntervals(c, listener, ink, intervals);
+}
+void postTransform(Context* c, void* listener, void*, int32_t, void* intervals, const double*) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  if (!m->suspended) widenByIntervals(c, m, intervals);
+  finishInkChange(c, m);
+}
+
 // The ink's listener table: 34 slots, of which the model fills what it follows so far.
 struct InkChangeTable {
   void (*attached)(Context*, void*, void*);
   void (*detached)(Context*, void*, void*);
   void (*preAddStroke)(Context*, void*, void*, void*);
   void (*postAddStroke)(Context*, void*, void*, int32_t, uint32_t, uint32_t);
-  const void* rest[30];
+  const void* slots4to5[2];
+  void (*preErase)(Context*, void*, void*, void*);
+  void (*postErase)(Context*, void*, void*, int32_t, void*);
+  const void* slots8to9[2];
+  void (*preTransform)(Context*, void*, void*, void*, const double*);
+  void (*postTransform)(Context*, void*, void*, int32_t, void*, const double*);
+  const void* rest[22];
 };
 static_assert(sizeof(InkChangeTable) == 34 * sizeof(void*), "the ink calls 34 slots");
-const InkChangeTable kInkListener = {inkAttached, inkDetached, preAddStroke, postAddStroke, {}};
+const InkChangeTable kInkListener = {inkAttached, inkDetached, preAddStroke, postAddStroke, {},
+                                     preIntervals, postErase,   {},           preTransform,  postTransform,
+                                     {}};
 }  // namespace
 
 bool modelAttachTree(Context* c, void* model, void* tree) {

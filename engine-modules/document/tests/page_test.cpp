@@ -884,6 +884,19 @@ TEST_F(DispatchTest, AnAddedStrokesBoxReachesTheNextLayoutUpdate) {
   EXPECT_GE(h.lastLayout.xmax, 109);
   EXPECT_GE(h.lastLayout.ymax, 218);
   EXPECT_GT(h.lastLayout.xmin, 90);
+
+  // Moved strokes mark where they were and where they are; erased ones where they were.
+  h.events.clear();
+  const float shift[6] = {1, 0, 100, 0, 1, 0};
+  ASSERT_TRUE(inks->transform(engine, ink, all, shift)) << message();
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_LE(h.lastLayout.xmin, 100);
+  EXPECT_GE(h.lastLayout.xmax, 209);
+  h.events.clear();
+  ASSERT_TRUE(inks->erase(engine, ink, all)) << message();
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_LE(h.lastLayout.xmin, 200);
+  EXPECT_GE(h.lastLayout.xmax, 209);
 }
 
 
