@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "module/tables.h"
 #include "page/page.h"
@@ -1063,13 +1064,142 @@ QeExtent strokeBox(Context* c, PageModel* m, void* item) {
   return box;
 }
 
+void applyTagChanges(Context* c, PageModel* m);
+
 void enterInkChange(Context* c, PageModel* m) {
+  if (m->inkNesting == 0) m->tagChanges.count = 0;
   beginUpdate(c, m);
   ++m->inkNesting;
 }
 void finishInkChange(Context* c, PageModel* m) {
   if (m->inkNesting > 0) --m->inkNesting;
+  if (m->inkNesting == 0 && m->tagChanges.count && !m->suspended) applyTagChanges(c, m);
   endUpdate(c, m);
+}
+
+// The box of a tag's ink as it is now, widened by half the tag's widest pen.
+QeExtent tagBox(Context* c, PageModel* m, int64_t tag) {
+  QeExtent box = kEmpty;
+  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
+  const auto* api = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
+  _qeReference* ink = inks && api && m->ink ? services(c)->references->newReference(c, m->ink, 0) : nullptr;
+  _qeReference* segment = ink ? inks->getTagSegment(c->engine, ink, tag) : nullptr;
+  _qeExtent extent{};
+  if (segment && api->getExtent(c->engine, segment, &extent)) box = {extent.xMin, extent.yMin, extent.xMax, extent.yMax};
+  if (segment) services(c)->references->releaseReference(c, segment, 0);
+  if (ink) services(c)->references->releaseReference(c, ink, 0);
+  void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
+  if (manager && nonEmpty(box)) {
+    const auto* styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+    const float margin = styles->maxTagStrokeWidth(c, manager, tag, 0) / 2;
+    if (margin > 0) box = {box.xmin - margin, box.ymin - margin, box.xmax + margin, box.ymax + margin};
+  }
+  clearError(c);
+  return box;
+}
+
+// A tag event: a tag added and deleted in one change leaves no record.
+void recordTagChange(Context* c, PageModel* m, int64_t tag, int32_t change, const QeExtent& rect) {
+  for (uint32_t k = 0; k < m->tagChanges.count; ++k) {
+    TagChange& t = m->tagChanges.data[k];
+    if (t.tag != tag) continue;
+    if (change == 2 && t.change == 0) {
+      eraseAt(m->tagChanges, k);
+      return;
+    }
+    if (change == 2) t.change = 2;
+    if (nonEmpty(rect)) t.rect = rect;
+    return;
+  }
+  push(c, m->tagChanges, TagChange{tag, change, rect});
+}
+
+// At the end of the outermost ink change: elements of removed tags leave the layout (their area marked in
+// their layer), content fields whose input tag went lose it and are told. The model is suspended while it
+// edits, and the edits go into one page transaction.
+void applyTagChanges(Context* c, PageModel* m) {
+  for (uint32_t k = 0; k < m->tagChanges.count;)
+    if (m->tagChanges.data[k].change == 0)
+      eraseAt(m->tagChanges, k);
+    else
+      ++k;
+  if (!m->tagChanges.count || !m->tree) return;
+  ++m->depth;
+  void* history = m->page ? recordOf(m->page)->history : nullptr;
+  const bool batch = m->batchDepth > 0;
+  bool open = false;
+  if (!batch) {
+    m->suspended = 1;
+    open = history && services(c)->history->beginTransaction(c, history);
+  }
+  struct Found {
+    std::vector<QeDomNode*> nodes;
+  } found;
+  QeDomNode* top = dom(c)->documentNode(c, m->tree);
+  QeDomNode* pageNode = top ? dom(c)->firstChildElement(c, top, "page") : nullptr;
+  if (pageNode)
+    dom(c)->forEachMatch(
+        c, m->tree, pageNode,
+        [](Context*, QeDomNode* node, void* user) -> int32_t {
+          static_cast<Found*>(user)->nodes.push_back(node);
+          return 1;
+        },
+        &found, ".//*[@tag]");
+  // Collected first, changed afterwards: no node is freed under the running query.
+  std::vector<QeDomNode*> removed;
+  for (QeDomNode* e : found.nodes) {
+    const int64_t tag = dom(c)->getInt64Attribute(c, e, "tag", -1);
+    const TagChange* t = nullptr;
+    for (uint32_t k = 0; k < m->tagChanges.count && tag >= 0; ++k)
+      if (m->tagChanges.data[k].tag == tag) t = &m->tagChanges.data[k];
+    if (!t) continue;
+    if (named(c, e, "strokes")) {
+      const int32_t layer = layerIndexOf(c, e);
+      if (layer >= 0 && static_cast<uint32_t>(layer) < m->layerRects.count) {
+        widen(m->layerRects.data[layer], t->rect);
+        widen(m->dirty, t->rect);
+      }
+      if (t->change == 2 && !batch) removed.push_back(e);
+    } else if (t->change == 2) {
+      QeDomNode* field = e;
+      bool input = false;
+      while (field && !isField(c, field)) {
+        if (named(c, field, "input")) input = true;
+        field = dom(c)->parent(c, field);
+      }
+      if (!batch) dom(c)->removeAttribute(c, e, "tag");
+      if (field && input) queueNodeChange(c, m, batch ? m->batchInputUpdates : m->inputUpdates, field);
+    }
+  }
+  for (QeDomNode* e : removed) dom(c)->freeNode(c, e);
+  m->tagChanges.count = 0;
+  clearError(c);
+  if (!batch) {
+    if (open) services(c)->history->commitTransaction(c, history, 0, 0);
+    m->suspended = 0;
+  }
+  flushUpdates(c, m, 0);
+}
+
+void preAddTag(Context* c, void* listener, void*, const char*, void*, void*, int32_t) {
+  PageModel* m = modelOf(listener);
+  if (m->tree) enterInkChange(c, m);
+}
+void postAddTag(Context* c, void* listener, void*, int32_t success, int64_t tag, const void*, uint8_t, uint8_t) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  if (success && tag >= 0) recordTagChange(c, m, tag, 0, kEmpty);
+  finishInkChange(c, m);
+}
+void preDeleteTag(Context* c, void* listener, void*, int64_t tag, const void*) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  enterInkChange(c, m);
+  recordTagChange(c, m, tag, 2, tagBox(c, m, tag));
+}
+void postDeleteTag(Context* c, void* listener, void*, int32_t, int64_t, const char*, void*, void*, int32_t) {
+  PageModel* m = modelOf(listener);
+  if (m->tree) finishInkChange(c, m);
 }
 
 void inkAttached(Context*, void* listener, void* ink) { modelOf(listener)->ink = ink; }
@@ -1138,12 +1268,19 @@ struct InkChangeTable {
   const void* slots8to9[2];
   void (*preTransform)(Context*, void*, void*, void*, const double*);
   void (*postTransform)(Context*, void*, void*, int32_t, void*, const double*);
-  const void* rest[22];
+  const void* slots12to17[6];
+  void (*preAddTag)(Context*, void*, void*, const char*, void*, void*, int32_t);
+  void (*postAddTag)(Context*, void*, void*, int32_t, int64_t, const void*, uint8_t, uint8_t);
+  const void* slots20to21[2];
+  void (*preDeleteTag)(Context*, void*, void*, int64_t, const void*);
+  void (*postDeleteTag)(Context*, void*, void*, int32_t, int64_t, const char*, void*, void*, int32_t);
+  const void* rest[10];
 };
 static_assert(sizeof(InkChangeTable) == 34 * sizeof(void*), "the ink calls 34 slots");
 const InkChangeTable kInkListener = {inkAttached, inkDetached, preAddStroke, postAddStroke, {},
                                      preIntervals, postErase,   {},           preTransform,  postTransform,
-                                     {}};
+                                     {},           preAddTag,   postAddTag,   {},            preDeleteTag,
+                                     postDeleteTag, {}};
 }  // namespace
 
 bool modelAttachTree(Context* c, void* model, void* tree) {
@@ -1243,6 +1380,7 @@ void destroy(Context* c, void* object) {
                                &m->removedFields})
     freeArray(c, *q);
   freeArray(c, m->areaChanges);
+  freeArray(c, m->tagChanges);
   if (m->lock.impl) services(c)->locks->destroyLock(&m->lock);
   if (m->removalLock.impl) services(c)->locks->destroyLock(&m->removalLock);
   destroyBase(c, object, QE_UserObjectBase);

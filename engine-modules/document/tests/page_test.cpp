@@ -1069,6 +1069,57 @@ TEST_F(DispatchTest, GuideLineSets) {
   EXPECT_EQ(h.lastLayout.ymax, 40 + margin);
 }
 
+
+// A tag deleted from the ink takes the strokes elements that show it out of the layout (their area marked
+// in their layer) and its reference out of the content fields, which are told.
+TEST_F(DispatchTest, ADeletedInkTagLeavesTheLayoutAndTheFields) {
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* formats = static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString name = text(channel);
+    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name));
+  }
+  _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+  const QeInkStrokeBuilderParameters parameters{format};
+  _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters));
+  for (int k = 0; k < 5; ++k) builders->addSampleXY(engine, builder, 300.0f + k, 400.0f + k);
+  _qeReference* stroke = keep(builders->createStroke(engine, builder));
+  ASSERT_TRUE(inks->addStroke(engine, ink, stroke)) << message();
+  const InkSegment whole = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 4, 0}};
+  const QeInkSegmentParameters block = {qeServices(context)->references->resolveReference(context, ink), &whole, 1, 0};
+  _qeReference* all = keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
+  const _qeString name = text("LAYOUT_STROKES");
+  const int64_t shown = inks->addTag(engine, ink, nullptr, &name, all, nullptr);
+  const int64_t written = inks->addTag(engine, ink, nullptr, &name, all, nullptr);
+  ASSERT_GE(shown, 0) << message();
+  ASSERT_GE(written, 0) << message();
+  QeDomNode* l = layer();
+  QeDomNode* strokes = element(l, "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", shown));
+  QeDomNode* field = element(content, "textField");
+  ASSERT_TRUE(dom->setTextAttribute(context, field, "id", "f"));
+  QeDomNode* input = element(field, "input");
+  ASSERT_TRUE(dom->setInt64Attribute(context, input, "tag", written));
+
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  ASSERT_TRUE(inks->deleteTag(engine, ink, shown)) << message();
+  EXPECT_EQ(dom->countChildElements(context, l, "strokes"), 0);
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_LE(h.lastLayout.xmin, 300);
+  EXPECT_GE(h.lastLayout.xmax, 304);
+  EXPECT_NE(std::find(h.events.begin(), h.events.end(), "layer 0"), h.events.end());
+
+  h.events.clear();
+  ASSERT_TRUE(inks->deleteTag(engine, ink, written)) << message();
+  EXPECT_EQ(dom->getAttributeNode(context, input, "tag"), nullptr);
+  EXPECT_EQ(h.events, std::vector<std::string>{"input"});
+}
+
 TEST_F(DispatchTest, ExtentsOfObjects) {
   QeDomNode* l = layer();
   QeDomNode* transforms = element(layout, "transforms");
