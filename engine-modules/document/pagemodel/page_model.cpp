@@ -951,10 +951,49 @@ void removeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode
 }
 void beforeChange(Context* c, void* listener) { beginUpdate(c, listener); }
 void afterChange(Context* c, void* listener) { endUpdate(c, listener); }
-void beforeDestroy(Context*, void*, QeDomNode*) {}
+// A subtree about to be destroyed takes the ink tags its elements name with it.
+void beforeDestroy(Context* c, void* listener, QeDomNode* node) {
+  PageModel* m = self(listener);
+  if (m->suspended) return;
+  // Counted whatever follows: the matching after-destroy flushes once.
+  ++m->depth;
+  if (!m->ink || classifyNode(c, m, node) <= 0) {
+    clearError(c);
+    return;
+  }
+  const bool batch = m->batchDepth > 0;
+  if (dom(c)->nodeType(c, node) != QE_DOM_ELEMENT_NODE) return;
+  void* history = m->page ? recordOf(m->page)->history : nullptr;
+  bool open = false;
+  if (!batch) {
+    m->suspended = 1;
+    open = history && services(c)->history->beginTransaction(c, history);
+  }
+  struct Found {
+    std::vector<int64_t> tags;
+    Context* c;
+  } found{{}, c};
+  dom(c)->forEachMatch(
+      c, m->tree, node,
+      [](Context* cc, QeDomNode* e, void* user) -> int32_t {
+        auto* f = static_cast<Found*>(user);
+        const int64_t tag = services(cc)->dom->getInt64Attribute(cc, e, "tag", -1);
+        if (tag >= 0) f->tags.push_back(tag);
+        return 1;
+      },
+      &found, "./descendant-or-self::*[@tag]");
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(m->ink)->methods);
+  auto deleteTag = reinterpret_cast<int32_t (*)(Context*, void*, int64_t)>(const_cast<void*>(words[26]));
+  for (int64_t tag : found.tags) deleteTag(c, m->ink, tag);
+  clearError(c);
+  if (!batch) {
+    if (open) services(c)->history->commitTransaction(c, history, 0, 0);
+    m->suspended = 0;
+  }
+}
 void afterDestroy(Context* c, void* listener) {
   PageModel* m = self(listener);
-  if (!m->suspended && !m->batchDepth) flushUpdates(c, m, 0);
+  if (!m->suspended) flushUpdates(c, m, 0);
 }
 
 QeDomTreeListener makeTreeListener() {

@@ -1118,6 +1118,19 @@ TEST_F(DispatchTest, ADeletedInkTagLeavesTheLayoutAndTheFields) {
   ASSERT_TRUE(inks->deleteTag(engine, ink, written)) << message();
   EXPECT_EQ(dom->getAttributeNode(context, input, "tag"), nullptr);
   EXPECT_EQ(h.events, std::vector<std::string>{"input"});
+
+  // A layer destroyed with a strokes element takes its tag out of the ink; later changes are still told.
+  const int64_t third = inks->addTag(engine, ink, nullptr, &name, all, nullptr);
+  ASSERT_GE(third, 0);
+  QeDomNode* again = element(l, "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, again, "tag", third));
+  dom->freeNode(context, l);
+  _qeReference* gone = inks->getTagSegment(engine, ink, third);
+  EXPECT_EQ(gone, nullptr);
+  if (gone) qeReleaseObject(engine, gone);
+  h.events.clear();
+  element(layer(), "object", {{"x", 1}, {"y", 1}, {"width", 1}, {"height", 1}});
+  EXPECT_FALSE(h.events.empty());
 }
 
 TEST_F(DispatchTest, ExtentsOfObjects) {
