@@ -1,6 +1,6 @@
 // The module descriptor `VelinorMath`: its 65 type and interface descriptors, their enumeration and their
 // registration with an engine.
-#include "tables.h"
+#include "../grammar/grammar.h"
 
 namespace math {
 namespace {
@@ -32,7 +32,7 @@ const QeClassRecord kPendingClass = {pendingSize, &kPendingMethods, nullptr, nul
 const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathDocument, QE_2DDocument, &kDocumentClass),
     type(T, QE_MathAlphabetKnowledge, QE_2DAlphabetKnowledge, &kPendingClass),
-    type(T, QE_MathGrammar, QE_2DGrammar, &kPendingClass),
+    type(T, QE_MathGrammar, QE_2DGrammar, &kGrammarClass, &kGrammarPrivateTable),
     type(T, QE_MathRecognizer, QE_2DRecognizer, &kPendingClass),
     type(T, QE_MathTerminalNode, QE_2DTerminalNode, &kTerminalClass),
     type(T, QE_MathNonTerminalNode, QE_2DNonTerminalNode, &kNonTerminalClass),
@@ -44,7 +44,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathCandidateCharacter, QE_PlainObjectBase, &kCandidateCharacterClass),
     api(QE_IMathDocument, &kDocumentApi),
     api(QE_IMathAlphabetKnowledge, nullptr),
-    api(QE_IMathGrammar, nullptr, kGrammarFormat),
+    api(QE_IMathGrammar, &kGrammarApi, kGrammarFormat),
     api(QE_IMathRecognizer, nullptr),
     api(QE_IMathTerminalNode, &kTerminalApi),
     api(QE_IMathNonTerminalNode, &kNonTerminalApi),
@@ -60,7 +60,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathElementStage, QE_2DInputStage, &kPendingClass),
     type(T, QE_MathSegmentationStage, QE_2DInputStage, &kPendingClass),
     type(T, QE_MathHorizontalPairRule, QE_2DRule, ruleClassRecord(QE_MathHorizontalPairRule)),
-    type(T, QE_MathTerminalSymbolRule, QE_2DRule, &kPendingClass),
+    type(T, QE_MathTerminalSymbolRule, QE_2DRule, &kTerminalSymbolRuleClass),
     type(T, QE_MathFenceRule, QE_2DRule, ruleClassRecord(QE_MathFenceRule)),
     type(T, QE_MathSqrtRule, QE_2DRule, ruleClassRecord(QE_MathSqrtRule)),
     type(T, QE_MathSubscriptRule, QE_2DRule, ruleClassRecord(QE_MathSubscriptRule)),
@@ -90,7 +90,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathVerticalListRule, QE_2DRule, ruleClassRecord(QE_MathVerticalListRule)),
     type(T, QE_MathTableRule, QE_2DRule, ruleClassRecord(QE_MathTableRule)),
     type(T, QE_MathSlantedFractionRule, QE_2DRule, ruleClassRecord(QE_MathSlantedFractionRule)),
-    api(QE_IMathColumnarGrammar, nullptr),
+    api(QE_IMathColumnarGrammar, &kColumnarGrammarApi),
     type(T, QE_MathStructureLanguageModel, QE_2DRecognitionExtension, &kPendingClass),
     type(T, QE_MathFieldResult, QE_PlainObjectBase, &kFieldResultClass),
     type(A, QE_MathFieldSchema, QE_DomSchemaExtensionBase, &kFieldSchemaClass),

@@ -12,6 +12,7 @@ constexpr int kDescriptorCount = 65;
 extern const QeTypeDescriptor kDescriptors[kDescriptorCount];
 enum DescriptorIndex : int {
   kDocumentIndex = 0,
+  kGrammarIndex = 2,
   kTerminalIndex = 4,
   kNonTerminalIndex = 5,
   kRuleIndex = 6,
@@ -20,6 +21,7 @@ enum DescriptorIndex : int {
   kBorderIndex = 9,
   kTableIndex = 10,
   kCandidateCharacterIndex = 11,
+  kTerminalSymbolRuleIndex = 30,
   kColumnarLayoutIndex = 45,
   kFieldResultIndex = 62,
   kFieldStateIndex = 64,

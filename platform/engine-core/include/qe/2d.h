@@ -379,6 +379,79 @@ typedef struct Qe2DScratchOutMethods {
   int32_t (*getErasedInputRangeAt)(QeModuleContext* context, void* node, int32_t index, QeInputRange* out); /* 4 */
 } Qe2DScratchOutMethods;
 
+
+/* ---- Grammar base (8008), terminal labels (5032), identity rules (5033) --------------------------------- */
+
+/* One symbol of a grammar; its id is its index. A non-terminal's rules are its productions, a terminal's
+ * its label matchers. The auxiliary record's first word is the engine context. */
+typedef struct Qe2DGrammarSymbol {
+  int32_t kind; /* 0 terminal, 1 non-terminal */
+  QeTextBuffer name;
+  void** rules; /* held rule objects */
+  uint32_t ruleCount;
+  uint32_t ruleCapacity;
+  void* auxiliary[16];
+} Qe2DGrammarSymbol;
+
+typedef struct Qe2DGrammar {
+  QeObjectHeader header;
+  Qe2DGrammarSymbol* symbols;
+  uint32_t symbolCount;
+  uint32_t symbolCapacity;
+  void* segmentation; /* text-segmentation handle for label parsing; null: the engine's own */
+  int32_t settings[2];
+  int32_t startSymbol; /* -1: none */
+} Qe2DGrammar;
+
+/* Method table of the grammar base and its subtypes. Slots the base has no operation for are null. */
+typedef struct Qe2DGrammarMethods {
+  QeMethodTableHeader header;
+  int32_t (*prepare)(QeModuleContext* context, void* grammar, void* recognitionContext);             /* 1 */
+  int32_t (*beginInput)(QeModuleContext* context, void* grammar, void* input);                       /* 2 */
+  int32_t (*getDerivationList)(QeModuleContext* context, void* grammar, int32_t symbol, int32_t span,
+                               int32_t listFloor, float scale);                                     /* 3 */
+  const void* fifth;                                                                                /* 4 */
+  int32_t (*createTerminalSymbol)(QeModuleContext* context, void* grammar, const QeNameDescriptor* name,
+                                  const QeNameDescriptor* labels);                                  /* 5 */
+  int32_t (*createNonTerminalSymbol)(QeModuleContext* context, void* grammar, const QeNameDescriptor* name); /* 6 */
+  int32_t (*addIdentityRule)(QeModuleContext* context, void* grammar, int32_t result, int32_t child); /* 7 */
+  int32_t (*setStartSymbol)(QeModuleContext* context, void* grammar, int32_t symbol);                /* 8 */
+} Qe2DGrammarMethods;
+
+/* Function table of the grammar base (descriptor word 6): a subtype appends its own symbols through it. */
+typedef struct Qe2DGrammarFunctions {
+  /* Appends a symbol of the kind with the name (length -1: up to its zero byte); its id or -1. */
+  int32_t (*appendSymbol)(QeModuleContext* context, void* grammar, int32_t kind, const QeNameDescriptor* name);
+  /* Appends a held rule object to a symbol's list, taking the hold; 0 (object released) on failure. */
+  int32_t (*appendRule)(QeModuleContext* context, void* grammar, int32_t symbol, void* rule);
+} Qe2DGrammarFunctions;
+
+/* A single-character label list: engine strings {bytes, length, capacity}. The object keeps copies. */
+typedef struct Qe2DTerminalLabelsParameters {
+  const QeTextBuffer* labels;
+  uint32_t count;
+  uint32_t capacity;
+} Qe2DTerminalLabelsParameters;
+
+typedef struct Qe2DTerminalLabels {
+  QeObjectHeader header;
+  QeTextBuffer* labels;
+  uint32_t count;
+  uint32_t capacity;
+  uint16_t* indices; /* alphabet index per label once bound, 0xFFFF when absent; null before */
+} Qe2DTerminalLabels;
+
+/* An identity rule result -> child; the rule keeps its own copy of the name. */
+typedef struct Qe2DIdentityRuleParameters {
+  const QeNameDescriptor* name;
+  int32_t child;
+} Qe2DIdentityRuleParameters;
+
+typedef struct Qe2DIdentityRule {
+  Qe2DRule base;
+  int32_t child;
+} Qe2DIdentityRule;
+
 QE_STATIC_ASSERT(sizeof(QeInputRange) == 12, "an input range is 12 bytes");
 QE_STATIC_ASSERT(sizeof(QeBoundingBox) == 16, "a box is four floats");
 #if UINTPTR_MAX == 0xFFFFFFFF
@@ -388,6 +461,8 @@ QE_STATIC_ASSERT(sizeof(QeNodeParameters) == 16, "node block is 16 bytes on the 
 QE_STATIC_ASSERT(sizeof(QeScratchOutParameters) == 8, "scratch-out block is 8 bytes on the device");
 QE_STATIC_ASSERT(sizeof(Qe2DCandidate) == 32, "candidate record is 32 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeNameDescriptor) == 12, "name descriptor is three words on the device");
+QE_STATIC_ASSERT(sizeof(Qe2DTerminalLabelsParameters) == 12, "terminal label block is 12 bytes on the device");
+QE_STATIC_ASSERT(sizeof(Qe2DIdentityRuleParameters) == 8, "identity rule block is 8 bytes on the device");
 #endif
 
 #ifdef __cplusplus

@@ -520,6 +520,185 @@ typedef struct QeCandidateList {
   int32_t listId;
 } QeCandidateList;
 
+
+/* ---- Grammar (5002) ------------------------------------------------------------------------------------ */
+
+typedef struct QeMathByteArray {
+  uint8_t* items;
+  uint32_t count;
+  uint32_t capacity;
+} QeMathByteArray;
+
+/* The grammar: the 2D grammar base, then the recognition fields and the ids of the internal terminals. */
+typedef struct QeMathGrammar {
+  Qe2DGrammar base;
+  const struct QeTransitionModel* transitionModel;
+  const void* layoutParameters;
+  int32_t fractionBarSymbol; /* -1 until created */
+  int32_t slashSymbol;
+  int32_t radicalSymbol;
+  QeMathByteArray labelMask;
+  QeMathByteArray restrictionMask;
+  QeParseNodeStore nodes;
+} QeMathGrammar;
+
+/* One character of the multi-character label trie. */
+typedef struct QeMathLabelNode {
+  char* text; /* kept with a terminating zero */
+  int32_t textLength;
+  uint32_t textCapacity;
+  int16_t charIndex; /* alphabet index once bound, -1 before */
+  uint8_t mayEnd;
+  uint8_t maxRemaining;
+  struct QeMathLabelNode* children;
+  uint32_t childCount;
+  uint32_t childCapacity;
+} QeMathLabelNode;
+
+/* The terminal symbol rule's block: the root list (passed to the rule) and the longest label in the low
+ * byte of the last word. */
+typedef struct QeMathTerminalSymbolRuleBlock {
+  QeMathLabelNode* roots;
+  uint32_t rootCount;
+  uint32_t rootCapacity;
+  uint32_t maxLabelLength;
+} QeMathTerminalSymbolRuleBlock;
+
+typedef struct QeMathTerminalSymbolRule {
+  Qe2DRule base;
+  uint8_t maxLabelLength;
+  uint8_t reserved[3];
+  QeMathLabelNode* roots;
+  uint32_t rootCount;
+  uint32_t rootCapacity;
+  void* characterModel;
+  const struct QeTransitionModel* transitionModel;
+  float transitionFloor;
+  const struct QeRecognitionInput* input;
+} QeMathTerminalSymbolRule;
+
+/* The grammar's private table (its descriptor's table): rule-adding operations in their fixed order. Each
+ * takes the context and the grammar first and answers 1 or 0. */
+typedef int32_t (*QeMathAdd2Fn)(QeModuleContext* context, void* grammar, int32_t result, int32_t child);
+typedef int32_t (*QeMathAdd3Fn)(QeModuleContext* context, void* grammar, int32_t result, int32_t first, int32_t second);
+typedef int32_t (*QeMathAdd4Fn)(QeModuleContext* context, void* grammar, int32_t result, int32_t first, int32_t second,
+                                int32_t third);
+typedef struct QeMathGrammarPrivateTable {
+  QeMathAdd3Fn horizontalPair;        /* 0 */
+  QeMathAdd3Fn horizontalPairTableRow;
+  QeMathAdd4Fn fence;
+  QeMathAdd3Fn fraction;
+  QeMathAdd2Fn squareRoot;
+  QeMathAdd3Fn subscript;             /* 5 */
+  QeMathAdd3Fn superscript;
+  QeMathAdd4Fn subsuperscript;
+  QeMathAdd3Fn underscript;
+  QeMathAdd3Fn overscript;
+  QeMathAdd4Fn underoverscript;       /* 10 */
+  QeMathAdd3Fn presuperscript;
+  QeMathAdd3Fn verticalPair;
+  QeMathAdd3Fn leftFence;
+  QeMathAdd3Fn presubscript;
+  QeMathAdd3Fn columnarHorizontalPair; /* 15 */
+  int32_t (*columnarCarryPair)(QeModuleContext* context, void* grammar, int32_t result, int32_t left, int32_t right,
+                               uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
+  int32_t (*columnarDivisionPair)(QeModuleContext* context, void* grammar, int32_t result, int32_t left,
+                                  int32_t right, int32_t kind, uint8_t flag);
+  QeMathAdd3Fn columnarVerticalPair;
+  QeMathAdd3Fn columnarStackedPair;
+  QeMathAdd3Fn columnarSubscript;     /* 20 */
+  QeMathAdd3Fn columnarSuperscript;
+  QeMathAdd3Fn columnarPresubscript;
+  QeMathAdd3Fn columnarPresuperscript;
+  QeMathAdd3Fn columnarUnderscript;
+  QeMathAdd3Fn columnarOverscript;    /* 25 */
+  QeMathAdd3Fn overlap;
+  QeMathAdd2Fn carryDown;
+  QeMathAdd2Fn carryUp;
+  int32_t (*cell)(QeModuleContext* context, void* grammar, int32_t result, int32_t content, int32_t rowStart,
+                  int32_t rowStop, int32_t columnStart, int32_t columnStop);
+  int32_t (*namedIdentity)(QeModuleContext* context, void* grammar, int32_t result, int32_t child,
+                           const char* name);  /* 30 */
+  int32_t (*columnarOperation)(QeModuleContext* context, void* grammar, int32_t result, int32_t digit, int32_t carry,
+                               uint32_t separators, uint32_t cancelMarks, uint32_t operations);
+  QeMathAdd2Fn verticalList;
+  QeMathAdd3Fn verticalPairTable;
+  QeMathAdd2Fn verticalListTable;
+  QeMathAdd2Fn table;                 /* 35 */
+  QeMathAdd2Fn partialFractionNumerator;
+  QeMathAdd2Fn partialFractionDenominator;
+  QeMathAdd3Fn slantedFraction;
+  const void* findDerivationByHash;   /* 39 */
+} QeMathGrammarPrivateTable;
+
+/* QE_IMathGrammar (5102). */
+typedef int32_t (*QeIMathAdd2Fn)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t child);
+typedef int32_t (*QeIMathAdd3Fn)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t first,
+                                 int32_t second);
+typedef int32_t (*QeIMathAdd4Fn)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t first,
+                                 int32_t second, int32_t third);
+typedef struct QeIMathGrammar {
+  int32_t (*createTerminalSymbol)(_qeReference* engine, _qeReference* grammar, _qeReference* encoding,
+                                  const _qeString* name, const _qeString* labels);
+  int32_t (*createNonTerminalSymbol)(_qeReference* engine, _qeReference* grammar, _qeReference* encoding,
+                                     const _qeString* name);
+  QeIMathAdd2Fn addIdentityRule;
+  QeIMathAdd3Fn addHorizontalPairRule;
+  QeIMathAdd4Fn addFenceRule;
+  QeIMathAdd3Fn addFractionRule; /* 5 */
+  QeIMathAdd2Fn addSqrtRule;
+  QeIMathAdd3Fn addSubscriptRule;
+  QeIMathAdd3Fn addSuperscriptRule;
+  QeIMathAdd4Fn addSubsuperscriptRule;
+  QeIMathAdd3Fn addUnderscriptRule; /* 10 */
+  QeIMathAdd3Fn addOverscriptRule;
+  QeIMathAdd4Fn addUnderoverscriptRule;
+  int32_t (*setStartSymbol)(_qeReference* engine, _qeReference* grammar, int32_t symbol);
+  QeIMathAdd3Fn addPresuperscriptRule;
+  QeIMathAdd3Fn addVerticalPairRule; /* 15 */
+  QeIMathAdd3Fn addLeftFenceRule;
+  QeIMathAdd3Fn addPresubscriptRule;
+  int32_t (*addColumnarOperationRule)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t digit,
+                                      int32_t carry, uint32_t separators, uint32_t cancelMarks, uint32_t operations);
+  QeIMathAdd2Fn addVerticalListRule;
+  QeIMathAdd2Fn addTableRule; /* 20 */
+  QeIMathAdd2Fn addPartialFractionNumeratorRule;
+  QeIMathAdd2Fn addPartialFractionDenominatorRule;
+  QeIMathAdd3Fn addSlantedFractionRule;
+} QeIMathGrammar;
+
+/* QE_IMathColumnarGrammar (5097): each slot is the private table's entry 15 + slot. */
+typedef struct QeIMathColumnarGrammar {
+  QeIMathAdd3Fn addColumnarHorizontalPairRule;
+  int32_t (*addColumnarCarryPairRule)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t left,
+                                      int32_t right, int32_t b0, int32_t b1, int32_t b2, int32_t b3);
+  int32_t (*addColumnarDivisionPairRule)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t left,
+                                         int32_t right, int32_t kind, int32_t flag);
+  QeIMathAdd3Fn addColumnarVerticalPairRule;
+  QeIMathAdd3Fn addColumnarStackedPairRule;
+  QeIMathAdd3Fn addColumnarSubscriptRule; /* 5 */
+  QeIMathAdd3Fn addColumnarSuperscriptRule;
+  QeIMathAdd3Fn addColumnarPresubscriptRule;
+  QeIMathAdd3Fn addColumnarPresuperscriptRule;
+  QeIMathAdd3Fn addColumnarUnderscriptRule;
+  QeIMathAdd3Fn addColumnarOverscriptRule; /* 10 */
+  QeIMathAdd3Fn addOverlapRule;
+  QeIMathAdd2Fn addCarryDownRule;
+  QeIMathAdd2Fn addCarryUpRule;
+  int32_t (*addCellRule)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t content,
+                         int32_t rowStart, int32_t rowStop, int32_t columnStart, int32_t columnStop);
+  int32_t (*addNamedIdentityRule)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t child,
+                                  const char* name); /* 15 */
+} QeIMathColumnarGrammar;
+
+QE_ASSERT_SLOT(QeMathGrammarPrivateTable, findDerivationByHash, 39);
+QE_ASSERT_SLOT(QeIMathGrammar, addSlantedFractionRule, 23);
+QE_ASSERT_SLOT(QeIMathColumnarGrammar, addNamedIdentityRule, 15);
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeMathLabelNode) == 28, "a label node is 28 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeMathTerminalSymbolRuleBlock) == 16, "terminal symbol rule block is 16 bytes on the device");
+#endif
+
 /* ---- Recognition extensions ---------------------------------------------------------------------------- */
 
 /* What a recognition run hands its extensions: the ink of every input component (its stroke in the point
