@@ -471,3 +471,136 @@ TEST_F(GrammarTest, ColumnarRulesOneByOne) {
 
 }  // namespace
 }  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+// A stream over a byte vector: method word 4 moves bytes in or out.
+struct ByteStream {
+  QeObjectHeader header;
+  std::vector<uint8_t>* bytes;
+  size_t position;
+  bool reading;
+};
+int32_t moveBytes(QeModuleContext*, void* object, void* elements, uint32_t size, uint32_t count) {
+  auto* s = static_cast<ByteStream*>(object);
+  const size_t n = size_t{size} * count;
+  if (s->reading) {
+    if (s->position + n > s->bytes->size()) return 0;
+    std::memcpy(elements, s->bytes->data() + s->position, n);
+  } else {
+    s->bytes->insert(s->bytes->end(), static_cast<uint8_t*>(elements), static_cast<uint8_t*>(elements) + n);
+  }
+  s->position += n;
+  return 1;
+}
+const QeMathStreamMethods kByteStreamMethods = {{nullptr, nullptr}, {nullptr, nullptr}, moveBytes};
+
+void putWord(std::vector<uint8_t>& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+class TrieStoreTest : public GrammarTest {
+ protected:
+  const QeMathRuleMethods* methods(const void* rule) const {
+    return static_cast<const QeMathRuleMethods*>(static_cast<const QeObjectHeader*>(rule)->methods);
+  }
+  int32_t store(void* rule, std::vector<uint8_t>& bytes) {
+    ByteStream s{{}, &bytes, 0, false};
+    s.header.methods = &kByteStreamMethods;
+    return methods(rule)->store(context, rule, &s);
+  }
+  int32_t load(void* rule, std::vector<uint8_t>& bytes) {
+    ByteStream s{{}, &bytes, 0, true};
+    s.header.methods = &kByteStreamMethods;
+    return methods(rule)->load(context, rule, &s, 256);
+  }
+  void* freshRule() {
+    _qeReference* r = qeCreateObject(engine, QE_MathTerminalSymbolRule);
+    if (r) owned.push_back(r);
+    return r ? object(r) : nullptr;
+  }
+};
+
+TEST_F(TrieStoreTest, StoredTrieReloadsEqualAndCopiesAreDeep) {
+  const int32_t f = terminal("function", "sin sinh cos");
+  const QeMathTerminalSymbolRule* t = trie(f);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(methods(t)->storageVersion(), 256);
+  EXPECT_EQ(methods(t)->relationFlags(context, const_cast<QeMathTerminalSymbolRule*>(t)), 0x80000u);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(store(const_cast<QeMathTerminalSymbolRule*>(t), bytes), 1);
+  // Longest label, root count 2, "s" ...
+  ASSERT_GE(bytes.size(), 10u);
+  EXPECT_EQ(bytes[0], 4);
+  EXPECT_EQ(bytes[1], 2);
+  EXPECT_EQ(bytes[5], 1);
+  EXPECT_EQ(bytes[9], 's');
+
+  void* loaded = freshRule();
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(load(loaded, bytes), 1);
+  std::vector<uint8_t> again;
+  ASSERT_EQ(store(loaded, again), 1);
+  EXPECT_EQ(again, bytes);
+  const auto* l = static_cast<const QeMathTerminalSymbolRule*>(loaded);
+  EXPECT_EQ(l->roots[0].charIndex, -1);
+  EXPECT_EQ(l->roots[0].text[l->roots[0].textLength], 0);
+
+  _qeReference* copy = qeCloneObject(engine, grammar);
+  ASSERT_NE(copy, nullptr);
+  owned.push_back(copy);
+  const auto* c = static_cast<const QeMathTerminalSymbolRule*>(object<QeMathGrammar>(copy)->base.symbols[f].rules[0]);
+  EXPECT_NE(c->roots, t->roots);
+  EXPECT_NE(c->roots[0].text, t->roots[0].text);
+  std::vector<uint8_t> copied;
+  ASSERT_EQ(store(const_cast<QeMathTerminalSymbolRule*>(c), copied), 1);
+  EXPECT_EQ(copied, bytes);
+}
+
+TEST_F(TrieStoreTest, HostileStoredTriesAreRefused) {
+  void* rule = freshRule();
+  ASSERT_NE(rule, nullptr);
+  // 300 levels of one node each.
+  std::vector<uint8_t> deep{255};
+  for (int i = 0; i < 300; ++i) {
+    putWord(deep, 1);
+    putWord(deep, 1);
+    deep.push_back('a');
+    deep.push_back(0);
+    deep.push_back(0);
+  }
+  putWord(deep, 0);
+  EXPECT_EQ(load(rule, deep), 0);
+  EXPECT_EQ(error(), QE_LIMIT_EXCEEDED);
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  {
+    std::vector<uint8_t> b{3};
+    putWord(b, 1);
+    putWord(b, 0x10000000);  // a text far longer than the stream
+    b.insert(b.end(), {'a', 'b', 'c'});
+    cases.push_back({"long text", b});
+  }
+  {
+    std::vector<uint8_t> b{3};
+    putWord(b, 60000);  // many nodes, few bytes
+    putWord(b, 1);
+    b.push_back('a');
+    cases.push_back({"many nodes", b});
+  }
+  cases.push_back({"empty", {}});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    void* r = freshRule();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(load(r, c.bytes), 0);
+  }
+}
+
+}  // namespace
+}  // namespace mathtest
