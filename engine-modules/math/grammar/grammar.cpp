@@ -534,17 +534,28 @@ bool checkRule(Context* context, void* grammar, int32_t result, std::initializer
   return validate(context, grammar, result, children, extra);
 }
 
-const MathGrammarMethods kGrammarMethods = {
-    {{destroy, descriptorAt(kGrammarIndex)},
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr,
-     createTerminalSymbol,
-     createNonTerminalSymbol,
-     addIdentityRule,
-     setStartSymbol},
-    {}};
+const MathGrammarMethods kGrammarMethods = {{{destroy, descriptorAt(kGrammarIndex)},
+                                             hooks::prepare,
+                                             hooks::beginInput,
+                                             hooks::getDerivationList,
+                                             nullptr,
+                                             createTerminalSymbol,
+                                             createNonTerminalSymbol,
+                                             addIdentityRule,
+                                             setStartSymbol},
+                                            hooks::newNode,
+                                            hooks::acquireNode,
+                                            hooks::releaseNode,
+                                            hooks::reuseNode,
+                                            hooks::compactNodes,
+                                            hooks::initLeafNode,
+                                            nullptr,
+                                            hooks::addStartTransitionCosts,
+                                            hooks::createTerminalNode,
+                                            hooks::createNonTerminalNode,
+                                            hooks::createRuleNode,
+                                            hooks::setCellSpanFromRule,
+                                            hooks::setCellPosition};
 
 const QeMathGrammarPrivateTable kGrammarPrivateTable = {
     horizontalPair,
@@ -586,7 +597,7 @@ const QeMathGrammarPrivateTable kGrammarPrivateTable = {
     partialFractionNumerator,
     partialFractionDenominator,
     slantedFraction,
-    nullptr,
+    hooks::findDerivationByHash,
 };
 
 const QeClassRecord kGrammarClass = {size, &kGrammarMethods, &kConstructors, nullptr, nullptr, nullptr};

@@ -102,6 +102,25 @@ int32_t constructWith(Context* context, void* object, const void* parameters, in
   return 1;
 }
 
+bool bindNodes(Context* context, QeMathLabelNode* nodes, uint32_t count, void* alphabet, uint32_t depth) {
+  if (depth > kMaxDepth) return false;
+  const auto* letters = methodsOf<Qe2DAlphabetMethods>(alphabet);
+  for (uint32_t i = 0; i < count; ++i) {
+    QeMathLabelNode& node = nodes[i];
+    const int32_t index = letters->indexOfLabel(context, alphabet, node.text ? node.text : "", node.textLength);
+    node.charIndex = index >= 0 && index < 0xFFFF ? static_cast<int16_t>(static_cast<uint16_t>(index)) : int16_t{-1};
+    if (!bindNodes(context, node.children, node.childCount, alphabet, depth + 1)) return false;
+  }
+  return true;
+}
+
+// Every character of the trie learns its alphabet index (-1 when the alphabet lacks it).
+int32_t bindAlphabet(Context* context, void* object, void* alphabet) {
+  if (!alphabet) return 0;
+  QeMathTerminalSymbolRule* r = self(object);
+  return bindNodes(context, r->roots, r->rootCount, alphabet, 1) ? 1 : 0;
+}
+
 int32_t setCharacterModel(Context*, void* object, void* model) {
   self(object)->characterModel = model;
   return 1;
@@ -215,7 +234,7 @@ int32_t storageVersion() { return 256; }
 uint32_t size() { return sizeof(QeMathTerminalSymbolRule); }
 const QeConstructorTable kConstructors = {construct, copy, constructWith, nullptr};
 const QeMathRuleMethods kMethods = {{destroy, descriptorAt(kTerminalSymbolRuleIndex)},
-                                    nullptr,
+                                    bindAlphabet,
                                     setCharacterModel,
                                     setTransitionModel,
                                     setInput,

@@ -138,11 +138,46 @@ int32_t setStartSymbol(Context* context, void* object, int32_t symbol) {
   return 1;
 }
 
+// Binds the label lists to the recognizer's alphabet and lets every other rule bind itself.
+int32_t prepare(Context* context, void* object, void* const* recognitionContext, void*, const Qe2DRestrictionList*) {
+  Qe2DGrammar* g = grammar(object);
+  void* alphabet = recognitionContext ? recognitionContext[2] : nullptr;
+  if (!alphabet) {
+    report(context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  const auto* letters = methodsOf<Qe2DAlphabetMethods>(alphabet);
+  for (uint32_t s = 0; s < g->symbolCount; ++s)
+    for (uint32_t r = 0; r < g->symbols[s].ruleCount; ++r) {
+      void* rule = g->symbols[s].rules[r];
+      if (services(context)->objects->isInstanceOf(context, rule, QE_2DTerminalLabels)) {
+        auto* l = static_cast<Qe2DTerminalLabels*>(rule);
+        if (!l->indices) {
+          uint32_t capacity = 0;
+          if (!grow(context, l->indices, capacity, l->count ? l->count : 1)) return 0;
+        }
+        for (uint32_t i = 0; i < l->count; ++i) {
+          const int32_t index = letters->indexOfLabel(context, alphabet, textOf(l->labels[i]),
+                                                      static_cast<int32_t>(l->labels[i].length));
+          l->indices[i] = index >= 0 && index < 0xFFFF ? static_cast<uint16_t>(index) : 0xFFFF;
+        }
+      } else if (services(context)->objects->isInstanceOf(context, rule, QE_2DRule) &&
+                 !services(context)->objects->isInstanceOf(context, rule, QE_2DIdentityRule)) {
+        const auto bind = methodsOf<Qe2DRuleBindMethods>(rule)->bindAlphabet;
+        if (bind && !bind(context, rule, alphabet)) return 0;
+      }
+    }
+  return 1;
+}
+
+// The stand-in keeps no per-input state of its own.
+int32_t beginInput(Context*, void*, void*, void*) { return 1; }
+
 uint32_t grammarSize() { return sizeof(Qe2DGrammar); }
 const QeConstructorTable kGrammarConstructors = {constructGrammar, copyGrammar, nullptr, nullptr};
 const Qe2DGrammarMethods kGrammarMethods = {{destroyGrammar, &kDescriptors[kGrammarIndex]},
-                                            nullptr,
-                                            nullptr,
+                                            prepare,
+                                            beginInput,
                                             nullptr,
                                             nullptr,
                                             nullptr,
@@ -236,11 +271,11 @@ int32_t constructIdentityWith(Context* context, void* object, const void* parame
 
 uint32_t identitySize() { return sizeof(Qe2DIdentityRule); }
 const QeConstructorTable kIdentityConstructors = {constructIdentity, copyIdentity, constructIdentityWith, nullptr};
-const QeMethodTableHeader kIdentityMethods = {destroyIdentity, &kDescriptors[kIdentityRuleIndex]};
+const Qe2DRuleBindMethods kIdentityMethods = {{destroyIdentity, &kDescriptors[kIdentityRuleIndex]}, nullptr};
 
 }  // namespace
 
-const Qe2DGrammarFunctions kGrammarFunctions = {appendSymbol, appendRule};
+const Qe2DGrammarFunctions kGrammarFunctions = {appendSymbol, nullptr, nullptr, nullptr, appendRule};
 const QeClassRecord kGrammarClass = {grammarSize, &kGrammarMethods, &kGrammarConstructors, nullptr, nullptr, nullptr};
 const QeClassRecord kTerminalLabelsClass = {labelsSize, &kLabelsMethods, &kLabelsConstructors, nullptr, nullptr, nullptr};
 const QeClassRecord kIdentityRuleClass = {identitySize, &kIdentityMethods, &kIdentityConstructors, nullptr, nullptr,

@@ -403,25 +403,66 @@ typedef struct Qe2DGrammar {
   int32_t startSymbol; /* -1: none */
 } Qe2DGrammar;
 
-/* Method table of the grammar base and its subtypes. Slots the base has no operation for are null. */
+/* The recognizer's alphabet as the grammar reads it: slot 2 its label count, slot 5 the index of a UTF-8
+ * label (0xFFFF when absent). */
+typedef struct Qe2DAlphabetMethods {
+  QeMethodTableHeader header;
+  int32_t (*getLabelCount)(QeModuleContext* context, void* alphabet);                                    /* 2 */
+  const void* reserved[2];
+  int32_t (*indexOfLabel)(QeModuleContext* context, void* alphabet, const char* text, int32_t length);   /* 5 */
+} Qe2DAlphabetMethods;
+
+/* A byte mask {bytes, count, capacity}, one byte per alphabet label. */
+typedef struct Qe2DLabelMask {
+  uint8_t* items;
+  uint32_t count;
+  uint32_t capacity;
+} Qe2DLabelMask;
+
+/* The object prepare hands the finished label mask to (slot 2); its answer is prepare's. */
+typedef struct Qe2DLabelSinkMethods {
+  QeMethodTableHeader header;
+  int32_t (*takeLabelMask)(QeModuleContext* context, void* sink, const Qe2DLabelMask* mask);
+} Qe2DLabelSinkMethods;
+
+/* Labels a recognition may use: entries {text, byte length, 0} from the third word, their count in the fourth. */
+typedef struct Qe2DRestrictionList {
+  const void* reserved[2];
+  const QeNameDescriptor* entries;
+  uint32_t count;
+} Qe2DRestrictionList;
+
+/* Word 2 of every rule class's method table (the rule protocol's first operation). */
+typedef struct Qe2DRuleBindMethods {
+  QeMethodTableHeader header;
+  int32_t (*bindAlphabet)(QeModuleContext* context, void* rule, void* alphabet);
+} Qe2DRuleBindMethods;
+
+/* Method table of the grammar base and its subtypes. Slots the base has no operation for are null. The
+ * recognition context's third word is the alphabet. */
 typedef struct Qe2DGrammarMethods {
   QeMethodTableHeader header;
-  int32_t (*prepare)(QeModuleContext* context, void* grammar, void* recognitionContext);             /* 1 */
-  int32_t (*beginInput)(QeModuleContext* context, void* grammar, void* input);                       /* 2 */
+  int32_t (*prepare)(QeModuleContext* context, void* grammar, void* const* recognitionContext, void* sink,
+                     const Qe2DRestrictionList* restriction);                                          /* 2 */
+  int32_t (*beginInput)(QeModuleContext* context, void* grammar, void* chart, void* input);           /* 3 */
   int32_t (*getDerivationList)(QeModuleContext* context, void* grammar, int32_t symbol, int32_t span,
-                               int32_t listFloor, float scale);                                     /* 3 */
-  const void* fifth;                                                                                /* 4 */
+                               int32_t listFloor, float scale);                                     /* 4 */
+  const void* fifth;                                                                                /* 5 */
   int32_t (*createTerminalSymbol)(QeModuleContext* context, void* grammar, const QeNameDescriptor* name,
-                                  const QeNameDescriptor* labels);                                  /* 5 */
-  int32_t (*createNonTerminalSymbol)(QeModuleContext* context, void* grammar, const QeNameDescriptor* name); /* 6 */
-  int32_t (*addIdentityRule)(QeModuleContext* context, void* grammar, int32_t result, int32_t child); /* 7 */
-  int32_t (*setStartSymbol)(QeModuleContext* context, void* grammar, int32_t symbol);                /* 8 */
+                                  const QeNameDescriptor* labels);                                  /* 6 */
+  int32_t (*createNonTerminalSymbol)(QeModuleContext* context, void* grammar, const QeNameDescriptor* name); /* 7 */
+  int32_t (*addIdentityRule)(QeModuleContext* context, void* grammar, int32_t result, int32_t child); /* 8 */
+  int32_t (*setStartSymbol)(QeModuleContext* context, void* grammar, int32_t symbol);                /* 9 */
 } Qe2DGrammarMethods;
 
-/* Function table of the grammar base (descriptor word 6): a subtype appends its own symbols through it. */
+/* Function table of the grammar base (descriptor word 6). Entries 1 to 3 are the parse's admissions; 0 and 4
+ * let a subtype append its own symbols and rules. */
 typedef struct Qe2DGrammarFunctions {
   /* Appends a symbol of the kind with the name (length -1: up to its zero byte); its id or -1. */
   int32_t (*appendSymbol)(QeModuleContext* context, void* grammar, int32_t kind, const QeNameDescriptor* name);
+  int32_t (*admission)(QeModuleContext* context, void* grammar, int32_t span);
+  int32_t (*partAdmission)(QeModuleContext* context, void* grammar, int32_t span);
+  int32_t (*spanAdmission)(QeModuleContext* context, void* grammar, int32_t span);
   /* Appends a held rule object to a symbol's list, taking the hold; 0 (object released) on failure. */
   int32_t (*appendRule)(QeModuleContext* context, void* grammar, int32_t symbol, void* rule);
 } Qe2DGrammarFunctions;

@@ -403,6 +403,8 @@ typedef struct QeRecognitionInput {
   uint32_t elementCount;
   QeStructureConstraint* constraints;
   uint32_t constraintCount;
+  int32_t processedStrokes;
+  int32_t processedCharacters;
 } QeRecognitionInput;
 
 typedef struct QeTransitionModel {
@@ -414,7 +416,25 @@ typedef struct QeTransitionModel {
   const uint16_t* openIndex;
   const uint16_t* closeIndex;
   uint32_t alphabetSize;
+  uint16_t startRow; /* the matrix row of the input's start, 0xFFFF none */
+  uint16_t reserved;
 } QeTransitionModel;
+
+/* The knowledge's layout parameters, read as an array ([5], [146], [149], [150] hold 32-bit integers). */
+#define QE_LAYOUT_PARAMETER_COUNT 226
+typedef struct QeLayoutParameters {
+  float values[QE_LAYOUT_PARAMETER_COUNT];
+} QeLayoutParameters;
+
+/* What the parser hands the grammar's prepare: the alphabet in the third word, the transition model in the
+ * eleventh, the layout parameters from the twelfth on. */
+typedef struct QeMathPrepareContext {
+  void* words[2];
+  void* alphabet;
+  void* more[7];
+  const struct QeTransitionModel* transitionModel;
+  QeLayoutParameters layout;
+} QeMathPrepareContext;
 
 /* ---- Rule classes (5034-5045, 5090-5093, 5200-5213) ----------------------------------------------------- */
 
@@ -628,7 +648,8 @@ typedef struct QeMathGrammarPrivateTable {
   QeMathAdd2Fn partialFractionNumerator;
   QeMathAdd2Fn partialFractionDenominator;
   QeMathAdd3Fn slantedFraction;
-  const void* findDerivationByHash;   /* 39 */
+  int32_t (*findDerivationByHash)(QeModuleContext* context, void* grammar, const QeDerivationHeap* heap,
+                                  uint64_t hash); /* 39: 1-based position or -1 */
 } QeMathGrammarPrivateTable;
 
 /* QE_IMathGrammar (5102). */
@@ -696,6 +717,8 @@ QE_ASSERT_SLOT(QeIMathGrammar, addSlantedFractionRule, 23);
 QE_ASSERT_SLOT(QeIMathColumnarGrammar, addNamedIdentityRule, 15);
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeMathLabelNode) == 28, "a label node is 28 bytes on the device");
+QE_STATIC_ASSERT(offsetof(QeMathPrepareContext, transitionModel) == 40 && offsetof(QeMathPrepareContext, layout) == 44,
+                 "the prepare record's eleventh word is the model, the layout starts at the twelfth");
 QE_STATIC_ASSERT(sizeof(QeMathTerminalSymbolRuleBlock) == 16, "terminal symbol rule block is 16 bytes on the device");
 #endif
 
