@@ -69,7 +69,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathUnderscriptRule, QE_2DRule, ruleClassRecord(QE_MathUnderscriptRule)),
     type(T, QE_MathOverscriptRule, QE_2DRule, ruleClassRecord(QE_MathOverscriptRule)),
     type(T, QE_MathUnderoverscriptRule, QE_2DRule, ruleClassRecord(QE_MathUnderoverscriptRule)),
-    type(T, QE_MathQuantizedTables, QE_ValueObjectBase, &kPendingClass),
+    type(T, QE_MathQuantizedTables, QE_ValueObjectBase, &kQuantizedTablesClass),
     type(T, QE_MathPresuperscriptRule, QE_2DRule, ruleClassRecord(QE_MathPresuperscriptRule)),
     type(T, QE_MathVerticalPairRule, QE_2DRule, ruleClassRecord(QE_MathVerticalPairRule)),
     type(T, QE_MathLeftFenceRule, QE_2DRule, ruleClassRecord(QE_MathLeftFenceRule)),

@@ -22,6 +22,7 @@ enum DescriptorIndex : int {
   kTableIndex = 10,
   kCandidateCharacterIndex = 11,
   kTerminalSymbolRuleIndex = 30,
+  kQuantizedTablesIndex = 39,
   kColumnarLayoutIndex = 45,
   kFieldResultIndex = 62,
   kFieldStateIndex = 64,
@@ -30,7 +31,7 @@ constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors
 
 extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kRuleClass, kScratchOutClass,
     kCellClass, kBorderClass, kTableClass, kCandidateCharacterClass, kColumnarLayoutClass, kFieldSchemaClass,
-    kFieldResultClass, kFieldStateClass, kPendingClass;
+    kFieldResultClass, kFieldStateClass, kPendingClass, kQuantizedTablesClass;
 extern const QeMathFieldStateFunctions kFieldStateFunctions;
 extern const QeMathContentFieldImpl kContentFieldImpl;
 // The class record of a rule class (the pending record for a class not built yet).

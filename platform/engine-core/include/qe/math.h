@@ -541,6 +541,30 @@ typedef struct QeCandidateList {
 } QeCandidateList;
 
 
+
+/* ---- Quantized tables (5044) --------------------------------------------------------------------------- */
+
+typedef struct QeMathByteMatrix {
+  uint8_t** rows;
+  uint8_t* block; /* rows x columns bytes; row i at block + i x columns */
+} QeMathByteMatrix;
+
+typedef struct QeMathQuantizedTables {
+  QeObjectHeader header;
+  uint16_t n, m, k;
+  uint16_t reserved;
+  float minimum;
+  float maximum;
+  float step; /* (maximum - minimum) / 255, not stored */
+  QeMathByteMatrix square;   /* n x n */
+  QeMathByteMatrix firstK;   /* k x n */
+  QeMathByteMatrix secondK;  /* k x n */
+  uint16_t* mVectors[5];
+  uint16_t* kVectors[3];
+  uint16_t* nVector;
+  uint16_t scalars[8]; /* 0xFFFF after construction */
+} QeMathQuantizedTables;
+
 /* ---- Grammar (5002) ------------------------------------------------------------------------------------ */
 
 typedef struct QeMathByteArray {
