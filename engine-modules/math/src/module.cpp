@@ -31,7 +31,7 @@ const QeClassRecord kPendingClass = {pendingSize, &kPendingMethods, nullptr, nul
 // Interfaces whose C entries a later issue builds carry no table, so that the core refuses them.
 const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathDocument, QE_2DDocument, &kDocumentClass),
-    type(T, QE_MathAlphabetKnowledge, QE_2DAlphabetKnowledge, &kPendingClass),
+    type(T, QE_MathAlphabetKnowledge, QE_2DAlphabetKnowledge, &kKnowledgeClass),
     type(T, QE_MathGrammar, QE_2DGrammar, &kGrammarClass, &kGrammarPrivateTable),
     type(T, QE_MathRecognizer, QE_2DRecognizer, &kPendingClass),
     type(T, QE_MathTerminalNode, QE_2DTerminalNode, &kTerminalClass),
@@ -43,7 +43,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathTableNode, QE_MathRuleNode, &kTableClass),
     type(T, QE_MathCandidateCharacter, QE_PlainObjectBase, &kCandidateCharacterClass),
     api(QE_IMathDocument, &kDocumentApi),
-    api(QE_IMathAlphabetKnowledge, nullptr),
+    api(QE_IMathAlphabetKnowledge, &kKnowledgeApi),
     api(QE_IMathGrammar, &kGrammarApi, kGrammarFormat),
     api(QE_IMathRecognizer, nullptr),
     api(QE_IMathTerminalNode, &kTerminalApi),

@@ -12,6 +12,7 @@ constexpr int kDescriptorCount = 65;
 extern const QeTypeDescriptor kDescriptors[kDescriptorCount];
 enum DescriptorIndex : int {
   kDocumentIndex = 0,
+  kKnowledgeIndex = 1,
   kGrammarIndex = 2,
   kTerminalIndex = 4,
   kNonTerminalIndex = 5,
@@ -31,7 +32,7 @@ constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors
 
 extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kRuleClass, kScratchOutClass,
     kCellClass, kBorderClass, kTableClass, kCandidateCharacterClass, kColumnarLayoutClass, kFieldSchemaClass,
-    kFieldResultClass, kFieldStateClass, kPendingClass, kQuantizedTablesClass;
+    kFieldResultClass, kFieldStateClass, kPendingClass, kQuantizedTablesClass, kKnowledgeClass;
 extern const QeMathFieldStateFunctions kFieldStateFunctions;
 extern const QeMathContentFieldImpl kContentFieldImpl;
 // The class record of a rule class (the pending record for a class not built yet).
@@ -47,6 +48,7 @@ extern const QeIMathCellNode kCellApi;
 extern const QeIMathBorderNode kBorderApi;
 extern const QeIMathTableNode kTableApi;
 extern const QeIMathCandidateCharacter kCandidateCharacterApi;
+extern const QeIMathAlphabetKnowledge kKnowledgeApi;
 
 // ---- method tables of the node types, as the module calls them
 

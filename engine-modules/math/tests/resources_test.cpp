@@ -123,3 +123,184 @@ TEST_F(ResourcesTest, QuantizedTablesRefuseCountsBeyondTheirBytes) {
 
 }  // namespace
 }  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+// Words a version-256 knowledge stores (all of 0 to 116 but those added later).
+bool storedIn256(int w) {
+  static const int kLater[] = {2, 4, 5, 11, 14, 17, 18, 19, 24, 25, 30, 40, 44, 54, 59, 60, 61, 62, 64, 66, 91, 94};
+  if (w > 116) return false;
+  for (int l : kLater)
+    if (l == w) return false;
+  return true;
+}
+
+// The base record of the stand-in: labels, classes, size entries, special label, element limit, prototypes.
+void baseRecord(Bytes& b, const std::vector<std::string>& labels) {
+  auto u32 = [&](uint32_t v) { b.u16(static_cast<uint16_t>(v)).u16(static_cast<uint16_t>(v >> 16)); };
+  u32(static_cast<uint32_t>(labels.size()));
+  for (const std::string& l : labels) {
+    u32(static_cast<uint32_t>(l.size()));
+    b.b.insert(b.b.end(), l.begin(), l.end());
+    b.b.push_back(0);
+    b.b.push_back(0xFF);
+    u32(0);
+  }
+  u32(1);
+  b.f32(1.0f);
+  u32(1);
+  b.f32(0.0f).f32(1.0f);
+  u32(0xFFFFFFFF);
+  b.b.push_back(4);
+  u32(0);
+}
+
+class KnowledgeTest : public ResourcesTest {
+ protected:
+  const QeIMathAlphabetKnowledge* knowledgeApi() const {
+    return api<QeIMathAlphabetKnowledge>(QE_IMathAlphabetKnowledge);
+  }
+  int32_t loadVersion(void* o, std::vector<uint8_t>& bytes, int32_t version) {
+    ByteStream s{{&kByteStreamMethods, 0}, &bytes, 0, true};
+    return serializable(o)->load(context, o, &s, version);
+  }
+  uint32_t word(const QeMathAlphabetKnowledge* k, int w) const {
+    uint32_t v;
+    std::memcpy(&v, &k->parameters.values[w], 4);
+    return v;
+  }
+  int layoutCount(const QeMathAlphabetKnowledge* k) const {
+    int n = 0;
+    for (uint32_t i = 0; i < k->base.componentCount; ++i)
+      n += qeServices(context)->objects->isInstanceOf(context, k->base.components[i], QE_MathColumnarLayout) ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(KnowledgeTest, ConstructionBlocksAndCharacters) {
+  _qeReference* wrong = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, "twelve bytes", 12);
+  EXPECT_EQ(wrong, nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+
+  const QeTextBuffer labels[] = {{const_cast<char*>("1"), 1, 1}, {const_cast<char*>("x"), 1, 1},
+                                 {const_cast<char*>("\xE2\x88\x9A"), 3, 3}};
+  QeMathKnowledgeBlock block{};
+  block.base.labels = labels;
+  block.base.labelCount = 3;
+  block.base.specialLabel = -1;
+  block.parameters.values[24] = 7.0f;
+  _qeReference* k = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, &block, sizeof block);
+  ASSERT_NE(k, nullptr);
+  owned.push_back(k);
+  EXPECT_EQ(object<QeMathAlphabetKnowledge>(k)->parameters.values[24], 7.0f);
+  EXPECT_EQ(knowledgeApi()->getCharacterCount(engine, k), 3);
+  char buffer[8] = {};
+  _qeString out{buffer, sizeof buffer};
+  ASSERT_NE(knowledgeApi()->getCharacterAt(engine, k, 2, nullptr, &out), 0);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(out.byteCount)), "\xE2\x88\x9A");
+  qeSetError(engine, 0);
+  EXPECT_EQ(knowledgeApi()->getCharacterAt(engine, k, -1, nullptr, &out), 0);
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_EQ(knowledgeApi()->getCharacterAt(engine, k, 3, nullptr, &out), 0);
+
+  // Not a knowledge: INVALID_OPERATION.
+  _qeReference* grammar = qeCreateObject(engine, QE_MathGrammar);
+  owned.push_back(grammar);
+  qeSetError(engine, 0);
+  EXPECT_EQ(knowledgeApi()->getCharacterCount(engine, grammar), -1);
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+}
+
+TEST_F(KnowledgeTest, OldVersionsTakeDefaultsAndStoredFormsReloadEqual) {
+  _qeReference* ref = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, nullptr, 0);
+  ASSERT_NE(ref, nullptr);
+  owned.push_back(ref);
+  auto* k = object<QeMathAlphabetKnowledge>(ref);
+  for (int w = 129; w <= 139; ++w) k->parameters.values[w] = 42.0f;
+
+  Bytes v256;
+  baseRecord(v256, {"1", "2", "+"});
+  v256.b.push_back(0);  // no embedded object
+  for (int w = 0; w <= 116; ++w)
+    if (storedIn256(w)) v256.f32(1000.0f + static_cast<float>(w));
+  ASSERT_EQ(loadVersion(k, v256.b, 256), 1);
+  EXPECT_EQ(k->base.labelCount, 3u);
+  EXPECT_EQ(k->parameters.values[0], 1000.0f);
+  EXPECT_EQ(k->parameters.values[116], 1116.0f);
+  EXPECT_EQ(k->parameters.values[24], 1.0f);
+  EXPECT_EQ(k->parameters.values[30], 1.5f);
+  EXPECT_EQ(k->parameters.values[59], 0.5f);
+  EXPECT_EQ(k->parameters.values[60], 0.5f);
+  EXPECT_EQ(k->parameters.values[61], 2.0f);
+  for (int w : {44, 62, 64, 66}) EXPECT_EQ(k->parameters.values[w], 3.4028235e38f);
+  EXPECT_EQ(word(k, 5), 2147483647u);
+  EXPECT_EQ(k->parameters.values[94], 67108864.0f);
+  EXPECT_FLOAT_EQ(k->parameters.values[118], -0.82f);
+  // Left open by older versions, given the later defaults here: no zero divides.
+  EXPECT_FLOAT_EQ(k->parameters.values[127], 0.1f);
+  EXPECT_FLOAT_EQ(k->parameters.values[128], 1.5f);
+  EXPECT_EQ(word(k, 150), 10u);
+  EXPECT_EQ(word(k, 146), 2u);
+  EXPECT_FLOAT_EQ(k->parameters.values[225], -2.0f);
+  EXPECT_FLOAT_EQ(k->parameters.values[166], 1.0f);
+  EXPECT_EQ(k->parameters.values[130], 42.0f);
+  EXPECT_EQ(layoutCount(k), 1);
+
+  // Version 265: base version, base, flag, then the words in their stored order.
+  for (int w = 0; w < 226; ++w) k->parameters.values[w] = 0.5f * static_cast<float>(w);
+  std::vector<uint8_t> stored;
+  ASSERT_EQ(store(k, stored), 1);
+  const size_t words = stored.size() - (v256.b.size() - 95 * 4) - 2;
+  EXPECT_EQ(words, 215u * 4);
+  EXPECT_EQ(stored[0] | stored[1] << 8, 256);
+  // Words 118 then 117 follow word 116.
+  const size_t first = stored.size() - words;
+  float w118;
+  std::memcpy(&w118, &stored[first + 117 * 4], 4);
+  EXPECT_EQ(w118, 59.0f);
+
+  _qeReference* again = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, nullptr, 0);
+  owned.push_back(again);
+  auto* k2 = object<QeMathAlphabetKnowledge>(again);
+  ASSERT_EQ(loadVersion(k2, stored, 265), 1);
+  std::vector<uint8_t> second;
+  ASSERT_EQ(store(k2, second), 1);
+  EXPECT_EQ(second, stored);
+  for (int w = 0; w < 226; ++w)
+    if (w < 129 || w > 139) {
+      EXPECT_EQ(k2->parameters.values[w], k->parameters.values[w]) << w;
+    }
+  // The loaded resource held no layout: one is added, never two.
+  EXPECT_EQ(layoutCount(k2), 1);
+  ASSERT_EQ(loadVersion(k2, stored, 265), 1);
+  EXPECT_EQ(layoutCount(k2), 1);
+}
+
+TEST_F(KnowledgeTest, RefusedStoredForms) {
+  Bytes good;
+  baseRecord(good, {"1"});
+  good.b.push_back(0);
+  for (int w = 0; w <= 116; ++w)
+    if (storedIn256(w)) good.f32(1.0f);
+  for (int32_t version : {255, 266}) {
+    _qeReference* ref = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, nullptr, 0);
+    owned.push_back(ref);
+    EXPECT_EQ(loadVersion(object(ref), good.b, version), 0) << version;
+  }
+  for (size_t cut : {size_t{0}, size_t{3}, good.b.size() / 2, good.b.size() - 1}) {
+    std::vector<uint8_t> shortBytes(good.b.begin(), good.b.begin() + static_cast<std::ptrdiff_t>(cut));
+    _qeReference* ref = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, nullptr, 0);
+    owned.push_back(ref);
+    EXPECT_EQ(loadVersion(object(ref), shortBytes, 256), 0) << cut;
+  }
+  // A label count the stream cannot back.
+  Bytes huge;
+  huge.u16(0xFFFF).u16(0x7FFF);
+  _qeReference* ref = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, nullptr, 0);
+  owned.push_back(ref);
+  EXPECT_EQ(loadVersion(object(ref), huge.b, 256), 0);
+}
+
+}  // namespace
+}  // namespace mathtest

@@ -493,6 +493,79 @@ typedef struct Qe2DIdentityRule {
   int32_t child;
 } Qe2DIdentityRule;
 
+
+/* ---- Alphabet knowledge base (8007) and its interface (8006) --------------------------------------------- */
+
+/* A stream as the stored forms use it: method word 4 moves `count` elements of `elementSize` bytes. */
+typedef struct Qe2DStreamMethods {
+  QeMethodTableHeader header;
+  const void* reserved[2];
+  int32_t (*transfer)(QeModuleContext* context, void* stream, void* elements, uint32_t elementSize, uint32_t count);
+} Qe2DStreamMethods;
+
+/* A reference drawing of one label: its points, box-normalised. */
+typedef struct Qe2DPrototype {
+  uint16_t label;
+  uint16_t reserved;
+  Qe2DPoint* points;
+  uint32_t pointCount;
+} Qe2DPrototype;
+
+/* The base block: the labels (engine strings), per label two size classes and a flag word (either array may
+ * be null: classes 0xFF, flags 0), the special label (-1 none) and the largest number of elements of one
+ * symbol. An all-zero block is an empty alphabet. */
+typedef struct Qe2DKnowledgeParameters {
+  const QeTextBuffer* labels;
+  uint32_t labelCount;
+  const uint8_t* sizeClasses;
+  const uint32_t* labelFlags;
+  int32_t specialLabel;
+  uint32_t maxElementsPerSymbol;
+  uint32_t reserved[2];
+} Qe2DKnowledgeParameters;
+
+typedef struct Qe2DKnowledge {
+  QeObjectHeader header;
+  QeTextBuffer* labels;
+  uint32_t labelCount;
+  uint32_t labelCapacity;
+  uint8_t* sizeClasses;   /* two per label, 0xFF none */
+  uint32_t* labelFlags;   /* one per label */
+  float* heightRatios;    /* typical height ratio per label class */
+  uint32_t classCount;
+  float* sizeEntries;     /* {a, b} per size class */
+  uint32_t sizeEntryCount;
+  int32_t specialLabel;
+  uint8_t maxElementsPerSymbol;
+  uint8_t hasTransitionModel;
+  uint8_t reserved[2];
+  void** components;      /* held objects the recognizer runs (stages, extensions) */
+  uint32_t componentCount;
+  uint32_t componentCapacity;
+  Qe2DPrototype* prototypes;
+  uint32_t prototypeCount;
+  uint32_t prototypeCapacity;
+} Qe2DKnowledge;
+
+/* The knowledge's method table: the alphabet's slots 2 and 5, and its stored form in between. */
+typedef struct Qe2DKnowledgeMethods {
+  QeMethodTableHeader header;
+  int32_t (*getLabelCount)(QeModuleContext* context, void* knowledge);                                       /* 2 */
+  int32_t (*load)(QeModuleContext* context, void* knowledge, void* stream, int32_t storedVersion);          /* 3 */
+  int32_t (*store)(QeModuleContext* context, void* knowledge, void* stream);                                /* 4 */
+  int32_t (*indexOfLabel)(QeModuleContext* context, void* knowledge, const char* text, int32_t length);    /* 5 */
+  int32_t (*appendComponent)(QeModuleContext* context, void* knowledge, void* component);                  /* 6: takes the hold */
+} Qe2DKnowledgeMethods;
+
+/* QE_I2DAlphabetKnowledge (8006) as a knowledge answers it. */
+typedef struct Qe2DAlphabetKnowledgeImpl {
+  int32_t (*getCharacterCount)(QeModuleContext* context, void* knowledge);
+  /* Appends the character's UTF-8 text to the buffer; 0 (INDEX_OUT_OF_BOUNDS) past the alphabet. */
+  int32_t (*getCharacterAt)(QeModuleContext* context, void* knowledge, int32_t index, QeTextBuffer* out);
+} Qe2DAlphabetKnowledgeImpl;
+
+#define QE_2D_KNOWLEDGE_VERSION 256
+
 QE_STATIC_ASSERT(sizeof(QeInputRange) == 12, "an input range is 12 bytes");
 QE_STATIC_ASSERT(sizeof(QeBoundingBox) == 16, "a box is four floats");
 #if UINTPTR_MAX == 0xFFFFFFFF
@@ -504,6 +577,7 @@ QE_STATIC_ASSERT(sizeof(Qe2DCandidate) == 32, "candidate record is 32 bytes on t
 QE_STATIC_ASSERT(sizeof(QeNameDescriptor) == 12, "name descriptor is three words on the device");
 QE_STATIC_ASSERT(sizeof(Qe2DTerminalLabelsParameters) == 12, "terminal label block is 12 bytes on the device");
 QE_STATIC_ASSERT(sizeof(Qe2DIdentityRuleParameters) == 8, "identity rule block is 8 bytes on the device");
+QE_STATIC_ASSERT(sizeof(Qe2DKnowledgeParameters) == 32, "knowledge base block is 32 bytes on the device");
 #endif
 
 #ifdef __cplusplus

@@ -542,6 +542,13 @@ typedef struct QeCandidateList {
 
 
 
+/* QE_ISerializable (17) as a type answers it. */
+typedef struct QeMathSerializableImpl {
+  int32_t (*load)(QeModuleContext* context, void* object, void* stream, int32_t storedVersion);
+  int32_t (*getFormatVersion)(QeModuleContext* context, void* object);
+  int32_t (*store)(QeModuleContext* context, void* object, void* stream);
+} QeMathSerializableImpl;
+
 /* ---- Quantized tables (5044) --------------------------------------------------------------------------- */
 
 typedef struct QeMathByteMatrix {
@@ -564,6 +571,39 @@ typedef struct QeMathQuantizedTables {
   uint16_t* nVector;
   uint16_t scalars[8]; /* 0xFFFF after construction */
 } QeMathQuantizedTables;
+
+
+/* ---- Alphabet knowledge (5001) ------------------------------------------------------------------------- */
+
+/* The 940-byte block (on the device): the base's block, the embedded object (held by the knowledge), the
+ * 226 parameter words. */
+typedef struct QeMathKnowledgeBlock {
+  Qe2DKnowledgeParameters base;
+  void* embedded;
+  QeLayoutParameters parameters;
+} QeMathKnowledgeBlock;
+
+typedef struct QeMathAlphabetKnowledge {
+  Qe2DKnowledge base;
+  void* embedded; /* held, or null */
+  QeLayoutParameters parameters;
+  void* kept;     /* held by the fourth stored-object slot */
+} QeMathAlphabetKnowledge;
+
+/* QE_ISerializable (17) with the knowledge's fourth slot. */
+typedef struct QeMathKnowledgeSerializable {
+  QeMathSerializableImpl base;
+  int32_t (*keepReference)(QeModuleContext* context, void* knowledge, void* object);
+} QeMathKnowledgeSerializable;
+
+/* QE_IMathAlphabetKnowledge (5101). */
+typedef struct QeIMathAlphabetKnowledge {
+  int32_t (*getCharacterCount)(_qeReference* engine, _qeReference* knowledge);
+  int32_t (*getCharacterAt)(_qeReference* engine, _qeReference* knowledge, int32_t index, _qeReference* charset,
+                            _qeString* out);
+} QeIMathAlphabetKnowledge;
+
+#define QE_MATH_KNOWLEDGE_VERSION 265
 
 /* ---- Grammar (5002) ------------------------------------------------------------------------------------ */
 
@@ -741,6 +781,7 @@ QE_ASSERT_SLOT(QeIMathGrammar, addSlantedFractionRule, 23);
 QE_ASSERT_SLOT(QeIMathColumnarGrammar, addNamedIdentityRule, 15);
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeMathLabelNode) == 28, "a label node is 28 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeMathKnowledgeBlock) == 940, "the knowledge block is 940 bytes on the device");
 QE_STATIC_ASSERT(offsetof(QeMathPrepareContext, transitionModel) == 40 && offsetof(QeMathPrepareContext, layout) == 44,
                  "the prepare record's eleventh word is the model, the layout starts at the twelfth");
 QE_STATIC_ASSERT(sizeof(QeMathTerminalSymbolRuleBlock) == 16, "terminal symbol rule block is 16 bytes on the device");
@@ -759,12 +800,6 @@ typedef struct QeMathRecognitionContext {
   float referenceSize;
 } QeMathRecognitionContext;
 
-/* QE_ISerializable (17) as a type answers it. */
-typedef struct QeMathSerializableImpl {
-  int32_t (*load)(QeModuleContext* context, void* object, void* stream, int32_t storedVersion);
-  int32_t (*getFormatVersion)(QeModuleContext* context, void* object);
-  int32_t (*store)(QeModuleContext* context, void* object, void* stream);
-} QeMathSerializableImpl;
 
 /* Method table of a recognition extension (the columnar layout): slot 2 runs after a recognition. */
 typedef struct QeMathExtensionMethods {
