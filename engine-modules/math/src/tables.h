@@ -14,6 +14,7 @@ enum DescriptorIndex : int {
   kDocumentIndex = 0,
   kKnowledgeIndex = 1,
   kGrammarIndex = 2,
+  kRecognizerIndex = 3,
   kTerminalIndex = 4,
   kNonTerminalIndex = 5,
   kRuleIndex = 6,
@@ -32,7 +33,7 @@ constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors
 
 extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kRuleClass, kScratchOutClass,
     kCellClass, kBorderClass, kTableClass, kCandidateCharacterClass, kColumnarLayoutClass, kFieldSchemaClass,
-    kFieldResultClass, kFieldStateClass, kPendingClass, kQuantizedTablesClass, kKnowledgeClass;
+    kFieldResultClass, kFieldStateClass, kPendingClass, kQuantizedTablesClass, kKnowledgeClass, kRecognizerClass;
 extern const QeMathFieldStateFunctions kFieldStateFunctions;
 extern const QeMathContentFieldImpl kContentFieldImpl;
 // The class record of a rule class (the pending record for a class not built yet).
@@ -49,6 +50,7 @@ extern const QeIMathBorderNode kBorderApi;
 extern const QeIMathTableNode kTableApi;
 extern const QeIMathCandidateCharacter kCandidateCharacterApi;
 extern const QeIMathAlphabetKnowledge kKnowledgeApi;
+extern const QeIMathRecognizer kRecognizerApi;
 
 // ---- method tables of the node types, as the module calls them
 

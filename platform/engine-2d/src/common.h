@@ -71,7 +71,7 @@ inline const Methods* methodsOf(const void* object) {
 
 // Class records, function tables and descriptors.
 extern const QeClassRecord kDocumentClass, kNonTerminalClass, kRuleClass, kTerminalClass, kScratchOutClass,
-    kRuleBaseClass, kPendingClass, kGrammarClass, kTerminalLabelsClass, kIdentityRuleClass, kKnowledgeClass;
+    kRuleBaseClass, kPendingClass, kGrammarClass, kTerminalLabelsClass, kIdentityRuleClass, kKnowledgeClass, kRecognizerClass;
 extern const Qe2DDocumentFunctions kDocumentFunctions;
 extern const Qe2DGrammarFunctions kGrammarFunctions;
 enum DescriptorIndex : int {
@@ -80,6 +80,7 @@ enum DescriptorIndex : int {
   kRuleIndex = 2,
   kTerminalIndex = 3,
   kScratchOutIndex = 4,
+  kRecognizerIndex = 5,
   kKnowledgeIndex = 7,
   kGrammarIndex = 8,
   kRuleBaseIndex = 11,

@@ -566,6 +566,32 @@ typedef struct Qe2DAlphabetKnowledgeImpl {
 
 #define QE_2D_KNOWLEDGE_VERSION 256
 
+
+/* ---- Recognizer base (8005) ------------------------------------------------------------------------------ */
+
+/* Reports progress (done out of total); answering false asks the run to stop. */
+typedef bool (*Qe2DProgressFn)(uint32_t done, uint32_t total, void* user);
+
+typedef struct Qe2DRecognizer {
+  QeObjectHeader header;
+  void** attached; /* held, in attach order */
+  uint32_t attachedCount;
+  uint32_t attachedCapacity;
+  float settings[2];       /* the subtype's two property values */
+  uint8_t settingsChanged;
+  uint8_t reserved[3];
+} Qe2DRecognizer;
+
+typedef struct Qe2DRecognizerMethods {
+  QeMethodTableHeader header;
+  /* 1: clears the settings-changed flag and answers what it was. */
+  int32_t (*takeSettingsChanged)(QeModuleContext* context, void* recognizer);
+  /* 2: the attached object of a type (the first instance of it), or null. */
+  void* (*findAttached)(QeModuleContext* context, void* recognizer, int32_t typeId);
+  /* 3: recognises the document's live components and leaves the result as the document's tree. */
+  int32_t (*run)(QeModuleContext* context, void* recognizer, void* document, Qe2DProgressFn progress, void* user);
+} Qe2DRecognizerMethods;
+
 QE_STATIC_ASSERT(sizeof(QeInputRange) == 12, "an input range is 12 bytes");
 QE_STATIC_ASSERT(sizeof(QeBoundingBox) == 16, "a box is four floats");
 #if UINTPTR_MAX == 0xFFFFFFFF

@@ -605,6 +605,26 @@ typedef struct QeIMathAlphabetKnowledge {
 
 #define QE_MATH_KNOWLEDGE_VERSION 265
 
+
+/* ---- Recognizer (5003) --------------------------------------------------------------------------------- */
+
+typedef struct QeMathRecognizer {
+  Qe2DRecognizer base;
+  void* knowledge;       /* the attached knowledge (the base's attach list holds it) */
+  void* grammar;         /* the attached grammar, likewise */
+  void* fieldStateCache; /* held */
+} QeMathRecognizer;
+
+/* Keys of the recognizer's two settings: (5003 << 16) | n. */
+#define QE_MATH_RECOGNIZER_SETTING_0 0x138B0000
+#define QE_MATH_RECOGNIZER_SETTING_1 0x138B0001
+
+/* QE_IMathRecognizer (5103). */
+typedef struct QeIMathRecognizer {
+  int32_t (*process)(_qeReference* engine, _qeReference* recognizer, _qeReference* document,
+                     bool (*progress)(uint32_t done, uint32_t total, void* user), void* user);
+} QeIMathRecognizer;
+
 /* ---- Grammar (5002) ------------------------------------------------------------------------------------ */
 
 typedef struct QeMathByteArray {
