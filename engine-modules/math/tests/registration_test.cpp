@@ -156,7 +156,8 @@ class MathLoadedTest : public MathEngineTest {};
 
 TEST_F(MathLoadedTest, TheCoreLoadsTheModuleFromItsFolder) {
   EXPECT_NE(qeGetInterface(engine, QE_IMathDocument), nullptr);
-  EXPECT_EQ(qeGetInterface(engine, QE_IMathRecognizer), nullptr);
+  EXPECT_NE(qeGetInterface(engine, QE_IMathRecognizer), nullptr);
+  EXPECT_NE(qeGetInterface(engine, QE_IMathGrammar), nullptr);
   _qeReference* document = newDocument();
   ASSERT_NE(document, nullptr) << qeGetErrorMessage(engine);
   EXPECT_EQ(qeGetType(engine, document), QE_MathDocument);
