@@ -150,10 +150,12 @@ int32_t load(Context* context, void* object, void* s, int32_t version) {
   if (!base(context)->load(context, object, s, baseVersion)) return 0;
   uint8_t embedded = 0;
   if (!stream::bytes(context, s, &embedded, 1)) return 0;
-  // Embedded objects come with the core's object streaming; a resource that holds one is refused until then.
   if (embedded) {
-    report(context, QE_UNSUPPORTED_SERIALIZATION);
-    return 0;
+    int32_t ok = 0;
+    void* object2 = qeObjectStreamMethods(s)->loadObject(context, s, &ok);
+    if (!ok) return 0;
+    drop(context, k->embedded);
+    k->embedded = object2;
   }
   const bool ok = forEachStoredWord([&](int w) {
     if (version < wordInfo(w).from) {
@@ -174,18 +176,15 @@ int32_t load(Context* context, void* object, void* s, int32_t version) {
   return 1;
 }
 
-int32_t formatVersion(Context*, void*) { return kVersion; }
+int32_t formatVersion(Context*) { return kVersion; }
 
 int32_t store(Context* context, void* object, void* s) {
   QeMathAlphabetKnowledge* k = self(object);
-  if (k->embedded) {
-    report(context, QE_UNSUPPORTED_SERIALIZATION);
-    return 0;
-  }
-  const uint8_t none = 0;
+  uint8_t embedded = k->embedded ? 1 : 0;
   if (!stream::writeU16(context, s, QE_2D_KNOWLEDGE_VERSION) || !base(context)->store(context, object, s) ||
-      !stream::bytes(context, s, const_cast<uint8_t*>(&none), 1))
+      !stream::bytes(context, s, &embedded, 1))
     return 0;
+  if (embedded && !qeObjectStreamMethods(s)->storeObject(context, s, k->embedded)) return 0;
   return forEachStoredWord([&](int w) {
            uint32_t v;
            std::memcpy(&v, &k->parameters.values[w], 4);
@@ -204,7 +203,8 @@ int32_t keepReference(Context* context, void* object, void* other) {
 }
 
 uint32_t size() { return sizeof(QeMathAlphabetKnowledge); }
-const QeConstructorTable kConstructors = {nullptr, copy, constructWith, nullptr};
+// The default form is the empty block's: the core loads stored knowledge into a default-made object.
+const QeConstructorTable kConstructors = {construct, copy, constructWith, nullptr};
 const QeMathKnowledgeSerializable kSerializable = {{load, formatVersion, store}, keepReference};
 const QeMathKnowledgeSerializable* serializable() { return &kSerializable; }
 

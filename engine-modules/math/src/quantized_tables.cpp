@@ -116,7 +116,7 @@ int32_t store(Context* context, void* object, void* s) {
   return 1;
 }
 
-int32_t version(Context*, void*) { return 256; }
+int32_t version(Context*) { return 256; }
 
 struct Methods {
   QeMethodTableHeader header;

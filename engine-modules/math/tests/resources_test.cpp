@@ -1,4 +1,6 @@
 // Stored resources of the recognizer written by the tests in their stored form: quantized tables.
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "math_engine.h"
@@ -45,10 +47,23 @@ struct Bytes {
   }
 };
 
+// Stored forms go through the core's stored-object services: a container "QESO", version 1, and one record
+// {type, storage version, body length, body}.
+std::vector<uint8_t> container(int32_t type, int32_t version, const std::vector<uint8_t>& body) {
+  Bytes b;
+  b.b = {'Q', 'E', 'S', 'O', 1, 0, 0, 0};
+  auto u32 = [&](uint32_t v) { b.u16(static_cast<uint16_t>(v)).u16(static_cast<uint16_t>(v >> 16)); };
+  u32(static_cast<uint32_t>(type));
+  u32(static_cast<uint32_t>(version));
+  u32(static_cast<uint32_t>(body.size()));
+  b.b.insert(b.b.end(), body.begin(), body.end());
+  return b.b;
+}
+
 class ResourcesTest : public MathEngineTest {
  protected:
-  const QeMathSerializableImpl* serializable(void* o) const {
-    return static_cast<const QeMathSerializableImpl*>(qeServices(context)->objects->queryInterface(context, o, 17));
+  const QeStoredObjectImpl* serializable(void* o) const {
+    return static_cast<const QeStoredObjectImpl*>(qeServices(context)->objects->queryInterface(context, o, 17));
   }
   void* fresh(int32_t type) {
     _qeReference* r = qeCreateObject(engine, type);
@@ -56,22 +71,35 @@ class ResourcesTest : public MathEngineTest {
     owned.push_back(r);
     return object(r);
   }
-  int32_t load(void* o, std::vector<uint8_t>& bytes) {
-    ByteStream s{{&kByteStreamMethods, 0}, &bytes, 0, true};
-    return serializable(o)->load(context, o, &s, 256);
+  // A new object from a body of the type's stored form and version; null when the core refuses it.
+  void* loadBody(int32_t type, int32_t version, const std::vector<uint8_t>& body) {
+    const std::vector<uint8_t> bytes = container(type, version, body);
+    void* o = qeServices(context)->stored->loadFromMemory(context, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (o) loaded.push_back(o);
+    return o;
   }
-  int32_t store(void* o, std::vector<uint8_t>& bytes) {
-    ByteStream s{{&kByteStreamMethods, 0}, &bytes, 0, false};
-    return serializable(o)->store(context, o, &s);
+  // The body the object stores (after the container header and record head).
+  std::vector<uint8_t> storedBody(void* o) {
+    uint32_t n = 0;
+    unsigned char* bytes = qeServices(context)->stored->storeToMemory(context, o, &n);
+    if (!bytes) return {};
+    std::vector<uint8_t> body(bytes + 20, bytes + n);
+    qeServices(context)->memory->freeMemory(context, bytes);
+    return body;
   }
+  void TearDown() override {
+    for (void* o : loaded) qeServices(context)->holds->releaseObject(context, o);
+    MathEngineTest::TearDown();
+  }
+  std::vector<void*> loaded;
 };
 
 TEST_F(ResourcesTest, QuantizedTablesLoadAndStoreTheSameBytes) {
-  auto* t = static_cast<QeMathQuantizedTables*>(fresh(QE_MathQuantizedTables));
-  ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->scalars[7], 0xFFFF);
-  ASSERT_NE(serializable(t), nullptr);
-  EXPECT_EQ(serializable(t)->getFormatVersion(context, t), 256);
+  auto* fresh5044 = static_cast<QeMathQuantizedTables*>(fresh(QE_MathQuantizedTables));
+  ASSERT_NE(fresh5044, nullptr);
+  EXPECT_EQ(fresh5044->scalars[7], 0xFFFF);
+  ASSERT_NE(serializable(fresh5044), nullptr);
+  EXPECT_EQ(serializable(fresh5044)->storageVersion(context), 256);
 
   // N = 2, M = 1, K = 3.
   Bytes in;
@@ -80,7 +108,8 @@ TEST_F(ResourcesTest, QuantizedTablesLoadAndStoreTheSameBytes) {
   for (int i = 0; i < 9; ++i) in.u16(static_cast<uint16_t>(200 + i));
   in.u16(300).u16(301);
   for (int i = 0; i < 8; ++i) in.u16(static_cast<uint16_t>(i));
-  ASSERT_EQ(load(t, in.b), 1);
+  auto* t = static_cast<QeMathQuantizedTables*>(loadBody(QE_MathQuantizedTables, 256, in.b));
+  ASSERT_NE(t, nullptr) << qeGetErrorMessage(engine);
   EXPECT_FLOAT_EQ(t->step, 5.1f / 255.0f);
   EXPECT_EQ(t->square.rows[1][1], 13);
   EXPECT_EQ(t->firstK.rows[2][0], 24);
@@ -89,36 +118,29 @@ TEST_F(ResourcesTest, QuantizedTablesLoadAndStoreTheSameBytes) {
   EXPECT_EQ(t->kVectors[2][2], 208);
   EXPECT_EQ(t->nVector[1], 301);
   EXPECT_EQ(t->scalars[7], 7);
-  std::vector<uint8_t> out;
-  ASSERT_EQ(store(t, out), 1);
-  EXPECT_EQ(out, in.b);
+  EXPECT_EQ(storedBody(t), in.b);
 
   // N = 0: empty matrices and N-vector.
-  auto* empty = static_cast<QeMathQuantizedTables*>(fresh(QE_MathQuantizedTables));
   Bytes zero;
   zero.u16(0).u16(0).u16(0).f32(0).f32(1);
   for (int i = 0; i < 8; ++i) zero.u16(9);
-  ASSERT_EQ(load(empty, zero.b), 1);
+  auto* empty = static_cast<QeMathQuantizedTables*>(loadBody(QE_MathQuantizedTables, 256, zero.b));
+  ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->square.block, nullptr);
   EXPECT_EQ(empty->scalars[0], 9);
-  std::vector<uint8_t> again;
-  ASSERT_EQ(store(empty, again), 1);
-  EXPECT_EQ(again, zero.b);
+  EXPECT_EQ(storedBody(empty), zero.b);
 }
 
 TEST_F(ResourcesTest, QuantizedTablesRefuseCountsBeyondTheirBytes) {
   for (uint16_t n : {uint16_t{40000}, uint16_t{60000}, uint16_t{65535}}) {
     SCOPED_TRACE(n);
-    auto* t = static_cast<QeMathQuantizedTables*>(fresh(QE_MathQuantizedTables));
     Bytes in;
     in.u16(n).u16(60000).u16(60000).f32(0).f32(1).raw(100, 0);
-    EXPECT_EQ(load(t, in.b), 0);
-    EXPECT_EQ(t->square.block, nullptr);
+    EXPECT_EQ(loadBody(QE_MathQuantizedTables, 256, in.b), nullptr);
   }
-  auto* t = static_cast<QeMathQuantizedTables*>(fresh(QE_MathQuantizedTables));
   Bytes cut;
   cut.u16(1).u16(0).u16(0).f32(0);
-  EXPECT_EQ(load(t, cut.b), 0);
+  EXPECT_EQ(loadBody(QE_MathQuantizedTables, 256, cut.b), nullptr);
 }
 
 }  // namespace
@@ -160,10 +182,6 @@ class KnowledgeTest : public ResourcesTest {
  protected:
   const QeIMathAlphabetKnowledge* knowledgeApi() const {
     return api<QeIMathAlphabetKnowledge>(QE_IMathAlphabetKnowledge);
-  }
-  int32_t loadVersion(void* o, std::vector<uint8_t>& bytes, int32_t version) {
-    ByteStream s{{&kByteStreamMethods, 0}, &bytes, 0, true};
-    return serializable(o)->load(context, o, &s, version);
   }
   uint32_t word(const QeMathAlphabetKnowledge* k, int w) const {
     uint32_t v;
@@ -213,18 +231,13 @@ TEST_F(KnowledgeTest, ConstructionBlocksAndCharacters) {
 }
 
 TEST_F(KnowledgeTest, OldVersionsTakeDefaultsAndStoredFormsReloadEqual) {
-  _qeReference* ref = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, nullptr, 0);
-  ASSERT_NE(ref, nullptr);
-  owned.push_back(ref);
-  auto* k = object<QeMathAlphabetKnowledge>(ref);
-  for (int w = 129; w <= 139; ++w) k->parameters.values[w] = 42.0f;
-
   Bytes v256;
   baseRecord(v256, {"1", "2", "+"});
   v256.b.push_back(0);  // no embedded object
   for (int w = 0; w <= 116; ++w)
     if (storedIn256(w)) v256.f32(1000.0f + static_cast<float>(w));
-  ASSERT_EQ(loadVersion(k, v256.b, 256), 1);
+  auto* k = static_cast<QeMathAlphabetKnowledge*>(loadBody(QE_MathAlphabetKnowledge, 256, v256.b));
+  ASSERT_NE(k, nullptr) << qeGetErrorMessage(engine);
   EXPECT_EQ(k->base.labelCount, 3u);
   EXPECT_EQ(k->parameters.values[0], 1000.0f);
   EXPECT_EQ(k->parameters.values[116], 1116.0f);
@@ -244,13 +257,12 @@ TEST_F(KnowledgeTest, OldVersionsTakeDefaultsAndStoredFormsReloadEqual) {
   EXPECT_EQ(word(k, 146), 2u);
   EXPECT_FLOAT_EQ(k->parameters.values[225], -2.0f);
   EXPECT_FLOAT_EQ(k->parameters.values[166], 1.0f);
-  EXPECT_EQ(k->parameters.values[130], 42.0f);
   EXPECT_EQ(layoutCount(k), 1);
 
   // Version 265: base version, base, flag, then the words in their stored order.
   for (int w = 0; w < 226; ++w) k->parameters.values[w] = 0.5f * static_cast<float>(w);
-  std::vector<uint8_t> stored;
-  ASSERT_EQ(store(k, stored), 1);
+  const std::vector<uint8_t> stored = storedBody(k);
+  ASSERT_FALSE(stored.empty());
   const size_t words = stored.size() - (v256.b.size() - 95 * 4) - 2;
   EXPECT_EQ(words, 215u * 4);
   EXPECT_EQ(stored[0] | stored[1] << 8, 256);
@@ -260,21 +272,50 @@ TEST_F(KnowledgeTest, OldVersionsTakeDefaultsAndStoredFormsReloadEqual) {
   std::memcpy(&w118, &stored[first + 117 * 4], 4);
   EXPECT_EQ(w118, 59.0f);
 
-  _qeReference* again = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, nullptr, 0);
-  owned.push_back(again);
-  auto* k2 = object<QeMathAlphabetKnowledge>(again);
-  ASSERT_EQ(loadVersion(k2, stored, 265), 1);
-  std::vector<uint8_t> second;
-  ASSERT_EQ(store(k2, second), 1);
-  EXPECT_EQ(second, stored);
+  auto* k2 = static_cast<QeMathAlphabetKnowledge*>(loadBody(QE_MathAlphabetKnowledge, 265, stored));
+  ASSERT_NE(k2, nullptr) << qeGetErrorMessage(engine);
+  EXPECT_EQ(storedBody(k2), stored);
   for (int w = 0; w < 226; ++w)
     if (w < 129 || w > 139) {
       EXPECT_EQ(k2->parameters.values[w], k->parameters.values[w]) << w;
     }
-  // The loaded resource held no layout: one is added, never two.
+  // The loaded resource held no layout: one is added, never two (a second load over the same object).
   EXPECT_EQ(layoutCount(k2), 1);
-  ASSERT_EQ(loadVersion(k2, stored, 265), 1);
+  std::vector<uint8_t> bytes = stored;
+  ByteStream again{{&kByteStreamMethods, 0}, &bytes, 0, true};
+  ASSERT_EQ(serializable(k2)->load(context, k2, &again, 265), 1);
   EXPECT_EQ(layoutCount(k2), 1);
+}
+
+TEST_F(KnowledgeTest, EmbeddedObjectsAndFiles) {
+  // A knowledge made with an embedded object holds it and stores it inline.
+  _qeReference* tables = qeCreateObject(engine, QE_MathQuantizedTables);
+  ASSERT_NE(tables, nullptr);
+  QeMathKnowledgeBlock block{};
+  block.base.specialLabel = -1;
+  block.embedded = object(tables);
+  _qeReference* made = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, &block, sizeof block);
+  qeReleaseObject(engine, tables);  // the knowledge holds its own
+  ASSERT_NE(made, nullptr);
+  owned.push_back(made);
+  const std::vector<uint8_t> body = storedBody(object(made));
+  ASSERT_FALSE(body.empty());
+  auto* back = static_cast<QeMathAlphabetKnowledge*>(loadBody(QE_MathAlphabetKnowledge, 265, body));
+  ASSERT_NE(back, nullptr) << qeGetErrorMessage(engine);
+  ASSERT_NE(back->embedded, nullptr);
+  EXPECT_EQ(qeServices(context)->objects->getType(context, back->embedded), QE_MathQuantizedTables);
+  EXPECT_EQ(static_cast<QeMathQuantizedTables*>(back->embedded)->scalars[0], 0xFFFF);
+
+  // Through a file, as a client loads its resource.
+  const std::string path = ::testing::TempDir() + "knowledge.qeo";
+  const _qeString file = text(path.c_str());
+  ASSERT_TRUE(qeStoreObjectToFile(engine, made, nullptr, &file, nullptr)) << qeGetErrorMessage(engine);
+  _qeReference* fromFile = qeLoadObjectFromFile(engine, nullptr, &file, nullptr);
+  ASSERT_NE(fromFile, nullptr) << qeGetErrorMessage(engine);
+  owned.push_back(fromFile);
+  EXPECT_EQ(qeGetType(engine, fromFile), QE_MathAlphabetKnowledge);
+  EXPECT_NE(object<QeMathAlphabetKnowledge>(fromFile)->embedded, nullptr);
+  std::remove(path.c_str());
 }
 
 TEST_F(KnowledgeTest, RefusedStoredForms) {
@@ -283,23 +324,16 @@ TEST_F(KnowledgeTest, RefusedStoredForms) {
   good.b.push_back(0);
   for (int w = 0; w <= 116; ++w)
     if (storedIn256(w)) good.f32(1.0f);
-  for (int32_t version : {255, 266}) {
-    _qeReference* ref = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, nullptr, 0);
-    owned.push_back(ref);
-    EXPECT_EQ(loadVersion(object(ref), good.b, version), 0) << version;
-  }
+  ASSERT_NE(loadBody(QE_MathAlphabetKnowledge, 256, good.b), nullptr);
+  for (int32_t version : {255, 266}) EXPECT_EQ(loadBody(QE_MathAlphabetKnowledge, version, good.b), nullptr) << version;
   for (size_t cut : {size_t{0}, size_t{3}, good.b.size() / 2, good.b.size() - 1}) {
     std::vector<uint8_t> shortBytes(good.b.begin(), good.b.begin() + static_cast<std::ptrdiff_t>(cut));
-    _qeReference* ref = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, nullptr, 0);
-    owned.push_back(ref);
-    EXPECT_EQ(loadVersion(object(ref), shortBytes, 256), 0) << cut;
+    EXPECT_EQ(loadBody(QE_MathAlphabetKnowledge, 256, shortBytes), nullptr) << cut;
   }
   // A label count the stream cannot back.
   Bytes huge;
   huge.u16(0xFFFF).u16(0x7FFF);
-  _qeReference* ref = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, nullptr, 0);
-  owned.push_back(ref);
-  EXPECT_EQ(loadVersion(object(ref), huge.b, 256), 0);
+  EXPECT_EQ(loadBody(QE_MathAlphabetKnowledge, 256, huge.b), nullptr);
 }
 
 }  // namespace

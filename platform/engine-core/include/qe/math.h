@@ -500,7 +500,8 @@ typedef struct QeMathRule {
   int32_t bounds[4];        /* cell rule: rowStart, rowStop, columnStart, columnStop */
 } QeMathRule;
 
-/* A stream as the rules read and write their stored fields: method word 4 moves `count` elements. */
+/* A stream as the rules read and write their stored fields: method word 4 moves `count` elements (the
+ * first words of the core's object stream, QeObjectStreamMethods). */
 typedef struct QeMathStreamMethods {
   QeMethodTableHeader header;
   const void* reserved[2];
@@ -542,12 +543,8 @@ typedef struct QeCandidateList {
 
 
 
-/* QE_ISerializable (17) as a type answers it. */
-typedef struct QeMathSerializableImpl {
-  int32_t (*load)(QeModuleContext* context, void* object, void* stream, int32_t storedVersion);
-  int32_t (*getFormatVersion)(QeModuleContext* context, void* object);
-  int32_t (*store)(QeModuleContext* context, void* object, void* stream);
-} QeMathSerializableImpl;
+/* QE_ISerializable (17) as a type answers it: the core's stored-object table. */
+typedef QeStoredObjectImpl QeMathSerializableImpl;
 
 /* ---- Quantized tables (5044) --------------------------------------------------------------------------- */
 
