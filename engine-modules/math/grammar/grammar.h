@@ -38,24 +38,7 @@ constexpr QeNameDescriptor kPresubscript = make("presubscript", 12);
 }  // namespace names
 
 // The grammar's method table: the base's slots, then the recognition operations (words 10 to 22).
-struct MathGrammarMethods {
-  Qe2DGrammarMethods base;
-  int32_t (*newNode)(Context* context, void* grammar);
-  int32_t (*acquireNode)(Context* context, void* grammar, int32_t node);  // 0 at 255 holds
-  void (*releaseNode)(Context* context, void* grammar, int32_t node);
-  int32_t (*reuseNode)(Context* context, void* grammar, int32_t node);
-  int32_t (*compactNodes)(Context* context, void* grammar, QeInt32Array* map, uint8_t* removed);
-  void (*initLeafNode)(Context* context, void* grammar, int32_t node, const QeBoundingBox* box, int32_t label,
-                       uint32_t extraFlags, const float* metrics, uint32_t adjacency);
-  const void* empty;
-  void (*addStartTransitionCosts)(Context* context, void* grammar, int32_t symbol, QeListEntry* entries,
-                                  uint32_t count);
-  void* (*createTerminalNode)(Context* context, void* grammar, const QeNodeParameters* record);
-  void* (*createNonTerminalNode)(Context* context, void* grammar, const QeNodeParameters* record);
-  void* (*createRuleNode)(Context* context, void* grammar, const QeRuleNodeParameters* record);
-  void (*setCellSpanFromRule)(Context* context, void* grammar, void* rule, void* node);
-  void (*setCellPosition)(Context* context, void* grammar, void* node, int32_t column, int32_t row);
-};
+using MathGrammarMethods = Qe2DGrammarRecognitionMethods;
 QE_ASSERT_METHOD_SLOT(MathGrammarMethods, newNode, 8);
 QE_ASSERT_METHOD_SLOT(MathGrammarMethods, setCellPosition, 20);
 

@@ -220,8 +220,9 @@ int32_t baseLoad(Context* c, void* o, void* s, int32_t v) { return base(c)->load
 int32_t baseStore(Context* c, void* o, void* s) { return base(c)->store(c, o, s); }
 int32_t indexOf(Context* c, void* o, const char* t, int32_t n) { return base(c)->indexOfLabel(c, o, t, n); }
 int32_t append(Context* c, void* o, void* component) { return base(c)->appendComponent(c, o, component); }
+const void* layout(Context*, void* o) { return &self(o)->parameters; }
 const Qe2DKnowledgeMethods kMethods = {{destroy, &kDescriptors[kKnowledgeIndex]}, labelCount, baseLoad, baseStore,
-                                       indexOf, append};
+                                       indexOf, append, layout};
 
 // ---- C entries (5101)
 

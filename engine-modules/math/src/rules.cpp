@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tables.h"
+#include "../rules/build_kit.h"
 
 namespace math {
 namespace {
@@ -198,8 +199,12 @@ uint32_t relationFlags(Context*, void* object) {
   return c->relation;
 }
 
-// The builds of the rule classes come with the parser: until then a rule proposes nothing.
-int32_t build(Context*, void*, void*, QeParseChart*, const QeParseRequest*) { return 1; }
+// The builds of the classes not built yet propose nothing.
+int32_t build(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request) {
+  const RuleClass* c = classOf(rule);
+  if (c && c->id == QE_MathHorizontalPairRule) return buildHorizontalPair(context, rule, grammar, chart, request);
+  return 1;
+}
 
 // Stored form: child symbols as 4 little-endian bytes each, then flag bytes.
 bool transfer(Context* context, void* stream, uint8_t* bytes, uint32_t count) {

@@ -76,6 +76,13 @@ TEST_F(MathAllocWalkTest, LoadingAKnowledgeAndRunningARecognition) {
   const auto* recognizers = api<QeIMathRecognizer>(QE_IMathRecognizer);
   _qeReference* grammar = qeCreateObject(engine, QE_MathGrammar);
   owned.push_back(grammar);
+  const auto* grammars = api<QeIMathGrammar>(QE_IMathGrammar);
+  const _qeString digitName = text("digit"), digitLabels = text("1 2"), exprName = text("expression");
+  const int32_t digit = grammars->createTerminalSymbol(engine, grammar, nullptr, &digitName, &digitLabels);
+  const int32_t expr = grammars->createNonTerminalSymbol(engine, grammar, nullptr, &exprName);
+  ASSERT_EQ(grammars->addIdentityRule(engine, grammar, expr, digit), 1);
+  ASSERT_EQ(grammars->addHorizontalPairRule(engine, grammar, expr, expr, expr), 1);
+  ASSERT_EQ(grammars->setStartSymbol(engine, grammar, expr), 1);
   _qeReference* recognizer = nullptr;
   _qeReference* document = nullptr;
   walk = qe::walkAllocations(
@@ -83,6 +90,7 @@ TEST_F(MathAllocWalkTest, LoadingAKnowledgeAndRunningARecognition) {
         recognizer = qeCreateObject(engine, QE_MathRecognizer);
         document = qeCreateObject(engine, QE_MathDocument);
         addStroke(document, 4);
+        addStroke(document, 5);
       },
       [&] {
         return attach->attach(engine, recognizer, made) && attach->attach(engine, recognizer, grammar) &&

@@ -58,6 +58,9 @@ TEST_F(RecognizerTest, ProcessingNeedsKnowledgeThenGrammar) {
   EXPECT_EQ(error(), QE_MISSING_MATH_GRAMMAR);
 
   _qeReference* grammar = create(QE_MathGrammar);
+  const auto* grammars = api<QeIMathGrammar>(QE_IMathGrammar);
+  const _qeString name = text("expression");
+  ASSERT_EQ(grammars->setStartSymbol(engine, grammar, grammars->createNonTerminalSymbol(engine, grammar, nullptr, &name)), 1);
   ASSERT_EQ(attach->attach(engine, recognizer, grammar), 1);
   EXPECT_EQ(attach->getAttachedCount(engine, recognizer), 2);
   EXPECT_EQ(process(document), 1);

@@ -2,6 +2,7 @@
 // the single-character label list (5032) and the identity rule (5033). Subtypes add terminals and rules
 // of their own through the function table.
 #include "common.h"
+#include "parser.h"
 
 namespace twod {
 namespace {
@@ -38,6 +39,7 @@ void clearGrammar(Qe2DGrammar* g) {
   g->segmentation = nullptr;
   g->settings[0] = g->settings[1] = 0;
   g->startSymbol = -1;
+  g->parse = nullptr;
 }
 
 int32_t constructGrammar(Context* context, void* object) {
@@ -173,12 +175,21 @@ int32_t prepare(Context* context, void* object, void* const* recognitionContext,
 // The stand-in keeps no per-input state of its own.
 int32_t beginInput(Context*, void*, void*, void*) { return 1; }
 
+int32_t getDerivationList(Context* context, void* object, int32_t symbol, int32_t span, int32_t listFloor, float scale) {
+  auto* parse = static_cast<Parse*>(grammar(object)->parse);
+  if (!parse) {
+    report(context, QE_INVALID_STATE);
+    return -1;
+  }
+  return parse->derivationList(symbol, span, listFloor, scale);
+}
+
 uint32_t grammarSize() { return sizeof(Qe2DGrammar); }
 const QeConstructorTable kGrammarConstructors = {constructGrammar, copyGrammar, nullptr, nullptr};
 const Qe2DGrammarMethods kGrammarMethods = {{destroyGrammar, &kDescriptors[kGrammarIndex]},
                                             prepare,
                                             beginInput,
-                                            nullptr,
+                                            getDerivationList,
                                             nullptr,
                                             nullptr,
                                             createNonTerminalSymbol,
@@ -271,7 +282,8 @@ int32_t constructIdentityWith(Context* context, void* object, const void* parame
 
 uint32_t identitySize() { return sizeof(Qe2DIdentityRule); }
 const QeConstructorTable kIdentityConstructors = {constructIdentity, copyIdentity, constructIdentityWith, nullptr};
-const Qe2DRuleBindMethods kIdentityMethods = {{destroyIdentity, &kDescriptors[kIdentityRuleIndex]}, nullptr};
+const Qe2DRuleProtocol kIdentityMethods = {{destroyIdentity, &kDescriptors[kIdentityRuleIndex]},
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

@@ -298,7 +298,7 @@ int32_t load(Context* context, void* object, void* s, int32_t) {
 uint32_t size() { return sizeof(Qe2DKnowledge); }
 const QeConstructorTable kConstructors = {construct, copy, constructWith, nullptr};
 const Qe2DKnowledgeMethods kMethods = {{destroy, &kDescriptors[kKnowledgeIndex]}, getLabelCount, load, store,
-                                       indexOfLabel, appendComponent};
+                                       indexOfLabel, appendComponent, nullptr};
 const Qe2DAlphabetKnowledgeImpl kAlphabetImpl = {getCharacterCount, getCharacterAt};
 const void* getInterface(Context*, int32_t id) { return id == QE_I2DAlphabetKnowledge ? &kAlphabetImpl : nullptr; }
 

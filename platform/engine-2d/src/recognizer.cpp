@@ -1,7 +1,8 @@
 // The recognizer base (8005): the list of attached objects (knowledge, grammar, whatever a subtype lets
-// through), two settings with their changed flag, and the run. The stand-in has no parser yet: its run
-// reports progress over the document's components and leaves the document without a result.
+// through), two settings with their changed flag, and the run, which parses the document's live
+// components with the latest attached grammar and knowledge (parser.cpp).
 #include "common.h"
+#include "parser.h"
 #include "qe/input.h"
 
 namespace twod {
@@ -69,7 +70,8 @@ int32_t takeSettingsChanged(Context*, void* object) {
 
 void* findAttached(Context* context, void* object, int32_t typeId) {
   Qe2DRecognizer* r = self(object);
-  for (uint32_t i = 0; i < r->attachedCount; ++i)
+  // The latest of a type counts: attaching another knowledge replaces the one before.
+  for (uint32_t i = r->attachedCount; i-- > 0;)
     if (services(context)->objects->isInstanceOf(context, r->attached[i], typeId)) return r->attached[i];
   return nullptr;
 }
@@ -79,10 +81,13 @@ int32_t run(Context* context, void* object, void* document, Qe2DProgressFn progr
     report(context, QE_INVALID_OBJECT);
     return 0;
   }
-  const auto total = static_cast<const Qe2DDocument*>(document)->componentCount;
-  if (progress && !progress(0, total, user)) return 0;
-  if (progress && !progress(total, total, user)) return 0;
-  return 1;
+  void* grammar = findAttached(context, object, QE_2DGrammar);
+  void* knowledge = findAttached(context, object, QE_2DAlphabetKnowledge);
+  if (!grammar || !knowledge) {
+    report(context, QE_INVALID_STATE);
+    return 0;
+  }
+  return runParse(context, grammar, knowledge, document, progress, user);
 }
 
 uint32_t size() { return sizeof(Qe2DRecognizer); }

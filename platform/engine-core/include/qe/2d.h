@@ -380,6 +380,158 @@ typedef struct Qe2DScratchOutMethods {
 } Qe2DScratchOutMethods;
 
 
+/* ---- Build protocol of the two-dimensional rules ------------------------------------------------------- */
+
+/* A node of the grammar's node array: the fields the rules fill, then those of the base. */
+typedef struct QeParseNode {
+  float sizeStats[4]; /* (sum, weight) at the left end, then at the right end */
+  float metricsA[4];  /* vertical metrics at the left end: top, bottom, two reference lines */
+  float metricsB[4];  /* at the right end */
+  float anchorX[2];
+  float metricsC[4];
+  float extent[4];
+  uint32_t extraFlags;
+  uint8_t refCount;
+  uint8_t markFlags;
+  uint16_t firstIndex; /* transition-model indices, 0xFFFF for none */
+  uint16_t lastIndex;
+  uint16_t tokenCount;
+  uint32_t adjacency; /* left-side bits 0x455, right-side bits 0x8AA */
+  uint64_t hash;      /* of the token sequence */
+  /* base */
+  float ruleValue;
+  float cost;
+  float shape[5];
+  int32_t leftWord;
+  int32_t rightWords[2];
+  uint32_t combineFlags; /* 0x100 from the right part, 0x200 from the left part */
+  uint16_t markers[2];
+  uint8_t cleared;
+  uint8_t reserved[3];
+} QeParseNode;
+
+typedef struct QeParseNodeStore {
+  QeParseNode* items;
+  uint32_t count;
+  uint32_t capacity;
+} QeParseNodeStore;
+
+typedef struct QeListEntry {
+  float cost;
+  int32_t node;
+  uint16_t label;
+  uint16_t reserved;
+  int32_t baseWords[2];
+} QeListEntry;
+
+typedef struct QeListHeader {
+  int32_t baseWords[2];
+  uint32_t entryCount;
+  uint32_t firstEntry;
+} QeListHeader;
+
+#define QE_DERIVATION_MAX_CHILDREN 255
+
+typedef struct QeDerivation {
+  float cost;
+  int32_t node;
+  int16_t label; /* -1 for combinations */
+  int32_t ruleTag;
+  uint8_t childCount;
+  int32_t childLists[QE_DERIVATION_MAX_CHILDREN];
+  uint8_t childRanks[QE_DERIVATION_MAX_CHILDREN];
+} QeDerivation;
+
+/* A binary max-heap on cost used from index 1; index 0 holds a sentinel of at least the largest float.
+ * Full when count equals capacity - 1. */
+typedef struct QeDerivationHeap {
+  QeDerivation* items;
+  uint32_t count;
+  uint32_t capacity;
+} QeDerivationHeap;
+
+typedef struct QeSpanRecord {
+  int32_t memberOffset;
+  int32_t orderingFirst[20];
+  int32_t length;
+  QeBoundingBox box;
+} QeSpanRecord;
+
+typedef struct QeParseRequest {
+  int32_t span;
+  int32_t heap;
+  int32_t ruleTag;
+  float scale;
+  int32_t listFloor;
+  int32_t termConstraint;
+  int32_t structureConstraint;
+} QeParseRequest;
+
+typedef struct QeParseChart {
+  uint32_t memberWords;
+  QeSpanRecord* spans;
+  uint32_t spanCount;
+  uint32_t spanCapacity;
+  uint32_t* memberBits;
+  uint32_t memberBitsUsed;
+  uint32_t memberBitsCapacity;
+  uint32_t* markBits;
+  uint32_t markBitsUsed;
+  uint32_t markBitsCapacity;
+  int32_t* order;
+  uint32_t rankSumLimit;
+  QeDerivationHeap* heaps;
+  QeListEntry* listEntries;
+  QeListHeader* lists;
+  QeBoundingBox* boxList;
+  uint32_t boxCount;
+  uint32_t boxCapacity;
+  float* gapValues;
+  uint32_t gapCount;
+  uint32_t gapCapacity;
+  int32_t* groupIndices;
+  uint32_t groupCount;
+  uint32_t groupCapacity;
+} QeParseChart;
+
+typedef struct QeRecognitionElement {
+  uint8_t canEndSymbol;
+  QeBoundingBox box;
+} QeRecognitionElement;
+
+typedef struct QeStructureConstraint {
+  int32_t kind;
+} QeStructureConstraint;
+
+typedef struct QeRecognitionInput {
+  uint8_t maxElementsPerSymbol;
+  QeRecognitionElement* elements;
+  uint32_t elementCount;
+  QeStructureConstraint* constraints;
+  uint32_t constraintCount;
+  int32_t processedStrokes;
+  int32_t processedCharacters;
+} QeRecognitionInput;
+
+typedef struct QeTransitionModel {
+  float offset;
+  float weight;
+  const uint8_t* matrix;
+  uint32_t size; /* rows and columns */
+  const uint16_t* characterIndex;
+  const uint16_t* openIndex;
+  const uint16_t* closeIndex;
+  uint32_t alphabetSize;
+  uint16_t startRow; /* the matrix row of the input's start, 0xFFFF none */
+  uint16_t reserved;
+} QeTransitionModel;
+
+/* The knowledge's layout parameters, read as an array ([5], [146], [149], [150] hold 32-bit integers). */
+#define QE_LAYOUT_PARAMETER_COUNT 226
+typedef struct QeLayoutParameters {
+  float values[QE_LAYOUT_PARAMETER_COUNT];
+} QeLayoutParameters;
+
 /* ---- Grammar base (8008), terminal labels (5032), identity rules (5033) --------------------------------- */
 
 /* One symbol of a grammar; its id is its index. A non-terminal's rules are its productions, a terminal's
@@ -401,7 +553,28 @@ typedef struct Qe2DGrammar {
   void* segmentation; /* text-segmentation handle for label parsing; null: the engine's own */
   int32_t settings[2];
   int32_t startSymbol; /* -1: none */
+  void* parse;         /* the parse in progress, null between runs */
 } Qe2DGrammar;
+
+struct QeParseChart;
+struct QeParseRequest;
+struct QeRecognitionInput;
+struct QeTransitionModel;
+
+/* The rule protocol: the method table of every rule class (words 2 to 10). Empty slots are null. */
+typedef struct Qe2DRuleProtocol {
+  QeMethodTableHeader header;
+  int32_t (*bindAlphabet)(QeModuleContext* context, void* rule, void* alphabet);
+  int32_t (*setCharacterModel)(QeModuleContext* context, void* rule, void* model);
+  int32_t (*setTransitionModel)(QeModuleContext* context, void* rule, const struct QeTransitionModel* model);
+  int32_t (*setInput)(QeModuleContext* context, void* rule, const struct QeRecognitionInput* input);
+  uint32_t (*relationFlags)(QeModuleContext* context, void* rule);
+  int32_t (*build)(QeModuleContext* context, void* rule, void* grammar, struct QeParseChart* chart,
+                   const struct QeParseRequest* request);
+  int32_t (*load)(QeModuleContext* context, void* rule, void* stream, int32_t storedVersion);
+  int32_t (*storageVersion)(void);
+  int32_t (*store)(QeModuleContext* context, void* rule, void* stream);
+} Qe2DRuleProtocol;
 
 /* The recognizer's alphabet as the grammar reads it: slot 2 its label count, slot 5 the index of a UTF-8
  * label (0xFFFF when absent). */
@@ -454,6 +627,26 @@ typedef struct Qe2DGrammarMethods {
   int32_t (*addIdentityRule)(QeModuleContext* context, void* grammar, int32_t result, int32_t child); /* 8 */
   int32_t (*setStartSymbol)(QeModuleContext* context, void* grammar, int32_t symbol);                /* 9 */
 } Qe2DGrammarMethods;
+
+/* A grammar that serves a recognition adds its node pool and result-node operations (words 10 to 22). */
+typedef struct Qe2DGrammarRecognitionMethods {
+  Qe2DGrammarMethods base;
+  int32_t (*newNode)(QeModuleContext* context, void* grammar);
+  int32_t (*acquireNode)(QeModuleContext* context, void* grammar, int32_t node); /* 0 at 255 holds */
+  void (*releaseNode)(QeModuleContext* context, void* grammar, int32_t node);
+  int32_t (*reuseNode)(QeModuleContext* context, void* grammar, int32_t node);
+  int32_t (*compactNodes)(QeModuleContext* context, void* grammar, QeInt32Array* map, uint8_t* removed);
+  void (*initLeafNode)(QeModuleContext* context, void* grammar, int32_t node, const QeBoundingBox* box, int32_t label,
+                       uint32_t extraFlags, const float* metrics, uint32_t adjacency);
+  const void* empty;
+  void (*addStartTransitionCosts)(QeModuleContext* context, void* grammar, int32_t symbol, QeListEntry* entries,
+                                  uint32_t count);
+  void* (*createTerminalNode)(QeModuleContext* context, void* grammar, const QeNodeParameters* record);
+  void* (*createNonTerminalNode)(QeModuleContext* context, void* grammar, const QeNodeParameters* record);
+  void* (*createRuleNode)(QeModuleContext* context, void* grammar, const QeRuleNodeParameters* record);
+  void (*setCellSpanFromRule)(QeModuleContext* context, void* grammar, void* rule, void* node);
+  void (*setCellPosition)(QeModuleContext* context, void* grammar, void* node, int32_t column, int32_t row);
+} Qe2DGrammarRecognitionMethods;
 
 /* Function table of the grammar base (descriptor word 6). Entries 1 to 3 are the parse's admissions; 0 and 4
  * let a subtype append its own symbols and rules. */
@@ -555,6 +748,8 @@ typedef struct Qe2DKnowledgeMethods {
   int32_t (*store)(QeModuleContext* context, void* knowledge, void* stream);                                /* 4 */
   int32_t (*indexOfLabel)(QeModuleContext* context, void* knowledge, const char* text, int32_t length);    /* 5 */
   int32_t (*appendComponent)(QeModuleContext* context, void* knowledge, void* component);                  /* 6: takes the hold */
+  /* 7: the layout parameters the rules read (226 words), or null for none. */
+  const void* (*getLayoutParameters)(QeModuleContext* context, void* knowledge);
 } Qe2DKnowledgeMethods;
 
 /* QE_I2DAlphabetKnowledge (8006) as a knowledge answers it. */
@@ -586,7 +781,7 @@ typedef struct Qe2DRecognizerMethods {
   QeMethodTableHeader header;
   /* 1: clears the settings-changed flag and answers what it was. */
   int32_t (*takeSettingsChanged)(QeModuleContext* context, void* recognizer);
-  /* 2: the attached object of a type (the first instance of it), or null. */
+  /* 2: the attached object of a type (the latest attached), or null. */
   void* (*findAttached)(QeModuleContext* context, void* recognizer, int32_t typeId);
   /* 3: recognises the document's live components and leaves the result as the document's tree. */
   int32_t (*run)(QeModuleContext* context, void* recognizer, void* document, Qe2DProgressFn progress, void* user);
