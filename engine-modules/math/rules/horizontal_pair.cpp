@@ -180,7 +180,7 @@ int32_t buildHorizontalPair(Context* context, void* object, void* grammar, QePar
             marks = 0;
           }
           if (!keepable(chart, request, c)) continue;
-          const uint64_t hash = combineHash(A.hash, B.hash, B.tokenCount);
+          const uint64_t hash = concatHash(A.hash, B.hash, B.tokenCount);
           QeDerivationHeap& heap = chart->heaps[request->heap];
           int32_t reused = -1;
           const int32_t same = hooks::findDerivationByHash(context, grammar, &heap, hash);

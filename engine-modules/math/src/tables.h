@@ -143,7 +143,9 @@ int32_t appendZeroed20(Context* context, QeRecord20Array* array);
 int32_t takeParseNode(Context* context, QeParseNodeStore* store);
 int32_t reuseParseNode(Context* context, QeParseNodeStore* store, int32_t index);
 void popDerivation(QeDerivationHeap* heap);
-uint64_t combineHash(uint64_t left, uint64_t right, uint32_t rightTokens);
+uint64_t combineHash(uint64_t left, uint64_t right, uint32_t rightTokens);  // with the marker 908 between
+// The hash of a concatenation: hash(A) x 1024^n(B) + hash(B).
+uint64_t concatHash(uint64_t left, uint64_t right, uint32_t rightTokens);
 // The polynomial hash of a token sequence, base 1024 modulo 2^53 - 111.
 uint64_t tokenHash(const uint32_t* tokens, uint32_t count);
 int32_t combineRuleCandidates(Context* context, int32_t keepMarkers, QeParseNodeStore* store, const QeRuleBand* band,

@@ -287,7 +287,7 @@ const Qe2DRuleProtocol kIdentityMethods = {{destroyIdentity, &kDescriptors[kIden
 
 }  // namespace
 
-const Qe2DGrammarFunctions kGrammarFunctions = {appendSymbol, nullptr, nullptr, nullptr, appendRule};
+const Qe2DGrammarFunctions kGrammarFunctions = {appendSymbol, nullptr, nullptr, nullptr, appendRule, parseFixture};
 const QeClassRecord kGrammarClass = {grammarSize, &kGrammarMethods, &kGrammarConstructors, nullptr, nullptr, nullptr};
 const QeClassRecord kTerminalLabelsClass = {labelsSize, &kLabelsMethods, &kLabelsConstructors, nullptr, nullptr, nullptr};
 const QeClassRecord kIdentityRuleClass = {identitySize, &kIdentityMethods, &kIdentityConstructors, nullptr, nullptr,

@@ -197,8 +197,8 @@ bool Parse::ruleEntries(int32_t span, void* rule, uint32_t position, int32_t lis
   fresh.items[0].cost = FLT_MAX;
   fresh.count = 0;
   const uint32_t heap = heapCount++;
-  const QeParseRequest request = {span, static_cast<int32_t>(heap), static_cast<int32_t>(position), scale, listFloor,
-                                  -1, -1};
+  const QeParseRequest request = {span,      static_cast<int32_t>(heap), static_cast<int32_t>(position), scale,
+                                  listFloor, termConstraint,             structureConstraint};
   const int32_t ok = protocol->build(context, rule, grammar, &chart, &request);
   const QeDerivationHeap& h = chart.heaps[heap];
   for (uint32_t i = 1; i <= h.count; ++i) {
@@ -435,6 +435,107 @@ int32_t runParse(Context* context, void* grammarObject, void* knowledgeObject, v
   p.grammar->parse = nullptr;
   if (!ok) return 0;
   return progress && !progress(n, n, user) ? 0 : 1;
+}
+
+}  // namespace twod
+
+namespace twod {
+
+// Seeds the memo with the fixture's lists, then derives the symbol over all elements.
+int32_t parseFixture(Context* context, void* grammarObject, const Qe2DParseFixture* fixture, int32_t symbol,
+                     Qe2DFixtureResult* out) {
+  if (!fixture || !out || !fixture->elementCount || !fixture->alphabet) {
+    report(context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  Parse p;
+  p.context = context;
+  p.grammar = static_cast<Qe2DGrammar*>(grammarObject);
+  const uint32_t n = fixture->elementCount;
+  if (!grow(context, p.input.elements, p.elementCapacity, n) || !grow(context, p.chart.order, p.orderCapacity, n))
+    return 0;
+  std::memcpy(p.input.elements, fixture->elements, n * sizeof(QeRecognitionElement));
+  p.input.elementCount = n;
+  p.input.maxElementsPerSymbol = fixture->maxElementsPerSymbol;
+  p.input.constraints = const_cast<QeStructureConstraint*>(fixture->constraints);
+  p.input.constraintCount = fixture->constraintCount;
+  p.termConstraint = fixture->termConstraint;
+  p.structureConstraint = fixture->structureConstraint;
+  p.chart.memberWords = (n + 31) >> 5;
+  p.chart.rankSumLimit = fixture->rankSumLimit;
+  std::vector<int32_t> all(n);
+  for (uint32_t i = 0; i < n; ++i) all[i] = static_cast<int32_t>(i);
+  std::vector<int32_t> order = all;
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    const QeBoundingBox& x = p.input.elements[a].box;
+    const QeBoundingBox& y = p.input.elements[b].box;
+    return (x.minX + x.maxX) < (y.minX + y.maxX);
+  });
+  std::copy(order.begin(), order.end(), p.chart.order);
+
+  const auto* methods = grammarMethods(p.grammar);
+  struct {
+    void* words[11];
+    float layout[226];
+  } record{};
+  record.words[2] = fixture->alphabet;
+  record.words[10] = const_cast<QeTransitionModel*>(fixture->transitionModel);
+  if (fixture->layout) std::memcpy(record.layout, fixture->layout, sizeof record.layout);
+  if (!methods->base.prepare(context, p.grammar, record.words, nullptr, nullptr) ||
+      !methods->base.beginInput(context, p.grammar, &p.chart, &p.input))
+    return 0;
+  for (uint32_t s = 0; s < p.grammar->symbolCount; ++s)
+    for (uint32_t r = 0; r < p.grammar->symbols[s].ruleCount; ++r) {
+      void* rule = p.grammar->symbols[s].rules[r];
+      if (!isRule(context, rule) || isIdentity(context, rule)) continue;
+      const auto* protocol = methodsOf<Qe2DRuleProtocol>(rule);
+      if (protocol->setInput && !protocol->setInput(context, rule, &p.input)) return 0;
+    }
+
+  for (uint32_t l = 0; l < fixture->listCount; ++l) {
+    const Qe2DFixtureList& seeded = fixture->lists[l];
+    std::vector<int32_t> members(seeded.elements, seeded.elements + seeded.elementCount);
+    int32_t span = -1;
+    if (!p.addSpan(members, &span)) return 0;
+    const QeBoundingBox box = p.chart.spans[span].box;
+    const uint32_t words = p.chart.memberWords;
+    const size_t memo = p.memos.size();
+    p.memos.push_back({seeded.symbol, static_cast<uint32_t>(p.memoBits.size()), 1, -2});
+    p.memoBits.insert(p.memoBits.end(), p.chart.memberBits + p.chart.spans[span].memberOffset,
+                      p.chart.memberBits + p.chart.spans[span].memberOffset + words);
+    if (!grow(context, p.chart.listEntries, p.listEntryCapacity, uint64_t{p.listEntryCount} + seeded.entryCount) ||
+        !grow(context, p.chart.lists, p.listCapacity, uint64_t{p.listCount} + 1))
+      return 0;
+    const uint32_t first = p.listEntryCount;
+    for (uint32_t e = 0; e < seeded.entryCount; ++e) {
+      const Qe2DFixtureEntry& fe = seeded.entries[e];
+      const int32_t node = methods->newNode(context, p.grammar);
+      if (node < 0) return 0;
+      const float metrics[2] = {fe.a, fe.b};
+      methods->initLeafNode(context, p.grammar, node, &box, fe.label, fe.extraFlags, metrics, fe.adjacency);
+      EntryInfo info;
+      info.members = members;
+      QeListEntry& entry = p.chart.listEntries[p.listEntryCount++];
+      entry = {fe.cost, node, static_cast<uint16_t>(fe.label), 0, {0, static_cast<int32_t>(p.infos.size())}};
+      p.infos.push_back(info);
+    }
+    p.chart.lists[p.listCount] = {{seeded.symbol, static_cast<int32_t>(memo)}, seeded.entryCount, first};
+    p.memos[memo].list = static_cast<int32_t>(p.listCount++);
+  }
+
+  int32_t root = -1;
+  if (!p.addSpan(all, &root)) return 0;
+  p.chart.spans[root].orderingFirst[0] = 0;
+  p.grammar->parse = &p;
+  const int32_t list = p.derivationList(symbol, root, fixture->listFloor, fixture->scale);
+  p.grammar->parse = nullptr;
+  if (list == -1) return 0;
+  out->count = 0;
+  if (list >= 0) {
+    const QeListHeader h = p.chart.lists[list];
+    for (uint32_t i = 0; i < h.entryCount && i < 16; ++i) out->entries[out->count++] = p.chart.listEntries[h.firstEntry + i];
+  }
+  return 1;
 }
 
 }  // namespace twod

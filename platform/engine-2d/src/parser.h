@@ -49,6 +49,7 @@ struct Parse {
   std::vector<Memo> memos;
   std::vector<uint32_t> memoBits;
   std::vector<EntryInfo> infos;
+  int32_t termConstraint = -1, structureConstraint = -2;
 
   ~Parse();
   bool addSpan(const std::vector<int32_t>& members, int32_t* index);
@@ -58,6 +59,9 @@ struct Parse {
   bool ruleEntries(int32_t span, void* rule, uint32_t position, int32_t listFloor, float scale,
                    std::vector<Candidate>& out);
 };
+
+int32_t parseFixture(Context* context, void* grammar, const Qe2DParseFixture* fixture, int32_t symbol,
+                     Qe2DFixtureResult* out);
 
 // The run of the recognizer base over a document.
 int32_t runParse(Context* context, void* grammar, void* knowledge, void* document, Qe2DProgressFn progress, void* user);

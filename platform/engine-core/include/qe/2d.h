@@ -648,8 +648,49 @@ typedef struct Qe2DGrammarRecognitionMethods {
   void (*setCellPosition)(QeModuleContext* context, void* grammar, void* node, int32_t column, int32_t row);
 } Qe2DGrammarRecognitionMethods;
 
+/* The parse fixture: a chart over given element boxes, with lists seeded for some (symbol, elements) pairs as
+ * leaves made by the grammar's initLeafNode; the symbol's list over all elements is derived by the rules. */
+typedef struct Qe2DFixtureEntry {
+  float cost;
+  int32_t label;
+  float a, b; /* the leaf's metrics */
+  uint32_t extraFlags;
+  uint32_t adjacency;
+} Qe2DFixtureEntry;
+
+typedef struct Qe2DFixtureList {
+  int32_t symbol;
+  const int32_t* elements;
+  uint32_t elementCount;
+  const Qe2DFixtureEntry* entries;
+  uint32_t entryCount;
+} Qe2DFixtureList;
+
+typedef struct Qe2DParseFixture {
+  const QeRecognitionElement* elements;
+  uint32_t elementCount;
+  uint8_t maxElementsPerSymbol;
+  float scale;
+  const float* layout;        /* 226 words, or null */
+  void* alphabet;             /* the recognition context's alphabet */
+  const struct QeTransitionModel* transitionModel;
+  const QeStructureConstraint* constraints;
+  uint32_t constraintCount;
+  int32_t termConstraint;      /* of every request; -1 */
+  int32_t structureConstraint; /* -2 */
+  int32_t listFloor;           /* -2 */
+  const Qe2DFixtureList* lists;
+  uint32_t listCount;
+  uint32_t rankSumLimit;
+} Qe2DParseFixture;
+
+typedef struct Qe2DFixtureResult {
+  uint32_t count;
+  QeListEntry entries[16];
+} Qe2DFixtureResult;
+
 /* Function table of the grammar base (descriptor word 6). Entries 1 to 3 are the parse's admissions; 0 and 4
- * let a subtype append its own symbols and rules. */
+ * let a subtype append its own symbols and rules; 5 runs the parse fixture (the grammar keeps the nodes). */
 typedef struct Qe2DGrammarFunctions {
   /* Appends a symbol of the kind with the name (length -1: up to its zero byte); its id or -1. */
   int32_t (*appendSymbol)(QeModuleContext* context, void* grammar, int32_t kind, const QeNameDescriptor* name);
@@ -658,6 +699,8 @@ typedef struct Qe2DGrammarFunctions {
   int32_t (*spanAdmission)(QeModuleContext* context, void* grammar, int32_t span);
   /* Appends a held rule object to a symbol's list, taking the hold; 0 (object released) on failure. */
   int32_t (*appendRule)(QeModuleContext* context, void* grammar, int32_t symbol, void* rule);
+  int32_t (*parseFixture)(QeModuleContext* context, void* grammar, const Qe2DParseFixture* fixture, int32_t symbol,
+                          Qe2DFixtureResult* out);
 } Qe2DGrammarFunctions;
 
 /* A single-character label list: engine strings {bytes, length, capacity}. The object keeps copies. */

@@ -1,0 +1,131 @@
+// The horizontal pair's build on the stand-in's parse fixture: seeded leaves, exact costs and nodes.
+#include <vector>
+
+#include "math_engine.h"
+
+namespace mathtest {
+namespace {
+
+class PairRuleTest : public MathEngineTest {
+ protected:
+  void SetUp() override {
+    MathEngineTest::SetUp();
+    g = api<QeIMathGrammar>(QE_IMathGrammar);
+    grammar = qeCreateObject(engine, QE_MathGrammar);
+    owned.push_back(grammar);
+    const _qeString a = text("A"), b = text("B"), none = text(""), e = text("E");
+    first = g->createTerminalSymbol(engine, grammar, nullptr, &a, &none);
+    second = g->createTerminalSymbol(engine, grammar, nullptr, &b, &none);
+    pair = g->createNonTerminalSymbol(engine, grammar, nullptr, &e);
+    const QeTextBuffer labels[] = {{const_cast<char*>("a"), 1, 1}, {const_cast<char*>("b"), 1, 1},
+                                   {const_cast<char*>("c"), 1, 1}, {const_cast<char*>("d"), 1, 1}};
+    QeMathKnowledgeBlock block{};
+    block.base.labels = labels;
+    block.base.labelCount = 4;
+    block.base.specialLabel = -1;
+    alphabet = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, &block, sizeof block);
+    owned.push_back(alphabet);
+    layout[0] = layout[1] = layout[2] = 1.0f;
+    layout[3] = layout[4] = 0.5f;
+    const int32_t five = 2;
+    std::memcpy(&layout[5], &five, 4);
+  }
+  const Qe2DGrammarFunctions* functions() const {
+    return static_cast<const Qe2DGrammarFunctions*>(qeServices(context)->types->getFunctionTable(context, QE_2DGrammar));
+  }
+  // Two elements, one per part, with the given left and right leaves.
+  Qe2DFixtureResult run(QeBoundingBox leftBox, QeBoundingBox rightBox, std::vector<Qe2DFixtureEntry> left,
+                        std::vector<Qe2DFixtureEntry> right, int32_t listFloor = -2, uint32_t rankSumLimit = 32,
+                        int32_t structureConstraint = -2, const QeStructureConstraint* constraint = nullptr) {
+    elements[0] = {1, leftBox};
+    elements[1] = {1, rightBox};
+    static const int32_t e0[] = {0}, e1[] = {1};
+    const Qe2DFixtureList lists[] = {{first, e0, 1, left.data(), static_cast<uint32_t>(left.size())},
+                                     {second, e1, 1, right.data(), static_cast<uint32_t>(right.size())}};
+    Qe2DParseFixture f{};
+    f.elements = elements;
+    f.elementCount = 2;
+    f.maxElementsPerSymbol = 1;
+    f.scale = 10;
+    f.layout = layout;
+    f.alphabet = object(alphabet);
+    f.constraints = constraint;
+    f.constraintCount = constraint ? 1 : 0;
+    f.termConstraint = -1;
+    f.structureConstraint = structureConstraint;
+    f.listFloor = listFloor;
+    f.lists = lists;
+    f.listCount = 2;
+    f.rankSumLimit = rankSumLimit;
+    Qe2DFixtureResult out{};
+    EXPECT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+    return out;
+  }
+  const QeParseNode& node(const QeListEntry& e) const { return object<QeMathGrammar>(grammar)->nodes.items[e.node]; }
+
+  const QeIMathGrammar* g = nullptr;
+  _qeReference* grammar = nullptr;
+  _qeReference* alphabet = nullptr;
+  int32_t first = -1, second = -1, pair = -1;
+  float layout[226] = {};
+  QeRecognitionElement elements[2] = {};
+};
+
+Qe2DFixtureEntry leaf(float cost, int32_t label) { return {cost, label, 0.0f, 1.0f, 0, 0xC00}; }
+
+TEST_F(PairRuleTest, NeighboursOnOneLine) {
+  ASSERT_EQ(g->addHorizontalPairRule(engine, grammar, pair, first, second), 1);
+  Qe2DFixtureResult out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  const QeParseNode& n = node(out.entries[0]);
+  EXPECT_EQ(n.hash, 1026u);
+  EXPECT_EQ(n.tokenCount, 2);
+  EXPECT_EQ(std::vector<float>(n.sizeStats, n.sizeStats + 4), (std::vector<float>{20, 2, 20, 2}));
+  EXPECT_EQ(std::vector<float>(n.extent, n.extent + 4), (std::vector<float>{0, 16, 0, 16}));
+  EXPECT_EQ(n.adjacency, 0xC00u & (0x8AA | 0x455));
+
+  // Lower on the right: the metric mismatch and the shape cost.
+  out = run({0, 10, 8, 20}, {10, 8, 16, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.4666667f, 1e-5);
+  // List floor -3: no shape cost.
+  out = run({0, 10, 8, 20}, {10, 8, 16, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}, -3);
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.4f, 1e-5);
+}
+
+TEST_F(PairRuleTest, OneDerivationPerTokenSequenceAndRankLimits) {
+  ASSERT_EQ(g->addHorizontalPairRule(engine, grammar, pair, first, second), 1);
+  // Two left entries of one label: the same token sequence, the cheaper stays.
+  Qe2DFixtureResult out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0), leaf(1.5f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  // Ranks add up above the limit: never combined.
+  out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0), leaf(1.2f, 2)}, {leaf(2.0f, 1), leaf(2.1f, 3)}, -2, 0);
+  EXPECT_EQ(out.count, 1u);
+  out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0), leaf(1.2f, 2)}, {leaf(2.0f, 1), leaf(2.1f, 3)}, -2, 2);
+  EXPECT_EQ(out.count, 4u);
+  // Overlap beyond s x [3] builds nothing.
+  out = run({0, 10, 8, 20}, {2, 10, 16, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, TableConstraintsOnlyForTableRows) {
+  const QeStructureConstraint table{6};
+  ASSERT_EQ(g->addHorizontalPairRule(engine, grammar, pair, first, second), 1);
+  Qe2DFixtureResult out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}, -2, 32, 0, &table);
+  EXPECT_EQ(out.count, 0u);
+
+  const auto* entries = static_cast<const QeMathGrammarPrivateTable*>(
+      qeServices(context)->types->getFunctionTable(context, QE_MathGrammar));
+  const _qeString rowName = text("row");
+  const int32_t row = g->createNonTerminalSymbol(engine, grammar, nullptr, &rowName);
+  ASSERT_EQ(entries->horizontalPairTableRow(context, object(grammar), row, first, second), 1);
+  pair = row;
+  out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}, -2, 32, 0, &table);
+  EXPECT_EQ(out.count, 1u);
+}
+
+}  // namespace
+}  // namespace mathtest
