@@ -203,6 +203,7 @@ uint32_t relationFlags(Context*, void* object) {
 int32_t build(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request) {
   const RuleClass* c = classOf(rule);
   if (c && c->id == QE_MathHorizontalPairRule) return buildHorizontalPair(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathCellRule) return buildCell(context, rule, grammar, chart, request);
   return 1;
 }
 

@@ -127,5 +127,23 @@ TEST_F(PairRuleTest, TableConstraintsOnlyForTableRows) {
   EXPECT_EQ(out.count, 1u);
 }
 
+TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  const _qeString cellName = text("cell");
+  const int32_t cell = g->createNonTerminalSymbol(engine, grammar, nullptr, &cellName);
+  ASSERT_EQ(columnar->addCellRule(engine, grammar, cell, pair, 1, 2, 3, 4), 1);
+  ASSERT_EQ(g->addHorizontalPairRule(engine, grammar, pair, first, second), 1);
+  const int32_t saved = pair;
+  pair = cell;
+  Qe2DFixtureResult out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0), leaf(1.5f, 2)}, {leaf(2.0f, 1)});
+  pair = saved;
+  ASSERT_EQ(out.count, 2u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  EXPECT_NEAR(out.entries[1].cost, 3.5f, 1e-5);
+  // The pair's nodes, held once more by the cell's derivations.
+  EXPECT_EQ(node(out.entries[0]).refCount, 2);
+  EXPECT_EQ(node(out.entries[0]).hash, 1026u);
+}
+
 }  // namespace
 }  // namespace mathtest
