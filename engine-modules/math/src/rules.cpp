@@ -201,6 +201,8 @@ uint32_t relationFlags(Context*, void* object) {
 
 // The builds of the classes not built yet propose nothing.
 int32_t build(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request) {
+  // Without a chart and request there is nothing to derive.
+  if (!grammar || !chart || !request) return 1;
   const RuleClass* c = classOf(rule);
   if (c && c->id == QE_MathHorizontalPairRule) return buildHorizontalPair(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathCellRule) return buildCell(context, rule, grammar, chart, request);

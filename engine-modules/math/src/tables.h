@@ -23,6 +23,9 @@ enum DescriptorIndex : int {
   kBorderIndex = 9,
   kTableIndex = 10,
   kCandidateCharacterIndex = 11,
+  kInkScaleStageIndex = 24,
+  kRefinementStageIndex = 25,
+  kNullStageIndex = 26,
   kTerminalSymbolRuleIndex = 30,
   kQuantizedTablesIndex = 39,
   kColumnarLayoutIndex = 45,
@@ -33,7 +36,8 @@ constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors
 
 extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kRuleClass, kScratchOutClass,
     kCellClass, kBorderClass, kTableClass, kCandidateCharacterClass, kColumnarLayoutClass, kFieldSchemaClass,
-    kFieldResultClass, kFieldStateClass, kPendingClass, kQuantizedTablesClass, kKnowledgeClass, kRecognizerClass;
+    kFieldResultClass, kFieldStateClass, kPendingClass, kQuantizedTablesClass, kKnowledgeClass, kRecognizerClass,
+    kInkScaleStageClass, kRefinementStageClass, kNullStageClass;
 extern const QeMathFieldStateFunctions kFieldStateFunctions;
 extern const QeMathContentFieldImpl kContentFieldImpl;
 // The class record of a rule class (the pending record for a class not built yet).

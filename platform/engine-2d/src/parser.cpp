@@ -400,7 +400,30 @@ int32_t runParse(Context* context, void* grammarObject, void* knowledgeObject, v
     return (x.minX + x.maxX) < (y.minX + y.maxX);
   });
   std::copy(order.begin(), order.end(), p.chart.order);
-  const float scale = std::max(1.0f, heights / static_cast<float>(n));
+  float scale = std::max(1.0f, heights / static_cast<float>(n));
+
+  // The knowledge's input stages, in order; a scale they give replaces the mean height.
+  const auto* doc = static_cast<const Qe2DDocument*>(document);
+  std::vector<QeBoundingBox> typed;
+  for (uint32_t i = 0; i < doc->componentCount; ++i) {
+    const int32_t c = doc->components[i].characterIndex;
+    if (c < 0 || !(doc->live.items && (i >> 5) < doc->live.count && (doc->live.items[i >> 5] & (1u << (i & 31)))))
+      continue;
+    const Qe2DCharacter& ch = doc->characters[c];
+    typed.push_back({ch.x, ch.y, ch.x + ch.width, ch.y + ch.height});
+  }
+  p.input.strokes = &doc->strokes;
+  p.input.typedBoxes = typed.data();
+  p.input.typedCount = static_cast<uint32_t>(typed.size());
+  for (uint32_t k = 0; k < p.knowledge->componentCount; ++k) {
+    void* stage = p.knowledge->components[k];
+    if (!services(context)->objects->isInstanceOf(context, stage, QE_2DInputStage)) continue;
+    const auto* stageMethods = methodsOf<Qe2DInputStageMethods>(stage);
+    if (stageMethods->bindAlphabet && !stageMethods->bindAlphabet(context, stage, p.knowledge)) return 0;
+    if (!stageMethods->run(context, stage, p.grammar, &p.chart, p.knowledge, &p.input)) return 0;
+  }
+  if (p.input.initialScale > 0) scale = p.input.initialScale;
+  p.input.currentScale = scale;
 
   const auto* methods = grammarMethods(p.grammar);
   struct {

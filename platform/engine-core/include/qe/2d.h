@@ -511,7 +511,25 @@ typedef struct QeRecognitionInput {
   uint32_t constraintCount;
   int32_t processedStrokes;
   int32_t processedCharacters;
+  /* What the input stages read and write. */
+  const QeStrokePointList* strokes;
+  const QeBoundingBox* typedBoxes; /* per typed character: x, y, x + width, y + height */
+  uint32_t typedCount;
+  const int32_t* segments;         /* derivation list ids of the current segments */
+  uint32_t segmentCount;
+  float initialScale;
+  float currentScale;
+  uint8_t scaleRevised;
+  uint8_t reserved[3];
 } QeRecognitionInput;
+
+/* Method table of an input stage: run (slot 3) with the grammar, the chart, the character model and the input. */
+typedef struct Qe2DInputStageMethods {
+  QeMethodTableHeader header;
+  int32_t (*bindAlphabet)(QeModuleContext* context, void* stage, void* alphabet);
+  int32_t (*run)(QeModuleContext* context, void* stage, void* grammar, struct QeParseChart* chart, void* characterModel,
+                 QeRecognitionInput* input);
+} Qe2DInputStageMethods;
 
 typedef struct QeTransitionModel {
   float offset;
