@@ -29,6 +29,7 @@ enum DescriptorIndex : int {
   kTerminalSymbolRuleIndex = 30,
   kQuantizedTablesIndex = 39,
   kColumnarLayoutIndex = 45,
+  kLanguageModelIndex = 61,
   kFieldResultIndex = 62,
   kFieldStateIndex = 64,
 };
@@ -37,7 +38,7 @@ constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors
 extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kRuleClass, kScratchOutClass,
     kCellClass, kBorderClass, kTableClass, kCandidateCharacterClass, kColumnarLayoutClass, kFieldSchemaClass,
     kFieldResultClass, kFieldStateClass, kPendingClass, kQuantizedTablesClass, kKnowledgeClass, kRecognizerClass,
-    kInkScaleStageClass, kRefinementStageClass, kNullStageClass;
+    kInkScaleStageClass, kRefinementStageClass, kNullStageClass, kLanguageModelClass;
 extern const QeMathFieldStateFunctions kFieldStateFunctions;
 extern const QeMathContentFieldImpl kContentFieldImpl;
 // The class record of a rule class (the pending record for a class not built yet).

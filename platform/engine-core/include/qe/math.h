@@ -471,6 +471,41 @@ typedef struct QeIMathRecognizer {
                      bool (*progress)(uint32_t done, uint32_t total, void* user), void* user);
 } QeIMathRecognizer;
 
+
+/* ---- Structure language model (5112) ------------------------------------------------------------------- */
+
+/* What the language model reads of a sequence model, an engine object of a type outside the module: its
+ * first fields, and its method table's sequence and row operations. */
+typedef struct QeMathSequenceModel {
+  QeObjectHeader header;
+  int32_t kind;
+  int32_t vocabularySize;
+  const int32_t* tokenMap; /* one model symbol per stage token */
+  uint32_t tokenMapBytes;
+} QeMathSequenceModel;
+
+typedef struct QeMathSequenceModelMethods {
+  QeMethodTableHeader header;
+  /* The symbols to score; non-zero on success. */
+  int32_t (*setSequence)(QeModuleContext* context, void* model, const int32_t* symbols, uint32_t count);
+  /* One row of vocabularySize probabilities per position; their count in *rows. */
+  const float* (*getRows)(QeModuleContext* context, void* model, uint32_t* rows);
+} QeMathSequenceModelMethods;
+
+/* An interpretation of the result's root: its node (a rule or terminal node) and cost. */
+typedef struct QeMathInterpretation {
+  void* node;
+  float cost;
+} QeMathInterpretation;
+
+/* What a recognition hands the language model: the alphabet and the root's interpretations, which it
+ * re-orders. */
+typedef struct QeMathRescoreRequest {
+  void* alphabet;
+  QeMathInterpretation* items;
+  uint32_t count;
+} QeMathRescoreRequest;
+
 /* ---- Grammar (5002) ------------------------------------------------------------------------------------ */
 
 typedef struct QeMathByteArray {
