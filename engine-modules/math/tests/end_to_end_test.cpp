@@ -75,6 +75,11 @@ std::vector<uint8_t> knowledgeFile() {
     body.u32(static_cast<uint32_t>(i)).u32(static_cast<uint32_t>(prototypes[i].second.size()));
     for (const Qe2DPoint& p : prototypes[i].second) body.f32(p.x).f32(p.y);
   }
+  // One component: an ink scale stage (version 260: q1, q2, measure, share, swing, mean weight, final).
+  Writer stage;
+  stage.f32(0.5f).f32(0.5f).u8(2).u8(0).f32(0.1f).f32(1.1f).f32(0.0f).f32(1.0f);
+  body.u32(1).u32(QE_MathInkScaleStage).u32(260).u32(static_cast<uint32_t>(stage.b.size()));
+  body.b.insert(body.b.end(), stage.b.begin(), stage.b.end());
   body.u8(0);  // no embedded object
   static const int kLater[] = {2, 4, 5, 11, 14, 17, 18, 19, 24, 25, 30, 40, 44, 54, 59, 60, 61, 62, 64, 66, 91, 94};
   for (int w = 0; w <= 116; ++w) {
@@ -111,6 +116,11 @@ class EndToEndTest : public MathEngineTest {
     std::remove(path.c_str());
     ASSERT_NE(knowledge, nullptr) << qeGetErrorMessage(engine);
     owned.push_back(knowledge);
+    // The stage, then the columnar layout the load added.
+    const auto* k = object<Qe2DKnowledge>(knowledge);
+    ASSERT_EQ(k->componentCount, 2u);
+    EXPECT_EQ(qeServices(context)->objects->getType(context, k->components[0]), QE_MathInkScaleStage);
+    EXPECT_EQ(qeServices(context)->objects->getType(context, k->components[1]), QE_MathColumnarLayout);
 
     grammar = qeCreateObject(engine, QE_MathGrammar);
     owned.push_back(grammar);

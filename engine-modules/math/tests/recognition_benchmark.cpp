@@ -73,6 +73,7 @@ int main() {
     body.u32(static_cast<uint32_t>(i)).u32(static_cast<uint32_t>(prototypes[i].second.size()));
     for (const Point& p : prototypes[i].second) body.f32(p.x).f32(p.y);
   }
+  body.u32(0);  // no components
   body.u8(0);
   static const int kLater[] = {2, 4, 5, 11, 14, 17, 18, 19, 24, 25, 30, 40, 44, 54, 59, 60, 61, 62, 64, 66, 91, 94};
   for (int w = 0; w <= 116; ++w) {

@@ -212,6 +212,10 @@ int32_t store(Context* context, void* object, void* s) {
     for (uint32_t j = 0; j < p.pointCount; ++j)
       if (!writeF32(context, s, p.points[j].x) || !writeF32(context, s, p.points[j].y)) return 0;
   }
+  // Components (stages, extensions) as embedded objects of the core's object stream.
+  if (!writeU32(context, s, k->componentCount)) return 0;
+  for (uint32_t i = 0; i < k->componentCount; ++i)
+    if (!qeObjectStreamMethods(s)->storeObject(context, s, k->components[i])) return 0;
   return 1;
 }
 
@@ -291,6 +295,18 @@ int32_t load(Context* context, void* object, void* s, int32_t) {
           !pushValue(context, p.points, p.pointCount, pointCapacity, point))
         return 0;
     }
+  }
+  if (!readCount(context, s, &n)) return 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    int32_t ok = 0;
+    void* component = qeObjectStreamMethods(s)->loadObject(context, s, &ok);
+    if (!ok) return 0;
+    if (!component) continue;
+    if (!grow(context, k->components, k->componentCapacity, uint64_t{k->componentCount} + 1)) {
+      drop(context, component);
+      return 0;
+    }
+    k->components[k->componentCount++] = component;
   }
   return 1;
 }

@@ -304,6 +304,8 @@ QeNameDescriptor describe(const QeTextBuffer& text) {
   return {textOf(text), static_cast<int32_t>(text.length), 0};
 }
 
+bool reportRule(Parse& p, void* document, const EntryInfo& info, int depth);
+
 bool reportEntry(Parse& p, void* document, int32_t list, uint32_t rank, int depth) {
   if (depth > kMaxReportDepth) {
     report(p.context, QE_LIMIT_EXCEEDED);
@@ -329,11 +331,88 @@ bool reportEntry(Parse& p, void* document, int32_t list, uint32_t rank, int dept
     return hooks->addCandidate(c, document, &label, entry.cost, entry.cost) &&
            hooks->addCandidateCharacter(c, document, &label, &span, 0, 0) && hooks->endTerminal(c, document);
   }
+  return hooks->beginNonTerminal(c, document, &name) && reportRule(p, document, info, depth) &&
+         hooks->endNonTerminal(c, document);
+}
+
+bool reportRule(Parse& p, void* document, const EntryInfo& info, int depth) {
+  const auto* hooks = methodsOf<Qe2DDocumentMethods>(document);
   const QeNameDescriptor ruleName = describe(static_cast<const Qe2DRule*>(info.rule)->name);
-  if (!hooks->beginNonTerminal(c, document, &name) || !hooks->beginRule(c, document, &ruleName)) return false;
+  if (!hooks->beginRule(p.context, document, &ruleName)) return false;
   for (const auto& [childList, childRank] : info.children)
     if (!reportEntry(p, document, childList, childRank, depth + 1)) return false;
-  return hooks->endRule(c, document) && hooks->endNonTerminal(c, document);
+  return hooks->endRule(p.context, document) != 0;
+}
+
+constexpr uint32_t kInterpretations = 4;
+
+// The root: a terminal's best entry, or a non-terminal holding the best entries as its interpretations.
+bool reportRoot(Parse& p, void* document, int32_t list, std::vector<float>& costs) {
+  const QeListHeader header = p.chart.lists[list];
+  const Qe2DGrammarSymbol& symbol = p.grammar->symbols[header.baseWords[0]];
+  if (symbol.kind == 0) {
+    costs.push_back(p.chart.listEntries[header.firstEntry].cost);
+    return reportEntry(p, document, list, 0, 0);
+  }
+  const auto* hooks = methodsOf<Qe2DDocumentMethods>(document);
+  const QeNameDescriptor name = describe(symbol.name);
+  if (!hooks->beginNonTerminal(p.context, document, &name)) return false;
+  for (uint32_t k = 0; k < header.entryCount && k < kInterpretations; ++k) {
+    const QeListEntry entry = p.chart.listEntries[header.firstEntry + k];
+    const EntryInfo info = p.infos[static_cast<size_t>(entry.baseWords[1])];
+    if (!info.rule) continue;
+    if (!reportRule(p, document, info, 1)) return false;
+    costs.push_back(entry.cost);
+  }
+  return hooks->endNonTerminal(p.context, document) != 0;
+}
+
+// The knowledge's extensions over the root's interpretations (which they may re-order; the first is then
+// selected), then the analysis of the result.
+bool finishResult(Parse& p, void* document, const std::vector<float>& costs) {
+  Context* c = p.context;
+  auto* doc = static_cast<Qe2DDocument*>(document);
+  std::vector<int32_t> strokes(doc->componentCount, -1);
+  std::vector<QeBoundingBox> boxes(doc->componentCount, emptyBox());
+  for (uint32_t i = 0; i < doc->componentCount; ++i) {
+    const Qe2DComponent& component = doc->components[i];
+    if (component.characterIndex >= 0) {
+      const Qe2DCharacter& ch = doc->characters[component.characterIndex];
+      boxes[i] = {ch.x, ch.y, ch.x + ch.width, ch.y + ch.height};
+    } else {
+      strokes[i] = component.strokeIndex;
+      const int32_t first = component.strokeIndex > 0 ? doc->strokes.strokeEnds[component.strokeIndex - 1] : 0;
+      for (int32_t k = first; k < doc->strokes.strokeEnds[component.strokeIndex]; ++k)
+        widen(boxes[i], {doc->strokes.points[k].x, doc->strokes.points[k].y, doc->strokes.points[k].x,
+                         doc->strokes.points[k].y});
+    }
+  }
+  const Qe2DRecognitionContext recognition = {&doc->strokes, strokes.data(), boxes.data(), doc->componentCount, 0.0f};
+  std::vector<Qe2DInterpretation> items;
+  auto* root = static_cast<Qe2DNonTerminalNode*>(doc->parseTree);
+  const bool rooted = root && services(c)->objects->isInstanceOf(c, root, QE_2DNonTerminalNode) &&
+                      root->candidateCount == costs.size();
+  if (rooted)
+    for (uint32_t i = 0; i < root->candidateCount; ++i) {
+      items.push_back({root->candidates[i], costs[i]});
+      static_cast<Qe2DRuleNode*>(root->candidates[i])->score = costs[i];
+    }
+  Qe2DRescoreRequest request = {p.knowledge, items.data(), static_cast<uint32_t>(items.size())};
+  for (uint32_t k = 0; k < p.knowledge->componentCount; ++k) {
+    void* extension = p.knowledge->components[k];
+    if (!services(c)->objects->isInstanceOf(c, extension, QE_2DRecognitionExtension)) continue;
+    if (!methodsOf<Qe2DExtensionMethods>(extension)->run(c, extension, &request, nullptr, document, &recognition))
+      return false;
+  }
+  if (rooted) {
+    for (uint32_t i = 0; i < items.size(); ++i) {
+      root->candidates[i] = items[i].node;
+      static_cast<Qe2DRuleNode*>(items[i].node)->score = items[i].cost;
+    }
+    root->selected = items.empty() ? -1 : 0;
+  }
+  const auto* hooks = methodsOf<Qe2DDocumentMethods>(document);
+  return hooks->analyseResult(c, document, const_cast<Qe2DRecognitionContext*>(&recognition)) != 0;
 }
 
 bool collectElements(Parse& p, const Qe2DDocument* doc) {
@@ -452,8 +531,9 @@ int32_t runParse(Context* context, void* grammarObject, void* knowledgeObject, v
   bool ok = list != -1;
   if (ok && list >= 0) {
     const Qe2DDocumentMethods* hooks = methodsOf<Qe2DDocumentMethods>(document);
-    ok = hooks->resetBuild(context, document) && reportEntry(p, document, list, 0, 0) &&
-         kDocumentFunctions.adoptBuiltTree(context, document);
+    std::vector<float> costs;
+    ok = hooks->resetBuild(context, document) && reportRoot(p, document, list, costs) &&
+         kDocumentFunctions.adoptBuiltTree(context, document) && finishResult(p, document, costs);
   }
   p.grammar->parse = nullptr;
   if (!ok) return 0;

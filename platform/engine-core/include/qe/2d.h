@@ -823,6 +823,41 @@ typedef struct Qe2DAlphabetKnowledgeImpl {
 #define QE_2D_KNOWLEDGE_VERSION 256
 
 
+
+/* ---- Recognition extensions (8009) ---------------------------------------------------------------------- */
+
+/* What a run hands its extensions: the ink of every component (its stroke, or -1 for a typed character with
+ * a stored box), each component's box, and the reference size that the analysis sets. */
+typedef struct Qe2DRecognitionContext {
+  const QeStrokePointList* strokes;
+  const int32_t* componentStrokes;
+  const QeBoundingBox* componentBoxes;
+  uint32_t componentCount;
+  float referenceSize;
+} Qe2DRecognitionContext;
+
+/* An interpretation of the result's root (a rule or terminal node) and its cost; the request hands them
+ * with the alphabet, and an extension may re-order them. */
+typedef struct Qe2DInterpretation {
+  void* node;
+  float cost;
+} Qe2DInterpretation;
+
+typedef struct Qe2DRescoreRequest {
+  void* alphabet;
+  Qe2DInterpretation* items;
+  uint32_t count;
+} Qe2DRescoreRequest;
+
+/* Method table of an extension: word 3 runs after a recognition with the run's request (the root's
+ * interpretations), a reserved word, the document and the recognition context. */
+typedef struct Qe2DExtensionMethods {
+  QeMethodTableHeader header;
+  const void* slot1;
+  int32_t (*run)(QeModuleContext* context, void* extension, void* request, void* reserved, void* document,
+                 const Qe2DRecognitionContext* recognition);
+} Qe2DExtensionMethods;
+
 /* ---- Recognizer base (8005) ------------------------------------------------------------------------------ */
 
 /* Reports progress (done out of total); answering false asks the run to stop. */

@@ -492,19 +492,9 @@ typedef struct QeMathSequenceModelMethods {
   const float* (*getRows)(QeModuleContext* context, void* model, uint32_t* rows);
 } QeMathSequenceModelMethods;
 
-/* An interpretation of the result's root: its node (a rule or terminal node) and cost. */
-typedef struct QeMathInterpretation {
-  void* node;
-  float cost;
-} QeMathInterpretation;
-
-/* What a recognition hands the language model: the alphabet and the root's interpretations, which it
- * re-orders. */
-typedef struct QeMathRescoreRequest {
-  void* alphabet;
-  QeMathInterpretation* items;
-  uint32_t count;
-} QeMathRescoreRequest;
+/* An interpretation of the result's root, and what a recognition hands the language model (qe/2d.h). */
+typedef Qe2DInterpretation QeMathInterpretation;
+typedef Qe2DRescoreRequest QeMathRescoreRequest;
 
 /* ---- Grammar (5002) ------------------------------------------------------------------------------------ */
 
@@ -693,13 +683,7 @@ QE_STATIC_ASSERT(sizeof(QeMathTerminalSymbolRuleBlock) == 16, "terminal symbol r
 /* What a recognition run hands its extensions: the ink of every input component (its stroke in the point
  * list, or -1 for a typed character with a stored box), each component's stored box, and the reference
  * size that the symbol analysis sets. */
-typedef struct QeMathRecognitionContext {
-  const QeStrokePointList* strokes;
-  const int32_t* componentStrokes;
-  const QeBoundingBox* componentBoxes;
-  uint32_t componentCount;
-  float referenceSize;
-} QeMathRecognitionContext;
+typedef Qe2DRecognitionContext QeMathRecognitionContext;
 
 
 /* Method table of a recognition extension (the columnar layout): slot 2 runs after a recognition. */
