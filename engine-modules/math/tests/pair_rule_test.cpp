@@ -1,4 +1,6 @@
 // The horizontal pair's build on the stand-in's parse fixture: seeded leaves, exact costs and nodes.
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "math_engine.h"
@@ -125,6 +127,44 @@ TEST_F(PairRuleTest, TableConstraintsOnlyForTableRows) {
   pair = row;
   out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}, -2, 32, 0, &table);
   EXPECT_EQ(out.count, 1u);
+}
+
+TEST_F(PairRuleTest, ScriptsLowerAndUpperRight) {
+  ASSERT_EQ(g->addSubscriptRule(engine, grammar, pair, first, second), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[32] = 0.5f, layout[33] = 1, layout[34] = 0.5f, layout[35] = 1, layout[36] = 0.2f;
+  for (int k = 37; k <= 40; ++k) layout[k] = 1;
+  for (int k = 41; k <= 43; ++k) layout[k] = 0.5f;
+  layout[44] = 1;
+  for (int k = 59; k <= 61; ++k) layout[k] = 1;
+  Qe2DFixtureResult out = run({0, 0, 10, 10}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 4.0f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, 7882400783939727u);
+  EXPECT_EQ(node(out.entries[0]).tokenCount, 7);
+  EXPECT_EQ(std::vector<float>(node(out.entries[0]).extent, node(out.entries[0]).extent + 4),
+            (std::vector<float>{0, 15, 0, 15}));
+  // A zero-area base: the overlap ratio is +FLT_MAX and the split is rejected.
+  out = run({0, 0, 10, 0}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, Superscript) {
+  ASSERT_EQ(g->addSuperscriptRule(engine, grammar, pair, first, second), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[47] = 0.5f, layout[48] = 1, layout[49] = 0.5f;
+  for (int k = 50; k <= 54; ++k) layout[k] = 1;
+  for (int k = 55; k <= 57; ++k) layout[k] = 0.5f;
+  for (int k = 59; k <= 62; ++k) layout[k] = 1;
+  Qe2DFixtureResult out = run({0, 10, 10, 20}, {11, 2, 16, 9}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 4.9f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, 7882400783925519u);
+  EXPECT_EQ(std::vector<float>(node(out.entries[0]).metricsC, node(out.entries[0]).metricsC + 4),
+            (std::vector<float>{2, 9, 0, -1}));
+  // A script whose top is lower than the base top by more than s x [56]: never combined.
+  out = run({0, 10, 10, 20}, {11, 16, 16, 22}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
 }
 
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {

@@ -182,10 +182,38 @@ bool Parse::characterEntries(int32_t span, const Qe2DTerminalLabels* labels, uin
   return true;
 }
 
+// The span's elements in ordering k, appended to the chart's order when the span has none yet: 0 box centre
+// x, 1 centre y, 2 x + y, 3 x - y, 4 min x, 18 element id (writing order); 17 and 19 as 0. Ties by id.
+bool Parse::ensureOrdering(int32_t span, int k) {
+  if (chart.spans[span].orderingFirst[k] >= 0) return true;
+  std::vector<int32_t> members = membersOf(span);
+  auto key = [&](int32_t e) -> float {
+    const QeBoundingBox& b = input.elements[e].box;
+    const float cx = (b.minX + b.maxX) / 2, cy = (b.minY + b.maxY) / 2;
+    switch (k) {
+      case 1: return cy;
+      case 2: return cx + cy;
+      case 3: return cx - cy;
+      case 4: return b.minX;
+      case 18: return static_cast<float>(e);
+      default: return cx;
+    }
+  };
+  std::stable_sort(members.begin(), members.end(), [&](int32_t a, int32_t b) { return key(a) < key(b); });
+  if (!grow(context, chart.order, orderCapacity, uint64_t{orderCount} + members.size())) return false;
+  std::copy(members.begin(), members.end(), chart.order + orderCount);
+  chart.spans[span].orderingFirst[k] = static_cast<int32_t>(orderCount);
+  orderCount += static_cast<uint32_t>(members.size());
+  return true;
+}
+
 bool Parse::ruleEntries(int32_t span, void* rule, uint32_t position, int32_t listFloor, float scale,
                         std::vector<Candidate>& out) {
   const auto* protocol = methodsOf<Qe2DRuleProtocol>(rule);
   if (!protocol->build) return true;
+  const uint32_t relations = protocol->relationFlags ? protocol->relationFlags(context, rule) : 0;
+  for (int k = 0; k < 20; ++k)
+    if ((relations & (1u << k)) && !ensureOrdering(span, k)) return false;
   if (heapCount == heapSlots) {
     if (!grow(context, chart.heaps, heapCapacity, uint64_t{heapSlots} + 1)) return false;
     QeDerivationHeap& slot = chart.heaps[heapSlots];
@@ -465,6 +493,7 @@ int32_t runParse(Context* context, void* grammarObject, void* knowledgeObject, v
   p.chart.memberWords = (n + 31) >> 5;
   p.chart.rankSumLimit = 2 * kListLimit;
   if (!grow(context, p.chart.order, p.orderCapacity, n)) return 0;
+  p.orderCount = n;
   std::vector<int32_t> all(n);
   float heights = 0;
   for (uint32_t i = 0; i < n; ++i) {
@@ -558,6 +587,7 @@ int32_t parseFixture(Context* context, void* grammarObject, const Qe2DParseFixtu
   if (!grow(context, p.input.elements, p.elementCapacity, n) || !grow(context, p.chart.order, p.orderCapacity, n))
     return 0;
   std::memcpy(p.input.elements, fixture->elements, n * sizeof(QeRecognitionElement));
+  p.orderCount = n;
   p.input.elementCount = n;
   p.input.maxElementsPerSymbol = fixture->maxElementsPerSymbol;
   p.input.constraints = const_cast<QeStructureConstraint*>(fixture->constraints);

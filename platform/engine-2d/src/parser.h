@@ -45,7 +45,7 @@ struct Parse {
   std::vector<Element> elements;
   uint32_t heapCount = 0, heapCapacity = 0, heapSlots = 0;
   uint32_t listEntryCount = 0, listEntryCapacity = 0, listCount = 0, listCapacity = 0;
-  uint32_t elementCapacity = 0, orderCapacity = 0;
+  uint32_t elementCapacity = 0, orderCapacity = 0, orderCount = 0;
   std::vector<Memo> memos;
   std::vector<uint32_t> memoBits;
   std::vector<EntryInfo> infos;
@@ -54,6 +54,7 @@ struct Parse {
   ~Parse();
   bool addSpan(const std::vector<int32_t>& members, int32_t* index);
   std::vector<int32_t> membersOf(int32_t span) const;
+  bool ensureOrdering(int32_t span, int k);
   int32_t derivationList(int32_t symbol, int32_t span, int32_t listFloor, float scale);
   bool characterEntries(int32_t span, const Qe2DTerminalLabels* labels, uint32_t position, std::vector<Candidate>& out);
   bool ruleEntries(int32_t span, void* rule, uint32_t position, int32_t listFloor, float scale,
