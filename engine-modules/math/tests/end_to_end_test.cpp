@@ -87,7 +87,11 @@ std::vector<uint8_t> knowledgeFile() {
     for (int l : kLater) later = later || l == w;
     if (later) continue;
     // The pair's weights and overlap limits; other parameters 0.
-    const float v = w == 0 || w == 1 || w == 2 ? 1.0f : w == 3 || w == 4 ? 0.5f : 0.0f;
+    float v = w == 0 || w == 1 || w == 2 ? 1.0f : w == 3 || w == 4 ? 0.5f : 0.0f;
+    // The superscript's: offset, weights, level, limits.
+    if (w == 47 || w == 49) v = 0.5f;
+    if (w == 48 || (w >= 50 && w <= 54)) v = 1.0f;
+    if (w >= 55 && w <= 57) v = 0.5f;
     body.f32(v);
   }
   Writer file;
@@ -133,6 +137,7 @@ class EndToEndTest : public MathEngineTest {
     ASSERT_EQ(g->addIdentityRule(engine, grammar, expression, letter), 1);
     ASSERT_EQ(g->addIdentityRule(engine, grammar, expression, sign), 1);
     ASSERT_EQ(g->addHorizontalPairRule(engine, grammar, expression, expression, expression), 1);
+    ASSERT_EQ(g->addSuperscriptRule(engine, grammar, expression, expression, expression), 1);
     ASSERT_EQ(g->setStartSymbol(engine, grammar, expression), 1);
 
     recognizer = qeCreateObject(engine, QE_MathRecognizer);
@@ -235,6 +240,23 @@ TEST_F(EndToEndTest, InkBesideATypedCharacter) {
   walk(tree, labels, rulesMet, components);
   qeReleaseObject(engine, tree);
   EXPECT_EQ(labels, (std::vector<std::string>{"x", "2"}));
+}
+
+TEST_F(EndToEndTest, ASuperscript) {
+  _qeReference* document = newDocument();
+  ASSERT_TRUE(add(document, shifted(kX, 0, 10)));
+  Stroke small;
+  for (const Qe2DPoint& p : kTwo) small.push_back({11 + p.x * 0.5f, 2 + p.y * 0.7f});
+  ASSERT_TRUE(add(document, small));
+  ASSERT_EQ(recognizers->process(engine, recognizer, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+  _qeReference* tree = documents->getParseTree(engine, document);
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> labels, rulesMet;
+  std::vector<std::vector<int32_t>> components;
+  walk(tree, labels, rulesMet, components);
+  qeReleaseObject(engine, tree);
+  EXPECT_EQ(labels, (std::vector<std::string>{"x", "2"}));
+  EXPECT_NE(std::find(rulesMet.begin(), rulesMet.end(), "superscript"), rulesMet.end());
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ constexpr uint32_t kHeapCapacity = 17;  // 16 derivations above the sentinel
 constexpr uint32_t kListLimit = 16;
 constexpr uint32_t kCharacterCandidates = 4;
 constexpr int kResampled = 32;
+// Cost of a unit of mean point distance (shapes are scaled into the unit box).
+constexpr float kShapeWeight = 10.0f;
 
 const Qe2DGrammarRecognitionMethods* grammarMethods(void* grammar) {
   return methodsOf<Qe2DGrammarRecognitionMethods>(grammar);
@@ -141,7 +143,7 @@ bool Parse::characterEntries(int32_t span, const Qe2DTerminalLabels* labels, uin
     for (uint32_t p = 0; p < knowledge->prototypeCount; ++p) {
       const Qe2DPrototype& proto = knowledge->prototypes[p];
       std::vector<Qe2DPoint> points(proto.points, proto.points + proto.pointCount);
-      const float d = meanDistance(ink, normalised({points}));
+      const float d = kShapeWeight * meanDistance(ink, normalised({points}));
       bool found = false;
       for (auto& s : scored)
         if (s.second == proto.label) {
