@@ -208,6 +208,7 @@ int32_t build(Context* context, void* rule, void* grammar, QeParseChart* chart, 
   if (c && c->id == QE_MathCellRule) return buildCell(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathSubscriptRule) return buildSubscript(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathSuperscriptRule) return buildSuperscript(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathUnderoverscriptRule) return buildUnderoverscript(context, rule, grammar, chart, request);
   return 1;
 }
 

@@ -167,6 +167,46 @@ TEST_F(PairRuleTest, Superscript) {
   EXPECT_EQ(out.count, 0u);
 }
 
+TEST_F(PairRuleTest, FractionOverABar) {
+  ASSERT_EQ(g->addFractionRule(engine, grammar, pair, first, second), 1);
+  const int32_t bar = object<QeMathGrammar>(grammar)->fractionBarSymbol;
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[106] = layout[107] = layout[108] = 1;
+  QeRecognitionElement three[3] = {{1, {2, 0, 8, 8}}, {1, {0, 10, 10, 11}}, {1, {2, 13, 8, 21}}};
+  static const int32_t e0[] = {0}, e1[] = {1}, e2[] = {2};
+  const Qe2DFixtureEntry num[] = {leaf(1.0f, 0)}, line[] = {{0.5f, 2, 0.0f, 1.0f, 0x30000, 0xC00}},
+                         den[] = {leaf(2.0f, 1)};
+  const Qe2DFixtureList lists[] = {{first, e0, 1, num, 1}, {bar, e1, 1, line, 1}, {second, e2, 1, den, 1}};
+  Qe2DParseFixture f{};
+  f.elements = three;
+  f.elementCount = 3;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 10;
+  f.layout = layout;
+  f.alphabet = object(alphabet);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 3;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.5f, 1e-5);
+  const QeParseNode& n = node(out.entries[0]);
+  EXPECT_EQ(n.hash, 7882400783882895u);
+  EXPECT_EQ(n.tokenCount, 7);
+  EXPECT_EQ(std::vector<float>(n.metricsA, n.metricsA + 4), (std::vector<float>{6.5f, 14.5f, 0, -1}));
+  EXPECT_EQ(std::vector<float>(n.metricsB, n.metricsB + 4), (std::vector<float>{6.5f, 14.5f, 0, -1}));
+  // The bar's own node lost its flags.
+  const QeMathGrammar* gr = object<QeMathGrammar>(grammar);
+  bool barCleared = false;
+  for (uint32_t i = 0; i < gr->nodes.count; ++i)
+    if (gr->nodes.items[i].hash == 3) barCleared = gr->nodes.items[i].extraFlags == 0;
+  EXPECT_TRUE(barCleared);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
