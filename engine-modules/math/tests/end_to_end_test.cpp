@@ -55,11 +55,16 @@ const Stroke kThree = join({line(0, 0, 10, 0), line(10, 0, 0, 5), line(0, 5, 10,
 const Stroke kPlusBar = line(0, 5, 10, 5);
 const Stroke kPlusStem = line(5, 0, 5, 10);
 const Stroke kX = join({line(0, 0, 10, 10), line(10, 10, 10, 0), line(10, 0, 0, 10)});
+const Stroke kMinus = line(0, 5, 10, 5);
+const Stroke kA = join({line(10, 2, 2, 0), line(2, 0, 0, 6), line(0, 6, 4, 10), line(4, 10, 10, 6), line(10, 6, 10, 0),
+                        line(10, 0, 10, 10)});
+const Stroke kB = join({line(0, 0, 0, 10), line(0, 10, 8, 9), line(8, 9, 10, 6), line(10, 6, 6, 4), line(6, 4, 0, 5)});
 
 // The knowledge in its stored form (version 256 words): labels with one size class, prototypes.
 std::vector<uint8_t> knowledgeFile() {
   const std::vector<std::pair<std::string, Stroke>> prototypes = {
-      {"1", kOne}, {"2", kTwo}, {"3", kThree}, {"+", join({kPlusBar, kPlusStem})}, {"x", kX}};
+      {"1", kOne}, {"2", kTwo}, {"3", kThree}, {"+", join({kPlusBar, kPlusStem})}, {"x", kX},
+      {"-", kMinus}, {"a", kA}, {"b", kB}};
   Writer body;
   body.u32(static_cast<uint32_t>(prototypes.size()));
   for (const auto& [label, stroke] : prototypes) {
@@ -92,6 +97,9 @@ std::vector<uint8_t> knowledgeFile() {
     if (w == 47 || w == 49) v = 0.5f;
     if (w == 48 || (w >= 50 && w <= 54)) v = 1.0f;
     if (w >= 55 && w <= 57) v = 0.5f;
+    // The fraction's: bar allowance and limits.
+    if (w == 102) v = 0.2f;
+    if (w >= 106 && w <= 108) v = 1.0f;
     body.f32(v);
   }
   Writer file;
@@ -138,6 +146,7 @@ class EndToEndTest : public MathEngineTest {
     ASSERT_EQ(g->addIdentityRule(engine, grammar, expression, sign), 1);
     ASSERT_EQ(g->addHorizontalPairRule(engine, grammar, expression, expression, expression), 1);
     ASSERT_EQ(g->addSuperscriptRule(engine, grammar, expression, expression, expression), 1);
+    ASSERT_EQ(g->addFractionRule(engine, grammar, expression, expression, expression), 1);
     ASSERT_EQ(g->setStartSymbol(engine, grammar, expression), 1);
 
     recognizer = qeCreateObject(engine, QE_MathRecognizer);
@@ -240,6 +249,23 @@ TEST_F(EndToEndTest, InkBesideATypedCharacter) {
   walk(tree, labels, rulesMet, components);
   qeReleaseObject(engine, tree);
   EXPECT_EQ(labels, (std::vector<std::string>{"x", "2"}));
+}
+
+TEST_F(EndToEndTest, AFractionWithABar) {
+  _qeReference* document = newDocument();
+  ASSERT_TRUE(add(document, shifted(kA, 2, 0)));
+  ASSERT_TRUE(add(document, line(0, 13, 14, 13, 10)));
+  ASSERT_TRUE(add(document, shifted(kB, 2, 16)));
+  ASSERT_EQ(recognizers->process(engine, recognizer, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+  _qeReference* tree = documents->getParseTree(engine, document);
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> labels, rulesMet;
+  std::vector<std::vector<int32_t>> components;
+  walk(tree, labels, rulesMet, components);
+  qeReleaseObject(engine, tree);
+  // The bar first, then the numerator and the denominator.
+  EXPECT_EQ(labels, (std::vector<std::string>{"-", "a", "b"}));
+  EXPECT_NE(std::find(rulesMet.begin(), rulesMet.end(), "fraction"), rulesMet.end());
 }
 
 TEST_F(EndToEndTest, ASuperscript) {
