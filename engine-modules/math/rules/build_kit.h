@@ -110,6 +110,7 @@ int32_t buildSubscript(Context* context, void* rule, void* grammar, QeParseChart
 int32_t buildSuperscript(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildUnderoverscript(Context* context, void* rule, void* grammar, QeParseChart* chart,
                              const QeParseRequest* request);
+int32_t buildSqrt(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildCell(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildHorizontalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
                             const QeParseRequest* request);

@@ -207,6 +207,45 @@ TEST_F(PairRuleTest, FractionOverABar) {
   EXPECT_TRUE(barCleared);
 }
 
+TEST_F(PairRuleTest, SquareRoot) {
+  ASSERT_EQ(g->addSqrtRule(engine, grammar, pair, second), 1);
+  const int32_t radical = object<QeMathGrammar>(grammar)->radicalSymbol;
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  for (int k = 27; k <= 30; ++k) layout[k] = 1;
+  QeRecognitionElement two[2] = {{1, {0, 0, 30, 20}}, {1, {10, 5, 25, 18}}};
+  static const int32_t e0[] = {0}, e1[] = {1};
+  const Qe2DFixtureEntry sign[] = {{0.5f, 2, 0.0f, 1.0f, 0x5, 0xC00}}, content[] = {leaf(1.0f, 0)};
+  const Qe2DFixtureList lists[] = {{radical, e0, 1, sign, 1}, {second, e1, 1, content, 1}};
+  Qe2DParseFixture f{};
+  f.elements = two;
+  f.elementCount = 2;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 10;
+  f.layout = layout;
+  f.alphabet = object(alphabet);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 2;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 1.5f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).extraFlags, 0x8010u);
+  EXPECT_EQ(node(out.entries[0]).hash, 981281539984u);
+  EXPECT_EQ(node(out.entries[0]).tokenCount, 4);
+  // Structure constraint -1 builds nothing; a radical starting right of the content is rejected.
+  f.structureConstraint = -1;
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1);
+  EXPECT_EQ(out.count, 0u);
+  f.structureConstraint = -2;
+  two[0].box = {12, 0, 30, 20};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1);
+  EXPECT_EQ(out.count, 0u);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");

@@ -127,6 +127,8 @@ std::vector<int32_t> Parse::membersOf(int32_t span) const {
 bool Parse::characterEntries(int32_t span, const Qe2DTerminalLabels* labels, uint32_t position,
                              std::vector<Candidate>& out) {
   const std::vector<int32_t> members = membersOf(span);
+  // The parse fixture has no character model: only its seeded lists give leaves.
+  if (!knowledge || elements.empty()) return true;
   if (members.empty() || members.size() > input.maxElementsPerSymbol || !labels->indices) return true;
   std::vector<std::pair<float, int32_t>> scored;  // cost, label
   const Element& first = elements[members[0]];
