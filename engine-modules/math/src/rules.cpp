@@ -101,9 +101,15 @@ void clearFields(QeMathRule* r) {
   r->transitionFloor = 0;
   r->input = nullptr;
   r->bounds[0] = r->bounds[1] = r->bounds[2] = r->bounds[3] = -1;
+  r->fencePairs = nullptr;
+  r->fencePairCount = r->fencePairCapacity = 0;
 }
 
-void destroy(Context* context, void* object) { destroyBase(context, object, QE_2DRule); }
+void destroy(Context* context, void* object) {
+  release(context, self(object)->fencePairs);
+  self(object)->fencePairs = nullptr;
+  destroyBase(context, object, QE_2DRule);
+}
 
 int32_t construct(Context* context, void* object) {
   if (!constructBase(context, object, QE_2DRule)) {
@@ -210,6 +216,7 @@ int32_t build(Context* context, void* rule, void* grammar, QeParseChart* chart, 
   if (c && c->id == QE_MathSuperscriptRule) return buildSuperscript(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathUnderoverscriptRule) return buildUnderoverscript(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathSqrtRule) return buildSqrt(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathFenceRule) return buildFence(context, rule, grammar, chart, request);
   return 1;
 }
 
@@ -270,7 +277,7 @@ const QeConstructorTable kConstructors = {construct, copy, constructWith, nullpt
 
 constexpr QeMathRuleMethods methodsFor(const RuleClass& c, int32_t (*version)()) {
   return {{destroy, &kDescriptors[c.descriptor]},
-          nullptr,
+          c.id == QE_MathFenceRule ? bindFencePairs : nullptr,
           nullptr,
           c.transition == kNoTransition ? nullptr : setTransitionModel,
           setInput,

@@ -246,6 +246,49 @@ TEST_F(PairRuleTest, SquareRoot) {
   EXPECT_EQ(out.count, 0u);
 }
 
+TEST_F(PairRuleTest, FencesPairTheirGlyphs) {
+  const QeTextBuffer labels[] = {{const_cast<char*>("("), 1, 1}, {const_cast<char*>(")"), 1, 1},
+                                 {const_cast<char*>("]"), 1, 1}, {const_cast<char*>("x"), 1, 1}};
+  QeMathKnowledgeBlock block{};
+  block.base.labels = labels;
+  block.base.labelCount = 4;
+  block.base.specialLabel = -1;
+  _qeReference* fences = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, &block, sizeof block);
+  owned.push_back(fences);
+  const _qeString contentName = text("C"), none = text("");
+  const int32_t content = g->createNonTerminalSymbol(engine, grammar, nullptr, &contentName);
+  const int32_t inner = g->createTerminalSymbol(engine, grammar, nullptr, &contentName, &none);
+  ASSERT_EQ(g->addIdentityRule(engine, grammar, content, inner), 1);
+  ASSERT_EQ(g->addFenceRule(engine, grammar, pair, content, first, second), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[10] = 0.25f, layout[11] = 0.5f, layout[12] = 1, layout[14] = 1, layout[15] = 0.5f, layout[16] = 1;
+  layout[17] = 0.5f, layout[18] = 2, layout[19] = 1;
+  QeRecognitionElement three[3] = {{1, {0, 0, 3, 20}}, {1, {5, 5, 12, 15}}, {1, {14, 0, 17, 20}}};
+  static const int32_t e0[] = {0}, e1[] = {1}, e2[] = {2};
+  const Qe2DFixtureEntry open[] = {leaf(0.5f, 0)}, x[] = {leaf(1.0f, 3)}, close[] = {leaf(0.5f, 1), leaf(0.6f, 2)};
+  const Qe2DFixtureList lists[] = {{first, e0, 1, open, 1}, {inner, e1, 1, x, 1}, {second, e2, 1, close, 2}};
+  Qe2DParseFixture f{};
+  f.elements = three;
+  f.elementCount = 3;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 10;
+  f.layout = layout;
+  f.alphabet = object(fences);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 3;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(out.count, 2u);
+  EXPECT_NEAR(out.entries[0].cost, 2.5f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, 995059102001154u);
+  EXPECT_NEAR(out.entries[1].cost, 4.6f, 1e-5);
+  EXPECT_EQ(node(out.entries[1]).hash, 995059102001155u);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");

@@ -347,6 +347,9 @@ typedef struct QeMathRule {
   float transitionFloor;
   const struct QeRecognitionInput* input;
   int32_t bounds[4];        /* cell rule: rowStart, rowStop, columnStart, columnStop */
+  int16_t* fencePairs;      /* fence rules: three closing partners per alphabet index, -1 none */
+  uint32_t fencePairCount;
+  uint32_t fencePairCapacity;
 } QeMathRule;
 
 /* A stream as the rules read and write their stored fields: method word 4 moves `count` elements (the
