@@ -57,6 +57,8 @@ const Stroke kPlusStem = line(5, 0, 5, 10);
 const Stroke kX = join({line(0, 0, 10, 10), line(10, 10, 10, 0), line(10, 0, 0, 10)});
 const Stroke kMinus = line(0, 5, 10, 5);
 const Stroke kRadical = join({line(0, 12, 3, 20), line(3, 20, 8, 0), line(8, 0, 30, 0, 16)});
+const Stroke kOpen = join({line(4, 0, 1, 5), line(1, 5, 1, 15), line(1, 15, 4, 20)});
+const Stroke kClose = join({line(0, 0, 3, 5), line(3, 5, 3, 15), line(3, 15, 0, 20)});
 const Stroke kA = join({line(10, 2, 2, 0), line(2, 0, 0, 6), line(0, 6, 4, 10), line(4, 10, 10, 6), line(10, 6, 10, 0),
                         line(10, 0, 10, 10)});
 const Stroke kB = join({line(0, 0, 0, 10), line(0, 10, 8, 9), line(8, 9, 10, 6), line(10, 6, 6, 4), line(6, 4, 0, 5)});
@@ -65,7 +67,7 @@ const Stroke kB = join({line(0, 0, 0, 10), line(0, 10, 8, 9), line(8, 9, 10, 6),
 std::vector<uint8_t> knowledgeFile() {
   const std::vector<std::pair<std::string, Stroke>> prototypes = {
       {"1", kOne}, {"2", kTwo}, {"3", kThree}, {"+", join({kPlusBar, kPlusStem})}, {"x", kX},
-      {"-", kMinus}, {"a", kA}, {"b", kB}, {"\xE2\x88\x9A", kRadical}};
+      {"-", kMinus}, {"a", kA}, {"b", kB}, {"\xE2\x88\x9A", kRadical}, {"(", kOpen}, {")", kClose}};
   Writer body;
   body.u32(static_cast<uint32_t>(prototypes.size()));
   for (const auto& [label, stroke] : prototypes) {
@@ -98,6 +100,11 @@ std::vector<uint8_t> knowledgeFile() {
     if (w == 47 || w == 49) v = 0.5f;
     if (w == 48 || (w >= 50 && w <= 54)) v = 1.0f;
     if (w >= 55 && w <= 57) v = 0.5f;
+    // The fence's band, limits and pair penalty.
+    if (w == 10) v = 0.25f;
+    if (w == 15 || w == 17) v = 0.5f;
+    if (w == 16) v = 1.0f;
+    if (w == 18) v = 2.0f;
     // The square root's limits.
     if (w >= 27 && w <= 29) v = 1.0f;
     // The fraction's: bar allowance and limits.
@@ -151,6 +158,8 @@ class EndToEndTest : public MathEngineTest {
     ASSERT_EQ(g->addSuperscriptRule(engine, grammar, expression, expression, expression), 1);
     ASSERT_EQ(g->addFractionRule(engine, grammar, expression, expression, expression), 1);
     ASSERT_EQ(g->addSqrtRule(engine, grammar, expression, expression), 1);
+    const int32_t open = terminal("open", "("), close = terminal("close", ")");
+    ASSERT_EQ(g->addFenceRule(engine, grammar, expression, expression, open, close), 1);
     ASSERT_EQ(g->setStartSymbol(engine, grammar, expression), 1);
 
     recognizer = qeCreateObject(engine, QE_MathRecognizer);
@@ -287,6 +296,23 @@ TEST_F(EndToEndTest, ASquareRoot) {
   qeReleaseObject(engine, tree);
   EXPECT_EQ(labels, (std::vector<std::string>{"\xE2\x88\x9A", "2"}));
   EXPECT_NE(std::find(rulesMet.begin(), rulesMet.end(), "sqrt"), rulesMet.end());
+}
+
+TEST_F(EndToEndTest, AFence) {
+  _qeReference* document = newDocument();
+  ASSERT_TRUE(add(document, kOpen));
+  ASSERT_TRUE(add(document, shifted(kOne, 4, 5)));
+  ASSERT_TRUE(add(document, shifted(kClose, 16, 0)));
+  ASSERT_EQ(recognizers->process(engine, recognizer, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+  _qeReference* tree = documents->getParseTree(engine, document);
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> labels, rulesMet;
+  std::vector<std::vector<int32_t>> components;
+  walk(tree, labels, rulesMet, components);
+  qeReleaseObject(engine, tree);
+  // The content first, then the opening and the closing glyph.
+  EXPECT_EQ(labels, (std::vector<std::string>{"1", "(", ")"}));
+  EXPECT_NE(std::find(rulesMet.begin(), rulesMet.end(), "fence"), rulesMet.end());
 }
 
 TEST_F(EndToEndTest, ASuperscript) {
