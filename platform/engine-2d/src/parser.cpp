@@ -189,7 +189,21 @@ bool Parse::characterEntries(int32_t span, const Qe2DTerminalLabels* labels, uin
 // The span's elements in ordering k, appended to the chart's order when the span has none yet: 0 box centre
 // x, 1 centre y, 2 x + y, 3 x - y, 4 min x, 18 element id (writing order); 17 and 19 as 0. Ties by id.
 bool Parse::ensureOrdering(int32_t span, int k) {
-  if (chart.spans[span].orderingFirst[k] >= 0) return true;
+  // A run is kept while it still holds exactly the span's members: rules grow their records in place, and
+  // an ordering built for an earlier state of a record must not outlive it.
+  const QeSpanRecord& record = chart.spans[span];
+  if (record.orderingFirst[k] >= 0 && record.length >= 0 &&
+      static_cast<uint64_t>(record.orderingFirst[k]) + static_cast<uint64_t>(record.length) <= orderCount) {
+    const uint32_t* bits = chart.memberBits + record.memberOffset;
+    uint32_t members = 0;
+    for (uint32_t w = 0; w < chart.memberWords; ++w) members += static_cast<uint32_t>(__builtin_popcount(bits[w]));
+    bool same = members == static_cast<uint32_t>(record.length);
+    for (int32_t i = 0; same && i < record.length; ++i) {
+      const int32_t e = chart.order[record.orderingFirst[k] + i];
+      same = e >= 0 && static_cast<uint32_t>(e) < input.elementCount && (bits[e >> 5] & (1u << (e & 31)));
+    }
+    if (same) return true;
+  }
   std::vector<int32_t> members = membersOf(span);
   auto key = [&](int32_t e) -> float {
     const QeBoundingBox& b = input.elements[e].box;
@@ -207,6 +221,7 @@ bool Parse::ensureOrdering(int32_t span, int k) {
   if (!grow(context, chart.order, orderCapacity, uint64_t{orderCount} + members.size())) return false;
   std::copy(members.begin(), members.end(), chart.order + orderCount);
   chart.spans[span].orderingFirst[k] = static_cast<int32_t>(orderCount);
+  chart.spans[span].length = static_cast<int32_t>(members.size());
   orderCount += static_cast<uint32_t>(members.size());
   return true;
 }
