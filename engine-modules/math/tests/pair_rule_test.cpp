@@ -289,6 +289,38 @@ TEST_F(PairRuleTest, FencesPairTheirGlyphs) {
   EXPECT_EQ(node(out.entries[1]).hash, 995059102001155u);
 }
 
+TEST_F(PairRuleTest, SlantedFractionHashesLikeAFraction) {
+  ASSERT_EQ(g->addSlantedFractionRule(engine, grammar, pair, first, second), 1);
+  const int32_t slash = object<QeMathGrammar>(grammar)->slashSymbol;
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  QeRecognitionElement three[3] = {{1, {0, 0, 6, 6}}, {1, {7, 0, 11, 18}}, {1, {12, 12, 18, 18}}};
+  static const int32_t e0[] = {0}, e1[] = {1}, e2[] = {2};
+  const Qe2DFixtureEntry num[] = {leaf(1.0f, 0)}, stroke[] = {leaf(0.5f, 2)}, den[] = {leaf(2.0f, 1)};
+  const Qe2DFixtureList lists[] = {{first, e0, 1, num, 1}, {slash, e1, 1, stroke, 1}, {second, e2, 1, den, 1}};
+  Qe2DParseFixture f{};
+  f.elements = three;
+  f.elementCount = 3;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 2;
+  f.layout = layout;
+  f.alphabet = object(alphabet);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 3;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.9f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, 7882400783882895u);  // the fraction's
+  // A gap above 2s between the parts builds nothing.
+  three[2].box = {16, 12, 22, 18};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1);
+  EXPECT_EQ(out.count, 0u);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
