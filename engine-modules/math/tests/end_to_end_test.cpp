@@ -57,6 +57,7 @@ const Stroke kPlusStem = line(5, 0, 5, 10);
 const Stroke kX = join({line(0, 0, 10, 10), line(10, 10, 10, 0), line(10, 0, 0, 10)});
 const Stroke kMinus = line(0, 5, 10, 5);
 const Stroke kRadical = join({line(0, 12, 3, 20), line(3, 20, 8, 0), line(8, 0, 30, 0, 16)});
+const Stroke kSlash = line(0, 20, 8, 0);
 const Stroke kOpen = join({line(4, 0, 1, 5), line(1, 5, 1, 15), line(1, 15, 4, 20)});
 const Stroke kClose = join({line(0, 0, 3, 5), line(3, 5, 3, 15), line(3, 15, 0, 20)});
 const Stroke kA = join({line(10, 2, 2, 0), line(2, 0, 0, 6), line(0, 6, 4, 10), line(4, 10, 10, 6), line(10, 6, 10, 0),
@@ -67,7 +68,7 @@ const Stroke kB = join({line(0, 0, 0, 10), line(0, 10, 8, 9), line(8, 9, 10, 6),
 std::vector<uint8_t> knowledgeFile() {
   const std::vector<std::pair<std::string, Stroke>> prototypes = {
       {"1", kOne}, {"2", kTwo}, {"3", kThree}, {"+", join({kPlusBar, kPlusStem})}, {"x", kX},
-      {"-", kMinus}, {"a", kA}, {"b", kB}, {"\xE2\x88\x9A", kRadical}, {"(", kOpen}, {")", kClose}};
+      {"-", kMinus}, {"a", kA}, {"b", kB}, {"\xE2\x88\x9A", kRadical}, {"(", kOpen}, {")", kClose}, {"/", kSlash}};
   Writer body;
   body.u32(static_cast<uint32_t>(prototypes.size()));
   for (const auto& [label, stroke] : prototypes) {
@@ -158,6 +159,7 @@ class EndToEndTest : public MathEngineTest {
     ASSERT_EQ(g->addSuperscriptRule(engine, grammar, expression, expression, expression), 1);
     ASSERT_EQ(g->addFractionRule(engine, grammar, expression, expression, expression), 1);
     ASSERT_EQ(g->addSqrtRule(engine, grammar, expression, expression), 1);
+    ASSERT_EQ(g->addSlantedFractionRule(engine, grammar, expression, expression, expression), 1);
     const int32_t open = terminal("open", "("), close = terminal("close", ")");
     ASSERT_EQ(g->addFenceRule(engine, grammar, expression, expression, open, close), 1);
     ASSERT_EQ(g->setStartSymbol(engine, grammar, expression), 1);
@@ -313,6 +315,25 @@ TEST_F(EndToEndTest, AFence) {
   // The content first, then the opening and the closing glyph.
   EXPECT_EQ(labels, (std::vector<std::string>{"1", "(", ")"}));
   EXPECT_NE(std::find(rulesMet.begin(), rulesMet.end(), "fence"), rulesMet.end());
+}
+
+TEST_F(EndToEndTest, ASlantedFraction) {
+  _qeReference* document = newDocument();
+  Stroke a, b;
+  for (const Qe2DPoint& p : kA) a.push_back({p.x * 0.6f, p.y * 0.6f});
+  for (const Qe2DPoint& p : kB) b.push_back({15 + p.x * 0.6f, 12 + p.y * 0.6f});
+  ASSERT_TRUE(add(document, a));
+  ASSERT_TRUE(add(document, shifted(kSlash, 6, 0)));
+  ASSERT_TRUE(add(document, b));
+  ASSERT_EQ(recognizers->process(engine, recognizer, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+  _qeReference* tree = documents->getParseTree(engine, document);
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> labels, rulesMet;
+  std::vector<std::vector<int32_t>> components;
+  walk(tree, labels, rulesMet, components);
+  qeReleaseObject(engine, tree);
+  EXPECT_EQ(labels, (std::vector<std::string>{"/", "a", "b"}));
+  EXPECT_NE(std::find(rulesMet.begin(), rulesMet.end(), "slanted fraction"), rulesMet.end());
 }
 
 TEST_F(EndToEndTest, ASuperscript) {
