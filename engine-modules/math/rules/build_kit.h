@@ -115,6 +115,8 @@ int32_t buildFence(Context* context, void* rule, void* grammar, QeParseChart* ch
 int32_t bindFencePairs(Context* context, void* rule, void* alphabet);
 int32_t buildSlantedFraction(Context* context, void* rule, void* grammar, QeParseChart* chart,
                              const QeParseRequest* request);
+int32_t buildCarry(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request,
+                   bool up);
 int32_t buildCell(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildHorizontalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
                             const QeParseRequest* request);

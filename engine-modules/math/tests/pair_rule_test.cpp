@@ -321,6 +321,39 @@ TEST_F(PairRuleTest, SlantedFractionHashesLikeAFraction) {
   EXPECT_EQ(out.count, 0u);
 }
 
+TEST_F(PairRuleTest, CarriesAreSmallerAndMoved) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  ASSERT_EQ(columnar->addCarryDownRule(engine, grammar, pair, first), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[167] = 0.5f, layout[220] = 2;
+  QeRecognitionElement one[1] = {{1, {0, 0, 6, 8}}};
+  static const int32_t e0[] = {0};
+  const Qe2DFixtureEntry child[] = {leaf(1.0f, 0)};
+  const Qe2DFixtureList lists[] = {{first, e0, 1, child, 1}};
+  Qe2DParseFixture f{};
+  f.elements = one;
+  f.elementCount = 1;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 10;
+  f.layout = layout;
+  f.alphabet = object(alphabet);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 1;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 1.0f, 1e-5);
+  const QeParseNode& n = node(out.entries[0]);
+  EXPECT_EQ(std::vector<float>(n.sizeStats, n.sizeStats + 4), (std::vector<float>{4, 0.25f, 4, 0.25f}));
+  EXPECT_EQ(std::vector<float>(n.metricsA, n.metricsA + 4), (std::vector<float>{0, 8, 2, 1.5f}));
+  EXPECT_EQ(n.hash, 989871474576u);
+  EXPECT_EQ(n.tokenCount, 4);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
