@@ -354,6 +354,27 @@ TEST_F(PairRuleTest, CarriesAreSmallerAndMoved) {
   EXPECT_EQ(n.tokenCount, 4);
 }
 
+TEST_F(PairRuleTest, OverlappingParts) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  ASSERT_EQ(columnar->addOverlapRule(engine, grammar, pair, first, second), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[221] = 1, layout[222] = 1, layout[223] = 0.1f, layout[224] = 10, layout[225] = 0.25f;
+  Qe2DFixtureResult out = run({0, 0, 10, 10}, {0, 0, 10, 10}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.25f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, 7882400784110223u);
+  // Touching boxes intersect; separated ones never combine; -1 builds nothing.
+  out = run({0, 0, 10, 10}, {10, 0, 20, 10}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);  // touching, but the misfit 2 exceeds [222]
+  layout[222] = 5;
+  out = run({0, 0, 10, 10}, {10, 0, 20, 10}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 1u);
+  out = run({0, 0, 10, 10}, {11, 0, 20, 10}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+  out = run({0, 0, 10, 10}, {0, 0, 10, 10}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}, -2, 32, -1);
+  EXPECT_EQ(out.count, 0u);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
