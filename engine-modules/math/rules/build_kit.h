@@ -118,6 +118,8 @@ int32_t buildSlantedFraction(Context* context, void* rule, void* grammar, QePars
 int32_t buildCarry(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request,
                    bool up);
 int32_t buildOverlap(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
+int32_t buildVerticalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                          const QeParseRequest* request);
 int32_t buildCell(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildHorizontalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
                             const QeParseRequest* request);

@@ -375,6 +375,23 @@ TEST_F(PairRuleTest, OverlappingParts) {
   EXPECT_EQ(out.count, 0u);
 }
 
+TEST_F(PairRuleTest, VerticalPair) {
+  ASSERT_EQ(g->addVerticalPairRule(engine, grammar, pair, first, second), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[117] = 0.5f, layout[118] = 0.2f, layout[119] = layout[120] = 1, layout[121] = 0.5f;
+  layout[122] = layout[123] = layout[125] = 1, layout[126] = 0.5f, layout[127] = layout[128] = layout[155] = 1;
+  Qe2DFixtureResult out = run({0, 0, 10, 8}, {0, 12, 10, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  // One derivation: the second pass (writing order) tries no split, the bottom lying under the top.
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  const QeParseNode& n = node(out.entries[0]);
+  EXPECT_EQ(n.hash, 1978370u);
+  EXPECT_EQ(std::vector<float>(n.metricsA, n.metricsA + 4), (std::vector<float>{6, 14, 0, -1}));
+  // A bottom centre not far enough below the top's builds nothing.
+  out = run({0, 0, 10, 8}, {0, 4, 10, 10}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
