@@ -120,6 +120,8 @@ int32_t buildCarry(Context* context, void* rule, void* grammar, QeParseChart* ch
 int32_t buildOverlap(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildVerticalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
                           const QeParseRequest* request);
+int32_t buildLeftFence(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                       const QeParseRequest* request);
 int32_t buildCell(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildHorizontalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
                             const QeParseRequest* request);

@@ -392,6 +392,24 @@ TEST_F(PairRuleTest, VerticalPair) {
   EXPECT_EQ(out.count, 0u);
 }
 
+TEST_F(PairRuleTest, LeftFenceEndsWithItsOwnTokens) {
+  ASSERT_EQ(g->addLeftFenceRule(engine, grammar, pair, second, first), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[10] = 0.25f, layout[11] = 0.5f, layout[12] = 1, layout[15] = 0.5f, layout[16] = 1;
+  Qe2DFixtureResult out = run({0, 0, 3, 20}, {5, 5, 12, 15}, {leaf(0.5f, 0)}, {leaf(1.0f, 3)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 2.0f, 1e-5);
+  // 905, "(" , "x", 906, 907.
+  const uint64_t p = 9007199254740881ull;  // 2^53 - 111
+  uint64_t h = 905;
+  for (uint64_t token : {1ull, 4ull, 906ull, 907ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  EXPECT_EQ(node(out.entries[0]).tokenCount, 5);
+  // Content reaching beyond the glyph by more than s x [16]: rejected.
+  out = run({0, 5, 3, 15}, {5, 0, 12, 30}, {leaf(0.5f, 0)}, {leaf(1.0f, 3)});
+  EXPECT_EQ(out.count, 0u);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
