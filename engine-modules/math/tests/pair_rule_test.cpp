@@ -410,6 +410,23 @@ TEST_F(PairRuleTest, LeftFenceEndsWithItsOwnTokens) {
   EXPECT_EQ(out.count, 0u);
 }
 
+TEST_F(PairRuleTest, UnderscriptAndConstraints) {
+  ASSERT_EQ(g->addUnderscriptRule(engine, grammar, pair, first, second), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[95] = 0.5f, layout[99] = layout[100] = layout[101] = 1;
+  Qe2DFixtureResult out = run({0, 0, 10, 10}, {2, 12, 8, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 924559;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  // A structure constraint of another kind than 3 leaves the heap unchanged.
+  const QeStructureConstraint overscript{2};
+  out = run({0, 0, 10, 10}, {2, 12, 8, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}, -2, 32, 0, &overscript);
+  EXPECT_EQ(out.count, 0u);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
