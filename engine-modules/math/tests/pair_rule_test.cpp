@@ -427,6 +427,26 @@ TEST_F(PairRuleTest, UnderscriptAndConstraints) {
   EXPECT_EQ(out.count, 0u);
 }
 
+TEST_F(PairRuleTest, Presubscript) {
+  ASSERT_EQ(g->addPresubscriptRule(engine, grammar, pair, second, first), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[32] = 0.5f, layout[33] = 1, layout[34] = 0.5f, layout[35] = 1, layout[36] = 0.2f;
+  for (int k = 37; k <= 40; ++k) layout[k] = 1;
+  for (int k = 41; k <= 43; ++k) layout[k] = 0.5f;
+  layout[44] = 1, layout[80] = layout[81] = layout[82] = 1;
+  // The script lower left (first in ordering 3: x - y), the base to its right.
+  Qe2DFixtureResult out = run({0, 8, 4, 14}, {5, 0, 15, 10}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  ASSERT_EQ(out.count, 1u);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 937871;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  EXPECT_EQ(node(out.entries[0]).tokenCount, 7);
+  // A base of zero height: the ratio is +FLT_MAX and the split is rejected.
+  out = run({0, 8, 4, 14}, {5, 5, 15, 5}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  EXPECT_EQ(out.count, 0u);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
