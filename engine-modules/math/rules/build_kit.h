@@ -126,6 +126,8 @@ int32_t buildUnderscript(Context* context, void* rule, void* grammar, QeParseCha
                          const QeParseRequest* request);
 int32_t buildPresubscript(Context* context, void* rule, void* grammar, QeParseChart* chart,
                           const QeParseRequest* request);
+int32_t buildPresuperscript(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                            const QeParseRequest* request);
 int32_t buildCell(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildHorizontalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
                             const QeParseRequest* request);

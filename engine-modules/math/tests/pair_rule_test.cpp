@@ -447,6 +447,23 @@ TEST_F(PairRuleTest, Presubscript) {
   EXPECT_EQ(out.count, 0u);
 }
 
+TEST_F(PairRuleTest, Presuperscript) {
+  ASSERT_EQ(g->addPresuperscriptRule(engine, grammar, pair, second, first), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  for (int k : {62, 76, 77, 78, 86, 87, 88}) layout[k] = 1;
+  layout[80] = layout[82] = 1;
+  // The script upper left (first in ordering 2: x + y), the base to its lower right.
+  Qe2DFixtureResult out = run({0, 0, 4, 6}, {5, 5, 15, 15}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  ASSERT_EQ(out.count, 1u);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 936847;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  // A script reaching below the base's centre line by more than s x [88]: rejected.
+  out = run({0, 0, 4, 22}, {5, 5, 15, 15}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  EXPECT_EQ(out.count, 0u);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
