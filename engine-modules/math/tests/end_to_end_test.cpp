@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "math_engine.h"
+#include "qe/alloc_walk.h"
 
 namespace mathtest {
 namespace {
@@ -334,6 +335,29 @@ TEST_F(EndToEndTest, ASlantedFraction) {
   qeReleaseObject(engine, tree);
   EXPECT_EQ(labels, (std::vector<std::string>{"/", "a", "b"}));
   EXPECT_NE(std::find(rulesMet.begin(), rulesMet.end(), "slanted fraction"), rulesMet.end());
+}
+
+// Every allocation of a recognition (a fraction with a bar) failed once: the run fails cleanly, nothing leaks.
+TEST_F(EndToEndTest, EveryFailedAllocationFailsTheRecognition) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  _qeReference* document = nullptr;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        document = newDocument();
+        owned.pop_back();
+        add(document, shifted(kA, 2, 0));
+        add(document, line(0, 13, 14, 13, 10));
+        add(document, shifted(kB, 2, 16));
+      },
+      [&] { return recognizers->process(engine, recognizer, document, nullptr, nullptr) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) EXPECT_TRUE(ok);
+        else EXPECT_FALSE(ok) << failAt;
+        qeReleaseObject(engine, document);
+      });
+  qeAllocSeamDisarm();
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
 }
 
 TEST_F(EndToEndTest, ASuperscript) {
