@@ -220,6 +220,7 @@ int32_t build(Context* context, void* rule, void* grammar, QeParseChart* chart, 
   if (c && c->id == QE_MathOverlapRule) return buildOverlap(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathLeftFenceRule) return buildLeftFence(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathUnderscriptRule) return buildUnderscript(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathOverscriptRule) return buildOverscript(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathPresubscriptRule) return buildPresubscript(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathPresuperscriptRule) return buildPresuperscript(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathVerticalPairRule) return buildVerticalPair(context, rule, grammar, chart, request);

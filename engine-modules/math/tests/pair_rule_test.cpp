@@ -464,6 +464,28 @@ TEST_F(PairRuleTest, Presuperscript) {
   EXPECT_EQ(out.count, 0u);
 }
 
+TEST_F(PairRuleTest, OverscriptModes) {
+  // Mode C (neither a bar nor an accent): the over part's bottom may reach the base's centre line, no lower.
+  ASSERT_EQ(g->addOverscriptRule(engine, grammar, pair, second, first), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[95] = 0.5f, layout[99] = layout[100] = layout[101] = 10;
+  Qe2DFixtureResult out = run({0, 0, 10, 5}, {0, 5, 10, 15}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  ASSERT_EQ(out.count, 1u);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 923535;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  out = run({0, 0, 10, 10}, {0, 5, 10, 15}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});  // bottom on the centre line
+  EXPECT_EQ(out.count, 1u);
+  out = run({0, 0, 10, 11}, {0, 5, 10, 15}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});  // below it
+  EXPECT_EQ(out.count, 0u);
+  // Floating more than 2s above the base pays 3.25 x the excess in the side cost (the cheapest of three).
+  out = run({0, 0, 10, 2}, {20, 30, 30, 40}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f + 3.25f * (30 - 2 - 20) / 10, 1e-4);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
