@@ -61,6 +61,9 @@ class PairRuleTest : public MathEngineTest {
     f.rankSumLimit = rankSumLimit;
     Qe2DFixtureResult out{};
     EXPECT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+    // Every build gives back the span records and member words it took.
+    EXPECT_EQ(out.spansAfter, out.spansBefore);
+    EXPECT_EQ(out.membersAfter, out.membersBefore);
     return out;
   }
   const QeParseNode& node(const QeListEntry& e) const { return object<QeMathGrammar>(grammar)->nodes.items[e.node]; }
@@ -86,6 +89,9 @@ TEST_F(PairRuleTest, NeighboursOnOneLine) {
   EXPECT_EQ(std::vector<float>(n.sizeStats, n.sizeStats + 4), (std::vector<float>{20, 2, 20, 2}));
   EXPECT_EQ(std::vector<float>(n.extent, n.extent + 4), (std::vector<float>{0, 16, 0, 16}));
   EXPECT_EQ(n.adjacency, 0xC00u & (0x8AA | 0x455));
+  // The build gave back the span records and member words it took.
+  EXPECT_EQ(out.spansAfter, out.spansBefore);
+  EXPECT_EQ(out.membersAfter, out.membersBefore);
 
   // Lower on the right: the metric mismatch and the shape cost.
   out = run({0, 10, 8, 20}, {10, 8, 16, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});

@@ -679,7 +679,11 @@ int32_t parseFixture(Context* context, void* grammarObject, const Qe2DParseFixtu
   if (!p.addSpan(all, &root)) return 0;
   p.chart.spans[root].orderingFirst[0] = 0;
   p.grammar->parse = &p;
+  out->spansBefore = p.chart.spanCount;
+  out->membersBefore = p.chart.memberBitsUsed;
   const int32_t list = p.derivationList(symbol, root, fixture->listFloor, fixture->scale);
+  out->spansAfter = p.chart.spanCount;
+  out->membersAfter = p.chart.memberBitsUsed;
   p.grammar->parse = nullptr;
   if (list == -1) return 0;
   out->count = 0;

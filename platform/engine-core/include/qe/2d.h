@@ -705,6 +705,8 @@ typedef struct Qe2DParseFixture {
 typedef struct Qe2DFixtureResult {
   uint32_t count;
   QeListEntry entries[16];
+  /* The chart's used counts before the symbol was derived and after (the rules give back what they took). */
+  uint32_t spansBefore, spansAfter, membersBefore, membersAfter;
 } Qe2DFixtureResult;
 
 /* Function table of the grammar base (descriptor word 6). Entries 1 to 3 are the parse's admissions; 0 and 4
