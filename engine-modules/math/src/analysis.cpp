@@ -264,8 +264,12 @@ struct Walk {
   void* document;
   const Qe2DDocumentMethods* methods;
 
+  mutable bool failed = false;  // a report that could not be kept fails the walk
+
   Qe2DDocument* base() const { return static_cast<Qe2DDocument*>(document); }
-  void code(void* node, int32_t value) const { methods->reportCode(context, document, node, value); }
+  void code(void* node, int32_t value) const {
+    if (!methods->reportCode(context, document, node, value)) failed = true;
+  }
 
   bool collectVertical(void* node, NodeList& items, int depth) const {
     if (!node) return true;
@@ -482,7 +486,7 @@ struct Walk {
 
 int32_t walkFrozenContext(Context* context, void* document, void* node, uint32_t mask) {
   const Walk walk{context, document, methodsOf<Qe2DDocumentMethods>(document)};
-  return walk.go(node, mask, 0) ? 1 : 0;
+  return walk.go(node, mask, 0) && !walk.failed ? 1 : 0;
 }
 
 int32_t analyseResult(Context* context, void* document, void*) {
@@ -490,7 +494,8 @@ int32_t analyseResult(Context* context, void* document, void*) {
   const Qe2DDocumentMethods* own = methodsOf<Qe2DDocumentMethods>(document);
   documentBase(context)->beginAnalysis(context, document);
   void* root = own->getParseTree(context, document);
-  if (!root) return 1;
+  // No result is nothing to analyse; a result whose rewritten copy could not be made is a failure.
+  if (!root) return documentBase(context)->getParseTree(context, document) ? 0 : 1;
   d->resultCurrent = 1;
   const Bitsets b{context, d};
   const int32_t first = b.append(), second = b.append(), third = b.append();

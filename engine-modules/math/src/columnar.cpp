@@ -607,7 +607,7 @@ int32_t run(Context* context, void* object, void*, void*, void* document, const 
 }
 
 int32_t load(Context*, void*, void*, int32_t) { return 1; }
-int32_t version(Context*, void*) { return 256; }
+int32_t version(Context*) { return 256; }
 int32_t store(Context*, void*, void*) { return 1; }
 
 void destroy(Context* context, void* object) {

@@ -166,6 +166,8 @@ int32_t popNode(Context* context, void* object) {
 int32_t beginNonTerminal(Context* context, void* object, const QeNameDescriptor* name) {
   QeTextBuffer scratch;
   const char* text = nameOf(name, scratch, context);
+  // The name could not be read: the hook fails rather than guess a plain non-terminal.
+  if (!text) return 0;
   const int32_t type = sameName(text, "cell") ? QE_MathCellNode : sameName(text, "border") ? QE_MathBorderNode
                                                                                            : QE_MathNonTerminalNode;
   freeText(context, scratch);

@@ -1,6 +1,6 @@
 // The module descriptor `VelinorMath`: its 65 type and interface descriptors, their enumeration and their
 // registration with an engine.
-#include "tables.h"
+#include "../grammar/grammar.h"
 
 namespace math {
 namespace {
@@ -31,9 +31,9 @@ const QeClassRecord kPendingClass = {pendingSize, &kPendingMethods, nullptr, nul
 // Interfaces whose C entries a later issue builds carry no table, so that the core refuses them.
 const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathDocument, QE_2DDocument, &kDocumentClass),
-    type(T, QE_MathAlphabetKnowledge, QE_2DAlphabetKnowledge, &kPendingClass),
-    type(T, QE_MathGrammar, QE_2DGrammar, &kPendingClass),
-    type(T, QE_MathRecognizer, QE_2DRecognizer, &kPendingClass),
+    type(T, QE_MathAlphabetKnowledge, QE_2DAlphabetKnowledge, &kKnowledgeClass),
+    type(T, QE_MathGrammar, QE_2DGrammar, &kGrammarClass, &kGrammarPrivateTable),
+    type(T, QE_MathRecognizer, QE_2DRecognizer, &kRecognizerClass),
     type(T, QE_MathTerminalNode, QE_2DTerminalNode, &kTerminalClass),
     type(T, QE_MathNonTerminalNode, QE_2DNonTerminalNode, &kNonTerminalClass),
     type(T, QE_MathRuleNode, QE_2DRuleNode, &kRuleClass),
@@ -43,9 +43,9 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathTableNode, QE_MathRuleNode, &kTableClass),
     type(T, QE_MathCandidateCharacter, QE_PlainObjectBase, &kCandidateCharacterClass),
     api(QE_IMathDocument, &kDocumentApi),
-    api(QE_IMathAlphabetKnowledge, nullptr),
-    api(QE_IMathGrammar, nullptr, kGrammarFormat),
-    api(QE_IMathRecognizer, nullptr),
+    api(QE_IMathAlphabetKnowledge, &kKnowledgeApi),
+    api(QE_IMathGrammar, &kGrammarApi, kGrammarFormat),
+    api(QE_IMathRecognizer, &kRecognizerApi),
     api(QE_IMathTerminalNode, &kTerminalApi),
     api(QE_IMathNonTerminalNode, &kNonTerminalApi),
     api(QE_IMathRuleNode, &kRuleApi),
@@ -54,13 +54,13 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     api(QE_IMathBorderNode, &kBorderApi),
     api(QE_IMathTableNode, &kTableApi),
     api(QE_IMathCandidateCharacter, &kCandidateCharacterApi),
-    type(T, QE_MathInkScaleStage, QE_2DInputStage, &kPendingClass),
-    type(T, QE_MathScaleRefinementStage, QE_2DInputStage, &kPendingClass),
-    type(T, QE_MathNullStage, QE_2DInputStage, &kPendingClass),
+    type(T, QE_MathInkScaleStage, QE_2DInputStage, &kInkScaleStageClass),
+    type(T, QE_MathScaleRefinementStage, QE_2DInputStage, &kRefinementStageClass),
+    type(T, QE_MathNullStage, QE_2DInputStage, &kNullStageClass),
     type(T, QE_MathElementStage, QE_2DInputStage, &kPendingClass),
     type(T, QE_MathSegmentationStage, QE_2DInputStage, &kPendingClass),
     type(T, QE_MathHorizontalPairRule, QE_2DRule, ruleClassRecord(QE_MathHorizontalPairRule)),
-    type(T, QE_MathTerminalSymbolRule, QE_2DRule, &kPendingClass),
+    type(T, QE_MathTerminalSymbolRule, QE_2DRule, &kTerminalSymbolRuleClass),
     type(T, QE_MathFenceRule, QE_2DRule, ruleClassRecord(QE_MathFenceRule)),
     type(T, QE_MathSqrtRule, QE_2DRule, ruleClassRecord(QE_MathSqrtRule)),
     type(T, QE_MathSubscriptRule, QE_2DRule, ruleClassRecord(QE_MathSubscriptRule)),
@@ -69,7 +69,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathUnderscriptRule, QE_2DRule, ruleClassRecord(QE_MathUnderscriptRule)),
     type(T, QE_MathOverscriptRule, QE_2DRule, ruleClassRecord(QE_MathOverscriptRule)),
     type(T, QE_MathUnderoverscriptRule, QE_2DRule, ruleClassRecord(QE_MathUnderoverscriptRule)),
-    type(T, QE_MathQuantizedTables, QE_ValueObjectBase, &kPendingClass),
+    type(T, QE_MathQuantizedTables, QE_ValueObjectBase, &kQuantizedTablesClass),
     type(T, QE_MathPresuperscriptRule, QE_2DRule, ruleClassRecord(QE_MathPresuperscriptRule)),
     type(T, QE_MathVerticalPairRule, QE_2DRule, ruleClassRecord(QE_MathVerticalPairRule)),
     type(T, QE_MathLeftFenceRule, QE_2DRule, ruleClassRecord(QE_MathLeftFenceRule)),
@@ -90,8 +90,8 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathVerticalListRule, QE_2DRule, ruleClassRecord(QE_MathVerticalListRule)),
     type(T, QE_MathTableRule, QE_2DRule, ruleClassRecord(QE_MathTableRule)),
     type(T, QE_MathSlantedFractionRule, QE_2DRule, ruleClassRecord(QE_MathSlantedFractionRule)),
-    api(QE_IMathColumnarGrammar, nullptr),
-    type(T, QE_MathStructureLanguageModel, QE_2DRecognitionExtension, &kPendingClass),
+    api(QE_IMathColumnarGrammar, &kColumnarGrammarApi),
+    type(T, QE_MathStructureLanguageModel, QE_2DRecognitionExtension, &kLanguageModelClass),
     type(T, QE_MathFieldResult, QE_PlainObjectBase, &kFieldResultClass),
     type(A, QE_MathFieldSchema, QE_DomSchemaExtensionBase, &kFieldSchemaClass),
     type(T, QE_MathFieldState, QE_PlainObjectBase, &kFieldStateClass, &kFieldStateFunctions),

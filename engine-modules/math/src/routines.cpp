@@ -51,6 +51,12 @@ uint64_t tokenHash(const uint32_t* tokens, uint32_t count) {
   return h;
 }
 
+uint64_t concatHash(uint64_t left, uint64_t right, uint32_t rightTokens) {
+  uint64_t g = left % kHashPrime;
+  for (uint32_t i = 0; i < rightTokens; ++i) g = timesKilo(g);
+  return (g + right % kHashPrime) % kHashPrime;
+}
+
 uint64_t combineHash(uint64_t left, uint64_t right, uint32_t rightTokens) {
   uint64_t g = (timesKilo(left % kHashPrime) + 908) % kHashPrime;
   for (uint32_t i = 0; i < rightTokens; ++i) g = timesKilo(g);

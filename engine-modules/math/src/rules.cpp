@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tables.h"
+#include "../rules/build_kit.h"
 
 namespace math {
 namespace {
@@ -100,9 +101,15 @@ void clearFields(QeMathRule* r) {
   r->transitionFloor = 0;
   r->input = nullptr;
   r->bounds[0] = r->bounds[1] = r->bounds[2] = r->bounds[3] = -1;
+  r->fencePairs = nullptr;
+  r->fencePairCount = r->fencePairCapacity = 0;
 }
 
-void destroy(Context* context, void* object) { destroyBase(context, object, QE_2DRule); }
+void destroy(Context* context, void* object) {
+  release(context, self(object)->fencePairs);
+  self(object)->fencePairs = nullptr;
+  destroyBase(context, object, QE_2DRule);
+}
 
 int32_t construct(Context* context, void* object) {
   if (!constructBase(context, object, QE_2DRule)) {
@@ -198,8 +205,30 @@ uint32_t relationFlags(Context*, void* object) {
   return c->relation;
 }
 
-// The builds of the rule classes come with the parser: until then a rule proposes nothing.
-int32_t build(Context*, void*, void*, QeParseChart*, const QeParseRequest*) { return 1; }
+// The builds of the classes not built yet propose nothing.
+int32_t build(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request) {
+  // Without a chart and request there is nothing to derive.
+  if (!grammar || !chart || !request) return 1;
+  const RuleClass* c = classOf(rule);
+  if (c && c->id == QE_MathHorizontalPairRule) return buildHorizontalPair(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathCellRule) return buildCell(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathSubscriptRule) return buildSubscript(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathSuperscriptRule) return buildSuperscript(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathUnderoverscriptRule) return buildUnderoverscript(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathSqrtRule) return buildSqrt(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathFenceRule) return buildFence(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathOverlapRule) return buildOverlap(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathLeftFenceRule) return buildLeftFence(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathUnderscriptRule) return buildUnderscript(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathOverscriptRule) return buildOverscript(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathPresubscriptRule) return buildPresubscript(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathPresuperscriptRule) return buildPresuperscript(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathVerticalPairRule) return buildVerticalPair(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathCarryDownRule) return buildCarry(context, rule, grammar, chart, request, false);
+  if (c && c->id == QE_MathCarryUpRule) return buildCarry(context, rule, grammar, chart, request, true);
+  if (c && c->id == QE_MathSlantedFractionRule) return buildSlantedFraction(context, rule, grammar, chart, request);
+  return 1;
+}
 
 // Stored form: child symbols as 4 little-endian bytes each, then flag bytes.
 bool transfer(Context* context, void* stream, uint8_t* bytes, uint32_t count) {
@@ -258,7 +287,7 @@ const QeConstructorTable kConstructors = {construct, copy, constructWith, nullpt
 
 constexpr QeMathRuleMethods methodsFor(const RuleClass& c, int32_t (*version)()) {
   return {{destroy, &kDescriptors[c.descriptor]},
-          nullptr,
+          c.id == QE_MathFenceRule ? bindFencePairs : nullptr,
           nullptr,
           c.transition == kNoTransition ? nullptr : setTransitionModel,
           setInput,

@@ -12,6 +12,9 @@ constexpr int kDescriptorCount = 65;
 extern const QeTypeDescriptor kDescriptors[kDescriptorCount];
 enum DescriptorIndex : int {
   kDocumentIndex = 0,
+  kKnowledgeIndex = 1,
+  kGrammarIndex = 2,
+  kRecognizerIndex = 3,
   kTerminalIndex = 4,
   kNonTerminalIndex = 5,
   kRuleIndex = 6,
@@ -20,7 +23,13 @@ enum DescriptorIndex : int {
   kBorderIndex = 9,
   kTableIndex = 10,
   kCandidateCharacterIndex = 11,
+  kInkScaleStageIndex = 24,
+  kRefinementStageIndex = 25,
+  kNullStageIndex = 26,
+  kTerminalSymbolRuleIndex = 30,
+  kQuantizedTablesIndex = 39,
   kColumnarLayoutIndex = 45,
+  kLanguageModelIndex = 61,
   kFieldResultIndex = 62,
   kFieldStateIndex = 64,
 };
@@ -28,7 +37,8 @@ constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors
 
 extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kRuleClass, kScratchOutClass,
     kCellClass, kBorderClass, kTableClass, kCandidateCharacterClass, kColumnarLayoutClass, kFieldSchemaClass,
-    kFieldResultClass, kFieldStateClass, kPendingClass;
+    kFieldResultClass, kFieldStateClass, kPendingClass, kQuantizedTablesClass, kKnowledgeClass, kRecognizerClass,
+    kInkScaleStageClass, kRefinementStageClass, kNullStageClass, kLanguageModelClass;
 extern const QeMathFieldStateFunctions kFieldStateFunctions;
 extern const QeMathContentFieldImpl kContentFieldImpl;
 // The class record of a rule class (the pending record for a class not built yet).
@@ -44,6 +54,8 @@ extern const QeIMathCellNode kCellApi;
 extern const QeIMathBorderNode kBorderApi;
 extern const QeIMathTableNode kTableApi;
 extern const QeIMathCandidateCharacter kCandidateCharacterApi;
+extern const QeIMathAlphabetKnowledge kKnowledgeApi;
+extern const QeIMathRecognizer kRecognizerApi;
 
 // ---- method tables of the node types, as the module calls them
 
@@ -136,7 +148,9 @@ int32_t appendZeroed20(Context* context, QeRecord20Array* array);
 int32_t takeParseNode(Context* context, QeParseNodeStore* store);
 int32_t reuseParseNode(Context* context, QeParseNodeStore* store, int32_t index);
 void popDerivation(QeDerivationHeap* heap);
-uint64_t combineHash(uint64_t left, uint64_t right, uint32_t rightTokens);
+uint64_t combineHash(uint64_t left, uint64_t right, uint32_t rightTokens);  // with the marker 908 between
+// The hash of a concatenation: hash(A) x 1024^n(B) + hash(B).
+uint64_t concatHash(uint64_t left, uint64_t right, uint32_t rightTokens);
 // The polynomial hash of a token sequence, base 1024 modulo 2^53 - 111.
 uint64_t tokenHash(const uint32_t* tokens, uint32_t count);
 int32_t combineRuleCandidates(Context* context, int32_t keepMarkers, QeParseNodeStore* store, const QeRuleBand* band,

@@ -122,7 +122,7 @@ TEST_F(MathRegistrationTest, AReplacementIsRegisteredInPlace) {
   EXPECT_EQ(qeRegisterModule(engine, mathModule(), replaceFirst, &log), 1);
   EXPECT_EQ(creationError(5999), 0);
   EXPECT_EQ(creationError(QE_MathDocument), QE_NO_SUCH_TYPE);
-  EXPECT_EQ(creationError(QE_MathAlphabetKnowledge), QE_NO_SUCH_CONSTRUCTOR);
+  EXPECT_EQ(creationError(QE_MathAlphabetKnowledge), 0);  // registered, and made by its empty form
 }
 
 TEST_F(MathRegistrationTest, ARefusalOfTheThirdLeavesTwo) {
@@ -138,7 +138,7 @@ TEST_F(MathRegistrationTest, ARefusalOfTheThirdLeavesTwo) {
   EXPECT_EQ(qeRegisterModule(engine, mathModule(), refuseThird, &log), 0);
   EXPECT_EQ(log.calls, 3);
   EXPECT_EQ(creationError(QE_MathDocument), 0);
-  EXPECT_EQ(creationError(QE_MathAlphabetKnowledge), QE_NO_SUCH_CONSTRUCTOR);
+  EXPECT_EQ(creationError(QE_MathAlphabetKnowledge), 0);  // registered, and made by its empty form
   EXPECT_EQ(creationError(QE_MathGrammar), QE_NO_SUCH_TYPE);
 }
 
@@ -156,7 +156,8 @@ class MathLoadedTest : public MathEngineTest {};
 
 TEST_F(MathLoadedTest, TheCoreLoadsTheModuleFromItsFolder) {
   EXPECT_NE(qeGetInterface(engine, QE_IMathDocument), nullptr);
-  EXPECT_EQ(qeGetInterface(engine, QE_IMathRecognizer), nullptr);
+  EXPECT_NE(qeGetInterface(engine, QE_IMathRecognizer), nullptr);
+  EXPECT_NE(qeGetInterface(engine, QE_IMathGrammar), nullptr);
   _qeReference* document = newDocument();
   ASSERT_NE(document, nullptr) << qeGetErrorMessage(engine);
   EXPECT_EQ(qeGetType(engine, document), QE_MathDocument);

@@ -71,15 +71,21 @@ inline const Methods* methodsOf(const void* object) {
 
 // Class records, function tables and descriptors.
 extern const QeClassRecord kDocumentClass, kNonTerminalClass, kRuleClass, kTerminalClass, kScratchOutClass,
-    kRuleBaseClass, kPendingClass;
+    kRuleBaseClass, kPendingClass, kGrammarClass, kTerminalLabelsClass, kIdentityRuleClass, kKnowledgeClass, kRecognizerClass;
 extern const Qe2DDocumentFunctions kDocumentFunctions;
+extern const Qe2DGrammarFunctions kGrammarFunctions;
 enum DescriptorIndex : int {
   kDocumentIndex = 0,
   kNonTerminalIndex = 1,
   kRuleIndex = 2,
   kTerminalIndex = 3,
   kScratchOutIndex = 4,
+  kRecognizerIndex = 5,
+  kKnowledgeIndex = 7,
+  kGrammarIndex = 8,
   kRuleBaseIndex = 11,
+  kTerminalLabelsIndex = 12,
+  kIdentityRuleIndex = 13,
   kDescriptorCount = 14,
 };
 extern const QeTypeDescriptor kDescriptors[kDescriptorCount];

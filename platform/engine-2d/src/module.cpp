@@ -84,15 +84,15 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_2DRuleNode, QE_UserObjectBase, &kRuleClass),
     type(T, QE_2DTerminalNode, QE_UserObjectBase, &kTerminalClass),
     type(T, QE_2DScratchOut, QE_UserObjectBase, &kScratchOutClass),
-    type(T, QE_2DRecognizer, QE_UserObjectBase, &kPendingClass),
+    type(T, QE_2DRecognizer, QE_UserObjectBase, &kRecognizerClass),
     {QE_KIND_PUBLIC_INTERFACE, 0, QE_I2DAlphabetKnowledge, -1, -1, nullptr, nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0},
-    type(T, QE_2DAlphabetKnowledge, QE_UserObjectBase, &kPendingClass),
-    type(T, QE_2DGrammar, QE_UserObjectBase, &kPendingClass),
+    type(T, QE_2DAlphabetKnowledge, QE_UserObjectBase, &kKnowledgeClass),
+    type(T, QE_2DGrammar, QE_UserObjectBase, &kGrammarClass, &kGrammarFunctions),
     type(A, QE_2DRecognitionExtension, QE_UserObjectBase, nullptr),
     type(A, QE_2DInputStage, QE_UserObjectBase, nullptr),
     type(A, QE_2DRule, QE_UserObjectBase, &kRuleBaseClass),
-    type(T, QE_2DTerminalLabels, QE_UserObjectBase, &kPendingClass),
-    type(T, QE_2DIdentityRule, QE_2DRule, &kPendingClass),
+    type(T, QE_2DTerminalLabels, QE_UserObjectBase, &kTerminalLabelsClass),
+    type(T, QE_2DIdentityRule, QE_2DRule, &kIdentityRuleClass),
 };
 
 namespace {

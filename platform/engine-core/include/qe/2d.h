@@ -379,6 +379,512 @@ typedef struct Qe2DScratchOutMethods {
   int32_t (*getErasedInputRangeAt)(QeModuleContext* context, void* node, int32_t index, QeInputRange* out); /* 4 */
 } Qe2DScratchOutMethods;
 
+
+/* ---- Build protocol of the two-dimensional rules ------------------------------------------------------- */
+
+/* A node of the grammar's node array: the fields the rules fill, then those of the base. */
+typedef struct QeParseNode {
+  float sizeStats[4]; /* (sum, weight) at the left end, then at the right end */
+  float metricsA[4];  /* vertical metrics at the left end: top, bottom, two reference lines */
+  float metricsB[4];  /* at the right end */
+  float anchorX[2];
+  float metricsC[4];
+  float extent[4];
+  uint32_t extraFlags;
+  uint8_t refCount;
+  uint8_t markFlags;
+  uint16_t firstIndex; /* transition-model indices, 0xFFFF for none */
+  uint16_t lastIndex;
+  uint16_t tokenCount;
+  uint32_t adjacency; /* left-side bits 0x455, right-side bits 0x8AA */
+  uint64_t hash;      /* of the token sequence */
+  /* base */
+  float ruleValue;
+  float cost;
+  float shape[5];
+  int32_t leftWord;
+  int32_t rightWords[2];
+  uint32_t combineFlags; /* 0x100 from the right part, 0x200 from the left part */
+  uint16_t markers[2];
+  uint8_t cleared;
+  uint8_t reserved[3];
+} QeParseNode;
+
+typedef struct QeParseNodeStore {
+  QeParseNode* items;
+  uint32_t count;
+  uint32_t capacity;
+} QeParseNodeStore;
+
+typedef struct QeListEntry {
+  float cost;
+  int32_t node;
+  uint16_t label;
+  uint16_t reserved;
+  int32_t baseWords[2];
+} QeListEntry;
+
+typedef struct QeListHeader {
+  int32_t baseWords[2];
+  uint32_t entryCount;
+  uint32_t firstEntry;
+} QeListHeader;
+
+#define QE_DERIVATION_MAX_CHILDREN 255
+
+typedef struct QeDerivation {
+  float cost;
+  int32_t node;
+  int16_t label; /* -1 for combinations */
+  int32_t ruleTag;
+  uint8_t childCount;
+  int32_t childLists[QE_DERIVATION_MAX_CHILDREN];
+  uint8_t childRanks[QE_DERIVATION_MAX_CHILDREN];
+} QeDerivation;
+
+/* A binary max-heap on cost used from index 1; index 0 holds a sentinel of at least the largest float.
+ * Full when count equals capacity - 1. */
+typedef struct QeDerivationHeap {
+  QeDerivation* items;
+  uint32_t count;
+  uint32_t capacity;
+} QeDerivationHeap;
+
+typedef struct QeSpanRecord {
+  int32_t memberOffset;
+  int32_t orderingFirst[20];
+  int32_t length;
+  QeBoundingBox box;
+} QeSpanRecord;
+
+typedef struct QeParseRequest {
+  int32_t span;
+  int32_t heap;
+  int32_t ruleTag;
+  float scale;
+  int32_t listFloor;
+  int32_t termConstraint;
+  int32_t structureConstraint;
+} QeParseRequest;
+
+typedef struct QeParseChart {
+  uint32_t memberWords;
+  QeSpanRecord* spans;
+  uint32_t spanCount;
+  uint32_t spanCapacity;
+  uint32_t* memberBits;
+  uint32_t memberBitsUsed;
+  uint32_t memberBitsCapacity;
+  uint32_t* markBits;
+  uint32_t markBitsUsed;
+  uint32_t markBitsCapacity;
+  int32_t* order;
+  uint32_t rankSumLimit;
+  QeDerivationHeap* heaps;
+  QeListEntry* listEntries;
+  QeListHeader* lists;
+  QeBoundingBox* boxList;
+  uint32_t boxCount;
+  uint32_t boxCapacity;
+  float* gapValues;
+  uint32_t gapCount;
+  uint32_t gapCapacity;
+  int32_t* groupIndices;
+  uint32_t groupCount;
+  uint32_t groupCapacity;
+} QeParseChart;
+
+typedef struct QeRecognitionElement {
+  uint8_t canEndSymbol;
+  QeBoundingBox box;
+} QeRecognitionElement;
+
+typedef struct QeStructureConstraint {
+  int32_t kind;
+} QeStructureConstraint;
+
+typedef struct QeRecognitionInput {
+  uint8_t maxElementsPerSymbol;
+  QeRecognitionElement* elements;
+  uint32_t elementCount;
+  QeStructureConstraint* constraints;
+  uint32_t constraintCount;
+  int32_t processedStrokes;
+  int32_t processedCharacters;
+  /* What the input stages read and write. */
+  const QeStrokePointList* strokes;
+  const QeBoundingBox* typedBoxes; /* per typed character: x, y, x + width, y + height */
+  uint32_t typedCount;
+  const int32_t* segments;         /* derivation list ids of the current segments */
+  uint32_t segmentCount;
+  float initialScale;
+  float currentScale;
+  uint8_t scaleRevised;
+  uint8_t reserved[3];
+} QeRecognitionInput;
+
+/* Method table of an input stage: run (slot 3) with the grammar, the chart, the character model and the input. */
+typedef struct Qe2DInputStageMethods {
+  QeMethodTableHeader header;
+  int32_t (*bindAlphabet)(QeModuleContext* context, void* stage, void* alphabet);
+  int32_t (*run)(QeModuleContext* context, void* stage, void* grammar, struct QeParseChart* chart, void* characterModel,
+                 QeRecognitionInput* input);
+} Qe2DInputStageMethods;
+
+typedef struct QeTransitionModel {
+  float offset;
+  float weight;
+  const uint8_t* matrix;
+  uint32_t size; /* rows and columns */
+  const uint16_t* characterIndex;
+  const uint16_t* openIndex;
+  const uint16_t* closeIndex;
+  uint32_t alphabetSize;
+  uint16_t startRow; /* the matrix row of the input's start, 0xFFFF none */
+  uint16_t reserved;
+} QeTransitionModel;
+
+/* The knowledge's layout parameters, read as an array ([5], [146], [149], [150] hold 32-bit integers). */
+#define QE_LAYOUT_PARAMETER_COUNT 226
+typedef struct QeLayoutParameters {
+  float values[QE_LAYOUT_PARAMETER_COUNT];
+} QeLayoutParameters;
+
+/* ---- Grammar base (8008), terminal labels (5032), identity rules (5033) --------------------------------- */
+
+/* One symbol of a grammar; its id is its index. A non-terminal's rules are its productions, a terminal's
+ * its label matchers. The auxiliary record's first word is the engine context. */
+typedef struct Qe2DGrammarSymbol {
+  int32_t kind; /* 0 terminal, 1 non-terminal */
+  QeTextBuffer name;
+  void** rules; /* held rule objects */
+  uint32_t ruleCount;
+  uint32_t ruleCapacity;
+  void* auxiliary[16];
+} Qe2DGrammarSymbol;
+
+typedef struct Qe2DGrammar {
+  QeObjectHeader header;
+  Qe2DGrammarSymbol* symbols;
+  uint32_t symbolCount;
+  uint32_t symbolCapacity;
+  void* segmentation; /* text-segmentation handle for label parsing; null: the engine's own */
+  int32_t settings[2];
+  int32_t startSymbol; /* -1: none */
+  void* parse;         /* the parse in progress, null between runs */
+} Qe2DGrammar;
+
+struct QeParseChart;
+struct QeParseRequest;
+struct QeRecognitionInput;
+struct QeTransitionModel;
+
+/* The rule protocol: the method table of every rule class (words 2 to 10). Empty slots are null. */
+typedef struct Qe2DRuleProtocol {
+  QeMethodTableHeader header;
+  int32_t (*bindAlphabet)(QeModuleContext* context, void* rule, void* alphabet);
+  int32_t (*setCharacterModel)(QeModuleContext* context, void* rule, void* model);
+  int32_t (*setTransitionModel)(QeModuleContext* context, void* rule, const struct QeTransitionModel* model);
+  int32_t (*setInput)(QeModuleContext* context, void* rule, const struct QeRecognitionInput* input);
+  uint32_t (*relationFlags)(QeModuleContext* context, void* rule);
+  int32_t (*build)(QeModuleContext* context, void* rule, void* grammar, struct QeParseChart* chart,
+                   const struct QeParseRequest* request);
+  int32_t (*load)(QeModuleContext* context, void* rule, void* stream, int32_t storedVersion);
+  int32_t (*storageVersion)(void);
+  int32_t (*store)(QeModuleContext* context, void* rule, void* stream);
+} Qe2DRuleProtocol;
+
+/* The recognizer's alphabet as the grammar reads it: slot 2 its label count, slot 5 the index of a UTF-8
+ * label (0xFFFF when absent). */
+typedef struct Qe2DAlphabetMethods {
+  QeMethodTableHeader header;
+  int32_t (*getLabelCount)(QeModuleContext* context, void* alphabet);                                    /* 2 */
+  const void* reserved[2];
+  int32_t (*indexOfLabel)(QeModuleContext* context, void* alphabet, const char* text, int32_t length);   /* 5 */
+} Qe2DAlphabetMethods;
+
+/* A byte mask {bytes, count, capacity}, one byte per alphabet label. */
+typedef struct Qe2DLabelMask {
+  uint8_t* items;
+  uint32_t count;
+  uint32_t capacity;
+} Qe2DLabelMask;
+
+/* The object prepare hands the finished label mask to (slot 2); its answer is prepare's. */
+typedef struct Qe2DLabelSinkMethods {
+  QeMethodTableHeader header;
+  int32_t (*takeLabelMask)(QeModuleContext* context, void* sink, const Qe2DLabelMask* mask);
+} Qe2DLabelSinkMethods;
+
+/* Labels a recognition may use: entries {text, byte length, 0} from the third word, their count in the fourth. */
+typedef struct Qe2DRestrictionList {
+  const void* reserved[2];
+  const QeNameDescriptor* entries;
+  uint32_t count;
+} Qe2DRestrictionList;
+
+/* Word 2 of every rule class's method table (the rule protocol's first operation). */
+typedef struct Qe2DRuleBindMethods {
+  QeMethodTableHeader header;
+  int32_t (*bindAlphabet)(QeModuleContext* context, void* rule, void* alphabet);
+} Qe2DRuleBindMethods;
+
+/* Method table of the grammar base and its subtypes. Slots the base has no operation for are null. The
+ * recognition context's third word is the alphabet. */
+typedef struct Qe2DGrammarMethods {
+  QeMethodTableHeader header;
+  int32_t (*prepare)(QeModuleContext* context, void* grammar, void* const* recognitionContext, void* sink,
+                     const Qe2DRestrictionList* restriction);                                          /* 2 */
+  int32_t (*beginInput)(QeModuleContext* context, void* grammar, void* chart, void* input);           /* 3 */
+  int32_t (*getDerivationList)(QeModuleContext* context, void* grammar, int32_t symbol, int32_t span,
+                               int32_t listFloor, float scale);                                     /* 4 */
+  const void* fifth;                                                                                /* 5 */
+  int32_t (*createTerminalSymbol)(QeModuleContext* context, void* grammar, const QeNameDescriptor* name,
+                                  const QeNameDescriptor* labels);                                  /* 6 */
+  int32_t (*createNonTerminalSymbol)(QeModuleContext* context, void* grammar, const QeNameDescriptor* name); /* 7 */
+  int32_t (*addIdentityRule)(QeModuleContext* context, void* grammar, int32_t result, int32_t child); /* 8 */
+  int32_t (*setStartSymbol)(QeModuleContext* context, void* grammar, int32_t symbol);                /* 9 */
+} Qe2DGrammarMethods;
+
+/* A grammar that serves a recognition adds its node pool and result-node operations (words 10 to 22). */
+typedef struct Qe2DGrammarRecognitionMethods {
+  Qe2DGrammarMethods base;
+  int32_t (*newNode)(QeModuleContext* context, void* grammar);
+  int32_t (*acquireNode)(QeModuleContext* context, void* grammar, int32_t node); /* 0 at 255 holds */
+  void (*releaseNode)(QeModuleContext* context, void* grammar, int32_t node);
+  int32_t (*reuseNode)(QeModuleContext* context, void* grammar, int32_t node);
+  int32_t (*compactNodes)(QeModuleContext* context, void* grammar, QeInt32Array* map, uint8_t* removed);
+  void (*initLeafNode)(QeModuleContext* context, void* grammar, int32_t node, const QeBoundingBox* box, int32_t label,
+                       uint32_t extraFlags, const float* metrics, uint32_t adjacency);
+  const void* empty;
+  void (*addStartTransitionCosts)(QeModuleContext* context, void* grammar, int32_t symbol, QeListEntry* entries,
+                                  uint32_t count);
+  void* (*createTerminalNode)(QeModuleContext* context, void* grammar, const QeNodeParameters* record);
+  void* (*createNonTerminalNode)(QeModuleContext* context, void* grammar, const QeNodeParameters* record);
+  void* (*createRuleNode)(QeModuleContext* context, void* grammar, const QeRuleNodeParameters* record);
+  void (*setCellSpanFromRule)(QeModuleContext* context, void* grammar, void* rule, void* node);
+  void (*setCellPosition)(QeModuleContext* context, void* grammar, void* node, int32_t column, int32_t row);
+} Qe2DGrammarRecognitionMethods;
+
+/* The parse fixture: a chart over given element boxes, with lists seeded for some (symbol, elements) pairs as
+ * leaves made by the grammar's initLeafNode; the symbol's list over all elements is derived by the rules. */
+typedef struct Qe2DFixtureEntry {
+  float cost;
+  int32_t label;
+  float a, b; /* the leaf's metrics */
+  uint32_t extraFlags;
+  uint32_t adjacency;
+} Qe2DFixtureEntry;
+
+typedef struct Qe2DFixtureList {
+  int32_t symbol;
+  const int32_t* elements;
+  uint32_t elementCount;
+  const Qe2DFixtureEntry* entries;
+  uint32_t entryCount;
+} Qe2DFixtureList;
+
+typedef struct Qe2DParseFixture {
+  const QeRecognitionElement* elements;
+  uint32_t elementCount;
+  uint8_t maxElementsPerSymbol;
+  float scale;
+  const float* layout;        /* 226 words, or null */
+  void* alphabet;             /* the recognition context's alphabet */
+  const struct QeTransitionModel* transitionModel;
+  const QeStructureConstraint* constraints;
+  uint32_t constraintCount;
+  int32_t termConstraint;      /* of every request; -1 */
+  int32_t structureConstraint; /* -2 */
+  int32_t listFloor;           /* -2 */
+  const Qe2DFixtureList* lists;
+  uint32_t listCount;
+  uint32_t rankSumLimit;
+} Qe2DParseFixture;
+
+typedef struct Qe2DFixtureResult {
+  uint32_t count;
+  QeListEntry entries[16];
+  /* The chart's used counts before the symbol was derived and after (the rules give back what they took). */
+  uint32_t spansBefore, spansAfter, membersBefore, membersAfter;
+} Qe2DFixtureResult;
+
+/* Function table of the grammar base (descriptor word 6). Entries 1 to 3 are the parse's admissions; 0 and 4
+ * let a subtype append its own symbols and rules; 5 runs the parse fixture (the grammar keeps the nodes). */
+typedef struct Qe2DGrammarFunctions {
+  /* Appends a symbol of the kind with the name (length -1: up to its zero byte); its id or -1. */
+  int32_t (*appendSymbol)(QeModuleContext* context, void* grammar, int32_t kind, const QeNameDescriptor* name);
+  int32_t (*admission)(QeModuleContext* context, void* grammar, int32_t span);
+  int32_t (*partAdmission)(QeModuleContext* context, void* grammar, int32_t span);
+  int32_t (*spanAdmission)(QeModuleContext* context, void* grammar, int32_t span);
+  /* Appends a held rule object to a symbol's list, taking the hold; 0 (object released) on failure. */
+  int32_t (*appendRule)(QeModuleContext* context, void* grammar, int32_t symbol, void* rule);
+  int32_t (*parseFixture)(QeModuleContext* context, void* grammar, const Qe2DParseFixture* fixture, int32_t symbol,
+                          Qe2DFixtureResult* out);
+} Qe2DGrammarFunctions;
+
+/* A single-character label list: engine strings {bytes, length, capacity}. The object keeps copies. */
+typedef struct Qe2DTerminalLabelsParameters {
+  const QeTextBuffer* labels;
+  uint32_t count;
+  uint32_t capacity;
+} Qe2DTerminalLabelsParameters;
+
+typedef struct Qe2DTerminalLabels {
+  QeObjectHeader header;
+  QeTextBuffer* labels;
+  uint32_t count;
+  uint32_t capacity;
+  uint16_t* indices; /* alphabet index per label once bound, 0xFFFF when absent; null before */
+} Qe2DTerminalLabels;
+
+/* An identity rule result -> child; the rule keeps its own copy of the name. */
+typedef struct Qe2DIdentityRuleParameters {
+  const QeNameDescriptor* name;
+  int32_t child;
+} Qe2DIdentityRuleParameters;
+
+typedef struct Qe2DIdentityRule {
+  Qe2DRule base;
+  int32_t child;
+} Qe2DIdentityRule;
+
+
+/* ---- Alphabet knowledge base (8007) and its interface (8006) --------------------------------------------- */
+
+/* A stream as the stored forms use it: method word 4 moves `count` elements of `elementSize` bytes. */
+typedef struct Qe2DStreamMethods {
+  QeMethodTableHeader header;
+  const void* reserved[2];
+  int32_t (*transfer)(QeModuleContext* context, void* stream, void* elements, uint32_t elementSize, uint32_t count);
+} Qe2DStreamMethods;
+
+/* A reference drawing of one label: its points, box-normalised. */
+typedef struct Qe2DPrototype {
+  uint16_t label;
+  uint16_t reserved;
+  Qe2DPoint* points;
+  uint32_t pointCount;
+} Qe2DPrototype;
+
+/* The base block: the labels (engine strings), per label two size classes and a flag word (either array may
+ * be null: classes 0xFF, flags 0), the special label (-1 none) and the largest number of elements of one
+ * symbol. An all-zero block is an empty alphabet. */
+typedef struct Qe2DKnowledgeParameters {
+  const QeTextBuffer* labels;
+  uint32_t labelCount;
+  const uint8_t* sizeClasses;
+  const uint32_t* labelFlags;
+  int32_t specialLabel;
+  uint32_t maxElementsPerSymbol;
+  uint32_t reserved[2];
+} Qe2DKnowledgeParameters;
+
+typedef struct Qe2DKnowledge {
+  QeObjectHeader header;
+  QeTextBuffer* labels;
+  uint32_t labelCount;
+  uint32_t labelCapacity;
+  uint8_t* sizeClasses;   /* two per label, 0xFF none */
+  uint32_t* labelFlags;   /* one per label */
+  float* heightRatios;    /* typical height ratio per label class */
+  uint32_t classCount;
+  float* sizeEntries;     /* {a, b} per size class */
+  uint32_t sizeEntryCount;
+  int32_t specialLabel;
+  uint8_t maxElementsPerSymbol;
+  uint8_t hasTransitionModel;
+  uint8_t reserved[2];
+  void** components;      /* held objects the recognizer runs (stages, extensions) */
+  uint32_t componentCount;
+  uint32_t componentCapacity;
+  Qe2DPrototype* prototypes;
+  uint32_t prototypeCount;
+  uint32_t prototypeCapacity;
+} Qe2DKnowledge;
+
+/* The knowledge's method table: the alphabet's slots 2 and 5, and its stored form in between. */
+typedef struct Qe2DKnowledgeMethods {
+  QeMethodTableHeader header;
+  int32_t (*getLabelCount)(QeModuleContext* context, void* knowledge);                                       /* 2 */
+  int32_t (*load)(QeModuleContext* context, void* knowledge, void* stream, int32_t storedVersion);          /* 3 */
+  int32_t (*store)(QeModuleContext* context, void* knowledge, void* stream);                                /* 4 */
+  int32_t (*indexOfLabel)(QeModuleContext* context, void* knowledge, const char* text, int32_t length);    /* 5 */
+  int32_t (*appendComponent)(QeModuleContext* context, void* knowledge, void* component);                  /* 6: takes the hold */
+  /* 7: the layout parameters the rules read (226 words), or null for none. */
+  const void* (*getLayoutParameters)(QeModuleContext* context, void* knowledge);
+} Qe2DKnowledgeMethods;
+
+/* QE_I2DAlphabetKnowledge (8006) as a knowledge answers it. */
+typedef struct Qe2DAlphabetKnowledgeImpl {
+  int32_t (*getCharacterCount)(QeModuleContext* context, void* knowledge);
+  /* Appends the character's UTF-8 text to the buffer; 0 (INDEX_OUT_OF_BOUNDS) past the alphabet. */
+  int32_t (*getCharacterAt)(QeModuleContext* context, void* knowledge, int32_t index, QeTextBuffer* out);
+} Qe2DAlphabetKnowledgeImpl;
+
+#define QE_2D_KNOWLEDGE_VERSION 256
+
+
+
+/* ---- Recognition extensions (8009) ---------------------------------------------------------------------- */
+
+/* What a run hands its extensions: the ink of every component (its stroke, or -1 for a typed character with
+ * a stored box), each component's box, and the reference size that the analysis sets. */
+typedef struct Qe2DRecognitionContext {
+  const QeStrokePointList* strokes;
+  const int32_t* componentStrokes;
+  const QeBoundingBox* componentBoxes;
+  uint32_t componentCount;
+  float referenceSize;
+} Qe2DRecognitionContext;
+
+/* An interpretation of the result's root (a rule or terminal node) and its cost; the request hands them
+ * with the alphabet, and an extension may re-order them. */
+typedef struct Qe2DInterpretation {
+  void* node;
+  float cost;
+} Qe2DInterpretation;
+
+typedef struct Qe2DRescoreRequest {
+  void* alphabet;
+  Qe2DInterpretation* items;
+  uint32_t count;
+} Qe2DRescoreRequest;
+
+/* Method table of an extension: word 3 runs after a recognition with the run's request (the root's
+ * interpretations), a reserved word, the document and the recognition context. */
+typedef struct Qe2DExtensionMethods {
+  QeMethodTableHeader header;
+  const void* slot1;
+  int32_t (*run)(QeModuleContext* context, void* extension, void* request, void* reserved, void* document,
+                 const Qe2DRecognitionContext* recognition);
+} Qe2DExtensionMethods;
+
+/* ---- Recognizer base (8005) ------------------------------------------------------------------------------ */
+
+/* Reports progress (done out of total); answering false asks the run to stop. */
+typedef bool (*Qe2DProgressFn)(uint32_t done, uint32_t total, void* user);
+
+typedef struct Qe2DRecognizer {
+  QeObjectHeader header;
+  void** attached; /* held, in attach order */
+  uint32_t attachedCount;
+  uint32_t attachedCapacity;
+  float settings[2];       /* the subtype's two property values */
+  uint8_t settingsChanged;
+  uint8_t reserved[3];
+} Qe2DRecognizer;
+
+typedef struct Qe2DRecognizerMethods {
+  QeMethodTableHeader header;
+  /* 1: clears the settings-changed flag and answers what it was. */
+  int32_t (*takeSettingsChanged)(QeModuleContext* context, void* recognizer);
+  /* 2: the attached object of a type (the latest attached), or null. */
+  void* (*findAttached)(QeModuleContext* context, void* recognizer, int32_t typeId);
+  /* 3: recognises the document's live components and leaves the result as the document's tree. */
+  int32_t (*run)(QeModuleContext* context, void* recognizer, void* document, Qe2DProgressFn progress, void* user);
+} Qe2DRecognizerMethods;
+
 QE_STATIC_ASSERT(sizeof(QeInputRange) == 12, "an input range is 12 bytes");
 QE_STATIC_ASSERT(sizeof(QeBoundingBox) == 16, "a box is four floats");
 #if UINTPTR_MAX == 0xFFFFFFFF
@@ -388,6 +894,9 @@ QE_STATIC_ASSERT(sizeof(QeNodeParameters) == 16, "node block is 16 bytes on the 
 QE_STATIC_ASSERT(sizeof(QeScratchOutParameters) == 8, "scratch-out block is 8 bytes on the device");
 QE_STATIC_ASSERT(sizeof(Qe2DCandidate) == 32, "candidate record is 32 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeNameDescriptor) == 12, "name descriptor is three words on the device");
+QE_STATIC_ASSERT(sizeof(Qe2DTerminalLabelsParameters) == 12, "terminal label block is 12 bytes on the device");
+QE_STATIC_ASSERT(sizeof(Qe2DIdentityRuleParameters) == 8, "identity rule block is 8 bytes on the device");
+QE_STATIC_ASSERT(sizeof(Qe2DKnowledgeParameters) == 32, "knowledge base block is 32 bytes on the device");
 #endif
 
 #ifdef __cplusplus

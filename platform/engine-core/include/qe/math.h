@@ -274,147 +274,16 @@ typedef struct QeMathCandidateCharacterImpl {
   int32_t (*getInputRangeAt)(QeModuleContext* context, void* character, int32_t index, QeInputRange* out);
 } QeMathCandidateCharacterImpl;
 
-/* ---- Build protocol of the two-dimensional rules ------------------------------------------------------- */
 
-/* A node of the grammar's node array: the fields the rules fill, then those of the base. */
-typedef struct QeParseNode {
-  float sizeStats[4]; /* (sum, weight) at the left end, then at the right end */
-  float metricsA[4];  /* vertical metrics at the left end: top, bottom, two reference lines */
-  float metricsB[4];  /* at the right end */
-  float anchorX[2];
-  float metricsC[4];
-  float extent[4];
-  uint32_t extraFlags;
-  uint8_t refCount;
-  uint8_t markFlags;
-  uint16_t firstIndex; /* transition-model indices, 0xFFFF for none */
-  uint16_t lastIndex;
-  uint16_t tokenCount;
-  uint32_t adjacency; /* left-side bits 0x455, right-side bits 0x8AA */
-  uint64_t hash;      /* of the token sequence */
-  /* base */
-  float ruleValue;
-  float cost;
-  float shape[5];
-  int32_t leftWord;
-  int32_t rightWords[2];
-  uint32_t combineFlags; /* 0x100 from the right part, 0x200 from the left part */
-  uint16_t markers[2];
-  uint8_t cleared;
-  uint8_t reserved[3];
-} QeParseNode;
-
-typedef struct QeParseNodeStore {
-  QeParseNode* items;
-  uint32_t count;
-  uint32_t capacity;
-} QeParseNodeStore;
-
-typedef struct QeListEntry {
-  float cost;
-  int32_t node;
-  uint16_t label;
-  uint16_t reserved;
-  int32_t baseWords[2];
-} QeListEntry;
-
-typedef struct QeListHeader {
-  int32_t baseWords[2];
-  uint32_t entryCount;
-  uint32_t firstEntry;
-} QeListHeader;
-
-#define QE_DERIVATION_MAX_CHILDREN 255
-
-typedef struct QeDerivation {
-  float cost;
-  int32_t node;
-  int16_t label; /* -1 for combinations */
-  int32_t ruleTag;
-  uint8_t childCount;
-  int32_t childLists[QE_DERIVATION_MAX_CHILDREN];
-  uint8_t childRanks[QE_DERIVATION_MAX_CHILDREN];
-} QeDerivation;
-
-/* A binary max-heap on cost used from index 1; index 0 holds a sentinel of at least the largest float.
- * Full when count equals capacity - 1. */
-typedef struct QeDerivationHeap {
-  QeDerivation* items;
-  uint32_t count;
-  uint32_t capacity;
-} QeDerivationHeap;
-
-typedef struct QeSpanRecord {
-  int32_t memberOffset;
-  int32_t orderingFirst[20];
-  int32_t length;
-  QeBoundingBox box;
-} QeSpanRecord;
-
-typedef struct QeParseRequest {
-  int32_t span;
-  int32_t heap;
-  int32_t ruleTag;
-  float scale;
-  int32_t listFloor;
-  int32_t termConstraint;
-  int32_t structureConstraint;
-} QeParseRequest;
-
-typedef struct QeParseChart {
-  uint32_t memberWords;
-  QeSpanRecord* spans;
-  uint32_t spanCount;
-  uint32_t spanCapacity;
-  uint32_t* memberBits;
-  uint32_t memberBitsUsed;
-  uint32_t memberBitsCapacity;
-  uint32_t* markBits;
-  uint32_t markBitsUsed;
-  uint32_t markBitsCapacity;
-  int32_t* order;
-  uint32_t rankSumLimit;
-  QeDerivationHeap* heaps;
-  QeListEntry* listEntries;
-  QeListHeader* lists;
-  QeBoundingBox* boxList;
-  uint32_t boxCount;
-  uint32_t boxCapacity;
-  float* gapValues;
-  uint32_t gapCount;
-  uint32_t gapCapacity;
-  int32_t* groupIndices;
-  uint32_t groupCount;
-  uint32_t groupCapacity;
-} QeParseChart;
-
-typedef struct QeRecognitionElement {
-  uint8_t canEndSymbol;
-  QeBoundingBox box;
-} QeRecognitionElement;
-
-typedef struct QeStructureConstraint {
-  int32_t kind;
-} QeStructureConstraint;
-
-typedef struct QeRecognitionInput {
-  uint8_t maxElementsPerSymbol;
-  QeRecognitionElement* elements;
-  uint32_t elementCount;
-  QeStructureConstraint* constraints;
-  uint32_t constraintCount;
-} QeRecognitionInput;
-
-typedef struct QeTransitionModel {
-  float offset;
-  float weight;
-  const uint8_t* matrix;
-  uint32_t size; /* rows and columns */
-  const uint16_t* characterIndex;
-  const uint16_t* openIndex;
-  const uint16_t* closeIndex;
-  uint32_t alphabetSize;
-} QeTransitionModel;
+/* What the parser hands the grammar's prepare: the alphabet in the third word, the transition model in the
+ * eleventh, the layout parameters from the twelfth on. */
+typedef struct QeMathPrepareContext {
+  void* words[2];
+  void* alphabet;
+  void* more[7];
+  const struct QeTransitionModel* transitionModel;
+  QeLayoutParameters layout;
+} QeMathPrepareContext;
 
 /* ---- Rule classes (5034-5045, 5090-5093, 5200-5213) ----------------------------------------------------- */
 
@@ -478,9 +347,13 @@ typedef struct QeMathRule {
   float transitionFloor;
   const struct QeRecognitionInput* input;
   int32_t bounds[4];        /* cell rule: rowStart, rowStop, columnStart, columnStop */
+  int16_t* fencePairs;      /* fence rules: three closing partners per alphabet index, -1 none */
+  uint32_t fencePairCount;
+  uint32_t fencePairCapacity;
 } QeMathRule;
 
-/* A stream as the rules read and write their stored fields: method word 4 moves `count` elements. */
+/* A stream as the rules read and write their stored fields: method word 4 moves `count` elements (the
+ * first words of the core's object stream, QeObjectStreamMethods). */
 typedef struct QeMathStreamMethods {
   QeMethodTableHeader header;
   const void* reserved[2];
@@ -520,25 +393,301 @@ typedef struct QeCandidateList {
   int32_t listId;
 } QeCandidateList;
 
+
+
+/* QE_ISerializable (17) as a type answers it: the core's stored-object table. */
+typedef QeStoredObjectImpl QeMathSerializableImpl;
+
+/* ---- Quantized tables (5044) --------------------------------------------------------------------------- */
+
+typedef struct QeMathByteMatrix {
+  uint8_t** rows;
+  uint8_t* block; /* rows x columns bytes; row i at block + i x columns */
+} QeMathByteMatrix;
+
+typedef struct QeMathQuantizedTables {
+  QeObjectHeader header;
+  uint16_t n, m, k;
+  uint16_t reserved;
+  float minimum;
+  float maximum;
+  float step; /* (maximum - minimum) / 255, not stored */
+  QeMathByteMatrix square;   /* n x n */
+  QeMathByteMatrix firstK;   /* k x n */
+  QeMathByteMatrix secondK;  /* k x n */
+  uint16_t* mVectors[5];
+  uint16_t* kVectors[3];
+  uint16_t* nVector;
+  uint16_t scalars[8]; /* 0xFFFF after construction */
+} QeMathQuantizedTables;
+
+
+/* ---- Alphabet knowledge (5001) ------------------------------------------------------------------------- */
+
+/* The 940-byte block (on the device): the base's block, the embedded object (held by the knowledge), the
+ * 226 parameter words. */
+typedef struct QeMathKnowledgeBlock {
+  Qe2DKnowledgeParameters base;
+  void* embedded;
+  QeLayoutParameters parameters;
+} QeMathKnowledgeBlock;
+
+typedef struct QeMathAlphabetKnowledge {
+  Qe2DKnowledge base;
+  void* embedded; /* held, or null */
+  QeLayoutParameters parameters;
+  void* kept;     /* held by the fourth stored-object slot */
+} QeMathAlphabetKnowledge;
+
+/* QE_ISerializable (17) with the knowledge's fourth slot. */
+typedef struct QeMathKnowledgeSerializable {
+  QeMathSerializableImpl base;
+  int32_t (*keepReference)(QeModuleContext* context, void* knowledge, void* object);
+} QeMathKnowledgeSerializable;
+
+/* QE_IMathAlphabetKnowledge (5101). */
+typedef struct QeIMathAlphabetKnowledge {
+  int32_t (*getCharacterCount)(_qeReference* engine, _qeReference* knowledge);
+  int32_t (*getCharacterAt)(_qeReference* engine, _qeReference* knowledge, int32_t index, _qeReference* charset,
+                            _qeString* out);
+} QeIMathAlphabetKnowledge;
+
+#define QE_MATH_KNOWLEDGE_VERSION 265
+
+
+/* ---- Recognizer (5003) --------------------------------------------------------------------------------- */
+
+typedef struct QeMathRecognizer {
+  Qe2DRecognizer base;
+  void* knowledge;       /* the attached knowledge (the base's attach list holds it) */
+  void* grammar;         /* the attached grammar, likewise */
+  void* fieldStateCache; /* held */
+} QeMathRecognizer;
+
+/* Keys of the recognizer's two settings: (5003 << 16) | n. */
+#define QE_MATH_RECOGNIZER_SETTING_0 0x138B0000
+#define QE_MATH_RECOGNIZER_SETTING_1 0x138B0001
+
+/* QE_IMathRecognizer (5103). */
+typedef struct QeIMathRecognizer {
+  int32_t (*process)(_qeReference* engine, _qeReference* recognizer, _qeReference* document,
+                     bool (*progress)(uint32_t done, uint32_t total, void* user), void* user);
+} QeIMathRecognizer;
+
+
+/* ---- Structure language model (5112) ------------------------------------------------------------------- */
+
+/* What the language model reads of a sequence model, an engine object of a type outside the module: its
+ * first fields, and its method table's sequence and row operations. */
+typedef struct QeMathSequenceModel {
+  QeObjectHeader header;
+  int32_t kind;
+  int32_t vocabularySize;
+  const int32_t* tokenMap; /* one model symbol per stage token */
+  uint32_t tokenMapBytes;
+} QeMathSequenceModel;
+
+typedef struct QeMathSequenceModelMethods {
+  QeMethodTableHeader header;
+  /* The symbols to score; non-zero on success. */
+  int32_t (*setSequence)(QeModuleContext* context, void* model, const int32_t* symbols, uint32_t count);
+  /* One row of vocabularySize probabilities per position; their count in *rows. */
+  const float* (*getRows)(QeModuleContext* context, void* model, uint32_t* rows);
+} QeMathSequenceModelMethods;
+
+/* An interpretation of the result's root, and what a recognition hands the language model (qe/2d.h). */
+typedef Qe2DInterpretation QeMathInterpretation;
+typedef Qe2DRescoreRequest QeMathRescoreRequest;
+
+/* ---- Grammar (5002) ------------------------------------------------------------------------------------ */
+
+typedef struct QeMathByteArray {
+  uint8_t* items;
+  uint32_t count;
+  uint32_t capacity;
+} QeMathByteArray;
+
+/* The grammar: the 2D grammar base, then the recognition fields and the ids of the internal terminals. */
+typedef struct QeMathGrammar {
+  Qe2DGrammar base;
+  const struct QeTransitionModel* transitionModel;
+  const void* layoutParameters;
+  int32_t fractionBarSymbol; /* -1 until created */
+  int32_t slashSymbol;
+  int32_t radicalSymbol;
+  QeMathByteArray labelMask;
+  QeMathByteArray restrictionMask;
+  QeParseNodeStore nodes;
+} QeMathGrammar;
+
+/* One character of the multi-character label trie. */
+typedef struct QeMathLabelNode {
+  char* text; /* kept with a terminating zero */
+  int32_t textLength;
+  uint32_t textCapacity;
+  int16_t charIndex; /* alphabet index once bound, -1 before */
+  uint8_t mayEnd;
+  uint8_t maxRemaining;
+  struct QeMathLabelNode* children;
+  uint32_t childCount;
+  uint32_t childCapacity;
+} QeMathLabelNode;
+
+/* The terminal symbol rule's block: the root list (passed to the rule) and the longest label in the low
+ * byte of the last word. */
+typedef struct QeMathTerminalSymbolRuleBlock {
+  QeMathLabelNode* roots;
+  uint32_t rootCount;
+  uint32_t rootCapacity;
+  uint32_t maxLabelLength;
+} QeMathTerminalSymbolRuleBlock;
+
+typedef struct QeMathTerminalSymbolRule {
+  Qe2DRule base;
+  uint8_t maxLabelLength;
+  uint8_t reserved[3];
+  QeMathLabelNode* roots;
+  uint32_t rootCount;
+  uint32_t rootCapacity;
+  void* characterModel;
+  const struct QeTransitionModel* transitionModel;
+  float transitionFloor;
+  const struct QeRecognitionInput* input;
+} QeMathTerminalSymbolRule;
+
+/* The grammar's private table (its descriptor's table): rule-adding operations in their fixed order. Each
+ * takes the context and the grammar first and answers 1 or 0. */
+typedef int32_t (*QeMathAdd2Fn)(QeModuleContext* context, void* grammar, int32_t result, int32_t child);
+typedef int32_t (*QeMathAdd3Fn)(QeModuleContext* context, void* grammar, int32_t result, int32_t first, int32_t second);
+typedef int32_t (*QeMathAdd4Fn)(QeModuleContext* context, void* grammar, int32_t result, int32_t first, int32_t second,
+                                int32_t third);
+typedef struct QeMathGrammarPrivateTable {
+  QeMathAdd3Fn horizontalPair;        /* 0 */
+  QeMathAdd3Fn horizontalPairTableRow;
+  QeMathAdd4Fn fence;
+  QeMathAdd3Fn fraction;
+  QeMathAdd2Fn squareRoot;
+  QeMathAdd3Fn subscript;             /* 5 */
+  QeMathAdd3Fn superscript;
+  QeMathAdd4Fn subsuperscript;
+  QeMathAdd3Fn underscript;
+  QeMathAdd3Fn overscript;
+  QeMathAdd4Fn underoverscript;       /* 10 */
+  QeMathAdd3Fn presuperscript;
+  QeMathAdd3Fn verticalPair;
+  QeMathAdd3Fn leftFence;
+  QeMathAdd3Fn presubscript;
+  QeMathAdd3Fn columnarHorizontalPair; /* 15 */
+  int32_t (*columnarCarryPair)(QeModuleContext* context, void* grammar, int32_t result, int32_t left, int32_t right,
+                               uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
+  int32_t (*columnarDivisionPair)(QeModuleContext* context, void* grammar, int32_t result, int32_t left,
+                                  int32_t right, int32_t kind, uint8_t flag);
+  QeMathAdd3Fn columnarVerticalPair;
+  QeMathAdd3Fn columnarStackedPair;
+  QeMathAdd3Fn columnarSubscript;     /* 20 */
+  QeMathAdd3Fn columnarSuperscript;
+  QeMathAdd3Fn columnarPresubscript;
+  QeMathAdd3Fn columnarPresuperscript;
+  QeMathAdd3Fn columnarUnderscript;
+  QeMathAdd3Fn columnarOverscript;    /* 25 */
+  QeMathAdd3Fn overlap;
+  QeMathAdd2Fn carryDown;
+  QeMathAdd2Fn carryUp;
+  int32_t (*cell)(QeModuleContext* context, void* grammar, int32_t result, int32_t content, int32_t rowStart,
+                  int32_t rowStop, int32_t columnStart, int32_t columnStop);
+  int32_t (*namedIdentity)(QeModuleContext* context, void* grammar, int32_t result, int32_t child,
+                           const char* name);  /* 30 */
+  int32_t (*columnarOperation)(QeModuleContext* context, void* grammar, int32_t result, int32_t digit, int32_t carry,
+                               uint32_t separators, uint32_t cancelMarks, uint32_t operations);
+  QeMathAdd2Fn verticalList;
+  QeMathAdd3Fn verticalPairTable;
+  QeMathAdd2Fn verticalListTable;
+  QeMathAdd2Fn table;                 /* 35 */
+  QeMathAdd2Fn partialFractionNumerator;
+  QeMathAdd2Fn partialFractionDenominator;
+  QeMathAdd3Fn slantedFraction;
+  int32_t (*findDerivationByHash)(QeModuleContext* context, void* grammar, const QeDerivationHeap* heap,
+                                  uint64_t hash); /* 39: 1-based position or -1 */
+} QeMathGrammarPrivateTable;
+
+/* QE_IMathGrammar (5102). */
+typedef int32_t (*QeIMathAdd2Fn)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t child);
+typedef int32_t (*QeIMathAdd3Fn)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t first,
+                                 int32_t second);
+typedef int32_t (*QeIMathAdd4Fn)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t first,
+                                 int32_t second, int32_t third);
+typedef struct QeIMathGrammar {
+  int32_t (*createTerminalSymbol)(_qeReference* engine, _qeReference* grammar, _qeReference* encoding,
+                                  const _qeString* name, const _qeString* labels);
+  int32_t (*createNonTerminalSymbol)(_qeReference* engine, _qeReference* grammar, _qeReference* encoding,
+                                     const _qeString* name);
+  QeIMathAdd2Fn addIdentityRule;
+  QeIMathAdd3Fn addHorizontalPairRule;
+  QeIMathAdd4Fn addFenceRule;
+  QeIMathAdd3Fn addFractionRule; /* 5 */
+  QeIMathAdd2Fn addSqrtRule;
+  QeIMathAdd3Fn addSubscriptRule;
+  QeIMathAdd3Fn addSuperscriptRule;
+  QeIMathAdd4Fn addSubsuperscriptRule;
+  QeIMathAdd3Fn addUnderscriptRule; /* 10 */
+  QeIMathAdd3Fn addOverscriptRule;
+  QeIMathAdd4Fn addUnderoverscriptRule;
+  int32_t (*setStartSymbol)(_qeReference* engine, _qeReference* grammar, int32_t symbol);
+  QeIMathAdd3Fn addPresuperscriptRule;
+  QeIMathAdd3Fn addVerticalPairRule; /* 15 */
+  QeIMathAdd3Fn addLeftFenceRule;
+  QeIMathAdd3Fn addPresubscriptRule;
+  int32_t (*addColumnarOperationRule)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t digit,
+                                      int32_t carry, uint32_t separators, uint32_t cancelMarks, uint32_t operations);
+  QeIMathAdd2Fn addVerticalListRule;
+  QeIMathAdd2Fn addTableRule; /* 20 */
+  QeIMathAdd2Fn addPartialFractionNumeratorRule;
+  QeIMathAdd2Fn addPartialFractionDenominatorRule;
+  QeIMathAdd3Fn addSlantedFractionRule;
+} QeIMathGrammar;
+
+/* QE_IMathColumnarGrammar (5097): each slot is the private table's entry 15 + slot. */
+typedef struct QeIMathColumnarGrammar {
+  QeIMathAdd3Fn addColumnarHorizontalPairRule;
+  int32_t (*addColumnarCarryPairRule)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t left,
+                                      int32_t right, int32_t b0, int32_t b1, int32_t b2, int32_t b3);
+  int32_t (*addColumnarDivisionPairRule)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t left,
+                                         int32_t right, int32_t kind, int32_t flag);
+  QeIMathAdd3Fn addColumnarVerticalPairRule;
+  QeIMathAdd3Fn addColumnarStackedPairRule;
+  QeIMathAdd3Fn addColumnarSubscriptRule; /* 5 */
+  QeIMathAdd3Fn addColumnarSuperscriptRule;
+  QeIMathAdd3Fn addColumnarPresubscriptRule;
+  QeIMathAdd3Fn addColumnarPresuperscriptRule;
+  QeIMathAdd3Fn addColumnarUnderscriptRule;
+  QeIMathAdd3Fn addColumnarOverscriptRule; /* 10 */
+  QeIMathAdd3Fn addOverlapRule;
+  QeIMathAdd2Fn addCarryDownRule;
+  QeIMathAdd2Fn addCarryUpRule;
+  int32_t (*addCellRule)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t content,
+                         int32_t rowStart, int32_t rowStop, int32_t columnStart, int32_t columnStop);
+  int32_t (*addNamedIdentityRule)(_qeReference* engine, _qeReference* grammar, int32_t result, int32_t child,
+                                  const char* name); /* 15 */
+} QeIMathColumnarGrammar;
+
+QE_ASSERT_SLOT(QeMathGrammarPrivateTable, findDerivationByHash, 39);
+QE_ASSERT_SLOT(QeIMathGrammar, addSlantedFractionRule, 23);
+QE_ASSERT_SLOT(QeIMathColumnarGrammar, addNamedIdentityRule, 15);
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeMathLabelNode) == 28, "a label node is 28 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeMathKnowledgeBlock) == 940, "the knowledge block is 940 bytes on the device");
+QE_STATIC_ASSERT(offsetof(QeMathPrepareContext, transitionModel) == 40 && offsetof(QeMathPrepareContext, layout) == 44,
+                 "the prepare record's eleventh word is the model, the layout starts at the twelfth");
+QE_STATIC_ASSERT(sizeof(QeMathTerminalSymbolRuleBlock) == 16, "terminal symbol rule block is 16 bytes on the device");
+#endif
+
 /* ---- Recognition extensions ---------------------------------------------------------------------------- */
 
 /* What a recognition run hands its extensions: the ink of every input component (its stroke in the point
  * list, or -1 for a typed character with a stored box), each component's stored box, and the reference
  * size that the symbol analysis sets. */
-typedef struct QeMathRecognitionContext {
-  const QeStrokePointList* strokes;
-  const int32_t* componentStrokes;
-  const QeBoundingBox* componentBoxes;
-  uint32_t componentCount;
-  float referenceSize;
-} QeMathRecognitionContext;
+typedef Qe2DRecognitionContext QeMathRecognitionContext;
 
-/* QE_ISerializable (17) as a type answers it. */
-typedef struct QeMathSerializableImpl {
-  int32_t (*load)(QeModuleContext* context, void* object, void* stream, int32_t storedVersion);
-  int32_t (*getFormatVersion)(QeModuleContext* context, void* object);
-  int32_t (*store)(QeModuleContext* context, void* object, void* stream);
-} QeMathSerializableImpl;
 
 /* Method table of a recognition extension (the columnar layout): slot 2 runs after a recognition. */
 typedef struct QeMathExtensionMethods {

@@ -1,0 +1,53 @@
+// Heap insertion and removal for the rules' builds.
+#include "build_kit.h"
+
+#include "../grammar/grammar.h"
+
+namespace math {
+
+void removeAt(QeDerivationHeap* heap, uint32_t d) {
+  if (d < 1 || d > heap->count) return;
+  QeDerivation* items = heap->items;
+  const uint32_t last = heap->count--;
+  if (d == last) return;
+  items[d] = items[last];
+  const uint32_t n = heap->count;
+  while (d > 1 && items[d / 2].cost < items[d].cost) {
+    std::swap(items[d / 2], items[d]);
+    d /= 2;
+  }
+  for (;;) {
+    uint32_t child = 2 * d;
+    if (child > n) break;
+    if (child + 1 <= n && items[child + 1].cost > items[child].cost) ++child;
+    if (!(items[d].cost < items[child].cost)) break;
+    std::swap(items[d], items[child]);
+    d = child;
+  }
+}
+
+QeDerivation* insertDerivation(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t reused) {
+  int32_t node;
+  if (reused >= 0) {
+    node = hooks::reuseNode(context, grammar, reused);
+  } else if (heapFull(*heap)) {
+    const int32_t root = heap->items[1].node;
+    popDerivation(heap);
+    node = hooks::reuseNode(context, grammar, root);
+  } else {
+    node = hooks::newNode(context, grammar);
+  }
+  if (node < 0) return nullptr;
+  QeDerivation* items = heap->items;
+  uint32_t i = ++heap->count;
+  while (i > 1 && items[i / 2].cost < cost) {
+    items[i] = items[i / 2];
+    i /= 2;
+  }
+  std::memset(&items[i], 0, sizeof items[i]);
+  items[i].cost = cost;
+  items[i].node = node;
+  return &items[i];
+}
+
+}  // namespace math

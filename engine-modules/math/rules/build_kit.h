@@ -1,0 +1,137 @@
+// What the rules' builds share: the layout parameters by index, span records and member sets of the chart,
+// the heap's pruning tests, insertion and removal, adjacency and transitions.
+#pragma once
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "tables.h"
+
+namespace math {
+
+// The grammar's layout parameters; all zero when the grammar was not prepared with any.
+struct Layout {
+  const QeLayoutParameters* p;
+  explicit Layout(const QeMathGrammar* g) : p(static_cast<const QeLayoutParameters*>(g->layoutParameters)) {}
+  float operator[](int k) const { return p ? p->values[k] : 0.0f; }
+  int32_t integer(int k) const {
+    int32_t v = 0;
+    if (p) std::memcpy(&v, &p->values[k], 4);
+    return v;
+  }
+};
+
+// The chart's used counts at a build's entry, given back when it ends.
+struct ChartMark {
+  QeParseChart* chart;
+  uint32_t spans, members, marks, gaps, boxes, groups;
+  explicit ChartMark(QeParseChart* c)
+      : chart(c), spans(c->spanCount), members(c->memberBitsUsed), marks(c->markBitsUsed), gaps(c->gapCount),
+        boxes(c->boxCount), groups(c->groupCount) {}
+  void restore() const {
+    chart->spanCount = spans;
+    chart->memberBitsUsed = members;
+    chart->markBitsUsed = marks;
+    chart->gapCount = gaps;
+    chart->boxCount = boxes;
+    chart->groupCount = groups;
+  }
+};
+
+// A new span record with an empty member set and box, in ordering 0 from `first`; its index or -1.
+inline int32_t appendSpan(Context* context, QeParseChart* chart, int32_t first, int32_t length) {
+  const uint32_t words = chart->memberWords;
+  if (!grow(context, chart->spans, chart->spanCapacity, uint64_t{chart->spanCount} + 1) ||
+      !grow(context, chart->memberBits, chart->memberBitsCapacity, uint64_t{chart->memberBitsUsed} + words))
+    return -1;
+  QeSpanRecord& span = chart->spans[chart->spanCount];
+  span.memberOffset = static_cast<int32_t>(chart->memberBitsUsed);
+  for (int32_t& o : span.orderingFirst) o = -1;
+  span.orderingFirst[0] = first;
+  span.length = length;
+  span.box = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+  std::memset(chart->memberBits + chart->memberBitsUsed, 0, words * sizeof(uint32_t));
+  chart->memberBitsUsed += words;
+  return static_cast<int32_t>(chart->spanCount++);
+}
+
+inline void addMember(QeParseChart* chart, int32_t span, int32_t element, const QeBoundingBox& box) {
+  QeSpanRecord& s = chart->spans[span];
+  chart->memberBits[s.memberOffset + (element >> 5)] |= 1u << (element & 31);
+  s.box.minX = std::min(s.box.minX, box.minX);
+  s.box.minY = std::min(s.box.minY, box.minY);
+  s.box.maxX = std::max(s.box.maxX, box.maxX);
+  s.box.maxY = std::max(s.box.maxY, box.maxY);
+}
+
+inline void copyMembers(QeParseChart* chart, int32_t to, int32_t from) {
+  std::memcpy(chart->memberBits + chart->spans[to].memberOffset, chart->memberBits + chart->spans[from].memberOffset,
+              chart->memberWords * sizeof(uint32_t));
+  chart->spans[to].box = chart->spans[from].box;
+}
+
+inline int32_t getList(Context* context, void* grammar, int32_t symbol, int32_t span, int32_t listFloor, float scale) {
+  return methodsOf<Qe2DGrammarMethods>(grammar)->getDerivationList(context, grammar, symbol, span, listFloor, scale);
+}
+
+inline bool heapFull(const QeDerivationHeap& h) { return h.count + 1 >= h.capacity; }
+
+// Pruning: a partial cost above the root of a full heap, or above the best derivation of the split.
+inline bool exceeds(const QeParseChart* chart, const QeParseRequest* request, float value, float best) {
+  const QeDerivationHeap& h = chart->heaps[request->heap];
+  return (heapFull(h) && value > h.items[1].cost) || value > best;
+}
+
+// A cost the heap can take: finite, and below the root of a full heap. NaN never is.
+inline bool keepable(const QeParseChart* chart, const QeParseRequest* request, float cost) {
+  if (!(cost < FLT_MAX)) return false;
+  const QeDerivationHeap& h = chart->heaps[request->heap];
+  return !heapFull(h) || cost < h.items[1].cost;
+}
+
+inline bool adjacent(const QeParseNode& a, const QeParseNode& b, uint32_t right, uint32_t left) {
+  return (a.adjacency & 0x800) || (b.adjacency & 0x400) || ((a.adjacency & right) && (b.adjacency & left));
+}
+
+// offset + weight x matrix[r][c]; indices 0xFFFF or outside the matrix add nothing.
+inline float transitionCost(const QeTransitionModel* model, uint32_t r, uint32_t c) {
+  if (!model || !model->matrix || r == 0xFFFF || c == 0xFFFF || r >= model->size || c >= model->size) return 0.0f;
+  return model->offset + model->weight * static_cast<float>(model->matrix[size_t{r} * model->size + c]);
+}
+
+// Removes the derivation at index d (1-based) and repairs the heap around it.
+void removeAt(QeDerivationHeap* heap, uint32_t d);
+// A new derivation of the cost at its place in the heap, with its node: `reused` when given, else the
+// root's (a full heap gives up its root) or a new one; null when no node can be had.
+QeDerivation* insertDerivation(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t reused);
+
+int32_t buildSubscript(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
+int32_t buildSuperscript(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
+int32_t buildUnderoverscript(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                             const QeParseRequest* request);
+int32_t buildSqrt(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
+int32_t buildFence(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
+int32_t bindFencePairs(Context* context, void* rule, void* alphabet);
+int32_t buildSlantedFraction(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                             const QeParseRequest* request);
+int32_t buildCarry(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request,
+                   bool up);
+int32_t buildOverlap(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
+int32_t buildVerticalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                          const QeParseRequest* request);
+int32_t buildLeftFence(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                       const QeParseRequest* request);
+int32_t buildUnderscript(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                         const QeParseRequest* request);
+int32_t buildPresubscript(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                          const QeParseRequest* request);
+int32_t buildPresuperscript(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                            const QeParseRequest* request);
+int32_t buildOverscript(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                        const QeParseRequest* request);
+int32_t buildCell(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
+int32_t buildHorizontalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                            const QeParseRequest* request);
+
+}  // namespace math

@@ -1,0 +1,135 @@
+// The overlap: a second part written over the first (ordering 18), their boxes intersecting, scored by how
+// far the second falls short of covering the first.
+#include <cfloat>
+
+#include "../grammar/grammar.h"
+#include "build_kit.h"
+
+namespace math {
+namespace {
+
+float pos(float v) { return v > 0 ? v : 0; }
+
+}  // namespace
+
+int32_t buildOverlap(Context* context, void* object, void* grammar, QeParseChart* chart, const QeParseRequest* request) {
+  const auto* r = static_cast<const QeMathRule*>(object);
+  const QeRecognitionInput* input = r->input;
+  QeMathGrammar* g = static_cast<QeMathGrammar*>(grammar);
+  if (!input || request->span < 0 || static_cast<uint32_t>(request->span) >= chart->spanCount) return 1;
+  const QeSpanRecord whole = chart->spans[request->span];
+  const int32_t n = whole.length, f = whole.orderingFirst[18];
+  if (n < 2 || f < 0 || request->termConstraint >= 0) return 1;
+  const int32_t sc = request->structureConstraint;
+  if (sc == -1) return 1;
+  if (sc >= 0 && (static_cast<uint32_t>(sc) >= input->constraintCount || input->constraints[sc].kind != 8)) return 1;
+  const int32_t m = input->maxElementsPerSymbol;
+  const int32_t lim = r->flags[0] ? std::min(n - 1, m) : n - 1;
+  if (lim <= 0) return 1;
+  const int32_t lo = r->flags[1] ? std::max(0, n - 1 - m) : 0;
+  const float s = request->scale;
+  const Layout P(g);
+  const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
+  auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
+  auto rootBelow = [&](float value) {
+    const QeDerivationHeap& h = chart->heaps[request->heap];
+    return heapFull(h) && h.items[1].cost < value;
+  };
+  auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
+    chart->spans[span].orderingFirst[0] = -1;
+    chart->spans[span].orderingFirst[18] = at;
+    chart->spans[span].length = length;
+  };
+  auto clamp = [&](float v) { return std::max(std::min(v, s * P[224]), s * P[223]); };
+
+  ChartMark mark(chart);
+  bool ok = true;
+  do {
+    int32_t first = -1;
+    for (int32_t k = 0; k < n && ok; ++k) {
+      const int32_t rec = appendSpan(context, chart, -1, 0);
+      if (rec < 0) ok = false;
+      else if (k == 0) first = rec;
+    }
+    if (!ok) break;
+    for (int32_t p = n - 1; p >= 1; --p) {
+      if (p < n - 1) copyMembers(chart, first + p, first + p + 1);
+      addMember(chart, first + p, chart->order[f + p], element(p).box);
+      setOrdering(first + p, f + p, n - p);
+    }
+    const int32_t prefix = first;
+    for (int32_t k = 1; k <= lim && ok; ++k) {
+      addMember(chart, prefix, chart->order[f + k - 1], element(k - 1).box);
+      if (k - 1 < lo || !element(k - 1).canEndSymbol) continue;
+      setOrdering(prefix, f, k);
+      const int32_t second = first + k;
+      const QeBoundingBox F = chart->spans[prefix].box, U = chart->spans[second].box;
+      if (!(U.minX <= F.maxX && U.maxX >= F.minX && U.minY <= F.maxY && U.maxY >= F.minY)) continue;
+      const float wx = clamp((F.maxX - F.minX) / 2), wy = clamp((F.maxY - F.minY) / 2);
+      // A normaliser that is not positive (limits of 0) leaves the misfit undefined: no overlap then.
+      if (!(wx > 0) || !(wy > 0)) continue;
+      const float hx = (pos(U.minX - F.minX) + pos(F.maxX - U.maxX)) / wx;
+      const float hy = (pos(U.minY - F.minY) + pos(F.maxY - U.maxY)) / wy;
+      const float misfit = std::max(hx, hy);
+      if (misfit > P[222]) continue;
+      const float gcost = misfit * P[221];
+      const int32_t secondList = getList(context, grammar, r->children[1], second, request->listFloor, s);
+      if (secondList == -1) {
+        ok = false;
+        break;
+      }
+      if (secondList <= request->listFloor) continue;
+      if (rootBelow(gcost + chart->listEntries[chart->lists[secondList].firstEntry].cost + floorCost + P[225])) continue;
+      const int32_t firstList = getList(context, grammar, r->children[0], prefix, request->listFloor, s);
+      if (firstList == -1) {
+        ok = false;
+        break;
+      }
+      if (firstList <= request->listFloor) continue;
+      const uint32_t firstCount = chart->lists[firstList].entryCount;
+      for (uint32_t a = 0; a < firstCount && ok; ++a) {
+        const QeListEntry ae = chart->listEntries[chart->lists[firstList].firstEntry + a];
+        if (rootBelow(ae.cost + gcost + P[225])) break;
+        const QeParseNode N1 = g->nodes.items[ae.node];
+        const uint32_t secondCount = chart->lists[secondList].entryCount;
+        for (uint32_t b = 0; b < secondCount; ++b) {
+          const QeListEntry be = chart->listEntries[chart->lists[secondList].firstEntry + b];
+          const float t = ae.cost + gcost + be.cost + P[225];
+          if (rootBelow(t)) break;
+          if (!keepable(chart, request, t)) continue;
+          QeDerivationHeap& heap = chart->heaps[request->heap];
+          QeDerivation* dv = insertDerivation(context, grammar, &heap, t, -1);
+          if (!dv) {
+            ok = false;
+            break;
+          }
+          dv->label = -1;
+          dv->ruleTag = request->ruleTag;
+          dv->childCount = 2;
+          dv->childLists[0] = firstList;
+          dv->childLists[1] = secondList;
+          dv->childRanks[0] = static_cast<uint8_t>(a);
+          dv->childRanks[1] = static_cast<uint8_t>(b);
+          const QeParseNode N2 = g->nodes.items[be.node];
+          QeParseNode& nn = g->nodes.items[dv->node];
+          const uint8_t refs = nn.refCount;
+          nn = N1;
+          nn.refCount = refs;
+          nn.extraFlags = N1.extraFlags & 0x300;
+          nn.anchorX[0] = whole.box.minX;
+          nn.extent[0] = nn.extent[2] = whole.box.minX;
+          nn.extent[1] = nn.extent[3] = whole.box.maxX;
+          nn.tokenCount = static_cast<uint16_t>(N1.tokenCount + N2.tokenCount + 5);
+          uint64_t hash = concatHash(938895, N1.hash, N1.tokenCount);
+          hash = concatHash(hash, 1823, 2);
+          hash = concatHash(hash, N2.hash, N2.tokenCount);
+          nn.hash = concatHash(hash, 912, 1);
+        }
+      }
+    }
+  } while (false);
+  mark.restore();
+  return ok ? 1 : 0;
+}
+
+}  // namespace math

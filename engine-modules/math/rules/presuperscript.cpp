@@ -1,0 +1,172 @@
+// The presuperscript: a script written upper left of its base (ordering 2), with the radical geometry for
+// the index of a root.
+#include <cfloat>
+
+#include "../grammar/grammar.h"
+#include "build_kit.h"
+
+namespace math {
+namespace {
+
+float pos(float v) { return v > 0 ? v : 0; }
+
+}  // namespace
+
+int32_t buildPresuperscript(Context* context, void* object, void* grammar, QeParseChart* chart,
+                          const QeParseRequest* request) {
+  const auto* r = static_cast<const QeMathRule*>(object);
+  const QeRecognitionInput* input = r->input;
+  QeMathGrammar* g = static_cast<QeMathGrammar*>(grammar);
+  if (!input || request->span < 0 || static_cast<uint32_t>(request->span) >= chart->spanCount) return 1;
+  const QeSpanRecord whole = chart->spans[request->span];
+  const int32_t n = whole.length, f = whole.orderingFirst[2];
+  if (n < 2 || f < 0 || request->termConstraint >= 0) return 1;
+  const int32_t m = input->maxElementsPerSymbol;
+  const int32_t lim = r->flags[1] ? std::min(n - 1, m) : n - 1;
+  const int32_t lo = r->flags[0] ? std::max(0, n - 1 - m) : 0;
+  const float s = request->scale;
+  const Layout P(g);
+  const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
+  auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
+  auto rootBelow = [&](float value) {
+    const QeDerivationHeap& h = chart->heaps[request->heap];
+    return heapFull(h) && h.items[1].cost < value;
+  };
+  auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
+    chart->spans[span].orderingFirst[0] = -1;
+    chart->spans[span].orderingFirst[2] = at;
+    chart->spans[span].length = length;
+  };
+
+  ChartMark mark(chart);
+  bool ok = true;
+  do {
+    int32_t first = -1;
+    for (int32_t k = 0; k < n && ok; ++k) {
+      const int32_t rec = appendSpan(context, chart, -1, 0);
+      if (rec < 0) ok = false;
+      else if (k == 0) first = rec;
+    }
+    if (!ok) break;
+    const uint32_t boxBase = chart->boxCount;
+    if (lim > 0 && !grow(context, chart->boxList, chart->boxCapacity, uint64_t{boxBase} + static_cast<uint32_t>(lim))) {
+      ok = false;
+      break;
+    }
+    for (int32_t k = n - 1; k >= 1; --k) {
+      if (k < n - 1) copyMembers(chart, first + k, first + k + 1);
+      addMember(chart, first + k, chart->order[f + k], element(k).box);
+      setOrdering(first + k, f + k, n - k);
+    }
+    uint32_t sorted = 0;
+    for (int32_t j = 0; j < lim && ok; ++j) {
+      addMember(chart, first, chart->order[f + j], element(j).box);
+      QeBoundingBox* boxes = chart->boxList + boxBase;
+      uint32_t at = sorted;
+      while (at > 0 && boxes[at - 1].minX > element(j).box.minX) {
+        boxes[at] = boxes[at - 1];
+        --at;
+      }
+      boxes[at] = element(j).box;
+      chart->boxCount = boxBase + ++sorted;
+      if (j < lo || !element(j).canEndSymbol) continue;
+      setOrdering(first, f, j + 1);
+      const int32_t baseRec = first + j + 1;
+      const QeBoundingBox Pb = chart->spans[first].box, B = chart->spans[baseRec].box;
+      const bool radicalBase = r->flags[2];
+      const float h = pos(Pb.maxX - B.minX), v = pos(Pb.minY - B.minY), d = pos(Pb.maxY - (B.minY + B.maxY) / 2);
+      if (h > s * P[86] || v > s * P[87] || d > s * P[88]) continue;
+      float q = 0, reach = -FLT_MAX;
+      const QeBoundingBox* list = chart->boxList + boxBase;
+      for (uint32_t k = 0; k < sorted; ++k) {
+        if (k > 0) q = std::max(q, list[k].minX - reach);
+        reach = std::max(reach, list[k].maxX);
+      }
+      const float G = pos(std::max(q, B.minX - Pb.maxX) - s * P[80]);
+      if (G > s * P[82]) continue;
+      const float A = (B.maxX - B.minX) * (B.maxY - B.minY);
+      const float ratio = A > 0 ? pos(Pb.maxY - B.minY) * pos(B.minX - Pb.maxX) / A : FLT_MAX;
+      if (ratio > P[62]) continue;
+      const float gR = (v * P[84] + h * P[83] + d * P[85] + G * P[81]) / s;
+      float gP = gR;
+      if (!radicalBase) {
+        if (h > s * P[76] || v > s * P[77] || d > s * P[78]) continue;
+        gP = (G * P[81] + v * P[74] + h * P[73] + d * P[75]) / s + ratio * P[54];
+      }
+      const float gcost = std::min(gR, gP);
+      const int32_t baseList = getList(context, grammar, r->children[0], baseRec, request->listFloor, s);
+      if (baseList == -1) {
+        ok = false;
+        break;
+      }
+      if (baseList <= request->listFloor) continue;
+      if (rootBelow(gcost + chart->listEntries[chart->lists[baseList].firstEntry].cost + floorCost)) continue;
+      const int32_t scriptList = getList(context, grammar, r->children[1], first, request->listFloor, s);
+      if (scriptList == -1) {
+        ok = false;
+        break;
+      }
+      if (scriptList <= request->listFloor) continue;
+      const uint32_t baseCount = chart->lists[baseList].entryCount;
+      for (uint32_t x = 0; x < baseCount && ok; ++x) {
+        const QeListEntry be = chart->listEntries[chart->lists[baseList].firstEntry + x];
+        const QeParseNode NB = g->nodes.items[be.node];
+        // A square-root base is charged the radical geometry; with a radical base flag gP is gR anyway.
+        const float gb = (NB.extraFlags & 0x10) ? gR : gP;
+        if (rootBelow(gb + be.cost + floorCost)) break;
+        const float* t = NB.metricsA;
+        const float level = P[71];
+        float y;
+        if (t[3] >= level) y = t[0];
+        else if (level >= t[2]) y = (t[0] + t[1]) / 2;
+        else y = std::min(t[0] + (level - t[3]) * (t[1] - t[0]) / (t[2] - t[3]), (t[0] + t[1]) / 2);
+        const float a = be.cost + gb + pos(Pb.maxY - y) * P[72] / s;
+        const uint32_t scriptCount = chart->lists[scriptList].entryCount;
+        for (uint32_t z = 0; z < scriptCount; ++z) {
+          const QeListEntry pe = chart->listEntries[chart->lists[scriptList].firstEntry + z];
+          const QeParseNode NP = g->nodes.items[pe.node];
+          const float* rr = NP.metricsB;
+          const float e1 = std::fabs((t[1] - rr[1]) / s - (t[2] - rr[2] + P[69]));
+          const float e2 = std::fabs((t[0] - rr[0]) / s - (P[69] + (t[3] - rr[2]) + (rr[2] - rr[3]) * P[68]));
+          if (!adjacent(NP, NB, 0x02, 0x01)) continue;
+          float cost = a + pe.cost;
+          if (rootBelow(cost + floorCost)) break;
+          cost += (e1 + e2) * P[70];
+          if (NP.extraFlags & 1) cost += P[79];
+          if (!keepable(chart, request, cost)) continue;
+          QeDerivationHeap& heap = chart->heaps[request->heap];
+          QeDerivation* dv = insertDerivation(context, grammar, &heap, cost, -1);
+          if (!dv) {
+            ok = false;
+            break;
+          }
+          dv->label = -1;
+          dv->ruleTag = request->ruleTag;
+          dv->childCount = 2;
+          dv->childLists[0] = baseList;
+          dv->childLists[1] = scriptList;
+          dv->childRanks[0] = static_cast<uint8_t>(x);
+          dv->childRanks[1] = static_cast<uint8_t>(z);
+          QeParseNode& nn = g->nodes.items[dv->node];
+          const uint8_t refs = nn.refCount;
+          nn = NB;
+          nn.refCount = refs;
+          nn.anchorX[0] = whole.box.minX;
+          nn.extent[0] = nn.extent[2] = whole.box.minX;
+          nn.extent[1] = nn.extent[3] = whole.box.maxX;
+          nn.extraFlags = NB.extraFlags & 0xCD00;
+          nn.adjacency = NB.adjacency & ~0x01u;
+          nn.tokenCount = static_cast<uint16_t>(NB.tokenCount + NP.tokenCount + 5);
+          uint64_t hash = concatHash(936847, NB.hash, NB.tokenCount);
+          hash = concatHash(hash, 1823, 2);
+          hash = concatHash(hash, NP.hash, NP.tokenCount);
+          nn.hash = concatHash(hash, 912, 1);
+        }
+      }
+    }
+  } while (false);
+  mark.restore();
+  return ok ? 1 : 0;
+}
+
+}  // namespace math

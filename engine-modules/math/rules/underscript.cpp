@@ -1,0 +1,148 @@
+// The underscript (and the partial fraction denominator under a bar): a base, then a script below it in
+// ordering 1.
+#include <cfloat>
+
+#include "../grammar/grammar.h"
+#include "build_kit.h"
+
+namespace math {
+namespace {
+
+float pos(float v) { return v > 0 ? v : 0; }
+
+}  // namespace
+
+int32_t buildUnderscript(Context* context, void* object, void* grammar, QeParseChart* chart,
+                         const QeParseRequest* request) {
+  const auto* r = static_cast<const QeMathRule*>(object);
+  const QeRecognitionInput* input = r->input;
+  QeMathGrammar* g = static_cast<QeMathGrammar*>(grammar);
+  if (!input || request->span < 0 || static_cast<uint32_t>(request->span) >= chart->spanCount) return 1;
+  const QeSpanRecord whole = chart->spans[request->span];
+  const int32_t L = whole.length, f = whole.orderingFirst[1];
+  if (L < 2 || f < 0 || request->termConstraint >= 0) return 1;
+  if (request->structureConstraint >= 0) {
+    const auto c = static_cast<uint32_t>(request->structureConstraint);
+    if (c >= input->constraintCount || input->constraints[c].kind != 3) return 1;
+  }
+  const bool baseTerminal = r->flags[0], scriptTerminal = r->flags[1], bar = r->flags[2];
+  const int32_t m = input->maxElementsPerSymbol;
+  if (baseTerminal && m == 0) return 1;
+  const float s = request->scale;
+  const Layout P(g);
+  const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
+  auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
+  auto rootBelow = [&](float value) {
+    const QeDerivationHeap& h = chart->heaps[request->heap];
+    return heapFull(h) && h.items[1].cost < value;
+  };
+  auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
+    chart->spans[span].orderingFirst[0] = -1;
+    chart->spans[span].orderingFirst[1] = at;
+    chart->spans[span].length = length;
+  };
+
+  ChartMark mark(chart);
+  bool ok = true;
+  do {
+    int32_t first = -1;
+    for (int32_t k = 0; k < L && ok; ++k) {
+      const int32_t rec = appendSpan(context, chart, -1, 0);
+      if (rec < 0) ok = false;
+      else if (k == 0) first = rec;
+    }
+    if (!ok) break;
+    for (int32_t k = L - 1; k >= 1; --k) {
+      if (k < L - 1) copyMembers(chart, first + k, first + k + 1);
+      addMember(chart, first + k, chart->order[f + k], element(k).box);
+      setOrdering(first + k, f + k, L - k);
+    }
+    const int32_t lower = scriptTerminal ? std::max(0, L - 1 - m) : 0;
+    for (int32_t j = 0; j + 1 <= L - 1 && (!baseTerminal || j + 1 <= m) && ok; ++j) {
+      addMember(chart, first, chart->order[f + j], element(j).box);
+      if (j < lower || !element(j).canEndSymbol) continue;
+      setOrdering(first, f, j + 1);
+      const int32_t script = first + j + 1;
+      const QeBoundingBox B = chart->spans[first].box, T = chart->spans[script].box;
+      const float n = 3.25f * pos(T.minY - B.maxY - 2 * s);
+      float c = 0, ca = 0, cb = 0;
+      if (bar) {
+        const float o1 = pos(B.minX - T.minX), o2 = pos(T.maxX - B.maxX), w = pos(B.maxY - T.minY);
+        if (o1 > s * P[106] || o2 > s * P[106] || w > s * P[107]) continue;
+        // Element sets above the bar are not part of our recognition input: no term for them.
+        c = (n + w * P[104] + (o1 + o2) * P[103]) / s;
+      } else {
+        const float o = pos(B.minX - T.maxX);
+        if (o > s * P[99]) continue;
+        if ((B.minY + B.maxY) / 2 > T.minY) continue;
+        const float u = pos(B.maxY * (1 - P[95]) + B.minY * P[95] - T.minY);
+        const float b = pos(B.maxY - T.maxY);
+        if (u > s * P[100] || b > s * P[101]) continue;
+        const float w = pos(B.maxY - T.minY);
+        ca = (u * P[97] + o * P[96] + b * P[98]) / s;
+        cb = (w * P[110] + (o + pos(T.minX - B.maxX)) * P[109] + n) / s;
+        c = std::min(ca, cb);
+      }
+      if (!(c < FLT_MAX)) continue;
+      const int32_t baseList = getList(context, grammar, r->children[0], first, request->listFloor, s);
+      if (baseList == -1) {
+        ok = false;
+        break;
+      }
+      if (baseList <= request->listFloor) continue;
+      if (rootBelow(c + chart->listEntries[chart->lists[baseList].firstEntry].cost + floorCost)) continue;
+      const int32_t scriptList = getList(context, grammar, r->children[1], script, request->listFloor, s);
+      if (scriptList == -1) {
+        ok = false;
+        break;
+      }
+      if (scriptList <= request->listFloor) continue;
+      const uint32_t scriptCount = chart->lists[scriptList].entryCount;
+      for (uint32_t x = 0; x < scriptCount && ok; ++x) {
+        const QeListEntry se = chart->listEntries[chart->lists[scriptList].firstEntry + x];
+        if (rootBelow(se.cost + c + floorCost)) break;
+        const QeParseNode N2 = g->nodes.items[se.node];
+        const uint32_t baseCount = chart->lists[baseList].entryCount;
+        for (uint32_t y = 0; y < baseCount; ++y) {
+          const QeListEntry be = chart->listEntries[chart->lists[baseList].firstEntry + y];
+          if (rootBelow(se.cost + be.cost + c + floorCost)) break;
+          const QeParseNode N1 = g->nodes.items[be.node];
+          float t = se.cost + be.cost + (bar ? c : (N1.extraFlags & 4) ? ca : cb);
+          if (N1.extraFlags & 1) t += P[111];
+          if (!keepable(chart, request, t)) continue;
+          QeDerivationHeap& heap = chart->heaps[request->heap];
+          QeDerivation* d = insertDerivation(context, grammar, &heap, t, -1);
+          if (!d) {
+            ok = false;
+            break;
+          }
+          d->label = -1;
+          d->ruleTag = request->ruleTag;
+          d->childCount = 2;
+          d->childLists[0] = baseList;
+          d->childLists[1] = scriptList;
+          d->childRanks[0] = static_cast<uint8_t>(y);
+          d->childRanks[1] = static_cast<uint8_t>(x);
+          QeParseNode& nn = g->nodes.items[d->node];
+          const uint8_t refs = nn.refCount;
+          nn = N1;
+          nn.refCount = refs;
+          nn.extraFlags = (N1.extraFlags & (bar ? 0x200u : 0xCE00u)) | (N2.extraFlags & 0x100u);
+          nn.anchorX[0] = whole.box.minX;
+          nn.extent[0] = nn.extent[2] = whole.box.minX;
+          nn.extent[1] = nn.extent[3] = whole.box.maxX;
+          nn.firstIndex = nn.lastIndex = r->transitionModel && !bar ? N1.firstIndex : 0xFFFF;
+          nn.tokenCount = static_cast<uint16_t>(N1.tokenCount + N2.tokenCount + 5);
+          uint64_t hash = concatHash(924559, N1.hash, N1.tokenCount);
+          hash = concatHash(hash, 1823, 2);
+          hash = concatHash(hash, N2.hash, N2.tokenCount);
+          nn.hash = concatHash(hash, 912, 1);
+        }
+      }
+    }
+  } while (false);
+  mark.restore();
+  return ok ? 1 : 0;
+}
+
+}  // namespace math

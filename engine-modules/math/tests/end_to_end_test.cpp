@@ -1,0 +1,381 @@
+// Recognition end to end through the real core: a grammar built through its interface, a knowledge the
+// test writes in the stored form and loads from a file, ink and typed characters in a math document, and
+// the result read back through the C entries.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "math_engine.h"
+#include "qe/alloc_walk.h"
+
+namespace mathtest {
+namespace {
+
+struct Writer {
+  std::vector<uint8_t> b;
+  Writer& u8(uint8_t v) {
+    b.push_back(v);
+    return *this;
+  }
+  Writer& u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return *this;
+  }
+  Writer& f32(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return u32(v);
+  }
+};
+
+using Stroke = std::vector<Qe2DPoint>;
+
+// Reference drawings in a 10 x 10 box; "+" is two strokes, drawn one after the other.
+Stroke line(float x0, float y0, float x1, float y1, int n = 8) {
+  Stroke s;
+  for (int i = 0; i < n; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(n - 1);
+    s.push_back({x0 + t * (x1 - x0), y0 + t * (y1 - y0)});
+  }
+  return s;
+}
+Stroke join(std::initializer_list<Stroke> parts) {
+  Stroke s;
+  for (const Stroke& p : parts) s.insert(s.end(), p.begin(), p.end());
+  return s;
+}
+Stroke shifted(const Stroke& s, float dx, float dy) {
+  Stroke out = s;
+  for (Qe2DPoint& p : out) p = {p.x + dx, p.y + dy};
+  return out;
+}
+
+const Stroke kOne = line(5, 0, 5, 10);
+const Stroke kTwo = join({line(0, 0, 10, 0), line(10, 0, 0, 10), line(0, 10, 10, 10)});
+const Stroke kThree = join({line(0, 0, 10, 0), line(10, 0, 0, 5), line(0, 5, 10, 10)});
+const Stroke kPlusBar = line(0, 5, 10, 5);
+const Stroke kPlusStem = line(5, 0, 5, 10);
+const Stroke kX = join({line(0, 0, 10, 10), line(10, 10, 10, 0), line(10, 0, 0, 10)});
+const Stroke kMinus = line(0, 5, 10, 5);
+const Stroke kRadical = join({line(0, 12, 3, 20), line(3, 20, 8, 0), line(8, 0, 30, 0, 16)});
+const Stroke kSlash = line(0, 20, 8, 0);
+const Stroke kOpen = join({line(4, 0, 1, 5), line(1, 5, 1, 15), line(1, 15, 4, 20)});
+const Stroke kClose = join({line(0, 0, 3, 5), line(3, 5, 3, 15), line(3, 15, 0, 20)});
+const Stroke kA = join({line(10, 2, 2, 0), line(2, 0, 0, 6), line(0, 6, 4, 10), line(4, 10, 10, 6), line(10, 6, 10, 0),
+                        line(10, 0, 10, 10)});
+const Stroke kB = join({line(0, 0, 0, 10), line(0, 10, 8, 9), line(8, 9, 10, 6), line(10, 6, 6, 4), line(6, 4, 0, 5)});
+
+// The knowledge in its stored form (version 256 words): labels with one size class, prototypes.
+std::vector<uint8_t> knowledgeFile() {
+  const std::vector<std::pair<std::string, Stroke>> prototypes = {
+      {"1", kOne}, {"2", kTwo}, {"3", kThree}, {"+", join({kPlusBar, kPlusStem})}, {"x", kX},
+      {"-", kMinus}, {"a", kA}, {"b", kB}, {"\xE2\x88\x9A", kRadical}, {"(", kOpen}, {")", kClose}, {"/", kSlash}};
+  Writer body;
+  body.u32(static_cast<uint32_t>(prototypes.size()));
+  for (const auto& [label, stroke] : prototypes) {
+    body.u32(static_cast<uint32_t>(label.size()));
+    for (char ch : label) body.u8(static_cast<uint8_t>(ch));
+    body.u8(0).u8(0xFF).u32(0);
+  }
+  body.u32(1).f32(1.0f);             // typical height ratio of class 0
+  body.u32(1).f32(0.0f).f32(1.0f);  // size entry {a, b}
+  body.u32(0xFFFFFFFF).u8(2);       // no special label; two elements per symbol
+  body.u32(static_cast<uint32_t>(prototypes.size()));
+  for (size_t i = 0; i < prototypes.size(); ++i) {
+    body.u32(static_cast<uint32_t>(i)).u32(static_cast<uint32_t>(prototypes[i].second.size()));
+    for (const Qe2DPoint& p : prototypes[i].second) body.f32(p.x).f32(p.y);
+  }
+  // One component: an ink scale stage (version 260: q1, q2, measure, share, swing, mean weight, final).
+  Writer stage;
+  stage.f32(0.5f).f32(0.5f).u8(2).u8(0).f32(0.1f).f32(1.1f).f32(0.0f).f32(1.0f);
+  body.u32(1).u32(QE_MathInkScaleStage).u32(260).u32(static_cast<uint32_t>(stage.b.size()));
+  body.b.insert(body.b.end(), stage.b.begin(), stage.b.end());
+  body.u8(0);  // no embedded object
+  static const int kLater[] = {2, 4, 5, 11, 14, 17, 18, 19, 24, 25, 30, 40, 44, 54, 59, 60, 61, 62, 64, 66, 91, 94};
+  for (int w = 0; w <= 116; ++w) {
+    bool later = false;
+    for (int l : kLater) later = later || l == w;
+    if (later) continue;
+    // The pair's weights and overlap limits; other parameters 0.
+    float v = w == 0 || w == 1 || w == 2 ? 1.0f : w == 3 || w == 4 ? 0.5f : 0.0f;
+    // The superscript's: offset, weights, level, limits.
+    if (w == 47 || w == 49) v = 0.5f;
+    if (w == 48 || (w >= 50 && w <= 54)) v = 1.0f;
+    if (w >= 55 && w <= 57) v = 0.5f;
+    // The fence's band, limits and pair penalty.
+    if (w == 10) v = 0.25f;
+    if (w == 15 || w == 17) v = 0.5f;
+    if (w == 16) v = 1.0f;
+    if (w == 18) v = 2.0f;
+    // The square root's limits.
+    if (w >= 27 && w <= 29) v = 1.0f;
+    // The fraction's: bar allowance and limits.
+    if (w == 102) v = 0.2f;
+    if (w >= 106 && w <= 108) v = 1.0f;
+    body.f32(v);
+  }
+  Writer file;
+  file.u8('Q').u8('E').u8('S').u8('O').u32(1).u32(QE_MathAlphabetKnowledge).u32(256).u32(
+      static_cast<uint32_t>(body.b.size()));
+  file.b.insert(file.b.end(), body.b.begin(), body.b.end());
+  return file.b;
+}
+
+class EndToEndTest : public MathEngineTest {
+ protected:
+  void SetUp() override {
+    MathEngineTest::SetUp();
+    g = api<QeIMathGrammar>(QE_IMathGrammar);
+    attach = static_cast<const QeIAttachTarget*>(qeGetInterface(engine, QE_IAttachTarget));
+    recognizers = api<QeIMathRecognizer>(QE_IMathRecognizer);
+
+    const std::string path = ::testing::TempDir() + "math_knowledge.qeo";
+    const std::vector<uint8_t> bytes = knowledgeFile();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    const _qeString file = text(path.c_str());
+    knowledge = qeLoadObjectFromFile(engine, nullptr, &file, nullptr);
+    std::remove(path.c_str());
+    ASSERT_NE(knowledge, nullptr) << qeGetErrorMessage(engine);
+    owned.push_back(knowledge);
+    // The stage, then the columnar layout the load added.
+    const auto* k = object<Qe2DKnowledge>(knowledge);
+    ASSERT_EQ(k->componentCount, 2u);
+    EXPECT_EQ(qeServices(context)->objects->getType(context, k->components[0]), QE_MathInkScaleStage);
+    EXPECT_EQ(qeServices(context)->objects->getType(context, k->components[1]), QE_MathColumnarLayout);
+
+    grammar = qeCreateObject(engine, QE_MathGrammar);
+    owned.push_back(grammar);
+    const int32_t digit = terminal("digit", "1 2 3");
+    const int32_t letter = terminal("letter", "x a b");
+    const int32_t sign = terminal("sign", "+ - =");
+    const _qeString e = text("expression");
+    expression = g->createNonTerminalSymbol(engine, grammar, nullptr, &e);
+    ASSERT_EQ(g->addIdentityRule(engine, grammar, expression, digit), 1);
+    ASSERT_EQ(g->addIdentityRule(engine, grammar, expression, letter), 1);
+    ASSERT_EQ(g->addIdentityRule(engine, grammar, expression, sign), 1);
+    ASSERT_EQ(g->addHorizontalPairRule(engine, grammar, expression, expression, expression), 1);
+    ASSERT_EQ(g->addSuperscriptRule(engine, grammar, expression, expression, expression), 1);
+    ASSERT_EQ(g->addFractionRule(engine, grammar, expression, expression, expression), 1);
+    ASSERT_EQ(g->addSqrtRule(engine, grammar, expression, expression), 1);
+    ASSERT_EQ(g->addSlantedFractionRule(engine, grammar, expression, expression, expression), 1);
+    const int32_t open = terminal("open", "("), close = terminal("close", ")");
+    ASSERT_EQ(g->addFenceRule(engine, grammar, expression, expression, open, close), 1);
+    ASSERT_EQ(g->setStartSymbol(engine, grammar, expression), 1);
+
+    recognizer = qeCreateObject(engine, QE_MathRecognizer);
+    owned.push_back(recognizer);
+    ASSERT_EQ(attach->attach(engine, recognizer, knowledge), 1);
+    ASSERT_EQ(attach->attach(engine, recognizer, grammar), 1);
+  }
+  int32_t terminal(const char* name, const char* labels) {
+    const _qeString n = text(name), l = text(labels);
+    return g->createTerminalSymbol(engine, grammar, nullptr, &n, &l);
+  }
+  bool add(_qeReference* document, const Stroke& s) {
+    std::vector<float> x, y;
+    for (const Qe2DPoint& p : s) x.push_back(p.x), y.push_back(p.y);
+    return documents->addStroke(engine, document, x.data(), 4, y.data(), 4, static_cast<int32_t>(s.size()));
+  }
+  static bool progress(uint32_t done, uint32_t total, void* user) {
+    static_cast<std::vector<std::pair<uint32_t, uint32_t>>*>(user)->push_back({done, total});
+    return true;
+  }
+  // Selected labels of the terminals in tree order, with the rule names met and each terminal's ranges.
+  void walk(_qeReference* node, std::vector<std::string>& labels, std::vector<std::string>& rulesMet,
+            std::vector<std::vector<int32_t>>& components, int depth = 0) {
+    ASSERT_LT(depth, 64);
+    const int32_t type = qeGetType(engine, node);
+    if (type == QE_MathTerminalNode) {
+      const int32_t selected = terminals->getSelectedCandidateIndex(engine, node);
+      char buffer[16] = {};
+      _qeString out{buffer, sizeof buffer};
+      ASSERT_GE(selected, 0);
+      ASSERT_NE(terminals->getCandidateLabelAt(engine, node, selected, nullptr, &out), 0);
+      labels.emplace_back(buffer, static_cast<size_t>(out.byteCount));
+      std::vector<int32_t> covered;
+      for (int32_t i = 0; i < terminals->getInputRangeCount(engine, node); ++i) {
+        QeInputRange r{};
+        ASSERT_TRUE(terminals->getInputRangeAt(engine, node, i, &r));
+        covered.push_back(r.component);
+      }
+      components.push_back(covered);
+    } else if (qeServices(context)->objects->isInstanceOf(context, object(node), QE_MathRuleNode)) {
+      rulesMet.push_back(name(rules->getName, node));
+      for (int32_t i = 0; i < rules->getChildCount(engine, node); ++i) {
+        _qeReference* child = rules->getChildAt(engine, node, i);
+        ASSERT_NE(child, nullptr);
+        walk(child, labels, rulesMet, components, depth + 1);
+        qeReleaseObject(engine, child);
+      }
+    } else {
+      const int32_t selected = nonTerminals->getSelectedCandidateIndex(engine, node);
+      ASSERT_GE(selected, 0);
+      _qeReference* rule = nonTerminals->getCandidateAt(engine, node, selected);
+      ASSERT_NE(rule, nullptr);
+      walk(rule, labels, rulesMet, components, depth + 1);
+      qeReleaseObject(engine, rule);
+    }
+  }
+
+  const QeIMathGrammar* g = nullptr;
+  const QeIAttachTarget* attach = nullptr;
+  const QeIMathRecognizer* recognizers = nullptr;
+  _qeReference* knowledge = nullptr;
+  _qeReference* grammar = nullptr;
+  _qeReference* recognizer = nullptr;
+  int32_t expression = -1;
+};
+
+TEST_F(EndToEndTest, ARowOfHandwrittenSymbols) {
+  _qeReference* document = newDocument();
+  ASSERT_TRUE(add(document, shifted(kOne, 0, 0)));
+  ASSERT_TRUE(add(document, shifted(kTwo, 14, 0)));
+  ASSERT_TRUE(add(document, shifted(kPlusBar, 28, 0)));
+  ASSERT_TRUE(add(document, shifted(kPlusStem, 28, 0)));
+  ASSERT_TRUE(add(document, shifted(kThree, 42, 0)));
+  std::vector<std::pair<uint32_t, uint32_t>> calls;
+  ASSERT_EQ(recognizers->process(engine, recognizer, document, &EndToEndTest::progress, &calls), 1)
+      << qeGetErrorMessage(engine);
+  EXPECT_FALSE(calls.empty());
+  _qeReference* tree = documents->getParseTree(engine, document);
+  ASSERT_NE(tree, nullptr) << qeGetErrorMessage(engine);
+  std::vector<std::string> labels, rulesMet;
+  std::vector<std::vector<int32_t>> components;
+  walk(tree, labels, rulesMet, components);
+  qeReleaseObject(engine, tree);
+  EXPECT_EQ(labels, (std::vector<std::string>{"1", "2", "+", "3"}));
+  EXPECT_EQ(components, (std::vector<std::vector<int32_t>>{{0}, {1}, {2, 3}, {4}}));
+  EXPECT_NE(std::find(rulesMet.begin(), rulesMet.end(), "horizontal pair"), rulesMet.end());
+}
+
+TEST_F(EndToEndTest, InkBesideATypedCharacter) {
+  _qeReference* document = newDocument();
+  ASSERT_TRUE(add(document, kX));
+  _qeReference* two = inputCharacter("2");
+  ASSERT_NE(two, nullptr);
+  ASSERT_TRUE(documents->addCharacter(engine, document, two, 14, 0, 10, 10));
+  ASSERT_EQ(recognizers->process(engine, recognizer, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+  _qeReference* tree = documents->getParseTree(engine, document);
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> labels, rulesMet;
+  std::vector<std::vector<int32_t>> components;
+  walk(tree, labels, rulesMet, components);
+  qeReleaseObject(engine, tree);
+  EXPECT_EQ(labels, (std::vector<std::string>{"x", "2"}));
+}
+
+TEST_F(EndToEndTest, AFractionWithABar) {
+  _qeReference* document = newDocument();
+  ASSERT_TRUE(add(document, shifted(kA, 2, 0)));
+  ASSERT_TRUE(add(document, line(0, 13, 14, 13, 10)));
+  ASSERT_TRUE(add(document, shifted(kB, 2, 16)));
+  ASSERT_EQ(recognizers->process(engine, recognizer, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+  _qeReference* tree = documents->getParseTree(engine, document);
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> labels, rulesMet;
+  std::vector<std::vector<int32_t>> components;
+  walk(tree, labels, rulesMet, components);
+  qeReleaseObject(engine, tree);
+  // The bar first, then the numerator and the denominator.
+  EXPECT_EQ(labels, (std::vector<std::string>{"-", "a", "b"}));
+  EXPECT_NE(std::find(rulesMet.begin(), rulesMet.end(), "fraction"), rulesMet.end());
+}
+
+TEST_F(EndToEndTest, ASquareRoot) {
+  _qeReference* document = newDocument();
+  ASSERT_TRUE(add(document, kRadical));
+  Stroke two;
+  for (const Qe2DPoint& p : kTwo) two.push_back({12 + p.x, 5 + p.y * 1.2f});
+  ASSERT_TRUE(add(document, two));
+  ASSERT_EQ(recognizers->process(engine, recognizer, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+  _qeReference* tree = documents->getParseTree(engine, document);
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> labels, rulesMet;
+  std::vector<std::vector<int32_t>> components;
+  walk(tree, labels, rulesMet, components);
+  qeReleaseObject(engine, tree);
+  EXPECT_EQ(labels, (std::vector<std::string>{"\xE2\x88\x9A", "2"}));
+  EXPECT_NE(std::find(rulesMet.begin(), rulesMet.end(), "sqrt"), rulesMet.end());
+}
+
+TEST_F(EndToEndTest, AFence) {
+  _qeReference* document = newDocument();
+  ASSERT_TRUE(add(document, kOpen));
+  ASSERT_TRUE(add(document, shifted(kOne, 4, 5)));
+  ASSERT_TRUE(add(document, shifted(kClose, 16, 0)));
+  ASSERT_EQ(recognizers->process(engine, recognizer, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+  _qeReference* tree = documents->getParseTree(engine, document);
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> labels, rulesMet;
+  std::vector<std::vector<int32_t>> components;
+  walk(tree, labels, rulesMet, components);
+  qeReleaseObject(engine, tree);
+  // The content first, then the opening and the closing glyph.
+  EXPECT_EQ(labels, (std::vector<std::string>{"1", "(", ")"}));
+  EXPECT_NE(std::find(rulesMet.begin(), rulesMet.end(), "fence"), rulesMet.end());
+}
+
+TEST_F(EndToEndTest, ASlantedFraction) {
+  _qeReference* document = newDocument();
+  Stroke a, b;
+  for (const Qe2DPoint& p : kA) a.push_back({p.x * 0.6f, p.y * 0.6f});
+  for (const Qe2DPoint& p : kB) b.push_back({15 + p.x * 0.6f, 12 + p.y * 0.6f});
+  ASSERT_TRUE(add(document, a));
+  ASSERT_TRUE(add(document, shifted(kSlash, 6, 0)));
+  ASSERT_TRUE(add(document, b));
+  ASSERT_EQ(recognizers->process(engine, recognizer, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+  _qeReference* tree = documents->getParseTree(engine, document);
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> labels, rulesMet;
+  std::vector<std::vector<int32_t>> components;
+  walk(tree, labels, rulesMet, components);
+  qeReleaseObject(engine, tree);
+  EXPECT_EQ(labels, (std::vector<std::string>{"/", "a", "b"}));
+  EXPECT_NE(std::find(rulesMet.begin(), rulesMet.end(), "slanted fraction"), rulesMet.end());
+}
+
+// Every allocation of a recognition (a fraction with a bar) failed once: the run fails cleanly, nothing leaks.
+TEST_F(EndToEndTest, EveryFailedAllocationFailsTheRecognition) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  _qeReference* document = nullptr;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        document = newDocument();
+        owned.pop_back();
+        add(document, shifted(kA, 2, 0));
+        add(document, line(0, 13, 14, 13, 10));
+        add(document, shifted(kB, 2, 16));
+      },
+      [&] { return recognizers->process(engine, recognizer, document, nullptr, nullptr) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) EXPECT_TRUE(ok);
+        else EXPECT_FALSE(ok) << failAt;
+        qeReleaseObject(engine, document);
+      });
+  qeAllocSeamDisarm();
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
+TEST_F(EndToEndTest, ASuperscript) {
+  _qeReference* document = newDocument();
+  ASSERT_TRUE(add(document, shifted(kX, 0, 10)));
+  Stroke small;
+  for (const Qe2DPoint& p : kTwo) small.push_back({11 + p.x * 0.5f, 2 + p.y * 0.7f});
+  ASSERT_TRUE(add(document, small));
+  ASSERT_EQ(recognizers->process(engine, recognizer, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+  _qeReference* tree = documents->getParseTree(engine, document);
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> labels, rulesMet;
+  std::vector<std::vector<int32_t>> components;
+  walk(tree, labels, rulesMet, components);
+  qeReleaseObject(engine, tree);
+  EXPECT_EQ(labels, (std::vector<std::string>{"x", "2"}));
+  EXPECT_NE(std::find(rulesMet.begin(), rulesMet.end(), "superscript"), rulesMet.end());
+}
+
+}  // namespace
+}  // namespace mathtest

@@ -1,0 +1,514 @@
+// The horizontal pair's build on the stand-in's parse fixture: seeded leaves, exact costs and nodes.
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "math_engine.h"
+
+namespace mathtest {
+namespace {
+
+class PairRuleTest : public MathEngineTest {
+ protected:
+  void SetUp() override {
+    MathEngineTest::SetUp();
+    g = api<QeIMathGrammar>(QE_IMathGrammar);
+    grammar = qeCreateObject(engine, QE_MathGrammar);
+    owned.push_back(grammar);
+    const _qeString a = text("A"), b = text("B"), none = text(""), e = text("E");
+    first = g->createTerminalSymbol(engine, grammar, nullptr, &a, &none);
+    second = g->createTerminalSymbol(engine, grammar, nullptr, &b, &none);
+    pair = g->createNonTerminalSymbol(engine, grammar, nullptr, &e);
+    const QeTextBuffer labels[] = {{const_cast<char*>("a"), 1, 1}, {const_cast<char*>("b"), 1, 1},
+                                   {const_cast<char*>("c"), 1, 1}, {const_cast<char*>("d"), 1, 1}};
+    QeMathKnowledgeBlock block{};
+    block.base.labels = labels;
+    block.base.labelCount = 4;
+    block.base.specialLabel = -1;
+    alphabet = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, &block, sizeof block);
+    owned.push_back(alphabet);
+    layout[0] = layout[1] = layout[2] = 1.0f;
+    layout[3] = layout[4] = 0.5f;
+    const int32_t five = 2;
+    std::memcpy(&layout[5], &five, 4);
+  }
+  const Qe2DGrammarFunctions* functions() const {
+    return static_cast<const Qe2DGrammarFunctions*>(qeServices(context)->types->getFunctionTable(context, QE_2DGrammar));
+  }
+  // Two elements, one per part, with the given left and right leaves.
+  Qe2DFixtureResult run(QeBoundingBox leftBox, QeBoundingBox rightBox, std::vector<Qe2DFixtureEntry> left,
+                        std::vector<Qe2DFixtureEntry> right, int32_t listFloor = -2, uint32_t rankSumLimit = 32,
+                        int32_t structureConstraint = -2, const QeStructureConstraint* constraint = nullptr) {
+    elements[0] = {1, leftBox};
+    elements[1] = {1, rightBox};
+    static const int32_t e0[] = {0}, e1[] = {1};
+    const Qe2DFixtureList lists[] = {{first, e0, 1, left.data(), static_cast<uint32_t>(left.size())},
+                                     {second, e1, 1, right.data(), static_cast<uint32_t>(right.size())}};
+    Qe2DParseFixture f{};
+    f.elements = elements;
+    f.elementCount = 2;
+    f.maxElementsPerSymbol = 1;
+    f.scale = 10;
+    f.layout = layout;
+    f.alphabet = object(alphabet);
+    f.constraints = constraint;
+    f.constraintCount = constraint ? 1 : 0;
+    f.termConstraint = -1;
+    f.structureConstraint = structureConstraint;
+    f.listFloor = listFloor;
+    f.lists = lists;
+    f.listCount = 2;
+    f.rankSumLimit = rankSumLimit;
+    Qe2DFixtureResult out{};
+    EXPECT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+    // Every build gives back the span records and member words it took.
+    EXPECT_EQ(out.spansAfter, out.spansBefore);
+    EXPECT_EQ(out.membersAfter, out.membersBefore);
+    return out;
+  }
+  const QeParseNode& node(const QeListEntry& e) const { return object<QeMathGrammar>(grammar)->nodes.items[e.node]; }
+
+  const QeIMathGrammar* g = nullptr;
+  _qeReference* grammar = nullptr;
+  _qeReference* alphabet = nullptr;
+  int32_t first = -1, second = -1, pair = -1;
+  float layout[226] = {};
+  QeRecognitionElement elements[2] = {};
+};
+
+Qe2DFixtureEntry leaf(float cost, int32_t label) { return {cost, label, 0.0f, 1.0f, 0, 0xC00}; }
+
+TEST_F(PairRuleTest, NeighboursOnOneLine) {
+  ASSERT_EQ(g->addHorizontalPairRule(engine, grammar, pair, first, second), 1);
+  Qe2DFixtureResult out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  const QeParseNode& n = node(out.entries[0]);
+  EXPECT_EQ(n.hash, 1026u);
+  EXPECT_EQ(n.tokenCount, 2);
+  EXPECT_EQ(std::vector<float>(n.sizeStats, n.sizeStats + 4), (std::vector<float>{20, 2, 20, 2}));
+  EXPECT_EQ(std::vector<float>(n.extent, n.extent + 4), (std::vector<float>{0, 16, 0, 16}));
+  EXPECT_EQ(n.adjacency, 0xC00u & (0x8AA | 0x455));
+  // The build gave back the span records and member words it took.
+  EXPECT_EQ(out.spansAfter, out.spansBefore);
+  EXPECT_EQ(out.membersAfter, out.membersBefore);
+
+  // Lower on the right: the metric mismatch and the shape cost.
+  out = run({0, 10, 8, 20}, {10, 8, 16, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.4666667f, 1e-5);
+  // List floor -3: no shape cost.
+  out = run({0, 10, 8, 20}, {10, 8, 16, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}, -3);
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.4f, 1e-5);
+}
+
+TEST_F(PairRuleTest, OneDerivationPerTokenSequenceAndRankLimits) {
+  ASSERT_EQ(g->addHorizontalPairRule(engine, grammar, pair, first, second), 1);
+  // Two left entries of one label: the same token sequence, the cheaper stays.
+  Qe2DFixtureResult out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0), leaf(1.5f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  // Ranks add up above the limit: never combined.
+  out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0), leaf(1.2f, 2)}, {leaf(2.0f, 1), leaf(2.1f, 3)}, -2, 0);
+  EXPECT_EQ(out.count, 1u);
+  out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0), leaf(1.2f, 2)}, {leaf(2.0f, 1), leaf(2.1f, 3)}, -2, 2);
+  EXPECT_EQ(out.count, 4u);
+  // Overlap beyond s x [3] builds nothing.
+  out = run({0, 10, 8, 20}, {2, 10, 16, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, TableConstraintsOnlyForTableRows) {
+  const QeStructureConstraint table{6};
+  ASSERT_EQ(g->addHorizontalPairRule(engine, grammar, pair, first, second), 1);
+  Qe2DFixtureResult out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}, -2, 32, 0, &table);
+  EXPECT_EQ(out.count, 0u);
+
+  const auto* entries = static_cast<const QeMathGrammarPrivateTable*>(
+      qeServices(context)->types->getFunctionTable(context, QE_MathGrammar));
+  const _qeString rowName = text("row");
+  const int32_t row = g->createNonTerminalSymbol(engine, grammar, nullptr, &rowName);
+  ASSERT_EQ(entries->horizontalPairTableRow(context, object(grammar), row, first, second), 1);
+  pair = row;
+  out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}, -2, 32, 0, &table);
+  EXPECT_EQ(out.count, 1u);
+}
+
+TEST_F(PairRuleTest, ScriptsLowerAndUpperRight) {
+  ASSERT_EQ(g->addSubscriptRule(engine, grammar, pair, first, second), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[32] = 0.5f, layout[33] = 1, layout[34] = 0.5f, layout[35] = 1, layout[36] = 0.2f;
+  for (int k = 37; k <= 40; ++k) layout[k] = 1;
+  for (int k = 41; k <= 43; ++k) layout[k] = 0.5f;
+  layout[44] = 1;
+  for (int k = 59; k <= 61; ++k) layout[k] = 1;
+  Qe2DFixtureResult out = run({0, 0, 10, 10}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 4.0f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, 7882400783939727u);
+  EXPECT_EQ(node(out.entries[0]).tokenCount, 7);
+  EXPECT_EQ(std::vector<float>(node(out.entries[0]).extent, node(out.entries[0]).extent + 4),
+            (std::vector<float>{0, 15, 0, 15}));
+  // A zero-area base: the overlap ratio is +FLT_MAX and the split is rejected.
+  out = run({0, 0, 10, 0}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, Superscript) {
+  ASSERT_EQ(g->addSuperscriptRule(engine, grammar, pair, first, second), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[47] = 0.5f, layout[48] = 1, layout[49] = 0.5f;
+  for (int k = 50; k <= 54; ++k) layout[k] = 1;
+  for (int k = 55; k <= 57; ++k) layout[k] = 0.5f;
+  for (int k = 59; k <= 62; ++k) layout[k] = 1;
+  Qe2DFixtureResult out = run({0, 10, 10, 20}, {11, 2, 16, 9}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 4.9f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, 7882400783925519u);
+  EXPECT_EQ(std::vector<float>(node(out.entries[0]).metricsC, node(out.entries[0]).metricsC + 4),
+            (std::vector<float>{2, 9, 0, -1}));
+  // A script whose top is lower than the base top by more than s x [56]: never combined.
+  out = run({0, 10, 10, 20}, {11, 16, 16, 22}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, FractionOverABar) {
+  ASSERT_EQ(g->addFractionRule(engine, grammar, pair, first, second), 1);
+  const int32_t bar = object<QeMathGrammar>(grammar)->fractionBarSymbol;
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[106] = layout[107] = layout[108] = 1;
+  QeRecognitionElement three[3] = {{1, {2, 0, 8, 8}}, {1, {0, 10, 10, 11}}, {1, {2, 13, 8, 21}}};
+  static const int32_t e0[] = {0}, e1[] = {1}, e2[] = {2};
+  const Qe2DFixtureEntry num[] = {leaf(1.0f, 0)}, line[] = {{0.5f, 2, 0.0f, 1.0f, 0x30000, 0xC00}},
+                         den[] = {leaf(2.0f, 1)};
+  const Qe2DFixtureList lists[] = {{first, e0, 1, num, 1}, {bar, e1, 1, line, 1}, {second, e2, 1, den, 1}};
+  Qe2DParseFixture f{};
+  f.elements = three;
+  f.elementCount = 3;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 10;
+  f.layout = layout;
+  f.alphabet = object(alphabet);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 3;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.5f, 1e-5);
+  const QeParseNode& n = node(out.entries[0]);
+  EXPECT_EQ(n.hash, 7882400783882895u);
+  EXPECT_EQ(n.tokenCount, 7);
+  EXPECT_EQ(std::vector<float>(n.metricsA, n.metricsA + 4), (std::vector<float>{6.5f, 14.5f, 0, -1}));
+  EXPECT_EQ(std::vector<float>(n.metricsB, n.metricsB + 4), (std::vector<float>{6.5f, 14.5f, 0, -1}));
+  // The bar's own node lost its flags.
+  const QeMathGrammar* gr = object<QeMathGrammar>(grammar);
+  bool barCleared = false;
+  for (uint32_t i = 0; i < gr->nodes.count; ++i)
+    if (gr->nodes.items[i].hash == 3) barCleared = gr->nodes.items[i].extraFlags == 0;
+  EXPECT_TRUE(barCleared);
+}
+
+TEST_F(PairRuleTest, SquareRoot) {
+  ASSERT_EQ(g->addSqrtRule(engine, grammar, pair, second), 1);
+  const int32_t radical = object<QeMathGrammar>(grammar)->radicalSymbol;
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  for (int k = 27; k <= 30; ++k) layout[k] = 1;
+  QeRecognitionElement two[2] = {{1, {0, 0, 30, 20}}, {1, {10, 5, 25, 18}}};
+  static const int32_t e0[] = {0}, e1[] = {1};
+  const Qe2DFixtureEntry sign[] = {{0.5f, 2, 0.0f, 1.0f, 0x5, 0xC00}}, content[] = {leaf(1.0f, 0)};
+  const Qe2DFixtureList lists[] = {{radical, e0, 1, sign, 1}, {second, e1, 1, content, 1}};
+  Qe2DParseFixture f{};
+  f.elements = two;
+  f.elementCount = 2;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 10;
+  f.layout = layout;
+  f.alphabet = object(alphabet);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 2;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 1.5f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).extraFlags, 0x8010u);
+  EXPECT_EQ(node(out.entries[0]).hash, 981281539984u);
+  EXPECT_EQ(node(out.entries[0]).tokenCount, 4);
+  // Structure constraint -1 builds nothing; a radical starting right of the content is rejected.
+  f.structureConstraint = -1;
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1);
+  EXPECT_EQ(out.count, 0u);
+  f.structureConstraint = -2;
+  two[0].box = {12, 0, 30, 20};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1);
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, FencesPairTheirGlyphs) {
+  const QeTextBuffer labels[] = {{const_cast<char*>("("), 1, 1}, {const_cast<char*>(")"), 1, 1},
+                                 {const_cast<char*>("]"), 1, 1}, {const_cast<char*>("x"), 1, 1}};
+  QeMathKnowledgeBlock block{};
+  block.base.labels = labels;
+  block.base.labelCount = 4;
+  block.base.specialLabel = -1;
+  _qeReference* fences = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, &block, sizeof block);
+  owned.push_back(fences);
+  const _qeString contentName = text("C"), none = text("");
+  const int32_t content = g->createNonTerminalSymbol(engine, grammar, nullptr, &contentName);
+  const int32_t inner = g->createTerminalSymbol(engine, grammar, nullptr, &contentName, &none);
+  ASSERT_EQ(g->addIdentityRule(engine, grammar, content, inner), 1);
+  ASSERT_EQ(g->addFenceRule(engine, grammar, pair, content, first, second), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[10] = 0.25f, layout[11] = 0.5f, layout[12] = 1, layout[14] = 1, layout[15] = 0.5f, layout[16] = 1;
+  layout[17] = 0.5f, layout[18] = 2, layout[19] = 1;
+  QeRecognitionElement three[3] = {{1, {0, 0, 3, 20}}, {1, {5, 5, 12, 15}}, {1, {14, 0, 17, 20}}};
+  static const int32_t e0[] = {0}, e1[] = {1}, e2[] = {2};
+  const Qe2DFixtureEntry open[] = {leaf(0.5f, 0)}, x[] = {leaf(1.0f, 3)}, close[] = {leaf(0.5f, 1), leaf(0.6f, 2)};
+  const Qe2DFixtureList lists[] = {{first, e0, 1, open, 1}, {inner, e1, 1, x, 1}, {second, e2, 1, close, 2}};
+  Qe2DParseFixture f{};
+  f.elements = three;
+  f.elementCount = 3;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 10;
+  f.layout = layout;
+  f.alphabet = object(fences);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 3;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(out.count, 2u);
+  EXPECT_NEAR(out.entries[0].cost, 2.5f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, 995059102001154u);
+  EXPECT_NEAR(out.entries[1].cost, 4.6f, 1e-5);
+  EXPECT_EQ(node(out.entries[1]).hash, 995059102001155u);
+}
+
+TEST_F(PairRuleTest, SlantedFractionHashesLikeAFraction) {
+  ASSERT_EQ(g->addSlantedFractionRule(engine, grammar, pair, first, second), 1);
+  const int32_t slash = object<QeMathGrammar>(grammar)->slashSymbol;
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  QeRecognitionElement three[3] = {{1, {0, 0, 6, 6}}, {1, {7, 0, 11, 18}}, {1, {12, 12, 18, 18}}};
+  static const int32_t e0[] = {0}, e1[] = {1}, e2[] = {2};
+  const Qe2DFixtureEntry num[] = {leaf(1.0f, 0)}, stroke[] = {leaf(0.5f, 2)}, den[] = {leaf(2.0f, 1)};
+  const Qe2DFixtureList lists[] = {{first, e0, 1, num, 1}, {slash, e1, 1, stroke, 1}, {second, e2, 1, den, 1}};
+  Qe2DParseFixture f{};
+  f.elements = three;
+  f.elementCount = 3;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 2;
+  f.layout = layout;
+  f.alphabet = object(alphabet);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 3;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.9f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, 7882400783882895u);  // the fraction's
+  // A gap above 2s between the parts builds nothing.
+  three[2].box = {16, 12, 22, 18};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1);
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, CarriesAreSmallerAndMoved) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  ASSERT_EQ(columnar->addCarryDownRule(engine, grammar, pair, first), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[167] = 0.5f, layout[220] = 2;
+  QeRecognitionElement one[1] = {{1, {0, 0, 6, 8}}};
+  static const int32_t e0[] = {0};
+  const Qe2DFixtureEntry child[] = {leaf(1.0f, 0)};
+  const Qe2DFixtureList lists[] = {{first, e0, 1, child, 1}};
+  Qe2DParseFixture f{};
+  f.elements = one;
+  f.elementCount = 1;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 10;
+  f.layout = layout;
+  f.alphabet = object(alphabet);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 1;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 1.0f, 1e-5);
+  const QeParseNode& n = node(out.entries[0]);
+  EXPECT_EQ(std::vector<float>(n.sizeStats, n.sizeStats + 4), (std::vector<float>{4, 0.25f, 4, 0.25f}));
+  EXPECT_EQ(std::vector<float>(n.metricsA, n.metricsA + 4), (std::vector<float>{0, 8, 2, 1.5f}));
+  EXPECT_EQ(n.hash, 989871474576u);
+  EXPECT_EQ(n.tokenCount, 4);
+}
+
+TEST_F(PairRuleTest, OverlappingParts) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  ASSERT_EQ(columnar->addOverlapRule(engine, grammar, pair, first, second), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[221] = 1, layout[222] = 1, layout[223] = 0.1f, layout[224] = 10, layout[225] = 0.25f;
+  Qe2DFixtureResult out = run({0, 0, 10, 10}, {0, 0, 10, 10}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.25f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, 7882400784110223u);
+  // Touching boxes intersect; separated ones never combine; -1 builds nothing.
+  out = run({0, 0, 10, 10}, {10, 0, 20, 10}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);  // touching, but the misfit 2 exceeds [222]
+  layout[222] = 5;
+  out = run({0, 0, 10, 10}, {10, 0, 20, 10}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 1u);
+  out = run({0, 0, 10, 10}, {11, 0, 20, 10}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+  out = run({0, 0, 10, 10}, {0, 0, 10, 10}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}, -2, 32, -1);
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, VerticalPair) {
+  ASSERT_EQ(g->addVerticalPairRule(engine, grammar, pair, first, second), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[117] = 0.5f, layout[118] = 0.2f, layout[119] = layout[120] = 1, layout[121] = 0.5f;
+  layout[122] = layout[123] = layout[125] = 1, layout[126] = 0.5f, layout[127] = layout[128] = layout[155] = 1;
+  Qe2DFixtureResult out = run({0, 0, 10, 8}, {0, 12, 10, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  // One derivation: the second pass (writing order) tries no split, the bottom lying under the top.
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  const QeParseNode& n = node(out.entries[0]);
+  EXPECT_EQ(n.hash, 1978370u);
+  EXPECT_EQ(std::vector<float>(n.metricsA, n.metricsA + 4), (std::vector<float>{6, 14, 0, -1}));
+  // A bottom centre not far enough below the top's builds nothing.
+  out = run({0, 0, 10, 8}, {0, 4, 10, 10}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, LeftFenceEndsWithItsOwnTokens) {
+  ASSERT_EQ(g->addLeftFenceRule(engine, grammar, pair, second, first), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[10] = 0.25f, layout[11] = 0.5f, layout[12] = 1, layout[15] = 0.5f, layout[16] = 1;
+  Qe2DFixtureResult out = run({0, 0, 3, 20}, {5, 5, 12, 15}, {leaf(0.5f, 0)}, {leaf(1.0f, 3)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 2.0f, 1e-5);
+  // 905, "(" , "x", 906, 907.
+  const uint64_t p = 9007199254740881ull;  // 2^53 - 111
+  uint64_t h = 905;
+  for (uint64_t token : {1ull, 4ull, 906ull, 907ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  EXPECT_EQ(node(out.entries[0]).tokenCount, 5);
+  // Content reaching beyond the glyph by more than s x [16]: rejected.
+  out = run({0, 5, 3, 15}, {5, 0, 12, 30}, {leaf(0.5f, 0)}, {leaf(1.0f, 3)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, UnderscriptAndConstraints) {
+  ASSERT_EQ(g->addUnderscriptRule(engine, grammar, pair, first, second), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[95] = 0.5f, layout[99] = layout[100] = layout[101] = 1;
+  Qe2DFixtureResult out = run({0, 0, 10, 10}, {2, 12, 8, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 924559;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  // A structure constraint of another kind than 3 leaves the heap unchanged.
+  const QeStructureConstraint overscript{2};
+  out = run({0, 0, 10, 10}, {2, 12, 8, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}, -2, 32, 0, &overscript);
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, Presubscript) {
+  ASSERT_EQ(g->addPresubscriptRule(engine, grammar, pair, second, first), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[32] = 0.5f, layout[33] = 1, layout[34] = 0.5f, layout[35] = 1, layout[36] = 0.2f;
+  for (int k = 37; k <= 40; ++k) layout[k] = 1;
+  for (int k = 41; k <= 43; ++k) layout[k] = 0.5f;
+  layout[44] = 1, layout[80] = layout[81] = layout[82] = 1;
+  // The script lower left (first in ordering 3: x - y), the base to its right.
+  Qe2DFixtureResult out = run({0, 8, 4, 14}, {5, 0, 15, 10}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  ASSERT_EQ(out.count, 1u);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 937871;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  EXPECT_EQ(node(out.entries[0]).tokenCount, 7);
+  // A base of zero height: the ratio is +FLT_MAX and the split is rejected.
+  out = run({0, 8, 4, 14}, {5, 5, 15, 5}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, Presuperscript) {
+  ASSERT_EQ(g->addPresuperscriptRule(engine, grammar, pair, second, first), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  for (int k : {62, 76, 77, 78, 86, 87, 88}) layout[k] = 1;
+  layout[80] = layout[82] = 1;
+  // The script upper left (first in ordering 2: x + y), the base to its lower right.
+  Qe2DFixtureResult out = run({0, 0, 4, 6}, {5, 5, 15, 15}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  ASSERT_EQ(out.count, 1u);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 936847;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  // A script reaching below the base's centre line by more than s x [88]: rejected.
+  out = run({0, 0, 4, 22}, {5, 5, 15, 15}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, OverscriptModes) {
+  // Mode C (neither a bar nor an accent): the over part's bottom may reach the base's centre line, no lower.
+  ASSERT_EQ(g->addOverscriptRule(engine, grammar, pair, second, first), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[95] = 0.5f, layout[99] = layout[100] = layout[101] = 10;
+  Qe2DFixtureResult out = run({0, 0, 10, 5}, {0, 5, 10, 15}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  ASSERT_EQ(out.count, 1u);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 923535;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  out = run({0, 0, 10, 10}, {0, 5, 10, 15}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});  // bottom on the centre line
+  EXPECT_EQ(out.count, 1u);
+  out = run({0, 0, 10, 11}, {0, 5, 10, 15}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});  // below it
+  EXPECT_EQ(out.count, 0u);
+  // Floating more than 2s above the base pays 3.25 x the excess in the side cost (the cheapest of three).
+  out = run({0, 0, 10, 2}, {20, 30, 30, 40}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f + 3.25f * (30 - 2 - 20) / 10, 1e-4);
+}
+
+TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  const _qeString cellName = text("cell");
+  const int32_t cell = g->createNonTerminalSymbol(engine, grammar, nullptr, &cellName);
+  ASSERT_EQ(columnar->addCellRule(engine, grammar, cell, pair, 1, 2, 3, 4), 1);
+  ASSERT_EQ(g->addHorizontalPairRule(engine, grammar, pair, first, second), 1);
+  const int32_t saved = pair;
+  pair = cell;
+  Qe2DFixtureResult out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0), leaf(1.5f, 2)}, {leaf(2.0f, 1)});
+  pair = saved;
+  ASSERT_EQ(out.count, 2u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  EXPECT_NEAR(out.entries[1].cost, 3.5f, 1e-5);
+  // The pair's nodes, held once more by the cell's derivations.
+  EXPECT_EQ(node(out.entries[0]).refCount, 2);
+  EXPECT_EQ(node(out.entries[0]).hash, 1026u);
+}
+
+}  // namespace
+}  // namespace mathtest
