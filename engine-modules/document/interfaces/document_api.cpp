@@ -1,13 +1,14 @@
 // QE_IDocumentPriv (3220): the entries through which the kit reaches a document. Each resolves and
 // checks its handles, imports its texts, calls the document's operation and hands the result back;
-// asynchronous forms call their callback once, after a success only. Entries of the pages, the style
-// sheet and the object iterator refuse with INVALID_OPERATION until those parts exist.
+// asynchronous forms call their callback once, after a success only. Entries of the object iterator and
+// of detached copies refuse with INVALID_OPERATION until those parts exist.
 #include <string_view>
 
 #include "qe/fs.h"
 
 #include "module/tables.h"
 #include "package/document.h"
+#include "interfaces/entry.h"
 
 namespace doc {
 namespace {
@@ -15,13 +16,12 @@ namespace {
 using document::Document;
 using document::DocumentMethods;
 using QeRef = _qeReference*;
-
-Context* entryContext(QeRef engine) {
-  const QeEngineCoreTable* core = coreTable();
-  Context* context = core && engine ? core->getContext(engine, 0) : nullptr;
-  if (context) clearError(context);
-  return context;
-}
+using api::charsetOf;
+using api::defaultCharset;
+using api::entryContext;
+using api::exportText;
+using api::finish;
+using api::Text;
 
 struct Entry {
   Context* context = nullptr;
@@ -44,66 +44,6 @@ bool enter(QeRef engine, QeRef reference, Entry& entry, bool withMessage = false
   entry.document = static_cast<Document*>(object);
   entry.m = static_cast<const DocumentMethods*>(static_cast<const QeObjectHeader*>(object)->methods);
   return true;
-}
-
-bool charsetOf(Context* c, QeRef charset, void** object) {
-  *object = nullptr;
-  if (!charset) return true;
-  *object = services(c)->references->resolveReference(c, charset);
-  return *object != nullptr;
-}
-
-void* defaultCharset(Context* c) { return services(c)->engine->getEngineProperty(c, QE_ENGINE_PROPERTY_DEFAULT_CHARSET); }
-
-// A caller's text as a zero-terminated copy (freed by the holder); null pointers are INVALID_USER_BUFFER.
-class Text {
- public:
-  Text(Context* c, QeRef charset, const _qeString* text) : context_(c) {
-    if (!text || !text->bytes) {
-      report(c, QE_INVALID_USER_BUFFER);
-      return;
-    }
-    void* from = nullptr;
-    if (!charsetOf(c, charset, &from)) return;
-    QeTextView view{};
-    if (!services(c)->strings->importString(c, text, from, &view, defaultCharset(c), 1)) return;
-    if (std::memchr(view.text, 0, static_cast<size_t>(view.byteCount)))
-      services(c)->memory->reportError(c, QE_INVALID_ARGUMENT, "text holds a NUL byte");
-    else
-      text_ = services(c)->text->duplicate(c, view.text, view.byteCount);
-    services(c)->strings->releaseText(c, &view);
-  }
-  ~Text() { release(context_, text_); }
-  Text(const Text&) = delete;
-  Text& operator=(const Text&) = delete;
-  const char* get() const { return text_; }
-  explicit operator bool() const { return text_ != nullptr; }
-
- private:
-  Context* context_;
-  char* text_ = nullptr;
-};
-
-int32_t exportText(Context* c, const char* text, QeRef charset, _qeString* out) {
-  if (!out) {
-    report(c, QE_INVALID_USER_BUFFER);
-    return 0;
-  }
-  void* to = nullptr;
-  if (!charsetOf(c, charset, &to)) return 0;
-  const QeTextView view{text, QE_TEXT_ZERO_TERMINATED, 0};
-  return services(c)->strings->exportString(c, &view, defaultCharset(c), out, to);
-}
-
-// After a success only: the callback once, with a temporary handle for an object result.
-int32_t finish(Context* c, QeRef engine, int32_t ok, QeDocumentAsyncCommand command, QeDocumentAsyncCallback callback,
-               void* user, void* result = nullptr) {
-  if (!ok || !callback) return ok ? 1 : 0;
-  QeRef temporary = result ? services(c)->references->newReference(c, result, 0) : nullptr;
-  if (result && !temporary) return 0;
-  callback(engine, command, true, reinterpret_cast<QeDocumentAsyncCommandResult>(temporary), user);
-  if (temporary) services(c)->references->releaseReference(c, temporary, 0);
-  return 1;
 }
 
 // Entries of parts that are not there yet.
@@ -469,6 +409,110 @@ int32_t getStyleSheet(QeRef engine, QeRef d, QeDocumentAsyncCallback callback, v
   return 1;
 }
 
+// ---- pages
+
+QeRef handOut(Context* c, void* held) {
+  if (!held) return nullptr;
+  QeRef reference = services(c)->references->newReference(c, held, QE_REFERENCE_ADOPT);
+  if (!reference) drop(c, held);
+  return reference;
+}
+
+QeRef getPageAt(QeRef engine, QeRef d, int32_t index) {
+  Entry e;
+  if (!enter(engine, d, e)) return nullptr;
+  void* page = index >= 0 ? e.m->getPageAt(e.context, e.document, index) : nullptr;
+  if (!page) {
+    report(e.context, QE_INDEX_OUT_OF_BOUNDS);
+    return nullptr;
+  }
+  return handOut(e.context, page);
+}
+
+QeRef getPage(QeRef engine, QeRef d, QeRef cs, const _qeString* id) {
+  Entry e;
+  if (!enter(engine, d, e)) return nullptr;
+  Text text(e.context, cs, id);
+  return text ? handOut(e.context, e.m->getPage(e.context, e.document, text.get())) : nullptr;
+}
+
+void* pageArgument(Context* c, QeRef reference, int32_t code, const char* message = nullptr) {
+  void* page = services(c)->references->resolveReference(c, reference);
+  if (!page) return nullptr;
+  if (!isA(c, page, QE_Page)) {
+    services(c)->memory->reportError(c, code, message);
+    return nullptr;
+  }
+  return page;
+}
+
+int32_t indexOfPage(QeRef engine, QeRef d, QeRef p) {
+  Entry e;
+  if (!enter(engine, d, e)) return -1;
+  void* page = pageArgument(e.context, p, QE_INVALID_OBJECT);
+  if (!page) return -1;
+  return e.m->indexOfPage(e.context, e.document, page);
+}
+
+QeRef addPage(QeRef engine, QeRef d) {
+  Entry e;
+  return enter(engine, d, e) ? handOut(e.context, e.m->addPage(e.context, e.document)) : nullptr;
+}
+
+QeRef addPageWithInk(QeRef engine, QeRef d, QeRef inkReference) {
+  Entry e;
+  if (!enter(engine, d, e)) return nullptr;
+  void* ink = services(e.context)->references->resolveReference(e.context, inkReference);
+  if (!ink) return nullptr;
+  if (!isA(e.context, ink, QE_Ink)) {
+    report(e.context, QE_INVALID_OBJECT);
+    return nullptr;
+  }
+  return handOut(e.context, e.m->addPageWithInk(e.context, e.document, ink));
+}
+
+QeRef importPage3(QeRef engine, QeRef d, QeRef p, bool importObjects) {
+  Entry e;
+  if (!enter(engine, d, e)) return nullptr;
+  void* page = pageArgument(e.context, p, QE_INVALID_OPERATION);
+  return page ? handOut(e.context, e.m->importPage(e.context, e.document, page, importObjects ? 1 : 0)) : nullptr;
+}
+QeRef importPage2(QeRef engine, QeRef d, QeRef p) { return importPage3(engine, d, p, true); }
+int32_t importPage(QeRef engine, QeRef d, QeRef p, QeDocumentAsyncCallback callback, void* user) {
+  QeRef page = importPage2(engine, d, p);
+  if (!page) return 0;
+  Context* c = entryContext(engine);
+  void* object = services(c)->references->resolveReference(c, page);
+  const int32_t ok = finish(c, engine, 1, QE_DOCUMENT_IMPORT_PAGE, callback, user, object);
+  services(c)->references->releaseReference(c, page, 0);
+  return ok;
+}
+
+int32_t detachPage(QeRef engine, QeRef d, QeRef p) {
+  Entry e;
+  if (!enter(engine, d, e, true)) return 0;
+  void* page = pageArgument(e.context, p, QE_INVALID_ARGUMENT, "page is not a qePage");
+  return page ? e.m->detachPage(e.context, e.document, page) : 0;
+}
+
+QeRef getObjects2(QeRef engine, QeRef d, bool includeEvents) {
+  Entry e;
+  return enter(engine, d, e) ? handOut(e.context, e.m->getObjects(e.context, e.document, includeEvents, -1)) : nullptr;
+}
+QeRef getObjects(QeRef engine, QeRef d) { return getObjects2(engine, d, false); }
+QeRef getObjectsInPage(QeRef engine, QeRef d, int32_t index) {
+  Entry e;
+  if (!enter(engine, d, e, true)) return nullptr;
+  const int32_t count = e.m->getPageCount(e.context, e.document);
+  if (count < 0) return nullptr;
+  if (index < 0 || index >= count) {
+    services(e.context)->memory->reportError(e.context, QE_INDEX_OUT_OF_BOUNDS,
+                                             "invalid page index %d, not in range [0, %d]", index, count - 1);
+    return nullptr;
+  }
+  return handOut(e.context, e.m->getObjects(e.context, e.document, 0, index));
+}
+
 }  // namespace
 
 const QeIDocumentPriv kDocumentApi = {
@@ -481,11 +525,11 @@ const QeIDocumentPriv kDocumentApi = {
     getMetadata,
     setMetadata,
     getPageCount,
-    [](QeRef e, QeRef d, int32_t) { return refuse<QeRef>(e, d); },
-    [](QeRef e, QeRef d, QeRef, const _qeString*) { return refuse<QeRef>(e, d); },
-    [](QeRef e, QeRef d, QeRef) { return refuse<int32_t>(e, d) - 1; },
-    [](QeRef e, QeRef d) { return refuse<QeRef>(e, d); },
-    [](QeRef e, QeRef d, QeRef) { return refuse<QeRef>(e, d); },
+    getPageAt,
+    getPage,
+    indexOfPage,
+    addPage,
+    addPageWithInk,
     removePage,
     movePage,
     containsObject,
@@ -493,8 +537,8 @@ const QeIDocumentPriv kDocumentApi = {
     addObject,
     extractObjectTo,
     sync,
-    [](QeRef e, QeRef d) { return refuse<QeRef>(e, d); },
-    [](QeRef e, QeRef d, QeRef, QeDocumentAsyncCallback, void*) { return refuse<int32_t>(e, d); },
+    getObjects,
+    importPage,
     setStyleSheetFromString,
     setStyleSheetFromFile,
     getStyleSheet,
@@ -508,17 +552,17 @@ const QeIDocumentPriv kDocumentApi = {
     setMetadata2,
     addObject2,
     extractObjectTo2,
-    [](QeRef e, QeRef d, QeRef) { return refuse<QeRef>(e, d); },
+    importPage2,
     setStyleSheetFromString2,
     setStyleSheetFromFile2,
     getStyleSheet2,
-    [](QeRef e, QeRef d, bool) { return refuse<QeRef>(e, d); },
+    getObjects2,
     getPageIdAt,
     [](QeRef e, QeRef d, int32_t) { return refuse<QeRef>(e, d, true); },
-    [](QeRef e, QeRef d, QeRef) { return refuse<int32_t>(e, d, true); },
+    detachPage,
     saveMetadataToTemp,
-    [](QeRef e, QeRef d, int32_t) { return refuse<QeRef>(e, d, true); },
-    [](QeRef e, QeRef d, QeRef, bool) { return refuse<QeRef>(e, d); },
+    getObjectsInPage,
+    importPage3,
     addObjectFromMemory,
     extractObjectToMemory,
 };

@@ -27,6 +27,9 @@ constexpr QeTypeDescriptor publicInterface(int32_t id) {
 constexpr QeTypeDescriptor publicInterface(int32_t id, const void* api) {
   return {QE_KIND_PUBLIC_INTERFACE, 0, id, -1, -1, nullptr, api, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 }
+constexpr QeTypeDescriptor clientInterface(int32_t id, const void* invokers) {
+  return {QE_KIND_PUBLIC_INTERFACE, 0, id, -1, -1, nullptr, nullptr, invokers, nullptr, QE_TYPE_FORMAT, 0};
+}
 constexpr QeTypeDescriptor internalInterface(int32_t id, const void* functions) {
   return {QE_KIND_INTERNAL_INTERFACE, 0, id, -1, -1, nullptr, functions, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 }
@@ -38,7 +41,7 @@ const void* const S = &kPendingFunctions;
 
 const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_Document, kBase, &kDocumentClass),
-    type(T, QE_Page, kBase, P),
+    type(T, QE_Page, kBase, &kPageClass),
     type(T, QE_PageSelection, QE_InkIntervals, P),
     type(A, QE_ContentElement, kBase, nullptr),
     type(A, QE_ContentFieldElement, kBase, nullptr),
@@ -46,7 +49,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_Layout, kQueryIterator, P),
     type(T, QE_PenIterator, kQueryIterator, P, S),
     type(A, QE_LayoutItemIteratorBase, kIteratorBase, nullptr),
-    type(T, QE_ObjectIterator, kQueryIterator, P, S),
+    type(T, QE_ObjectIterator, kQueryIterator, &kObjectIteratorClass, &objects::kStaticFunctions),
     type(T, QE_GuideIterator, kQueryIterator, P),
     type(T, QE_ContentProcessor, kBase, P, S),
     type(T, QE_PageChangeSet, kBase, P),
@@ -81,7 +84,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_TextStructureEditor, kBase, P),
     type(T, QE_AnalyzerInspector, kBase, P),
     publicInterface(QE_IDocumentPriv, &kDocumentApi),
-    publicInterface(QE_IPage),
+    publicInterface(QE_IPage, &kPageApi),
     publicInterface(QE_IPageSelectionPriv),
     publicInterface(QE_IContentPriv),
     publicInterface(QE_IContentFieldPriv),
@@ -89,9 +92,9 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_ILayerIteratorPriv),
     publicInterface(QE_IPenIterator),
     publicInterface(QE_ILayoutItemIterator),
-    publicInterface(QE_IPageUpdateListener),
+    clientInterface(QE_IPageUpdateListener, &kPageUpdateInvokers),
     publicInterface(QE_IContentFieldProcessor),
-    publicInterface(QE_IObjectIterator),
+    publicInterface(QE_IObjectIterator, &kObjectIteratorApi),
     publicInterface(QE_IExtentProvider),
     publicInterface(QE_IGuideIteratorPriv),
     publicInterface(QE_IContentProcessorPriv),
@@ -115,7 +118,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_ILayoutItemDecoration),
     publicInterface(QE_ILayoutGroup),
     publicInterface(QE_ILayoutIterator),
-    publicInterface(QE_ICustomAttributeSet),
+    publicInterface(QE_ICustomAttributeSet, &kCustomAttributeApi),
     publicInterface(QE_ILayoutItemInkElement),
     publicInterface(QE_IFillAreaDecorationHelper),
     publicInterface(QE_IMathInspector),
@@ -128,18 +131,18 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_ITextStructureInterval),
     publicInterface(QE_ITextStructureEditor),
     publicInterface(QE_ITextStructureProvider),
-    publicInterface(QE_IPageDirectUpdateListener),
+    clientInterface(QE_IPageDirectUpdateListener, &kPageDirectUpdateInvokers),
     publicInterface(QE_ILayoutItemFactory),
     publicInterface(QE_IAnalyzerInspector),
     type(T, QE_DocumentCodec, kCodecBase, &kDocumentCodecClass),
     type(T, QE_FileStore, kBase, &kFileStoreClass),
     type(T, QE_DocumentIndexSchema, kSchemaBase, &kIndexSchemaClass),
-    type(T, QE_PageSchema, kSchemaBase, &kPendingSchemaClass, S),
-    type(T, QE_PageModel, kBase, P),
+    type(T, QE_PageSchema, kSchemaBase, &kPageSchemaClass, &page::kPageSchemaFunctions),
+    type(T, QE_PageModel, kBase, &kPageModelClass),
     type(T, QE_TypesetBuilder, kBase, P),
     type(T, QE_LayoutItemIterator, kIteratorBase, P, nullptr, 0, QE_LayoutItemIteratorBase),
     type(T, QE_GuideItemIterator, kIteratorBase, P, S, 0, QE_LayoutItemIteratorBase),
-    type(T, QE_DocumentPage, QE_Page, P, nullptr, 0, QE_Page),
+    type(T, QE_DocumentPage, QE_Page, &kDocumentPageClass, nullptr, 0, QE_Page),
     type(T, QE_TypesetTransform, kBase, P),
     type(T, QE_DocumentIndexListener, kBase, P),
     type(T, QE_DetachedLayoutItemString, QE_LayoutItemString, P),

@@ -10,6 +10,24 @@ extern const QeClassRecord kDocumentClass;
 extern const QeClassRecord kDocumentCodecClass;
 extern const QeClassRecord kIndexSchemaClass;
 extern const QeIDocumentPriv kDocumentApi;
+extern const QeClassRecord kPageClass;
+extern const QeClassRecord kDocumentPageClass;
+extern const QeClassRecord kPageModelClass;
+extern const QeClassRecord kPageSchemaClass;
+extern const QeIPage kPageApi;
+extern const QeClassRecord kObjectIteratorClass;
+namespace objects {
+struct StaticFunctions;
+extern const StaticFunctions kStaticFunctions;
+}  // namespace objects
+extern const QeIObjectIterator kObjectIteratorApi;
+extern const QeICustomAttributeSet kCustomAttributeApi;
+extern const QePageUpdateListenerImpl kPageUpdateInvokers;
+extern const QePageDirectUpdateListenerImpl kPageDirectUpdateInvokers;
+namespace page {
+struct PageSchemaFunctions;
+extern const PageSchemaFunctions kPageSchemaFunctions;
+}  // namespace page
 // Types whose Parts a later issue builds: they register, but cannot be created yet.
 extern const QeClassRecord kPendingClass;
 extern const QeClassRecord kPendingSchemaClass;

@@ -37,6 +37,16 @@ void* open(Context* c, void*, const char* path, void* mediaManager) {
   return services(c)->types->createObjectWithParams(c, QE_Document, &block, sizeof block);
 }
 
+// Word 12: word 7 of the codec it is given.
+void* openWith(Context* c, void*, void* other, const char* path, void* mediaManager) {
+  if (!isA(c, other, QE_DocumentCodec)) {
+    report(c, QE_INVALID_OBJECT);
+    return nullptr;
+  }
+  return static_cast<const QeDocumentCodecMethods*>(static_cast<const QeObjectHeader*>(other)->methods)
+      ->open(c, other, path, mediaManager);
+}
+
 int32_t furtherKindCount(Context*, void*) { return 2; }
 
 void* codecForKind(Context* c, void*, int32_t n) {
@@ -76,7 +86,7 @@ uint32_t instanceSize() { return sizeof(Codec); }
 }  // namespace
 
 const QeDocumentCodecMethods kMethods = {
-    {destroy, &kDescriptors[94]}, getInfo, word3, producedType, {}, open, {}, nullptr, {}, furtherKindCount,
+    {destroy, &kDescriptors[94]}, getInfo, word3, producedType, {}, open, {}, openWith, {}, furtherKindCount,
     codecForKind,
 };
 const QeConstructorTable kConstructors = {construct, nullptr, constructWithParams, nullptr};

@@ -4,12 +4,15 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "module/tables.h"
 #include "package/file_store.h"
 #include "package/package_location.h"
+#include "page/page.h"
 #include "qe/dom.h"
+#include "qe/threads.h"
 
 namespace doc::document {
 
@@ -28,7 +31,23 @@ struct Document {
   uint8_t forcedModified;
   uint8_t autoCleanup;
   int32_t closed;
-  QeLock lock;  // the index and everything the document keeps
+  QeLock lock;  // the index, the page cache and everything the document keeps
+  struct CachedPage {
+    char* id;
+    void* page;  // held
+  }* pages;
+  uint32_t pageCount;
+  uint32_t pageCapacity;
+  void* retiredHistory;  // held: the history the next index takes its versions on from
+  // The clean-up worker: 0 none, 1 running, 2 sleeping, 3 stopping.
+  Context* context;
+  uint32_t workerState;
+  QeThread* worker;
+  QeEvent* wake;
+  int64_t idlePeriod;  // microseconds; 0 = never
+  int64_t keepTime;
+  int64_t pageUnloadPeriod;
+  int64_t pageAgeLimit;
 };
 
 namespace {
@@ -102,7 +121,9 @@ bool isValidIndex(Context* c, void* tree) {
 }
 
 void* newIndex(Context* c) {
-  void* tree = services(c)->types->createObject(c, QE_DomTree);
+  // The index history is the tree's own: the parent of every page history.
+  const QeDomTreeParameters block = {QE_DOM_TREE_WITH_HISTORY, 0};
+  void* tree = services(c)->types->createObjectWithParams(c, QE_DomTree, &block, sizeof block);
   if (!tree) return nullptr;
   hold(c, tree);
   QeDomNode* top = dom(c)->documentNode(c, tree);
@@ -155,6 +176,14 @@ void* getIndex(Context* c, Document* d, bool create) {
     d->index = made;
   }
   storeOf(d)->setKeepTime(c, d->store, kIndexName, 0);
+  // A replacing history goes on from the one it replaces.
+  if (d->retiredHistory) {
+    void* history = services(c)->history->historyOf(c, d->index);
+    if (history) services(c)->history->handOver(c, d->retiredHistory, history);
+    clearError(c);
+    drop(c, d->retiredHistory);
+    d->retiredHistory = nullptr;
+  }
   if (!listenToIndex(c, d)) {
     drop(c, d->index);
     d->index = nullptr;
@@ -439,6 +468,14 @@ void* getFileStore(Context*, Document* d) { return d->store; }
 const char* getTemporaryDirectory(Context*, Document* d) { return d->temporaryDirectory; }
 const char* getPathname(Context*, Document* d) { return d->pathname; }
 
+template <typename Visit>
+bool walkPages(Context* c, Document* d, Visit visit);
+bool preparePages(Context* c, Document* d);
+void clearCache(Context* c, Document* d);
+bool ensureWorker(Context* c, Document* d);
+void stopWorker(Context* c, Document* d);
+void* indexHistory(Context* c, Document* d);
+
 int32_t setTemporaryDirectory(Context* c, Document* d, const char* path) {
   if (isClosed(c, d)) return 0;
   Guard guard(c, d);
@@ -478,7 +515,12 @@ int32_t isModified(Context* c, Document* d) {
   if (d->forcedModified) return 1;
   if (d->index && store::versionOf(c, d->index) != d->savedIndexVersion) return 1;
   if (d->metadata && store::versionOf(c, d->metadata) != d->savedMetadataVersion) return 1;
-  return 0;
+  bool modified = false;
+  walkPages(c, d, [&](void* page) {
+    modified = page::methodsOf(page)->isModified(c, page) > 0;
+    return !modified;
+  });
+  return modified ? 1 : 0;
 }
 
 void markSaved(Context* c, Document* d) {
@@ -490,7 +532,7 @@ int32_t saveToTemp(Context* c, Document* d) {
   if (isClosed(c, d)) return 0;
   Guard guard(c, d);
   d->forcedModified = 0;
-  if (!storeOf(d)->commitAll(c, d->store, nullptr)) return 0;
+  if (!preparePages(c, d) || !storeOf(d)->commitAll(c, d->store, nullptr)) return 0;
   markSaved(c, d);
   return 1;
 }
@@ -499,7 +541,7 @@ int32_t save(Context* c, Document* d) {
   if (isClosed(c, d)) return 0;
   Guard guard(c, d);
   d->forcedModified = 0;
-  if (!storeOf(d)->commitAll(c, d->store, nullptr) || !storeOf(d)->pack(c, d->store)) return 0;
+  if (!preparePages(c, d) || !storeOf(d)->commitAll(c, d->store, nullptr) || !storeOf(d)->pack(c, d->store)) return 0;
   markSaved(c, d);
   return 1;
 }
@@ -544,7 +586,8 @@ int32_t saveAs(Context* c, Document* d, const char* path) {
   char* oldFolder = duplicateText(c, storeOf(d)->getWorkingDirectory(c, d->store));
   bool ok = pending && pendingUrl && finalUrl && folder && files(c)->unlink(c, d->fileSystem, pending) &&
             storeOf(d)->setArchive(c, d->store, pendingUrl) &&
-            storeOf(d)->setWorkingDirectory(c, d->store, folder) && storeOf(d)->commitAll(c, d->store, nullptr) &&
+            storeOf(d)->setWorkingDirectory(c, d->store, folder) && preparePages(c, d) &&
+            storeOf(d)->commitAll(c, d->store, nullptr) &&
             storeOf(d)->pack(c, d->store) && files(c)->rename(c, d->fileSystem, pending, path);
   if (ok) {
     // The archive is the same file under its final name: only the paths change.
@@ -604,6 +647,10 @@ int32_t discardChanges(Context* c, Document* d, int32_t removeWorkingFiles) {
   if (isClosed(c, d)) return 0;
   Guard guard(c, d);
   d->forcedModified = 0;
+  // Pages handed out keep their (discarded) page objects; the next hand-out makes new ones.
+  if (!walkPages(c, d, [&](void* page) { return page::methodsOf(page)->discardChanges(c, page, removeWorkingFiles) != 0; }))
+    return 0;
+  clearCache(c, d);
   if (!storeOf(d)->unloadAll(c, d->store)) return 0;
   const char* folder = storeOf(d)->getWorkingDirectory(c, d->store);
   if (removeWorkingFiles && folder && isOurWorkingFolder(c, d, folder) &&
@@ -611,6 +658,11 @@ int32_t discardChanges(Context* c, Document* d, int32_t removeWorkingFiles) {
     return 0;
   d->savedIndexVersion = d->savedMetadataVersion = 0;
   stopListening(c, d);
+  if (void* old = indexHistory(c, d)) {
+    drop(c, d->retiredHistory);
+    d->retiredHistory = hold(c, old);
+  }
+  clearError(c);
   drop(c, d->index);
   drop(c, d->metadata);
   drop(c, d->relations);
@@ -1007,6 +1059,36 @@ int32_t importObject(Context* c, Document* d, const char* url, Document* source,
 
 // From the relation cache only: its page records must be of version 4 or more. Counting from the
 // pages' layouts comes with the pages.
+void* getPageAt(Context* c, Document* d, int32_t index);
+void* getObjects(Context* c, Document* d, int32_t includeEvents, int32_t pageIndex);
+// The current url of an object iterator (its type's static function).
+const char* objectIteratorUrl(Context* c, void* iterator, char* buffer) {
+  const QeTypeDescriptor* type = services(c)->types->lookupType(c, QE_ObjectIterator);
+  using Fn = const char* (*)(Context*, void*, char*);
+  const auto* functions = type ? static_cast<const Fn*>(type->apiTable) : nullptr;
+  return functions ? functions[0](c, iterator, buffer) : nullptr;
+}
+
+// Without trusted relation records: the references in the pages' layouts, each page loaded.
+int32_t countFromPages(Context* c, Document* d, const char* url, int32_t pageIndex, int32_t* count) {
+  const int32_t total = getPageCount(c, d);
+  int64_t sum = 0;
+  for (int32_t i = 0; i < total; ++i) {
+    if (pageIndex >= 0 && i != pageIndex) continue;
+    void* page = getPageAt(c, d, i);
+    void* tree = nullptr;
+    const bool loaded = page && page::methodsOf(page)->ensureLoaded(c, page, nullptr, &tree);
+    const int32_t n =
+        loaded ? dom(c)->forEachMatch(c, tree, nullptr, nullptr, nullptr, "./page/layout/layers/layer//object[@url=%s]", url)
+               : -1;
+    drop(c, page);
+    if (n < 0) return 0;
+    sum += n;
+  }
+  *count = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+  return 1;
+}
+
 int32_t getObjectLayoutReferenceCount(Context* c, Document* d, const char* url, int32_t pageIndex, int32_t* count) {
   if (isClosed(c, d)) return 0;
   if (!url || !count) {
@@ -1029,15 +1111,465 @@ int32_t getObjectLayoutReferenceCount(Context* c, Document* d, const char* url, 
     if (pageIndex >= 0 && i != pageIndex) continue;
     const char* id = attributeText(c, dom(c)->childElementAt(c, pages, "page", i), "id");
     QeJsonNode* record = id && pageRecords ? memberObject(c, j, pageRecords, id, false) : nullptr;
-    if (!record || integerOf(c, j, record, "version", 0) < 4) {
-      report(c, QE_INVALID_OPERATION);
-      return 0;
-    }
+    if (!record || integerOf(c, j, record, "version", 0) < 4) return countFromPages(c, d, url, pageIndex, count);
     QeJsonNode* references = byUrl ? memberObject(c, j, byUrl, id, false) : nullptr;
     sum += integerOf(c, j, references, "refCount", 0);
   }
   *count = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
   return 1;
+}
+
+// ---- pages
+
+const page::PageMethods* pageMethods(void* page) { return page::methodsOf(page); }
+
+int32_t cacheIndex(Document* d, const char* id) {
+  for (uint32_t k = 0; k < d->pageCount; ++k)
+    if (sameText(d->pages[k].id, id)) return static_cast<int32_t>(k);
+  return -1;
+}
+
+bool cachePage(Context* c, Document* d, const char* id, void* page) {
+  if (d->pageCount == d->pageCapacity) {
+    uint32_t capacity = static_cast<uint32_t>(static_cast<double>(d->pageCapacity) * 1.5);
+    if (capacity < d->pageCount + 1) capacity = d->pageCount + 1;
+    void* grown = services(c)->memory->reallocateArray(c, d->pages, sizeof(*d->pages), capacity);
+    if (!grown) return false;
+    d->pages = static_cast<decltype(d->pages)>(grown);
+    d->pageCapacity = capacity;
+  }
+  char* copy = duplicateText(c, id);
+  if (!copy) return false;
+  d->pages[d->pageCount++] = {copy, hold(c, page)};
+  return true;
+}
+
+void uncacheAt(Context* c, Document* d, uint32_t index) {
+  release(c, d->pages[index].id);
+  void* page = d->pages[index].page;
+  for (uint32_t k = index + 1; k < d->pageCount; ++k) d->pages[k - 1] = d->pages[k];
+  --d->pageCount;
+  drop(c, page);
+}
+
+void clearCache(Context* c, Document* d) {
+  while (d->pageCount) uncacheAt(c, d, d->pageCount - 1);
+  release(c, d->pages);
+  d->pages = nullptr;
+  d->pageCapacity = 0;
+}
+
+// A new document page (held) over a cached page.
+void* wrap(Context* c, Document* d, void* page) {
+  const QeDocumentPageParameters block = {page, d};
+  return hold(c, services(c)->types->createObjectWithParams(c, QE_DocumentPage, &block, sizeof block));
+}
+
+void* newPage(Context* c, Document* d, const char* id, void* ink) {
+  const QePageParameters block = {id, d, d->store, ink};
+  return hold(c, services(c)->types->createObjectWithParams(c, QE_Page, &block, sizeof block));
+}
+
+int32_t pageIndexOf(Context* c, Document* d, const char* id) {
+  QeDomNode* pages = section(c, d->index, "pages");
+  const int32_t count = pages ? dom(c)->countChildElements(c, pages, "page") : 0;
+  for (int32_t k = 0; k < count; ++k)
+    if (sameText(attributeText(c, dom(c)->childElementAt(c, pages, "page", k), "id"), id)) return k;
+  return -1;
+}
+
+void* getPageAt(Context* c, Document* d, int32_t index) {
+  if (isClosed(c, d)) return nullptr;
+  Guard guard(c, d);
+  const char* found = getPageIdAt(c, d, index);
+  if (!found) return nullptr;
+  // The index may change under the page's calls: keep a copy of the id.
+  char* id = duplicateText(c, found);
+  if (!id) return nullptr;
+  void* page = nullptr;
+  const int32_t at = cacheIndex(d, id);
+  bool inserted = false;
+  if (at >= 0) {
+    page = hold(c, d->pages[at].page);
+  } else {
+    page = newPage(c, d, id, nullptr);
+    inserted = page && cachePage(c, d, id, page);
+    if (!inserted) {
+      drop(c, page);
+      release(c, id);
+      return nullptr;
+    }
+  }
+  void* wrapped = wrap(c, d, page);
+  if (wrapped && !ensureWorker(c, d)) {
+    drop(c, wrapped);
+    wrapped = nullptr;
+  }
+  // Only a page that this call inserted leaves the cache again.
+  if (!wrapped && inserted) {
+    const int32_t mine = cacheIndex(d, id);
+    if (mine >= 0) uncacheAt(c, d, static_cast<uint32_t>(mine));
+  }
+  drop(c, page);
+  release(c, id);
+  return wrapped;
+}
+
+void* getPage(Context* c, Document* d, const char* id) {
+  if (isClosed(c, d)) return nullptr;
+  Guard guard(c, d);
+  if (!getIndex(c, d, true)) return nullptr;
+  const int32_t index = id ? pageIndexOf(c, d, id) : -1;
+  if (index < 0) {
+    report(c, QE_INVALID_ARGUMENT);
+    return nullptr;
+  }
+  return getPageAt(c, d, index);
+}
+
+int32_t indexOfPage(Context* c, Document* d, void* page) {
+  if (isClosed(c, d)) return -1;
+  if (!isA(c, page, QE_Page)) {
+    report(c, QE_INVALID_ARGUMENT);
+    return -1;
+  }
+  Guard guard(c, d);
+  if (!getIndex(c, d, true)) return -1;
+  const page::Record* r = page::recordOf(page);
+  const int32_t index = r->document == d ? pageIndexOf(c, d, r->id) : -1;
+  if (index < 0) report(c, QE_INVALID_ARGUMENT);
+  return index;
+}
+
+int32_t isPageLoaded(Context* c, Document* d, const char* id) {
+  if (isClosed(c, d)) return 0;
+  Guard guard(c, d);
+  return id && cacheIndex(d, id) >= 0 ? 1 : 0;
+}
+
+// 8 letters a-z from the clock, until no page of the index has them.
+bool newPageId(Context* c, Document* d, char id[9]) {
+  const QeHasher* hasher = services(c)->hashing->getHasher(c, 0);
+  if (!hasher) return false;
+  QeHashState state;
+  hasher->start(&state);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const int64_t now = services(c)->clock->currentTime(c) + attempt;
+    unsigned char bytes[8];
+    for (int k = 0; k < 8; ++k) bytes[k] = static_cast<unsigned char>(static_cast<uint64_t>(now) >> (8 * k));
+    hasher->add(&state, bytes, sizeof bytes);
+    uint32_t h = hasher->finish(&state);
+    for (int k = 0; k < 8; ++k) {
+      id[k] = static_cast<char>('a' + h % 26);
+      h >>= 4;
+    }
+    id[8] = 0;
+    if (pageIndexOf(c, d, id) < 0) return true;
+  }
+  report(c, QE_LIMIT_EXCEEDED);
+  return false;
+}
+
+void* indexHistory(Context* c, Document* d) {
+  return d->index ? services(c)->history->historyOf(c, d->index) : nullptr;
+}
+
+bool historyIsFull(Context* c, Document* d) {
+  void* history = indexHistory(c, d);
+  if (history && (services(c)->holds->getHoldCount(c, history) >> 16) >= 65535) {
+    report(c, QE_LIMIT_EXCEEDED);
+    return true;
+  }
+  return false;
+}
+
+bool appendPageElement(Context* c, Document* d, const char* id) {
+  QeDomNode* pages = section(c, d->index, "pages");
+  QeDomNode* element = pages ? dom(c)->createElement(c, d->index, "page") : nullptr;
+  if (!element) return false;
+  if (!dom(c)->setTextAttribute(c, element, "id", id) || !dom(c)->appendChild(c, pages, element)) {
+    dom(c)->freeNode(c, element);
+    return false;
+  }
+  return true;
+}
+
+void* addPageWithInk(Context* c, Document* d, void* ink) {
+  if (isClosed(c, d)) return nullptr;
+  Guard guard(c, d);
+  if (!getIndex(c, d, true) || historyIsFull(c, d)) return nullptr;
+  if (ink) {
+    if (!isA(c, ink, QE_Ink)) {
+      report(c, QE_INVALID_ARGUMENT);
+      return nullptr;
+    }
+    // An ink without a history yet gets one with its page.
+    void* inkHistory = services(c)->history->historyOf(c, ink);
+    clearError(c);
+    if (inkHistory && services(c)->history->parentOf(c, inkHistory)) {
+      report(c, QE_INVALID_ARGUMENT);
+      return nullptr;
+    }
+  }
+  char id[9];
+  if (!newPageId(c, d, id)) return nullptr;
+  // The page element and the page's making succeed or fail together.
+  void* history = indexHistory(c, d);
+  if (!history || !services(c)->history->beginTransaction(c, history)) return nullptr;
+  void* page = newPage(c, d, id, ink);
+  bool ok = page && appendPageElement(c, d, id) && cachePage(c, d, id, page);
+  void* wrapped = ok ? wrap(c, d, page) : nullptr;
+  ok = wrapped != nullptr && ensureWorker(c, d);
+  if (ok) ok = services(c)->history->commitTransaction(c, history, 0, 0) != 0;
+  if (!ok) {
+    const int32_t code = services(c)->memory->exchangeError(c, 0);
+    services(c)->history->rollbackTransaction(c, history);
+    const int32_t at = cacheIndex(d, id);
+    if (at >= 0) uncacheAt(c, d, static_cast<uint32_t>(at));
+    drop(c, wrapped);
+    wrapped = nullptr;
+    services(c)->memory->exchangeError(c, code);
+  }
+  drop(c, page);
+  return wrapped;
+}
+void* addPage(Context* c, Document* d) { return addPageWithInk(c, d, nullptr); }
+
+int32_t detachPage(Context* c, Document* d, void* page) {
+  if (isClosed(c, d)) return 0;
+  if (!isA(c, page, QE_Page)) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  Guard guard(c, d);
+  const int32_t at = cacheIndex(d, page::recordOf(page)->id);
+  if (at >= 0 && page::recordOf(d->pages[at].page) == page::recordOf(page)) uncacheAt(c, d, static_cast<uint32_t>(at));
+  return pageMethods(page)->detach(c, page);
+}
+
+void* importPage(Context* c, Document* d, void* source, int32_t importObjects) {
+  if (isClosed(c, d)) return nullptr;
+  if (!isA(c, source, QE_Page)) {
+    report(c, QE_INVALID_ARGUMENT);
+    return nullptr;
+  }
+  Guard guard(c, d);
+  if (!getIndex(c, d, true) || historyIsFull(c, d)) return nullptr;
+  if (!storeOf(d)->getWorkingDirectory(c, d->store)) {
+    report(c, QE_INVALID_STATE);
+    return nullptr;
+  }
+  page::Record* from = page::recordOf(source);
+  auto* other = static_cast<Document*>(from->document);
+  if (!other || !from->store) {
+    report(c, QE_INVALID_ARGUMENT);
+    return nullptr;
+  }
+  // The source's unsaved edits go with it (its page sheet too, which only the document's save writes).
+  if (!pageMethods(source)->saveToTemp(c, source, 0)) return nullptr;
+  {
+    char* folder = concat(c, "pages/", from->id);
+    char* sheet = folder ? concat(c, folder, "/style.css") : nullptr;
+    int32_t stored = 0;
+    auto* sourceStore = static_cast<QeFileStore*>(from->store);
+    const auto* m = static_cast<const QeFileStoreMethods*>(static_cast<const QeObjectHeader*>(sourceStore)->methods);
+    const bool ok = sheet && m->isStored(c, sourceStore, sheet, "application/octet-stream", &stored) &&
+                    (!stored || m->save(c, sourceStore, sheet));
+    release(c, folder);
+    release(c, sheet);
+    if (!ok) return nullptr;
+  }
+  char fresh[9];
+  const char* id = from->id;
+  if (pageIndexOf(c, d, id) >= 0 || cacheIndex(d, id) >= 0) {
+    if (!newPageId(c, d, fresh)) return nullptr;
+    id = fresh;
+  }
+  void* history = indexHistory(c, d);
+  if (!history || !services(c)->history->beginTransaction(c, history)) return nullptr;
+  void* page = newPage(c, d, id, nullptr);
+  bool ok = page != nullptr;
+  static const char* const kFiles[] = {"ink.[jink|bink]", "page.[xml|bdom]", "meta.json", "style.css"};
+  for (const char* file : kFiles) {
+    if (!ok) break;
+    char* target = concat(c, "pages/", id);
+    char* targetName = target ? concat(c, target, "/") : nullptr;
+    char* targetFull = targetName ? concat(c, targetName, file) : nullptr;
+    char* src = concat(c, "pages/", from->id);
+    char* srcName = src ? concat(c, src, "/") : nullptr;
+    char* srcFull = srcName ? concat(c, srcName, file) : nullptr;
+    const char* type = file[0] == 's' ? "application/octet-stream" : nullptr;
+    ok = targetFull && srcFull &&
+         storeOf(d)->copyFrom(c, d->store, targetFull, static_cast<QeFileStore*>(from->store), srcFull, type);
+    for (char* text : {target, targetName, targetFull, src, srcName, srcFull}) release(c, text);
+  }
+  ok = ok && appendPageElement(c, d, id);
+  if (ok) {
+    Json j;
+    QeJsonNode* records = relationsOf(c, other, j) ? memberObject(c, j, j.root, "pages", false) : nullptr;
+    QeJsonNode* record = records ? memberObject(c, j, records, from->id, false) : nullptr;
+    const int64_t version = record ? integerOf(c, j, record, "version", -1) : -1;
+    clearError(c);
+    if (version >= 0) ok = setPageRelationVersion(c, d, id, version);
+  }
+  // The objects the source page references come along (imported from another document when asked).
+  if (ok) {
+    const int32_t sourceIndex = pageIndexOf(c, other, from->id);
+    void* it = sourceIndex >= 0 ? getObjects(c, other, 0, sourceIndex) : nullptr;
+    ok = sourceIndex < 0 || it != nullptr;
+    const auto* iterator = it ? static_cast<const QeIteratorImpl*>(implementation(c, it, QE_IIterator)) : nullptr;
+    while (ok && it && iterator && !iterator->isAtEnd(c, it)) {
+      char buffer[50];
+      const char* url = objectIteratorUrl(c, it, buffer);
+      std::string copy = url ? url : "";
+      if (!url) ok = false;
+      if (ok && other != d && importObjects) ok = importObject(c, d, copy.c_str(), other, copy.c_str());
+      if (ok) ok = addObjectReference(c, d, id, copy.c_str());
+      if (ok) ok = iterator->next(c, it);
+    }
+    drop(c, it);
+  }
+  ok = ok && cachePage(c, d, id, page);
+  void* wrapped = ok ? wrap(c, d, page) : nullptr;
+  ok = wrapped && ensureWorker(c, d) && services(c)->history->commitTransaction(c, history, 0, 0);
+  if (!ok) {
+    const int32_t code = services(c)->memory->exchangeError(c, 0);
+    services(c)->history->rollbackTransaction(c, history);
+    const int32_t at = cacheIndex(d, id);
+    if (at >= 0) uncacheAt(c, d, static_cast<uint32_t>(at));
+    drop(c, wrapped);
+    wrapped = nullptr;
+    services(c)->memory->exchangeError(c, code ? code : QE_IO_FAILURE);
+  }
+  drop(c, page);
+  return wrapped;
+}
+
+// Cached pages in page order (ids no longer in the index are passed over); stops at the first `false`.
+template <typename Visit>
+bool walkPages(Context* c, Document* d, Visit visit) {
+  if (!d->pageCount || !d->index) return true;
+  QeDomNode* pages = section(c, d->index, "pages");
+  const int32_t count = pages ? dom(c)->countChildElements(c, pages, "page") : 0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t at = cacheIndex(d, attributeText(c, dom(c)->childElementAt(c, pages, "page", k), "id"));
+    if (at >= 0 && !visit(d->pages[at].page)) return false;
+  }
+  return true;
+}
+
+bool preparePages(Context* c, Document* d) {
+  return walkPages(c, d, [&](void* page) { return pageMethods(page)->saveToTemp(c, page, 0) != 0; });
+}
+
+// A new object iterator (held) over the index's objects.
+void* getObjects(Context* c, Document* d, int32_t includeEvents, int32_t pageIndex) {
+  if (isClosed(c, d)) return nullptr;
+  Guard guard(c, d);
+  if (!getIndex(c, d, true)) return nullptr;
+  const QeObjectIteratorParameters block = {d->index, d, 1, static_cast<uint8_t>(includeEvents ? 1 : 0),
+                                            pageIndex < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(pageIndex)};
+  return hold(c, services(c)->types->createObjectWithParams(c, QE_ObjectIterator, &block, sizeof block));
+}
+
+// ---- clean-up worker ("qeDocCleanup")
+
+const QeThreadServices* threads(Context* c) { return qeThreadServices(c); }
+
+int32_t waitMs(int64_t period) {
+  if (period <= 0) return 1000;
+  const int64_t ms = period / 1000;
+  return ms < 1 ? 1 : ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
+}
+
+// Pages that nobody but the cache holds, older than the age limit, leave the cache; a page with
+// unsaved edits stays (a host that saves only when modified would lose them).
+void unloadIdlePages(Context* c, Document* d, int64_t now) {
+  for (uint32_t k = 0; k < d->pageCount;) {
+    void* page = d->pages[k].page;
+    const uint32_t counts = services(c)->holds->getHoldCount(c, page);
+    const page::Record* r = page::recordOf(page);
+    const bool idle = (counts >> 16) == 1 && (counts & 0xFFFF) == 0 && now - r->creationStamp > d->pageAgeLimit &&
+                      page::methodsOf(page)->isModified(c, page) == 0 &&
+                      !(r->history && services(c)->history->isBusy(c, r->history));
+    if (idle)
+      uncacheAt(c, d, k);
+    else
+      ++k;
+  }
+  clearError(c);
+}
+
+void workerMain(void* argument) {
+  auto* d = static_cast<Document*>(argument);
+  Context* c = d->context;
+  int64_t lastRelease = services(c)->clock->currentTime(c), lastUnload = lastRelease;
+  for (;;) {
+    const int64_t period = d->pageUnloadPeriod > 0 && (d->idlePeriod <= 0 || d->pageUnloadPeriod < d->idlePeriod)
+                               ? d->pageUnloadPeriod
+                               : d->idlePeriod;
+    threads(c)->waitEvent(d->wake, waitMs(period));
+    if (__atomic_load_n(&d->workerState, __ATOMIC_ACQUIRE) == 3) return;
+    const int64_t now = services(c)->clock->currentTime(c);
+    if (d->idlePeriod > 0 && now - lastRelease > d->idlePeriod) {
+      storeOf(d)->releaseIdle(c, d->store);
+      clearError(c);
+      lastRelease = now;
+    }
+    if (d->pageUnloadPeriod > 0 && d->pageAgeLimit > 0 && now - lastUnload > d->pageUnloadPeriod) {
+      bool sleep = false;
+      {
+        Guard guard(c, d);
+        if (!d->pageCount)
+          sleep = threads(c)->compareAndSwap(&d->workerState, 1, 2) != 0;
+        else
+          unloadIdlePages(c, d, now);
+      }
+      lastUnload = now;
+      // An empty cache: sleep until the next hand-out (or the end).
+      while (sleep && __atomic_load_n(&d->workerState, __ATOMIC_ACQUIRE) == 2)
+        threads(c)->waitEvent(d->wake, QE_WAIT_FOREVER);
+      if (__atomic_load_n(&d->workerState, __ATOMIC_ACQUIRE) == 3) return;
+    }
+  }
+}
+
+// Called when a page is handed out.
+bool ensureWorker(Context* c, Document* d) {
+  if (!d->autoCleanup) return true;
+  if (threads(c)->compareAndSwap(&d->workerState, 0, 1)) {
+    if (!d->wake) d->wake = threads(c)->createEvent(c, 0);
+    d->worker = d->wake ? threads(c)->startThread(c, "qeDocCleanup", workerMain, d) : nullptr;
+    if (!d->worker) {
+      __atomic_store_n(&d->workerState, 0, __ATOMIC_RELEASE);
+      return false;
+    }
+    return true;
+  }
+  if (threads(c)->compareAndSwap(&d->workerState, 2, 1)) threads(c)->signalEvent(d->wake);
+  return true;
+}
+
+void stopWorker(Context* c, Document* d) {
+  __atomic_store_n(&d->workerState, 3, __ATOMIC_RELEASE);
+  if (d->worker) {
+    threads(c)->signalEvent(d->wake);
+    threads(c)->joinThread(c, d->worker);
+    d->worker = nullptr;
+  }
+  if (d->wake) threads(c)->destroyEvent(d->wake);
+  d->wake = nullptr;
+}
+
+int32_t setCleanupDelays(Context* c, Document* d, int32_t idleMs, int32_t keepMs, int32_t unloadMs, int32_t ageMs) {
+  if (isClosed(c, d)) return 0;
+  Guard guard(c, d);
+  d->idlePeriod = int64_t{idleMs} * 1000;
+  d->keepTime = int64_t{keepMs} * 1000;
+  d->pageUnloadPeriod = int64_t{unloadMs} * 1000;
+  d->pageAgeLimit = int64_t{ageMs} * 1000;
+  if (d->wake) threads(c)->signalEvent(d->wake);
+  return storeOf(d)->setDefaultKeepTime(c, d->store, d->keepTime);
 }
 
 // ---- style sheet ("style.css", raw bytes)
@@ -1050,6 +1582,8 @@ int32_t setStyleSheet(Context* c, Document* d, void* source) {
   }
   Guard guard(c, d);
   d->forcedModified = 1;
+  if (!walkPages(c, d, [&](void* page) { return page::methodsOf(page)->setStyleSheet(c, page, source, 0) != 0; }))
+    return 0;
   return storeOf(d)->setObject(c, d->store, "style.css", "application/octet-stream", source);
 }
 
@@ -1075,6 +1609,11 @@ void destroy(Context* c, void* object);
 bool initialise(Context* c, Document* d, const char* path, const char* temporaryDirectory, bool createParents,
                 bool truncate, void* mediaManager = nullptr) {
   d->autoCleanup = 1;
+  d->context = c;
+  d->idlePeriod = 30000 * 1000;
+  d->keepTime = 60000 * 1000;
+  d->pageUnloadPeriod = 30000 * 1000;
+  d->pageAgeLimit = 30000 * 1000;
   if (!services(c)->locks->initLock(&d->lock)) {
     report(c, QE_OUT_OF_MEMORY);
     return false;
@@ -1206,6 +1745,10 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
 void destroy(Context* c, void* object) {
   auto* d = static_cast<Document*>(object);
   __atomic_store_n(&d->closed, 1, __ATOMIC_RELEASE);
+  stopWorker(c, d);
+  clearCache(c, d);
+  drop(c, d->retiredHistory);
+  d->retiredHistory = nullptr;
   stopListening(c, d);
   drop(c, d->index);
   drop(c, d->metadata);
@@ -1269,10 +1812,11 @@ uint32_t instanceSize() { return sizeof(Document); }
 const DocumentMethods kMethods = {
     {destroy, &kDescriptors[0]},
     getFileStore, setTemporaryDirectory, getTemporaryDirectory, isModified, save, saveAs, saveToTemp,
-    saveMetadataToTemp, discardChanges, getMetadata, setMetadata, getPageCount, getPageIdAt, {}, removePage,
+    saveMetadataToTemp, discardChanges, getMetadata, setMetadata, getPageCount, getPageIdAt, getPageAt, getPage,
+    indexOfPage, addPage, addPageWithInk, removePage,
     movePage, containsObject, removeObject, addObject, addObjectFromMemory, extractObjectTo, extractObjectToMemory,
-    importObject, {}, getObjectLayoutReferenceCount, setPageObjectReferences, addObjectReference, removeObjectReference, getObjectPageRecord, {},
-    setStyleSheet, getStyleSheet, getPathname, setPageRelationVersion, markPageRemoved, {},
+    importObject, nullptr, getObjects, getObjectLayoutReferenceCount, setPageObjectReferences, addObjectReference, removeObjectReference, getObjectPageRecord, importPage, setCleanupDelays, isPageLoaded,
+    setStyleSheet, getStyleSheet, getPathname, setPageRelationVersion, markPageRemoved, nullptr, detachPage,
 };
 const QeConstructorTable kConstructors = {construct, nullptr, constructWithParams, nullptr};
 

@@ -1,5 +1,5 @@
 // The document object (QE_Document): a notebook package with its index, metadata and relation cache,
-// kept through one file store. Pages are not built yet: their slots of the method table are empty.
+// kept through one file store, and the cache of its pages.
 #pragma once
 
 #include "module/context.h"
@@ -28,7 +28,11 @@ struct DocumentMethods {
   int32_t (*setMetadata)(Context*, Document*, void*);                  // 12
   int32_t (*getPageCount)(Context*, Document*);                        // 13
   const char* (*getPageIdAt)(Context*, Document*, int32_t);            // 14
-  const void* pageSlots15to19[5];                                      // 15-19: pages
+  void* (*getPageAt)(Context*, Document*, int32_t);                    // 15: a new document page, held
+  void* (*getPage)(Context*, Document*, const char*);                  // 16
+  int32_t (*indexOfPage)(Context*, Document*, void*);                  // 17
+  void* (*addPage)(Context*, Document*);                               // 18
+  void* (*addPageWithInk)(Context*, Document*, void*);                 // 19
   int32_t (*removePage)(Context*, Document*, int32_t);                 // 20
   int32_t (*movePage)(Context*, Document*, int32_t, int32_t);          // 21
   int32_t (*containsObject)(Context*, Document*, const char*);         // 22
@@ -38,19 +42,23 @@ struct DocumentMethods {
   int32_t (*extractObjectTo)(Context*, Document*, const char*, const char*);                        // 26
   int32_t (*extractObjectToMemory)(Context*, Document*, const char*, void*, uint32_t*);              // 27
   int32_t (*importObject)(Context*, Document*, const char*, Document*, const char*);                  // 28
-  const void* slots29to30[2];                                                                         // 29-30
+  const void* importLayoutObjects;                                                                    // 29
+  void* (*getObjects)(Context*, Document*, int32_t includeEvents, int32_t pageIndex);                 // 30: held
   int32_t (*getObjectLayoutReferenceCount)(Context*, Document*, const char*, int32_t, int32_t*);      // 31
   int32_t (*setPageObjectReferences)(Context*, Document*, const char*, const char* const*, int32_t);  // 32
   int32_t (*addObjectReference)(Context*, Document*, const char*, const char*);                       // 33
   int32_t (*removeObjectReference)(Context*, Document*, const char*, const char*);                    // 34
   QeJsonNode* (*getObjectPageRecord)(Context*, Document*, const char*, const char*);                  // 35
-  const void* slots36to38[3];                                                                         // 36-38
+  void* (*importPage)(Context*, Document*, void*, int32_t);                                           // 36
+  int32_t (*setCleanupDelays)(Context*, Document*, int32_t, int32_t, int32_t, int32_t);               // 37
+  int32_t (*isPageLoaded)(Context*, Document*, const char*);                                          // 38
   int32_t (*setStyleSheet)(Context*, Document*, void*);                                               // 39
   void* (*getStyleSheet)(Context*, Document*);                                                        // 40
   const char* (*getPathname)(Context*, Document*);                                                   // 41
   int32_t (*setPageRelationVersion)(Context*, Document*, const char*, int64_t);                       // 42
   int32_t (*markPageRemoved)(Context*, Document*, const char*);                                       // 43
-  const void* slots44to45[2];                                                                         // 44-45
+  const void* cloneAndDetachPage;                                                                     // 44
+  int32_t (*detachPage)(Context*, Document*, void*);                                                  // 45
 };
 QE_ASSERT_METHOD_SLOT(DocumentMethods, getFileStore, 0);
 QE_ASSERT_METHOD_SLOT(DocumentMethods, removePage, 18);

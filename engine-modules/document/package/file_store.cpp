@@ -849,8 +849,11 @@ int32_t releaseIdle(Context* c, QeFileStore* s) {
                         ? services(c)->history->historyOf(c, entry->object)
                         : nullptr;
     if (history) services(c)->history->lock(c, history);
+    const bool inUse = history && services(c)->history->isBusy(c, history);
     const bool changed = versionOf(c, entry->object) != entry->savedVersion;
     if (history) services(c)->history->unlock(c, history);
+    clearError(c);
+    if (inUse) continue;
     if (changed) {
       if (store->autoSave && !saveEntry(c, store, entry)) clearError(c);
       continue;

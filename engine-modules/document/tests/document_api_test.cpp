@@ -149,7 +149,7 @@ TEST_F(DocumentApiTest, CallbacksComeOnceAfterASuccessAndNeverAfterAFailure) {
   ASSERT_TRUE(api->getPathname(engine, d, nullptr, &out));
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(out.byteCount)), (root / "a.mirra").string());
   // Entries of parts not there yet refuse.
-  EXPECT_EQ(api->addPage(engine, d), nullptr);
+  EXPECT_EQ(api->cloneAndDetachPage(engine, d, 0), nullptr);
   EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
 }
 

@@ -454,11 +454,14 @@ TEST_F(DocumentTest, ReferenceCountsComeFromRecordsOfVersionFourOrMore) {
   EXPECT_EQ(count, 3);
   ASSERT_TRUE(m(d)->getObjectLayoutReferenceCount(context, doc(d), "other.png", -1, &count));
   EXPECT_EQ(count, 0);
-  // A page whose record is older cannot be counted from the cache.
+  // A page whose record is older cannot be counted from the cache: the pages' layouts are counted, and
+  // neither of these new pages references the object.
   ASSERT_TRUE(m(d)->setPageRelationVersion(context, doc(d), "bbbbbbbb", 3));
-  clearError();
-  EXPECT_FALSE(m(d)->getObjectLayoutReferenceCount(context, doc(d), "img.png", -1, &count));
-  EXPECT_NE(error(), 0);
+  ASSERT_TRUE(m(d)->getObjectLayoutReferenceCount(context, doc(d), "img.png", -1, &count));
+  EXPECT_EQ(count, 0);
+  // Page 0 alone is still counted from its trusted record.
+  ASSERT_TRUE(m(d)->getObjectLayoutReferenceCount(context, doc(d), "img.png", 0, &count));
+  EXPECT_EQ(count, 2);
 }
 
 TEST_F(DocumentTest, SaveAsTakesTheWorkingFilesAlongAndLeavesNoneBehind) {
@@ -511,6 +514,15 @@ TEST_F(DocumentTest, TheCodecNamesTheThreeKindsAndOpensPackages) {
   qeServices(context)->holds->retainObject(context, d);
   EXPECT_EQ(pageIds(d), (std::vector<std::string>{"aaaaaaaa", "bbbbbbbb"}));
   dropObject(d);
+  // Word 12 opens through the codec it is given.
+  void* again = c->openWith(context, codec, codec, path.c_str(), mediaManager);
+  ASSERT_NE(again, nullptr) << std::hex << error();
+  qeServices(context)->holds->retainObject(context, again);
+  EXPECT_EQ(pageIds(again), (std::vector<std::string>{"aaaaaaaa", "bbbbbbbb"}));
+  dropObject(again);
+  clearError();
+  EXPECT_EQ(c->openWith(context, codec, mediaManager, path.c_str(), mediaManager), nullptr);
+  EXPECT_EQ(error(), 0x01020003);
   clearError();
   EXPECT_EQ(c->open(context, codec, (root / "none.notes").c_str(), mediaManager), nullptr);
   EXPECT_NE(error(), 0);

@@ -85,7 +85,8 @@ TEST_F(RegistrationTest, LoadedFromTheModulePathWithEveryDescriptorAndTheHookTab
   EXPECT_NE(hooks->contentProcessor, nullptr);
   EXPECT_EQ(hooks->contentProcessor, lookup(context, QE_ContentProcessor)->apiTable);
   // Interfaces not built yet publish no table.
-  EXPECT_EQ(qeGetInterface(engine, QE_IPage), nullptr);
+  EXPECT_NE(qeGetInterface(engine, QE_IPage), nullptr);
+  EXPECT_EQ(qeGetInterface(engine, QE_IContentPriv), nullptr);
 }
 
 TEST_F(BareEngineTest, WithoutFilterTheContentProcessorComesFirstAndIsCheckedLast) {

@@ -1,5 +1,5 @@
-// 1000 strokes of 200 samples (X, Y, F, T) written and read back through the media manager, as binary ink
-// and as compact binary ink. The file sizes are reported as counters.
+// 1000 strokes of 200 samples (X, Y, F, T) written and read back through the media manager, as binary ink,
+// compact binary ink and JSON ink. The file sizes are reported as counters.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -72,8 +72,10 @@ void writeAndRead(benchmark::State& state, const char* mediaType) {
 
 void binary(benchmark::State& state) { writeAndRead(state, "application/vnd.velinor.bink"); }
 void compact(benchmark::State& state) { writeAndRead(state, "application/vnd.velinor.bink;encoding=z"); }
+void json(benchmark::State& state) { writeAndRead(state, "application/vnd.velinor.razuvor"); }
 BENCHMARK(binary)->Unit(benchmark::kMillisecond);
 BENCHMARK(compact)->Unit(benchmark::kMillisecond);
+BENCHMARK(json)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -275,6 +275,9 @@ const QeClassRecord kIteratorClass = {iteratorSize,        &kIteratorMethods, &k
 
 }  // namespace
 
+const QeConstructorTable* kQueryIteratorConstructors() { return &kIteratorConstructors; }
+static_assert(sizeof(IteratorObject) <= sizeof(QeDomQueryIteratorPart), "module subtypes put their fields after it");
+
 bool iteratorValid(Engine& engine, IteratorObject* iterator) {
   Tree* tree = treeOf(engine, iterator->tree);
   if (!tree) return false;

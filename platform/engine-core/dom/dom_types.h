@@ -33,6 +33,8 @@ struct IteratorSource {
 };
 
 bool iteratorValid(Engine& engine, IteratorObject* iterator);  // reported when the tree changed
+// The constructors of the query iterator type, for the parts of module types derived from it.
+const QeConstructorTable* kQueryIteratorConstructors();
 
 // The node's handle, held for the caller: the live one when there is one, else a new one over `treeObject`
 // (a tree or a tree handle).

@@ -400,6 +400,48 @@ void* nodeObjectService(QeModuleContext* c, void* tree, Node* node) {
   ObjectRecord* object = nodeObject(engineOf(c), ObjectRecord::of(tree), node);
   return object ? object->instance() : nullptr;
 }
+// The query iterator part of a module type derived from 3022: the matches of `query` below the context
+// node, taken now; like every query iterator it ends its use once the tree changes.
+int32_t constructQueryIteratorService(QeModuleContext* c, void* object, void* tree, const Node* contextNode,
+                                      const char* query) {
+  Tree* t = treeFor(c, tree);
+  if (!t || !object || !query) {
+    if (c && !errorCode(&engineOf(c))) setError(&engineOf(c), QE_INVALID_ARGUMENT, nullptr);
+    return 0;
+  }
+  const Node* from = contextNode ? checked(c, contextNode) : t->document;
+  if (!from) return 0;
+  QueryResult result;
+  if (!evaluate(engineOf(c), *t, from, query, result)) return 0;
+  if (result.isNumber) {
+    setError(&engineOf(c), QE_INVALID_ARGUMENT, "the query gives a number, not nodes");
+    return 0;
+  }
+  IteratorSource source{ObjectRecord::of(tree), std::move(result.nodes), t->changes};
+  const QeConstructorTable* constructors = kQueryIteratorConstructors();
+  return constructors->constructWithArgument(c, object, &source);
+}
+// The current match of a query iterator: null at its end (no error) or once the tree changed (reported).
+Node* queryIteratorCurrentService(QeModuleContext* c, void* iterator) {
+  ObjectRecord* record = c && iterator ? ObjectRecord::of(iterator) : nullptr;
+  if (!record || !isA(record->type, QE_DomQueryIterator)) {
+    if (c) setError(&engineOf(c), QE_INVALID_OBJECT, "target is not a qeDomQueryIterator");
+    return nullptr;
+  }
+  auto* self = static_cast<IteratorObject*>(iterator);
+  if (!iteratorValid(engineOf(c), self)) return nullptr;
+  return self->index < self->nodes->size() ? (*self->nodes)[self->index] : nullptr;
+}
+
+// The node a node handle stands for (null, reported, for any other object).
+QeDomNode* nodeOfObjectService(QeModuleContext* c, const void* object) {
+  ObjectRecord* record = c && object ? ObjectRecord::of(const_cast<void*>(object)) : nullptr;
+  if (!record || !isA(record->type, QE_DomNode)) {
+    if (c) setError(&engineOf(c), QE_INVALID_OBJECT, nullptr);
+    return nullptr;
+  }
+  return static_cast<const NodeObject*>(object)->node;
+}
 const QeDomElementClass* elementClassService(QeModuleContext* c, const Node* element, void** schema) {
   Node* n = checked(c, element);
   const ElementClass found = n ? elementClass(engineOf(c), n) : ElementClass{};
@@ -424,7 +466,8 @@ const QeDomServices kServices = {
     removeAttributeService, forEachMatch, forEachMatchV,    addListener,        removeListener,
     registerIterator,  unregisterIterator, parseService,    writeService,       quoteService,
     setHistory,        ownerTree,        nodeObjectService, elementClassService, isIdentifierService,
-    recordChange,      endChange,        canApplyChange,    applyChange,
+    recordChange,      endChange,        canApplyChange,    applyChange,       nodeOfObjectService,
+    constructQueryIteratorService, queryIteratorCurrentService,
 };
 
 }  // namespace qecore::dom

@@ -254,13 +254,43 @@ void suspendListeners(QeModuleContext* context, void* history, int32_t suspend) 
   }
 }
 
+void* parentOf(QeModuleContext* context, void* history) {
+  State* state = context ? stateOf(history) : nullptr;
+  if (!state) return nullptr;
+  std::lock_guard<std::mutex> lock(state->mutex);
+  return state->parent ? state->parent->instance() : nullptr;
+}
+
+int32_t isBusy(QeModuleContext* context, void* history) {
+  State* state = context ? stateOf(history) : nullptr;
+  if (!state) return 0;
+  // The model lock counts when another thread holds it.
+  const std::thread::id owner = state->owner.load();
+  if (owner != std::thread::id() && owner != std::this_thread::get_id()) return 1;
+  std::lock_guard<std::mutex> lock(state->mutex);
+  return state->open.empty() ? 0 : 1;
+}
+
+// The replacing history goes on counting from where the old one was, so that no saved version taken from
+// the old one can match a version of the new one by chance.
+int32_t handOver(QeModuleContext* context, void* from, void* to) {
+  State* old = context ? stateOf(from) : nullptr;
+  State* now = context ? stateOf(to) : nullptr;
+  if (!old || !now) return 0;
+  const uint64_t version = old->version.load();
+  uint64_t current = now->version.load();
+  while (current <= version && !now->version.compare_exchange_weak(current, version + 1)) {
+  }
+  return 1;
+}
+
 }  // namespace
 
 const QeHistoryServices kServices = {
     openChange,    discardChange, commitChange,     beginGroup,        endGroup,
     attachLog,     setParent,     setModel,         version,           lockHistory,
     unlockHistory, beginTransaction, commitTransaction, rollbackTransaction, historyOf,
-    suspendListeners,
+    suspendListeners, parentOf, isBusy, handOver,
 };
 
 const QeTypeDescriptor kHistoryLogDescriptor = {

@@ -13,6 +13,7 @@
 #include "qe/io.h"
 #include "qe/module.h"
 #include "qe/qe.h"
+#include "qe/threads.h"
 
 namespace qecore {
 
@@ -182,5 +183,8 @@ const void* nodeClassInterface(Engine& engine, ObjectRecord* node, int32_t inter
 // ---- built-in types of the core (builtin/*.cpp)
 extern const QeModuleDescriptor kEngineModule;
 void userObjectHostGone(ObjectRecord* userObject);
+
+// ---- threads, events and message queues (kernel/threads.cpp)
+extern const QeThreadServices kThreadServices;
 
 }  // namespace qecore

@@ -361,7 +361,7 @@ const QeServiceDirectory kDirectory = {
     .reserved5 = {},
     .locks = &kLocks,
     .clock = &kClock,
-    .reserved11 = nullptr,
+    .threads = &kThreadServices,
     .engine = &kEngineServices,
     .reserved13 = nullptr,
     .strings = &kStringServices,
@@ -417,6 +417,7 @@ QE_ASSERT_SLOT(QeClientServices, getClientBinding, 1);
 QE_ASSERT_SLOT(QeClientServices, getClientInterface, 4);
 QE_ASSERT_SLOT(QeServiceDirectory, locks, 9);
 QE_ASSERT_SLOT(QeServiceDirectory, clock, 10);
+QE_ASSERT_SLOT(QeServiceDirectory, threads, 11);
 QE_ASSERT_SLOT(QeServiceDirectory, engine, 12);
 QE_ASSERT_SLOT(QeServiceDirectory, strings, 14);
 QE_ASSERT_SLOT(QeServiceDirectory, text, 16);

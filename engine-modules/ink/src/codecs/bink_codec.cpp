@@ -1,11 +1,12 @@
 // The binary ink codec (QE_BinkCodec): "BINK\0", a version byte, then the ink's metadata, stroke formats,
 // item slots, transform runs, tags, active strokes and a chunk trailer, all little-endian, field by field.
-// This reader and writer carry plain strokes and empty inks; inks with glyphs, primitives, derived items,
-// transforms, tags or origin strokes are refused with a message instead of being stored in part.
+// The item slots are the ink's raw strokes; the active list says which parts of them are shown and the
+// transform runs how shown parts are moved, so erased remainders and transforms come back as they were.
 #include <cmath>
 #include <cstring>
 
 #include "codecs.h"
+#include "intervals.h"
 #include "compact_stroke.h"
 #include "ink_object.h"
 #include "ink_store.h"
@@ -25,6 +26,7 @@ constexpr uint32_t kCompactBit = 0x80000000u;
 constexpr int32_t kChangeLogPriority = 110;
 // 0.99 x the largest float: primitives beyond it (or NaN) are refused.
 constexpr double kLargestCoordinate = 3.3687952317214356e38;
+constexpr double kIdentity[6] = {1, 0, 0, 0, 1, 0};
 
 const QeCodecDescription kDescription = {"Binary digital ink", "application/vnd.velinor.bink", ".bink", nullptr};
 
@@ -210,21 +212,6 @@ bool writeGlyph(Io& io, const void* item) {
   return true;
 }
 
-bool isPartialStroke(int32_t type) {
-  return type == QE_InkItemKind3146 || type == QE_InkItemKind3147 || type == QE_InkItemKind3148;
-}
-bool storable(int32_t type) {
-  return geometryCount(type) || type == QE_PrimitiveItem || type == QE_Glyph || isPartialStroke(type);
-}
-
-// Only what this writer can store: plain strokes and empty slots, no origin strokes.
-const char* refusal(Context* context, Ink* ink) {
-  for (uint32_t k = 0; k < ink->itemCount; ++k)
-    if (ink->items[k].item && !storable(typeOf(context, ink->items[k].item)))
-      return "error: bink stores no such item\n";
-  return nullptr;
-}
-
 int32_t writeBytes(Context* context, void*, void* object, void* stream, const char* options, void* log) {
   if (!isA(context, object, QE_Ink)) {
     report(context, QE_INVALID_ARGUMENT);
@@ -236,31 +223,17 @@ int32_t writeBytes(Context* context, void*, void* object, void* stream, const ch
   auto* registry = static_cast<FormatRegistry*>(ink->formatRegistry);
   const uint8_t version = packed(context, options) ? 5 : 4;
   bool ok = true;
-  if (const char* why = refusal(context, ink)) ok = io.fail(why);
   ok = ok && io.put(kMagic, sizeof kMagic) && io.putLe(version);
   ok = ok && writeJson(io, ink->metadata && isA(context, ink->metadata, QE_Json) ? ink->metadata : nullptr);
   ok = ok && io.putLe(registry->formatCount);
   for (uint32_t f = 0; ok && f < registry->formatCount; ++f) ok = writeFormat(io, registry->formats[f]);
-  ok = ok && io.putLe(ink->itemCount);
-  for (uint32_t k = 0; ok && k < ink->itemCount; ++k) {
-    void* shown = ink->items[k].item;
-    if (!shown) {
+  ok = ok && io.putLe(ink->rawStrokeCount);
+  for (uint32_t k = 0; ok && k < ink->rawStrokeCount; ++k) {
+    const auto* item = static_cast<const PrimitiveItem*>(ink->rawStrokes[k].stroke);
+    if (!item) {
       ok = io.putLe(kEmptySlot);
       continue;
     }
-    // A part of a stroke is stored as a stroke of the samples it shows, so that a reader gets it back.
-    void* copy = isPartialStroke(typeOf(context, shown)) ? hold(context, items(context)->copyItem(context, shown, 0))
-                                                         : nullptr;
-    if (isPartialStroke(typeOf(context, shown)) && !copy) {
-      ok = false;
-      break;
-    }
-    const auto* item = static_cast<const PrimitiveItem*>(copy ? copy : shown);
-    struct Dropper {
-      Context* context;
-      void* object;
-      ~Dropper() { drop(context, object); }
-    } dropCopy{context, copy};
     // Lines and arcs are no primitive items: every item is asked for its format (lent, not held).
     uint8_t ownedByItem = 0;
     void* format = itemMethods(item)->stroke.getFormat(context, item, &ownedByItem);
@@ -294,7 +267,17 @@ int32_t writeBytes(Context* context, void*, void* object, void* stream, const ch
          io.putLe(static_cast<uint64_t>(item->timestamp)) && io.putLe(static_cast<uint32_t>(QE_PrimitiveItem)) &&
          io.putLe(block->sampleCount) && io.put(block->data, static_cast<uint32_t>(bytes));
   }
-  ok = ok && io.putLe(uint32_t{0});  // no transform runs
+  ok = ok && forEachTransformRun(
+                  context, ink,
+                  [](void* user, const IntervalList& ranges, const double* m) {
+                    Io& out = *static_cast<Io*>(user);
+                    if (!out.putRanges(ranges.segments, ranges.count)) return false;
+                    for (int k = 0; k < 6; ++k)
+                      if (!out.putLe(m[k])) return false;
+                    return true;
+                  },
+                  &io);
+  ok = ok && io.putLe(uint32_t{0});  // the end of the transform runs
   ok = ok && writeTags(io, ink);
   ok = ok && io.putRanges(ink->activeIntervals.segments, ink->activeIntervals.count);
   // The origin chunk: no origin intervals, no origin strokes.
@@ -537,15 +520,36 @@ bool readTag(Reader& r, Ink* ink, uint8_t version) {
   bool ok = r.getText(&name) && readRanges(r, &ranges, &rangeCount) && readJson(r, &data) &&
             (version < 3 || r.getLe(category)) && r.getLe(id);
   if (ok) {
-    const QeInkSegmentParameters block{ink, ranges, rangeCount, 0};
-    void* segment = hold(context, services(context)->types->createObjectWithParams(context, QE_InkSegment, &block,
-                                                                                   sizeof block));
     const int32_t null = isJsonNull(context, data);
-    const int64_t added =
-        segment && null >= 0 ? Ink_addTagImpl(context, ink, name && *name ? name : nullptr, segment,
-                                               null ? nullptr : data, nullptr, nullptr, id, category)
-                             : -2;
-    drop(context, segment);
+    auto add = [&](const InkSegment* segments, uint32_t count) -> int64_t {
+      const QeInkSegmentParameters block{ink, segments, count, 0};
+      void* segment = hold(context, services(context)->types->createObjectWithParams(context, QE_InkSegment, &block,
+                                                                                     sizeof block));
+      // A segment the ink cannot take counts as ranges that do not fit.
+      const int64_t id2 = !segment ? (errorCode(context) == QE_OUT_OF_MEMORY ? -2 : -1)
+                                   : Ink_addTagImpl(context, ink, name && *name ? name : nullptr, segment,
+                                                    null ? nullptr : data, nullptr, nullptr, id, category);
+      drop(context, segment);
+      return id2;
+    };
+    int64_t added = null >= 0 ? add(ranges, rangeCount) : -2;
+    if (added == -1 && errorCode(context) != QE_OUT_OF_MEMORY) {
+      // Ranges beyond the ink: the tag keeps what lies on the active strokes.
+      IntervalList cut;
+      initIntervals(&cut);
+      if (appendIntervals(context, &cut, ranges, rangeCount) && normalizeIntervals(context, &cut) &&
+          intersectIntervals(context, &cut, ink->activeIntervals.segments, ink->activeIntervals.count)) {
+        clearError(context);
+        if (r.log)
+          services(context)->output->print(
+              context, r.log, "%s",
+              "corruption type 0.2: found tag intervals that require restriction to active strokes range\n");
+        added = add(cut.segments, cut.count);
+      } else {
+        added = -2;
+      }
+      freeIntervals(context, &cut);
+    }
     if (added < 0) {
       if (r.log)
         services(context)->output->print(context, r.log, "error: fail to add tag \"%s\"\n", name ? name : "");
@@ -558,8 +562,25 @@ bool readTag(Reader& r, Ink* ink, uint8_t version) {
   return ok;
 }
 
+struct TransformRun {
+  InkSegment* ranges;
+  uint32_t count;
+  double matrix[6];
+};
+// The runs read, freed with the list.
+struct TransformRuns {
+  Context* context;
+  TransformRun* runs = nullptr;
+  uint32_t count = 0, capacity = 0;
+  ~TransformRuns() {
+    for (uint32_t k = 0; k < count; ++k) release(context, runs[k].ranges);
+    release(context, runs);
+  }
+};
+
 bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
   Context* context = r.context;
+  TransformRuns runs{context};
   unsigned char magic[5];
   uint8_t version = 0;
   if (!r.get(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0 || !r.getLe(version))
@@ -587,14 +608,15 @@ bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
     ok = r.getLe(word);
     if (!ok) break;
     if ((word & ~kCompactBit) >= formatCount) {
-      ok = r.fail("error: bink empty item slots are not read yet\n");
-      break;
+      ok = addEmptyRawSlot(context, ink);
+      continue;
     }
     StrokeFormat* format = formats[word & ~kCompactBit];
     const bool compact = (word & kCompactBit) != 0;
     float firstX = 0, firstY = 0;
     uint16_t period = 0;
-    ok = r.getLe(timestamp) && timestamp != ~uint64_t{0} &&
+    // All ones is an item without a timestamp (-1): the writer stores such items, so they must read back.
+    ok = r.getLe(timestamp) &&
          (!compact || (r.getLe(firstX) && r.getLe(firstY) && r.getLe(period) && period != 0)) && r.getLe(type);
     if (ok && compact) {
       // Only strokes have a compact form: 5 bytes a sample, decoded into a block of the stroke's format.
@@ -633,9 +655,24 @@ bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
   }
   for (uint32_t f = 0; f < formatCount; ++f) drop(context, formats[f]);
   release(context, formats);
-  uint32_t runs = 0, tags = 0;
-  ok = ok && r.getLe(runs);
-  if (ok && runs) ok = r.fail("error: bink transform runs are not read yet\n");
+  while (ok) {
+    TransformRun run{};
+    ok = readRanges(r, &run.ranges, &run.count);
+    if (!ok || !run.count) break;
+    bool usable = true;
+    for (double& value : run.matrix) {
+      ok = ok && r.getLe(value);
+      usable = usable && std::isfinite(value) && std::fabs(value) <= 1e20;
+    }
+    if (ok && !usable) std::memcpy(run.matrix, kIdentity, sizeof run.matrix);
+    ok = ok && growArray(context, runs.runs, runs.capacity, runs.count + 1);
+    if (!ok) {
+      release(context, run.ranges);
+      break;
+    }
+    runs.runs[runs.count++] = run;
+  }
+  uint32_t tags = 0;
   ok = ok && r.getLe(tags);
   uint8_t indexEmpty = 0;
   if (ok && tags) ok = r.getLe(indexEmpty);
@@ -647,12 +684,9 @@ bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
     int64_t given = 0;
     ok = ok && Ink_reserveTagId(context, ink, nextTagId, &given);
   }
-  uint32_t active = 0;
-  ok = ok && r.getLe(active) && active <= r.left() / 16;
-  for (uint32_t k = 0; ok && k < active; ++k) {
-    InkPosition from{}, to{};
-    ok = r.getPosition(from) && r.getPosition(to);
-  }
+  InkSegment* active = nullptr;
+  uint32_t activeCount = 0;
+  ok = ok && readRanges(r, &active, &activeCount);
   while (ok) {
     uint32_t tag = 0, chunkVersion = 0;
     const int32_t next = services(context)->files->chunkNext(context, r.holder, &tag, &chunkVersion);
@@ -665,6 +699,22 @@ bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
     }
     ok = ok && services(context)->files->chunkSkipRest(context, r.holder);
   }
+  if (ok && activeCount) {
+    // What the list does not name is erased, so the active strokes read back as they were written.
+    if (!eraseUnlisted(context, ink, active, activeCount)) ok = r.fail("error: fail to read bink\n");
+    // The last run first.
+    for (uint32_t k = runs.count; ok && k-- > 0;) {
+      const TransformRun& run = runs.runs[k];
+      if (std::memcmp(run.matrix, kIdentity, sizeof kIdentity) == 0) continue;
+      const QeInkSegmentParameters block{ink, run.ranges, run.count, 0};
+      void* segment = hold(context, services(context)->types->createObjectWithParams(context, QE_InkSegment, &block,
+                                                                                     sizeof block));
+      if (!segment || !Ink_transformImpl(context, ink, segment, run.matrix, 0))
+        ok = r.fail("error: fail apply tranforms on the active strokes\n");
+      drop(context, segment);
+    }
+  }
+  release(context, active);
   return ok;
 }
 

@@ -2,6 +2,7 @@
 // of another, inside that tree's history.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <string>
 
 #include "dom_module_fixture.h"
@@ -111,6 +112,40 @@ TEST_F(ChangeTest, ARecordOutlivesItsTree) {
   tree = services->references->resolveReference(context, treeReference);
   ASSERT_NE(parse(kShape, target), nullptr);
   EXPECT_EQ(answerAt("/page/content"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+_qeReference* queryIterator(_qeReference* engine, _qeReference* target, const char* format, ...) {
+  const auto* api = static_cast<const QeIDomQuery*>(qeGetInterface(engine, QE_IDomQuery));
+  va_list arguments;
+  va_start(arguments, format);
+  _qeReference* it = api->getQueryIteratorV(engine, target, format, arguments);
+  va_end(arguments);
+  return it;
+}
+
+// What module types build on: the node of a node handle, and the current match of a query iterator, which
+// a changed tree makes unusable.
+TEST_F(ChangeTest, NodeHandlesAndQueryIteratorsAsModulesSeeThem) {
+  ASSERT_NE(parse("<page><a/><a/></page>"), nullptr);
+  void* handle = object("/page/a[2]");
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(dom->nodeOfObject(context, handle), at("/page/a[2]"));
+  EXPECT_EQ(dom->nodeOfObject(context, tree), nullptr);
+  EXPECT_EQ(services->memory->getErrorCode(context), 0x01020003);
+
+  _qeReference* it = queryIterator(engine, treeReference, "/page/a");
+  ASSERT_NE(it, nullptr);
+  void* iterator = services->references->resolveReference(context, it);
+  EXPECT_EQ(dom->queryIteratorCurrent(context, iterator), at("/page/a[1]"));
+  ASSERT_EQ(dom->setTextAttribute(context, at("/page"), "x", "1"), 1);
+  EXPECT_EQ(dom->queryIteratorCurrent(context, iterator), nullptr);
+  EXPECT_EQ(services->memory->getErrorCode(context), 0x03000000);
+  EXPECT_EQ(dom->queryIteratorCurrent(context, tree), nullptr);
+  qeReleaseObject(engine, it);
 }
 
 }  // namespace

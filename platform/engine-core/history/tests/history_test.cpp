@@ -239,4 +239,35 @@ TEST_F(History, ModelLockIsRecursiveAndHeldAgainstOtherThreads) {
   EXPECT_TRUE(entered);
 }
 
+// The queries a document module relies on: a history's parent, whether it is in use, and the hand-over of
+// the version counter to a history that replaces another.
+TEST_F(History, ParentInUseAndHandOver) {
+  void* document = newHistory();
+  void* page = newHistory();
+  EXPECT_EQ(history->parentOf(gContext, page), nullptr);
+  ASSERT_EQ(history->setParent(gContext, page, document), 1);
+  EXPECT_EQ(history->parentOf(gContext, page), document);
+
+  EXPECT_EQ(history->isBusy(gContext, page), 0);
+  ASSERT_EQ(history->beginTransaction(gContext, page), 1);
+  EXPECT_EQ(history->isBusy(gContext, page), 1);
+  ASSERT_EQ(history->commitTransaction(gContext, page, 0, 0), 1);
+  EXPECT_EQ(history->isBusy(gContext, page), 0);
+  // The model lock counts when another thread holds it, not for its own holder.
+  history->lock(gContext, page);
+  EXPECT_EQ(history->isBusy(gContext, page), 0);
+  int32_t seen = -1;
+  std::thread([&] { seen = history->isBusy(gContext, page); }).join();
+  EXPECT_EQ(seen, 1);
+  history->unlock(gContext, page);
+
+  void* tree = newTree(document);
+  edit(tree, roots.back(), document);
+  edit(tree, roots.back(), document);
+  void* replacing = newHistory();
+  ASSERT_EQ(history->handOver(gContext, document, replacing), 1);
+  EXPECT_GT(history->version(gContext, replacing), history->version(gContext, document));
+  EXPECT_EQ(history->handOver(gContext, document, tree), 0);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <stdbool.h>
 
+#include "qe/dom.h"
 #include "qe/fs.h"
 #include "qe/module.h"
 #include "qe/qe.h"
@@ -252,6 +253,187 @@ typedef struct QeObjectIteratorParameters {
   uint32_t pageFilter;
 } QeObjectIteratorParameters;
 
+/* ---- Pages -------------------------------------------------------------------------------------- */
+
+/* The namespace of a page tree's root element "page". */
+#define QE_PAGE_NAMESPACE "http://www.velinor.com/ns/velinor/page"
+#define QE_PAGE_FORMAT_VERSION 5
+
+/* QE_Page's block: a page of a document (16 bytes on the device). */
+typedef struct QePageParameters {
+  const char* id;
+  void* document;
+  void* store;
+  void* ink; /* or null */
+} QePageParameters;
+
+/* QE_DocumentPage's block: the page it wraps and its document (or null). */
+typedef struct QeDocumentPageParameters {
+  void* page;
+  void* document;
+} QeDocumentPageParameters;
+
+/* QE_PageModel's block: its page. */
+typedef struct QePageModelParameters {
+  void* page;
+} QePageModelParameters;
+
+typedef enum QeLayoutGroupStatus {
+  QE_LAYOUT_GROUP_ADDED = 0,
+  QE_LAYOUT_GROUP_ATTRIBUTES_CHANGED = 1,
+  QE_LAYOUT_GROUP_REMOVED = 2,
+} QeLayoutGroupStatus;
+
+/* The extent record of the listener interfaces: {xmin, ymin, xmax, ymax}. */
+typedef struct QeExtent {
+  float xmin, ymin, xmax, ymax;
+} QeExtent;
+
+/* QE_IPageUpdateListener (3229) as clients implement it: their user parameter and own handle first. A client
+ * implements the first seven; slots 7-11 are the module's own. */
+typedef struct QeIPageUpdateListener {
+  void (*onListenerAdded)(void* user, QeRef listener, QeRef page);
+  void (*onListenerRemoved)(void* user, QeRef listener, QeRef page);
+  void (*onLayerUpdate)(void* user, QeRef listener, QeRef page, int32_t layer, const QeExtent* extent);
+  void (*onContentFieldInputUpdate)(void* user, QeRef listener, QeRef page, QeRef field);
+  void (*onContentFieldResultUpdate)(void* user, QeRef listener, QeRef page, QeRef field);
+  void (*onLayoutUpdate)(void* user, QeRef listener, QeRef page, const QeExtent* extent);
+  void (*onContentFieldRemoved)(void* user, QeRef listener, QeRef page, QeRef charset, const _qeString* field);
+  const void* moduleSlots7to11[5];
+} QeIPageUpdateListener;
+QE_ASSERT_SLOT(QeIPageUpdateListener, onContentFieldRemoved, 6);
+
+/* QE_IPageDirectUpdateListener (3705) as clients implement it (slots 3-5 are the module's own). */
+typedef struct QeIPageDirectUpdateListener {
+  void (*onListenerAdded)(void* user, QeRef listener, QeRef page);
+  void (*onListenerRemoved)(void* user, QeRef listener, QeRef page);
+  void (*onLayoutGroupChanged)(void* user, QeRef listener, QeRef page, QeRef charset, const _qeString* groupId,
+                               int32_t status, const _qeString* detail);
+  const void* moduleSlots3to5[3];
+} QeIPageDirectUpdateListener;
+QE_ASSERT_SLOT(QeIPageDirectUpdateListener, onLayoutGroupChanged, 2);
+
+/* The same two interfaces as module objects implement them (called directly, context first). */
+typedef struct QePageUpdateListenerImpl {
+  void (*onListenerAdded)(QeModuleContext* c, void* listener, void* page);
+  void (*onListenerRemoved)(QeModuleContext* c, void* listener, void* page);
+  void (*onLayerUpdate)(QeModuleContext* c, void* listener, void* page, int32_t layer, const QeExtent* extent);
+  void (*onContentFieldInputUpdate)(QeModuleContext* c, void* listener, void* page, void* tree, QeDomNode* field);
+  void (*onContentFieldResultUpdate)(QeModuleContext* c, void* listener, void* page, void* tree, QeDomNode* field);
+  void (*onLayoutUpdate)(QeModuleContext* c, void* listener, void* page, const QeExtent* extent);
+  void (*onContentFieldRemoved)(QeModuleContext* c, void* listener, void* page, void* tree, QeDomNode* field,
+                                QeDomNode* parent);
+  void (*onActiveAreaUpdate)(QeModuleContext* c, void* listener, void* page, void* tree, QeDomNode* area,
+                             int32_t change);
+  void (*onContentFieldResultChanged)(QeModuleContext* c, void* listener, void* page, void* tree, QeDomNode* field);
+  void (*onContentFieldResultGroupUpdate)(QeModuleContext* c, void* listener, void* page, void* tree,
+                                          QeDomNode* field, int32_t isLastInParent, int32_t isFirstInParent);
+  void (*onUpdateBegin)(QeModuleContext* c, void* listener, void* page, void* tree, int32_t removed, int32_t results,
+                        int32_t inputs);
+  void (*onUpdateEnd)(QeModuleContext* c, void* listener, void* page, void* tree);
+} QePageUpdateListenerImpl;
+QE_ASSERT_SLOT(QePageUpdateListenerImpl, onUpdateEnd, 11);
+
+typedef struct QePageDirectUpdateListenerImpl {
+  void (*onListenerAdded)(QeModuleContext* c, void* listener, void* page);
+  void (*onListenerRemoved)(QeModuleContext* c, void* listener, void* page);
+  void (*onLayoutGroupChanged)(QeModuleContext* c, void* listener, void* page, const char* groupId, int32_t status,
+                               const char* detail);
+  void (*onPageRelay)(QeModuleContext* c, void* listener, void* page);
+  void (*onPageRelayPair)(QeModuleContext* c, void* listener, void* page, intptr_t a, intptr_t b);
+  void (*onPageRelayValue)(QeModuleContext* c, void* listener, void* page, intptr_t value);
+} QePageDirectUpdateListenerImpl;
+QE_ASSERT_SLOT(QePageDirectUpdateListenerImpl, onPageRelayValue, 5);
+
+/* QE_IPage (3221): every entry takes the engine and the page first. */
+typedef struct QeIPage {
+  QeRef (*getDocument)(QeRef e, QeRef p); /* 0 */
+  int32_t (*getId)(QeRef e, QeRef p, QeRef charset, _qeString* result);
+  int32_t (*addListener)(QeRef e, QeRef p, QeRef listener);
+  int32_t (*removeListener)(QeRef e, QeRef p, QeRef listener);
+  int32_t (*isModified)(QeRef e, QeRef p);
+  int32_t (*save)(QeRef e, QeRef p, QeDocumentAsyncCallback callback, void* user); /* 5 */
+  int32_t (*saveToTemp)(QeRef e, QeRef p, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*discardChanges)(QeRef e, QeRef p, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*getMetadata)(QeRef e, QeRef p, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*setMetadata)(QeRef e, QeRef p, QeRef metadata, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*getInk)(QeRef e, QeRef p, QeDocumentAsyncCallback callback, void* user); /* 10 */
+  int32_t (*getLayout)(QeRef e, QeRef p, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*getContent)(QeRef e, QeRef p, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*erase)(QeRef e, QeRef p, QeRef selection);
+  int32_t (*transform)(QeRef e, QeRef p, QeRef selection, const float* transform);
+  int32_t (*paste)(QeRef e, QeRef p, QeRef selection, QeDocumentAsyncCallback callback, void* user); /* 15 */
+  int32_t (*bringToFront)(QeRef e, QeRef p, QeRef selection);
+  int32_t (*pushToBack)(QeRef e, QeRef p, QeRef selection);
+  int32_t (*moveToLayer)(QeRef e, QeRef p, QeRef selection, QeRef layerIterator);
+  int32_t (*sync)(QeRef e, QeRef p);
+  int32_t (*isObjectAssociatedWithInkSegment)(QeRef e, QeRef p, QeRef object); /* 20 */
+  QeRef (*getInkSegmentForObject)(QeRef e, QeRef p, QeRef object);
+  int32_t (*isObjectAssociatedWithInkTagId)(QeRef e, QeRef p, QeRef object);
+  int64_t (*getInkTagIdForObject)(QeRef e, QeRef p, QeRef object);
+  QeRef (*getTypesetData)(QeRef e, QeRef p, QeRef field, QeRef selection, QeRef processor);
+  int32_t (*setStyleSheetFromString)(QeRef e, QeRef p, QeRef charset, QeInText* text,
+                                     QeDocumentAsyncCallback callback, void* user); /* 25 */
+  int32_t (*setStyleSheetFromFile)(QeRef e, QeRef p, QeRef charset, QeInText* path,
+                                   QeDocumentAsyncCallback callback, void* user);
+  int32_t (*getStyleSheet)(QeRef e, QeRef p, QeDocumentAsyncCallback callback, void* user);
+  int32_t (*stackUnder)(QeRef e, QeRef p, QeRef selection, QeRef reference);
+  int32_t (*stackAbove)(QeRef e, QeRef p, QeRef selection, QeRef reference);
+  int32_t (*discardChanges2)(QeRef e, QeRef p, bool removeWorkingFiles); /* 30 */
+  QeRef (*getMetadata2)(QeRef e, QeRef p);
+  int32_t (*setMetadata2)(QeRef e, QeRef p, QeRef metadata);
+  QeRef (*getInk2)(QeRef e, QeRef p);
+  QeRef (*getLayout2)(QeRef e, QeRef p);
+  QeRef (*getContent2)(QeRef e, QeRef p); /* 35 */
+  int32_t (*paste2)(QeRef e, QeRef p, QeRef selection);
+  int32_t (*paste3)(QeRef e, QeRef p, QeRef source, QeRef pasted);
+  int32_t (*setStyleSheetFromString2)(QeRef e, QeRef p, QeRef charset, QeInText* text, uint32_t priority);
+  int32_t (*setStyleSheetFromFile2)(QeRef e, QeRef p, QeRef charset, QeInText* path, uint32_t priority);
+  int32_t (*getStyleSheet2)(QeRef e, QeRef p, uint32_t priority, QeRef charset, _qeString* result); /* 40 */
+  QeRef (*getUntypesetData)(QeRef e, QeRef p, QeRef field, QeRef selection, QeRef processor);
+  int32_t (*setTextStructureProvider)(QeRef e, QeRef p, QeRef provider);
+  int32_t (*containsObject)(QeRef e, QeRef p, QeRef charset, QeInText* url);
+  int32_t (*extractObjectTo)(QeRef e, QeRef p, QeRef charset, QeInText* url, QeInText* path);
+  int32_t (*saveMetadataToTemp)(QeRef e, QeRef p); /* 45 */
+} QeIPage;
+QE_ASSERT_SLOT(QeIPage, save, 5);
+QE_ASSERT_SLOT(QeIPage, sync, 19);
+QE_ASSERT_SLOT(QeIPage, setStyleSheetFromString, 25);
+QE_ASSERT_SLOT(QeIPage, discardChanges2, 30);
+QE_ASSERT_SLOT(QeIPage, getStyleSheet2, 40);
+QE_ASSERT_SLOT(QeIPage, saveMetadataToTemp, 45);
+
+/* QE_ICustomAttributeSet (3287) as clients call it: bare names, the entries add "x-". */
+typedef struct QeICustomAttributeSet {
+  int32_t (*setCustomAttribute)(QeRef e, QeRef target, QeRef charset, QeInText* name, QeInText* value);
+  int32_t (*getCustomAttribute)(QeRef e, QeRef target, QeRef charset, QeInText* name, _qeString* value);
+  int32_t (*removeCustomAttribute)(QeRef e, QeRef target, QeRef charset, QeInText* name);
+  int32_t (*getCustomAttributeCount)(QeRef e, QeRef target);
+  int32_t (*getCustomAttributeAt)(QeRef e, QeRef target, int32_t index, QeRef charset, _qeString* name,
+                                  _qeString* value);
+  int32_t (*setCustomAttributeAsFloat)(QeRef e, QeRef target, QeRef charset, QeInText* name, float value);
+  int32_t (*getCustomAttributeAsFloat)(QeRef e, QeRef target, QeRef charset, QeInText* name, float* result,
+                                       float fallback);
+  int32_t (*setCustomAttributeAsInt64)(QeRef e, QeRef target, QeRef charset, QeInText* name, int64_t value);
+  int32_t (*getCustomAttributeAsInt64)(QeRef e, QeRef target, QeRef charset, QeInText* name, int64_t* result,
+                                       int64_t fallback);
+} QeICustomAttributeSet;
+QE_ASSERT_SLOT(QeICustomAttributeSet, getCustomAttributeAsInt64, 8);
+
+/* The same interface as elements implement it: full names (with "x-"), internal texts. */
+typedef struct QeCustomAttributeSetImpl {
+  int32_t (*set)(QeModuleContext* c, void* target, const char* name, const char* value);
+  const char* (*get)(QeModuleContext* c, void* target, const char* name, char* scratch);
+  int32_t (*remove)(QeModuleContext* c, void* target, const char* name);
+  int32_t (*count)(QeModuleContext* c, void* target);
+  int32_t (*at)(QeModuleContext* c, void* target, int32_t index, const char** name, const char** value, char* scratch);
+  int32_t (*setFloat)(QeModuleContext* c, void* target, const char* name, float value);
+  int32_t (*getFloat)(QeModuleContext* c, void* target, const char* name, float* result, float fallback);
+  int32_t (*setInt64)(QeModuleContext* c, void* target, const char* name, int64_t value);
+  int32_t (*getInt64)(QeModuleContext* c, void* target, const char* name, int64_t* result, int64_t fallback);
+} QeCustomAttributeSetImpl;
+#define QE_CUSTOM_ATTRIBUTE_SCRATCH 50
+
 /* ---- Document codec (QE_DocumentCodec, 3250; parent: the codec base 203) ------------------------ */
 
 typedef enum QeDocumentKind { QE_DOCUMENT_QORVI = 0, QE_DOCUMENT_MIRRA = 1, QE_DOCUMENT_NOTES = 2 } QeDocumentKind;
@@ -272,7 +454,8 @@ typedef struct QeDocumentCodecMethods {
   /* word 7: a new document (unheld) over the package at path, through the media manager */
   void* (*open)(QeModuleContext* c, void* codec, const char* path, void* mediaManager);
   const void* streamWords8to11[4];
-  const void* word12;
+  /* word 12: word 7 of the document codec given */
+  void* (*openWith)(QeModuleContext* c, void* codec, void* other, const char* path, void* mediaManager);
   const void* streamWords13to17[5];
   int32_t (*furtherKindCount)(QeModuleContext* c, void* codec);           /* word 18: 2 */
   void* (*codecForKind)(QeModuleContext* c, void* codec, int32_t n);      /* word 19: kind n + 1 (unheld) */
@@ -280,6 +463,7 @@ typedef struct QeDocumentCodecMethods {
 
 QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, getInfo, 0);
 QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, open, 5);
+QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, openWith, 10);
 QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, furtherKindCount, 16);
 QE_ASSERT_METHOD_SLOT(QeDocumentCodecMethods, codecForKind, 17);
 
@@ -295,6 +479,10 @@ QE_STATIC_ASSERT(sizeof(QeDocumentParameters) == 24, "document block is 24 bytes
 QE_STATIC_ASSERT(sizeof(QeDocumentHookTable) == 4, "hook table is one word on the device");
 QE_STATIC_ASSERT(sizeof(QeObjectIteratorParameters) == 16, "object iterator block is 16 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeBlob) == 8, "blob is 2 words on the device");
+QE_STATIC_ASSERT(sizeof(QePageParameters) == 16, "page block is 16 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeDocumentPageParameters) == 8, "document page block is 8 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QePageModelParameters) == 4, "page model block is one word on the device");
+QE_STATIC_ASSERT(sizeof(QeIPage) == 46 * 4, "IPage has 46 entries");
 QE_STATIC_ASSERT(sizeof(QeIDocumentPriv) == 49 * 4, "IDocumentPriv has 49 entries");
 #endif
 /* The document dispatches on the block size. */

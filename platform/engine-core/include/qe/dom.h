@@ -58,6 +58,14 @@ QE_STATIC_ASSERT(sizeof(QeQueryValue) == 8, "a query value is 8 bytes");
 typedef void (*QeQueryCallback)(_qeReference* engine, int32_t last, QeQueryType type, QeQueryValue value, void* user,
                                 int32_t* stop);
 
+/* The query iterator's part of an object (3022): a module type derived from it puts its own fields after
+ * this. The words are the core's. */
+typedef struct QeDomQueryIteratorPart {
+  QeObjectHeader header;
+  void* reserved[3];
+  uint64_t reserved2;
+} QeDomQueryIteratorPart;
+
 /* Parameter blocks. */
 typedef struct QeDomTreeParameters {
   uint32_t flags; /* QE_DOM_TREE_WITH_HISTORY: the tree keeps a history of its own */
@@ -423,6 +431,16 @@ typedef struct QeDomServices {
   /* Applies the change at the anchor (map may be null); 0 on failure, with the steps before it made. */
   int32_t (*applyChange)(QeModuleContext* context, void* tree, QeDomNode* anchor, void* change,
                          const QeDomIdMap* map);
+  /* The node that a node handle (3021) stands for; null (INVALID_OBJECT) for any other object. */
+  QeDomNode* (*nodeOfObject)(QeModuleContext* context, const void* nodeObject);
+  /* For module types derived from the query iterator (3022): constructs its part of `object` over the
+   * matches of `query` below the context node (null: the document node), taken now. Like every query
+   * iterator it cannot be used once the tree changed. */
+  int32_t (*constructQueryIterator)(QeModuleContext* context, void* object, void* tree, const QeDomNode* contextNode,
+                                    const char* query);
+  /* The current match: null at the end (no error) or once the tree changed (INVALID_STATE). Stepping and
+   * destroying go through the type's method table and QE_IIterator as for any iterator. */
+  QeDomNode* (*queryIteratorCurrent)(QeModuleContext* context, void* iterator);
 } QeDomServices;
 
 #ifdef __cplusplus

@@ -148,6 +148,12 @@ typedef struct QeHistoryServices {
   /* The history of a versionable object (interface 168), or null (reported). */
   void* (*historyOf)(QeModuleContext* context, void* object);
   void (*suspendListeners)(QeModuleContext* context, void* history, int32_t suspend);
+  /* The parent history, or null (not held). */
+  void* (*parentOf)(QeModuleContext* context, void* history);
+  /* In use: nonzero while a transaction is open or another thread holds the model lock. */
+  int32_t (*isBusy)(QeModuleContext* context, void* history);
+  /* A history that replaces another goes on from the other's version (its version becomes larger). */
+  int32_t (*handOver)(QeModuleContext* context, void* from, void* to);
 } QeHistoryServices;
 
 #ifdef __cplusplus

@@ -266,6 +266,7 @@ struct QeHistoryServices; /* qe/history.h */
 struct QeDomServices;     /* qe/dom.h */
 struct QeFileServices;    /* qe/fs.h */
 struct QeMediaServices;   /* qe/fs.h */
+struct QeThreadServices;  /* qe/threads.h */
 
 /* The service directory: table T of the directory holds service T.s at its slot s. Tables that a later
  * part of the core fills are null until then. */
@@ -278,7 +279,7 @@ typedef struct QeServiceDirectory {
   const void* reserved5[4];
   const QeLockServices* locks;   /* 9 */
   const QeClockServices* clock;  /* 10 */
-  const void* reserved11;
+  const struct QeThreadServices* threads; /* 11 */
   const QeEngineServices* engine; /* 12 */
   const void* reserved13;
   const struct QeStringServices* strings; /* 14 */

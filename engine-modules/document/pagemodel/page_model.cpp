@@ -1,0 +1,943 @@
+// The page model (QE_PageModel): the page's two listener lists under one recursive lock, shared with the
+// document pages over the page. Registration calls onListenerAdded with the lock held; a failed
+// registration leaves no entry behind.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "module/tables.h"
+#include "page/page.h"
+
+namespace doc::page {
+namespace {
+
+PageModel* modelOf(void* model) { return static_cast<PageModel*>(model); }
+
+bool grow(Context* c, ListenerList& list) {
+  if (list.count < list.capacity) return true;
+  const double wanted = static_cast<double>(list.capacity) * 1.5;
+  uint32_t capacity = static_cast<uint32_t>(wanted);
+  if (capacity < list.count + 1) capacity = list.count + 1;
+  void* grown = services(c)->memory->reallocateArray(c, list.items, sizeof(ListenerEntry), capacity);
+  if (!grown) return false;
+  list.items = static_cast<ListenerEntry*>(grown);
+  list.capacity = capacity;
+  return true;
+}
+
+int32_t find(const ListenerList& list, void* listener) {
+  for (uint32_t k = 0; k < list.count; ++k)
+    if (list.items[k].object == listener) return static_cast<int32_t>(k);
+  return -1;
+}
+
+void removeAt(Context* c, ListenerList& list, uint32_t index) {
+  if (list.items[index].strong) drop(c, list.items[index].object);
+  for (uint32_t k = index + 1; k < list.count; ++k) list.items[k - 1] = list.items[k];
+  --list.count;
+}
+
+bool append(Context* c, ListenerList& list, void* listener, int32_t strong, const void* table) {
+  if (!grow(c, list)) return false;
+  if (strong && !hold(c, listener)) return false;
+  list.items[list.count++] = ListenerEntry{listener, static_cast<uint8_t>(strong ? 1 : 0), table};
+  return true;
+}
+
+class Locked {
+ public:
+  Locked(Context* c, void* model) : c_(c), model_(model) { lockModel(c, model); }
+  ~Locked() { unlockModel(c_, model_); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  Context* c_;
+  void* model_;
+};
+
+}  // namespace
+
+void lockModel(Context* c, void* model) {
+  if (model) services(c)->locks->acquireLock(&modelOf(model)->lock);
+}
+void unlockModel(Context* c, void* model) {
+  if (model) services(c)->locks->releaseLock(&modelOf(model)->lock);
+}
+
+int32_t addListener(Context* c, void* model, ListenerList& update, ListenerList& direct, void* owner, void* listener,
+                    int32_t strong) {
+  const auto* u = static_cast<const QePageUpdateListenerImpl*>(implementation(c, listener, QE_IPageUpdateListener));
+  const auto* d =
+      static_cast<const QePageDirectUpdateListenerImpl*>(implementation(c, listener, QE_IPageDirectUpdateListener));
+  if (!u && !d) {
+    services(c)->memory->reportError(c, QE_INVALID_OBJECT, "object is not a page listener");
+    return 0;
+  }
+  Locked locked(c, model);
+  if (find(update, listener) >= 0 || find(direct, listener) >= 0) {
+    services(c)->memory->reportError(c, QE_INVALID_STATE, "object is already registered");
+    return 0;
+  }
+  if (u && !append(c, update, listener, strong, u)) return 0;
+  if (d && !append(c, direct, listener, strong, d)) {
+    // No half registration: the update entry made by this call goes again.
+    if (u) removeAt(c, update, update.count - 1);
+    return 0;
+  }
+  if (u && u->onListenerAdded) u->onListenerAdded(c, listener, owner);
+  if (d && d->onListenerAdded) d->onListenerAdded(c, listener, owner);
+  return 1;
+}
+
+int32_t removeListener(Context* c, void* model, ListenerList& update, ListenerList& direct, void* owner, void* listener,
+                       bool tellDirect) {
+  if (!implementation(c, listener, QE_IPageUpdateListener) && !implementation(c, listener, QE_IPageDirectUpdateListener)) {
+    services(c)->memory->reportError(c, QE_INVALID_OBJECT, "object is not a page listener");
+    return 0;
+  }
+  Locked locked(c, model);
+  bool found = false;
+  for (ListenerList* list : {&update, &direct}) {
+    const int32_t at = find(*list, listener);
+    if (at < 0) continue;
+    found = true;
+    const ListenerEntry entry = list->items[at];
+    // Kept alive for the call when the entry held its reference (never taken on a listener that is
+    // going away: a document page removes itself while it is destroyed).
+    if (entry.strong) hold(c, listener);
+    if (list == &update) {
+      const auto* u = static_cast<const QePageUpdateListenerImpl*>(entry.table);
+      if (u->onListenerRemoved) u->onListenerRemoved(c, listener, owner);
+    } else if (tellDirect) {
+      const auto* d = static_cast<const QePageDirectUpdateListenerImpl*>(entry.table);
+      if (d->onListenerRemoved) d->onListenerRemoved(c, listener, owner);
+    }
+    const int32_t now = find(*list, listener);
+    if (now >= 0) removeAt(c, *list, static_cast<uint32_t>(now));
+    if (entry.strong) drop(c, listener);
+  }
+  if (!found) {
+    services(c)->memory->reportError(c, QE_INVALID_STATE, "object is not a listener on this page");
+    return 0;
+  }
+  return 1;
+}
+
+void clearList(Context* c, ListenerList& list) {
+  for (uint32_t k = 0; k < list.count; ++k)
+    if (list.items[k].strong) drop(c, list.items[k].object);
+  release(c, list.items);
+  list = ListenerList{};
+}
+
+void moveLists(void* from, void* to) {
+  if (!from || !to) return;
+  PageModel* a = modelOf(from);
+  PageModel* b = modelOf(to);
+  b->update = a->update;
+  b->direct = a->direct;
+  a->update = ListenerList{};
+  a->direct = ListenerList{};
+}
+
+int32_t modelAddListener(Context* c, void* model, void* listener, int32_t strong) {
+  if (!model) {
+    report(c, QE_INVALID_STATE);
+    return 0;
+  }
+  PageModel* m = modelOf(model);
+  return addListener(c, model, m->update, m->direct, m->page, listener, strong);
+}
+int32_t modelRemoveListener(Context* c, void* model, void* listener) {
+  PageModel* m = modelOf(model);
+  return removeListener(c, model, m->update, m->direct, m->page, listener);
+}
+
+// ---- queues, rectangles and dispatch
+
+namespace {
+
+constexpr float kMax = 3.40282347e38f;
+constexpr QeExtent kEmpty = {kMax, kMax, -kMax, -kMax};
+bool nonEmpty(const QeExtent& r) { return r.xmin < r.xmax && r.ymin < r.ymax; }
+void widen(QeExtent& r, const QeExtent& e) {
+  if (!nonEmpty(e)) return;
+  r.xmin = std::min(r.xmin, e.xmin);
+  r.ymin = std::min(r.ymin, e.ymin);
+  r.xmax = std::max(r.xmax, e.xmax);
+  r.ymax = std::max(r.ymax, e.ymax);
+}
+
+template <typename T>
+bool push(Context* c, Array<T>& a, const T& value) {
+  if (a.count == a.capacity) {
+    uint32_t capacity = static_cast<uint32_t>(static_cast<double>(a.capacity) * 1.5);
+    if (capacity < a.count + 1) capacity = a.count + 1;
+    void* grown = services(c)->memory->reallocateArray(c, a.data, sizeof(T), capacity);
+    if (!grown) return false;
+    a.data = static_cast<T*>(grown);
+    a.capacity = capacity;
+  }
+  a.data[a.count++] = value;
+  return true;
+}
+template <typename T>
+bool insertAt(Context* c, Array<T>& a, uint32_t at, const T& value) {
+  if (!push(c, a, value)) return false;
+  for (uint32_t k = a.count - 1; k > at; --k) a.data[k] = a.data[k - 1];
+  a.data[at] = value;
+  return true;
+}
+template <typename T>
+void eraseAt(Array<T>& a, uint32_t at) {
+  for (uint32_t k = at + 1; k < a.count; ++k) a.data[k - 1] = a.data[k];
+  --a.count;
+}
+
+const QeDomServices* dom(Context* c) { return services(c)->dom; }
+bool named(Context* c, const QeDomNode* node, const char* name) {
+  return node && dom(c)->nodeType(c, node) == QE_DOM_ELEMENT_NODE && sameText(dom(c)->nodeName(c, node), name);
+}
+bool isField(Context* c, const QeDomNode* node) {
+  for (const char* kind : {"textField", "shapeField", "mathField", "analyzerField", "musicField", "drawingField"})
+    if (named(c, node, kind)) return true;
+  return false;
+}
+bool isResult(Context* c, const QeDomNode* node) {
+  for (const char* kind : {"textResult", "shapeResult", "mathResult", "analyzerResult", "analyzer2Result",
+                           "analyzerClusterResult", "musicResult"})
+    if (named(c, node, kind)) return true;
+  return false;
+}
+
+int32_t findEntry(const Array<QueueEntry>& q, const QeDomNode* node) {
+  for (uint32_t k = 0; k < q.count; ++k)
+    if (q.data[k].node == node) return static_cast<int32_t>(k);
+  return -1;
+}
+
+bool inBatchSet(PageModel*, const QeDomNode*) { return false; }
+
+bool queueNodeChange(Context* c, PageModel* m, Array<QueueEntry>& q, QeDomNode* node) {
+  const bool removal = &q == &m->removedFields;
+  if (removal) services(c)->locks->acquireLock(&m->removalLock);
+  bool ok = true;
+  if (findEntry(q, node) < 0) {
+    QeDomNode* parent = dom(c)->nodeType(c, node) == QE_DOM_ELEMENT_NODE ? dom(c)->parent(c, node) : nullptr;
+    ok = push(c, q, QueueEntry{node, parent, 0});
+  }
+  if (removal) services(c)->locks->releaseLock(&m->removalLock);
+  return ok;
+}
+
+bool hasPending(PageModel* m) {
+  return m->removedFields.count || m->resultChanges.count || m->areaChanges.count || m->inputUpdates.count ||
+         m->resultUpdates.count || nonEmpty(m->dirty);
+}
+
+// 1 below the layout, 2 below the content (the field's changes queued), 0 elsewhere, -1 on failure.
+int32_t classifyNode(Context* c, PageModel* m, QeDomNode* node) {
+  QeDomNode* field = nullptr;
+  bool results = false, input = false, structure = false;
+  for (QeDomNode* n = node; n; n = dom(c)->parent(c, n)) {
+    if (isField(c, n) && !field) field = n;
+    if (isResult(c, n)) {
+      results = true;
+      field = dom(c)->parent(c, n);
+    } else if (named(c, n, "input")) {
+      input = true;
+      field = dom(c)->parent(c, n);
+    } else if (named(c, n, "textStructure")) {
+      structure = true;
+      field = dom(c)->parent(c, n);
+    }
+    if (named(c, n, "content")) {
+      if (field) {
+        const bool batch = m->batchDepth > 0 && !inBatchSet(m, field);
+        bool ok = true;
+        if (results)
+          ok = batch ? queueNodeChange(c, m, m->batchResultUpdates, field)
+                     : queueNodeChange(c, m, m->resultUpdates, field) && queueNodeChange(c, m, m->resultChanges, field);
+        if (ok && input) ok = queueNodeChange(c, m, batch ? m->batchInputUpdates : m->inputUpdates, field);
+        if (ok && structure)
+          ok = queueNodeChange(c, m, batch ? m->batchStructureUpdates : m->structureUpdates, field);
+        if (!ok) return -1;
+      }
+      return 2;
+    }
+    if (named(c, n, "layout")) return 1;
+  }
+  return 0;
+}
+
+void queueActiveAreaChange(Context* c, PageModel* m, QeDomNode* area, int32_t change) {
+  QeDomNode* idNode = dom(c)->getAttributeNode(c, area, "id");
+  const char* id = idNode ? dom(c)->nodeText(c, idNode) : nullptr;
+  clearError(c);
+  for (uint32_t k = 0; k < m->areaChanges.count; ++k) {
+    AreaChange& entry = m->areaChanges.data[k];
+    bool match = entry.area == area;
+    if (!match && id && change != 1) {
+      QeDomNode* other = dom(c)->getAttributeNode(c, entry.area, "id");
+      match = other && sameText(dom(c)->nodeText(c, other), id);
+      clearError(c);
+    }
+    if (!match) continue;
+    if (change == 2 && entry.change == 0) {
+      eraseAt(m->areaChanges, k);
+      return;
+    }
+    entry.change = change == 0 && entry.change == 2 ? 1 : change;
+    entry.area = area;
+    return;
+  }
+  push(c, m->areaChanges, AreaChange{area, change});
+}
+
+// Index of the node's layer among the children of "layers", or -1.
+int32_t layerIndexOf(Context* c, QeDomNode* node) {
+  QeDomNode* layer = node;
+  while (layer && !named(c, layer, "layer")) layer = dom(c)->parent(c, layer);
+  if (!layer) return -1;
+  QeDomNode* parent = dom(c)->parent(c, layer);
+  int32_t index = 0;
+  for (QeDomNode* n = parent ? dom(c)->firstChild(c, parent) : nullptr; n; n = dom(c)->nextSibling(c, n), ++index)
+    if (n == layer) return index;
+  return -1;
+}
+
+float floatAttribute(Context* c, const QeDomNode* e, const char* name) {
+  const double v = dom(c)->getDoubleAttribute(c, e, name, 0.0);
+  clearError(c);
+  return static_cast<float>(v);
+}
+
+// The transform named by an item's "transform": x' = a x + b y + c, y' = d x + e y + f.
+bool transformOf(Context* c, PageModel* m, const QeDomNode* item, double t[6]) {
+  QeDomNode* attribute = dom(c)->getAttributeNode(c, item, "transform");
+  const char* id = attribute ? dom(c)->nodeText(c, attribute) : nullptr;
+  clearError(c);
+  if (!id || !m->layout) return false;
+  QeDomNode* found = nullptr;
+  dom(c)->forEachMatch(
+      c, m->tree, m->layout,
+      [](Context*, QeDomNode* n, void* user) -> int32_t {
+        *static_cast<QeDomNode**>(user) = n;
+        return 0;
+      },
+      &found, "./transforms/transform[@id=%s]", id);
+  clearError(c);
+  if (!found) return false;
+  const char* names[6] = {"a", "b", "c", "d", "e", "f"};
+  const double identity[6] = {1, 0, 0, 0, 1, 0};
+  for (int k = 0; k < 6; ++k) {
+    t[k] = dom(c)->getDoubleAttribute(c, found, names[k], identity[k]);
+    clearError(c);
+  }
+  return true;
+}
+
+// The extent of an image or object item: its box, through its transform. All four corners are mapped and
+// their box taken: two corners are wrong under rotation or flip.
+bool itemExtent(Context* c, PageModel* m, const QeDomNode* item, QeExtent& r) {
+  const float x = floatAttribute(c, item, "x"), y = floatAttribute(c, item, "y");
+  const float w = floatAttribute(c, item, "width"), h = floatAttribute(c, item, "height");
+  if (x + w == x || y + h == y) return false;
+  QeExtent box = {x, y, x + w, y + h};
+  double t[6];
+  if (transformOf(c, m, item, t)) {
+    QeExtent mapped = kEmpty;
+    const double xs[2] = {box.xmin, box.xmax}, ys[2] = {box.ymin, box.ymax};
+    for (double px : xs)
+      for (double py : ys) {
+        const auto mx = static_cast<float>(t[0] * px + t[1] * py + t[2]);
+        const auto my = static_cast<float>(t[3] * px + t[4] * py + t[5]);
+        mapped.xmin = std::min(mapped.xmin, mx);
+        mapped.ymin = std::min(mapped.ymin, my);
+        mapped.xmax = std::max(mapped.xmax, mx);
+        mapped.ymax = std::max(mapped.ymax, my);
+      }
+    box = mapped;
+  }
+  widen(r, box);
+  return true;
+}
+
+bool elementExtent(Context* c, PageModel* m, QeDomNode* element, QeExtent& r) {
+  if (named(c, element, "image") || named(c, element, "object")) return itemExtent(c, m, element, r);
+  if (named(c, element, "layer")) {
+    struct Walk {
+      Context* c;
+      PageModel* m;
+      QeExtent* r;
+      bool any;
+    } walk{c, m, &r, false};
+    dom(c)->forEachMatch(
+        c, m->tree, element,
+        [](Context* cc, QeDomNode* n, void* user) -> int32_t {
+          auto* w = static_cast<Walk*>(user);
+          if (elementExtent(cc, w->m, n, *w->r)) w->any = true;
+          return 1;
+        },
+        &walk, ".//*[self::image or self::object]");
+    clearError(c);
+    return walk.any;
+  }
+  return false;
+}
+
+// The node's box widens the page's dirty rectangle and its layer's.
+void markNodeDirty(Context* c, PageModel* m, QeDomNode* node) {
+  const int32_t layer = layerIndexOf(c, node);
+  QeExtent box = kEmpty;
+  if (!elementExtent(c, m, node, box)) {
+    const float x = floatAttribute(c, node, "x"), y = floatAttribute(c, node, "y");
+    const float w = floatAttribute(c, node, "width"), h = floatAttribute(c, node, "height");
+    if (w != 0 && h != 0) box = {x, y, x + w, y + h};
+  }
+  if (!nonEmpty(box)) return;
+  widen(m->dirty, box);
+  if (layer >= 0 && static_cast<uint32_t>(layer) < m->layerRects.count) widen(m->layerRects.data[layer], box);
+}
+
+void recomputeLayers(Context* c, PageModel* m) {
+  QeDomNode* layers = m->layout ? dom(c)->firstChildElement(c, m->layout, "layers") : nullptr;
+  uint32_t k = 0;
+  for (QeDomNode* n = layers ? dom(c)->firstChildElement(c, layers, nullptr) : nullptr;
+       n && k < m->layerRects.count; n = dom(c)->nextSibling(c, n), ++k) {
+    m->layerRects.data[k] = kEmpty;
+    elementExtent(c, m, n, m->layerRects.data[k]);
+    widen(m->dirty, m->layerRects.data[k]);
+  }
+}
+
+// "G" and the group element's address in hexadecimal: the same group keeps its id while the page is loaded.
+void notifyLayoutGroupChanged(Context* c, PageModel* m, QeDomNode* group, int32_t status, const char* extra) {
+  char id[20];
+  std::snprintf(id, sizeof id, "G%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(group)));
+  lockModel(c, m);
+  const uint32_t n = m->direct.count;
+  ListenerEntry small[32];
+  ListenerEntry* copy = n <= 32 ? small : static_cast<ListenerEntry*>(allocate(c, n * sizeof(ListenerEntry)));
+  if (copy) {
+    for (uint32_t k = 0; k < n; ++k) copy[k] = m->direct.items[k];
+    for (uint32_t k = 0; k < n; ++k) {
+      const auto* t = static_cast<const QePageDirectUpdateListenerImpl*>(copy[k].table);
+      if (t->onLayoutGroupChanged) t->onLayoutGroupChanged(c, copy[k].object, m->page, id, status, extra);
+    }
+    if (copy != small) release(c, copy);
+  }
+  unlockModel(c, m);
+}
+
+bool attached(Context* c, PageModel* m, QeDomNode* node) {
+  QeDomNode* top = dom(c)->documentNode(c, m->tree);
+  for (QeDomNode* n = node; n; n = dom(c)->parent(c, n))
+    if (n == top) return true;
+  return false;
+}
+
+bool pendingRemoval(Context* c, PageModel* m, QeDomNode* node) {
+  services(c)->locks->acquireLock(&m->removalLock);
+  const bool found = findEntry(m->removedFields, node) >= 0;
+  services(c)->locks->releaseLock(&m->removalLock);
+  return found;
+}
+
+void dispatch(Context* c, PageModel* m) {
+  void* tree = m->tree;
+  lockModel(c, m);
+  const uint32_t n = m->update.count;
+  ListenerEntry small[32];
+  ListenerEntry* copy = n <= 32 ? small : static_cast<ListenerEntry*>(allocate(c, n * sizeof(ListenerEntry)));
+  const uint32_t size = copy ? n : 0;
+  clearError(c);
+  for (uint32_t k = 0; k < size; ++k) copy[k] = m->update.items[k];
+  auto each = [&](auto call) {
+    for (uint32_t k = 0; k < size; ++k) call(copy[k].object, static_cast<const QePageUpdateListenerImpl*>(copy[k].table));
+  };
+  do {
+    each([&](void* l, const QePageUpdateListenerImpl* t) {
+      if (t->onUpdateBegin)
+        t->onUpdateBegin(c, l, m->page, tree, static_cast<int32_t>(m->removedFields.count),
+                         static_cast<int32_t>(m->resultUpdates.count), static_cast<int32_t>(m->inputUpdates.count));
+    });
+    do {
+      services(c)->locks->acquireLock(&m->removalLock);
+      while (m->removedFields.count) {
+        const QueueEntry e = m->removedFields.data[--m->removedFields.count];
+        each([&](void* l, const QePageUpdateListenerImpl* t) {
+          if (t->onContentFieldRemoved) t->onContentFieldRemoved(c, l, m->page, tree, e.node, e.parent);
+        });
+      }
+      services(c)->locks->releaseLock(&m->removalLock);
+      for (uint32_t k = m->resultChanges.count; k-- > 0;) {
+        QeDomNode* node = m->resultChanges.data[k].node;
+        if (pendingRemoval(c, m, node) || !attached(c, m, node)) continue;
+        each([&](void* l, const QePageUpdateListenerImpl* t) {
+          if (t->onContentFieldResultChanged) t->onContentFieldResultChanged(c, l, m->page, tree, node);
+        });
+      }
+      while (m->areaChanges.count) {
+        const AreaChange e = m->areaChanges.data[--m->areaChanges.count];
+        each([&](void* l, const QePageUpdateListenerImpl* t) {
+          if (t->onActiveAreaUpdate) t->onActiveAreaUpdate(c, l, m->page, tree, e.area, e.change);
+        });
+      }
+      while (m->inputUpdates.count) {
+        QeDomNode* node = m->inputUpdates.data[--m->inputUpdates.count].node;
+        if (pendingRemoval(c, m, node) || !attached(c, m, node)) continue;
+        each([&](void* l, const QePageUpdateListenerImpl* t) {
+          if (t->onContentFieldInputUpdate) t->onContentFieldInputUpdate(c, l, m->page, tree, node);
+        });
+      }
+      while (m->resultUpdates.count) {
+        QeDomNode* node = m->resultUpdates.data[--m->resultUpdates.count].node;
+        if (pendingRemoval(c, m, node) || !attached(c, m, node)) continue;
+        each([&](void* l, const QePageUpdateListenerImpl* t) {
+          if (t->onContentFieldResultUpdate) t->onContentFieldResultUpdate(c, l, m->page, tree, node);
+        });
+      }
+      m->structureUpdates.count = 0;
+      // Result groups: bit 0 live, bit 1 last of its siblings, bit 2 first.
+      Array<QueueEntry>& rc = m->resultChanges;
+      for (uint32_t k = 0; k < rc.count; ++k)
+        rc.data[k].flags = !pendingRemoval(c, m, rc.data[k].node) && attached(c, m, rc.data[k].node) ? 1u : 0u;
+      for (uint32_t k = 0; k < rc.count; ++k) {
+        if (!(rc.data[k].flags & 1)) continue;
+        bool later = false, earlier = false;
+        for (uint32_t j = 0; j < rc.count; ++j)
+          if (j != k && (rc.data[j].flags & 1) && rc.data[j].parent == rc.data[k].parent) (j > k ? later : earlier) = true;
+        if (!later) rc.data[k].flags |= 2;
+        if (!earlier) rc.data[k].flags |= 4;
+      }
+      while (rc.count) {
+        const QueueEntry e = rc.data[--rc.count];
+        if (!(e.flags & 1)) continue;
+        each([&](void* l, const QePageUpdateListenerImpl* t) {
+          if (t->onContentFieldResultGroupUpdate)
+            t->onContentFieldResultGroupUpdate(c, l, m->page, tree, e.node, (e.flags >> 1) & 1, (e.flags >> 2) & 1);
+        });
+      }
+      // Taken and reset before the calls: what listeners change meanwhile is delivered in the next cycle.
+      if (nonEmpty(m->dirty)) {
+        const QeExtent dirty = m->dirty;
+        m->dirty = kEmpty;
+        Array<QeExtent> layers = m->layerRects;
+        QeExtent smallLayers[16];
+        QeExtent* taken = layers.count <= 16 ? smallLayers
+                                             : static_cast<QeExtent*>(allocate(c, layers.count * sizeof(QeExtent)));
+        const uint32_t layerCount = taken ? layers.count : 0;
+        for (uint32_t k = 0; k < layerCount; ++k) taken[k] = layers.data[k];
+        for (uint32_t k = 0; k < m->layerRects.count; ++k) m->layerRects.data[k] = kEmpty;
+        each([&](void* l, const QePageUpdateListenerImpl* t) {
+          if (t->onLayoutUpdate) t->onLayoutUpdate(c, l, m->page, &dirty);
+        });
+        for (uint32_t k = 0; k < layerCount; ++k) {
+          if (!nonEmpty(taken[k])) continue;
+          const QeExtent rect = taken[k];
+          each([&](void* l, const QePageUpdateListenerImpl* t) {
+            if (t->onLayerUpdate) t->onLayerUpdate(c, l, m->page, static_cast<int32_t>(k), &rect);
+          });
+        }
+        if (taken && taken != smallLayers) release(c, taken);
+      }
+    } while (hasPending(m));
+    if (!size) break;
+    each([&](void* l, const QePageUpdateListenerImpl* t) {
+      if (t->onUpdateEnd) t->onUpdateEnd(c, l, m->page, tree);
+    });
+  } while (hasPending(m));
+  if (copy && copy != small) release(c, copy);
+  unlockModel(c, m);
+}
+
+void flushUpdates(Context* c, PageModel* m, int32_t quiet) {
+  if (!m->tree || !m->ink || quiet || m->depth != 1) {
+    --m->depth;
+    return;
+  }
+  if (!hasPending(m)) {
+    m->depth = 0;
+    return;
+  }
+  dispatch(c, m);
+  --m->depth;
+}
+
+// ---- tree listener
+
+PageModel* self(void* listener) { return modelOf(listener); }
+
+void attachTree(Context* c, void* listener, void* tree) {
+  PageModel* m = self(listener);
+  m->tree = tree;
+  QeDomNode* top = dom(c)->documentNode(c, tree);
+  QeDomNode* pageNode = top ? dom(c)->firstChildElement(c, top, "page") : nullptr;
+  m->layout = pageNode ? dom(c)->firstChildElement(c, pageNode, "layout") : nullptr;
+  QeDomNode* layers = m->layout ? dom(c)->firstChildElement(c, m->layout, "layers") : nullptr;
+  const int32_t count = layers ? dom(c)->countChildElements(c, layers, "layer") : 0;
+  m->layerRects.count = 0;
+  for (int32_t k = 0; k < count; ++k)
+    if (!push(c, m->layerRects, kEmpty)) break;
+  clearError(c);
+}
+void detachTree(Context*, void* listener) { self(listener)->tree = nullptr; }
+void beforeInsert(Context* c, void* listener, QeDomNode*) { beginUpdate(c, listener); }
+void afterInsert(Context* c, void* listener, int32_t success, QeDomNode* node) {
+  PageModel* m = self(listener);
+  if (m->suspended) return;
+  if (success) {
+    if (!m->layout && named(c, node, "layout") && named(c, dom(c)->parent(c, node), "page")) m->layout = node;
+    const int32_t where = classifyNode(c, m, node);
+    if (where == 1) {
+      if (named(c, node, "layer")) {
+        const int32_t index = layerIndexOf(c, node);
+        if (index >= 0) insertAt(c, m->layerRects, static_cast<uint32_t>(index), kEmpty);
+        notifyLayoutGroupChanged(c, m, node, QE_LAYOUT_GROUP_ADDED, nullptr);
+      } else if (named(c, node, "group")) {
+        notifyLayoutGroupChanged(c, m, node, QE_LAYOUT_GROUP_ADDED, nullptr);
+        markNodeDirty(c, m, node);
+      } else {
+        markNodeDirty(c, m, node);
+      }
+    } else if (where == 2) {
+      if (named(c, node, "activeArea")) {
+        queueActiveAreaChange(c, m, node, 0);
+      } else if (isField(c, node)) {
+        // Removed and inserted again with its id: not reported as removed.
+        QeDomNode* idNode = dom(c)->getAttributeNode(c, node, "id");
+        const char* id = idNode ? dom(c)->nodeText(c, idNode) : nullptr;
+        services(c)->locks->acquireLock(&m->removalLock);
+        for (uint32_t k = 0; id && k < m->removedFields.count; ++k) {
+          QeDomNode* other = dom(c)->getAttributeNode(c, m->removedFields.data[k].node, "id");
+          if (other && sameText(dom(c)->nodeText(c, other), id)) {
+            eraseAt(m->removedFields, k);
+            break;
+          }
+        }
+        services(c)->locks->releaseLock(&m->removalLock);
+      }
+    }
+    clearError(c);
+  }
+  flushUpdates(c, m, 0);
+}
+void beforeRemove(Context* c, void* listener, QeDomNode* node) {
+  PageModel* m = self(listener);
+  if (m->suspended) return;
+  ++m->depth;
+  const int32_t where = classifyNode(c, m, node);
+  if (where == 1) {
+    if (node == m->layout) {
+      m->layerRects.count = 0;
+    } else if (named(c, node, "layer")) {
+      const int32_t index = layerIndexOf(c, node);
+      if (index >= 0 && static_cast<uint32_t>(index) < m->layerRects.count) eraseAt(m->layerRects, static_cast<uint32_t>(index));
+    } else if (named(c, node, "group")) {
+      notifyLayoutGroupChanged(c, m, node, QE_LAYOUT_GROUP_REMOVED, nullptr);
+      markNodeDirty(c, m, node);
+    } else {
+      markNodeDirty(c, m, node);
+    }
+  } else if (where == 2) {
+    if (isField(c, node)) {
+      queueNodeChange(c, m, m->removedFields, node);
+    } else if (named(c, node, "activeArea")) {
+      queueActiveAreaChange(c, m, node, 2);
+      for (QeDomNode* child = dom(c)->firstChildElement(c, node, nullptr); child; child = dom(c)->nextSibling(c, child))
+        if (isField(c, child)) queueNodeChange(c, m, m->removedFields, child);
+      queueNodeChange(c, m, m->removedFields, node);
+    }
+  }
+  clearError(c);
+}
+void afterRemove(Context* c, void* listener, int32_t success, QeDomNode* node) {
+  PageModel* m = self(listener);
+  if (m->suspended) return;
+  if (!success && named(c, node, "layer")) push(c, m->layerRects, kEmpty);
+  if (named(c, node, "layer")) recomputeLayers(c, m);
+  flushUpdates(c, m, 0);
+}
+void attributeBefore(Context* c, void* listener, QeDomNode* element, QeDomNode* attribute) {
+  PageModel* m = self(listener);
+  if (m->suspended) return;
+  ++m->depth;
+  if (classifyNode(c, m, element) == 1) {
+    const char* name = dom(c)->nodeName(c, attribute);
+    if (named(c, element, "group") || sameText(name, "transform") || named(c, element, "image") ||
+        named(c, element, "object"))
+      markNodeDirty(c, m, element);
+  }
+  clearError(c);
+}
+void attributeAfter(Context* c, void* listener, int32_t success, QeDomNode* element, QeDomNode* attribute) {
+  PageModel* m = self(listener);
+  if (m->suspended) return;
+  if (success) {
+    const int32_t where = classifyNode(c, m, element);
+    const char* name = attribute ? dom(c)->nodeName(c, attribute) : nullptr;
+    if (where == 1) {
+      if (named(c, element, "group")) notifyLayoutGroupChanged(c, m, element, QE_LAYOUT_GROUP_ATTRIBUTES_CHANGED, name);
+      if (sameText(name, "background-color"))
+        recomputeLayers(c, m);
+      else
+        markNodeDirty(c, m, element);
+    } else if (where == 2 && named(c, element, "activeArea")) {
+      queueActiveAreaChange(c, m, element, 1);
+    }
+    clearError(c);
+  }
+  flushUpdates(c, m, 0);
+}
+void removeAttributeBefore(Context* c, void* listener, QeDomNode* attribute) {
+  attributeBefore(c, listener, dom(c)->parent(c, attribute), attribute);
+}
+void removeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode* attribute) {
+  PageModel* m = self(listener);
+  if (m->suspended) return;
+  flushUpdates(c, m, 0);
+  (void)success;
+  (void)attribute;
+}
+void beforeChange(Context* c, void* listener) { beginUpdate(c, listener); }
+void afterChange(Context* c, void* listener) { endUpdate(c, listener); }
+void beforeDestroy(Context*, void*, QeDomNode*) {}
+void afterDestroy(Context* c, void* listener) {
+  PageModel* m = self(listener);
+  if (!m->suspended && !m->batchDepth) flushUpdates(c, m, 0);
+}
+
+QeDomTreeListener makeTreeListener() {
+  QeDomTreeListener t{};
+  t.attachTree = attachTree;
+  t.detachTree = detachTree;
+  t.beforeInsert = beforeInsert;
+  t.afterInsert = afterInsert;
+  t.beforeRemove = beforeRemove;
+  t.afterRemove = afterRemove;
+  t.beforeAddAttribute = attributeBefore;
+  t.afterAddAttribute = attributeAfter;
+  t.beforeChangeAttribute = attributeBefore;
+  t.afterChangeAttribute = attributeAfter;
+  t.beforeRemoveAttribute = removeAttributeBefore;
+  t.afterRemoveAttribute = removeAttributeAfter;
+  t.beforeChange = beforeChange;
+  t.afterChange = afterChange;
+  t.beforeDestroy = beforeDestroy;
+  t.afterDestroy = afterDestroy;
+  return t;
+}
+const QeDomTreeListener kTreeListener = makeTreeListener();
+
+// ---- transaction listener
+
+void txBegin(Context* c, void* model) { beginUpdate(c, model); }
+void txEnd(Context* c, void* model, int32_t quiet) {
+  if (!self(model)->suspended) flushUpdates(c, self(model), quiet);
+}
+void txEndQuietly(Context* c, void* model) { txEnd(c, model, 1); }
+void txBeginGroup(Context* c, void* model) {
+  if (self(model)->suspended) return;
+  ++self(model)->depth;
+  beginFieldBatch(c, model, nullptr, 0, 1);
+}
+void txEndGroup(Context* c, void* model) {
+  if (self(model)->suspended) return;
+  endFieldBatch(c, model, 0);
+  flushUpdates(c, self(model), 0);
+}
+void txSuspend(Context*, void* model) { self(model)->suspended = 1; }
+void txResume(Context*, void* model) { self(model)->suspended = 0; }
+const QeTransactionListener kTransactionListener = {txBegin, txEnd, txEndQuietly, txBeginGroup,
+                                                    txEndGroup, txSuspend, txResume};
+
+void refreshLayers(Context* c, void* model) {
+  PageModel* m = self(model);
+  ++m->depth;
+  recomputeLayers(c, m);
+  flushUpdates(c, m, 0);
+}
+
+// The direct listeners, from a snapshot.
+template <typename Call>
+int32_t relay(Context* c, PageModel* m, Call call) {
+  lockModel(c, m);
+  const uint32_t n = m->direct.count;
+  ListenerEntry small[32];
+  ListenerEntry* copy = n <= 32 ? small : static_cast<ListenerEntry*>(allocate(c, n * sizeof(ListenerEntry)));
+  if (copy) {
+    for (uint32_t k = 0; k < n; ++k) copy[k] = m->direct.items[k];
+    for (uint32_t k = 0; k < n; ++k) call(copy[k].object, static_cast<const QePageDirectUpdateListenerImpl*>(copy[k].table));
+    if (copy != small) release(c, copy);
+  }
+  unlockModel(c, m);
+  return copy ? 1 : 0;
+}
+
+}  // namespace
+
+bool modelAttachTree(Context* c, void* model, void* tree) {
+  return dom(c)->addListener(c, tree, model, &kTreeListener, QE_DOM_TREE_LISTENER_ENTRIES) != 0;
+}
+void modelDetachTree(Context* c, void* model) {
+  PageModel* m = modelOf(model);
+  if (!m->tree) return;
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  dom(c)->removeListener(c, m->tree, model);
+  services(c)->memory->exchangeError(c, code);
+  m->tree = nullptr;
+}
+void modelSetInk(void* model, void* ink) {
+  if (model) modelOf(model)->ink = ink;
+}
+bool modelAttachHistory(Context* c, void* model, void* history) {
+  return services(c)->history->setModel(c, history, model, 0) != 0;
+}
+void modelDetachHistory(Context* c, void* model, void* history) {
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  services(c)->history->setModel(c, history, model, 1);
+  services(c)->memory->exchangeError(c, code);
+}
+void beginUpdate(Context*, void* model) {
+  if (!modelOf(model)->suspended) ++modelOf(model)->depth;
+}
+void endUpdate(Context* c, void* model) {
+  if (!modelOf(model)->suspended) flushUpdates(c, modelOf(model), 0);
+}
+int32_t noteFieldResultChange(Context* c, void* model, QeDomNode* field) {
+  PageModel* m = modelOf(model);
+  if (m->batchDepth > 0 && !inBatchSet(m, field)) return queueNodeChange(c, m, m->batchResultUpdates, field);
+  return queueNodeChange(c, m, m->resultUpdates, field) && queueNodeChange(c, m, m->resultChanges, field) ? 1 : 0;
+}
+int32_t isFieldRemovalPending(Context* c, void* model, QeDomNode* node) {
+  return pendingRemoval(c, modelOf(model), node) ? 1 : 0;
+}
+int32_t beginFieldBatch(Context*, void* model, QeDomNode* const*, int32_t, int32_t keepNotifying) {
+  PageModel* m = modelOf(model);
+  if (!m->batchDepth && !keepNotifying) m->suspended = 1;
+  ++m->batchDepth;
+  return 1;
+}
+int32_t endFieldBatch(Context* c, void* model, int32_t) {
+  PageModel* m = modelOf(model);
+  if (--m->batchDepth > 0) return 1;
+  m->batchDepth = 0;
+  m->suspended = 0;
+  bool ok = true;
+  auto move = [&](Array<QueueEntry>& from, Array<QueueEntry>& to) {
+    for (uint32_t k = 0; ok && k < from.count; ++k)
+      if (findEntry(to, from.data[k].node) < 0) ok = push(c, to, from.data[k]);
+  };
+  move(m->batchInputUpdates, m->inputUpdates);
+  move(m->batchResultUpdates, m->resultUpdates);
+  move(m->batchResultUpdates, m->resultChanges);
+  move(m->batchStructureUpdates, m->structureUpdates);
+  m->batchInputUpdates.count = m->batchResultUpdates.count = m->batchStructureUpdates.count = 0;
+  return ok ? 1 : 0;
+}
+int32_t relayPageNotice(Context* c, void* model) {
+  PageModel* m = modelOf(model);
+  return relay(c, m, [&](void* l, const QePageDirectUpdateListenerImpl* t) {
+    if (t->onPageRelay) t->onPageRelay(c, l, m->page);
+  });
+}
+int32_t relayPageNoticePair(Context* c, void* model, intptr_t a, intptr_t b) {
+  PageModel* m = modelOf(model);
+  return relay(c, m, [&](void* l, const QePageDirectUpdateListenerImpl* t) {
+    if (t->onPageRelayPair) t->onPageRelayPair(c, l, m->page, a, b);
+  });
+}
+int32_t relayPageNoticeValue(Context* c, void* model, intptr_t value) {
+  PageModel* m = modelOf(model);
+  return relay(c, m, [&](void* l, const QePageDirectUpdateListenerImpl* t) {
+    if (t->onPageRelayValue) t->onPageRelayValue(c, l, m->page, value);
+  });
+}
+
+namespace {
+
+template <typename T>
+void freeArray(Context* c, Array<T>& a) {
+  release(c, a.data);
+  a = Array<T>{};
+}
+
+void destroy(Context* c, void* object) {
+  PageModel* m = modelOf(object);
+  modelDetachTree(c, object);
+  clearList(c, m->update);
+  clearList(c, m->direct);
+  freeArray(c, m->layerRects);
+  for (Array<QueueEntry>* q : {&m->inputUpdates, &m->resultUpdates, &m->structureUpdates, &m->resultChanges,
+                               &m->batchInputUpdates, &m->batchResultUpdates, &m->batchStructureUpdates,
+                               &m->removedFields})
+    freeArray(c, *q);
+  freeArray(c, m->areaChanges);
+  if (m->lock.impl) services(c)->locks->destroyLock(&m->lock);
+  if (m->removalLock.impl) services(c)->locks->destroyLock(&m->removalLock);
+  destroyBase(c, object, QE_UserObjectBase);
+}
+
+int32_t constructWithParams(Context* c, void* object, const void* parameters, int32_t byteSize) {
+  if (byteSize != static_cast<int32_t>(sizeof(QePageModelParameters)) || !parameters) {
+    report(c, QE_NO_SUCH_CONSTRUCTOR);
+    return 0;
+  }
+  if (!constructBase(c, object, QE_UserObjectBase)) return 0;
+  PageModel* m = modelOf(object);
+  std::memset(reinterpret_cast<unsigned char*>(m) + sizeof(QeObjectHeader), 0, sizeof(PageModel) - sizeof(QeObjectHeader));
+  m->page = static_cast<const QePageModelParameters*>(parameters)->page;
+  m->dirty = kEmpty;
+  m->pendingTag = -1;
+  if (!services(c)->locks->initLock(&m->lock) || !services(c)->locks->initLock(&m->removalLock)) {
+    if (m->lock.impl) services(c)->locks->destroyLock(&m->lock);
+    destroyBase(c, object, QE_UserObjectBase);
+    report(c, QE_OUT_OF_MEMORY);
+    return 0;
+  }
+  return 1;
+}
+
+uint32_t instanceSize() { return sizeof(PageModel); }
+
+const void* getInterface(Context*, int32_t id) {
+  switch (id) {
+    case QE_ITransactionListener: return &kTransactionListener;
+    case 3034: return &kTreeListener;
+    default: return nullptr;
+  }
+}
+
+struct ModelMethods {
+  QeMethodTableHeader header;
+  int32_t (*addListener)(Context*, void*, void*, int32_t);
+  int32_t (*removeListener)(Context*, void*, void*);
+  int32_t (*beginFieldBatch)(Context*, void*, QeDomNode* const*, int32_t, int32_t);
+  int32_t (*endFieldBatch)(Context*, void*, int32_t);
+  const void* addFieldToBatch;
+  const void* markFieldAspects;
+  void (*beginUpdate)(Context*, void*);
+  void (*endUpdate)(Context*, void*);
+  void (*refreshLayers)(Context*, void*);
+  int32_t (*noteFieldResultChange)(Context*, void*, QeDomNode*);
+  int32_t (*isFieldRemovalPending)(Context*, void*, QeDomNode*);
+  int32_t (*relayPageNotice)(Context*, void*);
+  int32_t (*relayPageNoticePair)(Context*, void*, intptr_t, intptr_t);
+  int32_t (*relayPageNoticeValue)(Context*, void*, intptr_t);
+};
+const ModelMethods kMethods = {{destroy, &kDescriptors[98]}, modelAddListener, modelRemoveListener, beginFieldBatch,
+                               endFieldBatch, nullptr, nullptr, beginUpdate, endUpdate, refreshLayers,
+                               noteFieldResultChange, isFieldRemovalPending, relayPageNotice, relayPageNoticePair,
+                               relayPageNoticeValue};
+const QeConstructorTable kConstructors = {nullptr, nullptr, constructWithParams, nullptr};
+
+}  // namespace
+}  // namespace doc::page
+
+namespace doc {
+const QeClassRecord kPageModelClass = {page::instanceSize, &page::kMethods, &page::kConstructors, page::getInterface,
+                                       nullptr, nullptr};
+}  // namespace doc
