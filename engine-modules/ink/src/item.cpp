@@ -111,7 +111,7 @@ template <typename T>
 const T* arrayOf(Context*, const void* item, uint32_t c) {
   const SampleBlock* block = primitive(item)->samples;
   const ChannelLayout& l = block->layout->channels[c];
-  return reinterpret_cast<const T*>(block->data + l.offset + size_t{l.planeOffset} * block->sampleCount);
+  return reinterpret_cast<const T*>(blockBytes(block) + l.offset + size_t{l.planeOffset} * block->sampleCount);
 }
 
 // Time values come out absolute: the item's start, in the time channel's unit, is added to them.

@@ -452,6 +452,19 @@ TEST_F(StyleTest, IteratorRunsFollowTags) {
   EXPECT_EQ(seen, (std::vector<std::string>{"0:0-9 black", "1:0-2 black", "1:2-5 red", "1:5-9 black", "2:0-9 black"}));
 }
 
+TEST_F(StyleTest, TagsAddedThroughTheInkRestyleIt) {
+  strokes(2);
+  ASSERT_EQ(load(".red { color: #FF0000FF }"), 1);
+  QeInkStyle s{};
+  ASSERT_EQ(methods()->resolveStyleAt(context, m(), QE_InkItem, at(1, 1), &s), 1);
+  EXPECT_EQ(s.color, 0x000000FFu);
+  const _qeString name = text("red");
+  ASSERT_GE(inks->addTagWithCategory(engine, ink, nullptr, &name, segment("[1:0,1:9]"), nullptr, QE_TAG_STYLE), 0)
+      << message();
+  ASSERT_EQ(methods()->resolveStyleAt(context, m(), QE_InkItem, at(1, 1), &s), 1);
+  EXPECT_EQ(s.color, 0xFF0000FFu) << "the ink's tag change marks the manager dirty";
+}
+
 // ---- tagging and queries
 
 TEST_F(StyleTest, InlineStylesMergeUnlessANewerTagOverlaps) {
