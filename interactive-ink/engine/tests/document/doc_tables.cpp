@@ -1,0 +1,142 @@
+#include "doc_tables.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "../real_function.h"
+#include "qe/document.h"
+#include "qe/qe.h"
+
+namespace doc_tables {
+
+Counts& counts() {
+  static Counts c;
+  return c;
+}
+
+namespace {
+
+std::mutex gMutex;
+const QeIDocumentPriv* gRealDocument = nullptr;
+QeIDocumentPriv gDocument;
+const QeIPage* gRealPage = nullptr;
+QeIPage gPage;
+std::optional<std::string> gPageId;
+std::optional<int32_t> gIsModified;
+std::optional<int64_t> gInkTagId;
+std::atomic<int32_t> gRefused{0};
+
+void record(QeDocumentAsyncCallback callback, void* user) {
+  counts().lastStubNull.store(callback == nullptr);
+  counts().lastRecordNull.store(user == nullptr);
+}
+
+const void* wrapped(int32_t interfaceId, const void* table) {
+  if (!table) return table;
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (interfaceId == QE_IDocumentPriv) {
+    gRealDocument = static_cast<const QeIDocumentPriv*>(table);
+    gDocument = *gRealDocument;
+    gDocument.isModified = [](QeRef e, QeRef d) -> int32_t {
+      if (!gIsModified) return gRealDocument->isModified(e, d);
+      if (*gIsModified == -1) qeSetError(e, QE_INVALID_STATE);
+      return *gIsModified;
+    };
+    gDocument.save = [](QeRef e, QeRef d, QeDocumentAsyncCallback c, void* u) {
+      record(c, u);
+      return gRealDocument->save(e, d, c, u);
+    };
+    gDocument.saveAs = [](QeRef e, QeRef d, QeRef cs, QeInText* p, QeDocumentAsyncCallback c, void* u) {
+      record(c, u);
+      return gRealDocument->saveAs(e, d, cs, p, c, u);
+    };
+    gDocument.getPageIdAt = [](QeRef e, QeRef d, int32_t i, QeRef cs, _qeString* s) {
+      counts().getPageIdAt.fetch_add(1);
+      counts().lastCapacity.store(static_cast<int>(s->byteCount));
+      return gRealDocument->getPageIdAt(e, d, i, cs, s);
+    };
+    return &gDocument;
+  }
+  if (interfaceId == QE_IPage) {
+    gRealPage = static_cast<const QeIPage*>(table);
+    gPage = *gRealPage;
+    gPage.getId = [](QeRef e, QeRef p, QeRef cs, _qeString* s) -> int32_t {
+      counts().getId.fetch_add(1);
+      counts().lastCapacity.store(static_cast<int>(s->byteCount));
+      if (!gPageId) return gRealPage->getId(e, p, cs, s);
+      // As the module writes texts: as much as fits, and the full length back.
+      const int32_t length = static_cast<int32_t>(gPageId->size());
+      if (s->bytes) std::memcpy(const_cast<char*>(s->bytes), gPageId->data(), std::min(length, s->byteCount));
+      s->byteCount = length;
+      return 1;
+    };
+    gPage.getInkTagIdForObject = [](QeRef e, QeRef p, QeRef o) -> int64_t {
+      if (!gInkTagId) return gRealPage->getInkTagIdForObject(e, p, o);
+      qeSetError(e, *gInkTagId == -1 ? QE_INVALID_STATE : 0);
+      return *gInkTagId;
+    };
+    return &gPage;
+  }
+  return table;
+}
+
+}  // namespace
+
+void scriptPageId(std::optional<std::string> id) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gPageId = std::move(id);
+}
+void scriptIsModified(std::optional<int32_t> value) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gIsModified = value;
+}
+void scriptInkTagId(std::optional<int64_t> value) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gInkTagId = value;
+}
+void refuseInterface(int32_t interfaceId) { gRefused.store(interfaceId); }
+int32_t refused() { return gRefused.load(); }
+
+namespace {
+std::shared_ptr<velinor::engine::Context> gKept;
+
+// The engine goes before the program's thread-local state, which the core's error records live in.
+class ReleaseAtEnd : public ::testing::Environment {
+ public:
+  void TearDown() override { gKept.reset(); }
+};
+[[maybe_unused]] ::testing::Environment* const kReleaseAtEnd = ::testing::AddGlobalTestEnvironment(new ReleaseAtEnd);
+}  // namespace
+
+std::shared_ptr<velinor::engine::Context> context() {
+  if (!gKept) {
+    QeEngineParameters parameters{DOCUMENT_MODULE_DIR ":" INK_MODULE_DIR, nullptr, 0, 0};
+    gKept = velinor::engine::Context::instance(qeCreateEngine(QE_API_VERSION, &parameters), true);
+  }
+  return gKept;
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "qorvi-doc-XXXXXX").string();
+  if (mkdtemp(pattern.data())) path = pattern;
+}
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  if (!path.empty()) std::filesystem::remove_all(path, ignored);
+}
+
+}  // namespace doc_tables
+
+extern "C" const void* qeGetInterface(_qeReference* engine, int32_t interfaceId) {
+  static auto next = engine_calls::real<decltype(&qeGetInterface)>("qeGetInterface");
+  if (interfaceId != 0 && interfaceId == doc_tables::refused()) {
+    doc_tables::counts().fetches.fetch_add(1);
+    qeSetError(engine, QE_NO_SUCH_INTERFACE);
+    return nullptr;
+  }
+  return doc_tables::wrapped(interfaceId, next(engine, interfaceId));
+}

@@ -1,0 +1,46 @@
+// The engine for the document binding tests: the real core loading the built document and ink modules from
+// their folders, one for the whole program. The program answers qeGetInterface itself and hands out
+// wrapped copies of the document and page tables, which count and record some calls or answer scripted
+// values.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "velinor/engine/context.h"
+
+namespace doc_tables {
+
+struct Counts {
+  std::atomic<int> getId{0};            // 3221, entry 1
+  std::atomic<int> getPageIdAt{0};      // 3220, entry 41
+  std::atomic<int> lastCapacity{0};     // the record's byteCount on entry of the last of those two
+  std::atomic<int> fetches{0};          // qeGetInterface calls for a refused id
+  std::atomic<bool> lastStubNull{false};  // the callback pair of the last asynchronous document entry
+  std::atomic<bool> lastRecordNull{false};
+};
+Counts& counts();
+
+// Entry 1 of 3221 answers this text instead of the module.
+void scriptPageId(std::optional<std::string> id);
+// Entry 1 of 3220 answers this value (with an error when -1).
+void scriptIsModified(std::optional<int32_t> value);
+// Entry 23 of 3221 answers this value (with an error when all bits are set).
+void scriptInkTagId(std::optional<int64_t> value);
+// qeGetInterface answers null (with an error) for this id while set; 0: none.
+void refuseInterface(int32_t interfaceId);
+
+std::shared_ptr<velinor::engine::Context> context();
+
+// A temporary folder, removed at the end of the test.
+struct TempFolder {
+  TempFolder();
+  ~TempFolder();
+  std::filesystem::path path;
+};
+
+}  // namespace doc_tables

@@ -1,0 +1,386 @@
+// The document and page bindings over the real document and ink modules.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "doc_tables.h"
+#include "velinor/document/document.h"
+#include "velinor/document/enumerations.h"
+#include "velinor/document/page.h"
+#include "velinor/document/private_interfaces.h"
+#include "velinor/engine/error.h"
+#include "velinor/ink/ink.h"
+
+namespace {
+
+using namespace velinor;
+using document::Document;
+using document::DocumentAsyncCommand;
+using document::IDocumentPriv;
+using document::IPage;
+using document::IPagePriv;
+using document::Page;
+using document::PageStyleSheetPriority;
+
+class DocumentBindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(doc_tables::context());
+    doc_tables::scriptPageId(std::nullopt);
+    doc_tables::scriptIsModified(std::nullopt);
+    doc_tables::scriptInkTagId(std::nullopt);
+    doc_tables::refuseInterface(0);
+    ASSERT_FALSE(folder.path.empty());
+  }
+  std::string file(const char* name) const { return (folder.path / name).string(); }
+  std::string temp() const { return (folder.path / "tmp").string(); }
+
+  doc_tables::TempFolder folder;
+};
+
+bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// What a completion function saw.
+struct Completion {
+  int calls = 0;
+  DocumentAsyncCommand command{};
+  bool success = false;
+  std::string text;  // GET_STYLE's record
+};
+void complete(DocumentAsyncCommand command, bool success, document::DocumentAsyncCommandResult result, void* user) {
+  auto* seen = static_cast<Completion*>(user);
+  ++seen->calls;
+  seen->command = command;
+  seen->success = success;
+  if (static_cast<int>(command) == static_cast<int>(document::DocumentAsyncCommandPriv::GET_STYLE) && result) {
+    const auto* text = reinterpret_cast<const _qeString*>(result);
+    seen->text.assign(text->bytes ? text->bytes : "", text->byteCount);
+  }
+}
+void completeAndThrow(DocumentAsyncCommand command, bool success, document::DocumentAsyncCommandResult result,
+                      void* user) {
+  complete(command, success, result, user);
+  throw std::runtime_error("thrown by the caller's function");
+}
+
+// ---- Conventions ------------------------------------------------------------------------------------
+
+TEST_F(DocumentBindingTest, PageIdsTakeASecondCallOnlyPastThirtyTwoBytes) {
+  Document scratch;
+  const Page page = scratch.addPage();
+  struct Case {
+    size_t length;
+    int calls;
+    int secondCapacity;
+  };
+  for (const Case& c : {Case{0, 1, 32}, Case{32, 1, 32}, Case{33, 2, 33}, Case{200, 2, 200}}) {
+    const std::string id(c.length, 'p');
+    doc_tables::scriptPageId(id);
+    doc_tables::counts().getId.store(0);
+    const auto got = page.getId_();
+    ASSERT_TRUE(got.valid) << c.length;
+    EXPECT_EQ(got.value, id);
+    EXPECT_EQ(doc_tables::counts().getId.load(), c.calls) << c.length;
+    EXPECT_EQ(doc_tables::counts().lastCapacity.load(), c.secondCapacity) << c.length;
+  }
+  // IPage answers as Page.
+  doc_tables::scriptPageId(std::nullopt);
+  EXPECT_EQ(IPage(page).getId(), page.getId());
+  EXPECT_FALSE(page.getId().empty());
+}
+
+TEST_F(DocumentBindingTest, ResultKindsJudgeTheEngineAnswer) {
+  Document scratch;
+  struct Case {
+    int32_t answer;
+    bool valid;
+    bool value;
+  };
+  for (const Case& c : {Case{0, true, false}, Case{1, true, true}, Case{2, true, true}, Case{-1, false, false}}) {
+    doc_tables::scriptIsModified(c.answer);
+    const auto got = scratch.isModified_();
+    EXPECT_EQ(got.valid, c.valid) << c.answer;
+    EXPECT_EQ(got.value, c.value) << c.answer;
+    if (!got.valid) {
+      EXPECT_EQ(got.engineError.message, "INVALID_STATE: isModified_: ") << got.engineError.message;
+    }
+  }
+  doc_tables::scriptIsModified(std::nullopt);
+
+  const Page page = scratch.addPage();
+  const ink::Ink ink;
+  doc_tables::scriptInkTagId(-1);
+  const auto none = page.getInkTagIdForObject_(ink);
+  EXPECT_FALSE(none.valid);
+  EXPECT_TRUE(starts_with(none.engineError.message, "INVALID_STATE: getInkTagIdForObject_: "));
+  EXPECT_THROW(page.getInkTagIdForObject(ink), engine::EngineError);
+  doc_tables::scriptInkTagId(int64_t{0x123456789});
+  EXPECT_EQ(page.getInkTagIdForObject(ink), int64_t{0x123456789});
+}
+
+TEST_F(DocumentBindingTest, MethodErrorsNameTheMethodAndConstructorsTheClass) {
+  Document scratch;
+  const auto missing = scratch.getPageAt_(3);
+  ASSERT_FALSE(missing.valid);
+  EXPECT_TRUE(missing.value.isNull());
+  EXPECT_TRUE(starts_with(missing.engineError.message, "INDEX_OUT_OF_BOUNDS: getPageAt_: "))
+      << missing.engineError.message;
+
+  try {
+    Document inMissingFolder(file("no/such/folder/a.qorvi"), temp());
+    FAIL() << "a package in a missing folder was made";
+  } catch (const engine::EngineError& error) {
+    EXPECT_EQ(error.code, QE_IO_FAILURE);
+    EXPECT_TRUE(starts_with(error.message, "IO_FAILURE: Document: ")) << error.message;
+  }
+}
+
+TEST_F(DocumentBindingTest, AnUnfetchableTableFailsTheMethodAndIsFetchedAgain) {
+  Document scratch;
+  doc_tables::refuseInterface(QE_IVersionable);
+  const auto refused = scratch.lock_();
+  ASSERT_FALSE(refused.valid);
+  EXPECT_EQ(refused.engineError.code, QE_NO_SUCH_INTERFACE);
+  EXPECT_TRUE(starts_with(refused.engineError.message, "NO_SUCH_INTERFACE: lock_: ")) << refused.engineError.message;
+  EXPECT_EQ(doc_tables::counts().fetches.load(), 1);
+  EXPECT_FALSE(scratch.unlock_().valid);
+  EXPECT_EQ(doc_tables::counts().fetches.load(), 2);
+
+  doc_tables::refuseInterface(0);
+  ASSERT_TRUE(scratch.lock_().valid);
+  EXPECT_TRUE(scratch.isLocked());
+  scratch.unlock();
+}
+
+TEST_F(DocumentBindingTest, PropertyAccessorsThrowTheCodeAlone) {
+  static_assert(QE_DOCUMENT_PROPERTY_AUTO_SAVE == 0xC800000);
+  Document package(file("auto.qorvi"), temp(), true, false);
+  package.setAutoSave(true);
+  EXPECT_TRUE(package.getAutoSave());
+  package.setAutoSave(false);
+  EXPECT_FALSE(package.getAutoSave());
+
+  const Document empty{engine::adopt_reference, nullptr};
+  try {
+    (void)empty.getAutoSave();
+    FAIL() << "a null document answered a property";
+  } catch (const engine::EngineError& error) {
+    EXPECT_NE(error.code, 0);
+    EXPECT_EQ(error.message.find(':'), std::string::npos) << error.message;
+  }
+}
+
+// ---- Completion callbacks ---------------------------------------------------------------------------
+
+TEST_F(DocumentBindingTest, CompletionCallbacksRunOnceBeforeReturningAndOnlyOnSuccess) {
+  Document package(file("calls.qorvi"), temp(), true, false);
+  package.addPage();
+
+  // No function: the engine gets neither stub nor record.
+  ASSERT_TRUE(package.save_().valid);
+  EXPECT_TRUE(doc_tables::counts().lastStubNull.load());
+  EXPECT_TRUE(doc_tables::counts().lastRecordNull.load());
+
+  Completion seen;
+  ASSERT_TRUE(package.save_(complete, &seen).valid);
+  EXPECT_FALSE(doc_tables::counts().lastStubNull.load());
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.command, DocumentAsyncCommand::SAVE);
+  EXPECT_TRUE(seen.success);
+
+  // A refused command never calls back; its record is freed by the method (the leak checker watches).
+  Completion refused;
+  const auto failed = package.saveAs_(file("no/such/folder/b.qorvi"), complete, &refused);
+  EXPECT_FALSE(failed.valid);
+  EXPECT_TRUE(starts_with(failed.engineError.message, engine::EngineError(failed.engineError.code).message +
+                                                          ": saveAs_: "))
+      << failed.engineError.message;
+  EXPECT_EQ(refused.calls, 0);
+
+  // What the caller's function throws stays in the stub.
+  Completion thrown;
+  const auto kept = package.saveToTemp_(completeAndThrow, &thrown);
+  EXPECT_TRUE(kept.valid);
+  EXPECT_EQ(thrown.calls, 1);
+  EXPECT_EQ(thrown.command, DocumentAsyncCommand::SAVE_TO_TEMP);
+}
+
+TEST_F(DocumentBindingTest, StyleSheetReadByCallbackEqualsTheDirectRead) {
+  Document scratch;
+  const IDocumentPriv priv(scratch);
+  ASSERT_TRUE(priv.setStyleSheetFromString2_("stroke { color: #FF0000FF; }").valid);
+  Completion seen;
+  ASSERT_TRUE(priv.getStyleSheet_(complete, &seen).valid);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(static_cast<int>(seen.command), 14);
+  EXPECT_TRUE(seen.success);
+  EXPECT_EQ(seen.text, priv.getStyleSheet2_().value);
+  EXPECT_EQ(seen.text, "stroke { color: #FF0000FF; }");
+
+  Completion set;
+  ASSERT_TRUE(priv.setStyleSheetFromString_("a {}", complete, &set).valid);
+  EXPECT_EQ(set.calls, 1);
+  EXPECT_EQ(static_cast<int>(set.command), 13);
+  EXPECT_EQ(priv.getStyleSheet2_().value, "a {}");
+
+  Completion missing;
+  EXPECT_FALSE(priv.setStyleSheetFromFile_(file("missing.css"), complete, &missing).valid);
+  EXPECT_EQ(missing.calls, 0);
+}
+
+// ---- Documents and pages ----------------------------------------------------------------------------
+
+TEST_F(DocumentBindingTest, AScratchDocumentGivesPagesWithoutAFile) {
+  Document scratch;
+  const auto count = scratch.getPageCount_();
+  ASSERT_TRUE(count.valid);
+  EXPECT_EQ(count.value, 0);
+  const auto page = scratch.addPage_();
+  ASSERT_TRUE(page.valid) << page.engineError.message;
+  EXPECT_EQ(scratch.getPageCount(), 1);
+  EXPECT_TRUE(page.value.getDocument() == scratch);
+  EXPECT_EQ(scratch.indexOfPage(page.value), 0);
+}
+
+TEST_F(DocumentBindingTest, PagesMoveFromTheirCurrentIndexAndIdsEndAtTheCount) {
+  Document scratch;
+  const IDocumentPriv priv(scratch);
+  std::vector<std::string> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(scratch.addPage().getId());
+  ASSERT_TRUE(scratch.movePage_(0, 2).valid);
+  EXPECT_EQ(priv.getPageIdAt_(0).value, ids[1]);
+  EXPECT_EQ(priv.getPageIdAt_(1).value, ids[2]);
+  EXPECT_EQ(priv.getPageIdAt_(2).value, ids[0]);
+  EXPECT_EQ(scratch.getPage(ids[0]).getId(), ids[0]);
+
+  const auto past = priv.getPageIdAt_(scratch.getPageCount());
+  ASSERT_FALSE(past.valid);
+  EXPECT_EQ(past.engineError.code, QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_TRUE(starts_with(past.engineError.message, "INDEX_OUT_OF_BOUNDS: getPageIdAt_: "));
+  EXPECT_FALSE(scratch.movePage_(0, 3).valid);
+  EXPECT_FALSE(scratch.removePage_(3).valid);
+  ASSERT_TRUE(scratch.removePage_(1).valid);
+  EXPECT_EQ(scratch.getPageCount(), 2);
+}
+
+TEST_F(DocumentBindingTest, APackageSavedAsPassesUnzipAndReopensWithItsPages) {
+  std::vector<std::string> ids;
+  {
+    Document scratch(file("first.qorvi"), temp(), true, false);
+    ids.push_back(scratch.addPage().getId());
+    // The module's saveAs needs the package written once (a never-saved package answers NO_SUCH_FILE).
+    ASSERT_TRUE(scratch.save_().valid);
+    ids.push_back(scratch.addPageWithInk(ink::Ink()).getId());
+    Completion seen;
+    const auto saved = scratch.saveAs_(file("saved.qorvi"), complete, &seen);
+    ASSERT_TRUE(saved.valid) << saved.engineError.message;
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.command, DocumentAsyncCommand::SAVE_AS);
+    EXPECT_EQ(IDocumentPriv(scratch).getPathname_().value, file("saved.qorvi"));
+    EXPECT_FALSE(scratch.isModified());
+  }
+  const std::string check = "unzip -tqq '" + file("saved.qorvi") + "' >/dev/null 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0);
+
+  Document reopened(file("saved.qorvi"), temp(), true, false);
+  ASSERT_EQ(reopened.getPageCount(), 2);
+  EXPECT_EQ(reopened.getPageAt(0).getId(), ids[0]);
+  EXPECT_EQ(reopened.getPageAt(1).getId(), ids[1]);
+}
+
+TEST_F(DocumentBindingTest, PageStyleSheetsKeepTheirPriorities) {
+  Document scratch;
+  const Page page = scratch.addPage();
+  const IPagePriv priv(page);
+  priv.setStyleSheetFromString2("high {}", PageStyleSheetPriority::HIGH);
+  Completion seen;
+  ASSERT_TRUE(priv.setStyleSheetFromString_("low {}", complete, &seen).valid);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(priv.getStyleSheet2(PageStyleSheetPriority::LOW), "low {}");
+  EXPECT_EQ(priv.getStyleSheet2(PageStyleSheetPriority::HIGH), "high {}");
+
+  Completion read;
+  ASSERT_TRUE(priv.getStyleSheet_(complete, &read).valid);
+  EXPECT_EQ(read.text, "low {}");
+
+  const auto wrong = priv.getStyleSheet2_(static_cast<PageStyleSheetPriority>(2));
+  EXPECT_FALSE(wrong.valid);
+  EXPECT_EQ(wrong.engineError.code, QE_INVALID_ARGUMENT);
+}
+
+TEST_F(DocumentBindingTest, PageCommandsHandTheirObjectsToTheCallback) {
+  Document scratch;
+  const Page page = scratch.addPage();
+  struct Seen {
+    int calls = 0;
+    DocumentAsyncCommand command{};
+    bool isInk = false;
+  } seen;
+  auto onInk = [](DocumentAsyncCommand command, bool, document::DocumentAsyncCommandResult result, void* user) {
+    auto* s = static_cast<Seen*>(user);
+    ++s->calls;
+    s->command = command;
+    const auto held = engine::acquire<ink::Ink>(reinterpret_cast<_qeReference*>(result));
+    s->isInk = !held.isNull() && held.getStrokeCount_().valid;
+  };
+  ASSERT_TRUE(page.getInk_(onInk, &seen).valid);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.command, DocumentAsyncCommand::GET_INK);
+  EXPECT_TRUE(seen.isInk);
+
+  const ink::Ink ink = IPagePriv(page).getInk2();
+  EXPECT_TRUE(ink.getStrokeCount_().valid);
+}
+
+TEST_F(DocumentBindingTest, MemoryObjectsComeBackWithinTheCallersCapacity) {
+  Document scratch(file("objects.qorvi"), temp(), true, false);
+  const IDocumentPriv priv(scratch);
+  std::string bytes = "abcdefgh";
+  const engine::Blob in{bytes.data(), static_cast<uint32_t>(bytes.size())};
+  const auto added = priv.addObjectFromMemory_("objects/a.bin", &in);
+  ASSERT_TRUE(added.valid) << added.engineError.message;
+  EXPECT_TRUE(scratch.containsObject("objects/a.bin"));
+
+  // A buffer too small is never written past its capacity.
+  char small[4] = {'x', 'x', 'x', 'x'};
+  engine::Blob out{small, 3};
+  (void)priv.extractObjectToMemory_("objects/a.bin", &out);
+  EXPECT_EQ(small[3], 'x');
+  char whole[16] = {};
+  engine::Blob all{whole, sizeof whole};
+  ASSERT_TRUE(priv.extractObjectToMemory_("objects/a.bin", &all).valid);
+  EXPECT_EQ(std::string(whole, all.size), bytes);
+  EXPECT_FALSE(priv.addObjectFromMemory_("objects/b.bin", nullptr).valid);
+  EXPECT_EQ(priv.addObjectFromMemory_("objects/b.bin", nullptr).engineError.code, QE_INVALID_USER_BUFFER);
+}
+
+// ---- Names ------------------------------------------------------------------------------------------
+
+TEST(DocumentEnumerationNames, NamedValuesAndTheFallback) {
+  const std::string fallback = "Failure is not an option, yet here we are.";
+  struct Case {
+    std::string got;
+    std::string want;
+  };
+  const Case cases[] = {
+      {document::to_string(DocumentAsyncCommand::SAVE), "DocumentAsyncCommand::SAVE"},
+      {document::to_string(DocumentAsyncCommand::IMPORT_PAGE), "DocumentAsyncCommand::IMPORT_PAGE"},
+      {document::to_string(static_cast<DocumentAsyncCommand>(13)), fallback},
+      {document::to_string(document::DocumentAsyncCommandPriv::GET_STYLE), "DocumentAsyncCommandPriv::GET_STYLE"},
+      {document::to_string(static_cast<document::DocumentAsyncCommandPriv>(12)), fallback},
+      {document::to_string(PageStyleSheetPriority::HIGH), "PageStyleSheetPriority::HIGH"},
+      {document::to_string(static_cast<DocumentAsyncCommand>(INT_MAX)), fallback},
+      {document::to_string(static_cast<DocumentAsyncCommand>(INT_MIN)), fallback},
+      {document::to_string(static_cast<document::DocumentAsyncCommandPriv>(INT_MIN)), fallback},
+      {document::to_string(static_cast<PageStyleSheetPriority>(INT_MAX)), fallback},
+      {document::to_string(static_cast<PageStyleSheetPriority>(-1)), fallback},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+}  // namespace
