@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; python3 runs the UNIPEN table generator's check
+  python3 googletest libgtest-dev libgmock-dev libbenchmark-dev
   # engine core
   libicu-dev libzip-dev zlib1g-dev libxxhash-dev nettle-dev unzip zip libpugixml-dev nlohmann-json3-dev
   # Qt 5 for services and plug-ins

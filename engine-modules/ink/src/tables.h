@@ -77,6 +77,19 @@ extern const RangeIndexOps kRangeIndexOps;
 struct IntervalsOps;  // intervals.h: module table slot 1
 extern const IntervalsOps kIntervalsOps;
 
+// Style sheets and the style manager (style/).
+namespace style {
+extern const QeClassRecord kManagerClass;
+extern const QeClassRecord kStyleIteratorClass;
+extern const QeClassRecord kSelectorIteratorClass;
+extern const QeClassRecord kLexerClass;
+extern const QeClassRecord kParserClass;
+extern const QeClassRecord kSelectorClass;
+}  // namespace style
+extern const QeIStyleManagerApi kStyleManagerApi;
+extern const QeIStyleIteratorApi kStyleIteratorApi;
+extern const QeIStyleSelectorIteratorApi kStyleSelectorIteratorApi;
+
 // Invoker tables of the client interfaces.
 struct ChangeListenerTable;
 extern const ChangeListenerTable kChangeListenerInvokers;
@@ -118,6 +131,12 @@ enum DescriptorIndex : int {
   kRegistryIndex = 63,
   kBandPartitionerIndex = 68,
   kStrokeFitterIndex = 73,
+  kStyleManagerIndex = 13,
+  kStyleSelectorIteratorIndex = 14,
+  kStyleIteratorIndex = 15,
+  kStyleSheetLexerIndex = 69,
+  kStyleSheetParserIndex = 70,
+  kStyleSelectorIndex = 71,
 };
 constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }
 

@@ -26,6 +26,10 @@ const QeIStrokeFitterApi* gRealFitter = nullptr;
 QeIGeometryApi gGeometry;
 QeZOreStrokeFormatApi gFormat;
 QeIStrokeFitterApi gFitter;
+const QeIStyleSelectorIteratorApi* gRealSelectors = nullptr;
+QeIStyleSelectorIteratorApi gSelectors;
+const QeIStyleIteratorApi* gRealRuns = nullptr;
+QeIStyleIteratorApi gRuns;
 const QeZOreStrokeSetApi* gRealStrokeSet = nullptr;
 QeZOreStrokeSetApi gStrokeSet;
 std::atomic<bool> gNullStrokes{false};
@@ -122,6 +126,32 @@ const void* wrapped(int32_t interfaceId, const void* table) {
       return gRealGlyph->getLabel(e, g, c, s);
     };
     return &gGlyph;
+  }
+  if (interfaceId == QE_IStyleSelectorIterator) {
+    gRealSelectors = static_cast<const QeIStyleSelectorIteratorApi*>(table);
+    gSelectors = *gRealSelectors;
+    gSelectors.getSelector = [](_qeReference* e, _qeReference* i, _qeReference* c, _qeString* s) {
+      counts().getSelector.fetch_add(1);
+      return gRealSelectors->getSelector(e, i, c, s);
+    };
+    return &gSelectors;
+  }
+  if (interfaceId == QE_IStyleIterator) {
+    gRealRuns = static_cast<const QeIStyleIteratorApi*>(table);
+    gRuns = *gRealRuns;
+    gRuns.isAtEnd = [](_qeReference* e, _qeReference* i) {
+      counts().styleIterator.fetch_add(1);
+      return gRealRuns->isAtEnd(e, i);
+    };
+    gRuns.next = [](_qeReference* e, _qeReference* i) {
+      counts().styleIterator.fetch_add(1);
+      return gRealRuns->next(e, i);
+    };
+    gRuns.getStrokeStyle = [](_qeReference* e, _qeReference* i, QeInkStyle* s) {
+      counts().styleIterator.fetch_add(1);
+      return gRealRuns->getStrokeStyle(e, i, s);
+    };
+    return &gRuns;
   }
   if (interfaceId == QE_IStrokeFitter) {
     gRealFitter = static_cast<const QeIStrokeFitterApi*>(table);

@@ -18,6 +18,8 @@ struct Counts {
   std::atomic<int> getLabel{0};          // 3133, entry 0
   std::atomic<int> convert{0};           // 151 (charsets), entry 2
   std::atomic<int> getUndoInfo{0};       // 167 (histories)
+  std::atomic<int> getSelector{0};       // 3178, entry 3
+  std::atomic<int> styleIterator{0};     // every entry of 3180
 };
 Counts& counts();
 

@@ -11,6 +11,7 @@
 #include "velinor/ink/fitter.h"
 #include "velinor/ink/geometry.h"
 #include "velinor/ink/glyph.h"
+#include "velinor/ink/style.h"
 
 namespace {
 
@@ -46,6 +47,13 @@ TEST(InkBindingsWithoutContext, StaticWrappersThrowAndCallNothing) {
   for (const auto& call : std::vector<std::function<void()>>{
            [&] { (void)IStrokeFitter::sync_(StrokeFitter(velinor::engine::adopt_reference, nullptr), noStroke); },
            [&] { (void)IStrokeFitter::fit_(noStroke); },
+           [&] { (void)IStyleIterator::isAtEnd_(StyleIterator()); },
+           [&] { (void)IStyleIterator::next_(StyleIterator()); },
+           [&] { (void)IStyleIterator::equals_(StyleIterator(), StyleIterator()); },
+           [&] { (void)IStyleIterator::getStroke_(StyleIterator()); },
+           [&] { (void)IStyleIterator::getStrokeStyle_(StyleIterator()); },
+           [&] { (void)IStyleIterator::styleChanged_(StyleIterator()); },
+           [&] { (void)IStyleIterator::getInterval_(StyleIterator()); },
            [&] { (void)InkFactories::createGlyph(velinor::engine::InputCharacter(velinor::engine::adopt_reference,
                                                                                  nullptr),
                                                  nullptr, nullptr, "mm"); },
@@ -59,6 +67,7 @@ TEST(InkBindingsWithoutContext, StaticWrappersThrowAndCallNothing) {
   }
   EXPECT_EQ(ink_tables::counts().geometry.load(), 0);
   EXPECT_EQ(ink_tables::counts().fitterSync.load(), 0);
+  EXPECT_EQ(ink_tables::counts().styleIterator.load(), 0);
 }
 
 }  // namespace

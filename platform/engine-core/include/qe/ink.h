@@ -7,6 +7,7 @@
 #include <stdarg.h>
 #include <stddef.h>
 
+#include "qe/module.h"
 #include "qe/qe.h"
 
 #ifdef __cplusplus
@@ -802,6 +803,276 @@ QE_STATIC_ASSERT(sizeof(QeRectangle) == 16 && sizeof(QeCircle) == 12 && sizeof(Q
                  "binding geometry records");
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeInkStyle) == 84, "a resolved style is 84 bytes on the device");
+#endif
+
+/* ---- Style sheets and the style manager (QE_StyleManager 3113) -------------------------------------- */
+
+enum QeInkStyleSheetPriority {
+  QE_STYLE_SHEET_DOCUMENT = 0,
+  QE_STYLE_SHEET_PAGE = 1,
+  QE_STYLE_SHEET_USER_AGENT = 2,
+  QE_STYLE_SHEET_CUSTOM = 3,
+};
+
+/* Value kinds of a declaration slot. */
+enum QeStyleValueKind {
+  QE_STYLE_VALUE_TEXT = 0x131200,
+  QE_STYLE_VALUE_INTEGER = 0x10220,
+  QE_STYLE_VALUE_NUMBER = 0x10420,
+  QE_STYLE_VALUE_COLOR = 0x10320,
+};
+
+#define QE_STYLE_PROPERTY_COUNT 21
+
+/* One declared property: text null while the property is not declared. */
+typedef struct QeStyleDeclaration {
+  char* text;
+  uint32_t length;
+  uint32_t kind; /* QeStyleValueKind of value */
+  union {
+    float number;
+    int32_t integer;
+    uint32_t color;
+    const char* text;
+    uint64_t bits;
+  } value;
+} QeStyleDeclaration;
+
+/* The four selector forms (QE_StyleSelectorMatcher 3172); the block size picks the form. */
+typedef struct QeStyleTypeSelectorParameters {
+  int32_t typeId;
+  int32_t priority;
+} QeStyleTypeSelectorParameters;
+typedef struct QeStyleClassSelectorParameters {
+  const char* className;
+  int32_t priority;
+  void* atomTable;
+} QeStyleClassSelectorParameters;
+typedef struct QeStyleTagSelectorParameters {
+  int64_t tagId;
+  int32_t priority;
+  uint32_t reserved;
+} QeStyleTagSelectorParameters;
+typedef struct QeStyleTypeClassSelectorParameters {
+  int32_t typeId;
+  const char* className;
+  int32_t priority;
+  void* atomTable;
+  uint32_t reserved[2];
+} QeStyleTypeClassSelectorParameters;
+
+/* QE_StyleSheetParser (3171). */
+typedef struct QeStyleSheetParserParameters {
+  void* manager;
+  int32_t priority;
+  void* lexer;
+  void* messages; /* a print formatter */
+  const char* sourceName;
+} QeStyleSheetParserParameters;
+
+/* QE_StyleManager: none, or {ink or null, file system or null}. */
+typedef struct QeStyleManagerParameters {
+  void* ink;
+  void* fileSystem;
+} QeStyleManagerParameters;
+/* QE_StyleIterator (3115) and QE_StyleSelectorIterator (3114). */
+typedef struct QeStyleIteratorParameters {
+  void* manager;
+  void* intervals;
+} QeStyleIteratorParameters;
+typedef struct QeStyleSelectorIteratorParameters {
+  void* manager;
+} QeStyleSelectorIteratorParameters;
+
+/* One entry of the style index: a tag id (>= 0), priority - 4 for a type selector of an item kind,
+ * priority - 8 for one of "ink". */
+typedef struct QeStyleIndexEntry {
+  int64_t key;
+  uint32_t aux; /* type restriction, 0 none */
+  void* selector;
+} QeStyleIndexEntry;
+typedef struct QeStyleIndex {
+  QeStyleIndexEntry* entries;
+  uint32_t count;
+  uint32_t capacity;
+  uint32_t wordCount; /* 32-bit words of one selector set */
+} QeStyleIndex;
+
+/* A growable byte array without a terminating zero. */
+typedef struct QeStyleTextBuffer {
+  char* data;
+  uint32_t length;
+  uint32_t capacity;
+} QeStyleTextBuffer;
+
+typedef struct QeGlyphStyleRun {
+  QeInkStyle style;
+  uint32_t firstItem;
+  uint32_t lastItem;
+  uint32_t reserved[2];
+} QeGlyphStyleRun;
+typedef struct QeGlyphStyleRuns {
+  QeGlyphStyleRun* runs;
+  uint32_t count;
+  uint32_t capacity;
+} QeGlyphStyleRuns;
+
+/* What enumerateStyleRuns reports, once per distinct combination of the listed properties. */
+typedef void (*QeStyleRunCallback)(QeModuleContext* context, void* manager, const char* text, void* user);
+
+/* The manager's method table: other modules call it by position (words 2-43). */
+typedef struct QeStyleManagerMethods {
+  QeMethodTableHeader header;
+  int32_t (*setInk)(QeModuleContext*, void* manager, void* ink);
+  int32_t (*setStyleListener)(QeModuleContext*, void* manager, void* listener);
+  int32_t (*setExtraStylingCategory)(QeModuleContext*, void* manager, int32_t category);
+  void* (*atomTable)(QeModuleContext*, void* manager);
+  int32_t (*loadStyleSheetFromFile)(QeModuleContext*, void* manager, const char* fileName, int32_t priority);
+  int32_t (*loadStyleSheetFromBuffer)(QeModuleContext*, void* manager, const char* bytes, int32_t length,
+                                      int32_t priority);
+  int32_t (*parseStyleDeclarations)(QeModuleContext*, void* manager, const char* bytes, int32_t length,
+                                    QeStyleDeclaration* block);
+  int32_t (*clear)(QeModuleContext*, void* manager, int32_t priority);
+  void* (*getIterator)(QeModuleContext*, void* manager, void* intervals); /* held for the caller */
+  int32_t (*addStyleClasses)(QeModuleContext*, void* manager, const char* classes, void* intervals);
+  int32_t (*removeStyleClass)(QeModuleContext*, void* manager, const char* name, const char* end, void* intervals,
+                              void* scratchSelection);
+  int32_t (*removeStyleClasses)(QeModuleContext*, void* manager, const char* classes, void* intervals);
+  int32_t (*resolveStyle)(QeModuleContext*, void* manager, int32_t itemType, const char* classes,
+                          const char* inlineStyle, QeInkStyle* out);
+  int32_t (*ignoreOverrideStyle)(QeModuleContext*, void* manager, int32_t ignore);
+  int32_t (*printStyleSheet)(QeModuleContext*, void* manager, int32_t priority, void* formatter);
+  int32_t (*refreshIfDirty)(QeModuleContext*, void* manager);
+  int32_t (*findProperty)(QeModuleContext*, void* manager, const char* name, uint32_t length);
+  int32_t (*insertSelectors)(QeModuleContext*, void* manager, int32_t priority, void* const* selectors,
+                             uint32_t count);
+  float (*maxPropertyValue)(QeModuleContext*, void* manager, int32_t property);
+  int32_t (*defaultStyle)(QeModuleContext*, void* manager, QeInkStyle* out);
+  void (*applySelector)(QeModuleContext*, void* manager, void* selector, QeInkStyle* out, uint32_t* settled);
+  void* (*findSelector)(QeModuleContext*, void* manager, int32_t typeId, const char* className, uint32_t length,
+                        int64_t tagId, int32_t priority);
+  int32_t (*applyClassSelectors)(QeModuleContext*, void* manager, int32_t itemType, const char* classes,
+                                 QeInkStyle* out, uint32_t* settled);
+  int32_t (*applyTypeSelectors)(QeModuleContext*, void* manager, int32_t itemType, QeInkStyle* out,
+                                uint32_t* settled);
+  int32_t (*resolveSelectorSet)(QeModuleContext*, void* manager, const uint32_t* set, uint32_t firstWord,
+                                QeInkStyle* out, uint32_t* settled);
+  int32_t (*resolveStyleAt)(QeModuleContext*, void* manager, int32_t itemType, uint64_t position, QeInkStyle* out);
+  int32_t (*applyInlineStyle)(QeModuleContext*, void* manager, const char* text, const char* end, QeInkStyle* out,
+                              uint32_t* settled);
+  const QeStyleIndex* (*styleIndex)(QeModuleContext*, void* manager);
+  int32_t (*isStylingTag)(QeModuleContext*, void* manager, int64_t tagId, const char* name, int32_t category);
+  int32_t (*glyphStyleRuns)(QeModuleContext*, void* manager, void* intervals, QeGlyphStyleRuns* runs);
+  int32_t (*resolveGlyphStyle)(QeModuleContext*, void* manager, uint32_t item, QeInkStyle* out);
+  float (*maxStrokeWidth)(QeModuleContext*, void* manager, void* intervals, int32_t arrows);
+  float (*maxTagStrokeWidth)(QeModuleContext*, void* manager, int64_t tagId, int32_t arrows);
+  float (*maxItemStrokeWidth)(QeModuleContext*, void* manager, void* item);
+  float (*maxRectStrokeWidth)(QeModuleContext*, void* manager, float x1, float y1, float x2, float y2);
+  int32_t (*setInlineStyle)(QeModuleContext*, void* manager, const char* text, const char* end, void* intervals);
+  int32_t (*styleSourcesAt)(QeModuleContext*, void* manager, int32_t itemType, uint64_t position,
+                            QeStyleTextBuffer* classes, QeStyleTextBuffer* declarations);
+  int32_t (*registerMetric)(QeModuleContext*, void* manager, const char* text, float key, float value);
+  int32_t (*hasMetric)(QeModuleContext*, void* manager, float key, const char* text);
+  float (*lookupMetric)(QeModuleContext*, void* manager, float key, const char* text);
+  int32_t (*enumerateStyleRuns)(QeModuleContext*, void* manager, void* intervals, int32_t itemType,
+                                const char* properties, QeStyleRunCallback callback, void* user);
+  /* Needs no manager. */
+  int32_t (*styleMargins)(QeModuleContext*, void* manager, const QeInkStyle* style, int32_t itemType,
+                          int32_t beginArrow, int32_t endArrow, float* margins);
+} QeStyleManagerMethods;
+QE_ASSERT_SLOT(QeStyleManagerMethods, setInk, 2);
+QE_ASSERT_SLOT(QeStyleManagerMethods, loadStyleSheetFromBuffer, 7);
+QE_ASSERT_SLOT(QeStyleManagerMethods, getIterator, 10);
+QE_ASSERT_SLOT(QeStyleManagerMethods, resolveStyle, 14);
+QE_ASSERT_SLOT(QeStyleManagerMethods, printStyleSheet, 16);
+QE_ASSERT_SLOT(QeStyleManagerMethods, defaultStyle, 21);
+QE_ASSERT_SLOT(QeStyleManagerMethods, resolveSelectorSet, 26);
+QE_ASSERT_SLOT(QeStyleManagerMethods, styleIndex, 29);
+QE_ASSERT_SLOT(QeStyleManagerMethods, maxStrokeWidth, 33);
+QE_ASSERT_SLOT(QeStyleManagerMethods, setInlineStyle, 37);
+QE_ASSERT_SLOT(QeStyleManagerMethods, enumerateStyleRuns, 42);
+QE_ASSERT_SLOT(QeStyleManagerMethods, styleMargins, 43);
+QE_STATIC_ASSERT(sizeof(QeStyleManagerMethods) == 44 * sizeof(void*), "42 methods after the header");
+
+/* The style iterator's method table (QE_StyleIterator 3115). */
+typedef struct QeStyleIteratorMethods {
+  QeMethodTableHeader header;
+  int32_t (*equals)(QeModuleContext*, void* iterator, void* other);
+  int32_t (*isAtEnd)(QeModuleContext*, void* iterator);
+  int32_t (*next)(QeModuleContext*, void* iterator);
+  const char* (*propertyText)(QeModuleContext*, void* iterator, int32_t property);
+  uint32_t (*propertyTextLength)(QeModuleContext*, void* iterator, int32_t property);
+  float (*propertyNumber)(QeModuleContext*, void* iterator, int32_t property);
+  int32_t (*propertyInteger)(QeModuleContext*, void* iterator, int32_t property);
+  uint32_t (*propertyColor)(QeModuleContext*, void* iterator, int32_t property);
+  void* (*getStroke)(QeModuleContext*, void* iterator); /* held for the caller */
+  int32_t (*getStrokeStyle)(QeModuleContext*, void* iterator, QeInkStyle* out);
+  int32_t (*styleChanged)(QeModuleContext*, void* iterator);
+  int32_t (*refreshStyle)(QeModuleContext*, void* iterator, int32_t* changed);
+  void (*forgetStyle)(QeModuleContext*, void* iterator);
+  int32_t (*classNames)(QeModuleContext*, void* iterator, QeStyleTextBuffer* out, int32_t run);
+  int32_t (*styleSources)(QeModuleContext*, void* iterator, QeStyleTextBuffer* classes,
+                          QeStyleTextBuffer* declarations);
+  int32_t (*getInterval)(QeModuleContext*, void* iterator, QeInkInterval* out);
+  int32_t (*isGlyph)(QeModuleContext*, void* iterator);
+  int32_t (*removeStrokes)(QeModuleContext*, void* iterator, void* strokeSet);
+  int32_t (*itemType)(QeModuleContext*, void* iterator);
+} QeStyleIteratorMethods;
+QE_STATIC_ASSERT(sizeof(QeStyleIteratorMethods) == 21 * sizeof(void*), "19 methods after the header");
+
+/* QE_IStyleManager (3177). */
+typedef struct QeIStyleManagerApi {
+  int32_t (*loadStyleSheetFromString)(_qeReference* engine, _qeReference* manager, _qeReference* charset,
+                                      const _qeString* sheet, int32_t priority);
+  int32_t (*loadStyleSheetFromFile)(_qeReference* engine, _qeReference* manager, _qeReference* charset,
+                                    const _qeString* fileName, int32_t priority);
+  int32_t (*clear)(_qeReference* engine, _qeReference* manager, int32_t priority);
+  _qeReference* (*getSelectors)(_qeReference* engine, _qeReference* manager);
+  int32_t (*resolveStyle)(_qeReference* engine, _qeReference* manager, int32_t itemType, _qeReference* charset,
+                          const _qeString* classes, const _qeString* inlineStyle, QeInkStyle* out);
+  int32_t (*setExtraStylingCategory)(_qeReference* engine, _qeReference* manager, int32_t category);
+  int32_t (*setInk)(_qeReference* engine, _qeReference* manager, _qeReference* ink);
+  _qeReference* (*getIterator)(_qeReference* engine, _qeReference* manager, _qeReference* intervals);
+  int32_t (*ignoreOverrideStyle)(_qeReference* engine, _qeReference* manager, bool ignore);
+} QeIStyleManagerApi;
+
+/* QE_IStyleIterator (3180). */
+typedef struct QeIStyleIteratorApi {
+  int32_t (*isAtEnd)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*next)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*equals)(_qeReference* engine, _qeReference* iterator, _qeReference* other);
+  _qeReference* (*getStroke)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*getStrokeStyle)(_qeReference* engine, _qeReference* iterator, QeInkStyle* out);
+  int32_t (*styleChanged)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*getInterval)(_qeReference* engine, _qeReference* iterator, QeInkInterval* out);
+} QeIStyleIteratorApi;
+
+/* QE_IStyleSelectorIterator (3178). */
+typedef struct QeIStyleSelectorIteratorApi {
+  int32_t (*isAtEnd)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*next)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*equals)(_qeReference* engine, _qeReference* iterator, _qeReference* other);
+  int32_t (*getSelector)(_qeReference* engine, _qeReference* iterator, _qeReference* charset, _qeString* out);
+  int32_t (*getResolvedStyle)(_qeReference* engine, _qeReference* iterator, QeInkStyle* out);
+} QeIStyleSelectorIteratorApi;
+
+/* The selector forms are told apart by their sizes on every ABI. */
+QE_STATIC_ASSERT(sizeof(QeStyleTypeSelectorParameters) != sizeof(QeStyleClassSelectorParameters) &&
+                     sizeof(QeStyleTypeSelectorParameters) != sizeof(QeStyleTagSelectorParameters) &&
+                     sizeof(QeStyleTypeSelectorParameters) != sizeof(QeStyleTypeClassSelectorParameters) &&
+                     sizeof(QeStyleClassSelectorParameters) != sizeof(QeStyleTagSelectorParameters) &&
+                     sizeof(QeStyleClassSelectorParameters) != sizeof(QeStyleTypeClassSelectorParameters) &&
+                     sizeof(QeStyleTagSelectorParameters) != sizeof(QeStyleTypeClassSelectorParameters),
+                 "selector forms differ in size");
+QE_STATIC_ASSERT(sizeof(QeStyleTypeSelectorParameters) == 8 && sizeof(QeStyleTagSelectorParameters) == 16,
+                 "type and tag selector blocks hold no pointers");
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeStyleClassSelectorParameters) == 12, "class selector block is 12 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeStyleTypeClassSelectorParameters) == 24, "type-and-class block is 24 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeStyleSheetParserParameters) == 20, "parser block is 20 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeStyleManagerParameters) == 8, "manager block is 8 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeStyleIteratorParameters) == 8, "iterator block is 8 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeStyleSelectorIteratorParameters) == 4, "selector iterator block is 4 bytes on the device");
 #endif
 
 #ifdef __cplusplus
