@@ -28,6 +28,14 @@ namespace page {
 struct PageSchemaFunctions;
 extern const PageSchemaFunctions kPageSchemaFunctions;
 }  // namespace page
+// The layout (layout/).
+extern const QeLayoutMethods kLayoutMethods;
+extern const QeClassRecord kPenIteratorClass;
+extern const QeClassRecord kFontIteratorClass;
+extern const QePenIteratorFunctions kPenIteratorFunctions;
+extern const QePenIteratorFunctions kFontIteratorFunctions;
+extern const QeIPenIterator kPenIteratorApi;
+extern const QeIFontIterator kFontIteratorApi;
 // Types whose Parts a later issue builds: they register, but cannot be created yet.
 extern const QeClassRecord kPendingClass;
 extern const QeClassRecord kPendingSchemaClass;

@@ -11,6 +11,9 @@ extern const QeClassRecord kTextInkCodecClass;    // QE_TextInkCodec (3165): ".i
 extern const QeClassRecord kBinkCodecClass;       // QE_BinkCodec: ".bink"
 extern const QeClassRecord kRazuvorCodecClass;    // QE_RazuvorCodec (3157): ".jink"
 extern const QeClassRecord kRazuvorHandlerClass;  // QE_RazuvorHandler (3155): its reading state
+extern const QeClassRecord kUnipenLexerClass;     // QE_UnipenLexer (3150)
+extern const QeClassRecord kUnipenParserClass;    // QE_UnipenParser (3151)
+extern const QeClassRecord kUnipenCodecClass;     // QE_UnipenCodec (3152): ".unp"
 
 // The function table of QE_RazuvorCodec (module-table slot 7).
 struct RazuvorFunctions {
@@ -34,8 +37,5 @@ bool eraseUnlisted(QeModuleContext* context, Ink* ink, const InkSegment* active,
 // union of their intervals and the matrix (storage order a, b, c, d, e, f).
 using TransformRunVisitor = bool (*)(void* user, const IntervalList& ranges, const double* matrix);
 bool forEachTransformRun(QeModuleContext* context, Ink* ink, TransformRunVisitor visit, void* user);
-extern const QeClassRecord kUnipenLexerClass;   // QE_UnipenLexer (3150)
-extern const QeClassRecord kUnipenParserClass;  // QE_UnipenParser (3151)
-extern const QeClassRecord kUnipenCodecClass;   // QE_UnipenCodec (3152): ".unp"
 
 }  // namespace ink
