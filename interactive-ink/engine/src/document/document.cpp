@@ -134,6 +134,9 @@ Expected<void> Document::extractObjectTo_(const std::string& url, const std::str
 Expected<void> Document::sync_() const noexcept {
   return safe_call<Action>(documentApi(), "sync_", &Api::sync, reference());
 }
+Expected<ObjectIterator> Document::getObjects_() const noexcept {
+  return safe_call<Created<ObjectIterator>>(documentApi(), "getObjects_", &Api::getObjects, reference());
+}
 Expected<void> Document::importPage_(const Page& page, DocumentAsyncCommandCompletionCallback callback,
                                      void* userData) const noexcept {
   return call_async(documentApi(), "importPage_", &Api::importPage, callback, userData, reference(),
@@ -194,6 +197,7 @@ void Document::extractObjectTo(const std::string& url, const std::string& path,
   extractObjectTo_(url, path, callback, userData).get();
 }
 void Document::sync() const { sync_().get(); }
+ObjectIterator Document::getObjects() const { return getObjects_().get(); }
 void Document::importPage(const Page& page, DocumentAsyncCommandCompletionCallback callback, void* userData) const {
   importPage_(page, callback, userData).get();
 }

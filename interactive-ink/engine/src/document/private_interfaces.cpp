@@ -96,6 +96,14 @@ Expected<void> IDocumentPriv::setStyleSheetFromFile2_(const std::string& path) c
 Expected<std::string> IDocumentPriv::getStyleSheet2_() const noexcept {
   return safe_text(documentPrivApi(), "getStyleSheet2_", &DocApi::getStyleSheet2, reference(), kCharset);
 }
+Expected<ObjectIterator> IDocumentPriv::getObjects2_(bool includeEvents) const noexcept {
+  return safe_call<Created<ObjectIterator>>(documentPrivApi(), "getObjects2_", &DocApi::getObjects2, reference(),
+                                            includeEvents);
+}
+Expected<ObjectIterator> IDocumentPriv::getObjectsInPage_(int index) const noexcept {
+  return safe_call<Created<ObjectIterator>>(documentPrivApi(), "getObjectsInPage_", &DocApi::getObjectsInPage,
+                                            reference(), static_cast<int32_t>(index));
+}
 Expected<std::string> IDocumentPriv::getPageIdAt_(int index) const noexcept {
   return safe_text(documentPrivApi(), "getPageIdAt_", &DocApi::getPageIdAt, reference(), static_cast<int32_t>(index),
                    kCharset);

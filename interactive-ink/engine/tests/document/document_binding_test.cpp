@@ -384,3 +384,55 @@ TEST(DocumentEnumerationNames, NamedValuesAndTheFallback) {
 }
 
 }  // namespace
+
+namespace {
+
+using velinor::document::ObjectIterator;
+
+TEST_F(DocumentBindingTest, ObjectIteratorsWalkTheStoredObjectsAndEndAlike) {
+  Document package(file("walk.qorvi"), temp(), true, false);
+  const IDocumentPriv priv(package);
+  std::string bytes = "abc";
+  const engine::Blob blob{bytes.data(), static_cast<uint32_t>(bytes.size())};
+  ASSERT_TRUE(priv.addObjectFromMemory_("objects/one.bin", &blob).valid);
+  ASSERT_TRUE(priv.addObjectFromMemory_("objects/two.bin", &blob).valid);
+
+  const auto walk = package.getObjects_();
+  ASSERT_TRUE(walk.valid) << walk.engineError.message;
+  const ObjectIterator& objects = walk.value;
+  std::set<std::string> urls;
+  while (!objects.isAtEnd()) {
+    urls.insert(objects.getUrl());
+    EXPECT_TRUE(objects.getReferenceCount_().valid);
+    objects.next();
+  }
+  EXPECT_EQ(urls.size(), 2u);
+  EXPECT_EQ(urls.count("objects/one.bin") + urls.count("objects/two.bin"), 2u) << *urls.begin();
+
+  // At its end: moving and reading fail alike every time.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto moved = objects.next_();
+    ASSERT_FALSE(moved.valid);
+    EXPECT_EQ(moved.engineError.code, QE_NO_SUCH_ELEMENT);
+    EXPECT_TRUE(starts_with(moved.engineError.message, "NO_SUCH_ELEMENT: next_: ")) << moved.engineError.message;
+  }
+  EXPECT_EQ(objects.getUrl_().engineError.code, QE_NO_SUCH_ELEMENT);
+  const auto count = objects.getReferenceCount_();
+  EXPECT_EQ(count.engineError.code, QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(count.engineError.message, "NO_SUCH_ELEMENT: getReferenceCount_: iteration ended");
+
+  // Ended iterators are equal, and equal a null one.
+  const ObjectIterator other = package.getObjects();
+  while (!other.isAtEnd()) other.next();
+  EXPECT_TRUE(objects.equals(other));
+  EXPECT_TRUE(objects.equals(ObjectIterator()));
+  const ObjectIterator fresh = priv.getObjects2_(false).value;
+  EXPECT_FALSE(fresh.isAtEnd());
+  EXPECT_FALSE(fresh.equals(objects));
+
+  const auto past = priv.getObjectsInPage_(package.getPageCount());
+  EXPECT_FALSE(past.valid);
+  EXPECT_EQ(past.engineError.code, QE_INDEX_OUT_OF_BOUNDS);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "velinor/document/conventions.h"
+#include "velinor/document/layout.h"
 #include "velinor/engine/expected.h"
 #include "velinor/engine/history.h"
 #include "velinor/engine/managed_object.h"
@@ -62,6 +63,8 @@ class Document : public engine::ManagedObject {
                                           DocumentAsyncCommandCompletionCallback callback = nullptr,
                                           void* userData = nullptr) const noexcept;
   engine::Expected<void> sync_() const noexcept;
+  // The package's stored objects.
+  engine::Expected<ObjectIterator> getObjects_() const noexcept;
   engine::Expected<void> importPage_(const Page& page, DocumentAsyncCommandCompletionCallback callback = nullptr,
                                      void* userData = nullptr) const noexcept;
 
@@ -96,6 +99,7 @@ class Document : public engine::ManagedObject {
   void extractObjectTo(const std::string& url, const std::string& path,
                        DocumentAsyncCommandCompletionCallback callback = nullptr, void* userData = nullptr) const;
   void sync() const;
+  ObjectIterator getObjects() const;
   void importPage(const Page& page, DocumentAsyncCommandCompletionCallback callback = nullptr,
                   void* userData = nullptr) const;
   engine::HistoryManager getHistoryManager() const;

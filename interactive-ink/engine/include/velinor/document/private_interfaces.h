@@ -50,10 +50,13 @@ class IDocumentPriv : public engine::ManagedObject {
   engine::Expected<void> setStyleSheetFromString2_(const std::string& styleSheet) const noexcept;
   engine::Expected<void> setStyleSheetFromFile2_(const std::string& path) const noexcept;
   engine::Expected<std::string> getStyleSheet2_() const noexcept;
+  // All objects; with events also those of event records.
+  engine::Expected<ObjectIterator> getObjects2_(bool includeEvents) const noexcept;
   engine::Expected<std::string> getPageIdAt_(int index) const noexcept;
   engine::Expected<Page> cloneAndDetachPage_(int index) const noexcept;
   engine::Expected<void> detachPage_(const Page& page) const noexcept;
   engine::Expected<void> saveMetadataToTemp_() const noexcept;
+  engine::Expected<ObjectIterator> getObjectsInPage_(int index) const noexcept;
   engine::Expected<Page> importPage3_(const Page& page, bool importObjects) const noexcept;
   engine::Expected<void> addObjectFromMemory_(const std::string& url, const engine::Blob* blob) const noexcept;
   // The engine writes at most blob->size bytes and leaves the object's byte count in blob->size.
