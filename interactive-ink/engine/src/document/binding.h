@@ -1,7 +1,10 @@
 // The binding machinery of the document family: its interface slots and the completion-callback call.
 #pragma once
 
+#include <algorithm>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "qe/document.h"
 #include "qe/history.h"
@@ -70,6 +73,36 @@ template <typename Table, typename Function, typename... Arguments>
 engine::Expected<std::string> safe_text(InterfaceSlot<Table>& slot, const char* method, Function Table::*word,
                                         Arguments... arguments) noexcept {
   return guarded_call<std::string>([&] { return engine::call_text(slot, method, word, arguments...); });
+}
+
+// Two text outputs filled by one entry: both start at 32 bytes; when either is longer, both records are
+// rebuilt over the resized texts (null bytes for an empty one) for the one second call.
+template <typename Table, typename Invoke>
+engine::Expected<std::pair<std::string, std::string>> call_text_pair(InterfaceSlot<Table>& slot, const char* method,
+                                                                     Invoke&& invoke) noexcept {
+  using Pair = std::pair<std::string, std::string>;
+  try {
+    _qeReference* engine = engine::Context::raw_engine();
+    const Table* table = slot.table(engine);
+    if (!table) return engine::Expected<Pair>::fromErrorCode(engine::engine_failure(engine, method));
+    constexpr int32_t first = engine::detail::kFirstTextTry;
+    Pair texts{std::string(first, '\0'), std::string(first, '\0')};
+    _qeString one{texts.first.data(), first};
+    _qeString two{texts.second.data(), first};
+    if (invoke(*table, engine, &one, &two) == 0)
+      return engine::Expected<Pair>::fromErrorCode(engine::engine_failure(engine, method));
+    texts.first.resize(static_cast<size_t>(std::max<int32_t>(one.byteCount, 0)));
+    texts.second.resize(static_cast<size_t>(std::max<int32_t>(two.byteCount, 0)));
+    if (one.byteCount > first || two.byteCount > first) {
+      one = _qeString{texts.first.empty() ? nullptr : texts.first.data(), static_cast<int32_t>(texts.first.size())};
+      two = _qeString{texts.second.empty() ? nullptr : texts.second.data(), static_cast<int32_t>(texts.second.size())};
+      if (invoke(*table, engine, &one, &two) == 0)
+        return engine::Expected<Pair>::fromErrorCode(engine::engine_failure(engine, method));
+    }
+    return engine::success<Pair>(std::move(texts));
+  } catch (...) {
+    return engine::Expected<Pair>::fromErrorCode(engine::EngineError(QE_RUNTIME_ERROR));
+  }
 }
 
 // A property of the object: a refusal throws the code alone.

@@ -25,6 +25,8 @@ const QeIDocumentPriv* gRealDocument = nullptr;
 QeIDocumentPriv gDocument;
 const QeIPage* gRealPage = nullptr;
 QeIPage gPage;
+const QeICustomAttributeSet* gRealAttributes = nullptr;
+QeICustomAttributeSet gAttributes;
 std::optional<std::string> gPageId;
 std::optional<int32_t> gIsModified;
 std::optional<int64_t> gInkTagId;
@@ -80,6 +82,20 @@ const void* wrapped(int32_t interfaceId, const void* table) {
       return *gInkTagId;
     };
     return &gPage;
+  }
+  if (interfaceId == QE_ICustomAttributeSet) {
+    gRealAttributes = static_cast<const QeICustomAttributeSet*>(table);
+    gAttributes = *gRealAttributes;
+    gAttributes.getCustomAttributeAt = [](QeRef e, QeRef t, int32_t i, QeRef cs, _qeString* n, _qeString* v) {
+      counts().attributeAt.fetch_add(1);
+      counts().nameCapacity.store(static_cast<int>(n->byteCount));
+      return gRealAttributes->getCustomAttributeAt(e, t, i, cs, n, v);
+    };
+    gAttributes.getCustomAttribute = [](QeRef e, QeRef t, QeRef cs, QeInText* n, _qeString* v) {
+      counts().attributeText.fetch_add(1);
+      return gRealAttributes->getCustomAttribute(e, t, cs, n, v);
+    };
+    return &gAttributes;
   }
   return table;
 }

@@ -19,6 +19,9 @@ struct Counts {
   std::atomic<int> getId{0};            // 3221, entry 1
   std::atomic<int> getPageIdAt{0};      // 3220, entry 41
   std::atomic<int> lastCapacity{0};     // the record's byteCount on entry of the last of those two
+  std::atomic<int> attributeAt{0};      // 3287, entry 4
+  std::atomic<int> nameCapacity{0};     // its name record's byteCount on entry of the last call
+  std::atomic<int> attributeText{0};    // 3287, entry 1
   std::atomic<int> fetches{0};          // qeGetInterface calls for a refused id
   std::atomic<bool> lastStubNull{false};  // the callback pair of the last asynchronous document entry
   std::atomic<bool> lastRecordNull{false};

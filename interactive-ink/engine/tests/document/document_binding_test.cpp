@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "doc_tables.h"
+#include "velinor/document/custom_attributes.h"
 #include "velinor/document/document.h"
 #include "velinor/document/enumerations.h"
 #include "velinor/document/page.h"
@@ -433,6 +434,83 @@ TEST_F(DocumentBindingTest, ObjectIteratorsWalkTheStoredObjectsAndEndAlike) {
   const auto past = priv.getObjectsInPage_(package.getPageCount());
   EXPECT_FALSE(past.valid);
   EXPECT_EQ(past.engineError.code, QE_INDEX_OUT_OF_BOUNDS);
+}
+
+}  // namespace
+
+namespace {
+
+using velinor::document::ICustomAttributeSet;
+
+// The page's content, which carries custom attributes, as the content command hands it over.
+ICustomAttributeSet contentAttributes(const Page& page) {
+  ICustomAttributeSet found;
+  auto keep = [](DocumentAsyncCommand, bool, document::DocumentAsyncCommandResult result, void* user) {
+    *static_cast<ICustomAttributeSet*>(user) =
+        engine::acquire<ICustomAttributeSet>(reinterpret_cast<_qeReference*>(result));
+  };
+  EXPECT_TRUE(page.getContent_(keep, &found).valid);
+  return found;
+}
+
+TEST_F(DocumentBindingTest, CustomAttributesReadBackWholeWithOneOrTwoCalls) {
+  Document scratch;
+  const ICustomAttributeSet attributes = contentAttributes(scratch.addPage());
+  ASSERT_FALSE(attributes.isNull());
+
+  struct Case {
+    size_t length;
+    int calls;
+  };
+  for (const Case& c : {Case{0, 1}, Case{32, 1}, Case{33, 2}}) {
+    const std::string value(c.length, 'v');
+    attributes.setCustomAttribute("text", value);
+    doc_tables::counts().attributeText.store(0);
+    EXPECT_EQ(attributes.getCustomAttribute("text"), value);
+    EXPECT_EQ(doc_tables::counts().attributeText.load(), c.calls) << c.length;
+  }
+  attributes.removeCustomAttribute("text");
+
+  // A 5-byte name with a 40-byte value: two calls, the second with the name's own 5-byte record.
+  const std::string value(40, 'w');
+  attributes.setCustomAttribute("named", value);
+  const int index = attributes.getCustomAttributeCount() - 1;
+  doc_tables::counts().attributeAt.store(0);
+  const auto pair = attributes.getCustomAttributeAt_(index);
+  ASSERT_TRUE(pair.valid) << pair.engineError.message;
+  EXPECT_EQ(pair.value.name, "named");
+  EXPECT_EQ(pair.value.value, value);
+  EXPECT_EQ(doc_tables::counts().attributeAt.load(), 2);
+  EXPECT_EQ(doc_tables::counts().nameCapacity.load(), 5);
+
+  const auto past = attributes.getCustomAttributeAt_(attributes.getCustomAttributeCount());
+  ASSERT_FALSE(past.valid);
+  EXPECT_EQ(past.engineError.code, QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_TRUE(starts_with(past.engineError.message, "INDEX_OUT_OF_BOUNDS: getCustomAttributeAt_: "));
+  EXPECT_TRUE(past.value.name.empty() && past.value.value.empty());
+}
+
+TEST_F(DocumentBindingTest, TypedAttributesAndTheirDefaults) {
+  Document scratch;
+  const ICustomAttributeSet attributes = contentAttributes(scratch.addPage());
+  EXPECT_EQ(attributes.getCustomAttributeAsInt64("unset", -1), -1);
+  EXPECT_EQ(attributes.getCustomAttributeAsFloat("unset", 2.5f), 2.5f);
+  EXPECT_EQ(attributes.getCustomAttribute("unset"), "");
+
+  attributes.setCustomAttributeAsInt64("big", int64_t{1} << 40);
+  EXPECT_EQ(attributes.getCustomAttributeAsInt64("big", 0), int64_t{1} << 40);
+  attributes.setCustomAttributeAsFloat("minus", -1.0f);
+  const auto minus = attributes.getCustomAttributeAsFloat_("minus", 0.0f);
+  ASSERT_TRUE(minus.valid);
+  EXPECT_EQ(minus.value, -1.0f);
+
+  // An object without custom attributes refuses every method, naming it.
+  const ICustomAttributeSet onDocument(scratch);
+  const auto refused = onDocument.getCustomAttributeCount_();
+  ASSERT_FALSE(refused.valid);
+  EXPECT_TRUE(starts_with(refused.engineError.message,
+                          engine::EngineError(refused.engineError.code).message + ": getCustomAttributeCount_: "))
+      << refused.engineError.message;
 }
 
 }  // namespace
