@@ -9,6 +9,7 @@
 
 #include "../real_function.h"
 #include "qe/document.h"
+#include "qe/module.h"
 #include "qe/qe.h"
 
 namespace doc_tables {
@@ -134,6 +135,23 @@ std::shared_ptr<velinor::engine::Context> context() {
     gKept = velinor::engine::Context::instance(qeCreateEngine(QE_API_VERSION, &parameters), true);
   }
   return gKept;
+}
+
+namespace {
+QeModuleContext* gProbe = nullptr;
+int32_t enumerateNothing(QeModuleContext*, QeDescriptorCallback, void*) { return 1; }
+int32_t registerProbe(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
+  gProbe = core->getContext(engine, 0);
+  return 1;
+}
+const QeModuleDescriptor kProbe = {QE_MODULE_MAGIC, "DocumentBindingProbe", QE_MODULE_VERSION, QE_MODULE_VERSION,
+                                   enumerateNothing, nullptr,             registerProbe,     {0, 0}};
+}  // namespace
+
+QeModuleContext* probeContext() {
+  if (!gProbe) context();
+  qeRegisterModule(velinor::engine::Context::raw_engine(), &kProbe, nullptr, nullptr);
+  return gProbe;
 }
 
 TempFolder::TempFolder() {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "qe/module.h"
 #include "velinor/engine/context.h"
 
 namespace doc_tables {
@@ -38,6 +39,10 @@ void scriptInkTagId(std::optional<int64_t> value);
 void refuseInterface(int32_t interfaceId);
 
 std::shared_ptr<velinor::engine::Context> context();
+
+// The engine's module context, lent by a probe module registered once: the layout's own operations that
+// no client interface offers yet (adding pens and fonts, making their iterators) are reached through it.
+QeModuleContext* probeContext();
 
 // A temporary folder, removed at the end of the test.
 struct TempFolder {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "doc_tables.h"
+#include "qe/module.h"
+#include "velinor/document/layout.h"
 #include "velinor/document/custom_attributes.h"
 #include "velinor/document/document.h"
 #include "velinor/document/enumerations.h"
@@ -511,6 +513,120 @@ TEST_F(DocumentBindingTest, TypedAttributesAndTheirDefaults) {
   EXPECT_TRUE(starts_with(refused.engineError.message,
                           engine::EngineError(refused.engineError.code).message + ": getCustomAttributeCount_: "))
       << refused.engineError.message;
+}
+
+}  // namespace
+
+namespace {
+
+using velinor::document::FontData;
+using velinor::document::FontIterator;
+using velinor::document::PenData;
+using velinor::document::PenIterator;
+
+// A page's layout, with the layout's own operations for what no client interface offers yet.
+class LayoutIteratorTest : public DocumentBindingTest {
+ protected:
+  void SetUp() override {
+    DocumentBindingTest::SetUp();
+    context = doc_tables::probeContext();
+    ASSERT_NE(context, nullptr);
+    document = Document(file("layout.qorvi"), temp(), true, false);
+    page = document.addPage();
+    auto keep = [](DocumentAsyncCommand, bool, document::DocumentAsyncCommandResult result, void* user) {
+      *static_cast<engine::EngineObject*>(user) =
+          engine::acquire<engine::EngineObject>(reinterpret_cast<_qeReference*>(result));
+    };
+    ASSERT_TRUE(page.getLayout_(keep, &layoutRef).valid);
+    ASSERT_FALSE(layoutRef.isNull());
+    pageObject = qeServices(context)->references->resolveReference(context, page.reference());
+    layoutObject = qeServices(context)->references->resolveReference(context, layoutRef.reference());
+    layout = qeServices(context)->dom->nodeOfObject(context, layoutObject);
+    methods = static_cast<const QeLayoutMethods*>(qeServices(context)->types->getFunctionTable(context, QE_LayoutBase));
+    ASSERT_TRUE(pageObject && layout && methods);
+  }
+  template <typename T>
+  T handOut(void* object) const {
+    return T(engine::adopt_reference, object ? qeServices(context)->references->newReference(context, object, 0)
+                                             : nullptr);
+  }
+  PenIterator pen(const char* id) const { return handOut<PenIterator>(methods->getPen(context, layoutObject, id)); }
+  FontIterator font(const char* id) const {
+    return handOut<FontIterator>(methods->getFont(context, layoutObject, id));
+  }
+
+  QeModuleContext* context = nullptr;
+  Document document{engine::adopt_reference, nullptr};
+  Page page;
+  engine::EngineObject layoutRef;
+  void* pageObject = nullptr;
+  void* layoutObject = nullptr;
+  QeDomNode* layout = nullptr;
+  const QeLayoutMethods* methods = nullptr;
+};
+
+TEST_F(LayoutIteratorTest, PensReadWriteAndEndAlike) {
+  const PenData first{nullptr, nullptr, 0.75f, 0x11223344u};
+  ASSERT_TRUE(methods->addPen(context, pageObject, layout, "p1", &first));
+  ASSERT_TRUE(methods->addPen(context, pageObject, layout, "p2", &first));
+
+  const PenIterator p1 = pen("p1");
+  EXPECT_FALSE(p1.isAtEnd());
+  EXPECT_EQ(p1.getId(), "p1");
+  const PenData read = p1.getData();
+  EXPECT_EQ(read.brush, nullptr);
+  EXPECT_EQ(read.smoothing, nullptr);
+  EXPECT_EQ(read.width, 0.75f);
+  EXPECT_EQ(read.color, 0x11223344u);
+  const PenData changed{"pencil", "none", 2.5f, 0xFF0000FFu};
+  ASSERT_TRUE(p1.setData_(changed).valid);
+  EXPECT_STREQ(p1.getData().brush, "pencil");
+  EXPECT_EQ(p1.getData().width, 2.5f);
+
+  std::vector<std::string> ids;
+  const PenIterator all = pen(nullptr);
+  while (!all.isAtEnd()) {
+    ids.push_back(all.getId());
+    all.next();
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"p1", "p2"}));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto moved = all.next_();
+    EXPECT_EQ(moved.engineError.code, QE_NO_SUCH_ELEMENT);
+    EXPECT_TRUE(starts_with(moved.engineError.message, "NO_SUCH_ELEMENT: next_: "));
+  }
+
+  // An unknown id: an ended iterator, not an error; reading it fails.
+  const PenIterator none = pen("nope");
+  ASSERT_FALSE(none.isNull());
+  EXPECT_TRUE(none.isAtEnd());
+  EXPECT_EQ(none.getId_().engineError.code, QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(none.getData_().engineError.code, QE_NO_SUCH_ELEMENT);
+  EXPECT_TRUE(none.equals(all));
+  EXPECT_TRUE(none.equals(PenIterator()));
+  EXPECT_FALSE(p1.equals(none));
+}
+
+TEST_F(LayoutIteratorTest, FontsRefuseAMissingVariantAndOtherKinds) {
+  const FontData serif{"Serif", 400, 12, 1.2f, "normal", "small-caps"};
+  ASSERT_TRUE(methods->addFont(context, pageObject, layout, "f1", &serif));
+  const FontIterator f1 = font("f1");
+  const FontData read = f1.getData();
+  EXPECT_STREQ(read.family, "Serif");
+  EXPECT_EQ(read.size, 12.0f);
+  EXPECT_STREQ(read.variant, "small-caps");
+
+  FontData missing = serif;
+  missing.variant = nullptr;
+  const auto refused = f1.setData_(missing);
+  EXPECT_EQ(refused.engineError.code, QE_INVALID_USER_BUFFER);
+  EXPECT_TRUE(starts_with(refused.engineError.message, "INVALID_USER_BUFFER: setData_: "));
+  EXPECT_STREQ(f1.getData().variant, "small-caps");
+
+  const PenIterator pens = pen(nullptr);
+  const auto mixed = f1.equals_(pens);
+  EXPECT_FALSE(mixed.valid);
+  EXPECT_EQ(mixed.engineError.code, QE_INVALID_OBJECT);
 }
 
 }  // namespace

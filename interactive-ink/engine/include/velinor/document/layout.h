@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "qe/document.h"
+
 #include "velinor/engine/expected.h"
 #include "velinor/engine/iterator.h"
 
@@ -28,6 +30,54 @@ class ObjectIterator : public engine::Iterator {
   bool equals(const engine::Iterator& other) const;
   std::string getUrl() const;
   int getReferenceCount() const;
+};
+
+// A pen of a layout: brush and smoothing (null: none), width, colour 0xRRGGBBAA.
+using PenData = QePenData;
+// A font of a layout; every text field is required when written.
+using FontData = QeFontData;
+
+// The pens of a layout (interface 3227).
+class PenIterator : public engine::Iterator {
+ public:
+  using Iterator::Iterator;
+  PenIterator() noexcept = default;
+
+  engine::Expected<bool> isAtEnd_() const noexcept;
+  engine::Expected<void> next_() const noexcept;
+  engine::Expected<bool> equals_(const engine::Iterator& other) const noexcept;
+  engine::Expected<std::string> getId_() const noexcept;
+  // The texts point into the page and stay valid until it changes.
+  engine::Expected<PenData> getData_() const noexcept;
+  engine::Expected<void> setData_(const PenData& data) const noexcept;
+
+  bool isAtEnd() const;
+  void next() const;
+  bool equals(const engine::Iterator& other) const;
+  std::string getId() const;
+  PenData getData() const;
+  void setData(const PenData& data) const;
+};
+
+// The fonts of a layout (interface 3244).
+class FontIterator : public engine::Iterator {
+ public:
+  using Iterator::Iterator;
+  FontIterator() noexcept = default;
+
+  engine::Expected<bool> isAtEnd_() const noexcept;
+  engine::Expected<void> next_() const noexcept;
+  engine::Expected<bool> equals_(const engine::Iterator& other) const noexcept;
+  engine::Expected<std::string> getId_() const noexcept;
+  engine::Expected<FontData> getData_() const noexcept;
+  engine::Expected<void> setData_(const FontData& data) const noexcept;
+
+  bool isAtEnd() const;
+  void next() const;
+  bool equals(const engine::Iterator& other) const;
+  std::string getId() const;
+  FontData getData() const;
+  void setData(const FontData& data) const;
 };
 
 }  // namespace velinor::document
