@@ -365,25 +365,78 @@ TEST_F(DocumentBindingTest, MemoryObjectsComeBackWithinTheCallersCapacity) {
 // ---- Names ------------------------------------------------------------------------------------------
 
 TEST(DocumentEnumerationNames, NamedValuesAndTheFallback) {
+  using namespace velinor::document;
   const std::string fallback = "Failure is not an option, yet here we are.";
   struct Case {
     std::string got;
     std::string want;
   };
   const Case cases[] = {
-      {document::to_string(DocumentAsyncCommand::SAVE), "DocumentAsyncCommand::SAVE"},
-      {document::to_string(DocumentAsyncCommand::IMPORT_PAGE), "DocumentAsyncCommand::IMPORT_PAGE"},
-      {document::to_string(static_cast<DocumentAsyncCommand>(13)), fallback},
-      {document::to_string(document::DocumentAsyncCommandPriv::GET_STYLE), "DocumentAsyncCommandPriv::GET_STYLE"},
-      {document::to_string(static_cast<document::DocumentAsyncCommandPriv>(12)), fallback},
-      {document::to_string(PageStyleSheetPriority::HIGH), "PageStyleSheetPriority::HIGH"},
-      {document::to_string(static_cast<DocumentAsyncCommand>(INT_MAX)), fallback},
-      {document::to_string(static_cast<DocumentAsyncCommand>(INT_MIN)), fallback},
-      {document::to_string(static_cast<document::DocumentAsyncCommandPriv>(INT_MIN)), fallback},
-      {document::to_string(static_cast<PageStyleSheetPriority>(INT_MAX)), fallback},
-      {document::to_string(static_cast<PageStyleSheetPriority>(-1)), fallback},
+      {to_string(DocumentAsyncCommand::SAVE), "DocumentAsyncCommand::SAVE"},
+      {to_string(static_cast<DocumentAsyncCommand>(12)), "DocumentAsyncCommand::IMPORT_PAGE"},
+      {to_string(static_cast<DocumentAsyncCommand>(13)), fallback},
+      {to_string(static_cast<LayoutItemType>(0)), fallback},
+      {to_string(static_cast<LayoutItemType>(1)), "LayoutItemType::STROKES"},
+      {to_string(static_cast<CharAttribute>(0x400)), "CharAttribute::SPACE"},
+      {to_string(static_cast<CharAttribute>(0x8000)), fallback},
+      {to_string(static_cast<CharAttribute>(0x4400)), fallback},
+      {to_string(CharAttribute::ZERO_WIDTH_NON_JOINER), "CharAttribute::ZERO_WIDTH_NON_JOINER"},
+      {to_string(static_cast<PageChangeSetResult>(-1)), fallback},
+      {to_string(PageChangeSetResult::NEW_PATCH_PENDING), "PageChangeSetResult::NEW_PATCH_PENDING"},
+      {to_string(TextBoundary::WORD_SCOPE), "TextBoundary::WORD_SCOPE"},
+      {to_string(GuideType::HORIZONTAL_LINE_SET), "GuideType::HORIZONTAL_LINE_SET"},
+      {to_string(static_cast<DocumentSanitizerResult>(-1)), "DocumentSanitizerResult::ERROR"},
+      {to_string(static_cast<DocumentSanitizerResult>(9)), "DocumentSanitizerResult::CONTENTFIELD_UNKNWON_FIELD"},
+      {to_string(static_cast<DocumentSanitizerResult>(11)), fallback},
+      {to_string(static_cast<DocumentSanitizerResult>(-2)), fallback},
+      {to_string(static_cast<TextImporterScriptType>(-1)), "TextImporterScriptType::UNSUPPORTED"},
+      {to_string(static_cast<TextImporterScriptType>(-2)), fallback},
+      {to_string(static_cast<TextImporterScriptType>(5)), fallback},
+      {to_string(static_cast<DocumentAsyncCommandPriv>(13)), "DocumentAsyncCommandPriv::SET_STYLE"},
+      {to_string(static_cast<DocumentAsyncCommandPriv>(14)), "DocumentAsyncCommandPriv::GET_STYLE"},
+      {to_string(static_cast<DocumentAsyncCommandPriv>(0)), fallback},
+      {to_string(static_cast<DocumentAsyncCommandPriv>(12)), fallback},
+      {to_string(static_cast<TextStructureVisitFlag>(4)), "TextStructureVisitFlag::DEDENT_TEXT_STOPS_LISTS"},
+      {to_string(static_cast<TextStructureVisitFlag>(3)), fallback},
+      {to_string(static_cast<TextStructureVisitFlag>(5)), fallback},
+      {to_string(static_cast<TextStructureVisitFlag>(6)), fallback},
+      {to_string(PageStyleSheetPriority::LOW), "PageStyleSheetPriority::LOW"},
+      {to_string(static_cast<PageStyleSheetPriority>(1)), "PageStyleSheetPriority::HIGH"},
+      {to_string(static_cast<PageStyleSheetPriority>(2)), fallback},
+      {to_string(static_cast<DecorationType>(10)), "DecorationType::DECORATION_COUNT"},
+      {to_string(static_cast<DecorationType>(11)), fallback},
+      {to_string(static_cast<DecorationType>(-1)), fallback},
+      {to_string(static_cast<ListBulletKind2>(19)), fallback},
+      {to_string(TextSructureIndentMode::STATIC_ML), "TextSructureIndentMode::STATIC_ML"},
+      {to_string(static_cast<TextStructureLinebreakMode>(4)), "TextStructureLinebreakMode::REFLOW_ONE_AND_MIN_GAP2"},
+      {to_string(static_cast<TextStructureLinebreakMode>(5)), "TextStructureLinebreakMode::REFLOW_ONE_AND_MIN_GAP22"},
+      {to_string(DocumentStoragePolicy::COUNT), "DocumentStoragePolicy::COUNT"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+// The largest and the most negative int have no name in any of the 32 printers.
+template <typename... Enumerations>
+std::vector<std::string> extremes() {
+  std::vector<std::string> texts;
+  (texts.push_back(velinor::document::to_string(static_cast<Enumerations>(INT_MAX))), ...);
+  (texts.push_back(velinor::document::to_string(static_cast<Enumerations>(INT_MIN))), ...);
+  return texts;
+}
+
+TEST(DocumentEnumerationNames, ExtremesFallBackInEveryPrinter) {
+  using namespace velinor::document;
+  const auto texts =
+      extremes<DocumentAsyncCommand, GuideType, GuidePurpose, ContentFieldType, ContentProcessorAction,
+               PageChangeSetResult, LayoutItemType, LayoutGroupStatus, TextBoundary, CharAttribute,
+               SelectionExtentMode, GuidePositioningType, TextCursorEraseMode, ReflowItemMode, SplitFieldMode,
+               TextSelectionModifier, SpaceIndication, TextImporterScriptType, DecorationType,
+               DocumentAsyncCommandPriv, PageStyleSheetPriority, DocumentStoragePolicy,
+               DocumentStorageEncodingPolicy, DocumentSanitizerResult, TextSructureIndentMode,
+               TextStructureLinebreakMode, SemanticElementType, ListBulletKind, ListBulletKind2,
+               ListBulletSeparator, TextStructureBoundary, TextStructureVisitFlag>();
+  ASSERT_EQ(texts.size(), 64u);
+  for (const std::string& text : texts) EXPECT_EQ(text, "Failure is not an option, yet here we are.");
 }
 
 }  // namespace
