@@ -123,6 +123,16 @@ InkAddListener inkAddListener(const void* ink) {
   return reinterpret_cast<InkAddListener>(const_cast<void*>(words[3]));
 }
 
+// The ink's method word 4: remove a listener.
+typedef int32_t (*InkRemoveListener)(Context*, void* ink, void* listener);
+void stopListeningToInk(Context* c, void* ink, void* model) {
+  if (!ink || !model) return;
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  reinterpret_cast<InkRemoveListener>(const_cast<void*>(words[4]))(c, ink, model);
+  services(c)->memory->exchangeError(c, code);
+}
+
 // An ink whose change log records into no history gets a log that records into a history of its own,
 // which the page keeps (a log does not hold its history).
 bool giveInkHistory(Context* c, Record* r, void* ink) {
@@ -144,6 +154,8 @@ bool giveInkHistory(Context* c, Record* r, void* ink) {
 
 bool attachInk(Context* c, Record* r, void* ink) {
   if (!giveInkHistory(c, r, ink) || !adoptHistory(c, r, ink, QE_INVALID_ARGUMENT)) return false;
+  // The page model follows the ink's changes (held by the ink while it listens).
+  if (!inkAddListener(ink)(c, ink, r->model, 120, 1)) return false;
   r->ink = hold(c, ink);
   modelSetInk(r->model, ink);
   if (r->styleManager && !styles(r->styleManager)->setInk(c, r->styleManager, ink)) return false;
@@ -444,6 +456,7 @@ int32_t discardChanges(Context* c, void* self, int32_t removeFiles) {
   bool ok = true;
   modelDetachTree(c, r->model);
   modelDetachHistory(c, r->model, r->history);
+  stopListeningToInk(c, r->ink, r->model);
   const QeFileStoreMethods* m = storeMethods(r->store);
   auto forget = [&](void*& object, const char* name) {
     if (!object) return;
@@ -707,6 +720,7 @@ void freeRecord(Context* c, Record* r) {
   if (r->model) {
     modelDetachTree(c, r->model);
     if (r->history) modelDetachHistory(c, r->model, r->history);
+    stopListeningToInk(c, r->ink, r->model);
   }
   if (r->history) {
     for (void* object : {r->tree, r->ink}) {

@@ -179,6 +179,7 @@ struct PageModel {
   int32_t batchDepth;
   int64_t pendingTag;
   uint8_t suspended;
+  int32_t inkNesting;
 };
 
 // Attaching: the tree (registers the model as its listener), the ink, and the history (transaction listener).

@@ -8,6 +8,7 @@
 
 #include "module/tables.h"
 #include "page/page.h"
+#include "qe/ink.h"
 
 namespace doc::page {
 namespace {
@@ -572,6 +573,39 @@ void flushUpdates(Context* c, PageModel* m, int32_t quiet) {
 
 PageModel* self(void* listener) { return modelOf(listener); }
 
+// A "tag" attribute that goes or changes takes its ink tag with it.
+void notePendingTag(Context* c, PageModel* m, QeDomNode* element, QeDomNode* attribute) {
+  if (!attribute || !sameText(dom(c)->nodeName(c, attribute), "tag") || m->batchDepth > 0) return;
+  m->pendingTag = dom(c)->getInt64Attribute(c, element, "tag", -1);
+  clearError(c);
+}
+typedef int32_t (*InkDeleteTag)(Context*, void* ink, int64_t tagId);
+void deletePendingTag(Context* c, PageModel* m, bool success) {
+  const int64_t tag = m->pendingTag;
+  m->pendingTag = -1;
+  if (!success || tag < 0 || !m->ink) return;
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(m->ink)->methods);
+  auto deleteTag = reinterpret_cast<InkDeleteTag>(const_cast<void*>(words[26]));
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  if (m->batchDepth > 0) {
+    deleteTag(c, m->ink, tag);
+  } else {
+    // In a transaction of the page history of its own, without notifications of its own.
+    void* history = m->page ? recordOf(m->page)->history : nullptr;
+    m->suspended = 1;
+    const bool open = history && services(c)->history->beginTransaction(c, history);
+    const bool deleted = deleteTag(c, m->ink, tag) != 0;
+    if (open) {
+      if (deleted)
+        services(c)->history->commitTransaction(c, history, 0, 0);
+      else
+        services(c)->history->rollbackTransaction(c, history);
+    }
+    m->suspended = 0;
+  }
+  services(c)->memory->exchangeError(c, code);
+}
+
 void attachTree(Context* c, void* listener, void* tree) {
   PageModel* m = self(listener);
   m->tree = tree;
@@ -693,15 +727,26 @@ void attributeAfter(Context* c, void* listener, int32_t success, QeDomNode* elem
   }
   flushUpdates(c, m, 0);
 }
-void removeAttributeBefore(Context* c, void* listener, QeDomNode* attribute) {
-  attributeBefore(c, listener, dom(c)->parent(c, attribute), attribute);
+void changeAttributeBefore(Context* c, void* listener, QeDomNode* element, QeDomNode* attribute) {
+  attributeBefore(c, listener, element, attribute);
+  if (!self(listener)->suspended) notePendingTag(c, self(listener), element, attribute);
 }
-void removeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode* attribute) {
+void changeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode* element, QeDomNode* attribute) {
   PageModel* m = self(listener);
   if (m->suspended) return;
+  deletePendingTag(c, m, success != 0);
+  attributeAfter(c, listener, success, element, attribute);
+}
+void removeAttributeBefore(Context* c, void* listener, QeDomNode* attribute) {
+  QeDomNode* element = dom(c)->parent(c, attribute);
+  attributeBefore(c, listener, element, attribute);
+  if (!self(listener)->suspended) notePendingTag(c, self(listener), element, attribute);
+}
+void removeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode*) {
+  PageModel* m = self(listener);
+  if (m->suspended) return;
+  deletePendingTag(c, m, success != 0);
   flushUpdates(c, m, 0);
-  (void)success;
-  (void)attribute;
 }
 void beforeChange(Context* c, void* listener) { beginUpdate(c, listener); }
 void afterChange(Context* c, void* listener) { endUpdate(c, listener); }
@@ -721,8 +766,8 @@ QeDomTreeListener makeTreeListener() {
   t.afterRemove = afterRemove;
   t.beforeAddAttribute = attributeBefore;
   t.afterAddAttribute = attributeAfter;
-  t.beforeChangeAttribute = attributeBefore;
-  t.afterChangeAttribute = attributeAfter;
+  t.beforeChangeAttribute = changeAttributeBefore;
+  t.afterChangeAttribute = changeAttributeAfter;
   t.beforeRemoveAttribute = removeAttributeBefore;
   t.afterRemoveAttribute = removeAttributeAfter;
   t.beforeChange = beforeChange;
@@ -778,6 +823,78 @@ int32_t relay(Context* c, PageModel* m, Call call) {
   return copy ? 1 : 0;
 }
 
+
+// ---- the page ink (QE_ZOreChangeListener as the ink calls it: context, listener, ink, ...)
+
+// The box of a stroke's samples, widened by its margin (half its widest pen).
+QeExtent strokeBox(Context* c, PageModel* m, void* item) {
+  QeExtent box = kEmpty;
+  const auto* api = static_cast<const QeZOreStrokeApi*>(services(c)->types->getFunctionTable(c, QE_ZOreStroke));
+  _qeReference* stroke = api ? services(c)->references->newReference(c, item, 0) : nullptr;
+  if (!stroke) {
+    clearError(c);
+    return box;
+  }
+  const int32_t count = api->getSampleCount(c->engine, stroke);
+  QeInkPoint points[20];
+  for (int32_t first = 0; first < count; first += 20) {
+    const int32_t n = std::min(count - first, 20);
+    if (api->getPoints(c->engine, stroke, first, n, points) <= 0) break;
+    for (int32_t k = 0; k < n; ++k) {
+      box.xmin = std::min(box.xmin, points[k].x);
+      box.ymin = std::min(box.ymin, points[k].y);
+      box.xmax = std::max(box.xmax, points[k].x);
+      box.ymax = std::max(box.ymax, points[k].y);
+    }
+  }
+  services(c)->references->releaseReference(c, stroke, 0);
+  void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
+  if (manager && count > 0) {
+    const auto* styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+    const float margin = styles->maxItemStrokeWidth(c, manager, item) / 2;
+    if (margin > 0) {
+      box.xmin -= margin;
+      box.ymin -= margin;
+      box.xmax += margin;
+      box.ymax += margin;
+    }
+  }
+  clearError(c);
+  return box;
+}
+
+void enterInkChange(Context* c, PageModel* m) {
+  beginUpdate(c, m);
+  ++m->inkNesting;
+}
+void finishInkChange(Context* c, PageModel* m) {
+  if (m->inkNesting > 0) --m->inkNesting;
+  endUpdate(c, m);
+}
+
+void inkAttached(Context*, void* listener, void* ink) { modelOf(listener)->ink = ink; }
+void inkDetached(Context*, void* listener, void*) { modelOf(listener)->ink = nullptr; }
+void preAddStroke(Context* c, void* listener, void*, void* item) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  enterInkChange(c, m);
+  if (!m->suspended) widen(m->dirty, strokeBox(c, m, item));
+}
+void postAddStroke(Context* c, void* listener, void*, int32_t, uint32_t, uint32_t) {
+  PageModel* m = modelOf(listener);
+  if (m->tree) finishInkChange(c, m);
+}
+
+// The ink's listener table: 34 slots, of which the model fills what it follows so far.
+struct InkChangeTable {
+  void (*attached)(Context*, void*, void*);
+  void (*detached)(Context*, void*, void*);
+  void (*preAddStroke)(Context*, void*, void*, void*);
+  void (*postAddStroke)(Context*, void*, void*, int32_t, uint32_t, uint32_t);
+  const void* rest[30];
+};
+static_assert(sizeof(InkChangeTable) == 34 * sizeof(void*), "the ink calls 34 slots");
+const InkChangeTable kInkListener = {inkAttached, inkDetached, preAddStroke, postAddStroke, {}};
 }  // namespace
 
 bool modelAttachTree(Context* c, void* model, void* tree) {
@@ -908,6 +1025,7 @@ const void* getInterface(Context*, int32_t id) {
   switch (id) {
     case QE_ITransactionListener: return &kTransactionListener;
     case 3034: return &kTreeListener;
+    case QE_ZOreChangeListener: return &kInkListener;
     default: return nullptr;
   }
 }

@@ -802,6 +802,117 @@ TEST_F(DispatchTest, OnlyTheOutermostEndDispatches) {
   EXPECT_EQ(qeServices(context)->memory->getErrorCode(context), 0);
 }
 
+
+TEST_F(DispatchTest, AnAddedStrokesBoxReachesTheNextLayoutUpdate) {
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* formats = static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  ASSERT_TRUE(formats && builders && inks);
+  _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString name = text(channel);
+    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name)) << message();
+  }
+  _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+  ASSERT_NE(format, nullptr) << message();
+  const QeInkStrokeBuilderParameters parameters{format};
+  _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters));
+  for (int k = 0; k < 10; ++k) builders->addSampleXY(engine, builder, 100.0f + k, 200.0f + 2 * k);
+  _qeReference* stroke = keep(builders->createStroke(engine, builder));
+  ASSERT_NE(stroke, nullptr) << message();
+  ASSERT_TRUE(inks->addStroke(engine, ink, stroke)) << message();
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.events.front(), "layout");
+  EXPECT_LE(h.lastLayout.xmin, 100);
+  EXPECT_LE(h.lastLayout.ymin, 200);
+  EXPECT_GE(h.lastLayout.xmax, 109);
+  EXPECT_GE(h.lastLayout.ymax, 218);
+  EXPECT_GT(h.lastLayout.xmin, 90);
+  // The ink's change makes the page modified.
+  EXPECT_EQ(pages->isModified(engine, page), 1);
+}
+
+
+TEST_F(DispatchTest, RemovingOrReplacingAStrokesTagDeletesTheInkTag) {
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  auto hasTag = [&](int64_t id) {
+    _qeReference* segment = inks->getTagSegment(engine, ink, id);
+    if (segment) qeReleaseObject(engine, segment);
+    return segment != nullptr;
+  };
+  const _qeString name = text("LAYOUT_STROKES");
+  const int64_t first = inks->addTag(engine, ink, nullptr, &name, nullptr, nullptr);
+  const int64_t second = inks->addTag(engine, ink, nullptr, &name, nullptr, nullptr);
+  ASSERT_GE(first, 0) << message();
+  ASSERT_GE(second, 0) << message();
+  QeDomNode* strokes = element(layer(), "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", first));
+  EXPECT_TRUE(hasTag(first));
+  // Replaced: the old tag goes.
+  ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", second));
+  EXPECT_FALSE(hasTag(first));
+  EXPECT_TRUE(hasTag(second));
+  // Removed: that tag goes too.
+  ASSERT_TRUE(dom->removeAttribute(context, strokes, "tag"));
+  EXPECT_FALSE(hasTag(second));
+}
+
+
+TEST_F(DispatchTest, LayerRectanglesFollowTheLayers) {
+  QeDomNode* layers = dom->getOrCreateChild(context, layout, "layers", 1);
+  std::vector<QeDomNode*> objects;
+  std::vector<QeDomNode*> all;
+  for (int k = 0; k < 3; ++k) {
+    all.push_back(element(layers, "layer"));
+    objects.push_back(element(all.back(), "object", {{"x", 10.0f * k}, {"y", 0}, {"width", 5}, {"height", 5}}));
+  }
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  auto layerTold = [&](QeDomNode* object) {
+    h.events.clear();
+    EXPECT_TRUE(dom->setFloatAttribute(context, object, "width", 6));
+    std::vector<std::string> layersTold;
+    for (const std::string& e : h.events)
+      if (e.rfind("layer", 0) == 0) layersTold.push_back(e);
+    return layersTold;
+  };
+  EXPECT_EQ(layerTold(objects[2]), std::vector<std::string>{"layer 2"});
+  // The second of three goes: the third is now the second.
+  ASSERT_TRUE(dom->detach(context, all[1]));
+  EXPECT_EQ(layerTold(objects[2]), std::vector<std::string>{"layer 1"});
+  // A layer inserted first moves the others up.
+  QeDomNode* front = dom->createElement(context, tree, "layer");
+  ASSERT_TRUE(dom->prependChild(context, layers, front));
+  EXPECT_EQ(layerTold(objects[0]), std::vector<std::string>{"layer 1"});
+  EXPECT_EQ(layerTold(objects[2]), std::vector<std::string>{"layer 2"});
+}
+
+TEST_F(DispatchTest, TwoDocumentPagesTellTheirOwnListeners) {
+  _qeReference* other = keep(docs->getPageAt(engine, d, 0));
+  ASSERT_NE(other, nullptr);
+  Heard& a = heard.emplace_back();
+  Heard& b = heard.emplace_back();
+  listen(&a);
+  // The second listener on the other document page.
+  static const QeIPageUpdateListener kUpdate = heardUpdates();
+  b.engine = engine;
+  b.context = context;
+  const QeUserObjectParameters parameters{&b, nullptr};
+  _qeReference* user = keep(qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters));
+  static_cast<const QeIUserObjectPriv*>(qeGetInterface(engine, QE_IUserObjectPriv))
+      ->registerInterface(engine, user, QE_IPageUpdateListener, &kUpdate);
+  ASSERT_TRUE(pages->addListener(engine, other, user));
+  element(layer(), "object", {{"x", 1}, {"y", 1}, {"width", 1}, {"height", 1}});
+  EXPECT_EQ(std::count(a.events.begin(), a.events.end(), "layout"), 1);
+  EXPECT_EQ(std::count(b.events.begin(), b.events.end(), "layout"), 1);
+}
+
 TEST_F(DispatchTest, ExtentsOfObjects) {
   QeDomNode* l = layer();
   QeDomNode* transforms = element(layout, "transforms");
