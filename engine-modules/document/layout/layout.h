@@ -37,3 +37,37 @@ void* getFont(Context* c, void* layoutElement, const char* id);
 int32_t addFont(Context* c, void* page, QeDomNode* layout, const char* id, const QeFontData* data);
 
 }  // namespace doc::layout
+
+namespace doc::layout {
+
+// The words every item kind's method table starts with (after destroy and the descriptor).
+struct ItemMethods {
+  QeMethodTableHeader header;
+  void* (*getParentGroupNode)(Context*, void* item);  // 2: a new node object, or null
+  QeDomNode* (*getElementNode)(Context*, void* item);
+  void* (*getOwnerTree)(Context*, void* item);
+  int32_t (*appendId)(Context*, void* item, QeTextBuffer* buffer);  // 5
+};
+inline const ItemMethods* itemMethods(const void* item) {
+  return static_cast<const ItemMethods*>(static_cast<const QeObjectHeader*>(item)->methods);
+}
+
+// Appends n bytes to a growable text; false (buffer unchanged) when it cannot grow.
+bool appendText(Context* c, QeTextBuffer* buffer, const char* text, uint32_t n);
+// A new node object over the parent of `element`, or null (no parent: nothing reported).
+void* parentNodeObject(Context* c, void* tree, QeDomNode* element);
+// The empty extent that every provider widens.
+inline QeExtent emptyExtent() {
+  constexpr float kMax = 3.4028235e38f;
+  return {kMax, kMax, -kMax, -kMax};
+}
+inline void widen(QeExtent* extent, const QeExtent& box) {
+  if (box.xmin < extent->xmin) extent->xmin = box.xmin;
+  if (box.ymin < extent->ymin) extent->ymin = box.ymin;
+  if (box.xmax > extent->xmax) extent->xmax = box.xmax;
+  if (box.ymax > extent->ymax) extent->ymax = box.ymax;
+}
+// "x", "y", "width", "height" as floats; false (all four 0) when one is missing, unreadable or NaN.
+bool readBox(Context* c, const QeDomNode* element, float* x, float* y, float* width, float* height);
+
+}  // namespace doc::layout

@@ -126,7 +126,7 @@ bool realValue(Context* c, const QeDomValue& value, double* out) {
 }
 
 // "x", "y", "width", "height" as floats; false (all four 0) when one is missing, unreadable or not a number.
-bool readBox(Context* c, const QeDomNode* element, float* x, float* y, float* width, float* height) {
+bool readBoxOf(Context* c, const QeDomNode* element, float* x, float* y, float* width, float* height) {
   static const char* const kNames[4] = {"x", "y", "width", "height"};
   float* outs[4] = {x, y, width, height};
   float values[4] = {};
@@ -172,7 +172,7 @@ int32_t readLayoutItem(Context* c, void* tree, QeDomNode* item, QeLayoutItemData
     data.kind = QE_LAYOUT_ITEM_OBJECT;
     const QeDomValue* url = dom(c)->getAttribute(c, item, "url");
     data.u.object.url = storedText(c, item, "url");
-    readBox(c, item, &data.u.object.x, &data.u.object.y, &data.u.object.width, &data.u.object.height);
+    readBoxOf(c, item, &data.u.object.x, &data.u.object.y, &data.u.object.width, &data.u.object.height);
     data.u.object.transform = storedText(c, item, "transform");
     data.u.object.mimeType = storedText(c, item, "mimeType");
     *out = data;
@@ -199,7 +199,7 @@ int32_t getViewport(Context* c, void* page, QeDomNode* layout, float* x, float* 
     report(c, QE_INVALID_ARGUMENT);
     return 0;
   }
-  readBox(c, layout, x, y, width, height);
+  readBoxOf(c, layout, x, y, width, height);
   return 1;
 }
 
@@ -328,6 +328,11 @@ int32_t getTransform(Context* c, void* page, QeDomNode* layout, const char* id, 
 }
 
 }  // namespace
+
+bool readBox(Context* c, const QeDomNode* element, float* x, float* y, float* width, float* height) {
+  return readBoxOf(c, element, x, y, width, height);
+}
+
 }  // namespace doc::layout
 
 namespace doc {

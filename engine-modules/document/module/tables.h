@@ -36,6 +36,11 @@ extern const QePenIteratorFunctions kPenIteratorFunctions;
 extern const QePenIteratorFunctions kFontIteratorFunctions;
 extern const QeIPenIterator kPenIteratorApi;
 extern const QeIFontIterator kFontIteratorApi;
+extern const QeClassRecord kLayoutItemClass;
+extern const QeClassRecord kObjectItemClass;
+extern const QeILayoutItem kLayoutItemApi;
+extern const QeIExtentProvider kExtentProviderApi;
+extern const QeILayoutItemObject kObjectItemApi;
 // Types whose Parts a later issue builds: they register, but cannot be created yet.
 extern const QeClassRecord kPendingClass;
 extern const QeClassRecord kPendingSchemaClass;

@@ -55,6 +55,11 @@ class LayoutTest : public DocEngineTest {
     if (reference) owned.push_back(reference);
     return reference;
   }
+  void release(_qeReference*& reference) {
+    std::erase(owned, reference);
+    qeReleaseObject(engine, reference);
+    reference = nullptr;
+  }
   void* resolve(_qeReference* reference) const {
     return qeServices(context)->references->resolveReference(context, reference);
   }
@@ -460,6 +465,163 @@ TEST_F(LayoutTest, LargeStoredLayouts) {
   EXPECT_EQ(error(), QE_INVALID_STATE);
   ASSERT_TRUE(methods->addLayer(context, page, layout, "new", 20000));
   EXPECT_EQ(methods->getLayerCount(context, page, layout), 20001);
+}
+
+class ObjectItemTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    items = static_cast<const QeILayoutItem*>(qeGetInterface(engine, QE_ILayoutItem));
+    objects = static_cast<const QeILayoutItemObject*>(qeGetInterface(engine, QE_ILayoutItemObject));
+    extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+    attributes = static_cast<const QeICustomAttributeSet*>(qeGetInterface(engine, QE_ICustomAttributeSet));
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(objects, nullptr);
+    ASSERT_NE(extents, nullptr);
+    store([&] {
+      layer = element(element(layout, "layers"), "layer", {{"id", "L"}});
+      QeDomNode* transforms = element(layout, "transforms");
+      element(transforms, "transform", {{"id", "move"}, {"c", "5"}, {"f", "7"}});
+      element(transforms, "transform", {{"id", "turn"}, {"a", "0"}, {"b", "-1"}, {"d", "1"}, {"e", "0"}});
+      element(transforms, "transform", {{"id", "same"}, {"a", "1"}});
+    });
+  }
+  _qeReference* item(QeDomNode* node) {
+    const QeLayoutItemObjectParameters block{page, tree, layout, node};
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemObject, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  }
+  QeDomNode* placed(std::initializer_list<std::pair<const char*, const char*>> texts) {
+    QeDomNode* node = nullptr;
+    store([&] { node = element(layer, "object", texts); });
+    return node;
+  }
+  std::string text(const std::function<int32_t(_qeString*)>& get) {
+    char buffer[64];
+    _qeString out{buffer, sizeof buffer};
+    return get(&out) ? std::string(buffer, static_cast<size_t>(out.byteCount)) : std::string("<failed>");
+  }
+  std::vector<float> extentOf(_qeReference* object) {
+    QeExtent e{};
+    if (!extents->getExtent(engine, object, &e)) return {};
+    return {e.xmin, e.ymin, e.xmax, e.ymax};
+  }
+
+  const QeILayoutItem* items = nullptr;
+  const QeILayoutItemObject* objects = nullptr;
+  const QeIExtentProvider* extents = nullptr;
+  const QeICustomAttributeSet* attributes = nullptr;
+  QeDomNode* layer = nullptr;
+};
+
+TEST_F(ObjectItemTest, TransformsAndExtents) {
+  _qeReference* plain = item(placed({{"url", "a.png"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}}));
+  ASSERT_NE(plain, nullptr) << std::hex << qeGetError(engine);
+  float m[6] = {};
+  ASSERT_TRUE(objects->getTransform(engine, plain, m));
+  EXPECT_EQ(std::vector<float>(m, m + 6), (std::vector<float>{1, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(extentOf(plain), (std::vector<float>{1, 2, 4, 6}));
+
+  _qeReference* moved = item(placed({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"},
+                                     {"transform", "move"}}));
+  EXPECT_EQ(extentOf(moved), (std::vector<float>{6, 9, 9, 13}));
+  _qeReference* turned = item(placed({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"},
+                                      {"transform", "turn"}}));
+  EXPECT_EQ(extentOf(turned), (std::vector<float>{-6, 1, -2, 4}));
+  ASSERT_TRUE(objects->getTransform(engine, turned, m));
+  EXPECT_EQ(std::vector<float>(m, m + 6), (std::vector<float>{0, -1, 0, 1, 0, 0}));
+  // An identity stored under an id is taken as none.
+  _qeReference* same = item(placed({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"},
+                                    {"transform", "same"}}));
+  EXPECT_EQ(extentOf(same), (std::vector<float>{1, 2, 4, 6}));
+
+  // A transform that names none, or a box that does not read, gives no extent.
+  _qeReference* lost = item(placed({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"},
+                                    {"transform", "nowhere"}}));
+  EXPECT_TRUE(extentOf(lost).empty());
+  EXPECT_FALSE(objects->getTransform(engine, lost, m));
+  _qeReference* nan = item(placed({{"url", "a"}, {"x", "nan"}, {"y", "2"}, {"width", "3"}, {"height", "4"}}));
+  EXPECT_TRUE(extentOf(nan).empty());
+
+  // The shared extent entry refuses what provides no extent, and null extents.
+  QeExtent e{};
+  EXPECT_FALSE(extents->getExtent(engine, pageRef, &e));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_FALSE(extents->getExtent(engine, plain, nullptr));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+}
+
+TEST_F(ObjectItemTest, UrlDataIdsAndParents) {
+  QeDomNode* numeric = nullptr;
+  store([&] {
+    numeric = element(layer, "object", {{"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}});
+    dom()->setInt64Attribute(context, numeric, "url", 42);
+  });
+  _qeReference* a = item(numeric);
+  EXPECT_EQ(text([&](_qeString* out) { return objects->getUrl(engine, a, nullptr, out); }), "42");
+  QeLayoutObjectData data{};
+  EXPECT_FALSE(objects->getData(engine, a, &data));
+  EXPECT_EQ(data.url, nullptr);
+
+  _qeReference* b = item(placed({{"url", "u.png"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"},
+                                 {"mimeType", "image/png"}}));
+  ASSERT_TRUE(objects->getData(engine, b, &data));
+  EXPECT_STREQ(data.url, "u.png");
+  EXPECT_EQ(data.height, 4.0f);
+  EXPECT_EQ(data.transform, nullptr);
+  EXPECT_STREQ(data.mimeType, "image/png");
+
+  // Two items of one element have ids of their own.
+  _qeReference* again = item(numeric);
+  const std::string first = text([&](_qeString* out) { return items->getId(engine, a, nullptr, out); });
+  const std::string second = text([&](_qeString* out) { return items->getId(engine, again, nullptr, out); });
+  EXPECT_EQ(first.rfind("detached_o", 0), 0u) << first;
+  EXPECT_NE(first, second);
+  // A non-item is refused before its out record is looked at.
+  EXPECT_FALSE(items->getId(engine, layoutRef, nullptr, nullptr));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_FALSE(items->getId(engine, a, nullptr, nullptr));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+
+  _qeReference* parent = keep(items->getParentGroup(engine, a));
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(dom()->nodeOfObject(context, resolve(parent)), layer);
+  // An element out of the tree has no parent group, and that is no error.
+  QeDomNode* loose = dom()->createElement(context, tree, "object");
+  _qeReference* alone = item(loose);
+  clearError();
+  EXPECT_EQ(items->getParentGroup(engine, alone), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0);
+  release(alone);
+  dom()->freeNode(context, loose);
+
+  // Blocks of another size are refused.
+  const QeLayoutItemObjectParameters block{page, tree, layout, numeric};
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemObject, &block, 8), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+}
+
+TEST_F(ObjectItemTest, CustomAttributesAreTheXNames) {
+  _qeReference* o = item(placed({{"x-a", "1"}, {"name", "n"}, {"x-b", "2"}, {"url", "u"}}));
+  EXPECT_EQ(attributes->getCustomAttributeCount(engine, o), 2);
+  char nameBuffer[16], valueBuffer[16];
+  _qeString name{nameBuffer, sizeof nameBuffer}, value{valueBuffer, sizeof valueBuffer};
+  ASSERT_TRUE(attributes->getCustomAttributeAt(engine, o, 1, nullptr, &name, &value));
+  EXPECT_EQ(std::string(nameBuffer, static_cast<size_t>(name.byteCount)), "b");
+  EXPECT_EQ(std::string(valueBuffer, static_cast<size_t>(value.byteCount)), "2");
+  EXPECT_FALSE(attributes->getCustomAttributeAt(engine, o, 2, nullptr, &name, &value));
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+  const _qeString missing{"zz", 2}, c{"c", 1};
+  EXPECT_TRUE(attributes->removeCustomAttribute(engine, o, nullptr, &missing));
+  int64_t number = 0;
+  ASSERT_TRUE(attributes->getCustomAttributeAsInt64(engine, o, nullptr, &missing, &number, -9));
+  EXPECT_EQ(number, -9);
+  ASSERT_TRUE(attributes->setCustomAttributeAsInt64(engine, o, nullptr, &c, 77));
+  ASSERT_TRUE(attributes->getCustomAttributeAsInt64(engine, o, nullptr, &c, &number, 0));
+  EXPECT_EQ(number, 77);
+  EXPECT_EQ(attributes->getCustomAttributeCount(engine, o), 3);
+  // Names reach the element with their prefix.
+  EXPECT_NE(dom()->getAttribute(context, dom()->childElementAt(context, layer, "object", 0), "x-c"), nullptr);
 }
 
 }  // namespace

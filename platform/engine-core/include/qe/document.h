@@ -571,6 +571,54 @@ typedef struct QeLayoutMethods {
                      const QeFontData* data); /* 40 */
 } QeLayoutMethods;
 
+/* ---- Layout items (QE_LayoutItem 3263 and its kinds) */
+
+/* A growable text: appends make room for length + 1 + n bytes (capacity grows by half, or to fit); no NUL is
+ * written. */
+typedef struct QeTextBuffer {
+  char* data;
+  uint32_t length;
+  uint32_t capacity;
+} QeTextBuffer;
+
+/* The extent providers' own table (interface 3235): widens `extent` to cover the target. */
+typedef struct QeExtentProviderImpl {
+  int32_t (*getExtent)(QeModuleContext* context, void* target, QeExtent* extent);
+} QeExtentProviderImpl;
+/* QE_IExtentProvider (3235) as clients call it: the extent is emptied first, then widened. */
+typedef struct QeIExtentProvider {
+  int32_t (*getExtent)(_qeReference* engine, _qeReference* target, QeExtent* extent);
+} QeIExtentProvider;
+
+/* QE_ILayoutItem (3246). */
+typedef struct QeILayoutItem {
+  _qeReference* (*getParentGroup)(_qeReference* engine, _qeReference* item);
+  int32_t (*getId)(_qeReference* engine, _qeReference* item, _qeReference* charset, _qeString* id);
+} QeILayoutItem;
+
+/* The creation block of object items (QE_LayoutItemObject 3268). */
+typedef struct QeLayoutItemObjectParameters {
+  void* owner; /* the page */
+  void* tree;  /* the page tree */
+  QeDomNode* layout;
+  QeDomNode* element;
+} QeLayoutItemObjectParameters;
+
+/* What an object item's getData fills. Texts point into the page tree. */
+typedef struct QeLayoutObjectData {
+  const char* url;
+  float x, y, width, height;
+  const char* transform;
+  const char* mimeType;
+} QeLayoutObjectData;
+
+/* QE_ILayoutItemObject (3281). The transform is {xx, xy, tx, yx, yy, ty}. */
+typedef struct QeILayoutItemObject {
+  int32_t (*getUrl)(_qeReference* engine, _qeReference* item, _qeReference* charset, _qeString* url);
+  int32_t (*getData)(_qeReference* engine, _qeReference* item, QeLayoutObjectData* data);
+  int32_t (*getTransform)(_qeReference* engine, _qeReference* item, float* transform);
+} QeILayoutItemObject;
+
 /* The own entries of the pen and font iterator types (their getApiTable). */
 typedef struct QePenIteratorFunctions {
   const char* (*getId)(QeModuleContext* context, void* iterator, char* buffer); /* buffer: 50 bytes */
@@ -603,6 +651,9 @@ QE_STATIC_ASSERT(sizeof(QeIPage) == 46 * 4, "IPage has 46 entries");
 QE_STATIC_ASSERT(sizeof(QeIDocumentPriv) == 49 * 4, "IDocumentPriv has 49 entries");
 QE_STATIC_ASSERT(sizeof(QePenIteratorParameters) == 8, "pen and font iterator blocks are 8 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeLayerIteratorParameters) == 20, "layer iterator block is 20 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeTextBuffer) == 12, "a growable text is 3 words on the device");
+QE_STATIC_ASSERT(sizeof(QeLayoutItemObjectParameters) == 16, "object item block is 16 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeLayoutObjectData) == 28, "object data is 7 words on the device");
 QE_STATIC_ASSERT(sizeof(QePenData) == 16, "a pen record is 4 words on the device");
 QE_STATIC_ASSERT(sizeof(QeFontData) == 24, "a font record is 6 words on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutItemData) == 32, "an item record is 32 bytes on the device");
