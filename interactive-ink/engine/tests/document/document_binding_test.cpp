@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "doc_tables.h"
 #include "qe/module.h"
+#include "velinor/document/items.h"
 #include "velinor/document/layout.h"
 #include "velinor/document/custom_attributes.h"
 #include "velinor/document/document.h"
@@ -680,6 +682,120 @@ TEST_F(LayoutIteratorTest, FontsRefuseAMissingVariantAndOtherKinds) {
   const auto mixed = f1.equals_(pens);
   EXPECT_FALSE(mixed.valid);
   EXPECT_EQ(mixed.engineError.code, QE_INVALID_OBJECT);
+}
+
+}  // namespace
+
+namespace {
+
+using velinor::document::IExtentProvider;
+using velinor::document::ILayoutItem;
+using velinor::document::LayoutGroup;
+using velinor::document::LayoutItem;
+using velinor::document::LayoutItemObject;
+
+// Object items placed in a layer of the page's layout as a stored page holds them.
+class LayoutItemTest : public LayoutIteratorTest {
+ protected:
+  void SetUp() override {
+    LayoutIteratorTest::SetUp();
+    tree = dom()->ownerTree(context, layout);
+    store([&] {
+      layer = element(element(layout, "layers"), "layer", {{"id", "L"}});
+      element(element(layout, "transforms"), "transform", {{"id", "move"}, {"c", "5"}, {"f", "7"}});
+    });
+  }
+  const QeDomServices* dom() const { return qeServices(context)->dom; }
+  void store(const std::function<void()>& edit) {
+    void* history = qeServices(context)->history->historyOf(context, pageObject);
+    ASSERT_TRUE(qeServices(context)->history->beginTransaction(context, history));
+    edit();
+    ASSERT_TRUE(qeServices(context)->history->commitTransaction(context, history, 0, 0));
+  }
+  QeDomNode* element(QeDomNode* parent, const char* name,
+                     std::initializer_list<std::pair<const char*, const char*>> texts = {}) {
+    QeDomNode* node = dom()->createElement(context, tree, name);
+    for (const auto& [key, value] : texts) dom()->setTextAttribute(context, node, key, value);
+    dom()->appendChild(context, parent, node);
+    return node;
+  }
+  LayoutItemObject item(std::initializer_list<std::pair<const char*, const char*>> texts) {
+    QeDomNode* node = nullptr;
+    store([&] { node = element(layer, "object", texts); });
+    const QeLayoutItemObjectParameters block{pageObject, tree, layout, node};
+    return handOut<LayoutItemObject>(qeServices(context)->types->createObjectWithParams(
+        context, QE_LayoutItemObject, &block, static_cast<int32_t>(sizeof block)));
+  }
+
+  void* tree = nullptr;
+  QeDomNode* layer = nullptr;
+};
+
+TEST_F(LayoutItemTest, ObjectItemsReadTheirElement) {
+  const LayoutItemObject plain =
+      item({{"url", "u.png"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}, {"mimeType", "image/png"}});
+  ASSERT_FALSE(plain.isNull());
+  EXPECT_EQ(plain.getUrl(), "u.png");
+  const auto data = plain.getData();
+  EXPECT_STREQ(data.url, "u.png");
+  EXPECT_EQ(data.height, 4.0f);
+  EXPECT_EQ(data.transform, nullptr);
+  EXPECT_STREQ(data.mimeType, "image/png");
+  const ink::Extent box = plain.getExtent();
+  EXPECT_EQ(std::vector<float>({box.xMin, box.yMin, box.xMax, box.yMax}), (std::vector<float>{1, 2, 4, 6}));
+  const ink::Transform identity = plain.getTransform();
+  EXPECT_EQ(identity.a, 1.0f);
+  EXPECT_EQ(identity.c, 0.0f);
+
+  const LayoutItemObject moved =
+      item({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}, {"transform", "move"}});
+  const ink::Extent shifted = IExtentProvider(moved).getExtent();
+  EXPECT_EQ(std::vector<float>({shifted.xMin, shifted.yMin, shifted.xMax, shifted.yMax}),
+            (std::vector<float>{6, 9, 9, 13}));
+
+  // A transform that names nothing: no extent (the module reports no error code for it yet).
+  const LayoutItemObject lost =
+      item({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}, {"transform", "nowhere"}});
+  EXPECT_FALSE(lost.getExtent_().valid);
+  EXPECT_FALSE(lost.getTransform_().valid);
+
+  // The page provides no extent.
+  EXPECT_EQ(IExtentProvider(page).getExtent_().engineError.code, QE_INVALID_OPERATION);
+}
+
+TEST_F(LayoutItemTest, ItemsKnowTheirIdsGroupsAndAttributes) {
+  const LayoutItemObject object = item({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}});
+  const LayoutItem& asItem = object;
+  EXPECT_FALSE(asItem.getId().empty());
+  EXPECT_EQ(ILayoutItem(object).getId(), asItem.getId());
+  const LayoutGroup parent = asItem.getParentGroup();
+  ASSERT_FALSE(parent.isNull());
+  EXPECT_EQ(qeServices(context)->dom->nodeOfObject(
+                context, qeServices(context)->references->resolveReference(context, parent.reference())),
+            layer);
+
+  // Outside any group: an empty group, not a failure.
+  QeDomNode* loose = dom()->createElement(context, tree, "object");
+  const QeLayoutItemObjectParameters block{pageObject, tree, layout, loose};
+  {
+    const LayoutItemObject alone = handOut<LayoutItemObject>(qeServices(context)->types->createObjectWithParams(
+        context, QE_LayoutItemObject, &block, static_cast<int32_t>(sizeof block)));
+    const auto orphan = alone.getParentGroup_();
+    ASSERT_TRUE(orphan.valid) << orphan.engineError.message;
+    EXPECT_TRUE(orphan.value.isNull());
+  }
+  dom()->freeNode(context, loose);
+
+  // The same attribute through the item and through the attribute interface.
+  object.setCustomAttribute("kind", "photo");
+  EXPECT_EQ(document::ICustomAttributeSet(object).getCustomAttribute("kind"), "photo");
+  parent.setCustomAttributeAsInt64("n", 7);
+  EXPECT_EQ(document::ICustomAttributeSet(parent).getCustomAttributeAsInt64("n", 0), 7);
+
+  // A non-item refuses the item interface, naming the method.
+  const auto refused = ILayoutItem(page).getId_();
+  EXPECT_EQ(refused.engineError.code, QE_INVALID_OPERATION);
+  EXPECT_TRUE(starts_with(refused.engineError.message, "INVALID_OPERATION: getId_: "));
 }
 
 }  // namespace

@@ -14,10 +14,11 @@ struct ICustomAttributeSet_getCustomAttributeAt_result_t {
   std::string value;
 };
 
-// The family of nine methods; the classes that carry it derive from this.
-class CustomAttributeOperations : public engine::ManagedObject {
+// The family of nine methods over `Base` (a handle class); the classes that carry it derive from this.
+template <typename Base>
+class CustomAttributeOperations : public Base {
  public:
-  using ManagedObject::ManagedObject;
+  using Base::Base;
   CustomAttributeOperations() noexcept = default;
 
   engine::Expected<void> setCustomAttribute_(const std::string& name, const std::string& value) const noexcept;
@@ -45,12 +46,15 @@ class CustomAttributeOperations : public engine::ManagedObject {
 };
 
 // The family on whatever object answers it.
-class ICustomAttributeSet : public CustomAttributeOperations {
+class ICustomAttributeSet : public CustomAttributeOperations<engine::ManagedObject> {
  public:
   using CustomAttributeOperations::CustomAttributeOperations;
   ICustomAttributeSet() noexcept = default;
   explicit ICustomAttributeSet(const engine::ManagedObject& object)
-      : CustomAttributeOperations(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
+      : CustomAttributeOperations<engine::ManagedObject>(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
 };
+
+// Instantiated in the library for the classes that carry the family.
+extern template class CustomAttributeOperations<engine::ManagedObject>;
 
 }  // namespace velinor::document
