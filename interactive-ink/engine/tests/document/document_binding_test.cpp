@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <functional>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,9 @@
 #include "doc_tables.h"
 #include "qe/module.h"
 #include "velinor/document/items.h"
+#include "velinor/math/border.h"
+#include "velinor/shape/data.h"
+#include "velinor/text/segment_iterator.h"
 #include "velinor/document/layout.h"
 #include "velinor/document/custom_attributes.h"
 #include "velinor/document/document.h"
@@ -799,3 +803,4 @@ TEST_F(LayoutItemTest, ItemsKnowTheirIdsGroupsAndAttributes) {
 }
 
 }  // namespace
+
