@@ -4,8 +4,10 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "../real_function.h"
 #include "qe/document.h"
@@ -164,6 +166,38 @@ TempFolder::~TempFolder() {
 }
 
 }  // namespace doc_tables
+
+namespace {
+thread_local std::size_t gFailAbove = 0;
+thread_local bool gFailNext = false;
+
+void* allocate(std::size_t bytes) {
+  if ((gFailAbove != 0 && bytes > gFailAbove) || gFailNext) {
+    gFailNext = false;
+    return nullptr;
+  }
+  return std::malloc(bytes ? bytes : 1);
+}
+}  // namespace
+
+void doc_tables::failAllocationsAbove(std::size_t bytes) { gFailAbove = bytes; }
+void doc_tables::failNextAllocation() { gFailNext = true; }
+
+// Every form the program, the library and the modules use goes through malloc and free, so the
+// sanitizer sees matching pairs.
+void* operator new(std::size_t bytes) {
+  if (void* memory = allocate(bytes)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t bytes) { return ::operator new(bytes); }
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return allocate(bytes); }
+void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return allocate(bytes); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 extern "C" const void* qeGetInterface(_qeReference* engine, int32_t interfaceId) {
   static auto next = engine_calls::real<decltype(&qeGetInterface)>("qeGetInterface");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -39,6 +40,11 @@ void scriptInkTagId(std::optional<int64_t> value);
 void refuseInterface(int32_t interfaceId);
 
 std::shared_ptr<velinor::engine::Context> context();
+
+// The program's own operator new (on this thread): allocations larger than `bytes` fail (0: none), and
+// the next allocation fails once when `next` is set.
+void failAllocationsAbove(std::size_t bytes);
+void failNextAllocation();
 
 // The engine's module context, lent by a probe module registered once: the layout's own operations that
 // no client interface offers yet (adding pens and fonts, making their iterators) are reached through it.

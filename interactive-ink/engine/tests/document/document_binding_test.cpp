@@ -804,3 +804,41 @@ TEST_F(LayoutItemTest, ItemsKnowTheirIdsGroupsAndAttributes) {
 
 }  // namespace
 
+
+namespace {
+
+TEST_F(DocumentBindingTest, AFailedAllocationIsARuntimeError) {
+  Document scratch;
+  const Page page = scratch.addPage();
+  const ICustomAttributeSet attributes = contentAttributes(page);
+  attributes.setCustomAttribute("long", std::string(5000, 'v'));
+  const int index = attributes.getCustomAttributeCount() - 1;
+
+  // Growing an output text fails: the code's name alone, nothing thrown.
+  doc_tables::scriptPageId(std::string(5000, 'p'));
+  doc_tables::failAllocationsAbove(4096);
+  const auto id = page.getId_();
+  const auto pair = attributes.getCustomAttributeAt_(index);
+  const auto value = attributes.getCustomAttribute_("long");
+  doc_tables::failAllocationsAbove(0);
+  for (const engine::ExpectedBase* failed : {static_cast<const engine::ExpectedBase*>(&id),
+                                              static_cast<const engine::ExpectedBase*>(&pair),
+                                              static_cast<const engine::ExpectedBase*>(&value)}) {
+    EXPECT_FALSE(failed->valid);
+    EXPECT_EQ(failed->engineError.code, QE_RUNTIME_ERROR);
+    EXPECT_EQ(failed->engineError.message, "RUNTIME_ERROR");
+  }
+  EXPECT_EQ(page.getId(), std::string(5000, 'p'));
+
+  // The completion record cannot be made: the command is not started.
+  Completion seen;
+  doc_tables::counts().lastStubNull.store(true);
+  doc_tables::failNextAllocation();
+  const auto saved = scratch.save_(complete, &seen);
+  EXPECT_FALSE(saved.valid);
+  EXPECT_EQ(saved.engineError.code, QE_RUNTIME_ERROR);
+  EXPECT_EQ(seen.calls, 0);
+  EXPECT_TRUE(doc_tables::counts().lastStubNull.load());
+}
+
+}  // namespace
