@@ -367,8 +367,189 @@ bool itemExtent(Context* c, PageModel* m, const QeDomNode* item, QeExtent& r) {
   return true;
 }
 
+
+// ---- guide line sets
+
+struct LineSet {
+  bool horizontal;
+  float origin, spacing, begin, end;
+  int64_t count, first;
+};
+
+float floatOr(Context* c, const QeDomNode* e, const char* name, float fallback) {
+  if (!dom(c)->getAttributeNode(c, e, name)) {
+    clearError(c);
+    return fallback;
+  }
+  const double v = dom(c)->getDoubleAttribute(c, e, name, fallback);
+  clearError(c);
+  return static_cast<float>(v);
+}
+int64_t intOr(Context* c, const QeDomNode* e, const char* name, int64_t fallback) {
+  const int64_t v = dom(c)->getInt64Attribute(c, e, name, fallback);
+  clearError(c);
+  return v;
+}
+
+// The box of an element from its x, y, width and height, when it has them.
+bool boxOf(Context* c, const QeDomNode* e, QeExtent& box) {
+  if (!e || !dom(c)->getAttributeNode(c, e, "width") || !dom(c)->getAttributeNode(c, e, "height")) {
+    clearError(c);
+    return false;
+  }
+  const float x = floatOr(c, e, "x", 0), y = floatOr(c, e, "y", 0);
+  box = {x, y, floatOr(c, e, "width", 0), floatOr(c, e, "height", 0)};  // x, y, w, h
+  return true;
+}
+
+LineSet readLineSet(Context* c, const QeDomNode* set) {
+  LineSet l{};
+  l.horizontal = named(c, set, "horizontalLineSet");
+  l.origin = floatOr(c, set, l.horizontal ? "y0" : "x0", 0);
+  l.spacing = floatOr(c, set, l.horizontal ? "dy" : "dx", 0);
+  l.count = intOr(c, set, "count", 1);
+  l.first = intOr(c, set, "first", 0);
+  l.begin = floatOr(c, set, l.horizontal ? "x1" : "y1", -kMax);
+  l.end = floatOr(c, set, l.horizontal ? "x2" : "y2", kMax);
+  const int64_t zero = intOr(c, set, "zeroIndexedPos", 0), beg = intOr(c, set, "lineBegPos", 0),
+                end = intOr(c, set, "lineEndPos", 0);
+  if (!zero && !beg && !end) return l;
+  // Relative positions against the page's layout box (set, guides, content, page).
+  QeDomNode* pageNode = dom(c)->parent(c, set);
+  for (int k = 0; k < 2 && pageNode; ++k) pageNode = dom(c)->parent(c, pageNode);
+  QeExtent b;
+  if (!named(c, pageNode, "page") || !boxOf(c, dom(c)->firstChildElement(c, pageNode, "layout"), b)) return l;
+  const float px = b.xmin, py = b.ymin, pw = b.xmax, ph = b.ymax;
+  auto across = [&](int64_t how, float& v) {  // along y for a horizontal set
+    if (how == 1) v += l.horizontal ? py : px;
+    if (how == 2 && l.horizontal) v += py + ph;
+  };
+  auto shift = [&](int64_t how, float& v, bool alongX) {
+    if (v == -kMax || v == kMax) return;
+    if (alongX) {
+      if (how == 3) v += px;
+      if (how == 4) v += px + pw;
+    } else {
+      if (how == 1) v += py;
+      if (how == 2) v += py + ph;
+    }
+  };
+  if (l.horizontal) {
+    if (zero == 1 || zero == 2) across(zero, l.origin);
+    shift(beg, l.begin, true);
+    shift(end, l.end, true);
+  } else {
+    if (zero == 3) l.origin += px;
+    if (zero == 4) l.origin += px + pw;
+    shift(beg, l.begin, false);
+    shift(end, l.end, false);
+  }
+  return l;
+}
+
+float lineAt(const LineSet& l, int64_t index) {
+  const double v = static_cast<double>(l.origin) + static_cast<double>(index) * l.spacing;
+  return static_cast<float>(std::clamp(v, -static_cast<double>(kMax), static_cast<double>(kMax)));
+}
+float lastLine(const LineSet& l, int64_t first) { return l.count <= 0 ? kMax : lineAt(l, first + l.count - 1); }
+
+float guideMargin(Context* c, PageModel* m) {
+  void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
+  if (!manager) return 0;
+  const auto* styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+  const float margin = styles->maxStrokeWidth(c, manager, nullptr, 0) / 2;
+  clearError(c);
+  return margin > 0 ? margin : 0;
+}
+
+QeExtent spanOf(const LineSet& l, float low, float high) {
+  const float a = std::min(l.begin, l.end), b = std::max(l.begin, l.end);
+  return l.horizontal ? QeExtent{a, low, b, high} : QeExtent{low, a, high, b};
+}
+
+void widenByMargin(QeExtent& r, float margin) {
+  if (margin <= 0) return;
+  r.xmin -= margin;
+  r.ymin -= margin;
+  r.xmax += margin;
+  r.ymax += margin;
+}
+
+// The extent of a layout guide: its line set's lines, clipped to ten layout sizes around the layout.
+bool guideExtent(Context* c, PageModel* m, const QeDomNode* guide, QeExtent& r) {
+  QeDomNode* ref = dom(c)->getAttributeNode(c, guide, "ref");
+  const char* id = ref ? dom(c)->nodeText(c, ref) : nullptr;
+  QeDomNode* pageNode = m->layout ? dom(c)->parent(c, m->layout) : nullptr;
+  QeDomNode* content = pageNode ? dom(c)->firstChildElement(c, pageNode, "content") : nullptr;
+  QeDomNode* guides = content ? dom(c)->firstChildElement(c, content, "guides") : nullptr;
+  QeDomNode* set = guides && id ? dom(c)->findByAttribute(c, guides, "id", id) : nullptr;
+  clearError(c);
+  if (!set || set == guides) return false;
+  const LineSet l = readLineSet(c, set);
+  QeExtent e = spanOf(l, lineAt(l, l.first), lastLine(l, l.first));
+  QeExtent b;
+  if (boxOf(c, m->layout, b)) {
+    const float lx = b.xmin - 10 * b.xmax, hx = b.xmin + 11 * b.xmax;
+    const float ly = b.ymin - 10 * b.ymax, hy = b.ymin + 11 * b.ymax;
+    auto clip = [](float& low, float& high, float lo, float hi) {
+      low = low >= hi ? hi : low < lo ? lo : low;
+      high = high <= lo ? lo : high >= hi ? hi : high;
+    };
+    clip(e.xmin, e.xmax, lx, hx);
+    clip(e.ymin, e.ymax, ly, hy);
+    if (e.xmin == e.xmax && e.ymin == e.ymax) return true;
+  }
+  widenByMargin(e, guideMargin(c, m));
+  widen(r, e);
+  return true;
+}
+
+// A line set's `first` changes: the lines before and after, on the page and every layer.
+void markLineSetDirty(Context* c, PageModel* m, const QeDomNode* set, int64_t otherFirst) {
+  const LineSet l = readLineSet(c, set);
+  const float a = lineAt(l, l.first), b = lineAt(l, otherFirst);
+  QeExtent e = a >= b ? spanOf(l, b, lastLine(l, l.first)) : spanOf(l, a, lastLine(l, otherFirst));
+  widenByMargin(e, guideMargin(c, m));
+  widen(m->dirty, e);
+  for (uint32_t k = 0; k < m->layerRects.count; ++k) widen(m->layerRects.data[k], e);
+}
+
+QeExtent strokeBox(Context* c, PageModel* m, void* item);
+
+// The extent of a strokes element: the strokes of the ink tag it names (none for no tag, -1, or a tag
+// the ink does not have).
+bool strokesExtent(Context* c, PageModel* m, const QeDomNode* element, QeExtent& r) {
+  const int64_t tag = dom(c)->getInt64Attribute(c, element, "tag", -1);
+  clearError(c);
+  if (tag < 0 || !m->ink) return false;
+  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
+  _qeReference* ink = inks ? services(c)->references->newReference(c, m->ink, 0) : nullptr;
+  _qeReference* segment = ink ? inks->getTagSegment(c->engine, ink, tag) : nullptr;
+  bool found = segment != nullptr;
+  // The box of the tag's ink, widened by half the widest pen of its strokes.
+  const auto* intervals = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
+  _qeExtent extent{};
+  if (segment && intervals && intervals->getExtent(c->engine, segment, &extent)) {
+    QeExtent box = {extent.xMin, extent.yMin, extent.xMax, extent.yMax};
+    void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
+    if (manager && nonEmpty(box)) {
+      const auto* styles =
+          static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+      const float margin = styles->maxTagStrokeWidth(c, manager, tag, 0) / 2;
+      if (margin > 0) box = {box.xmin - margin, box.ymin - margin, box.xmax + margin, box.ymax + margin};
+    }
+    widen(r, box);
+  }
+  if (segment) services(c)->references->releaseReference(c, segment, 0);
+  if (ink) services(c)->references->releaseReference(c, ink, 0);
+  clearError(c);
+  return found;
+}
+
 bool elementExtent(Context* c, PageModel* m, QeDomNode* element, QeExtent& r) {
   if (named(c, element, "image") || named(c, element, "object")) return itemExtent(c, m, element, r);
+  if (named(c, element, "guide")) return guideExtent(c, m, element, r);
+  if (named(c, element, "strokes")) return strokesExtent(c, m, element, r);
   if (named(c, element, "layer")) {
     struct Walk {
       Context* c;
@@ -383,7 +564,7 @@ bool elementExtent(Context* c, PageModel* m, QeDomNode* element, QeExtent& r) {
           if (elementExtent(cc, w->m, n, *w->r)) w->any = true;
           return 1;
         },
-        &walk, ".//*[self::image or self::object]");
+        &walk, ".//*[self::strokes or self::image or self::object or self::guide]");
     clearError(c);
     return walk.any;
   }
@@ -727,13 +908,33 @@ void attributeAfter(Context* c, void* listener, int32_t success, QeDomNode* elem
   }
   flushUpdates(c, m, 0);
 }
+// A content line set whose `first` is about to change: the old and the new lines.
+void lineSetBefore(Context* c, PageModel* m, QeDomNode* element, QeDomNode* attribute) {
+  if (!named(c, element, "horizontalLineSet") && !named(c, element, "verticalLineSet")) return;
+  if (!sameText(dom(c)->nodeName(c, attribute), "first")) return;
+  const char* text = dom(c)->nodeText(c, attribute);
+  char* end = nullptr;
+  const long long value = text ? std::strtoll(text, &end, 10) : 1;
+  markLineSetDirty(c, m, element, text && end && !*end ? value : 1);
+  clearError(c);
+}
+
 void changeAttributeBefore(Context* c, void* listener, QeDomNode* element, QeDomNode* attribute) {
   attributeBefore(c, listener, element, attribute);
+  if (!self(listener)->suspended) lineSetBefore(c, self(listener), element, attribute);
   if (!self(listener)->suspended) notePendingTag(c, self(listener), element, attribute);
+}
+void addAttributeBefore(Context* c, void* listener, QeDomNode* element, QeDomNode* attribute) {
+  attributeBefore(c, listener, element, attribute);
+  if (!self(listener)->suspended) lineSetBefore(c, self(listener), element, attribute);
 }
 void changeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode* element, QeDomNode* attribute) {
   PageModel* m = self(listener);
   if (m->suspended) return;
+  // The line set's lines where they are now.
+  if (success && (named(c, element, "horizontalLineSet") || named(c, element, "verticalLineSet")) &&
+      sameText(dom(c)->nodeName(c, attribute), "first"))
+    markLineSetDirty(c, m, element, dom(c)->getInt64Attribute(c, element, "first", 0));
   deletePendingTag(c, m, success != 0);
   attributeAfter(c, listener, success, element, attribute);
 }
@@ -764,7 +965,7 @@ QeDomTreeListener makeTreeListener() {
   t.afterInsert = afterInsert;
   t.beforeRemove = beforeRemove;
   t.afterRemove = afterRemove;
-  t.beforeAddAttribute = attributeBefore;
+  t.beforeAddAttribute = addAttributeBefore;
   t.afterAddAttribute = attributeAfter;
   t.beforeChangeAttribute = changeAttributeBefore;
   t.afterChangeAttribute = changeAttributeAfter;
@@ -885,16 +1086,65 @@ void postAddStroke(Context* c, void* listener, void*, int32_t, uint32_t, uint32_
   if (m->tree) finishInkChange(c, m);
 }
 
+// The box of an interval list of the ink (the ink's interval extent), widened by half the widest pen.
+void widenByIntervals(Context* c, PageModel* m, void* intervals) {
+  const auto* api = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
+  _qeReference* reference = api && intervals ? services(c)->references->newReference(c, intervals, 0) : nullptr;
+  _qeExtent extent{};
+  if (reference && api->getExtent(c->engine, reference, &extent)) {
+    QeExtent box = {extent.xMin, extent.yMin, extent.xMax, extent.yMax};
+    void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
+    if (manager && nonEmpty(box)) {
+      const auto* styles =
+          static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+      const float margin = styles->maxStrokeWidth(c, manager, nullptr, 0) / 2;
+      if (margin > 0) box = {box.xmin - margin, box.ymin - margin, box.xmax + margin, box.ymax + margin};
+    }
+    widen(m->dirty, box);
+  }
+  if (reference) services(c)->references->releaseReference(c, reference, 0);
+  clearError(c);
+}
+
+// Strokes about to go or move: where they were; moved strokes: where they are now.
+void preIntervals(Context* c, void* listener, void*, void* intervals) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  enterInkChange(c, m);
+  if (!m->suspended) widenByIntervals(c, m, intervals);
+}
+void postErase(Context* c, void* listener, void*, int32_t, void*) {
+  PageModel* m = modelOf(listener);
+  if (m->tree) finishInkChange(c, m);
+}
+void preTransform(Context* c, void* listener, void* ink, void* intervals, const double*) {
+  preIntervals(c, listener, ink, intervals);
+}
+void postTransform(Context* c, void* listener, void*, int32_t, void* intervals, const double*) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  if (!m->suspended) widenByIntervals(c, m, intervals);
+  finishInkChange(c, m);
+}
+
 // The ink's listener table: 34 slots, of which the model fills what it follows so far.
 struct InkChangeTable {
   void (*attached)(Context*, void*, void*);
   void (*detached)(Context*, void*, void*);
   void (*preAddStroke)(Context*, void*, void*, void*);
   void (*postAddStroke)(Context*, void*, void*, int32_t, uint32_t, uint32_t);
-  const void* rest[30];
+  const void* slots4to5[2];
+  void (*preErase)(Context*, void*, void*, void*);
+  void (*postErase)(Context*, void*, void*, int32_t, void*);
+  const void* slots8to9[2];
+  void (*preTransform)(Context*, void*, void*, void*, const double*);
+  void (*postTransform)(Context*, void*, void*, int32_t, void*, const double*);
+  const void* rest[22];
 };
 static_assert(sizeof(InkChangeTable) == 34 * sizeof(void*), "the ink calls 34 slots");
-const InkChangeTable kInkListener = {inkAttached, inkDetached, preAddStroke, postAddStroke, {}};
+const InkChangeTable kInkListener = {inkAttached, inkDetached, preAddStroke, postAddStroke, {},
+                                     preIntervals, postErase,   {},           preTransform,  postTransform,
+                                     {}};
 }  // namespace
 
 bool modelAttachTree(Context* c, void* model, void* tree) {

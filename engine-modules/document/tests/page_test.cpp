@@ -583,6 +583,28 @@ TEST_F(PageTest, AFullDocumentHistoryTakesNoPage) {
   (void)other;
 }
 
+// Discarding a page's changes with its working files removes those of its tree, ink and metadata; its
+// style sheet is the document's to save and stays.
+TEST_F(PageTest, DiscardingAPageRemovesItsWorkingFilesButTheSheet) {
+  _qeReference* d = open((root / "a.mirra").string());
+  setPolicy(d, 1);
+  _qeReference* page = keep(docs->addPage(engine, d));
+  const std::string id = idOf(page);
+  ASSERT_NE(keep(pages->getInk2(engine, page)), nullptr) << message();
+  _qeReference* metadata = keep(pages->getMetadata2(engine, page));
+  setNumber(qeServices(context)->references->resolveReference(context, metadata), "n", 1);
+  _qeString sheet = text("ink { color: #FF0000FF }");
+  ASSERT_TRUE(pages->setStyleSheetFromString2(engine, page, nullptr, &sheet, 0));
+  ASSERT_TRUE(docs->saveToTemp2(engine, d)) << message();
+  const fs::path folder = root / "t" / "a.mirra-files" / "pages" / id;
+  for (const char* file : {"meta.json", "ink.bink", "page.bdom", "style.css"})
+    ASSERT_TRUE(fs::exists(folder / file)) << file;
+  ASSERT_TRUE(pages->discardChanges2(engine, page, true)) << message();
+  for (const char* file : {"meta.json", "ink.bink", "page.bdom"}) EXPECT_FALSE(fs::exists(folder / file)) << file;
+  EXPECT_TRUE(fs::exists(folder / "style.css"));
+  EXPECT_EQ(pages->isModified(engine, page), 0);
+}
+
 // ---- listeners
 
 struct Seen {
@@ -834,6 +856,47 @@ TEST_F(DispatchTest, AnAddedStrokesBoxReachesTheNextLayoutUpdate) {
   EXPECT_GT(h.lastLayout.xmin, 90);
   // The ink's change makes the page modified.
   EXPECT_EQ(pages->isModified(engine, page), 1);
+
+  // A strokes element whose tag is -1 or one the ink lacks shows nothing; one of a tag shows its ink.
+  const InkSegment whole = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 0}};
+  const QeInkSegmentParameters block = {qeServices(context)->references->resolveReference(context, ink), &whole, 1, 0};
+  _qeReference* all = keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
+  ASSERT_NE(all, nullptr) << message();
+  const _qeString name = text("LAYOUT_STROKES");
+  const int64_t tag = inks->addTag(engine, ink, nullptr, &name, all, nullptr);
+  ASSERT_GE(tag, 0) << message();
+  QeDomNode* l = layer();
+  for (const int64_t none : {int64_t{-1}, tag + 1000}) {
+    h.events.clear();
+    QeDomNode* strokes = dom->createElement(context, tree, "strokes");
+    ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", none));
+    ASSERT_TRUE(dom->appendChild(context, l, strokes));
+    EXPECT_TRUE(h.events.empty()) << none;
+  }
+  // A strokes element of the tag shows its strokes.
+  h.events.clear();
+  QeDomNode* strokes = dom->createElement(context, tree, "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", tag));
+  ASSERT_TRUE(dom->appendChild(context, l, strokes));
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_LE(h.lastLayout.xmin, 100);
+  EXPECT_LE(h.lastLayout.ymin, 200);
+  EXPECT_GE(h.lastLayout.xmax, 109);
+  EXPECT_GE(h.lastLayout.ymax, 218);
+  EXPECT_GT(h.lastLayout.xmin, 90);
+
+  // Moved strokes mark where they were and where they are; erased ones where they were.
+  h.events.clear();
+  const float shift[6] = {1, 0, 100, 0, 1, 0};
+  ASSERT_TRUE(inks->transform(engine, ink, all, shift)) << message();
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_LE(h.lastLayout.xmin, 100);
+  EXPECT_GE(h.lastLayout.xmax, 209);
+  h.events.clear();
+  ASSERT_TRUE(inks->erase(engine, ink, all)) << message();
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_LE(h.lastLayout.xmin, 200);
+  EXPECT_GE(h.lastLayout.xmax, 209);
 }
 
 
@@ -911,6 +974,99 @@ TEST_F(DispatchTest, TwoDocumentPagesTellTheirOwnListeners) {
   element(layer(), "object", {{"x", 1}, {"y", 1}, {"width", 1}, {"height", 1}});
   EXPECT_EQ(std::count(a.events.begin(), a.events.end(), "layout"), 1);
   EXPECT_EQ(std::count(b.events.begin(), b.events.end(), "layout"), 1);
+}
+
+
+TEST_F(DispatchTest, GuideLineSets) {
+  QeDomNode* guides = element(content, "guides");
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  void* pageObject = qeServices(context)->references->resolveReference(context, page);
+  void* manager = static_cast<const doc::page::PageMethods*>(static_cast<const QeObjectHeader*>(pageObject)->methods)
+                      ->getStyleManager(context, pageObject);
+  const float margin = manager ? std::max(0.0f, static_cast<const QeStyleManagerMethods*>(
+                                                    static_cast<const QeObjectHeader*>(manager)->methods)
+                                                    ->maxStrokeWidth(context, manager, nullptr, 0) / 2)
+                               : 0.0f;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, float>> set;
+    QeExtent expected;
+  } cases[] = {
+      {"plain", {{"y0", 100}, {"dy", 20}, {"count", 3}, {"x1", 10}, {"x2", 200}}, {10, 100, 200, 140}},
+      {"from line 2", {{"y0", 100}, {"dy", 20}, {"count", 3}, {"first", 2}, {"x1", 10}, {"x2", 200}}, {10, 140, 200, 180}},
+      {"bounds swapped", {{"y0", 0}, {"dy", 10}, {"count", 1}, {"x1", 50}, {"x2", 20}}, {20, 0, 50, 0}},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    const std::string id = "s" + std::to_string(n++);
+    QeDomNode* set = dom->createElement(context, tree, "horizontalLineSet");
+    ASSERT_TRUE(dom->setTextAttribute(context, set, "id", id.c_str()));
+    for (const auto& [a, v] : k.set) {
+      if (std::string(a) == "count" || std::string(a) == "first")
+        ASSERT_TRUE(dom->setInt64Attribute(context, set, a, static_cast<int64_t>(v)));
+      else
+        ASSERT_TRUE(dom->setFloatAttribute(context, set, a, v));
+    }
+    ASSERT_TRUE(dom->appendChild(context, guides, set));
+    h.events.clear();
+    QeDomNode* guide = dom->createElement(context, tree, "guide");
+    ASSERT_TRUE(dom->setTextAttribute(context, guide, "ref", id.c_str()));
+    ASSERT_TRUE(dom->appendChild(context, layer(), guide));
+    if (k.expected.ymin == k.expected.ymax && margin <= 0) {
+      EXPECT_TRUE(h.events.empty()) << k.what;  // a single line without width has no area
+      continue;
+    }
+    ASSERT_FALSE(h.events.empty()) << k.what;
+    EXPECT_EQ(h.lastLayout.xmin, k.expected.xmin - margin) << k.what;
+    EXPECT_EQ(h.lastLayout.ymin, k.expected.ymin - margin) << k.what;
+    EXPECT_EQ(h.lastLayout.xmax, k.expected.xmax + margin) << k.what;
+    EXPECT_EQ(h.lastLayout.ymax, k.expected.ymax + margin) << k.what;
+  }
+  // Unbounded lines are clipped to ten layout sizes around the layout.
+  ASSERT_TRUE(dom->setFloatAttribute(context, layout, "x", 0));
+  ASSERT_TRUE(dom->setFloatAttribute(context, layout, "y", 0));
+  ASSERT_TRUE(dom->setFloatAttribute(context, layout, "width", 1000));
+  ASSERT_TRUE(dom->setFloatAttribute(context, layout, "height", 1500));
+  QeDomNode* open = dom->createElement(context, tree, "horizontalLineSet");
+  ASSERT_TRUE(dom->setTextAttribute(context, open, "id", "open"));
+  ASSERT_TRUE(dom->setFloatAttribute(context, open, "dy", 10));
+  ASSERT_TRUE(dom->setInt64Attribute(context, open, "count", 2));
+  ASSERT_TRUE(dom->appendChild(context, guides, open));
+  h.events.clear();
+  QeDomNode* guide = dom->createElement(context, tree, "guide");
+  ASSERT_TRUE(dom->setTextAttribute(context, guide, "ref", "open"));
+  ASSERT_TRUE(dom->appendChild(context, layer(), guide));
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.lastLayout.xmin, -10000 - margin);
+  EXPECT_EQ(h.lastLayout.xmax, 11000 + margin);
+  // RELATIVE_TO_BOTTOM puts line 0 at the layout's bottom.
+  QeDomNode* bottom = dom->createElement(context, tree, "horizontalLineSet");
+  ASSERT_TRUE(dom->setTextAttribute(context, bottom, "id", "bottom"));
+  ASSERT_TRUE(dom->setFloatAttribute(context, bottom, "dy", 10));
+  ASSERT_TRUE(dom->setInt64Attribute(context, bottom, "count", 2));
+  ASSERT_TRUE(dom->setInt64Attribute(context, bottom, "zeroIndexedPos", 2));
+  ASSERT_TRUE(dom->appendChild(context, guides, bottom));
+  h.events.clear();
+  guide = dom->createElement(context, tree, "guide");
+  ASSERT_TRUE(dom->setTextAttribute(context, guide, "ref", "bottom"));
+  ASSERT_TRUE(dom->appendChild(context, layer(), guide));
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.lastLayout.ymin, 1500 - margin);
+  // A line set whose first line moves from 0 to 2: y from 0 to 40 is dirty.
+  h.events.clear();
+  QeDomNode* moving = dom->createElement(context, tree, "horizontalLineSet");
+  ASSERT_TRUE(dom->setFloatAttribute(context, moving, "dy", 10));
+  ASSERT_TRUE(dom->setInt64Attribute(context, moving, "count", 3));
+  ASSERT_TRUE(dom->setInt64Attribute(context, moving, "first", 0));
+  ASSERT_TRUE(dom->setFloatAttribute(context, moving, "x1", 0));
+  ASSERT_TRUE(dom->setFloatAttribute(context, moving, "x2", 5));
+  ASSERT_TRUE(dom->appendChild(context, guides, moving));
+  h.events.clear();
+  ASSERT_TRUE(dom->setInt64Attribute(context, moving, "first", 2));
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.lastLayout.ymin, 0 - margin);
+  EXPECT_EQ(h.lastLayout.ymax, 40 + margin);
 }
 
 TEST_F(DispatchTest, ExtentsOfObjects) {
