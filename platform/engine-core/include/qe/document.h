@@ -685,7 +685,7 @@ QE_STATIC_ASSERT(sizeof(QeLayoutObjectData) == 28, "object data is 7 words on th
 QE_STATIC_ASSERT(sizeof(QeLayoutItemIteratorParameters) == 24, "item iterator block is 24 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QePenData) == 16, "a pen record is 4 words on the device");
 QE_STATIC_ASSERT(sizeof(QeFontData) == 24, "a font record is 6 words on the device");
-QE_STATIC_ASSERT(sizeof(QeLayoutItemData) == 32, "an item record is 32 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeLayoutItemData) == 40, "an item record is 40 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutMethods) == 41 * 4, "the layout has 41 operations");
 #endif
 QE_STATIC_ASSERT(offsetof(QeLayoutItemData, u) == 8, "kind fields start at the next multiple of 8");
