@@ -41,6 +41,8 @@ extern const QeClassRecord kObjectItemClass;
 extern const QeILayoutItem kLayoutItemApi;
 extern const QeIExtentProvider kExtentProviderApi;
 extern const QeILayoutItemObject kObjectItemApi;
+extern const QeClassRecord kItemIteratorClass;
+extern const QeILayoutItemIterator kLayoutItemIteratorApi;
 // Types whose Parts a later issue builds: they register, but cannot be created yet.
 extern const QeClassRecord kPendingClass;
 extern const QeClassRecord kPendingSchemaClass;

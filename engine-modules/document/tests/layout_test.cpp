@@ -624,5 +624,160 @@ TEST_F(ObjectItemTest, CustomAttributesAreTheXNames) {
   EXPECT_NE(dom()->getAttribute(context, dom()->childElementAt(context, layer, "object", 0), "x-c"), nullptr);
 }
 
+class ItemIteratorTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    walker = static_cast<const QeILayoutItemIterator*>(qeGetInterface(engine, QE_ILayoutItemIterator));
+    extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+    ASSERT_NE(walker, nullptr);
+    store([&] { layers = element(layout, "layers"); });
+  }
+  _qeReference* iterator(QeDomNode* start, int32_t listen = 1) {
+    const QeLayoutItemIteratorParameters block{page, layout, start, listen, {0, 0}};
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemIterator, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  }
+  // The elements an iterator yields, by their "n" attribute.
+  std::vector<std::string> walk(_qeReference* it) {
+    std::vector<std::string> names;
+    const auto* impl = static_cast<const QeLayoutItemIteratorImpl*>(
+        qeServices(context)->objects->queryInterface(context, resolve(it), QE_ILayoutItemIterator));
+    while (walker->isAtEnd(engine, it) == 0) {
+      const QeDomValue* n = dom()->getAttribute(context, impl->current(context, resolve(it)), "n");
+      names.emplace_back(n ? n->value.text : "?");
+      if (!walker->next(engine, it)) break;
+    }
+    return names;
+  }
+  std::vector<float> extentOf(_qeReference* it) {
+    QeExtent e{};
+    if (!extents->getExtent(engine, it, &e)) return {};
+    return {e.xmin, e.ymin, e.xmax, e.ymax};
+  }
+  const QeILayoutItemIterator* walker = nullptr;
+  const QeIExtentProvider* extents = nullptr;
+  QeDomNode* layers = nullptr;
+};
+
+TEST_F(ItemIteratorTest, WalksItemsInDocumentOrder) {
+  QeDomNode *layer = nullptr, *run = nullptr, *empty = nullptr;
+  store([&] {
+    layer = element(layers, "layer", {{"id", "L"}});
+    run = element(layer, "strokes", {{"n", "run"}, {"tag", "1"}});
+    element(run, "object", {{"n", "inside-an-item"}, {"url", "x"}});
+    QeDomNode* group = element(layer, "group");
+    element(group, "object", {{"n", "a"}, {"url", "a"}});
+    element(element(group, "group"), "guide", {{"n", "g"}, {"ref", "g"}});
+    element(element(layer, "unknown"), "image", {{"n", "b"}, {"url", "b"}});
+    element(layer, "object", {{"n", "c"}, {"url", "c"}});
+    empty = element(layers, "layer", {{"id", "E"}});
+  });
+  _qeReference* all = iterator(layer);
+  ASSERT_NE(all, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(walk(all), (std::vector<std::string>{"run", "a", "g", "b", "c"}));
+  EXPECT_FALSE(walker->next(engine, all));
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+
+  // On an item element: that one item.
+  _qeReference* one = iterator(run);
+  EXPECT_EQ(walk(one), (std::vector<std::string>{"run"}));
+  _qeReference* single = iterator(run);
+  QeLayoutItemData data{};
+  ASSERT_TRUE(walker->getData(engine, single, &data));
+  EXPECT_EQ(data.kind, QE_LAYOUT_ITEM_STROKES);
+  EXPECT_EQ(data.u.strokes.tag, 1);
+  EXPECT_FALSE(walker->getData(engine, single, nullptr));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+
+  // An empty layer is at its end at once.
+  _qeReference* none = iterator(empty);
+  EXPECT_EQ(walker->isAtEnd(engine, none), 1);
+  EXPECT_FALSE(walker->getData(engine, none, &data));
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+
+  // equals: nulls and ends are ends; the same element of the same start is equal.
+  EXPECT_EQ(walker->equals(engine, nullptr, nullptr), 1);
+  EXPECT_EQ(walker->equals(engine, nullptr, none), 1);
+  EXPECT_EQ(walker->equals(engine, nullptr, single), 0);
+  EXPECT_EQ(walker->equals(engine, single, iterator(run)), 1);
+  EXPECT_EQ(walker->equals(engine, single, iterator(layer)), 0);
+  EXPECT_EQ(walker->equals(engine, single, layoutRef), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(walker->isAtEnd(engine, layoutRef), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+
+  // A block of another size makes no iterator.
+  const QeLayoutItemIteratorParameters block{page, layout, layer, 0, {0, 0}};
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemIterator, &block, 16), nullptr);
+}
+
+TEST_F(ItemIteratorTest, ALayerUpdateEndsAListeningIterator) {
+  QeDomNode* layer = nullptr;
+  store([&] {
+    layer = element(layers, "layer", {{"id", "L"}});
+    element(layer, "object", {{"n", "a"}, {"url", "a"}, {"x", "0"}, {"y", "0"}, {"width", "1"}, {"height", "1"}});
+    element(layer, "object", {{"n", "b"}, {"url", "b"}, {"x", "0"}, {"y", "0"}, {"width", "1"}, {"height", "1"}});
+  });
+  _qeReference* listening = iterator(layer, 1);
+  _qeReference* quiet = iterator(layer, 0);
+  ASSERT_EQ(walker->isAtEnd(engine, listening), 0);
+  store([&] {
+    element(layer, "object", {{"n", "c"}, {"url", "c"}, {"x", "5"}, {"y", "5"}, {"width", "1"}, {"height", "1"}});
+  });
+  EXPECT_EQ(walker->isAtEnd(engine, listening), 1);
+  EXPECT_FALSE(walker->next(engine, listening));
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+  EXPECT_TRUE(extentOf(listening).empty());
+  EXPECT_EQ(walk(quiet), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(ItemIteratorTest, ExtentsOfObjectsAndGuides) {
+  QeDomNode* layer = nullptr;
+  store([&] {
+    QeDomNode* guides = element(dom()->firstChildElement(context, dom()->parent(context, layout), "content"), "guides");
+    auto set = [&](const char* id, std::initializer_list<std::pair<const char*, int64_t>> numbers) {
+      QeDomNode* g = element(guides, "horizontalLineSet", {{"id", id}});
+      for (const auto& [key, value] : numbers) dom()->setInt64Attribute(context, g, key, value);
+    };
+    set("lines", {{"y0", 10}, {"dy", 5}, {"first", 2}, {"count", 3}});
+    set("down", {{"y0", 10}, {"dy", -5}, {"first", 2}, {"count", 3}});
+    set("open", {{"y0", 10}, {"dy", 5}, {"first", 2}, {"count", 0}});
+    element(guides, "verticalLineSet", {{"id", "twice"}});
+    element(guides, "verticalLineSet", {{"id", "twice"}});
+    element(element(layout, "transforms"), "transform", {{"id", "turn"}, {"a", "0"}, {"b", "-1"}, {"d", "1"}, {"e", "0"}});
+    layer = element(layers, "layer", {{"id", "L"}});
+    for (const char* ref : {"lines", "down", "open", "twice", "missing"}) element(layer, "guide", {{"ref", ref}});
+    element(layer, "object", {{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}, {"transform", "turn"}});
+    element(layer, "object", {{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "0"}, {"height", "0"}});
+  });
+  constexpr float kMax = 3.4028235e38f;
+  _qeReference* it = iterator(layer, 0);
+  auto guide = [&](float low, float high) {
+    const std::vector<float> e = extentOf(it);
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0], -kMax);
+    EXPECT_EQ(e[2], kMax);
+    // Finite bounds are padded by the default pen width, the same on both sides.
+    EXPECT_LE(e[1], low);
+    EXPECT_EQ(low - e[1], high == kMax ? low - e[1] : e[3] - high);
+    if (high == kMax) EXPECT_EQ(e[3], kMax);
+    else EXPECT_GE(e[3], high);
+  };
+  guide(20, 30);
+  ASSERT_TRUE(walker->next(engine, it));
+  guide(-10, 0);  // ordered although the spacing is negative
+  ASSERT_TRUE(walker->next(engine, it));
+  guide(20, kMax);  // no count: open upwards
+  ASSERT_TRUE(walker->next(engine, it));
+  EXPECT_TRUE(extentOf(it).empty());  // two sets of one id
+  ASSERT_TRUE(walker->next(engine, it));
+  EXPECT_TRUE(extentOf(it).empty());  // none
+  ASSERT_TRUE(walker->next(engine, it));
+  EXPECT_EQ(extentOf(it), (std::vector<float>{-6, 1, -2, 4}));
+  ASSERT_TRUE(walker->next(engine, it));
+  EXPECT_EQ(extentOf(it), (std::vector<float>{1, 2, 1, 2}));
+}
+
 }  // namespace
 }  // namespace doctest

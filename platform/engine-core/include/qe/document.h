@@ -619,6 +619,34 @@ typedef struct QeILayoutItemObject {
   int32_t (*getTransform)(_qeReference* engine, _qeReference* item, float* transform);
 } QeILayoutItemObject;
 
+/* The creation block of layout item iterators (QE_LayoutItemIterator 3257): the items below a layer or group
+ * element, or the one item element given. Padded to its 24 bytes on the device. */
+typedef struct QeLayoutItemIteratorParameters {
+  void* page;
+  QeDomNode* layout;
+  QeDomNode* start;
+  int32_t listen; /* 1: a layer update of the page ends it */
+  uint32_t reserved[2];
+} QeLayoutItemIteratorParameters;
+
+/* The item iterators' own table (QE_ILayoutItemIterator as they implement it). */
+typedef struct QeLayoutItemIteratorImpl {
+  int32_t (*isAtEnd)(QeModuleContext* context, void* iterator);
+  int32_t (*next)(QeModuleContext* context, void* iterator);
+  int32_t (*equals)(QeModuleContext* context, void* iterator, void* other);
+  void* (*getTree)(QeModuleContext* context, void* iterator);
+  QeDomNode* (*current)(QeModuleContext* context, void* iterator);
+  int32_t (*getData)(QeModuleContext* context, void* iterator, QeLayoutItemData* out);
+} QeLayoutItemIteratorImpl;
+
+/* QE_ILayoutItemIterator (3228) as clients call it. */
+typedef struct QeILayoutItemIterator {
+  int32_t (*isAtEnd)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*next)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*equals)(_qeReference* engine, _qeReference* iterator, _qeReference* other);
+  int32_t (*getData)(_qeReference* engine, _qeReference* iterator, QeLayoutItemData* data);
+} QeILayoutItemIterator;
+
 /* The own entries of the pen and font iterator types (their getApiTable). */
 typedef struct QePenIteratorFunctions {
   const char* (*getId)(QeModuleContext* context, void* iterator, char* buffer); /* buffer: 50 bytes */
@@ -654,9 +682,10 @@ QE_STATIC_ASSERT(sizeof(QeLayerIteratorParameters) == 20, "layer iterator block 
 QE_STATIC_ASSERT(sizeof(QeTextBuffer) == 12, "a growable text is 3 words on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutItemObjectParameters) == 16, "object item block is 16 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutObjectData) == 28, "object data is 7 words on the device");
+QE_STATIC_ASSERT(sizeof(QeLayoutItemIteratorParameters) == 24, "item iterator block is 24 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QePenData) == 16, "a pen record is 4 words on the device");
 QE_STATIC_ASSERT(sizeof(QeFontData) == 24, "a font record is 6 words on the device");
-QE_STATIC_ASSERT(sizeof(QeLayoutItemData) == 32, "an item record is 32 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeLayoutItemData) == 40, "an item record is 40 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutMethods) == 41 * 4, "the layout has 41 operations");
 #endif
 QE_STATIC_ASSERT(offsetof(QeLayoutItemData, u) == 8, "kind fields start at the next multiple of 8");
