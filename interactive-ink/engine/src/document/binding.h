@@ -10,6 +10,7 @@
 #include "qe/history.h"
 #include "velinor/document/conventions.h"
 #include "velinor/engine/binding.h"
+#include "velinor/ink/geometry.h"
 
 namespace velinor::document::detail {
 
@@ -104,6 +105,9 @@ engine::Expected<std::pair<std::string, std::string>> call_text_pair(InterfaceSl
     return engine::Expected<Pair>::fromErrorCode(engine::EngineError(QE_RUNTIME_ERROR));
   }
 }
+
+// The extent an object provides (interface 3235), for every class that offers getExtent_.
+engine::Expected<ink::Extent> extent_of(_qeReference* object) noexcept;
 
 // A property of the object: a refusal throws the code alone.
 void get_property(_qeReference* object, int32_t key, void* value, int32_t byteSize);

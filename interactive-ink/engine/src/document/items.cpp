@@ -36,11 +36,15 @@ Expected<Record> read_record(detail::InterfaceSlot<Table>& slot, const char* met
   return engine::success<Record>(record);
 }
 
-Expected<ink::Extent> extent_of(_qeReference* object) noexcept {
+}  // namespace
+
+Expected<ink::Extent> detail::extent_of(_qeReference* object) noexcept {
   const auto read = read_record<QeExtent>(extentApi(), "getExtent_", &QeIExtentProvider::getExtent, object);
   if (!read.valid) return Expected<ink::Extent>::fromErrorCode(read.engineError);
   return engine::success<ink::Extent>(ink::Extent{read.value.xmin, read.value.ymin, read.value.xmax, read.value.ymax});
 }
+
+namespace {
 
 Expected<ink::Transform> transform_of(_qeReference* item) noexcept {
   float matrix[6] = {};
@@ -63,10 +67,10 @@ Expected<std::string> ILayoutItem::getId_() const noexcept {
 LayoutGroup ILayoutItem::getParentGroup() const { return getParentGroup_().get(); }
 std::string ILayoutItem::getId() const { return getId_().get(); }
 
-Expected<ink::Extent> LayoutItem::getExtent_() const noexcept { return extent_of(reference()); }
+Expected<ink::Extent> LayoutItem::getExtent_() const noexcept { return detail::extent_of(reference()); }
 ink::Extent LayoutItem::getExtent() const { return getExtent_().get(); }
 
-Expected<ink::Extent> IExtentProvider::getExtent_() const noexcept { return extent_of(reference()); }
+Expected<ink::Extent> IExtentProvider::getExtent_() const noexcept { return detail::extent_of(reference()); }
 ink::Extent IExtentProvider::getExtent() const { return getExtent_().get(); }
 
 Expected<std::string> ILayoutItemObject::getUrl_() const noexcept {

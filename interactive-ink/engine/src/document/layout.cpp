@@ -25,6 +25,11 @@ detail::InterfaceSlot<QeIFontIterator>& fontIteratorApi() noexcept {
   return slot;
 }
 
+detail::InterfaceSlot<QeILayoutItemIterator>& itemIteratorApi() noexcept {
+  static detail::InterfaceSlot<QeILayoutItemIterator> slot{QE_ILayoutItemIterator};
+  return slot;
+}
+
 // Pens and fonts share one table shape over their own records.
 template <typename Data>
 Expected<Data> read_data(detail::InterfaceSlot<QeIPenIterator>& slot, _qeReference* iterator) noexcept {
@@ -63,6 +68,32 @@ void ObjectIterator::next() const { next_().get(); }
 bool ObjectIterator::equals(const engine::Iterator& other) const { return equals_(other).get(); }
 std::string ObjectIterator::getUrl() const { return getUrl_().get(); }
 int ObjectIterator::getReferenceCount() const { return getReferenceCount_().get(); }
+
+// ---- LayoutItemIterator
+
+Expected<bool> LayoutItemIterator::isAtEnd_() const noexcept {
+  return safe_call<Truth>(itemIteratorApi(), "isAtEnd_", &QeILayoutItemIterator::isAtEnd, reference());
+}
+Expected<void> LayoutItemIterator::next_() const noexcept {
+  return safe_call<Action>(itemIteratorApi(), "next_", &QeILayoutItemIterator::next, reference());
+}
+Expected<bool> LayoutItemIterator::equals_(const engine::Iterator& other) const noexcept {
+  return safe_call<Truth>(itemIteratorApi(), "equals_", &QeILayoutItemIterator::equals, reference(),
+                          other.reference());
+}
+Expected<LayoutItemData> LayoutItemIterator::getData_() const noexcept {
+  LayoutItemData data{};
+  const auto done = safe_call<Action>(itemIteratorApi(), "getData_", &QeILayoutItemIterator::getData, reference(),
+                                      &data);
+  if (!done.valid) return Expected<LayoutItemData>::fromErrorCode(done.engineError);
+  return engine::success<LayoutItemData>(data);
+}
+Expected<ink::Extent> LayoutItemIterator::getExtent_() const noexcept { return detail::extent_of(reference()); }
+bool LayoutItemIterator::isAtEnd() const { return isAtEnd_().get(); }
+void LayoutItemIterator::next() const { next_().get(); }
+bool LayoutItemIterator::equals(const engine::Iterator& other) const { return equals_(other).get(); }
+LayoutItemData LayoutItemIterator::getData() const { return getData_().get(); }
+ink::Extent LayoutItemIterator::getExtent() const { return getExtent_().get(); }
 
 // ---- PenIterator
 

@@ -705,7 +705,8 @@ class LayoutItemTest : public LayoutIteratorTest {
     LayoutIteratorTest::SetUp();
     tree = dom()->ownerTree(context, layout);
     store([&] {
-      layer = element(element(layout, "layers"), "layer", {{"id", "L"}});
+      layers = element(layout, "layers");
+      layer = element(layers, "layer", {{"id", "L"}});
       element(element(layout, "transforms"), "transform", {{"id", "move"}, {"c", "5"}, {"f", "7"}});
     });
   }
@@ -732,6 +733,7 @@ class LayoutItemTest : public LayoutIteratorTest {
   }
 
   void* tree = nullptr;
+  QeDomNode* layers = nullptr;
   QeDomNode* layer = nullptr;
 };
 
@@ -839,6 +841,63 @@ TEST_F(DocumentBindingTest, AFailedAllocationIsARuntimeError) {
   EXPECT_EQ(saved.engineError.code, QE_RUNTIME_ERROR);
   EXPECT_EQ(seen.calls, 0);
   EXPECT_TRUE(doc_tables::counts().lastStubNull.load());
+}
+
+}  // namespace
+
+namespace {
+
+using velinor::document::ILayoutItemIterator;
+using velinor::document::LayoutItemData;
+using velinor::document::LayoutItemIterator;
+
+class LayoutItemIteratorTest : public LayoutItemTest {
+ protected:
+  LayoutItemIterator items(QeDomNode* start) const {
+    const QeLayoutItemIteratorParameters block{pageObject, layout, start, 0, {0, 0}};
+    return handOut<LayoutItemIterator>(qeServices(context)->types->createObjectWithParams(
+        context, QE_LayoutItemIterator, &block, static_cast<int32_t>(sizeof block)));
+  }
+};
+
+TEST_F(LayoutItemIteratorTest, ItemsAreWalkedInOrderAndEndAlike) {
+  QeDomNode* empty = nullptr;
+  store([&] {
+    element(layer, "object", {{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}});
+    element(element(layer, "group"), "object", {{"url", "b"}, {"x", "0"}, {"y", "0"}, {"width", "1"}, {"height", "1"}});
+    empty = element(layers, "layer", {{"id", "E"}});
+  });
+  const LayoutItemIterator walk = items(layer);
+  ASSERT_FALSE(walk.isNull());
+  std::vector<std::string> urls;
+  while (!walk.isAtEnd()) {
+    const LayoutItemData data = walk.getData();
+    EXPECT_EQ(data.kind, QE_LAYOUT_ITEM_OBJECT);
+    urls.emplace_back(data.u.object.url ? data.u.object.url : "");
+    if (urls.size() == 1) {
+      const ink::Extent box = walk.getExtent();
+      EXPECT_EQ(std::vector<float>({box.xMin, box.yMin, box.xMax, box.yMax}), (std::vector<float>{1, 2, 4, 6}));
+    }
+    walk.next();
+  }
+  EXPECT_EQ(urls, (std::vector<std::string>{"a", "b"}));
+  for (int attempt = 0; attempt < 2; ++attempt) EXPECT_EQ(walk.next_().engineError.code, QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(walk.getData_().engineError.code, QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(walk.getExtent_().engineError.code, QE_NO_SUCH_ELEMENT);
+
+  // An empty layer is at its end at once; ended iterators equal each other and a null one.
+  const LayoutItemIterator none = items(empty);
+  EXPECT_TRUE(none.isAtEnd());
+  EXPECT_TRUE(none.equals(walk));
+  EXPECT_TRUE(ILayoutItemIterator(none).equals(LayoutItemIterator()));
+  EXPECT_FALSE(items(layer).equals(none));
+  EXPECT_TRUE(items(layer).equals(items(layer)));
+
+  // Another kind of iterator is refused.
+  const auto mixed = items(layer).equals_(pen(nullptr));
+  EXPECT_FALSE(mixed.valid);
+  EXPECT_EQ(mixed.engineError.code, QE_INVALID_OBJECT);
+  EXPECT_TRUE(starts_with(mixed.engineError.message, "INVALID_OBJECT: equals_: "));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "velinor/engine/expected.h"
 #include "velinor/engine/iterator.h"
+#include "velinor/ink/geometry.h"
 
 namespace velinor::document {
 
@@ -36,6 +37,39 @@ class ObjectIterator : public engine::Iterator {
 using PenData = QePenData;
 // A font of a layout; every text field is required when written.
 using FontData = QeFontData;
+
+// One item element of a layout, as the item iterators read it. Texts point into the page and stay valid
+// until it changes.
+using LayoutItemData = QeLayoutItemData;
+
+// The items below a layer, group or single item, in document order (interface 3208/3235).
+class LayoutItemIterator : public engine::Iterator {
+ public:
+  using Iterator::Iterator;
+  LayoutItemIterator() noexcept = default;
+
+  engine::Expected<bool> isAtEnd_() const noexcept;
+  engine::Expected<void> next_() const noexcept;
+  engine::Expected<bool> equals_(const engine::Iterator& other) const noexcept;
+  engine::Expected<LayoutItemData> getData_() const noexcept;
+  // The current item's extent.
+  engine::Expected<ink::Extent> getExtent_() const noexcept;
+
+  bool isAtEnd() const;
+  void next() const;
+  bool equals(const engine::Iterator& other) const;
+  LayoutItemData getData() const;
+  ink::Extent getExtent() const;
+};
+
+// The item-iterator interface on whatever object answers it; it behaves as LayoutItemIterator.
+class ILayoutItemIterator : public LayoutItemIterator {
+ public:
+  using LayoutItemIterator::LayoutItemIterator;
+  ILayoutItemIterator() noexcept = default;
+  explicit ILayoutItemIterator(const engine::ManagedObject& object)
+      : LayoutItemIterator(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
+};
 
 // The pens of a layout (interface 3227).
 class PenIterator : public engine::Iterator {
