@@ -57,6 +57,27 @@ Expected<void> Page::getLayout_(DocumentAsyncCommandCompletionCallback callback,
 Expected<void> Page::getContent_(DocumentAsyncCommandCompletionCallback callback, void* userData) const noexcept {
   return call_async(pageApi(), "getContent_", &Api::getContent, callback, userData, reference());
 }
+Expected<void> Page::erase_(const PageSelection& selection) const noexcept {
+  return safe_call<Action>(pageApi(), "erase_", &Api::erase, reference(), selection.reference());
+}
+Expected<void> Page::transform_(const PageSelection& selection, const ink::Transform* transform) const noexcept {
+  return safe_call<Action>(pageApi(), "transform_", &Api::transform, reference(), selection.reference(),
+                           transform ? &transform->a : nullptr);
+}
+Expected<void> Page::paste_(const PageSelection& selection, DocumentAsyncCommandCompletionCallback callback,
+                            void* userData) const noexcept {
+  return call_async(pageApi(), "paste_", &Api::paste, callback, userData, reference(), selection.reference());
+}
+Expected<void> Page::bringToFront_(const PageSelection& selection) const noexcept {
+  return safe_call<Action>(pageApi(), "bringToFront_", &Api::bringToFront, reference(), selection.reference());
+}
+Expected<void> Page::pushToBack_(const PageSelection& selection) const noexcept {
+  return safe_call<Action>(pageApi(), "pushToBack_", &Api::pushToBack, reference(), selection.reference());
+}
+Expected<void> Page::moveToLayer_(const PageSelection& selection, const LayerIterator& layer) const noexcept {
+  return safe_call<Action>(pageApi(), "moveToLayer_", &Api::moveToLayer, reference(), selection.reference(),
+                           layer.reference());
+}
 Expected<void> Page::sync_() const noexcept { return safe_call<Action>(pageApi(), "sync_", &Api::sync, reference()); }
 Expected<bool> Page::isObjectAssociatedWithInkSegment_(const engine::ManagedObject& object) const noexcept {
   return safe_call<Truth>(pageApi(), "isObjectAssociatedWithInkSegment_", &Api::isObjectAssociatedWithInkSegment,
@@ -73,6 +94,11 @@ Expected<bool> Page::isObjectAssociatedWithInkTagId_(const engine::ManagedObject
 Expected<int64_t> Page::getInkTagIdForObject_(const engine::ManagedObject& object) const noexcept {
   return safe_call<detail::Identifier>(pageApi(), "getInkTagIdForObject_", &Api::getInkTagIdForObject, reference(),
                                   object.reference());
+}
+Expected<TypesetData> Page::getTypesetData_(const ContentField& field, const engine::ManagedObject& selection,
+                                            const ContentProcessor& processor) const noexcept {
+  return safe_call<Created<TypesetData>>(pageApi(), "getTypesetData_", &Api::getTypesetData, reference(),
+                                         field.reference(), selection.reference(), processor.reference());
 }
 
 Expected<engine::HistoryManager> Page::getHistoryManager_() const noexcept {
@@ -119,6 +145,19 @@ void Page::getLayout(DocumentAsyncCommandCompletionCallback callback, void* user
 void Page::getContent(DocumentAsyncCommandCompletionCallback callback, void* userData) const {
   getContent_(callback, userData).get();
 }
+void Page::erase(const PageSelection& selection) const { erase_(selection).get(); }
+void Page::transform(const PageSelection& selection, const ink::Transform* transform) const {
+  transform_(selection, transform).get();
+}
+void Page::paste(const PageSelection& selection, DocumentAsyncCommandCompletionCallback callback,
+                 void* userData) const {
+  paste_(selection, callback, userData).get();
+}
+void Page::bringToFront(const PageSelection& selection) const { bringToFront_(selection).get(); }
+void Page::pushToBack(const PageSelection& selection) const { pushToBack_(selection).get(); }
+void Page::moveToLayer(const PageSelection& selection, const LayerIterator& layer) const {
+  moveToLayer_(selection, layer).get();
+}
 void Page::sync() const { sync_().get(); }
 bool Page::isObjectAssociatedWithInkSegment(const engine::ManagedObject& object) const {
   return isObjectAssociatedWithInkSegment_(object).get();
@@ -131,6 +170,10 @@ bool Page::isObjectAssociatedWithInkTagId(const engine::ManagedObject& object) c
 }
 int64_t Page::getInkTagIdForObject(const engine::ManagedObject& object) const {
   return getInkTagIdForObject_(object).get();
+}
+TypesetData Page::getTypesetData(const ContentField& field, const engine::ManagedObject& selection,
+                                 const ContentProcessor& processor) const {
+  return getTypesetData_(field, selection, processor).get();
 }
 engine::HistoryManager Page::getHistoryManager() const { return getHistoryManager_().get(); }
 void Page::lock() const { lock_().get(); }

@@ -162,6 +162,32 @@ Expected<json::Json> IPagePriv::getMetadata2_() const noexcept {
 Expected<void> IPagePriv::setMetadata2_(const json::Json& metadata) const noexcept {
   return safe_call<Action>(pagePrivApi(), "setMetadata2_", &PageApi::setMetadata2, reference(), metadata.reference());
 }
+Expected<void> IPagePriv::stackUnder_(const PageSelection& moved, const PageSelection& reference) const noexcept {
+  return safe_call<Action>(pagePrivApi(), "stackUnder_", &PageApi::stackUnder, this->reference(), moved.reference(),
+                           reference.reference());
+}
+Expected<void> IPagePriv::stackAbove_(const PageSelection& moved, const PageSelection& reference) const noexcept {
+  return safe_call<Action>(pagePrivApi(), "stackAbove_", &PageApi::stackAbove, this->reference(), moved.reference(),
+                           reference.reference());
+}
+Expected<Layout> IPagePriv::getLayout2_() const noexcept {
+  return safe_call<Created<Layout>>(pagePrivApi(), "getLayout2_", &PageApi::getLayout2, reference());
+}
+Expected<Content> IPagePriv::getContent2_() const noexcept {
+  return safe_call<Created<Content>>(pagePrivApi(), "getContent2_", &PageApi::getContent2, reference());
+}
+Expected<void> IPagePriv::paste2_(const PageSelection& selection) const noexcept {
+  return safe_call<Action>(pagePrivApi(), "paste2_", &PageApi::paste2, reference(), selection.reference());
+}
+Expected<void> IPagePriv::paste3_(const PageSelection& first, const PageSelection& second) const noexcept {
+  return safe_call<Action>(pagePrivApi(), "paste3_", &PageApi::paste3, reference(), first.reference(),
+                           second.reference());
+}
+Expected<TypesetData> IPagePriv::getUntypesetData_(const ContentField& field, const engine::ManagedObject& selection,
+                                                   const ContentProcessor& processor) const noexcept {
+  return safe_call<Created<TypesetData>>(pagePrivApi(), "getUntypesetData_", &PageApi::getUntypesetData, reference(),
+                                         field.reference(), selection.reference(), processor.reference());
+}
 Expected<ink::Ink> IPagePriv::getInk2_() const noexcept {
   return safe_call<Created<ink::Ink>>(pagePrivApi(), "getInk2_", &PageApi::getInk2, reference());
 }
@@ -206,6 +232,8 @@ std::string IPagePriv::getStyleSheet2(PageStyleSheetPriority priority) const {
   return getStyleSheet2_(priority).get();
 }
 ink::Ink IPagePriv::getInk2() const { return getInk2_().get(); }
+Layout IPagePriv::getLayout2() const { return getLayout2_().get(); }
+Content IPagePriv::getContent2() const { return getContent2_().get(); }
 void IPagePriv::saveMetadataToTemp() const { saveMetadataToTemp_().get(); }
 void IPagePriv::discardChanges2(bool removeWorkingFiles) const { discardChanges2_(removeWorkingFiles).get(); }
 void IPagePriv::setTextStructureProvider(const engine::UserObject& provider) const {

@@ -40,6 +40,12 @@ void record(QeDocumentAsyncCallback callback, void* user) {
   counts().lastRecordNull.store(user == nullptr);
 }
 
+void pass(const void* a, const void* b = nullptr, const void* c = nullptr) {
+  counts().passed[0].store(reinterpret_cast<uintptr_t>(a));
+  counts().passed[1].store(reinterpret_cast<uintptr_t>(b));
+  counts().passed[2].store(reinterpret_cast<uintptr_t>(c));
+}
+
 const void* wrapped(int32_t interfaceId, const void* table) {
   if (!table) return table;
   std::lock_guard<std::mutex> lock(gMutex);
@@ -78,6 +84,22 @@ const void* wrapped(int32_t interfaceId, const void* table) {
       if (s->bytes) std::memcpy(const_cast<char*>(s->bytes), gPageId->data(), std::min(length, s->byteCount));
       s->byteCount = length;
       return 1;
+    };
+    gPage.erase = [](QeRef e, QeRef p, QeRef s) {
+      pass(s);
+      return gRealPage->erase(e, p, s);
+    };
+    gPage.transform = [](QeRef e, QeRef p, QeRef s, const float* t) {
+      pass(s, t);
+      return gRealPage->transform(e, p, s, t);
+    };
+    gPage.moveToLayer = [](QeRef e, QeRef p, QeRef s, QeRef l) {
+      pass(s, l);
+      return gRealPage->moveToLayer(e, p, s, l);
+    };
+    gPage.getTypesetData = [](QeRef e, QeRef p, QeRef f, QeRef s, QeRef c) {
+      pass(f, s, c);
+      return gRealPage->getTypesetData(e, p, f, s, c);
     };
     gPage.getInkTagIdForObject = [](QeRef e, QeRef p, QeRef o) -> int64_t {
       if (!gInkTagId) return gRealPage->getInkTagIdForObject(e, p, o);

@@ -24,6 +24,7 @@ struct Counts {
   std::atomic<int> attributeAt{0};      // 3287, entry 4
   std::atomic<int> nameCapacity{0};     // its name record's byteCount on entry of the last call
   std::atomic<int> attributeText{0};    // 3287, entry 1
+  std::atomic<uintptr_t> passed[3] = {0, 0, 0};  // the arguments after the page of the last 3221 entry 13-18, 24
   std::atomic<int> fetches{0};          // qeGetInterface calls for a refused id
   std::atomic<bool> lastStubNull{false};  // the callback pair of the last asynchronous document entry
   std::atomic<bool> lastRecordNull{false};

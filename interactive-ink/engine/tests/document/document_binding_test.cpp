@@ -344,6 +344,15 @@ TEST_F(DocumentBindingTest, PageCommandsHandTheirObjectsToTheCallback) {
 
   const ink::Ink ink = IPagePriv(page).getInk2();
   EXPECT_TRUE(ink.getStrokeCount_().valid);
+
+  // The synchronous forms hand out the same objects.
+  const auto layout = IPagePriv(page).getLayout2_();
+  ASSERT_TRUE(layout.valid) << layout.engineError.message;
+  EXPECT_FALSE(layout.value.isNull());
+  const auto content = IPagePriv(page).getContent2_();
+  ASSERT_TRUE(content.valid) << content.engineError.message;
+  document::ICustomAttributeSet(content.value).setCustomAttribute("k", "v");
+  EXPECT_EQ(document::ICustomAttributeSet(IPagePriv(page).getContent2()).getCustomAttribute("k"), "v");
 }
 
 TEST_F(DocumentBindingTest, MemoryObjectsComeBackWithinTheCallersCapacity) {
@@ -898,6 +907,47 @@ TEST_F(LayoutItemIteratorTest, ItemsAreWalkedInOrderAndEndAlike) {
   EXPECT_FALSE(mixed.valid);
   EXPECT_EQ(mixed.engineError.code, QE_INVALID_OBJECT);
   EXPECT_TRUE(starts_with(mixed.engineError.message, "INVALID_OBJECT: equals_: "));
+}
+
+}  // namespace
+
+namespace {
+
+// What the page's selection edits pass to the engine, in order (the module refuses these until page
+// selections exist; the binding hands the refusal on under its own name).
+TEST_F(DocumentBindingTest, SelectionEditsPassTheirArgumentsInOrder) {
+  Document scratch;
+  const Page page = scratch.addPage();
+  const ink::Ink a, b, c;
+  const auto selection = engine::acquire<document::PageSelection>(a.reference());
+  const auto layer = engine::acquire<document::LayerIterator>(b.reference());
+  auto passed = [](int i) { return reinterpret_cast<_qeReference*>(doc_tables::counts().passed[i].load()); };
+
+  const ink::Transform move{1, 0, 5, 0, 1, 7};
+  const auto moved = page.transform_(selection, &move);
+  EXPECT_EQ(passed(0), selection.reference());
+  EXPECT_EQ(doc_tables::counts().passed[1].load(), reinterpret_cast<uintptr_t>(&move));
+  if (!moved.valid) {
+    EXPECT_TRUE(starts_with(moved.engineError.message, engine::EngineError(moved.engineError.code).message +
+                                                           ": transform_: "));
+  }
+
+  (void)page.moveToLayer_(selection, layer);
+  EXPECT_EQ(passed(0), selection.reference());
+  EXPECT_EQ(passed(1), layer.reference());
+
+  (void)page.erase_(selection);
+  EXPECT_EQ(passed(0), selection.reference());
+
+  const auto field = engine::acquire<document::ContentField>(b.reference());
+  const auto processor = engine::acquire<document::ContentProcessor>(c.reference());
+  const auto typeset = page.getTypesetData_(field, selection, processor);
+  EXPECT_EQ(passed(0), field.reference());
+  EXPECT_EQ(passed(1), selection.reference());
+  EXPECT_EQ(passed(2), processor.reference());
+  if (!typeset.valid) {
+    EXPECT_TRUE(typeset.value.isNull());
+  }
 }
 
 }  // namespace

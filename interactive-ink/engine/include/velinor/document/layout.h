@@ -38,6 +38,20 @@ using PenData = QePenData;
 // A font of a layout; every text field is required when written.
 using FontData = QeFontData;
 
+// A page's layout. Only the handle so far: its own interface comes with the module's layout interface.
+class Layout : public engine::ManagedObject {
+ public:
+  using ManagedObject::ManagedObject;
+  Layout() noexcept = default;
+};
+
+// The layers of a layout. Only the handle so far: its own interface comes with the module's layers.
+class LayerIterator : public engine::Iterator {
+ public:
+  using Iterator::Iterator;
+  LayerIterator() noexcept = default;
+};
+
 // One item element of a layout, as the item iterators read it. Texts point into the page and stay valid
 // until it changes.
 using LayoutItemData = QeLayoutItemData;

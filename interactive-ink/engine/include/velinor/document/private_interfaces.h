@@ -4,9 +4,12 @@
 #include <string>
 
 #include "qe/document.h"
+#include "velinor/document/content.h"
 #include "velinor/document/conventions.h"
 #include "velinor/document/document.h"
+#include "velinor/document/layout.h"
 #include "velinor/document/page.h"
+#include "velinor/document/page_selection.h"
 #include "velinor/engine/expected.h"
 #include "velinor/engine/managed_object.h"
 #include "velinor/engine/user_object.h"
@@ -82,12 +85,20 @@ class IPagePriv : public engine::ManagedObject {
   engine::Expected<void> discardChanges2_(bool removeWorkingFiles) const noexcept;
   engine::Expected<json::Json> getMetadata2_() const noexcept;
   engine::Expected<void> setMetadata2_(const json::Json& metadata) const noexcept;
+  engine::Expected<void> stackUnder_(const PageSelection& moved, const PageSelection& reference) const noexcept;
+  engine::Expected<void> stackAbove_(const PageSelection& moved, const PageSelection& reference) const noexcept;
   engine::Expected<ink::Ink> getInk2_() const noexcept;
+  engine::Expected<Layout> getLayout2_() const noexcept;
+  engine::Expected<Content> getContent2_() const noexcept;
+  engine::Expected<void> paste2_(const PageSelection& selection) const noexcept;
+  engine::Expected<void> paste3_(const PageSelection& first, const PageSelection& second) const noexcept;
   engine::Expected<void> setStyleSheetFromString2_(const std::string& styleSheet,
                                                    PageStyleSheetPriority priority) const noexcept;
   engine::Expected<void> setStyleSheetFromFile2_(const std::string& path,
                                                  PageStyleSheetPriority priority) const noexcept;
   engine::Expected<std::string> getStyleSheet2_(PageStyleSheetPriority priority) const noexcept;
+  engine::Expected<TypesetData> getUntypesetData_(const ContentField& field, const engine::ManagedObject& selection,
+                                                  const ContentProcessor& processor) const noexcept;
   engine::Expected<void> setTextStructureProvider_(const engine::UserObject& provider) const noexcept;
   engine::Expected<bool> containsObject_(const std::string& url) const noexcept;
   engine::Expected<void> extractObjectTo_(const std::string& url, const std::string& path) const noexcept;
@@ -97,6 +108,8 @@ class IPagePriv : public engine::ManagedObject {
   void setStyleSheetFromString2(const std::string& styleSheet, PageStyleSheetPriority priority) const;
   std::string getStyleSheet2(PageStyleSheetPriority priority) const;
   ink::Ink getInk2() const;
+  Layout getLayout2() const;
+  Content getContent2() const;
   void saveMetadataToTemp() const;
   void discardChanges2(bool removeWorkingFiles) const;
   void setTextStructureProvider(const engine::UserObject& provider) const;
