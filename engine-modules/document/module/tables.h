@@ -28,6 +28,21 @@ namespace page {
 struct PageSchemaFunctions;
 extern const PageSchemaFunctions kPageSchemaFunctions;
 }  // namespace page
+// The layout (layout/).
+extern const QeLayoutMethods kLayoutMethods;
+extern const QeClassRecord kPenIteratorClass;
+extern const QeClassRecord kFontIteratorClass;
+extern const QePenIteratorFunctions kPenIteratorFunctions;
+extern const QePenIteratorFunctions kFontIteratorFunctions;
+extern const QeIPenIterator kPenIteratorApi;
+extern const QeIFontIterator kFontIteratorApi;
+extern const QeClassRecord kLayoutItemClass;
+extern const QeClassRecord kObjectItemClass;
+extern const QeILayoutItem kLayoutItemApi;
+extern const QeIExtentProvider kExtentProviderApi;
+extern const QeILayoutItemObject kObjectItemApi;
+extern const QeClassRecord kItemIteratorClass;
+extern const QeILayoutItemIterator kLayoutItemIteratorApi;
 // Types whose Parts a later issue builds: they register, but cannot be created yet.
 extern const QeClassRecord kPendingClass;
 extern const QeClassRecord kPendingSchemaClass;

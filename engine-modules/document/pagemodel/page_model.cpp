@@ -187,7 +187,8 @@ bool push(Context* c, Array<T>& a, const T& value) {
 }
 template <typename T>
 bool insertAt(Context* c, Array<T>& a, uint32_t at, const T& value) {
-  if (!push(c, a, value)) return false;
+  // A "layer" element out of place (inside a layer of a hostile page) has an index past the list.
+  if (at > a.count || !push(c, a, value)) return false;
   for (uint32_t k = a.count - 1; k > at; --k) a.data[k] = a.data[k - 1];
   a.data[at] = value;
   return true;

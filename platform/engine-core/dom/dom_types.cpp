@@ -281,6 +281,20 @@ static_assert(sizeof(IteratorObject) <= sizeof(QeDomQueryIteratorPart), "module 
 bool iteratorValid(Engine& engine, IteratorObject* iterator) {
   Tree* tree = treeOf(engine, iterator->tree);
   if (!tree) return false;
+  if (iterator->changes == kLastingIterator) {
+    // Its matches outlive edits; one that has left the document ends the walk (a node parked for undo is
+    // still owned but has no way up to the document node).
+    if (iterator->index < iterator->nodes->size()) {
+      const Node* node = (*iterator->nodes)[iterator->index];
+      bool attached = owns(*tree, node);
+      if (attached) {
+        while (node && node != tree->document) node = node->parent;
+        attached = node != nullptr;
+      }
+      if (!attached) iterator->index = iterator->nodes->size();
+    }
+    return true;
+  }
   if (tree->changes != iterator->changes) {
     setError(&engine, QE_INVALID_STATE, "the tree changed since the query");
     return false;

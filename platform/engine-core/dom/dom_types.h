@@ -32,6 +32,8 @@ struct IteratorSource {
   uint64_t changes;
 };
 
+// The `changes` word of a module iterator whose matches last across edits of the tree.
+constexpr uint64_t kLastingIterator = ~uint64_t{0};
 bool iteratorValid(Engine& engine, IteratorObject* iterator);  // reported when the tree changed
 // The constructors of the query iterator type, for the parts of module types derived from it.
 const QeConstructorTable* kQueryIteratorConstructors();

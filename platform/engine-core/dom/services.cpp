@@ -401,8 +401,8 @@ void* nodeObjectService(QeModuleContext* c, void* tree, Node* node) {
 }
 // The query iterator part of a module type derived from 3022: the matches of `query` below the context
 // node, taken now; like every query iterator it ends its use once the tree changes.
-int32_t constructQueryIteratorService(QeModuleContext* c, void* object, void* tree, const Node* contextNode,
-                                      const char* query) {
+int32_t constructIterator(QeModuleContext* c, void* object, void* tree, const Node* contextNode, const char* query,
+                          bool lasting) {
   Tree* t = treeFor(c, tree);
   if (!t || !object || !query) {
     if (c && !errorCode(&engineOf(c))) setError(&engineOf(c), QE_INVALID_ARGUMENT, nullptr);
@@ -416,9 +416,18 @@ int32_t constructQueryIteratorService(QeModuleContext* c, void* object, void* tr
     setError(&engineOf(c), QE_INVALID_ARGUMENT, "the query gives a number, not nodes");
     return 0;
   }
-  IteratorSource source{ObjectRecord::of(tree), std::move(result.nodes), t->changes};
+  IteratorSource source{ObjectRecord::of(tree), std::move(result.nodes), lasting ? kLastingIterator : t->changes};
   const QeConstructorTable* constructors = kQueryIteratorConstructors();
   return constructors->constructWithArgument(c, object, &source);
+}
+int32_t constructQueryIteratorService(QeModuleContext* c, void* object, void* tree, const Node* contextNode,
+                                      const char* query) {
+  return constructIterator(c, object, tree, contextNode, query, false);
+}
+// The same, but the matches stay usable across edits; a match that left the document reads as the end.
+int32_t constructLastingQueryIteratorService(QeModuleContext* c, void* object, void* tree, const Node* contextNode,
+                                             const char* query) {
+  return constructIterator(c, object, tree, contextNode, query, true);
 }
 // The current match of a query iterator: null at its end (no error) or once the tree changed (reported).
 Node* queryIteratorCurrentService(QeModuleContext* c, void* iterator) {
@@ -466,7 +475,7 @@ const QeDomServices kServices = {
     registerIterator,  unregisterIterator, parseService,    writeService,       quoteService,
     setHistory,        ownerTree,        nodeObjectService, elementClassService, isIdentifierService,
     recordChange,      endChange,        canApplyChange,    applyChange,       nodeOfObjectService,
-    constructQueryIteratorService, queryIteratorCurrentService,
+    constructQueryIteratorService, queryIteratorCurrentService, constructLastingQueryIteratorService,
 };
 
 }  // namespace qecore::dom

@@ -8,6 +8,7 @@
 #define QE_DOCUMENT_H
 
 #include <stdbool.h>
+#include <stddef.h>
 
 #include "qe/dom.h"
 #include "qe/fs.h"
@@ -472,6 +473,198 @@ typedef struct QeDocumentHookTable {
   const void* contentProcessor;
 } QeDocumentHookTable;
 
+/* ---- Layout ----------------------------------------------------------------------------------------------
+ * Everything drawn on a page hangs below its "layout" element. The records below cross between the layout
+ * code, the page and the bindings. */
+
+typedef enum QeLayoutItemType {
+  QE_LAYOUT_ITEM_STROKES = 1,
+  QE_LAYOUT_ITEM_OBJECT = 2, /* "object" and "image" */
+  QE_LAYOUT_ITEM_GUIDE = 3,
+} QeLayoutItemType;
+
+/* One item element as readLayoutItem gives it. Texts point into the page tree and stay valid until it
+ * changes; a text field whose attribute holds another kind of value is null. */
+typedef struct QeLayoutItemData {
+  int32_t kind; /* QeLayoutItemType */
+  int32_t reserved;
+  union {
+    struct {
+      int64_t tag; /* -1: none */
+      const char* pen;
+      const char* font;
+    } strokes;
+    struct {
+      const char* url;
+      float x, y, width, height; /* all 0 when the box does not read */
+      const char* transform;
+      const char* mimeType;
+    } object;
+    struct {
+      const char* ref;
+      const char* pen;
+    } guide;
+  } u;
+} QeLayoutItemData;
+
+typedef struct QePenData {
+  const char* brush;     /* null: none */
+  const char* smoothing; /* null: none */
+  float width;
+  uint32_t color; /* RGBA, red in the most significant byte */
+} QePenData;
+
+typedef struct QeFontData {
+  const char* family;
+  float weight;
+  float size;
+  float lineHeight;
+  const char* style;
+  const char* variant;
+} QeFontData;
+
+/* The creation block of layer iterators (QE_Layout). */
+typedef struct QeLayerIteratorParameters {
+  void* page;
+  QeDomNode* layout;
+  const char* id;  /* null: every layer */
+  void* selection; /* a page selection, or null */
+  int32_t listen;
+} QeLayerIteratorParameters;
+
+/* The creation block of pen and font iterators. */
+typedef struct QePenIteratorParameters {
+  void* layoutElement; /* the node handle of the page's "layout" element */
+  const char* id;      /* null: every pen (font) */
+} QePenIteratorParameters;
+typedef QePenIteratorParameters QeFontIteratorParameters;
+
+/* The layout's operations: the function table of QE_LayoutBase (3205), reached with getApiTable. Every
+ * entry takes (context, page, layout element) first unless noted; words that a later part of the layout
+ * builds are null until then. */
+typedef struct QeLayoutMethods {
+  /* 0: takes the page tree instead of page and layout element. */
+  int32_t (*readLayoutItem)(QeModuleContext* context, void* tree, QeDomNode* item,
+                            QeLayoutItemData* out);
+  int32_t (*getViewport)(QeModuleContext* context, void* page, QeDomNode* layout, float* x, float* y,
+                         float* width, float* height);
+  int32_t (*setViewport)(QeModuleContext* context, void* page, QeDomNode* layout, float x, float y,
+                         float width, float height);
+  int32_t (*getLayerCount)(QeModuleContext* context, void* page, QeDomNode* layout);
+  void* (*getLayer)(QeModuleContext* context, void* page, QeDomNode* layout, const char* id);
+  /* 5: takes the page tree instead of the page. */
+  QeDomNode* (*findLayer)(QeModuleContext* context, void* tree, QeDomNode* layout,
+                                       const char* id);
+  int32_t (*addLayer)(QeModuleContext* context, void* page, QeDomNode* layout, const char* id,
+                      int32_t position);
+  int32_t (*getTransform)(QeModuleContext* context, void* page, QeDomNode* layout, const char* id,
+                          double* out);
+  const void* editingWords8to34[27];
+  int32_t (*getPenCount)(QeModuleContext* context, void* page, QeDomNode* layout); /* 35 */
+  /* 36, 39: take the layout element's node handle only. */
+  void* (*getPen)(QeModuleContext* context, void* layoutElement, const char* id);
+  int32_t (*addPen)(QeModuleContext* context, void* page, QeDomNode* layout, const char* id,
+                    const QePenData* data);
+  int32_t (*getFontCount)(QeModuleContext* context, void* page, QeDomNode* layout);
+  void* (*getFont)(QeModuleContext* context, void* layoutElement, const char* id);
+  int32_t (*addFont)(QeModuleContext* context, void* page, QeDomNode* layout, const char* id,
+                     const QeFontData* data); /* 40 */
+} QeLayoutMethods;
+
+/* ---- Layout items (QE_LayoutItem 3263 and its kinds) */
+
+/* A growable text: appends make room for length + 1 + n bytes (capacity grows by half, or to fit); no NUL is
+ * written. */
+typedef struct QeTextBuffer {
+  char* data;
+  uint32_t length;
+  uint32_t capacity;
+} QeTextBuffer;
+
+/* The extent providers' own table (interface 3235): widens `extent` to cover the target. */
+typedef struct QeExtentProviderImpl {
+  int32_t (*getExtent)(QeModuleContext* context, void* target, QeExtent* extent);
+} QeExtentProviderImpl;
+/* QE_IExtentProvider (3235) as clients call it: the extent is emptied first, then widened. */
+typedef struct QeIExtentProvider {
+  int32_t (*getExtent)(_qeReference* engine, _qeReference* target, QeExtent* extent);
+} QeIExtentProvider;
+
+/* QE_ILayoutItem (3246). */
+typedef struct QeILayoutItem {
+  _qeReference* (*getParentGroup)(_qeReference* engine, _qeReference* item);
+  int32_t (*getId)(_qeReference* engine, _qeReference* item, _qeReference* charset, _qeString* id);
+} QeILayoutItem;
+
+/* The creation block of object items (QE_LayoutItemObject 3268). */
+typedef struct QeLayoutItemObjectParameters {
+  void* owner; /* the page */
+  void* tree;  /* the page tree */
+  QeDomNode* layout;
+  QeDomNode* element;
+} QeLayoutItemObjectParameters;
+
+/* What an object item's getData fills. Texts point into the page tree. */
+typedef struct QeLayoutObjectData {
+  const char* url;
+  float x, y, width, height;
+  const char* transform;
+  const char* mimeType;
+} QeLayoutObjectData;
+
+/* QE_ILayoutItemObject (3281). The transform is {xx, xy, tx, yx, yy, ty}. */
+typedef struct QeILayoutItemObject {
+  int32_t (*getUrl)(_qeReference* engine, _qeReference* item, _qeReference* charset, _qeString* url);
+  int32_t (*getData)(_qeReference* engine, _qeReference* item, QeLayoutObjectData* data);
+  int32_t (*getTransform)(_qeReference* engine, _qeReference* item, float* transform);
+} QeILayoutItemObject;
+
+/* The creation block of layout item iterators (QE_LayoutItemIterator 3257): the items below a layer or group
+ * element, or the one item element given. Padded to its 24 bytes on the device. */
+typedef struct QeLayoutItemIteratorParameters {
+  void* page;
+  QeDomNode* layout;
+  QeDomNode* start;
+  int32_t listen; /* 1: a layer update of the page ends it */
+  uint32_t reserved[2];
+} QeLayoutItemIteratorParameters;
+
+/* The item iterators' own table (QE_ILayoutItemIterator as they implement it). */
+typedef struct QeLayoutItemIteratorImpl {
+  int32_t (*isAtEnd)(QeModuleContext* context, void* iterator);
+  int32_t (*next)(QeModuleContext* context, void* iterator);
+  int32_t (*equals)(QeModuleContext* context, void* iterator, void* other);
+  void* (*getTree)(QeModuleContext* context, void* iterator);
+  QeDomNode* (*current)(QeModuleContext* context, void* iterator);
+  int32_t (*getData)(QeModuleContext* context, void* iterator, QeLayoutItemData* out);
+} QeLayoutItemIteratorImpl;
+
+/* QE_ILayoutItemIterator (3228) as clients call it. */
+typedef struct QeILayoutItemIterator {
+  int32_t (*isAtEnd)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*next)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*equals)(_qeReference* engine, _qeReference* iterator, _qeReference* other);
+  int32_t (*getData)(_qeReference* engine, _qeReference* iterator, QeLayoutItemData* data);
+} QeILayoutItemIterator;
+
+/* The own entries of the pen and font iterator types (their getApiTable). */
+typedef struct QePenIteratorFunctions {
+  const char* (*getId)(QeModuleContext* context, void* iterator, char* buffer); /* buffer: 50 bytes */
+  int32_t (*getData)(QeModuleContext* context, void* iterator, void* data);    /* QePenData / QeFontData */
+  int32_t (*setData)(QeModuleContext* context, void* iterator, const void* data);
+} QePenIteratorFunctions;
+
+/* QE_IPenIterator (3227) and QE_IFontIterator (3244): the same six entries over QePenData / QeFontData. */
+typedef struct QeIPenIterator {
+  int32_t (*isAtEnd)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*next)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*equals)(_qeReference* engine, _qeReference* iterator, _qeReference* other);
+  int32_t (*getId)(_qeReference* engine, _qeReference* iterator, _qeReference* charset, _qeString* id);
+  int32_t (*getData)(_qeReference* engine, _qeReference* iterator, void* data);
+  int32_t (*setData)(_qeReference* engine, _qeReference* iterator, const void* data);
+} QeIPenIterator;
+typedef QeIPenIterator QeIFontIterator;
+
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeFileStoreParameters) == 20, "file store block is 20 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) == 8, "document open block is 8 bytes on the device");
@@ -484,7 +677,18 @@ QE_STATIC_ASSERT(sizeof(QeDocumentPageParameters) == 8, "document page block is 
 QE_STATIC_ASSERT(sizeof(QePageModelParameters) == 4, "page model block is one word on the device");
 QE_STATIC_ASSERT(sizeof(QeIPage) == 46 * 4, "IPage has 46 entries");
 QE_STATIC_ASSERT(sizeof(QeIDocumentPriv) == 49 * 4, "IDocumentPriv has 49 entries");
+QE_STATIC_ASSERT(sizeof(QePenIteratorParameters) == 8, "pen and font iterator blocks are 8 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeLayerIteratorParameters) == 20, "layer iterator block is 20 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeTextBuffer) == 12, "a growable text is 3 words on the device");
+QE_STATIC_ASSERT(sizeof(QeLayoutItemObjectParameters) == 16, "object item block is 16 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeLayoutObjectData) == 28, "object data is 7 words on the device");
+QE_STATIC_ASSERT(sizeof(QeLayoutItemIteratorParameters) == 24, "item iterator block is 24 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QePenData) == 16, "a pen record is 4 words on the device");
+QE_STATIC_ASSERT(sizeof(QeFontData) == 24, "a font record is 6 words on the device");
+QE_STATIC_ASSERT(sizeof(QeLayoutItemData) == 40, "an item record is 40 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeLayoutMethods) == 41 * 4, "the layout has 41 operations");
 #endif
+QE_STATIC_ASSERT(offsetof(QeLayoutItemData, u) == 8, "kind fields start at the next multiple of 8");
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
 

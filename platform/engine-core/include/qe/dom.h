@@ -441,6 +441,11 @@ typedef struct QeDomServices {
   /* The current match: null at the end (no error) or once the tree changed (INVALID_STATE). Stepping and
    * destroying go through the type's method table and QE_IIterator as for any iterator. */
   QeDomNode* (*queryIteratorCurrent)(QeModuleContext* context, void* iterator);
+  /* As constructQueryIterator, but the matches taken now stay usable across edits of the tree: the
+   * iterator never goes stale, and a match that has left the document (removed, or parked for undo)
+   * reads as the end of the walk. */
+  int32_t (*constructLastingQueryIterator)(QeModuleContext* context, void* object, void* tree,
+                                           const QeDomNode* contextNode, const char* query);
 } QeDomServices;
 
 #ifdef __cplusplus

@@ -1,0 +1,73 @@
+// The layout of a page: the subtree below its "layout" element. Shared by the layout's operations, its
+// iterators and its items.
+#pragma once
+
+#include "module/context.h"
+#include "qe/dom.h"
+
+namespace doc::layout {
+
+inline const QeDomServices* dom(Context* c) { return services(c)->dom; }
+
+// The page's tree (and ink, when asked), borrowed; 0 when the page cannot give them (it has reported).
+bool pageTree(Context* c, void* page, void** tree, void** ink = nullptr);
+
+// An attribute as text: texts as stored, numbers written into `buffer` (QE_NUMBER_TEXT_SIZE bytes); null
+// when there is no such attribute or its value is of no known kind.
+const char* attributeText(Context* c, const QeDomNode* element, const char* name, char* buffer);
+// A text attribute as stored; null when absent or held as another kind of value.
+const char* storedText(Context* c, const QeDomNode* element, const char* name);
+
+// One modification of the page: begun, then committed or rolled back as a whole.
+struct Modification {
+  Context* c;
+  void* history;
+  bool open;
+};
+bool begin(Context* c, void* page, Modification& m);
+int32_t commit(Modification& m);
+void cancel(Modification& m);  // keeps the error that made the caller cancel
+
+// Pens and fonts (entries 35-40 of the layout's operations).
+int32_t getPenCount(Context* c, void* page, QeDomNode* layout);
+void* getPen(Context* c, void* layoutElement, const char* id);
+int32_t addPen(Context* c, void* page, QeDomNode* layout, const char* id, const QePenData* data);
+int32_t getFontCount(Context* c, void* page, QeDomNode* layout);
+void* getFont(Context* c, void* layoutElement, const char* id);
+int32_t addFont(Context* c, void* page, QeDomNode* layout, const char* id, const QeFontData* data);
+
+}  // namespace doc::layout
+
+namespace doc::layout {
+
+// The words every item kind's method table starts with (after destroy and the descriptor).
+struct ItemMethods {
+  QeMethodTableHeader header;
+  void* (*getParentGroupNode)(Context*, void* item);  // 2: a new node object, or null
+  QeDomNode* (*getElementNode)(Context*, void* item);
+  void* (*getOwnerTree)(Context*, void* item);
+  int32_t (*appendId)(Context*, void* item, QeTextBuffer* buffer);  // 5
+};
+inline const ItemMethods* itemMethods(const void* item) {
+  return static_cast<const ItemMethods*>(static_cast<const QeObjectHeader*>(item)->methods);
+}
+
+// Appends n bytes to a growable text; false (buffer unchanged) when it cannot grow.
+bool appendText(Context* c, QeTextBuffer* buffer, const char* text, uint32_t n);
+// A new node object over the parent of `element`, or null (no parent: nothing reported).
+void* parentNodeObject(Context* c, void* tree, QeDomNode* element);
+// The empty extent that every provider widens.
+inline QeExtent emptyExtent() {
+  constexpr float kMax = 3.4028235e38f;
+  return {kMax, kMax, -kMax, -kMax};
+}
+inline void widen(QeExtent* extent, const QeExtent& box) {
+  if (box.xmin < extent->xmin) extent->xmin = box.xmin;
+  if (box.ymin < extent->ymin) extent->ymin = box.ymin;
+  if (box.xmax > extent->xmax) extent->xmax = box.xmax;
+  if (box.ymax > extent->ymax) extent->ymax = box.ymax;
+}
+// "x", "y", "width", "height" as floats; false (all four 0) when one is missing, unreadable or NaN.
+bool readBox(Context* c, const QeDomNode* element, float* x, float* y, float* width, float* height);
+
+}  // namespace doc::layout

@@ -1,0 +1,783 @@
+// The layout of a page through the layout's operations (reached as the module's other code reaches them,
+// with the probe's context) and the pen and font iterators through their client interfaces: layers,
+// viewport, transforms, item records, pens and fonts, history, and hostile stored layouts.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "doc_engine.h"
+#include "qe/dom.h"
+#include "qe/errors.h"
+#include "qe/history.h"
+
+namespace doctest {
+namespace {
+
+class LayoutTest : public DocEngineTest {
+ protected:
+  void SetUp() override {
+    DocEngineTest::SetUp();
+    const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+    pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+    pens = static_cast<const QeIPenIterator*>(qeGetInterface(engine, QE_IPenIterator));
+    fonts = static_cast<const QeIFontIterator*>(qeGetInterface(engine, QE_IFontIterator));
+    histories = static_cast<const QeIHistoryManager*>(qeGetInterface(engine, 167));
+    ASSERT_NE(docs, nullptr);
+    ASSERT_NE(pens, nullptr);
+    ASSERT_NE(fonts, nullptr);
+    const std::string path = (root / "a.mirra").string(), temporary = (root / "t").string();
+    const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                          static_cast<int32_t>(temporary.size()), 1, 0};
+    document = keep(qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters));
+    ASSERT_NE(document, nullptr);
+    pageRef = keep(docs->addPage(engine, document));
+    ASSERT_NE(pageRef, nullptr);
+    layoutRef = keep(pages->getLayout2(engine, pageRef));
+    ASSERT_NE(layoutRef, nullptr);
+    page = resolve(pageRef);
+    layoutObject = resolve(layoutRef);
+    layout = dom()->nodeOfObject(context, layoutObject);
+    tree = dom()->ownerTree(context, layout);
+    methods = static_cast<const QeLayoutMethods*>(qeServices(context)->types->getFunctionTable(context, QE_LayoutBase));
+    ASSERT_NE(methods, nullptr);
+    const auto* versionable = static_cast<const QeIVersionable*>(qeGetInterface(engine, QE_IVersionable));
+    history = keep(versionable->getHistoryManager(engine, pageRef));
+    ASSERT_NE(history, nullptr);
+  }
+  void TearDown() override {
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) qeReleaseObject(engine, *it);
+    DocEngineTest::TearDown();
+  }
+  _qeReference* keep(_qeReference* reference) {
+    if (reference) owned.push_back(reference);
+    return reference;
+  }
+  void release(_qeReference*& reference) {
+    std::erase(owned, reference);
+    qeReleaseObject(engine, reference);
+    reference = nullptr;
+  }
+  void* resolve(_qeReference* reference) const {
+    return qeServices(context)->references->resolveReference(context, reference);
+  }
+  // A new object handed to the test as a client reference.
+  _qeReference* adopt(void* object) {
+    return object ? keep(qeServices(context)->references->newReference(context, object, 0)) : nullptr;
+  }
+  const QeDomServices* dom() const { return qeServices(context)->dom; }
+  std::string xml() const {
+    char* text = dom()->writeXml(context, tree, layout, nullptr);
+    std::string out = text ? text : "";
+    qeServices(context)->memory->freeMemory(context, text);
+    return out;
+  }
+  int32_t undoDepth() const { return histories->getUndoStackDepth(engine, history); }
+  // Writes the layout as a stored page holds it: DOM services inside one modification of the page.
+  void store(const std::function<void()>& edit) {
+    void* h = qeServices(context)->history->historyOf(context, page);
+    ASSERT_TRUE(qeServices(context)->history->beginTransaction(context, h));
+    edit();
+    ASSERT_TRUE(qeServices(context)->history->commitTransaction(context, h, 0, 0));
+  }
+  QeDomNode* element(QeDomNode* parent, const char* name,
+                     std::initializer_list<std::pair<const char*, const char*>> texts = {}) {
+    QeDomNode* node = dom()->createElement(context, tree, name);
+    for (const auto& [key, value] : texts) dom()->setTextAttribute(context, node, key, value);
+    dom()->appendChild(context, parent, node);
+    return node;
+  }
+
+  const QeIPage* pages = nullptr;
+  const QeIPenIterator* pens = nullptr;
+  const QeIFontIterator* fonts = nullptr;
+  const QeIHistoryManager* histories = nullptr;
+  const QeLayoutMethods* methods = nullptr;
+  _qeReference* document = nullptr;
+  _qeReference* pageRef = nullptr;
+  _qeReference* layoutRef = nullptr;
+  _qeReference* history = nullptr;
+  void* page = nullptr;
+  void* layoutObject = nullptr;
+  QeDomNode* layout = nullptr;
+  void* tree = nullptr;
+  std::vector<_qeReference*> owned;
+};
+
+TEST_F(LayoutTest, LayersAreAddedCountedAndFound) {
+  EXPECT_EQ(methods->getLayerCount(context, page, layout), 0);
+  ASSERT_TRUE(methods->addLayer(context, page, layout, "b", -1));
+  // A position equal to the number of children appends; a smaller one goes before that layer.
+  ASSERT_TRUE(methods->addLayer(context, page, layout, "c", 1));
+  ASSERT_TRUE(methods->addLayer(context, page, layout, "a", 0));
+  EXPECT_EQ(xml(), "<layout><layers><layer id=\"a\"/><layer id=\"b\"/><layer id=\"c\"/></layers></layout>");
+  EXPECT_EQ(methods->getLayerCount(context, page, layout), 3);
+
+  // A taken id and a position past the end change nothing; only the first is reported.
+  const std::string before = xml();
+  const int32_t depth = undoDepth();
+  clearError();
+  EXPECT_FALSE(methods->addLayer(context, page, layout, "b", -1));
+  EXPECT_EQ(error(), QE_INVALID_STATE);
+  clearError();
+  EXPECT_FALSE(methods->addLayer(context, page, layout, "d", 5));
+  EXPECT_EQ(error(), 0);
+  EXPECT_FALSE(methods->addLayer(context, page, layout, "d", -2));
+  EXPECT_EQ(xml(), before);
+  EXPECT_EQ(undoDepth(), depth);
+
+  // Ids compare as texts: an integer 7 is found as "7".
+  QeDomNode* layers = dom()->firstChildElement(context, layout, "layers");
+  store([&] { dom()->setInt64Attribute(context, element(layers, "layer"), "id", 7); });
+  QeDomNode* seven = methods->findLayer(context, tree, layout, "7");
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(dom()->getAttribute(context, seven, "id")->valueType, static_cast<uint32_t>(QE_DOM_VALUE_INT64));
+  EXPECT_EQ(methods->findLayer(context, tree, layout, "b"), dom()->childElementAt(context, layers, "layer", 1));
+  clearError();
+  EXPECT_EQ(methods->findLayer(context, tree, layout, "zz"), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  // An id-less child ends the search before the layer that carries the id.
+  store([&] { dom()->insertBefore(context, dom()->firstChildElement(context, layers, nullptr),
+                                  dom()->createElement(context, tree, "layer")); });
+  clearError();
+  EXPECT_EQ(methods->findLayer(context, tree, layout, "a"), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+}
+
+TEST_F(LayoutTest, TransformsReadTheirCoefficients) {
+  clearError();
+  double m[6] = {};
+  EXPECT_FALSE(methods->getTransform(context, page, layout, "x", m));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  store([&] {
+    QeDomNode* transforms = element(layout, "transforms");
+    element(transforms, "transform", {{"id", "t1"}, {"c", "10"}});
+    QeDomNode* mixed = element(transforms, "transform", {{"id", "t2"}, {"a", "2x"}, {"ab", "5"}});
+    dom()->setBoolAttribute(context, mixed, "b", 1);
+    dom()->setDoubleAttribute(context, mixed, "f", -3.5);
+    dom()->setInt64Attribute(context, mixed, "e", 4);
+    element(transforms, "transform", {{"id", "t3"}});
+    element(transforms, "transform", {{"id", "t3"}});
+  });
+  ASSERT_TRUE(methods->getTransform(context, page, layout, "t1", m));
+  EXPECT_EQ(std::vector<double>(m, m + 6), (std::vector<double>{1, 0, 10, 0, 1, 0}));
+  // A text that does not read whole keeps the coefficient; other names than a-f are not coefficients.
+  ASSERT_TRUE(methods->getTransform(context, page, layout, "t2", m));
+  EXPECT_EQ(std::vector<double>(m, m + 6), (std::vector<double>{1, 1, 0, 0, 4, -3.5}));
+  // Two transforms of one id, or none: not found, nothing reported.
+  clearError();
+  EXPECT_FALSE(methods->getTransform(context, page, layout, "t3", m));
+  EXPECT_FALSE(methods->getTransform(context, page, layout, "t9", m));
+  EXPECT_EQ(error(), 0);
+}
+
+TEST_F(LayoutTest, ViewportIsOneStepOfHistory) {
+  float v[4] = {9, 9, 9, 9};
+  ASSERT_TRUE(methods->getViewport(context, page, layout, &v[0], &v[1], &v[2], &v[3]));
+  EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{0, 0, 0, 0}));
+  const std::string before = xml();
+  const int32_t depth = undoDepth();
+  ASSERT_TRUE(methods->setViewport(context, page, layout, 1.5f, 2, 210, 297));
+  const std::string after = xml();
+  ASSERT_TRUE(methods->getViewport(context, page, layout, &v[0], &v[1], &v[2], &v[3]));
+  EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{1.5f, 2, 210, 297}));
+  EXPECT_EQ(undoDepth(), depth + 1);
+  ASSERT_TRUE(histories->undo(engine, history));
+  EXPECT_EQ(xml(), before);
+  ASSERT_TRUE(histories->redo(engine, history));
+  EXPECT_EQ(xml(), after);
+  // A box that does not read as numbers reads as four zeros, never NaN.
+  store([&] { dom()->setTextAttribute(context, layout, "width", "nan"); });
+  ASSERT_TRUE(methods->getViewport(context, page, layout, &v[0], &v[1], &v[2], &v[3]));
+  EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{0, 0, 0, 0}));
+}
+
+TEST_F(LayoutTest, ItemRecords) {
+  QeDomNode* layer = nullptr;
+  std::vector<QeDomNode*> items;
+  store([&] {
+    layer = element(element(layout, "layers"), "layer", {{"id", "L"}});
+    for (const char* tag : {"12a", "", "99999999999999999999", "-99999999999999999999", "1e300", "42"})
+      items.push_back(element(layer, "strokes", {{"tag", tag}, {"pen", "p"}}));
+    QeDomNode* numeric = element(layer, "strokes");
+    dom()->setInt64Attribute(context, numeric, "tag", 5);
+    dom()->setInt64Attribute(context, numeric, "font", 3);
+    items.push_back(numeric);
+    items.push_back(element(layer, "strokes"));
+  });
+  struct Case {
+    int64_t tag;
+    int32_t result;
+  };
+  const Case cases[] = {{-1, 1},
+                        {-1, 1},
+                        {std::numeric_limits<int64_t>::max(), 1},
+                        {std::numeric_limits<int64_t>::min(), 1},
+                        {-1, 1},
+                        {42, 1},
+                        {5, 1},
+                        {-1, 0}};
+  for (size_t k = 0; k < items.size(); ++k) {
+    QeLayoutItemData data{};
+    EXPECT_EQ(methods->readLayoutItem(context, tree, items[k], &data), cases[k].result) << k;
+    EXPECT_EQ(data.kind, QE_LAYOUT_ITEM_STROKES);
+    EXPECT_EQ(data.u.strokes.tag, cases[k].tag) << k;
+  }
+  QeLayoutItemData data{};
+  methods->readLayoutItem(context, tree, items[0], &data);
+  EXPECT_STREQ(data.u.strokes.pen, "p");
+  methods->readLayoutItem(context, tree, items[6], &data);
+  EXPECT_EQ(data.u.strokes.font, nullptr);  // held as a number, not a text
+
+  QeDomNode *object = nullptr, *image = nullptr, *guide = nullptr, *broken = nullptr;
+  std::vector<QeDomNode*> others;
+  store([&] {
+    object = element(layer, "object", {{"url", "o.png"}, {"x", "1"}, {"y", "2"}, {"width", "30"}, {"height", "40"},
+                                       {"transform", "tr1"}, {"mimeType", "image/png"}});
+    image = element(layer, "image", {{"x", "1"}});
+    broken = element(layer, "object", {{"url", "b"}, {"x", "abc"}, {"y", "2"}, {"width", "3"}, {"height", "4"}});
+    guide = element(layer, "guide", {{"ref", "g1"}, {"pen", "p"}});
+    for (const char* name : {"layer", "strokez", "objects", "g", "guides", "transform"})
+      others.push_back(element(layer, name, {{"tag", "1"}, {"url", "u"}, {"ref", "r"}}));
+  });
+  ASSERT_TRUE(methods->readLayoutItem(context, tree, object, &data));
+  EXPECT_EQ(data.kind, QE_LAYOUT_ITEM_OBJECT);
+  EXPECT_STREQ(data.u.object.url, "o.png");
+  EXPECT_EQ(std::vector<float>({data.u.object.x, data.u.object.y, data.u.object.width, data.u.object.height}),
+            (std::vector<float>{1, 2, 30, 40}));
+  EXPECT_STREQ(data.u.object.transform, "tr1");
+  EXPECT_STREQ(data.u.object.mimeType, "image/png");
+  EXPECT_FALSE(methods->readLayoutItem(context, tree, image, &data));  // an image without url
+  EXPECT_EQ(data.kind, QE_LAYOUT_ITEM_OBJECT);
+  EXPECT_EQ(data.u.object.x, 0.0f);
+  ASSERT_TRUE(methods->readLayoutItem(context, tree, broken, &data));
+  EXPECT_EQ(std::vector<float>({data.u.object.x, data.u.object.y, data.u.object.width, data.u.object.height}),
+            (std::vector<float>{0, 0, 0, 0}));
+  ASSERT_TRUE(methods->readLayoutItem(context, tree, guide, &data));
+  EXPECT_EQ(data.kind, QE_LAYOUT_ITEM_GUIDE);
+  EXPECT_STREQ(data.u.guide.ref, "g1");
+  EXPECT_STREQ(data.u.guide.pen, "p");
+  // Any other element leaves the record as it was.
+  for (QeDomNode* other : others) {
+    QeLayoutItemData untouched{};
+    std::memset(&untouched, 0x5A, sizeof untouched);
+    QeLayoutItemData copy = untouched;
+    EXPECT_FALSE(methods->readLayoutItem(context, tree, other, &untouched));
+    EXPECT_EQ(std::memcmp(&copy, &untouched, sizeof copy), 0) << dom()->nodeName(context, other);
+  }
+}
+
+TEST_F(LayoutTest, PensAreAddedReadAndChanged) {
+  EXPECT_EQ(methods->getPenCount(context, page, layout), 0);
+  const QePenData pen{nullptr, nullptr, 0.75f, 0x11223344u};
+  ASSERT_TRUE(methods->addPen(context, page, layout, "p1", &pen));
+  EXPECT_NE(dom()->firstChildElement(context, layout, "pens"), nullptr);
+  const std::string before = xml();
+  clearError();
+  EXPECT_FALSE(methods->addPen(context, page, layout, "p1", &pen));
+  EXPECT_EQ(error(), QE_INVALID_STATE);
+  EXPECT_EQ(xml(), before);
+  EXPECT_EQ(methods->getPenCount(context, page, layout), 1);
+
+  _qeReference* it = adopt(methods->getPen(context, layoutObject, "p1"));
+  ASSERT_NE(it, nullptr);
+  EXPECT_EQ(pens->isAtEnd(engine, it), 0);
+  QePenData read{};
+  ASSERT_TRUE(pens->getData(engine, it, &read));
+  EXPECT_EQ(read.brush, nullptr);
+  EXPECT_EQ(read.smoothing, nullptr);
+  EXPECT_EQ(read.width, 0.75f);
+  EXPECT_EQ(read.color, 0x11223344u);
+  char buffer[8];
+  _qeString id{buffer, sizeof buffer};
+  ASSERT_TRUE(pens->getId(engine, it, nullptr, &id));
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(id.byteCount)), "p1");
+  EXPECT_FALSE(pens->getId(engine, it, nullptr, nullptr));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+
+  // The iterator reads back what its own setData wrote (a direct write, recorded on its own).
+  const int32_t depth = undoDepth();
+  const QePenData changed{"pencil", "none", 2.5f, 0xFF0000FFu};
+  ASSERT_TRUE(pens->setData(engine, it, &changed));
+  ASSERT_EQ(pens->isAtEnd(engine, it), 0);
+  ASSERT_TRUE(pens->getData(engine, it, &read));
+  EXPECT_STREQ(read.brush, "pencil");
+  EXPECT_STREQ(read.smoothing, "none");
+  EXPECT_EQ(read.width, 2.5f);
+  EXPECT_EQ(read.color, 0xFF0000FFu);
+  EXPECT_GE(undoDepth(), depth);
+  EXPECT_FALSE(pens->setData(engine, it, nullptr));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+
+  // A pen element without width and color reads the defaults.
+  store([&] { element(dom()->firstChildElement(context, layout, "pens"), "pen", {{"id", "bare"}}); });
+  _qeReference* bare = adopt(methods->getPen(context, layoutObject, "bare"));
+  ASSERT_TRUE(pens->getData(engine, bare, &read));
+  EXPECT_EQ(read.width, 1.0f);
+  EXPECT_EQ(read.color, 0x000000FFu);
+
+  // An unknown id stands at its end; every pen is walked in order.
+  _qeReference* none = adopt(methods->getPen(context, layoutObject, "nope"));
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(pens->isAtEnd(engine, none), 1);
+  EXPECT_FALSE(pens->getData(engine, none, &read));
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+  EXPECT_FALSE(pens->next(engine, none));
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+  _qeReference* all = adopt(methods->getPen(context, layoutObject, nullptr));
+  std::vector<std::string> ids;
+  while (pens->isAtEnd(engine, all) == 0) {
+    _qeString out{buffer, sizeof buffer};
+    ASSERT_TRUE(pens->getId(engine, all, nullptr, &out));
+    ids.emplace_back(buffer, static_cast<size_t>(out.byteCount));
+    ASSERT_TRUE(pens->next(engine, all));
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"p1", "bare"}));
+
+  // equals: null and ended iterators are ends; the same pen is equal.
+  EXPECT_EQ(pens->equals(engine, nullptr, nullptr), 1);
+  EXPECT_EQ(pens->equals(engine, none, nullptr), 1);
+  EXPECT_EQ(pens->equals(engine, it, nullptr), 0);
+  _qeReference* again = adopt(methods->getPen(context, layoutObject, "p1"));
+  EXPECT_EQ(pens->equals(engine, it, again), 1);
+  EXPECT_EQ(pens->equals(engine, it, bare), 0);
+  // Quotes in an id stay inside the literal.
+  _qeReference* quoted = adopt(methods->getPen(context, layoutObject, "p1' or '1'='1"));
+  ASSERT_NE(quoted, nullptr);
+  EXPECT_EQ(pens->isAtEnd(engine, quoted), 1);
+}
+
+TEST_F(LayoutTest, FontsAndTheirIterator) {
+  EXPECT_EQ(methods->getFontCount(context, page, layout), 0);
+  const QeFontData font{"Serif", 400, 12, 1.2f, "normal", "small-caps"};
+  ASSERT_TRUE(methods->addFont(context, page, layout, "f1", &font));
+  EXPECT_EQ(methods->getFontCount(context, page, layout), 1);
+  store([&] { element(dom()->firstChildElement(context, layout, "fonts"), "font", {{"id", "f2"}}); });
+  _qeReference* it = adopt(methods->getFont(context, layoutObject, "f1"));
+  _qeReference* bare = adopt(methods->getFont(context, layoutObject, "f2"));
+  QeFontData read{};
+  ASSERT_TRUE(fonts->getData(engine, it, &read));
+  EXPECT_STREQ(read.family, "Serif");
+  EXPECT_EQ(read.weight, 400.0f);
+  EXPECT_EQ(read.size, 12.0f);
+  EXPECT_EQ(read.lineHeight, 1.2f);
+  EXPECT_STREQ(read.style, "normal");
+  EXPECT_STREQ(read.variant, "small-caps");
+  ASSERT_TRUE(fonts->getData(engine, bare, &read));
+  EXPECT_EQ(read.size, 1.0f);
+  EXPECT_EQ(read.family, nullptr);
+
+  QeFontData missing = font;
+  missing.variant = nullptr;
+  EXPECT_FALSE(fonts->setData(engine, it, &missing));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+  const QeFontData changed{"Sans", 700, 9, 1, "italic", "normal"};
+  ASSERT_TRUE(fonts->setData(engine, it, &changed));
+  ASSERT_TRUE(fonts->getData(engine, it, &read));
+  EXPECT_STREQ(read.family, "Sans");
+  EXPECT_EQ(read.size, 9.0f);
+
+  // A pen iterator is not a font iterator, and the other way round.
+  const QePenData pen{nullptr, nullptr, 1, 0};
+  ASSERT_TRUE(methods->addPen(context, page, layout, "p", &pen));
+  _qeReference* penIt = adopt(methods->getPen(context, layoutObject, "p"));
+  EXPECT_EQ(pens->equals(engine, penIt, it), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(fonts->isAtEnd(engine, penIt), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_FALSE(fonts->getData(engine, penIt, &read));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+
+  // Creation blocks of another size are refused.
+  const QePenIteratorParameters block{layoutObject, nullptr};
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_FontIterator, &block, 4), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+}
+
+TEST_F(LayoutTest, AdditionsAreOneUndoStepEach) {
+  const QePenData pen{"b", nullptr, 1, 0x000000FFu};
+  const QeFontData font{"Serif", 400, 12, 1.2f, "normal", "normal"};
+  std::vector<std::function<int32_t()>> steps = {
+      [&] { return methods->addLayer(context, page, layout, "L", -1); },
+      [&] { return methods->setViewport(context, page, layout, 0, 0, 100, 200); },
+      [&] { return methods->addPen(context, page, layout, "p", &pen); },
+      [&] { return methods->addFont(context, page, layout, "f", &font); },
+  };
+  std::vector<std::string> states = {xml()};
+  for (auto& step : steps) {
+    const int32_t depth = undoDepth();
+    ASSERT_TRUE(step());
+    EXPECT_EQ(undoDepth(), depth + 1);
+    states.push_back(xml());
+    // Refused again (taken ids) without a step; the viewport is simply written again.
+  }
+  const int32_t depth = undoDepth();
+  EXPECT_FALSE(steps[0]());
+  EXPECT_FALSE(steps[2]());
+  EXPECT_FALSE(steps[3]());
+  EXPECT_EQ(undoDepth(), depth);
+  for (size_t k = steps.size(); k > 0; --k) {
+    ASSERT_TRUE(histories->undo(engine, history));
+    EXPECT_EQ(xml(), states[k - 1]) << k;
+  }
+  for (size_t k = 1; k <= steps.size(); ++k) {
+    ASSERT_TRUE(histories->redo(engine, history));
+    EXPECT_EQ(xml(), states[k]) << k;
+  }
+}
+
+TEST_F(LayoutTest, APenThatLeftTheTreeEndsItsIterator) {
+  const QePenData pen{nullptr, nullptr, 1, 0};
+  ASSERT_TRUE(methods->addPen(context, page, layout, "p", &pen));
+  _qeReference* it = adopt(methods->getPen(context, layoutObject, "p"));
+  ASSERT_EQ(pens->isAtEnd(engine, it), 0);
+  // Another pen does not disturb it; undoing the addition of its own does.
+  ASSERT_TRUE(methods->addPen(context, page, layout, "q", &pen));
+  EXPECT_EQ(pens->isAtEnd(engine, it), 0);
+  ASSERT_TRUE(histories->undo(engine, history));
+  ASSERT_TRUE(histories->undo(engine, history));
+  EXPECT_EQ(pens->isAtEnd(engine, it), 1);
+  QePenData read{};
+  EXPECT_FALSE(pens->getData(engine, it, &read));
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+}
+
+TEST_F(LayoutTest, LargeStoredLayouts) {
+  // 20,000 layers and nested groups, made through DOM services apart and stored in one insertion. (The page
+  // model walks the ancestors of every inserted node, so deep nesting is kept moderate here.)
+  store([&] {
+    QeDomNode* layers = dom()->createElement(context, tree, "layers");
+    char id[16];
+    for (int k = 0; k < 20000; ++k) {
+      std::snprintf(id, sizeof id, "l%d", k);
+      element(layers, "layer", {{"id", id}});
+    }
+    QeDomNode* group = dom()->firstChildElement(context, layers, "layer");
+    for (int k = 0; k < 300; ++k) group = element(group, "group");
+    ASSERT_TRUE(dom()->appendChild(context, layout, layers));
+  });
+  EXPECT_EQ(methods->getLayerCount(context, page, layout), 20000);
+  EXPECT_NE(methods->findLayer(context, tree, layout, "l19999"), nullptr);
+  clearError();
+  EXPECT_FALSE(methods->addLayer(context, page, layout, "l5", -1));
+  EXPECT_EQ(error(), QE_INVALID_STATE);
+  ASSERT_TRUE(methods->addLayer(context, page, layout, "new", 20000));
+  EXPECT_EQ(methods->getLayerCount(context, page, layout), 20001);
+}
+
+class ObjectItemTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    items = static_cast<const QeILayoutItem*>(qeGetInterface(engine, QE_ILayoutItem));
+    objects = static_cast<const QeILayoutItemObject*>(qeGetInterface(engine, QE_ILayoutItemObject));
+    extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+    attributes = static_cast<const QeICustomAttributeSet*>(qeGetInterface(engine, QE_ICustomAttributeSet));
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(objects, nullptr);
+    ASSERT_NE(extents, nullptr);
+    store([&] {
+      layer = element(element(layout, "layers"), "layer", {{"id", "L"}});
+      QeDomNode* transforms = element(layout, "transforms");
+      element(transforms, "transform", {{"id", "move"}, {"c", "5"}, {"f", "7"}});
+      element(transforms, "transform", {{"id", "turn"}, {"a", "0"}, {"b", "-1"}, {"d", "1"}, {"e", "0"}});
+      element(transforms, "transform", {{"id", "same"}, {"a", "1"}});
+    });
+  }
+  _qeReference* item(QeDomNode* node) {
+    const QeLayoutItemObjectParameters block{page, tree, layout, node};
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemObject, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  }
+  QeDomNode* placed(std::initializer_list<std::pair<const char*, const char*>> texts) {
+    QeDomNode* node = nullptr;
+    store([&] { node = element(layer, "object", texts); });
+    return node;
+  }
+  std::string text(const std::function<int32_t(_qeString*)>& get) {
+    char buffer[64];
+    _qeString out{buffer, sizeof buffer};
+    return get(&out) ? std::string(buffer, static_cast<size_t>(out.byteCount)) : std::string("<failed>");
+  }
+  std::vector<float> extentOf(_qeReference* object) {
+    QeExtent e{};
+    if (!extents->getExtent(engine, object, &e)) return {};
+    return {e.xmin, e.ymin, e.xmax, e.ymax};
+  }
+
+  const QeILayoutItem* items = nullptr;
+  const QeILayoutItemObject* objects = nullptr;
+  const QeIExtentProvider* extents = nullptr;
+  const QeICustomAttributeSet* attributes = nullptr;
+  QeDomNode* layer = nullptr;
+};
+
+TEST_F(ObjectItemTest, TransformsAndExtents) {
+  _qeReference* plain = item(placed({{"url", "a.png"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}}));
+  ASSERT_NE(plain, nullptr) << std::hex << qeGetError(engine);
+  float m[6] = {};
+  ASSERT_TRUE(objects->getTransform(engine, plain, m));
+  EXPECT_EQ(std::vector<float>(m, m + 6), (std::vector<float>{1, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(extentOf(plain), (std::vector<float>{1, 2, 4, 6}));
+
+  _qeReference* moved = item(placed({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"},
+                                     {"transform", "move"}}));
+  EXPECT_EQ(extentOf(moved), (std::vector<float>{6, 9, 9, 13}));
+  _qeReference* turned = item(placed({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"},
+                                      {"transform", "turn"}}));
+  EXPECT_EQ(extentOf(turned), (std::vector<float>{-6, 1, -2, 4}));
+  ASSERT_TRUE(objects->getTransform(engine, turned, m));
+  EXPECT_EQ(std::vector<float>(m, m + 6), (std::vector<float>{0, -1, 0, 1, 0, 0}));
+  // An identity stored under an id is taken as none.
+  _qeReference* same = item(placed({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"},
+                                    {"transform", "same"}}));
+  EXPECT_EQ(extentOf(same), (std::vector<float>{1, 2, 4, 6}));
+
+  // A transform that names none, or a box that does not read, gives no extent.
+  _qeReference* lost = item(placed({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"},
+                                    {"transform", "nowhere"}}));
+  EXPECT_TRUE(extentOf(lost).empty());
+  EXPECT_FALSE(objects->getTransform(engine, lost, m));
+  _qeReference* nan = item(placed({{"url", "a"}, {"x", "nan"}, {"y", "2"}, {"width", "3"}, {"height", "4"}}));
+  EXPECT_TRUE(extentOf(nan).empty());
+
+  // The shared extent entry refuses what provides no extent, and null extents.
+  QeExtent e{};
+  EXPECT_FALSE(extents->getExtent(engine, pageRef, &e));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_FALSE(extents->getExtent(engine, plain, nullptr));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+}
+
+TEST_F(ObjectItemTest, UrlDataIdsAndParents) {
+  QeDomNode* numeric = nullptr;
+  store([&] {
+    numeric = element(layer, "object", {{"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}});
+    dom()->setInt64Attribute(context, numeric, "url", 42);
+  });
+  _qeReference* a = item(numeric);
+  EXPECT_EQ(text([&](_qeString* out) { return objects->getUrl(engine, a, nullptr, out); }), "42");
+  QeLayoutObjectData data{};
+  EXPECT_FALSE(objects->getData(engine, a, &data));
+  EXPECT_EQ(data.url, nullptr);
+
+  _qeReference* b = item(placed({{"url", "u.png"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"},
+                                 {"mimeType", "image/png"}}));
+  ASSERT_TRUE(objects->getData(engine, b, &data));
+  EXPECT_STREQ(data.url, "u.png");
+  EXPECT_EQ(data.height, 4.0f);
+  EXPECT_EQ(data.transform, nullptr);
+  EXPECT_STREQ(data.mimeType, "image/png");
+
+  // Two items of one element have ids of their own.
+  _qeReference* again = item(numeric);
+  const std::string first = text([&](_qeString* out) { return items->getId(engine, a, nullptr, out); });
+  const std::string second = text([&](_qeString* out) { return items->getId(engine, again, nullptr, out); });
+  EXPECT_EQ(first.rfind("detached_o", 0), 0u) << first;
+  EXPECT_NE(first, second);
+  // A non-item is refused before its out record is looked at.
+  EXPECT_FALSE(items->getId(engine, layoutRef, nullptr, nullptr));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_FALSE(items->getId(engine, a, nullptr, nullptr));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+
+  _qeReference* parent = keep(items->getParentGroup(engine, a));
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(dom()->nodeOfObject(context, resolve(parent)), layer);
+  // An element out of the tree has no parent group, and that is no error.
+  QeDomNode* loose = dom()->createElement(context, tree, "object");
+  _qeReference* alone = item(loose);
+  clearError();
+  EXPECT_EQ(items->getParentGroup(engine, alone), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0);
+  release(alone);
+  dom()->freeNode(context, loose);
+
+  // Blocks of another size are refused.
+  const QeLayoutItemObjectParameters block{page, tree, layout, numeric};
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemObject, &block, 8), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+}
+
+TEST_F(ObjectItemTest, CustomAttributesAreTheXNames) {
+  _qeReference* o = item(placed({{"x-a", "1"}, {"name", "n"}, {"x-b", "2"}, {"url", "u"}}));
+  EXPECT_EQ(attributes->getCustomAttributeCount(engine, o), 2);
+  char nameBuffer[16], valueBuffer[16];
+  _qeString name{nameBuffer, sizeof nameBuffer}, value{valueBuffer, sizeof valueBuffer};
+  ASSERT_TRUE(attributes->getCustomAttributeAt(engine, o, 1, nullptr, &name, &value));
+  EXPECT_EQ(std::string(nameBuffer, static_cast<size_t>(name.byteCount)), "b");
+  EXPECT_EQ(std::string(valueBuffer, static_cast<size_t>(value.byteCount)), "2");
+  EXPECT_FALSE(attributes->getCustomAttributeAt(engine, o, 2, nullptr, &name, &value));
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+  const _qeString missing{"zz", 2}, c{"c", 1};
+  EXPECT_TRUE(attributes->removeCustomAttribute(engine, o, nullptr, &missing));
+  int64_t number = 0;
+  ASSERT_TRUE(attributes->getCustomAttributeAsInt64(engine, o, nullptr, &missing, &number, -9));
+  EXPECT_EQ(number, -9);
+  ASSERT_TRUE(attributes->setCustomAttributeAsInt64(engine, o, nullptr, &c, 77));
+  ASSERT_TRUE(attributes->getCustomAttributeAsInt64(engine, o, nullptr, &c, &number, 0));
+  EXPECT_EQ(number, 77);
+  EXPECT_EQ(attributes->getCustomAttributeCount(engine, o), 3);
+  // Names reach the element with their prefix.
+  EXPECT_NE(dom()->getAttribute(context, dom()->childElementAt(context, layer, "object", 0), "x-c"), nullptr);
+}
+
+class ItemIteratorTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    walker = static_cast<const QeILayoutItemIterator*>(qeGetInterface(engine, QE_ILayoutItemIterator));
+    extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+    ASSERT_NE(walker, nullptr);
+    store([&] { layers = element(layout, "layers"); });
+  }
+  _qeReference* iterator(QeDomNode* start, int32_t listen = 1) {
+    const QeLayoutItemIteratorParameters block{page, layout, start, listen, {0, 0}};
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemIterator, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  }
+  // The elements an iterator yields, by their "n" attribute.
+  std::vector<std::string> walk(_qeReference* it) {
+    std::vector<std::string> names;
+    const auto* impl = static_cast<const QeLayoutItemIteratorImpl*>(
+        qeServices(context)->objects->queryInterface(context, resolve(it), QE_ILayoutItemIterator));
+    while (walker->isAtEnd(engine, it) == 0) {
+      const QeDomValue* n = dom()->getAttribute(context, impl->current(context, resolve(it)), "n");
+      names.emplace_back(n ? n->value.text : "?");
+      if (!walker->next(engine, it)) break;
+    }
+    return names;
+  }
+  std::vector<float> extentOf(_qeReference* it) {
+    QeExtent e{};
+    if (!extents->getExtent(engine, it, &e)) return {};
+    return {e.xmin, e.ymin, e.xmax, e.ymax};
+  }
+  const QeILayoutItemIterator* walker = nullptr;
+  const QeIExtentProvider* extents = nullptr;
+  QeDomNode* layers = nullptr;
+};
+
+TEST_F(ItemIteratorTest, WalksItemsInDocumentOrder) {
+  QeDomNode *layer = nullptr, *run = nullptr, *empty = nullptr;
+  store([&] {
+    layer = element(layers, "layer", {{"id", "L"}});
+    run = element(layer, "strokes", {{"n", "run"}, {"tag", "1"}});
+    element(run, "object", {{"n", "inside-an-item"}, {"url", "x"}});
+    QeDomNode* group = element(layer, "group");
+    element(group, "object", {{"n", "a"}, {"url", "a"}});
+    element(element(group, "group"), "guide", {{"n", "g"}, {"ref", "g"}});
+    element(element(layer, "unknown"), "image", {{"n", "b"}, {"url", "b"}});
+    element(layer, "object", {{"n", "c"}, {"url", "c"}});
+    empty = element(layers, "layer", {{"id", "E"}});
+  });
+  _qeReference* all = iterator(layer);
+  ASSERT_NE(all, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(walk(all), (std::vector<std::string>{"run", "a", "g", "b", "c"}));
+  EXPECT_FALSE(walker->next(engine, all));
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+
+  // On an item element: that one item.
+  _qeReference* one = iterator(run);
+  EXPECT_EQ(walk(one), (std::vector<std::string>{"run"}));
+  _qeReference* single = iterator(run);
+  QeLayoutItemData data{};
+  ASSERT_TRUE(walker->getData(engine, single, &data));
+  EXPECT_EQ(data.kind, QE_LAYOUT_ITEM_STROKES);
+  EXPECT_EQ(data.u.strokes.tag, 1);
+  EXPECT_FALSE(walker->getData(engine, single, nullptr));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+
+  // An empty layer is at its end at once.
+  _qeReference* none = iterator(empty);
+  EXPECT_EQ(walker->isAtEnd(engine, none), 1);
+  EXPECT_FALSE(walker->getData(engine, none, &data));
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+
+  // equals: nulls and ends are ends; the same element of the same start is equal.
+  EXPECT_EQ(walker->equals(engine, nullptr, nullptr), 1);
+  EXPECT_EQ(walker->equals(engine, nullptr, none), 1);
+  EXPECT_EQ(walker->equals(engine, nullptr, single), 0);
+  EXPECT_EQ(walker->equals(engine, single, iterator(run)), 1);
+  EXPECT_EQ(walker->equals(engine, single, iterator(layer)), 0);
+  EXPECT_EQ(walker->equals(engine, single, layoutRef), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(walker->isAtEnd(engine, layoutRef), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+
+  // A block of another size makes no iterator.
+  const QeLayoutItemIteratorParameters block{page, layout, layer, 0, {0, 0}};
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemIterator, &block, 16), nullptr);
+}
+
+TEST_F(ItemIteratorTest, ALayerUpdateEndsAListeningIterator) {
+  QeDomNode* layer = nullptr;
+  store([&] {
+    layer = element(layers, "layer", {{"id", "L"}});
+    element(layer, "object", {{"n", "a"}, {"url", "a"}, {"x", "0"}, {"y", "0"}, {"width", "1"}, {"height", "1"}});
+    element(layer, "object", {{"n", "b"}, {"url", "b"}, {"x", "0"}, {"y", "0"}, {"width", "1"}, {"height", "1"}});
+  });
+  _qeReference* listening = iterator(layer, 1);
+  _qeReference* quiet = iterator(layer, 0);
+  ASSERT_EQ(walker->isAtEnd(engine, listening), 0);
+  store([&] {
+    element(layer, "object", {{"n", "c"}, {"url", "c"}, {"x", "5"}, {"y", "5"}, {"width", "1"}, {"height", "1"}});
+  });
+  EXPECT_EQ(walker->isAtEnd(engine, listening), 1);
+  EXPECT_FALSE(walker->next(engine, listening));
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+  EXPECT_TRUE(extentOf(listening).empty());
+  EXPECT_EQ(walk(quiet), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(ItemIteratorTest, ExtentsOfObjectsAndGuides) {
+  QeDomNode* layer = nullptr;
+  store([&] {
+    QeDomNode* guides = element(dom()->firstChildElement(context, dom()->parent(context, layout), "content"), "guides");
+    auto set = [&](const char* id, std::initializer_list<std::pair<const char*, int64_t>> numbers) {
+      QeDomNode* g = element(guides, "horizontalLineSet", {{"id", id}});
+      for (const auto& [key, value] : numbers) dom()->setInt64Attribute(context, g, key, value);
+    };
+    set("lines", {{"y0", 10}, {"dy", 5}, {"first", 2}, {"count", 3}});
+    set("down", {{"y0", 10}, {"dy", -5}, {"first", 2}, {"count", 3}});
+    set("open", {{"y0", 10}, {"dy", 5}, {"first", 2}, {"count", 0}});
+    element(guides, "verticalLineSet", {{"id", "twice"}});
+    element(guides, "verticalLineSet", {{"id", "twice"}});
+    element(element(layout, "transforms"), "transform", {{"id", "turn"}, {"a", "0"}, {"b", "-1"}, {"d", "1"}, {"e", "0"}});
+    layer = element(layers, "layer", {{"id", "L"}});
+    for (const char* ref : {"lines", "down", "open", "twice", "missing"}) element(layer, "guide", {{"ref", ref}});
+    element(layer, "object", {{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}, {"transform", "turn"}});
+    element(layer, "object", {{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "0"}, {"height", "0"}});
+  });
+  constexpr float kMax = 3.4028235e38f;
+  _qeReference* it = iterator(layer, 0);
+  auto guide = [&](float low, float high) {
+    const std::vector<float> e = extentOf(it);
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0], -kMax);
+    EXPECT_EQ(e[2], kMax);
+    // Finite bounds are padded by the default pen width, the same on both sides.
+    EXPECT_LE(e[1], low);
+    EXPECT_EQ(low - e[1], high == kMax ? low - e[1] : e[3] - high);
+    if (high == kMax) EXPECT_EQ(e[3], kMax);
+    else EXPECT_GE(e[3], high);
+  };
+  guide(20, 30);
+  ASSERT_TRUE(walker->next(engine, it));
+  guide(-10, 0);  // ordered although the spacing is negative
+  ASSERT_TRUE(walker->next(engine, it));
+  guide(20, kMax);  // no count: open upwards
+  ASSERT_TRUE(walker->next(engine, it));
+  EXPECT_TRUE(extentOf(it).empty());  // two sets of one id
+  ASSERT_TRUE(walker->next(engine, it));
+  EXPECT_TRUE(extentOf(it).empty());  // none
+  ASSERT_TRUE(walker->next(engine, it));
+  EXPECT_EQ(extentOf(it), (std::vector<float>{-6, 1, -2, 4}));
+  ASSERT_TRUE(walker->next(engine, it));
+  EXPECT_EQ(extentOf(it), (std::vector<float>{1, 2, 1, 2}));
+}
+
+}  // namespace
+}  // namespace doctest

@@ -1,0 +1,116 @@
+// The binding machinery of the document family: its interface slots and the completion-callback call.
+#pragma once
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "qe/document.h"
+#include "qe/history.h"
+#include "velinor/document/conventions.h"
+#include "velinor/engine/binding.h"
+#include "velinor/ink/geometry.h"
+
+namespace velinor::document::detail {
+
+using engine::InterfaceSlot;
+
+// One slot per interface for the public classes and their interface wrappers; the private halves keep
+// their own.
+InterfaceSlot<QeIDocumentPriv>& documentApi() noexcept;
+InterfaceSlot<QeIDocumentPriv>& documentPrivApi() noexcept;
+InterfaceSlot<QeIPage>& pageApi() noexcept;
+InterfaceSlot<QeIPage>& pagePrivApi() noexcept;
+InterfaceSlot<QeIVersionable>& versionableApi() noexcept;
+
+// A 64-bit identifier: all bits set fails.
+using Identifier = engine::FailsOn<int64_t, int64_t{-1}>;
+
+// The default charset, passed once before the first text.
+inline constexpr _qeReference* kCharset = nullptr;
+
+// A command with a completion callback, passed last as (stub, record). Without a function the engine gets
+// (null, null) and nothing is allocated. The record is freed by the stub when the engine calls back, and
+// here when the entry refuses the command (the engine then never calls back).
+template <typename Table, typename Function, typename... Arguments>
+engine::Expected<void> call_async(InterfaceSlot<Table>& slot, const char* method, Function Table::*word,
+                                  DocumentAsyncCommandCompletionCallback function, void* userData,
+                                  Arguments... arguments) noexcept {
+  try {
+    DocumentAsyncCommandCompletionRecord* record = nullptr;
+    if (function) {
+      record = new (std::nothrow) DocumentAsyncCommandCompletionRecord{userData, function};
+      if (!record) return engine::Expected<void>::fromErrorCode(engine::EngineError(QE_RUNTIME_ERROR));
+    }
+    QeDocumentAsyncCallback stub = function ? &DocumentAsyncCommandCompletionCallbackStub : nullptr;
+    engine::Expected<void> done =
+        engine::call<engine::Action>(slot, method, word, arguments..., stub, static_cast<void*>(record));
+    if (!done.valid) delete record;
+    return done;
+  } catch (...) {
+    return engine::Expected<void>::fromErrorCode(engine::EngineError(QE_RUNTIME_ERROR));
+  }
+}
+
+// Any method body: a failure to allocate the error's text becomes RUNTIME_ERROR instead of escaping.
+template <typename T, typename Work>
+engine::Expected<T> guarded_call(Work&& work) noexcept {
+  try {
+    return work();
+  } catch (...) {
+    return engine::Expected<T>::fromErrorCode(engine::EngineError(QE_RUNTIME_ERROR));
+  }
+}
+
+// engine::call that never throws (the `_` methods are noexcept).
+template <typename Kind, typename Table, typename Function, typename... Arguments>
+engine::ResultOf<Kind> safe_call(InterfaceSlot<Table>& slot, const char* method, Function Table::*word,
+                            Arguments... arguments) noexcept {
+  return guarded_call<typename Kind::Value>([&] { return engine::call<Kind>(slot, method, word, arguments...); });
+}
+
+template <typename Table, typename Function, typename... Arguments>
+engine::Expected<std::string> safe_text(InterfaceSlot<Table>& slot, const char* method, Function Table::*word,
+                                        Arguments... arguments) noexcept {
+  return guarded_call<std::string>([&] { return engine::call_text(slot, method, word, arguments...); });
+}
+
+// Two text outputs filled by one entry: both start at 32 bytes; when either is longer, both records are
+// rebuilt over the resized texts (null bytes for an empty one) for the one second call.
+template <typename Table, typename Invoke>
+engine::Expected<std::pair<std::string, std::string>> call_text_pair(InterfaceSlot<Table>& slot, const char* method,
+                                                                     Invoke&& invoke) noexcept {
+  using Pair = std::pair<std::string, std::string>;
+  try {
+    _qeReference* engine = engine::Context::raw_engine();
+    const Table* table = slot.table(engine);
+    if (!table) return engine::Expected<Pair>::fromErrorCode(engine::engine_failure(engine, method));
+    constexpr int32_t first = engine::detail::kFirstTextTry;
+    Pair texts{std::string(first, '\0'), std::string(first, '\0')};
+    _qeString one{texts.first.data(), first};
+    _qeString two{texts.second.data(), first};
+    if (invoke(*table, engine, &one, &two) == 0)
+      return engine::Expected<Pair>::fromErrorCode(engine::engine_failure(engine, method));
+    texts.first.resize(static_cast<size_t>(std::max<int32_t>(one.byteCount, 0)));
+    texts.second.resize(static_cast<size_t>(std::max<int32_t>(two.byteCount, 0)));
+    if (one.byteCount > first || two.byteCount > first) {
+      one = _qeString{texts.first.empty() ? nullptr : texts.first.data(), static_cast<int32_t>(texts.first.size())};
+      two = _qeString{texts.second.empty() ? nullptr : texts.second.data(), static_cast<int32_t>(texts.second.size())};
+      if (invoke(*table, engine, &one, &two) == 0)
+        return engine::Expected<Pair>::fromErrorCode(engine::engine_failure(engine, method));
+    }
+    return engine::success<Pair>(std::move(texts));
+  } catch (...) {
+    return engine::Expected<Pair>::fromErrorCode(engine::EngineError(QE_RUNTIME_ERROR));
+  }
+}
+
+// The extent an object provides (interface 3235), for every class that offers getExtent_.
+engine::Expected<ink::Extent> extent_of(_qeReference* object) noexcept;
+
+// A property of the object: a refusal throws the code alone.
+void get_property(_qeReference* object, int32_t key, void* value, int32_t byteSize);
+void set_property(_qeReference* object, int32_t key, const void* value, int32_t byteSize);
+
+}  // namespace velinor::document::detail
