@@ -174,20 +174,33 @@ null,
   release(ink);
 }
 
-// An origin chunk with intervals and records reads (its data is not kept); a record without key fails.
-TEST_F(BinkCodecTest, OriginChunksAreReadThrough) {
+// An origin chunk is applied to the ink: data naming strokes the ink does not hold is refused (with
+// "nofail" the ink comes back without it), a record without key fails, a chunk of another version is skipped.
+TEST_F(BinkCodecTest, OriginChunksMustFitTheInk) {
   const std::string range(16, '\0'), matrix(48, '\0');
   const std::string head = std::string("BINK\0\x04", 6) + std::string(1, '\0') + u32(0) + u32(0) + u32(0) + u32(0) +
                            std::string(8, '\0') + u32(0);
   const std::string body = u32(1) + range + u32(2) + u32(1) + range + std::string(1, '\1') + matrix + u32(1) + range +
                            std::string(1, '\0');
-  put(path("origin.bink"), head + u32(0xFE00) + u32(0) + u32(static_cast<uint32_t>(body.size())) + body);
-  _qeReference* ink = load(path("origin.bink"));
-  EXPECT_NE(ink, nullptr) << message() << logText();
-  release(ink);
+  const std::string chunk = u32(0xFE00) + u32(0) + u32(static_cast<uint32_t>(body.size())) + body;
+  put(path("origin.bink"), head + chunk);
+  clearLog();
+  EXPECT_EQ(load(path("origin.bink")), nullptr);
+  EXPECT_EQ(error(), QE_IO_FAILURE) << message();
+  EXPECT_EQ(logText(), "error: fail to read bink\n");
+  _qeReference* partial = load(path("origin.bink"), "application/vnd.velinor.bink;nofail");
+  ASSERT_NE(partial, nullptr) << message();
+  auto* record = object<ink::Ink>(partial);
+  EXPECT_EQ(record->retainedIntervals.count, 0u);
+  EXPECT_EQ(record->pieceTreeSize, 0u);
+  release(partial);
   const std::string keyless = u32(0) + u32(1) + u32(0) + std::string(1, '\0');
   put(path("keyless.bink"), head + u32(0xFE00) + u32(0) + u32(static_cast<uint32_t>(keyless.size())) + keyless);
   EXPECT_EQ(load(path("keyless.bink")), nullptr);
+  put(path("later.bink"), head + u32(0xFE00) + u32(1) + u32(static_cast<uint32_t>(body.size())) + body);
+  _qeReference* later = load(path("later.bink"));
+  EXPECT_NE(later, nullptr) << message() << logText();
+  release(later);
 }
 
 // Runs R1, R2 in the file: R2 is applied first, then R1.

@@ -117,6 +117,103 @@ null,
   release(ink);
 }
 
+// Ink taken out of view keeps its pieces (with the transform a piece had) through every codec.
+TEST_F(JinkCodecTest, OriginStrokesComeBackThroughEveryCodec) {
+  put(path("in.jink"), twoStrokes(R"J(,
+"active-strokes": "[0:0,1:3$]",
+"transforms": [{"segment": "[1:0,1:3$]", "transform": "matrix(1, 0, 5, 0, 1, 0)"}])J"));
+  _qeReference* ink = load(path("in.jink"));
+  ASSERT_NE(ink, nullptr) << message() << logText();
+  auto* inkRecord = object<ink::Ink>(ink);
+  // "[0:1,0:2]" of the plain stroke, "[1:0,1:1]" of the moved one.
+  for (const InkSegment& range : {InkSegment{{QE_INK_START_INCLUSIVE, 0, 1, 0}, {QE_INK_END_INCLUSIVE, 0, 2, 0}},
+                                  InkSegment{{QE_INK_START_INCLUSIVE, 0, 0, 1}, {QE_INK_END_INCLUSIVE, 0, 1, 1}}}) {
+    const QeInkSegmentParameters block = {inkRecord, &range, 1, 0};
+    _qeReference* part = qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block);
+    ASSERT_NE(part, nullptr) << message();
+    ASSERT_EQ(ink::inkMethods(inkRecord)->retainIntervals(context, inkRecord, object(part)), 1) << message();
+    release(part);
+  }
+  ASSERT_TRUE(store(ink, path("first.jink"))) << message() << logText();
+  const std::string first = get(path("first.jink"));
+  EXPECT_NE(first.find("\"origin-intervals\": \""), std::string::npos) << first;
+  EXPECT_NE(first.find("\"origin-strokes\": [\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("\"transform\": \"matrix(1, 0, 5, 0, 1, 0)\"}"), std::string::npos) << first;
+  for (const char* type : {"application/vnd.velinor.bink", "application/vnd.velinor.razuvor",
+                           "application/vnd.velinor.bink;encoding=z"}) {
+    SCOPED_TRACE(type);
+    ASSERT_TRUE(store(ink, path("page.out"), type)) << message() << logText();
+    _qeReference* back = load(path("page.out"), type);
+    ASSERT_NE(back, nullptr) << message() << logText();
+    auto* backRecord = object<ink::Ink>(back);
+    EXPECT_EQ(ink::inkMethods(backRecord)->checkConsistency(context, backRecord), 1);
+    EXPECT_EQ(backRecord->pieceTreeSize, inkRecord->pieceTreeSize);
+    ASSERT_TRUE(store(back, path("again.jink"))) << message();
+    EXPECT_EQ(get(path("again.jink")), first);
+    release(back);
+  }
+  release(ink);
+  // Everything retained: nothing is shown after the round trip either.
+  _qeReference* all = load(path("in.jink"));
+  ASSERT_NE(all, nullptr) << message() << logText();
+  auto* allRecord = object<ink::Ink>(all);
+  const std::vector<InkSegment> shown(allRecord->activeIntervals.segments,
+                                      allRecord->activeIntervals.segments + allRecord->activeIntervals.count);
+  const QeInkSegmentParameters block = {allRecord, shown.data(), static_cast<uint32_t>(shown.size()), 0};
+  _qeReference* whole = qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block);
+  ASSERT_NE(whole, nullptr) << message();
+  ASSERT_EQ(ink::inkMethods(allRecord)->retainIntervals(context, allRecord, object(whole)), 1) << message();
+  release(whole);
+  ASSERT_EQ(allRecord->itemCount, 0u);
+  ASSERT_TRUE(store(all, path("all.jink"))) << message();
+  for (const char* type : {"application/vnd.velinor.bink", "application/vnd.velinor.razuvor"}) {
+    SCOPED_TRACE(type);
+    ASSERT_TRUE(store(all, path("all.out"), type)) << message() << logText();
+    _qeReference* back = load(path("all.out"), type);
+    ASSERT_NE(back, nullptr) << message() << logText();
+    EXPECT_EQ(object<ink::Ink>(back)->itemCount, 0u);
+    ASSERT_TRUE(store(back, path("again.jink"))) << message();
+    EXPECT_EQ(get(path("again.jink")), get(path("all.jink")));
+    release(back);
+  }
+  release(all);
+}
+
+// Origin data that does not fit the ink is refused whole, with the format's error.
+TEST_F(JinkCodecTest, OriginDataThatDoesNotFitIsRefused) {
+  for (const char* more : {
+           // shown ink retained too
+           R"J(, "active-strokes": "[0:0,1:3$]", "origin-intervals": "[0:1,0:2]")J",
+           // a stroke the ink does not hold
+           R"J(, "active-strokes": "[0:0,0:3$]", "origin-intervals": "[5:0,5:1]")J",
+           // a key outside the retained intervals
+           R"J(, "active-strokes": "[0:0,0:3$]", "origin-intervals": "[1:0,1:1]",
+              "origin-strokes": [{"segment": "[0:0,0:1]"}])J",
+           // keys with nothing retained
+           R"J(, "origin-strokes": [{"segment": "[0:0,0:1]"}])J",
+           // an entry without its segment
+           R"J(, "active-strokes": "[0:0,0:3$]", "origin-intervals": "[1:0,1:1]", "origin-strokes": [{}])J",
+           R"J(, "origin-intervals": "[1:0,1:1]", "origin-intervals": "[1:0,1:1]")J"}) {
+    SCOPED_TRACE(more);
+    put(path("bad.jink"), twoStrokes(more));
+    clearLog();
+    EXPECT_EQ(load(path("bad.jink")), nullptr);
+    EXPECT_EQ(error(), QE_IO_FAILURE) << message();
+    EXPECT_NE(logText().find("error:"), std::string::npos) << logText();
+  }
+  // Read alone, fitting origin data takes its intervals out of view.
+  put(path("good.jink"), twoStrokes(R"J(, "active-strokes": "[0:0,0:3$]", "origin-intervals": "[1:0,1:1]",
+      "origin-strokes": [{"segment": "[1:0,1:1]", "transform": "matrix(2, 0, 0, 0, 2, 0)"}])J"));
+  _qeReference* ink = load(path("good.jink"));
+  ASSERT_NE(ink, nullptr) << message() << logText();
+  auto* record = object<ink::Ink>(ink);
+  EXPECT_EQ(ink::inkMethods(record)->checkConsistency(context, record), 1);
+  EXPECT_EQ(record->itemCount, 1u);
+  EXPECT_EQ(record->retainedIntervals.count, 1u);
+  ASSERT_EQ(record->pieceTreeSize, 1u);
+  release(ink);
+}
+
 TEST_F(JinkCodecTest, TimesCountFromTheStrokeStart) {
   put(path("in.jink"), R"J({"formats": [{"channels": [{"name": "X", "type": "float32"}, {"name": "Y", "type": "float32"},
       {"name": "T", "type": "int32"}]}],
@@ -326,7 +423,9 @@ TEST_F(JinkCodecTest, EveryFailedAllocationFailsTheRead) {
   put(path("walk.jink"), twoStrokes(R"J(,
 "active-strokes": "[0:1,0:3$]U[1:0,1:3$]",
 "transforms": [{"segment": "[1:0,1:3$]", "transform": "matrix(1, 0, 5, 0, 1, 0)"}],
-"tags": [{"name": "word", "segment": "[1:0,1:3$]", "data": {"a": [1]}}])J"));
+"tags": [{"name": "word", "segment": "[1:0,1:3$]", "data": {"a": [1]}}],
+"origin-intervals": "[0:0,0:1[",
+"origin-strokes": [{"segment": "[0:0,0:1[", "transform": "matrix(2, 0, 0, 0, 2, 0)"}])J"));
   _qeReference* back = nullptr;
   std::string clean;
   std::vector<std::pair<uint64_t, _qeReference*>> survived;

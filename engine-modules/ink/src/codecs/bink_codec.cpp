@@ -285,9 +285,33 @@ int32_t writeBytes(Context* context, void*, void* object, void* stream, const ch
   ok = ok && io.putLe(uint32_t{0});  // the end of the transform runs
   ok = ok && writeTags(io, ink);
   ok = ok && io.putRanges(ink->activeIntervals.segments, ink->activeIntervals.count);
-  // The origin chunk: no origin intervals, no origin strokes.
-  ok = ok && services(context)->files->chunkBegin(context, io.holder, kOriginChunk, 0, 8) && io.putLe(uint32_t{0}) &&
-       io.putLe(uint32_t{0}) && services(context)->files->chunkEnd(context, io.holder);
+  // The origin chunk: the retained intervals and the retained pieces in key order.
+  // Measured first: the chunk announces its length.
+  constexpr uint64_t kPositionBytes = sizeof(InkPosition::kind) + sizeof(InkPosition::fraction) +
+                                      sizeof(InkPosition::sampleIndex) + sizeof(InkPosition::rawIndex);
+  uint64_t originBytes = 4 + uint64_t{ink->retainedIntervals.count} * 2 * kPositionBytes + 4;
+  ok = ok && forEachOrigin(
+                 context, ink,
+                 [](void* user, const InkSegment&, const double* m) {
+                   *static_cast<uint64_t*>(user) += 4 + 2 * kPositionBytes + 1 + (m ? 48 : 0);
+                   return true;
+                 },
+                 &originBytes);
+  if (ok && originBytes > UINT32_MAX) ok = io.fail("error: bink stores no such item\n");
+  ok = ok && services(context)->files->chunkBegin(context, io.holder, kOriginChunk, 0,
+                                                  static_cast<uint32_t>(originBytes)) &&
+       io.putRanges(ink->retainedIntervals.segments, ink->retainedIntervals.count) && io.putLe(ink->pieceTreeSize) &&
+       forEachOrigin(
+           context, ink,
+           [](void* user, const InkSegment& key, const double* m) {
+             Io& out = *static_cast<Io*>(user);
+             if (!out.putRanges(&key, 1) || !out.putLe(static_cast<uint8_t>(m ? 1 : 0))) return false;
+             for (int k = 0; m && k < 6; ++k)
+               if (!out.putLe(m[k])) return false;
+             return true;
+           },
+           &io) &&
+       services(context)->files->chunkEnd(context, io.holder);
   drop(context, io.holder);
   return ok ? 1 : 0;
 }
@@ -567,24 +591,25 @@ bool readTag(Reader& r, Ink* ink, uint8_t version) {
   return ok;
 }
 
-// The origin chunk's body: checked and passed over. This ink keeps erased remainders in its raw strokes,
-// which the item section stores, so an origin index is not needed to show what was shown.
-bool readOriginBody(Reader& r) {
+// The origin chunk's body: the retained intervals and one record per retained piece (its key, the first range
+// of a list, and its transform). A later origin chunk replaces an earlier one.
+bool readOriginBody(Reader& r, OriginData& origins) {
+  freeOrigins(r.context, &origins);
   InkSegment* ranges = nullptr;
   uint32_t count = 0, records = 0;
-  bool ok = readRanges(r, &ranges, &count);
+  bool ok = readRanges(r, &ranges, &count) && setOriginIntervals(r.context, &origins, ranges, count);
   release(r.context, ranges);
   ok = ok && r.getLe(records) && records <= r.left() / 5;
   for (uint32_t k = 0; ok && k < records; ++k) {
     ranges = nullptr;
     ok = readRanges(r, &ranges, &count) && count != 0;
+    const InkSegment key = ok ? ranges[0] : InkSegment{};
     release(r.context, ranges);
     uint8_t hasMatrix = 0;
+    double matrix[6] = {1, 0, 0, 0, 1, 0};
     ok = ok && r.getLe(hasMatrix);
-    for (int m = 0; ok && hasMatrix && m < 6; ++m) {
-      double value = 0;
-      ok = r.getLe(value);
-    }
+    for (int m = 0; ok && hasMatrix && m < 6; ++m) ok = r.getLe(matrix[m]);
+    ok = ok && addOriginRecord(r.context, &origins, key, hasMatrix ? matrix : nullptr);
   }
   return ok;
 }
@@ -718,29 +743,46 @@ bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
   InkSegment* active = nullptr;
   uint32_t activeCount = 0;
   ok = ok && readRanges(r, &active, &activeCount);
+  OriginData origins;
+  initOrigins(&origins);
   while (ok) {
     uint32_t tag = 0, chunkVersion = 0;
     const int32_t next = services(context)->files->chunkNext(context, r.holder, &tag, &chunkVersion);
     if (next == 0) break;
     ok = next > 0;
-    if (ok && tag == kOriginChunk && chunkVersion == 0) ok = readOriginBody(r);
+    if (ok && tag == kOriginChunk && chunkVersion == 0) ok = readOriginBody(r, origins);
     ok = ok && services(context)->files->chunkSkipRest(context, r.holder);
   }
-  if (ok && activeCount) {
-    // What the list does not name is erased, so the active strokes read back as they were written.
-    if (!eraseUnlisted(context, ink, active, activeCount)) ok = r.fail("error: fail to read bink\n");
-    // The last run first.
-    for (uint32_t k = runs.count; ok && k-- > 0;) {
-      const TransformRun& run = runs.runs[k];
-      if (std::memcmp(run.matrix, kIdentity, sizeof kIdentity) == 0) continue;
-      const QeInkSegmentParameters block{ink, run.ranges, run.count, 0};
-      void* segment = hold(context, services(context)->types->createObjectWithParams(context, QE_InkSegment, &block,
-                                                                                     sizeof block));
-      if (!segment || !Ink_transformImpl(context, ink, segment, run.matrix, 0))
-        ok = r.fail("error: fail apply tranforms on the active strokes\n");
-      drop(context, segment);
-    }
+  if (ok && (activeCount || origins.present)) {
+    // What the list does not name is erased, so the active strokes read back as they were written; the runs
+    // are applied, the last run first; then the origin intervals are taken out of view with their pieces.
+    // With ink retained, an empty list means nothing else is shown (raw strokes stay only while shown or
+    // retained); without, an empty list erases nothing. Refused origin data fails the read like any damage.
+    struct Moves {
+      Context* context;
+      Ink* ink;
+      TransformRuns* runs;
+    } moves{context, ink, &runs};
+    const MoveShown applyRuns = [](void* user) {
+      auto* m = static_cast<Moves*>(user);
+      for (uint32_t k = m->runs->count; k-- > 0;) {
+        const TransformRun& run = m->runs->runs[k];
+        if (std::memcmp(run.matrix, kIdentity, sizeof kIdentity) == 0) continue;
+        const QeInkSegmentParameters block{m->ink, run.ranges, run.count, 0};
+        void* segment = hold(m->context, services(m->context)->types->createObjectWithParams(
+                                             m->context, QE_InkSegment, &block, sizeof block));
+        const bool moved = segment && Ink_transformImpl(m->context, m->ink, segment, run.matrix, 0);
+        drop(m->context, segment);
+        if (!moved) return false;
+      }
+      return true;
+    };
+    bool refused = false, moveFailed = false;
+    const bool listed = activeCount != 0 || origins.rangeCount != 0;
+    if (!settleReadInk(context, ink, active, activeCount, listed, origins, applyRuns, &moves, &refused, &moveFailed))
+      ok = r.fail(moveFailed ? "error: fail apply tranforms on the active strokes\n" : "error: fail to read bink\n");
   }
+  freeOrigins(context, &origins);
   release(context, active);
   return ok;
 }

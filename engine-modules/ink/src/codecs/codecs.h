@@ -47,6 +47,36 @@ bool addWholeInk(QeModuleContext* context, const Ink* ink, IntervalList* out);
 bool eraseUnlisted(QeModuleContext* context, Ink* ink, const InkSegment* active, uint32_t count);
 // Visits the shown strokes that share one transform (not the identity), run by run in item order: the
 // union of their intervals and the matrix (storage order a, b, c, d, e, f).
+// The origin index as a file gives it: the retained intervals and, per retained piece, its key and
+// transform (none, or a matrix in storage order).
+struct OriginRecord {
+  uint64_t from, to;
+  uint8_t hasMatrix;
+  double matrix[6];
+};
+struct OriginData {
+  bool present;
+  InkSegment* ranges;  // owned
+  uint32_t rangeCount;
+  OriginRecord* records;
+  uint32_t count, capacity;
+};
+void initOrigins(OriginData* data);
+void freeOrigins(QeModuleContext* context, OriginData* data);
+// Takes the intervals (copied, replacing any before) and marks the data present.
+bool setOriginIntervals(QeModuleContext* context, OriginData* data, const InkSegment* ranges, uint32_t count);
+bool addOriginRecord(QeModuleContext* context, OriginData* data, const InkSegment& key, const double* matrix);
+// The end of a read: erases what neither the stored active list (when there is one) nor the origin intervals
+// name, moves the shown ink (`moveShown`, may be null), then takes the origin intervals out of view and gives
+// the retained pieces the keys and transforms read. Origin data that does not fit the ink is refused
+// (originRefused set) before anything changes; a failed move sets movedFailed.
+using MoveShown = bool (*)(void* user);
+bool settleReadInk(QeModuleContext* context, Ink* ink, const InkSegment* active, uint32_t activeCount, bool hasActive,
+                   const OriginData& origins, MoveShown moveShown, void* user, bool* originRefused,
+                   bool* moveFailed);
+// Visits the retained pieces in key order: key and transform (null for none or the identity).
+using OriginVisitor = bool (*)(void* user, const InkSegment& key, const double* matrix);
+bool forEachOrigin(QeModuleContext* context, Ink* ink, OriginVisitor visit, void* user);
 using TransformRunVisitor = bool (*)(void* user, const IntervalList& ranges, const double* matrix);
 bool forEachTransformRun(QeModuleContext* context, Ink* ink, TransformRunVisitor visit, void* user);
 

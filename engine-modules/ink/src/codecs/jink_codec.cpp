@@ -255,6 +255,8 @@ struct Handler {
   char* activeText;
   IntervalList originSegment;
   double originMatrix[6];
+  uint8_t originIntervalsRead;
+  OriginData origins;
   // Reading one format from its text: the format made, not held.
   uint8_t formatText;
   StrokeFormat* textFormat;
@@ -384,6 +386,7 @@ void destroy(Context* context, void* object) {
   release(context, h->transforms);
   release(context, h->activeText);
   freeIntervals(context, &h->originSegment);
+  freeOrigins(context, &h->origins);
   drop(context, h->formatBuilder);
   drop(context, h->document);
   drop(context, h->reader);
@@ -662,30 +665,43 @@ int32_t channelEnd(Context* context, Handler* h) {
 
 int32_t documentEnd(Context* context, Handler* h) {
   h->itemIndex = 0;
-  if (!h->activeText || !h->ink) return 1;
+  if ((!h->activeText && !h->origins.present) || !h->ink) return 1;
   IntervalList active;
   initIntervals(&active);
-  const int32_t parsed = parseAgainstInk(
-      context, h, h->activeText, &active,
-      "corruption type 0.1: found active strokes that require restriction to possible range\n");
-  bool ok = parsed != 0;
-  if (!ok) print(context, h, "%s: error: fail to parse active strokes\n", src(h));
-  // What is not listed is erased, so the active strokes read back as they were written.
-  ok = ok && eraseUnlisted(context, h->ink, active.segments, active.count);
+  bool ok = true;
+  if (h->activeText) {
+    const int32_t parsed = parseAgainstInk(
+        context, h, h->activeText, &active,
+        "corruption type 0.1: found active strokes that require restriction to possible range\n");
+    ok = parsed != 0;
+    if (!ok) print(context, h, "%s: error: fail to parse active strokes\n", src(h));
+  }
+  // What is not listed is erased, so the active strokes read back as they were written; the shown ink is
+  // moved; then the origin intervals are taken out of view and keep their pieces.
+  struct Moves {
+    Context* context;
+    Handler* h;
+  } moves{context, h};
+  const MoveShown applyTransforms = [](void* user) {
+    const auto* m = static_cast<Moves*>(user);
+    for (uint32_t k = 0; k < m->h->transformCount; ++k)
+      if (!Ink_transformImpl(m->context, m->h->ink, m->h->transforms[k].segment, m->h->transforms[k].matrix, 0))
+        return false;
+    return true;
+  };
+  bool refused = false, moveFailed = false;
+  ok = ok && settleReadInk(context, h->ink, active.segments, active.count, h->activeText != nullptr, h->origins,
+                           applyTransforms, &moves, &refused, &moveFailed);
   freeIntervals(context, &active);
   release(context, h->activeText);
   h->activeText = nullptr;
-  if (!ok) {
-    print(context, h, "%s: error: fail to parse jink\n", src(h));
-    return fail(context);
-  }
-  for (uint32_t k = 0; k < h->transformCount; ++k) {
-    if (ok) ok = Ink_transformImpl(context, h->ink, h->transforms[k].segment, h->transforms[k].matrix, 0) != 0;
-    drop(context, h->transforms[k].segment);
-  }
+  for (uint32_t k = 0; k < h->transformCount; ++k) drop(context, h->transforms[k].segment);
   h->transformCount = 0;
   if (!ok) {
-    print(context, h, "%s: error: fail apply tranforms on the active strokes\n", src(h));
+    if (moveFailed)
+      print(context, h, "%s: error: fail apply tranforms on the active strokes\n", src(h));
+    else
+      print(context, h, "%s: error: fail to parse jink\n", src(h));
     return fail(context);
   }
   return 1;
@@ -945,10 +961,21 @@ int32_t onString(Context* context, void* object, int32_t typeCode, const void* v
       if (!(h->activeText = copyText(context, text, length))) return fail(context);
       h->state = 0;
       return 1;
-    case 57:
-      // Origin data is not kept by this ink: the text is checked and passed over.
+    case 57: {
+      if (h->originIntervalsRead) {
+        print(context, h, "%s: error: several lists of origin strokes found\n", src(h));
+        return fail(context);
+      }
+      IntervalList list;
+      initIntervals(&list);
+      const bool ok = parseIntervals(context, &list, text, nullptr) &&
+                      setOriginIntervals(context, &h->origins, list.segments, list.count);
+      freeIntervals(context, &list);
+      if (!ok) return fail(context);
+      h->originIntervalsRead = 1;
       h->state = 0;
       return 1;
+    }
     case 60: {
       freeIntervals(context, &h->originSegment);
       initIntervals(&h->originSegment);
@@ -1347,13 +1374,20 @@ int32_t onElementEnd(Context* context, void* object) {
       h->state = 49;
       return 1;
     }
-    case 59:
-      // Origin entries name strokes this ink does not keep apart: read and passed over.
+    case 59: {
+      // An origin entry: its key is the first range of its segment.
+      bool ok = h->originSegment.count != 0;
+      if (!ok) print(context, h, "%s: error: fail to parse jink\n", src(h));
+      const bool transformed = std::memcmp(h->originMatrix, kIdentity, sizeof kIdentity) != 0;
+      ok = ok && addOriginRecord(context, &h->origins, h->originSegment.segments[0],
+                                 transformed ? h->originMatrix : nullptr);
+      if (!ok) return fail(context);
       freeIntervals(context, &h->originSegment);
       initIntervals(&h->originSegment);
       std::memcpy(h->originMatrix, kIdentity, sizeof kIdentity);
       h->state = 58;
       return 1;
+    }
     default: return 1;
   }
 }
@@ -1763,6 +1797,43 @@ void writeTransforms(Writer& w) {
   }
 }
 
+// The retained intervals and their pieces in key order; nothing when nothing is retained.
+void writeOrigins(Writer& w, bool& first) {
+  const IntervalList& kept = w.ink->retainedIntervals;
+  if (!kept.count) return;
+  if (!first) w.p(",\n");
+  first = false;
+  w.p("%jq: \"", "origin-intervals");
+  w.intervals(kept.segments, kept.count);
+  w.p("\",\n%jq: [", "origin-strokes");
+  w.in();
+  w.p("\n");
+  struct Entries {
+    Writer* w;
+    bool any;
+  } entries{&w, false};
+  const bool ok = forEachOrigin(
+      w.context, w.ink,
+      [](void* user, const InkSegment& key, const double* m) {
+        auto* e = static_cast<Entries*>(user);
+        if (e->any) e->w->p(",\n");
+        e->any = true;
+        IntervalList one{const_cast<InkSegment*>(&key), 1, 1};
+        if (m) {
+          writeTransformEntry(*e->w, &one, m);
+        } else {
+          e->w->p("{%jq: \"", "segment");
+          e->w->intervals(one.segments, one.count);
+          e->w->p("\"}");
+        }
+        return true;
+      },
+      &entries);
+  if (!ok) w.marker = true;
+  w.back();
+  w.p("\n]");
+}
+
 // The tags array of a tag store; nothing for an empty one.
 void writeTagArray(Writer& w, void* index) {
   Context* context = w.context;
@@ -1848,13 +1919,15 @@ void writeInk(Writer& w, Ink* ink) {
     w.back();
     w.p("\n]");
   }
-  if (ink->activeIntervals.count) {
+  // With ink retained, an empty list too: a missing one would show every raw stroke.
+  if (ink->activeIntervals.count || ink->retainedIntervals.count) {
     separate();
     w.p("%jq: \"", "active-strokes");
     w.intervals(ink->activeIntervals.segments, ink->activeIntervals.count);
     w.p("\"");
     writeTransforms(w);
   }
+  writeOrigins(w, first);
   writeTags(w, first);
   const int64_t next = kRangeIndexOps.getNextTagId(context, ink->rangeIndex);
   if (next >= 1) {

@@ -369,13 +369,20 @@ TEST_F(InkBindings, BuilderConstructorsRefuseWhatIsNoFormat) {
     EXPECT_EQ(error.code, QE_INVALID_OBJECT);
     EXPECT_EQ(std::string(error.what()).rfind("INVALID_OBJECT: InkStrokeBuilder: ", 0), 0u) << error.what();
   }
+  // A format is read from its JSON ink text: other text is refused with the reader's message.
   try {
     InkStrokeBuilder builder{std::string("X Y F T")};
     ADD_FAILURE() << "no exception";
   } catch (const EngineError& error) {
-    EXPECT_EQ(error.code, QE_UNSUPPORTED_SERIALIZATION) << error.what();
-    EXPECT_EQ(std::string(error.what()).rfind("UNSUPPORTED_SERIALIZATION: InkStrokeBuilder: ", 0), 0u);
+    EXPECT_EQ(error.code, QE_INVALID_ARGUMENT) << error.what();
+    EXPECT_EQ(std::string(error.what()).rfind("INVALID_ARGUMENT: InkStrokeBuilder: not valid JSON", 0), 0u)
+        << error.what();
   }
+  InkStrokeBuilder built{std::string(
+      R"({"channels": [{"name": "X", "type": "float32"}, {"name": "Y", "type": "float32"}]})")};
+  built.addSample("FF", 1.0, 2.0);
+  built.addSample("FF", 3.0, 4.0);
+  EXPECT_TRUE(built.createStroke_().valid);
 }
 
 // ---- Ink
