@@ -6,6 +6,7 @@
 #include "direction_templates.h"
 #include "ellipse_fit.h"
 #include "hull_axis.h"
+#include "pigtail.h"
 #include "polyline_fit.h"
 #include "scoring.h"
 #include "scratch.h"
@@ -63,6 +64,9 @@ void analyzeStroke(const Point* points, const int64_t* times, uint32_t n, const 
     fit.analyze(points, n, diagonal);
     if (fit.valid) raw[QE_GESTURE_GEOMETRY_ELLIPSE] = fit.score * ellipse::sizeFactor(diagonal);
   }
+  const pigtail::Scores curl = pigtail::analyze(points, n, out.extent);
+  raw[QE_GESTURE_GEOMETRY_PIGTAIL] = curl.pigtail;
+  raw[QE_GESTURE_GEOMETRY_BOTTOM_ARC] = curl.arc;
   raw[QE_GESTURE_GEOMETRY_FREE_FORM] = shapes::freeFormScore(points, cumulative.data(), n);
   raw[QE_GESTURE_GEOMETRY_POINT] =
       shapes::pointTest(n, times[n - 1] - times[0], out.extent, toMillimetres, s.tapGestureDelay, s.tapSpacing).score();
