@@ -1,6 +1,7 @@
 // The module descriptor `VelinorGesture`: its 48 type and interface descriptors, their enumeration and
 // their registration with an engine.
 #include "names.h"
+#include "scorer.h"
 #include "sampler.h"
 #include "tables.h"
 #include "analysis_context.h"
@@ -70,7 +71,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_IGestureTarget),
     type(QE_GestureEventLogger, kUserBase, P),
     type(QE_StrokeAnalysis, kUserBase, &kPendingStrokeClass, nullptr, kInkItemType),
-    type(QE_GestureSettings, kUserBase, P),
+    type(QE_GestureSettings, kUserBase, &kScorerClass, &kScorerApi),
     type(QE_GestureType3371, kUserBase, P),
     type(QE_StrokeAnalysisContext, kValueBase, &kContextBaseClass, &kContextApi),
     type(QE_StrokeAnalysisContext3373, QE_StrokeAnalysisContext, &kPagelessContextClass),

@@ -1,0 +1,157 @@
+// The geometric scorer object made through the core: samples, statistics, timeline, thresholds and scores.
+#include <cmath>
+#include <vector>
+
+#include "gesture_engine.h"
+#include "scorer.h"
+
+namespace gesturetest {
+namespace {
+
+class ScorerTest : public GestureEngineTest {
+ protected:
+  void SetUp() override {
+    GestureEngineTest::SetUp();
+    api = functions<gesture::ScorerApi>(QE_GestureSettings);
+    ASSERT_NE(api, nullptr);
+    reference = qeCreateObject(engine, QE_GestureSettings);
+    ASSERT_NE(reference, nullptr) << qeGetErrorMessage(engine);
+    self = object(reference);
+  }
+  void TearDown() override {
+    if (reference) qeReleaseObject(engine, reference);
+    GestureEngineTest::TearDown();
+  }
+  gesture::ScorerState& state() { return *static_cast<gesture::Scorer*>(self)->state; }
+  // A candidate of (x, y) points 10 ms apart, analysed.
+  void score(const std::vector<std::pair<float, float>>& points) {
+    api->begin(context, self);
+    int64_t t = 0;
+    for (auto [x, y] : points) {
+      ASSERT_EQ(api->addPoint(context, self, t, x, y, 1), 1);
+      t += 10000;
+    }
+    ASSERT_EQ(api->analyze(context, self), 1);
+    api->end(context, self);
+  }
+  std::vector<int64_t> timeline(const std::vector<int64_t>& times) {
+    api->begin(context, self);
+    float x = 0;
+    for (int64_t t : times) api->addPoint(context, self, t, x, 0, 1), x += 5;
+    api->analyze(context, self);
+    std::vector<int64_t> out;
+    for (const gesture::GestureSample& s : state().samples) out.push_back(s.timeline);
+    return out;
+  }
+
+  const gesture::ScorerApi* api = nullptr;
+  _qeReference* reference = nullptr;
+  void* self = nullptr;
+};
+
+TEST_F(ScorerTest, MadeWithoutABlockOrWithOneByte) {
+  const uint8_t withResampling = 1;
+  _qeReference* other = qeCreateObjectEx(engine, QE_GestureSettings, &withResampling, 1);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(object<gesture::Scorer>(other)->state->withResampling);
+  qeReleaseObject(engine, other);
+  const uint16_t wrong = 1;
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_GestureSettings, &wrong, sizeof wrong), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+  EXPECT_FALSE(state().withResampling);
+  EXPECT_EQ(api->getTapMaxDuration(context, self), 300);
+  EXPECT_EQ(api->getTapMaxSize(context, self), 10.0f);
+  EXPECT_EQ(api->getUndefinedScore(context, self), 0.5f);
+  EXPECT_EQ(api->getThresholdFloor(context, self), 0.3f);
+}
+
+TEST_F(ScorerTest, OnePointHasStepOneAndABoxWidenedByTheMinimumExtent) {
+  score({{5, 7}});
+  EXPECT_EQ(state().coordinateStep, 1.0f);
+  const gesture::geometry::Box& b = state().stats.box;
+  EXPECT_FLOAT_EQ(b.minX, 4.9f);
+  EXPECT_FLOAT_EQ(b.maxX, 5.1f);
+  EXPECT_FLOAT_EQ(b.minY, 6.9f);
+  EXPECT_FLOAT_EQ(b.maxY, 7.1f);
+  // Points on whole coordinates with gaps 1, 2 and 3.
+  score({{0, 0}, {1, 0}, {3, 0}, {6, 0}, {6, 1}, {6, 3}, {6, 6}});
+  EXPECT_EQ(state().coordinateStep, 1.0f);
+}
+
+TEST_F(ScorerTest, AnIdenticalPointOnlyRefreshesTheTimes) {
+  api->begin(context, self);
+  ASSERT_EQ(api->addPoint(context, self, 100, 1, 1, 1), 1);
+  ASSERT_EQ(api->addPoint(context, self, 200, 1.0005f, 1, 1), 1);
+  ASSERT_EQ(state().samples.size(), 1u);
+  EXPECT_EQ(state().samples[0].time, 200);
+  EXPECT_EQ(state().samples[0].timeline, 200);
+  ASSERT_EQ(api->addPoint(context, self, 300, 4, 5, 1), 1);
+  ASSERT_EQ(state().samples.size(), 2u);
+  EXPECT_DOUBLE_EQ(state().samples[1].length, 5.0);
+  EXPECT_DOUBLE_EQ(state().samples[1].directionX, 0.6);
+}
+
+TEST_F(ScorerTest, TimelinesAreRespacedOverCountMinusTwoSteps) {
+  EXPECT_EQ(timeline({0, 10, 20, 30}), (std::vector<int64_t>{0, 15, 30, 45}));
+  EXPECT_EQ(timeline({0, 10, 30, 30}), (std::vector<int64_t>{0, 30, 60, 90}));
+  EXPECT_EQ(timeline({5, 5, 5}), (std::vector<int64_t>{5, 5, 5}));
+}
+
+TEST_F(ScorerTest, ThresholdsFollowTheSensitivities) {
+  struct Case {
+    float sensitivity, threshold;
+  };
+  for (const Case& c : {Case{1, 0.3f}, Case{0.001f, 1}, Case{0.5f, 0.65035f}}) {
+    api->setSensitivity(context, self, QE_GESTURE_GEOMETRY_LEFT, c.sensitivity);
+    EXPECT_NEAR(state().threshold[QE_GESTURE_GEOMETRY_LEFT], c.threshold, 1e-5f) << c.sensitivity;
+  }
+  api->setSensitivity(context, self, QE_GESTURE_GEOMETRY_COUNT, 0.5f);  // ignored
+  api->setThresholdFloor(context, self, 0.5f);
+  EXPECT_FLOAT_EQ(state().threshold[QE_GESTURE_GEOMETRY_RIGHT], 0.5f);
+}
+
+TEST_F(ScorerTest, ScoresAreCalibratedCutAndShared) {
+  // Nothing drawn and no undefined score: every probability 0.
+  api->setUndefinedScore(context, self, 0);
+  score({});
+  for (const auto& pair : state().score) EXPECT_EQ(pair[1], 0.0f);
+  api->setUndefinedScore(context, self, 0.5f);
+
+  std::vector<std::pair<float, float>> leftward;
+  for (int k = 0; k <= 40; ++k) leftward.push_back({100.0f - 2.5f * k, 50});
+  score(leftward);
+  EXPECT_NEAR(state().rawScore[QE_GESTURE_GEOMETRY_LEFT], 1.0f, 1e-3f);
+  EXPECT_GT(state().score[QE_GESTURE_GEOMETRY_LEFT][0], 0.99f);
+  EXPECT_EQ(state().score[QE_GESTURE_GEOMETRY_UNDEFINED][0], 0.5f);
+  float sum = 0;
+  for (const auto& pair : state().score) sum += pair[1];
+  EXPECT_NEAR(sum, 1.0f, 1e-5f);
+
+  // A circle scores ELLIPSE; with ellipses disabled its analysis is skipped and reports 0.
+  std::vector<std::pair<float, float>> circle;
+  for (int k = 0; k <= 48; ++k)
+    circle.push_back({static_cast<float>(100 + 60 * std::cos(k * M_PI / 24)),
+                      static_cast<float>(100 + 60 * std::sin(k * M_PI / 24))});
+  score(circle);
+  EXPECT_GT(state().score[QE_GESTURE_GEOMETRY_ELLIPSE][0], 0.9f);
+  state().typeEnabled[QE_GESTURE_TYPE_ELLIPSE] = false;
+  score(circle);
+  EXPECT_EQ(state().rawScore[QE_GESTURE_GEOMETRY_ELLIPSE], 0.0f);
+}
+
+TEST_F(ScorerTest, ATransformWithoutInverseFallsBackToIdentity) {
+  const gesture::Transform scale{{2, 0, 1, 0, 4, 0}};
+  api->setTransform(context, self, &scale, nullptr);
+  EXPECT_EQ(api->getInverseTransform(context, self)->m[0], 0.5);
+  EXPECT_EQ(api->getInverseTransform(context, self)->m[4], 0.25);
+  const gesture::Transform flat{{1, 1, 0, 1, 1, 0}};
+  api->setTransform(context, self, &flat, nullptr);
+  gesture::Transform identity;
+  gesture::setIdentity(identity);
+  EXPECT_TRUE(gesture::transformEquals(*api->getInverseTransform(context, self), identity));
+  api->setTransform(context, self, nullptr, nullptr);
+  EXPECT_TRUE(gesture::transformEquals(*api->getTransform(context, self), identity));
+}
+
+}  // namespace
+}  // namespace gesturetest
