@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "analyzers.h"
 #include "direction_templates.h"
 #include "ellipse_fit.h"
 #include "hull_axis.h"
@@ -39,8 +40,10 @@ void setDefaults(ScorerState& s) {
 
 // ---- the function table
 
-void begin(Context*, void* object) {
+void begin(Context* context, void* object) {
   ScorerState& s = stateOf(object);
+  for (void* a : s.analyzers)
+    if (a) analyzerMethods(a)->reset(context, a);
   s.active = true;
   s.points.clear();
   s.scaledPoints.clear();
@@ -55,7 +58,7 @@ void begin(Context*, void* object) {
 
 void end(Context*, void* object) { stateOf(object).active = false; }
 
-int32_t addPoint(Context*, void* object, int64_t time, float x, float y, float pressure) {
+int32_t addPoint(Context* context, void* object, int64_t time, float x, float y, float pressure) {
   ScorerState& s = stateOf(object);
   if (!s.points.empty() && std::fabs(x - s.points.back().x) < 0.001f && std::fabs(y - s.points.back().y) < 0.001f) {
     s.samples.back().time = s.samples.back().timeline = time;
@@ -88,57 +91,47 @@ int32_t addPoint(Context*, void* object, int64_t time, float x, float y, float p
     return 0;
   }
   scoring::addToStatistics(s.stats, {x, y});
+  for (void* a : s.analyzers)
+    if (a && !static_cast<Analyzer*>(a)->resampledInput) analyzerMethods(a)->pointAdded(context, a);
   return 1;
 }
 
 bool enabled(const ScorerState& s, uint32_t type) { return s.typeEnabled[type]; }
 
-// Raw scores of every geometry; an analysis skipped for a disabled type keeps its reset score 0.
-void scoreGeometries(ScorerState& s) {
-  float* raw = s.rawScore;
-  const uint32_t n = static_cast<uint32_t>(s.points.size());
-  raw[QE_GESTURE_GEOMETRY_UNDEFINED] = s.undefinedScore;
-  if (n == 0) return;
-  const Point* p = s.points.data();
-  std::vector<double> cumulative(n);
-  std::vector<int64_t> times(n);
-  for (uint32_t k = 0; k < n; ++k) cumulative[k] = s.samples[k].cumulative, times[k] = s.samples[k].time;
-  const geometry::Box& box = s.stats.box;
-  const float diagonal = s.stats.diagonal;
-
-  polyline::Fits fits;
-  fits.analyze(p, n, n, static_cast<float>(cumulative[n - 1]), s.coordinateStep, std::max(0.2f, diagonal));
-  directions::scoreFits(fits, raw);
-
-  if (enabled(s, QE_GESTURE_TYPE_SCRATCH_OUT) && n >= 3) {
-    events::StrokeEvents ev;
-    events::analyze(p, times.data(), n, ev);
-    scratch::ScratchAnalysis sa;
-    const float perimeter = hull::convexHull(p, n).perimeter;
-    sa.analyze(p, cumulative.data(), n, ev, perimeter, s.scratchOption != 0, s.calibrate);
-    if (sa.kind != 0) raw[QE_GESTURE_GEOMETRY_SCRATCH] = sa.score;
-    s.scratchKind = sa.kind;
+// Analyses skipped for disabled gesture types; a skipped analyzer still reports its reset scores.
+bool skipped(const ScorerState& s, int32_t slot) {
+  switch (slot) {
+    case 9: return !enabled(s, QE_GESTURE_TYPE_FREE_FORM) && !enabled(s, QE_GESTURE_TYPE_JUNCTION);
+    case 8: return !enabled(s, QE_GESTURE_TYPE_ELLIPSE);
+    case 7:
+    case 12: return !enabled(s, QE_GESTURE_TYPE_SCRATCH_OUT);
+    case 13: return !enabled(s, QE_GESTURE_TYPE_PARALLEL);
+    case 14: return !enabled(s, QE_GESTURE_TYPE_LENGTH);
+    case 15: return !enabled(s, QE_GESTURE_TYPE_PERP);
+    case 16: return !enabled(s, QE_GESTURE_TYPE_ANGLE);
+    default: return false;
   }
-  if (enabled(s, QE_GESTURE_TYPE_ELLIPSE) && n >= 3) {
-    ellipse::EllipseFit fit;
-    fit.analyze(p, n, diagonal);
-    if (fit.valid) raw[QE_GESTURE_GEOMETRY_ELLIPSE] = fit.score * ellipse::sizeFactor(diagonal);
-  }
-  if (enabled(s, QE_GESTURE_TYPE_FREE_FORM) || enabled(s, QE_GESTURE_TYPE_JUNCTION))
-    raw[QE_GESTURE_GEOMETRY_FREE_FORM] = shapes::freeFormScore(p, cumulative.data(), n);
-  const pigtail::Scores curl = pigtail::analyze(p, n, box);
-  raw[QE_GESTURE_GEOMETRY_PIGTAIL] = curl.pigtail;
-  raw[QE_GESTURE_GEOMETRY_BOTTOM_ARC] = curl.arc;
-  raw[QE_GESTURE_GEOMETRY_POINT] =
-      shapes::pointTest(n, times[n - 1] - times[0], box, s.transform.m, s.tapMaxDuration, s.tapMaxSize).score();
-  const Point* mm = s.scaledPoints.data();
-  if (enabled(s, QE_GESTURE_TYPE_PARALLEL)) raw[QE_GESTURE_GEOMETRY_ARROW] = marks::arrowScore(mm, n, &s.features[2]);
-  if (enabled(s, QE_GESTURE_TYPE_LENGTH)) raw[QE_GESTURE_GEOMETRY_LENGTH] = marks::tickScore(mm, n, &s.features[3]);
-  if (enabled(s, QE_GESTURE_TYPE_PERP)) raw[QE_GESTURE_GEOMETRY_PERP] = marks::rightAngleScore(mm, n);
-  if (enabled(s, QE_GESTURE_TYPE_ANGLE)) raw[QE_GESTURE_GEOMETRY_ANGLE] = marks::angleScore(mm, n);
 }
 
-int32_t analyze(Context*, void* object) {
+void scoreGeometries(Context* context, ScorerState& s) {
+  for (int32_t k = 0; k < kAnalyzerSlots; ++k)
+    if (s.analyzers[k] && !skipped(s, k)) analyzerMethods(s.analyzers[k])->analyze(context, s.analyzers[k], 0);
+  for (void* a : s.analyzers) {
+    if (!a) continue;
+    uint32_t count = 0;
+    const int32_t* list = analyzerMethods(a)->listGeometries(context, a, &count);
+    for (uint32_t k = 0; k < count; ++k) {
+      float v = 0;
+      if (analyzerMethods(a)->getScore(context, a, list[k], &v) && v > s.rawScore[list[k]]) s.rawScore[list[k]] = v;
+    }
+  }
+  auto results = [&](int32_t slot) { return s.analyzers[slot] ? static_cast<Analyzer*>(s.analyzers[slot])->results : nullptr; };
+  if (AnalyzerResults* r = results(13)) s.features[2] = r->direction;
+  if (AnalyzerResults* r = results(14)) s.features[3] = r->direction;
+  if (AnalyzerResults* r = results(7)) s.scratchKind = r->kind;
+}
+
+int32_t analyze(Context* context, void* object) {
   ScorerState& s = stateOf(object);
   scoring::finishStatistics(s.stats, s.minExtent);
   s.active = false;
@@ -150,7 +143,7 @@ int32_t analyze(Context*, void* object) {
     for (size_t k = 0; k < timeline.size(); ++k) s.samples[k].timeline = timeline[k];
   }
   try {
-    scoreGeometries(s);
+    scoreGeometries(context, s);
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -220,6 +213,34 @@ int32_t getSample(Context*, void*, int32_t, void*, uint8_t) { return 0; }
 
 uint32_t scorerSize() { return sizeof(Scorer); }
 
+void releaseAnalyzers(Context* context, ScorerState& s) {
+  for (void*& a : s.analyzers) {
+    if (a) services(context)->holds->releaseObject(context, a);
+    a = nullptr;
+  }
+}
+
+// Made in this order, each put in its run slot; a second stroke-event analyzer reads the resampled copy.
+bool makeAnalyzers(Context* context, Scorer* scorer) {
+  constexpr int32_t kOrder[] = {3341, 3353, 3342, 3343, 3347, 3348, 3349, 3350,
+                                3351, 3352, 3355, 3356, 3357, 3358, 3359, 3354};
+  ScorerState& s = *scorer->state;
+  auto make = [&](int32_t id) -> void* {
+    void* a = services(context)->types->createObjectWithParams(context, id, &scorer, sizeof scorer);
+    return a ? services(context)->holds->retainObject(context, a) : nullptr;
+  };
+  for (int32_t id : kOrder) {
+    int32_t slot = 0;
+    while (kAnalyzerSlotTypes[slot] != id) ++slot;
+    if (!(s.analyzers[slot] = make(id))) return false;
+  }
+  if (s.withResampling) {
+    if (!(s.analyzers[1] = make(3359))) return false;
+    kAnalyzerBaseApi.setResampledInput(context, s.analyzers[1], 1);
+  }
+  return true;
+}
+
 int32_t construct(Context* context, void* object, bool withResampling) {
   if (!constructBase(context, object, QE_UserObjectBase)) return 0;
   Scorer* scorer = static_cast<Scorer*>(object);
@@ -231,6 +252,13 @@ int32_t construct(Context* context, void* object, bool withResampling) {
   }
   setDefaults(*scorer->state);
   scorer->state->withResampling = withResampling;
+  if (!makeAnalyzers(context, scorer)) {
+    releaseAnalyzers(context, *scorer->state);
+    delete scorer->state;
+    scorer->state = nullptr;
+    destroyBase(context, object, QE_UserObjectBase);
+    return 0;
+  }
   return 1;
 }
 int32_t constructPlain(Context* context, void* object) { return construct(context, object, false); }
@@ -244,6 +272,7 @@ int32_t constructWithBlock(Context* context, void* object, const void* block, in
 
 void destroy(Context* context, void* object) {
   Scorer* scorer = static_cast<Scorer*>(object);
+  if (scorer->state) releaseAnalyzers(context, *scorer->state);
   delete scorer->state;
   scorer->state = nullptr;
   destroyBase(context, object, QE_UserObjectBase);

@@ -42,6 +42,7 @@ struct ScorerState {
   float coordinateStep = 1.0f;
   float features[4] = {};
   int32_t scratchKind = 0;
+  void* analyzers[17] = {};  // held, in run order; slot 1 only with resampling
   float rawScore[QE_GESTURE_GEOMETRY_COUNT] = {};
   float score[QE_GESTURE_GEOMETRY_COUNT][2] = {};
 };

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gesture_engine.h"
+#include "analyzers.h"
 #include "scorer.h"
 
 namespace gesturetest {
@@ -137,6 +138,49 @@ TEST_F(ScorerTest, ScoresAreCalibratedCutAndShared) {
   state().typeEnabled[QE_GESTURE_TYPE_ELLIPSE] = false;
   score(circle);
   EXPECT_EQ(state().rawScore[QE_GESTURE_GEOMETRY_ELLIPSE], 0.0f);
+}
+
+TEST_F(ScorerTest, TheAnalyzersSitInTheirRunSlots) {
+  for (int32_t k = 0; k < gesture::kAnalyzerSlots; ++k) {
+    void* a = state().analyzers[k];
+    if (k == 1) {
+      EXPECT_EQ(a, nullptr) << "the resampled stroke events only with resampling";
+      continue;
+    }
+    ASSERT_NE(a, nullptr) << k;
+    EXPECT_TRUE(qeServices(context)->objects->isInstanceOf(context, a, gesture::kAnalyzerSlotTypes[k])) << k;
+    EXPECT_TRUE(qeServices(context)->objects->isInstanceOf(context, a, QE_GestureAnalyzer)) << k;
+  }
+  uint32_t count = 0;
+  void* directions = state().analyzers[6];
+  const int32_t* list = gesture::analyzerMethods(directions)->listGeometries(context, directions, &count);
+  ASSERT_EQ(count, 11u);
+  EXPECT_EQ(list[0], QE_GESTURE_GEOMETRY_LEFT);
+  EXPECT_EQ(list[8], QE_GESTURE_GEOMETRY_CROSS);
+  EXPECT_EQ(list[10], QE_GESTURE_GEOMETRY_V_TO_RIGHT);
+  void* hullAnalyzer = state().analyzers[4];
+  EXPECT_EQ(gesture::analyzerMethods(hullAnalyzer)->listGeometries(context, hullAnalyzer, &count), nullptr);
+  EXPECT_EQ(count, 0u);
+  float v = 1;
+  void* pigtail = state().analyzers[10];
+  EXPECT_EQ(gesture::analyzerMethods(pigtail)->getScore(context, pigtail, QE_GESTURE_GEOMETRY_LEFT, &v), 0);
+  EXPECT_EQ(gesture::analyzerMethods(pigtail)->getScore(context, pigtail, QE_GESTURE_GEOMETRY_BOTTOM_ARC, &v), 1);
+  EXPECT_EQ(v, 0.0f);
+
+  const uint8_t withResampling = 1;
+  _qeReference* other = qeCreateObjectEx(engine, QE_GestureSettings, &withResampling, 1);
+  ASSERT_NE(other, nullptr);
+  void* resampled = object<gesture::Scorer>(other)->state->analyzers[1];
+  ASSERT_NE(resampled, nullptr);
+  const auto* base = functions<gesture::AnalyzerBaseApi>(QE_GestureAnalyzer);
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base->getResampledInput(context, resampled), 1);
+  EXPECT_EQ(base->getResampledInput(context, object<gesture::Scorer>(other)->state->analyzers[0]), 0);
+  qeReleaseObject(engine, other);
+
+  // The base type is never made by itself; an analyzer needs its owner's address.
+  EXPECT_EQ(qeCreateObject(engine, QE_GestureAnalyzer), nullptr);
+  EXPECT_EQ(qeCreateObject(engine, QE_GestureAnalyzer3348), nullptr);
 }
 
 TEST_F(ScorerTest, ATransformWithoutInverseFallsBackToIdentity) {
