@@ -112,14 +112,17 @@ int32_t getScore(Context*, void* object, int32_t geometry, float* out) {
 
 template <int32_t Id>
 void analyze(Context*, void* object, int32_t) {
-  if (self(object)->resampledInput) return;  // the resampled copy is not made
   ScorerState& s = ownerState(object);
   AnalyzerResults& r = results(object);
-  const uint32_t n = static_cast<uint32_t>(s.points.size());
-  const Point* p = s.points.data();
+  // An analyzer fed by the resampled copy reads it instead of the points as received.
+  const bool resampled = self(object)->resampledInput != 0;
+  const std::vector<Point>& points = resampled ? s.resampledPoints : s.points;
+  const std::vector<GestureSample>& samples = resampled ? s.resampledSamples : s.samples;
+  const uint32_t n = static_cast<uint32_t>(std::min(points.size(), samples.size()));
+  const Point* p = points.data();
   std::vector<double> cumulative(n);
   std::vector<int64_t> times(n);
-  for (uint32_t k = 0; k < n; ++k) cumulative[k] = s.samples[k].cumulative, times[k] = s.samples[k].time;
+  for (uint32_t k = 0; k < n; ++k) cumulative[k] = samples[k].cumulative, times[k] = samples[k].time;
   switch (Id) {
     case 3359:
       if (n) events::analyze(p, times.data(), n, r.events);

@@ -49,6 +49,9 @@ void begin(Context* context, void* object) {
   s.scaledPoints.clear();
   s.samples.clear();
   s.stats = {};
+  s.resampledPoints.clear();
+  s.resampledSamples.clear();
+  s.resampledStats = {};
   s.coordinateStep = 1.0f;
   std::fill(std::begin(s.rawScore), std::end(s.rawScore), 0.0f);
   for (auto& pair : s.score) pair[0] = pair[1] = 0;
@@ -58,6 +61,65 @@ void begin(Context* context, void* object) {
 
 void end(Context*, void* object) { stateOf(object).active = false; }
 
+// A new sample's step, lengths and direction against the previous one (a zero step keeps its direction).
+void stepFrom(const GestureSample* previous, Point from, Point to, GestureSample& sample) {
+  if (!previous) return;
+  sample.dx = to.x - from.x;
+  sample.dy = to.y - from.y;
+  sample.length = std::sqrt(static_cast<double>(sample.dx) * sample.dx + static_cast<double>(sample.dy) * sample.dy);
+  sample.cumulative = previous->cumulative + sample.length;
+  if (sample.length > 0) {
+    sample.directionX = sample.dx / sample.length;
+    sample.directionY = sample.dy / sample.length;
+    sample.angle = std::atan2(sample.directionY, sample.directionX);
+  } else {
+    sample.directionX = previous->directionX, sample.directionY = previous->directionY, sample.angle = previous->angle;
+  }
+}
+
+// The candidate again every 5 ms of its timeline, interpolated in time; a failed growth keeps what was made.
+void resample(Context* context, ScorerState& s) {
+  const size_t n = s.samples.size();
+  if (n == 0) return;
+  auto append = [&](Point p, const GestureSample& source, int64_t t) {
+    GestureSample sample{source.pressure, t, t, 0, 0, 0, 0, 0, 0, 0, -1};
+    if (!s.resampledSamples.empty())
+      stepFrom(&s.resampledSamples.back(), s.resampledPoints.back(), p, sample);
+    try {
+      s.resampledPoints.push_back(p);
+      s.resampledSamples.push_back(sample);
+    } catch (const std::bad_alloc&) {
+      s.resampledPoints.resize(s.resampledSamples.size());
+      return false;
+    }
+    scoring::addToStatistics(s.resampledStats, p);
+    for (void* a : s.analyzers)
+      if (a && static_cast<Analyzer*>(a)->resampledInput) analyzerMethods(a)->pointAdded(context, a);
+    return true;
+  };
+  if (n == 1) {
+    append(s.points[0], s.samples[0], s.samples[0].timeline);
+  } else {
+    const int64_t first = s.samples.front().timeline, last = s.samples.back().timeline;
+    size_t j = 0;
+    for (int64_t i = 0;; ++i) {
+      const int64_t t = first + 5000 * i;
+      if (t > last) break;
+      while (j < n && s.samples[j].timeline < t) ++j;
+      if (j >= n) break;
+      Point p = s.points[j];
+      if (j > 0 && s.samples[j].timeline != s.samples[j - 1].timeline) {
+        const float f = static_cast<float>(t - s.samples[j - 1].timeline) /
+                        static_cast<float>(s.samples[j].timeline - s.samples[j - 1].timeline);
+        p = {s.points[j - 1].x + f * (s.points[j].x - s.points[j - 1].x),
+             s.points[j - 1].y + f * (s.points[j].y - s.points[j - 1].y)};
+      }
+      if (!append(p, s.samples[j], t)) break;
+    }
+  }
+  scoring::finishStatistics(s.resampledStats, s.minExtent);
+}
+
 int32_t addPoint(Context* context, void* object, int64_t time, float x, float y, float pressure) {
   ScorerState& s = stateOf(object);
   if (!s.points.empty() && std::fabs(x - s.points.back().x) < 0.001f && std::fabs(y - s.points.back().y) < 0.001f) {
@@ -65,20 +127,7 @@ int32_t addPoint(Context* context, void* object, int64_t time, float x, float y,
     return 1;
   }
   GestureSample sample{pressure, time, time, 0, 0, 0, 0, 0, 0, 0, -1};
-  if (!s.samples.empty()) {
-    const GestureSample& previous = s.samples.back();
-    sample.dx = x - s.points.back().x;
-    sample.dy = y - s.points.back().y;
-    sample.length = std::sqrt(static_cast<double>(sample.dx) * sample.dx + static_cast<double>(sample.dy) * sample.dy);
-    sample.cumulative = previous.cumulative + sample.length;
-    if (sample.length > 0) {
-      sample.directionX = sample.dx / sample.length;
-      sample.directionY = sample.dy / sample.length;
-      sample.angle = std::atan2(sample.directionY, sample.directionX);
-    } else {
-      sample.directionX = previous.directionX, sample.directionY = previous.directionY, sample.angle = previous.angle;
-    }
-  }
+  if (!s.samples.empty()) stepFrom(&s.samples.back(), s.points.back(), {x, y}, sample);
   const size_t before = s.points.size();
   try {
     s.points.push_back({x, y});
@@ -142,6 +191,7 @@ int32_t analyze(Context* context, void* object) {
     scoring::respaceTimeline(timeline.data(), static_cast<uint32_t>(timeline.size()));
     for (size_t k = 0; k < timeline.size(); ++k) s.samples[k].timeline = timeline[k];
   }
+  if (s.analyzers[1]) resample(context, s);
   try {
     scoreGeometries(context, s);
   } catch (const std::bad_alloc&) {

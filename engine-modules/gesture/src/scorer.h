@@ -39,6 +39,9 @@ struct ScorerState {
   std::vector<geometry::Point> points, scaledPoints;
   std::vector<GestureSample> samples;
   scoring::PointStatistics stats{};
+  std::vector<geometry::Point> resampledPoints;  // every 5 ms of the timeline, only with resampling
+  std::vector<GestureSample> resampledSamples;
+  scoring::PointStatistics resampledStats{};
   float coordinateStep = 1.0f;
   float features[4] = {};
   int32_t scratchKind = 0;

@@ -183,6 +183,32 @@ TEST_F(ScorerTest, TheAnalyzersSitInTheirRunSlots) {
   EXPECT_EQ(qeCreateObject(engine, QE_GestureAnalyzer3348), nullptr);
 }
 
+TEST_F(ScorerTest, WithResamplingTheCandidateIsCopiedEveryFiveMillisecondsOfItsTimeline) {
+  const uint8_t withResampling = 1;
+  _qeReference* other = qeCreateObjectEx(engine, QE_GestureSettings, &withResampling, 1);
+  ASSERT_NE(other, nullptr);
+  void* scorer = object(other);
+  gesture::ScorerState& s = *object<gesture::Scorer>(other)->state;
+  api->begin(context, scorer);
+  // Times 0, 10, 20, 30 ms become the timeline 0, 15, 30, 45 ms.
+  for (int k = 0; k < 4; ++k) ASSERT_EQ(api->addPoint(context, scorer, k * 10000, 10.0f * k, 0, 0.5f), 1);
+  ASSERT_EQ(api->analyze(context, scorer), 1);
+  ASSERT_EQ(s.resampledSamples.size(), 10u);
+  ASSERT_EQ(s.resampledPoints.size(), 10u);
+  for (size_t k = 0; k < 10; ++k) {
+    EXPECT_EQ(s.resampledSamples[k].time, static_cast<int64_t>(5000 * k)) << k;
+    EXPECT_EQ(s.resampledSamples[k].pressure, 0.5f);
+  }
+  EXPECT_NEAR(s.resampledPoints[1].x, 10.0f / 3, 1e-4f);
+  EXPECT_EQ(s.resampledPoints[9].x, 30.0f);
+  EXPECT_NEAR(s.resampledSamples[9].cumulative, 30.0, 1e-4);
+  EXPECT_FLOAT_EQ(s.resampledStats.box.minY, -0.1f) << "a flat copy widens by the minimum extent";
+  // Without resampling nothing is copied.
+  score({{0, 0}, {10, 0}, {20, 0}});
+  EXPECT_TRUE(state().resampledSamples.empty());
+  qeReleaseObject(engine, other);
+}
+
 TEST_F(ScorerTest, ATransformWithoutInverseFallsBackToIdentity) {
   const gesture::Transform scale{{2, 0, 1, 0, 4, 0}};
   api->setTransform(context, self, &scale, nullptr);
