@@ -76,6 +76,7 @@ void reset(Context*, void* object) {
   AnalyzerResults& r = results(object);
   r.scores[0] = r.scores[1] = 0;
   r.direction = 0;
+  r.turns = 0;
   r.kind = 0;
   r.events = {};
   r.convex = {};
@@ -131,6 +132,9 @@ void analyze(Context*, void* object, int32_t) {
       if (n) r.fits.analyze(p, n, n, static_cast<float>(cumulative[n - 1]), s.coordinateStep, std::max(0.2f, s.stats.diagonal));
       break;
     case 3352:
+      // The moments of the whole polyline, then the axis through them.
+      r.axis = {};
+      for (uint32_t k = 1; k < n; ++k) r.axis.addSegment(p[k - 1], p[k]);
       r.axis.analyze(p, n);
       break;
     case 3341:
@@ -157,7 +161,7 @@ void analyze(Context*, void* object, int32_t) {
         ellipse::EllipseFit fit;
         fit.analyze(p, n, s.stats.diagonal);
         if (fit.valid) r.scores[0] = fit.score * ellipse::sizeFactor(s.stats.diagonal);
-        r.direction = 0;
+        r.turns = fit.turns;
       }
       break;
     case 3350:

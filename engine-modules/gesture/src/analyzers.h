@@ -18,6 +18,7 @@ struct Scorer;
 struct AnalyzerResults {
   float scores[2] = {};  // of its listed geometries, in order
   float direction = 0;   // arrow head and length tick
+  float turns = 0;       // ellipse: turns around its centre
   int32_t kind = 0;      // scratch kind
   events::StrokeEvents events;
   polyline::Fits fits;

@@ -175,6 +175,8 @@ void scoreGeometries(Context* context, ScorerState& s) {
     }
   }
   auto results = [&](int32_t slot) { return s.analyzers[slot] ? static_cast<Analyzer*>(s.analyzers[slot])->results : nullptr; };
+  if (AnalyzerResults* r = results(3)) s.features[0] = r->axis.width;
+  if (AnalyzerResults* r = results(8)) s.features[1] = r->turns;
   if (AnalyzerResults* r = results(13)) s.features[2] = r->direction;
   if (AnalyzerResults* r = results(14)) s.features[3] = r->direction;
   if (AnalyzerResults* r = results(7)) s.scratchKind = r->kind;

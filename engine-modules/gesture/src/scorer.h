@@ -43,7 +43,7 @@ struct ScorerState {
   std::vector<GestureSample> resampledSamples;
   scoring::PointStatistics resampledStats{};
   float coordinateStep = 1.0f;
-  float features[4] = {};
+  float features[4] = {};  // axis width, ellipse turns, arrow direction, tick direction
   int32_t scratchKind = 0;
   void* analyzers[17] = {};  // held, in run order; slot 1 only with resampling
   float rawScore[QE_GESTURE_GEOMETRY_COUNT] = {};

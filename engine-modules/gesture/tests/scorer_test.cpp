@@ -135,6 +135,8 @@ TEST_F(ScorerTest, ScoresAreCalibratedCutAndShared) {
                       static_cast<float>(100 + 60 * std::sin(k * M_PI / 24))});
   score(circle);
   EXPECT_GT(state().score[QE_GESTURE_GEOMETRY_ELLIPSE][0], 0.9f);
+  EXPECT_NEAR(state().features[1], 1.0f, 0.05f) << "once around";
+  EXPECT_GT(state().features[0], 50.0f) << "a circle is as wide across its axis as along it";
   state().typeEnabled[QE_GESTURE_TYPE_ELLIPSE] = false;
   score(circle);
   EXPECT_EQ(state().rawScore[QE_GESTURE_GEOMETRY_ELLIPSE], 0.0f);
