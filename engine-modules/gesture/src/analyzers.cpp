@@ -77,6 +77,7 @@ void reset(Context*, void* object) {
   r.scores[0] = r.scores[1] = 0;
   r.direction = 0;
   r.turns = 0;
+  r.loop = 0;
   r.kind = 0;
   r.events = {};
   r.convex = {};
@@ -169,7 +170,7 @@ void analyze(Context*, void* object, int32_t) {
       break;
     case 3348: {
       const pigtail::Scores curl = pigtail::analyze(p, n, s.stats.box);
-      r.scores[0] = curl.pigtail, r.scores[1] = curl.arc;
+      r.scores[0] = curl.pigtail, r.scores[1] = curl.arc, r.loop = curl.loop;
       break;
     }
     case 3351:
@@ -249,8 +250,22 @@ const QeMethodTableHeader kBaseMethods = {destroyBaseAnalyzer, &kDescriptors[334
 uint8_t getResampledInput(Context*, void* object) { return self(object)->resampledInput; }
 void setResampledInput(Context*, void* object, uint8_t value) { self(object)->resampledInput = value ? 1 : 0; }
 
+void getCentroid(Context*, void* object, Point* out) {
+  if (out) *out = results(object).axis.centroid;
+}
+void getAxis(Context*, void* object, Point* start, Point* end) {
+  if (start) *start = results(object).axis.axisStart;
+  if (end) *end = results(object).axis.axisEnd;
+}
+float getWidth(Context*, void* object) { return results(object).axis.width; }
+float getTurns(Context*, void* object) { return results(object).turns; }
+float getLoopScore(Context*, void* object) { return results(object).loop; }
+float getDirection(Context*, void* object) { return results(object).direction; }
+
 }  // namespace
 
+const AxisAnalyzerApi kAxisAnalyzerApi = {getCentroid, getAxis, getWidth};
+const FloatAnalyzerApi kTurnsApi = {getTurns}, kLoopScoreApi = {getLoopScore}, kDirectionApi = {getDirection};
 const AnalyzerBaseApi kAnalyzerBaseApi = {getResampledInput, setResampledInput};
 const QeClassRecord kAnalyzerBaseClass = {analyzerSize, &kBaseMethods, nullptr, nullptr, nullptr, nullptr};
 

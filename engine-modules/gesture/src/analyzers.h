@@ -19,6 +19,7 @@ struct AnalyzerResults {
   float scores[2] = {};  // of its listed geometries, in order
   float direction = 0;   // arrow head and length tick
   float turns = 0;       // ellipse: turns around its centre
+  float loop = 0;        // pigtail: loop measure
   int32_t kind = 0;      // scratch kind
   events::StrokeEvents events;
   polyline::Fits fits;
@@ -53,7 +54,19 @@ inline const AnalyzerMethods* analyzerMethods(const void* analyzer) {
   return methodSlots<AnalyzerMethods>(analyzer);
 }
 
+// The tables some analyzer types publish of their own.
+struct AxisAnalyzerApi {
+  void (*getCentroid)(Context*, void* analyzer, geometry::Point* out);
+  void (*getAxis)(Context*, void* analyzer, geometry::Point* start, geometry::Point* end);
+  float (*getWidth)(Context*, void* analyzer);
+};
+struct FloatAnalyzerApi {
+  float (*get)(Context*, void* analyzer);  // turns (3349), loop measure (3348), direction (3355, 3356)
+};
+
 extern const AnalyzerBaseApi kAnalyzerBaseApi;
+extern const AxisAnalyzerApi kAxisAnalyzerApi;
+extern const FloatAnalyzerApi kTurnsApi, kLoopScoreApi, kDirectionApi;
 extern const QeClassRecord kAnalyzerBaseClass;
 // Classes of 3341, 3342, 3343 and 3347-3359, indexed by id - 3340 (empty for 3340, 3344, 3345, 3346).
 extern const QeClassRecord kAnalyzerClasses[20];

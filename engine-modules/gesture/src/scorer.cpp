@@ -174,11 +174,21 @@ void scoreGeometries(Context* context, ScorerState& s) {
       if (analyzerMethods(a)->getScore(context, a, list[k], &v) && v > s.rawScore[list[k]]) s.rawScore[list[k]] = v;
     }
   }
+  // Features through the analyzers' own tables.
+  auto table = [&](int32_t slot) -> const void* {
+    return s.analyzers[slot] ? functionTable(context, kAnalyzerSlotTypes[slot]) : nullptr;
+  };
+  if (const auto* axis = static_cast<const AxisAnalyzerApi*>(table(3))) {
+    Point centroid, start, end;
+    axis->getCentroid(context, s.analyzers[3], &centroid);
+    axis->getAxis(context, s.analyzers[3], &start, &end);
+    s.features[0] = axis->getWidth(context, s.analyzers[3]);
+  }
+  const int32_t floatSlots[3] = {8, 13, 14};
+  for (int32_t k = 0; k < 3; ++k)
+    if (const auto* f = static_cast<const FloatAnalyzerApi*>(table(floatSlots[k])))
+      s.features[k + 1] = f->get(context, s.analyzers[floatSlots[k]]);
   auto results = [&](int32_t slot) { return s.analyzers[slot] ? static_cast<Analyzer*>(s.analyzers[slot])->results : nullptr; };
-  if (AnalyzerResults* r = results(3)) s.features[0] = r->axis.width;
-  if (AnalyzerResults* r = results(8)) s.features[1] = r->turns;
-  if (AnalyzerResults* r = results(13)) s.features[2] = r->direction;
-  if (AnalyzerResults* r = results(14)) s.features[3] = r->direction;
   if (AnalyzerResults* r = results(7)) s.scratchKind = r->kind;
 }
 

@@ -124,6 +124,13 @@ TEST_F(ScorerTest, ScoresAreCalibratedCutAndShared) {
   EXPECT_NEAR(state().rawScore[QE_GESTURE_GEOMETRY_LEFT], 1.0f, 1e-3f);
   EXPECT_GT(state().score[QE_GESTURE_GEOMETRY_LEFT][0], 0.99f);
   EXPECT_EQ(state().score[QE_GESTURE_GEOMETRY_UNDEFINED][0], 0.5f);
+  // Drawn right to left: the axis starts at the right end.
+  const auto* axis = functions<gesture::AxisAnalyzerApi>(QE_GestureAnalyzer3352);
+  ASSERT_NE(axis, nullptr);
+  gesture::geometry::Point start{}, end{};
+  axis->getAxis(context, state().analyzers[3], &start, &end);
+  EXPECT_NEAR(start.x, 100.0f, 1e-3f);
+  EXPECT_NEAR(end.x, 0.0f, 1e-3f);
   float sum = 0;
   for (const auto& pair : state().score) sum += pair[1];
   EXPECT_NEAR(sum, 1.0f, 1e-5f);
