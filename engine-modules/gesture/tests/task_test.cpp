@@ -47,6 +47,18 @@ int countNamed(const std::string& name) {
   return n;
 }
 
+// Threads of this name once joined ones have left the task list: under an emulator a joined thread can
+// stay listed for a moment after the join returns. Waits at most 10 s for none to be listed.
+int countNamedAfterJoins(const std::string& name) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int n = countNamed(name);
+  while (n != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+    n = countNamed(name);
+  }
+  return n;
+}
+
 struct Entry {
   int64_t device = 0;
   int32_t intent, type, geometry;
@@ -267,13 +279,13 @@ Points letter(float x, float y) {
 
 TEST_F(TaskTest, TheTaskThreadsLiveWhileASamplerIsAttached) {
   makeSampler();
-  EXPECT_EQ(countNamed("qeGestureWorker"), 0);
+  EXPECT_EQ(countNamedAfterJoins("qeGestureWorker"), 0);
   attach();
   EXPECT_EQ(countNamed("qeGestureWorker"), 1) << "construction returns once both run";
   EXPECT_EQ(countNamed("qeGestureTimer"), 1);
   ASSERT_EQ(samplers->setHandler(engine, sampler, nullptr), 1);
-  EXPECT_EQ(countNamed("qeGestureWorker"), 0);
-  EXPECT_EQ(countNamed("qeGestureTimer"), 0);
+  EXPECT_EQ(countNamedAfterJoins("qeGestureWorker"), 0);
+  EXPECT_EQ(countNamedAfterJoins("qeGestureTimer"), 0);
 }
 
 TEST_F(TaskTest, AFailedTaskStartLeavesNoThreadAndNoLeak) {
@@ -286,8 +298,8 @@ TEST_F(TaskTest, AFailedTaskStartLeavesNoThreadAndNoLeak) {
           EXPECT_TRUE(ok);
         }
         if (!ok) {
-          EXPECT_EQ(countNamed("qeGestureWorker"), 0) << failAt;
-          EXPECT_EQ(countNamed("qeGestureTimer"), 0) << failAt;
+          EXPECT_EQ(countNamedAfterJoins("qeGestureWorker"), 0) << failAt;
+          EXPECT_EQ(countNamedAfterJoins("qeGestureTimer"), 0) << failAt;
         }
         samplers->setHandler(engine, sampler, nullptr);
       });
