@@ -7,6 +7,7 @@
 #include "analysis_context.h"
 #include "arbitration.h"
 #include "stroke_analysis.h"
+#include "names.h"
 #include "task.h"
 
 namespace gesture {
@@ -475,11 +476,17 @@ bool writingDelayCheck(Context* context, Task* t, Record* n, bool& abandoned) {
     abandoned = true;
     return false;
   }
-  const bool inked = strokeCountOf(context, pool) > 0;
+  if (strokeCountOf(context, pool) == 0) return true;
+  // Writing may follow ink written moments ago quickly; over older ink it waits the full delay.
+  const int32_t w = n->state->fields.eraseGestureDelay;
+  const Record* first = recordAt(t, best->firstStroke);
+  bool allowed = false;
+  if (w > 0 && first && first->startTime >= 1) {
+    const int64_t e = enumNames(context)->earliestTimestamp(context, pool.reference);
+    allowed = e <= first->startTime && e >= first->startTime - int64_t{w} * 1000;
+  }
   clearSelection(context, pool);
-  // The ink's own stroke times are not compared with the sampler's clock: ink under the writing is
-  // taken as older than the erase window.
-  return !inked;
+  return allowed;
 }
 
 void deliver(Context* context, Task* t, void** taken, uint32_t count) {

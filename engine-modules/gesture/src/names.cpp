@@ -76,8 +76,27 @@ int32_t nnClassFromName(Context* context, const char* name) { return findName(co
 
 }  // namespace
 
-const EnumNames kEnumNames = {kindName,   kindFromName, isKindName,   isTextKind,  isShapeKind,
-                              isMathKind, isMusicKind,  {},           intentName,  typeName,
-                              geometryName, nnClassName, nnClassFromName};
+const EnumNames kEnumNames = {kindName,
+                              kindFromName,
+                              isKindName,
+                              isTextKind,
+                              isShapeKind,
+                              isMathKind,
+                              isMusicKind,
+                              isSpaceGlyph,
+                              areAllSpaceGlyphs,
+                              {},
+                              glyphShare,
+                              nullptr,
+                              earliestTimestamp,
+                              latestTimestamp,
+                              {},
+                              intervalsExtent,
+                              boxCoversItem,
+                              intentName,
+                              typeName,
+                              geometryName,
+                              nnClassName,
+                              nnClassFromName};
 
 }  // namespace gesture

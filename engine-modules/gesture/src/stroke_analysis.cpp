@@ -6,6 +6,8 @@
 #include "direction_templates.h"
 #include "ellipse_fit.h"
 #include "hull_axis.h"
+#include "marks.h"
+#include "pigtail.h"
 #include "polyline_fit.h"
 #include "scoring.h"
 #include "scratch.h"
@@ -63,6 +65,9 @@ void analyzeStroke(const Point* points, const int64_t* times, uint32_t n, const 
     fit.analyze(points, n, diagonal);
     if (fit.valid) raw[QE_GESTURE_GEOMETRY_ELLIPSE] = fit.score * ellipse::sizeFactor(diagonal);
   }
+  const pigtail::Scores curl = pigtail::analyze(points, n, out.extent);
+  raw[QE_GESTURE_GEOMETRY_PIGTAIL] = curl.pigtail;
+  raw[QE_GESTURE_GEOMETRY_BOTTOM_ARC] = curl.arc;
   raw[QE_GESTURE_GEOMETRY_FREE_FORM] = shapes::freeFormScore(points, cumulative.data(), n);
   raw[QE_GESTURE_GEOMETRY_POINT] =
       shapes::pointTest(n, times[n - 1] - times[0], out.extent, toMillimetres, s.tapGestureDelay, s.tapSpacing).score();
@@ -78,6 +83,20 @@ void analyzeStroke(const Point* points, const int64_t* times, uint32_t n, const 
     if (sa.kind != 0) raw[QE_GESTURE_GEOMETRY_SCRATCH] = sa.score;
     out.zigzag = sa.kind == 1;
     if (out.zigzag) out.zigzagHulls = std::move(sa.hulls);
+  }
+  // Marks of geometric drawings, measured in millimetres.
+  const bool arrow = typeEnabledAnywhere(s, QE_GESTURE_TYPE_PARALLEL), tick = typeEnabledAnywhere(s, QE_GESTURE_TYPE_LENGTH),
+             perp = typeEnabledAnywhere(s, QE_GESTURE_TYPE_PERP), angle = typeEnabledAnywhere(s, QE_GESTURE_TYPE_ANGLE);
+  if (toMillimetres && (arrow || tick || perp || angle)) {
+    std::vector<Point> mm(n);
+    const double* m = toMillimetres;
+    for (uint32_t k = 0; k < n; ++k)
+      mm[k] = {static_cast<float>(m[0] * points[k].x + m[1] * points[k].y + m[2]),
+               static_cast<float>(m[3] * points[k].x + m[4] * points[k].y + m[5])};
+    if (arrow) raw[QE_GESTURE_GEOMETRY_ARROW] = marks::arrowScore(mm.data(), n, &out.arrowDirection);
+    if (tick) raw[QE_GESTURE_GEOMETRY_LENGTH] = marks::tickScore(mm.data(), n, &out.tickDirection);
+    if (perp) raw[QE_GESTURE_GEOMETRY_PERP] = marks::rightAngleScore(mm.data(), n);
+    if (angle) raw[QE_GESTURE_GEOMETRY_ANGLE] = marks::angleScore(mm.data(), n);
   }
   raw[QE_GESTURE_GEOMETRY_UNDEFINED] = s.undefinedGeometryScore;
 

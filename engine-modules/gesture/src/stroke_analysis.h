@@ -18,6 +18,7 @@ struct StrokeGeometry {
   std::vector<geometry::Point> concaveHull;  // of the polyline; empty when none was found
   std::vector<std::vector<geometry::Point>> zigzagHulls;
   bool zigzag = false;
+  float arrowDirection = 0, tickDirection = 0;  // radians, of the arrow head and the length tick
   float pairs[QE_GESTURE_GEOMETRY_COUNT][2] = {};
   float raw[QE_GESTURE_GEOMETRY_COUNT] = {};
 };

@@ -47,6 +47,7 @@ enum DescriptorIndex : int {
   kPendingIndex = 35,
   kContextIndex = 38,
   kPagelessContextIndex = 39,
+  kScorerIndex = 36,
   kTask3377Index = 43,
 };
 constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }

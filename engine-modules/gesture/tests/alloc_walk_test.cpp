@@ -39,7 +39,8 @@ TEST_F(AllocWalkTest, CreatingRecognizersSamplersAndResultLists) {
   const Case cases[] = {{"recognizer", QE_GestureRecognizer, nullptr, 0, false},
                         {"sampler", QE_InkSampler, &onInk, sizeof onInk, true},
                         {"results", QE_GestureResults, nullptr, 0, false},
-                        {"knowledge", QE_GestureType3305, nullptr, 0, false}};
+                        {"knowledge", QE_GestureType3305, nullptr, 0, false},
+                        {"scorer and its analyzers", QE_GestureSettings, nullptr, 0, false}};
   for (const Case& c : cases) {
     _qeReference* made = nullptr;
     const qe::AllocWalk walk = qe::walkAllocations(

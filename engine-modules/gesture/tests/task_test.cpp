@@ -47,6 +47,18 @@ int countNamed(const std::string& name) {
   return n;
 }
 
+// Threads of this name once joined ones have left the task list: under an emulator a joined thread can
+// stay listed for a moment after the join returns. Waits at most 10 s for none to be listed.
+int countNamedAfterJoins(const std::string& name) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int n = countNamed(name);
+  while (n != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+    n = countNamed(name);
+  }
+  return n;
+}
+
 struct Entry {
   int64_t device = 0;
   int32_t intent, type, geometry;
@@ -163,19 +175,25 @@ class TaskTest : public GestureEngineTest {
     ASSERT_TRUE(qeSetProperty(engine, recognizer, QE_GESTURE_PROPERTY_DECISION_DELAY, &delay, sizeof delay));
   }
   // A stroke of the word already in the ink.
-  void inkStroke(const Points& points) {
+  // With a start time (us) its samples carry times 10 ms apart.
+  void inkStroke(const Points& points, int64_t startUs = -1) {
     const auto* formatBuilders =
         static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
     const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
     _qeReference* formatBuilder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
-    const _qeString x = {"X", 1}, y = {"Y", 1};
+    const _qeString x = {"X", 1}, y = {"Y", 1}, t = {"T", 1};
     formatBuilders->addChannel(engine, formatBuilder, nullptr, &x);
     formatBuilders->addChannel(engine, formatBuilder, nullptr, &y);
+    if (startUs >= 0) formatBuilders->addChannel(engine, formatBuilder, nullptr, &t);
     _qeReference* xy = formatBuilders->createStrokeFormat(engine, formatBuilder);
     qeReleaseObject(engine, formatBuilder);
     const QeInkStrokeBuilderParameters parameters{xy};
     _qeReference* builder = qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters);
-    for (auto [px, py] : points) builders->addSampleXY(engine, builder, px, py);
+    int64_t time = startUs;
+    for (auto [px, py] : points) {
+      if (startUs >= 0) builders->addSampleXYT(engine, builder, px, py, time), time += 10000;
+      else builders->addSampleXY(engine, builder, px, py);
+    }
     _qeReference* stroke = builders->createStroke(engine, builder);
     ASSERT_TRUE(inks->addStroke(engine, ink, stroke));
     for (_qeReference* r : {stroke, builder, xy}) qeReleaseObject(engine, r);
@@ -261,13 +279,13 @@ Points letter(float x, float y) {
 
 TEST_F(TaskTest, TheTaskThreadsLiveWhileASamplerIsAttached) {
   makeSampler();
-  EXPECT_EQ(countNamed("qeGestureWorker"), 0);
+  EXPECT_EQ(countNamedAfterJoins("qeGestureWorker"), 0);
   attach();
   EXPECT_EQ(countNamed("qeGestureWorker"), 1) << "construction returns once both run";
   EXPECT_EQ(countNamed("qeGestureTimer"), 1);
   ASSERT_EQ(samplers->setHandler(engine, sampler, nullptr), 1);
-  EXPECT_EQ(countNamed("qeGestureWorker"), 0);
-  EXPECT_EQ(countNamed("qeGestureTimer"), 0);
+  EXPECT_EQ(countNamedAfterJoins("qeGestureWorker"), 0);
+  EXPECT_EQ(countNamedAfterJoins("qeGestureTimer"), 0);
 }
 
 TEST_F(TaskTest, AFailedTaskStartLeavesNoThreadAndNoLeak) {
@@ -280,8 +298,8 @@ TEST_F(TaskTest, AFailedTaskStartLeavesNoThreadAndNoLeak) {
           EXPECT_TRUE(ok);
         }
         if (!ok) {
-          EXPECT_EQ(countNamed("qeGestureWorker"), 0) << failAt;
-          EXPECT_EQ(countNamed("qeGestureTimer"), 0) << failAt;
+          EXPECT_EQ(countNamedAfterJoins("qeGestureWorker"), 0) << failAt;
+          EXPECT_EQ(countNamedAfterJoins("qeGestureTimer"), 0) << failAt;
         }
         samplers->setHandler(engine, sampler, nullptr);
       });
@@ -385,19 +403,32 @@ TEST_F(TaskTest, ASecondStrokeStartIsIgnored) {
   EXPECT_EQ(listener.lists[0][0].device, 1) << "the first start's record took every sample";
 }
 
-// Plain writing on empty ink is announced after the fast delay; over ink it waits the full delay.
-TEST_F(TaskTest, OnlyWritingOnEmptyInkTakesTheFastDecision) {
+// Plain writing on empty ink, or on ink written within the erase window (1 s) before it, is announced after
+// the fast delay; over older ink it waits the full delay.
+TEST_F(TaskTest, WritingTakesTheFastDecisionOnlyOverEmptyOrRecentInk) {
   const int32_t fast = 1, slow = 60000;
-  for (bool overInk : {false, true}) {
-    SCOPED_TRACE(overInk ? "over ink" : "empty ink");
+  struct Case {
+    const char* name;
+    int64_t inkAgeUs;  // -1: no ink
+    bool quick;
+  };
+  const Case cases[] = {
+      {"empty ink", -1, true},
+      {"ink 0.2 s old", 200000, true},
+      {"ink 5 s old", 5000000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool overInk = !c.quick;
     if (sampler) qeReleaseObject(engine, sampler);
     if (format) qeReleaseObject(engine, format);
     sampler = format = nullptr;
     qeReleaseObject(engine, ink);
     ink = qeCreateObject(engine, QE_Ink);
-    if (overInk) {
-      inkStroke(letter(0, 2));
-      inkStroke(letter(12, 2));
+    clock = 10000;  // the pen's first sample at 10 s
+    if (c.inkAgeUs >= 0) {
+      inkStroke(letter(0, 2), clock * 1000 - c.inkAgeUs);
+      inkStroke(letter(12, 2), clock * 1000 - c.inkAgeUs + 100000);
     }
     listener.lists.clear();
     makeSampler();
