@@ -1,4 +1,9 @@
 #include "io_fixture.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 #include "qe/json.h"
 
 namespace iotest {
@@ -152,6 +157,60 @@ TEST_F(MediaTest, AnXmlTreeStoredAndLoadedBackKeepsItsText) {
   const _qeString bad = text(at("bad.xml"));
   EXPECT_EQ(qeLoadObjectFromFile(engine, nullptr, &bad, nullptr), nullptr);
   EXPECT_NE(error(), 0);
+}
+
+}  // namespace
+}  // namespace iotest
+
+namespace iotest {
+namespace {
+
+// Writes ten digits, goes back and overwrites two; with ";fail" among its options it fails after writing.
+int32_t storeDigits(QeModuleContext* context, void*, void* stream, const char* options, void*) {
+  const QeFileServices* files = qeServices(context)->files;
+  if (files->write(context, stream, "0123456789", 10) != 10 || !files->seek(context, stream, 2, QE_SEEK_BEG) ||
+      files->write(context, stream, "ab", 2) != 2 || files->tell(context, stream) != 4)
+    return 0;
+  return std::string_view(options).find("fail") == std::string_view::npos ? 1 : 0;
+}
+const QeMediaHandlerSpec kDigits = {"Digits", "application/x-digits", ".digits", QE_ByteBuffer, 0, nullptr,
+                                    storeDigits};
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The handler writes straight into a temporary file beside the target: what it wrote replaces the old file
+// only when it succeeds, the old file's permissions stay, and no temporary is left either way.
+TEST_F(MediaTest, AStoreReplacesTheFileOnlyWhenTheHandlerSucceeds) {
+  ASSERT_TRUE(media->registerHandler(context, &kDigits));
+  std::filesystem::create_directory(root / "box");
+  spit(root / "box" / "d.digits", "old");
+  std::filesystem::permissions(root / "box" / "d.digits", std::filesystem::perms(0640));
+  const QeByteBufferParameters block{"x", 1, 0};
+  _qeReference* bytes = qeCreateObjectEx(engine, QE_ByteBuffer, &block, sizeof block);
+  ASSERT_NE(bytes, nullptr);
+  const _qeString path = text(at("box/d.digits")), failing = text("application/x-digits;fail");
+
+  EXPECT_FALSE(qeStoreObjectToFile(engine, bytes, nullptr, &path, &failing));
+  EXPECT_NE(error(), 0);
+  EXPECT_EQ(slurp(root / "box" / "d.digits"), "old");
+  EXPECT_EQ(namesIn(root / "box"), std::vector<std::string>{"d.digits"});
+
+  ASSERT_TRUE(qeStoreObjectToFile(engine, bytes, nullptr, &path, nullptr)) << message();
+  EXPECT_EQ(slurp(root / "box" / "d.digits"), "01ab456789");
+  EXPECT_EQ(std::filesystem::status(root / "box" / "d.digits").permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(namesIn(root / "box"), std::vector<std::string>{"d.digits"});
+
+  std::filesystem::create_directory(root / "box" / "f.digits");
+  const _qeString folder = text(at("box/f.digits"));
+  EXPECT_FALSE(qeStoreObjectToFile(engine, bytes, nullptr, &folder, nullptr));
+  EXPECT_NE(message().find("is a folder"), std::string::npos) << message();
+  EXPECT_EQ(namesIn(root / "box"), (std::vector<std::string>{"d.digits", "f.digits"}));
+  qeReleaseObject(engine, bytes);
 }
 
 }  // namespace
