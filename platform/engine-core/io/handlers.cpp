@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dom/dom_core.h"
 #include "json/json_part.h"
 #include "kernel/entry.h"
 #include "objects.h"
@@ -84,10 +85,18 @@ int32_t storeXml(QeModuleContext* context, void* object, void* stream, const cha
     setError(Engine::fromContext(context), QE_UNSUPPORTED_SERIALIZATION, "this engine writes no XML");
     return 0;
   }
+  Stream& out = streamOf(ObjectRecord::of(stream));
+  if (dynamic_cast<Replacement*>(&out)) {
+    // A file of our own takes the text a piece at a time as it is made.
+    Engine& engine = *Engine::fromContext(context);
+    return dom::writeTreeXml(context, object, [&](const char* bytes, size_t size) {
+      return writeAll(engine, out, bytes, size);
+    }) ? 1 : 0;
+  }
   uint32_t length = 0;
   char* text = services->dom->writeXml(context, object, services->dom->documentNode(context, object), &length);
   if (!text) return 0;
-  const bool ok = writeAll(*Engine::fromContext(context), streamOf(ObjectRecord::of(stream)), text, length);
+  const bool ok = writeAll(*Engine::fromContext(context), out, text, length);
   services->memory->freeMemory(context, text);
   return ok ? 1 : 0;
 }

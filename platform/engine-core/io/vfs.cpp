@@ -192,7 +192,7 @@ class PlainReplacement final : public Replacement {
       if (put <= 0) return fail(engine, put < 0 ? errno : ENOSPC);
       done += static_cast<size_t>(put);
       unsent_ += static_cast<size_t>(put);
-      if (unsent_ >= kStep) {
+      if (unsent_ >= kStep / 2) {
         // The disk starts on what is written while the rest is made; the flush at the commit waits for it.
         ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
         unsent_ = 0;

@@ -215,3 +215,33 @@ TEST_F(MediaTest, AStoreReplacesTheFileOnlyWhenTheHandlerSucceeds) {
 
 }  // namespace
 }  // namespace iotest
+
+namespace iotest {
+namespace {
+
+// A page longer than the pieces the XML writer hands to the file comes out whole, and again the same.
+TEST_F(MediaTest, ALongXmlPageIsStoredWholeAndTheSameEachTime) {
+  std::string page = "<page>";
+  for (int i = 0; i < 40000; ++i)
+    page += "<g id=\"g" + std::to_string(i) + "\" style=\"a&amp;b\">word " + std::to_string(i) + " &lt;x&gt;</g>";
+  page += "<last/></page>";
+  spit(root / "in.xml", page);
+  const _qeString in = text(at("in.xml")), first = text(at("first.xml")), second = text(at("second.xml"));
+  _qeReference* tree = qeLoadObjectFromFile(engine, nullptr, &in, nullptr);
+  ASSERT_NE(tree, nullptr) << message();
+  ASSERT_TRUE(qeStoreObjectToFile(engine, tree, nullptr, &first, nullptr)) << message();
+  qeReleaseObject(engine, tree);
+  const std::string written = slurp(root / "first.xml");
+  EXPECT_GT(written.size(), size_t{2} << 20);
+  EXPECT_NE(written.find("<g id=\"g0\" style=\"a&amp;b\">word 0 &lt;x&gt;</g>"), std::string::npos);
+  EXPECT_NE(written.find("<g id=\"g39999\""), std::string::npos);
+  EXPECT_NE(written.find("<last/></page>"), std::string::npos);
+  tree = qeLoadObjectFromFile(engine, nullptr, &first, nullptr);
+  ASSERT_NE(tree, nullptr) << message();
+  ASSERT_TRUE(qeStoreObjectToFile(engine, tree, nullptr, &second, nullptr)) << message();
+  qeReleaseObject(engine, tree);
+  EXPECT_EQ(slurp(root / "second.xml"), written);
+}
+
+}  // namespace
+}  // namespace iotest
