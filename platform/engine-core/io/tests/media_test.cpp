@@ -1,7 +1,12 @@
 #include "io_fixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <random>
 #include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "qe/json.h"
@@ -241,6 +246,50 @@ TEST_F(MediaTest, ALongXmlPageIsStoredWholeAndTheSameEachTime) {
   ASSERT_TRUE(qeStoreObjectToFile(engine, tree, nullptr, &second, nullptr)) << message();
   qeReleaseObject(engine, tree);
   EXPECT_EQ(slurp(root / "second.xml"), written);
+}
+
+}  // namespace
+}  // namespace iotest
+
+namespace iotest {
+namespace {
+
+// A process killed at any moment of a store leaves the old or the new text, whole.
+TEST_F(MediaTest, AKilledStoreLeavesTheOldOrTheNewText) {
+  const auto* jsonApi = static_cast<const QeIJson*>(qeGetInterface(engine, QE_IJson));
+  ASSERT_NE(jsonApi, nullptr);
+  std::string texts[2];
+  _qeReference* values[2] = {};
+  for (int v = 0; v < 2; ++v) {
+    texts[v] = "{\"items\":[";
+    for (int i = 0; i < 150000; ++i) texts[v] += (i ? ",\"" : "\"") + std::to_string(i * (v + 1)) + "\"";
+    texts[v] += "]}";
+    const _qeString source = text(texts[v]);
+    values[v] = jsonApi->parse(engine, nullptr, &source);
+    ASSERT_NE(values[v], nullptr) << message();
+  }
+  const _qeString path = text(at("crash.json"));
+  ASSERT_TRUE(qeStoreObjectToFile(engine, values[0], nullptr, &path, nullptr)) << message();
+  std::mt19937 random(2024);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int kills = 0;
+  for (int round = 0; round < 12 && std::chrono::steady_clock::now() < deadline; ++round) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 1;; ++i) qeStoreObjectToFile(engine, values[i % 2], nullptr, &path, nullptr);
+    }
+    ::usleep(std::uniform_int_distribution<useconds_t>(1000, 60000)(random));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ++kills;
+    const std::string stored = slurp(root / "crash.json");
+    EXPECT_TRUE(stored == texts[0] || stored == texts[1]) << "after kill " << kills << ": " << stored.size() << " bytes";
+  }
+  EXPECT_GT(kills, 0);
+  for (_qeReference* value : values) qeReleaseObject(engine, value);
 }
 
 }  // namespace
