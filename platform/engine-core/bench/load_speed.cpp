@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
@@ -151,11 +152,19 @@ int main(int argc, char** argv) {
   engineJsonStore = bestOf(repetitions, [&] {
     if (!qeStoreObjectToFile(engine, value, nullptr, &jsonOutName, nullptr)) std::abort();
   });
-  rapidjson::Document parsed;
-  rapidParse = bestOf(repetitions, [&] {
-    parsed.Parse(json.data(), json.size());
-    if (parsed.HasParseError()) std::abort();
-  });
+  // A fresh document each run, freed between runs as the engine's value is: rapidjson's pool never gives
+  // memory back while its document lives, so parsing again into one document would take fresh pages each
+  // run, and its best run would depend on what the engine's store left free before.
+  auto document = std::make_unique<rapidjson::Document>();
+  rapidParse = bestOf(
+      repetitions,
+      [&] {
+        document = std::make_unique<rapidjson::Document>();
+        document->Parse(json.data(), json.size());
+        if (document->HasParseError()) std::abort();
+      },
+      [&] { document.reset(); });
+  const rapidjson::Document& parsed = *document;
   rapidStore = bestOf(repetitions, [&] {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);

@@ -155,6 +155,12 @@ bool parseXml(Engine& engine, Tree& tree, std::string_view xml);  // replaces th
 // The node's XML text in a block of the engine's heap (NUL-ended, freed by the caller), or null when memory
 // runs out.
 char* writeXmlText(const Node* node, size_t& length);
+// The same handed to `put` in pieces of about a megabyte as they are made. False when `put` refuses (its
+// error stands) or memory runs out (`outOfMemory`).
+using XmlPieceFn = std::function<bool(const char* bytes, size_t size)>;
+bool writeXmlPieces(const Node* node, const XmlPieceFn& put, bool& outOfMemory);
+// A tree's document so, for the core's own stores; reports its failures.
+bool writeTreeXml(QeModuleContext* context, void* tree, const XmlPieceFn& put);
 void appendEscaped(std::string& out, std::string_view text, bool attribute);
 
 // Queries: matches in document order, or a number for count(). The visitor answers false to stop.

@@ -360,6 +360,19 @@ char* writeService(QeModuleContext* c, void* tree, const Node* node, uint32_t* l
   if (length) *length = static_cast<uint32_t>(size);
   return out;
 }
+}  // namespace
+
+bool writeTreeXml(QeModuleContext* c, void* tree, const XmlPieceFn& put) {
+  Tree* t = treeFor(c, tree);
+  if (!t) return false;
+  bool outOfMemory = false;
+  if (writeXmlPieces(t->document, put, outOfMemory)) return true;
+  if (outOfMemory) setError(&engineOf(c), QE_OUT_OF_MEMORY, "no memory for the XML text");
+  return false;
+}
+
+namespace {
+
 int32_t quoteService(QeModuleContext* c, const char* value, char* buffer, int32_t capacity) {
   if (!c || !value) return -1;
   const std::string quoted = quoteLiteral(value);

@@ -135,6 +135,8 @@ bool build(Engine& engine, Tree& tree, const pugi::xml_document& source, std::ve
 // and cut to what was written at the end. Growing the block throws std::bad_alloc when it is refused.
 class Out {
  public:
+  // Written out to `put` a piece at a time instead, the block kept at about kPiece bytes.
+  explicit Out(const XmlPieceFn* put) : string_(nullptr), put_(put) {}
   explicit Out(std::string* string) : string_(string) {
     if (string_) {
       used_ = cap_ = string_->size();
@@ -170,10 +172,24 @@ class Out {
     cap_ = used_ = 0;
     return block;
   }
+  // Hands the rest to `put`; false when it refuses.
+  bool finish() {
+    const bool ok = !used_ || (*put_)(data_, used_);
+    used_ = 0;
+    return ok;
+  }
+  struct Refused {};
 
  private:
+  static constexpr size_t kPiece = size_t{1} << 20;
+
   [[gnu::noinline]] void grow(size_t bytes) {
-    const size_t wanted = std::max(cap_ * 2, used_ + bytes + 4096);
+    if (put_ && used_) {
+      if (!(*put_)(data_, used_)) throw Refused{};
+      used_ = 0;
+      if (cap_ >= bytes) return;
+    }
+    const size_t wanted = std::max({cap_ * 2, used_ + bytes + 4096, put_ ? kPiece : size_t{0}});
     if (string_) {
       string_->resize(wanted);
       data_ = string_->data();
@@ -186,6 +202,7 @@ class Out {
   }
 
   std::string* string_;
+  const XmlPieceFn* put_ = nullptr;
   char* block_ = nullptr;
   char* data_ = nullptr;
   size_t cap_ = 0;
@@ -359,12 +376,25 @@ bool parseXml(Engine& engine, Tree& tree, std::string_view xml) {
 
 char* writeXmlText(const Node* node, size_t& length) {
   try {
-    Out out(nullptr);
+    Out out(static_cast<std::string*>(nullptr));
     write(out, const_cast<Node*>(node));
     return out.release(length);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+bool writeXmlPieces(const Node* node, const XmlPieceFn& put, bool& outOfMemory) {
+  outOfMemory = false;
+  try {
+    Out out(&put);
+    write(out, const_cast<Node*>(node));
+    return out.finish();
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  } catch (const Out::Refused&) {
+  }
+  return false;
 }
 
 }  // namespace qecore::dom

@@ -4,9 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "dom/dom_core.h"
 #include "json/json_part.h"
 #include "kernel/entry.h"
 #include "objects.h"
+#include "vfs.h"
 #include "qe/dom.h"
 #include "qe/json.h"
 
@@ -25,10 +27,22 @@ void* loadJson(QeModuleContext* context, const void* bytes, uint32_t byteCount, 
 
 int32_t storeJson(QeModuleContext* context, void* object, void* stream, const char*, void*) {
   Engine& engine = *Engine::fromContext(context);
-  // In pieces: a long text is neither copied to grow nor held twice.
-  std::vector<std::string> pieces;
-  if (!json::writeValuePieces(engine, ObjectRecord::of(object), false, pieces)) return 0;
+  // In pieces: a long text is neither copied to grow nor held twice. A file of our own takes each piece
+  // as soon as it is made, so the disk works while the rest is written.
   Stream& out = streamOf(ObjectRecord::of(stream));
+  std::vector<std::string> pieces;
+  bool early = true;
+  std::function<void(std::string&)> done;
+  if (dynamic_cast<Replacement*>(&out)) {
+    done = [&](std::string& piece) {
+      early = early && writeAll(engine, out, piece.data(), piece.size());
+      std::string().swap(piece);
+    };
+  }
+  if (!json::writeValuePieces(engine, ObjectRecord::of(object), false, pieces, done) || !early) return 0;
+  size_t total = 0;
+  for (const std::string& piece : pieces) total += piece.size();
+  out.expect(total);
   for (const std::string& piece : pieces)
     if (!writeAll(engine, out, piece.data(), piece.size())) return 0;
   return 1;
@@ -71,10 +85,18 @@ int32_t storeXml(QeModuleContext* context, void* object, void* stream, const cha
     setError(Engine::fromContext(context), QE_UNSUPPORTED_SERIALIZATION, "this engine writes no XML");
     return 0;
   }
+  Stream& out = streamOf(ObjectRecord::of(stream));
+  if (dynamic_cast<Replacement*>(&out)) {
+    // A file of our own takes the text a piece at a time as it is made.
+    Engine& engine = *Engine::fromContext(context);
+    return dom::writeTreeXml(context, object, [&](const char* bytes, size_t size) {
+      return writeAll(engine, out, bytes, size);
+    }) ? 1 : 0;
+  }
   uint32_t length = 0;
   char* text = services->dom->writeXml(context, object, services->dom->documentNode(context, object), &length);
   if (!text) return 0;
-  const bool ok = writeAll(*Engine::fromContext(context), streamOf(ObjectRecord::of(stream)), text, length);
+  const bool ok = writeAll(*Engine::fromContext(context), out, text, length);
   services->memory->freeMemory(context, text);
   return ok ? 1 : 0;
 }

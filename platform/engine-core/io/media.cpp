@@ -619,21 +619,46 @@ bool storeObject(Engine& engine, ObjectRecord* manager, ObjectRecord* object, co
              spec->objectType, object->type->id());
     return false;
   }
-  ObjectRecord* sink = newStreamObject(engine, memoryStream({}, true), nullptr);
+  const bool codec = isCodecHandler(engine, spec);
+  const bool packed = !codec && hasOption(options, "encoding=z");
+  Vfs& vfs = vfsOf(managerOf(manager)->fileSystem);
+  // A plain file is written as the handler writes, into a temporary beside it; archives, mounts and packed
+  // texts take the bytes whole at the end.
+  std::unique_ptr<Stream> target;
+  Replacement* direct = nullptr;
+  if (!codec && !packed) {
+    Node node;
+    if (!vfs.resolve(engine, path, node)) return false;
+    if (node.kind == Node::Plain) {
+      auto file = replacePlainFileByStream(engine, node.path);
+      if (!file) return false;
+      direct = file.get();
+      target = std::move(file);
+    }
+  }
+  ObjectRecord* sink = newStreamObject(engine, target ? std::move(target) : memoryStream({}, true), nullptr);
   if (!sink) return false;
   Bytes bytes;
-  const bool codec = isCodecHandler(engine, spec);
   bool written = codec ? storeWithCodec(engine, spec, object, sink, options, formatter)
                        : spec->store(&engine.context, object->instance(), sink->instance(), options.c_str(),
                                      formatter ? formatter->instance() : nullptr) != 0;
+  if (written && direct) {
+    // The old file stays whole until the new one is complete.
+    written = direct->commit(engine);
+    release(sink);
+    if (!written && !errorCode(&engine)) setError(&engine, QE_IO_FAILURE, "\"%s\" could not be written", path.c_str());
+    return written;
+  }
   if (written) {
-    // The handler wrote from the start: what it wrote is read back in one piece.
+    // The handler wrote from the start: its bytes are handed over whole, not copied.
     Stream& stream = streamOf(sink);
-    const int64_t size = stream.tell(engine);
-    written = size >= 0 && stream.seek(engine, 0, QE_SEEK_BEG);
-    if (written) {
-      bytes.resize(static_cast<size_t>(size));
-      written = stream.read(engine, bytes.data(), bytes.size()) == size && readRest(engine, stream, bytes);
+    if (!stream.takeAll(bytes)) {
+      const int64_t size = stream.tell(engine);
+      written = size >= 0 && stream.seek(engine, 0, QE_SEEK_BEG);
+      if (written) {
+        bytes.resize(static_cast<size_t>(size));
+        written = stream.read(engine, bytes.data(), bytes.size()) == size && readRest(engine, stream, bytes);
+      }
     }
   }
   release(sink);
@@ -641,9 +666,9 @@ bool storeObject(Engine& engine, ObjectRecord* manager, ObjectRecord* object, co
     if (!errorCode(&engine)) setError(&engine, QE_IO_FAILURE, "\"%s\" could not be written", path.c_str());
     return false;
   }
-  if (!codec && hasOption(options, "encoding=z") && !pack(engine, bytes)) return false;
+  if (packed && !pack(engine, bytes)) return false;
   // The old file stays whole until the new one is complete.
-  return vfsOf(managerOf(manager)->fileSystem).replaceFile(engine, path, bytes);
+  return vfs.replaceFile(engine, path, bytes);
 }
 
 extern const QeTypeDescriptor kByteBufferDescriptor = {

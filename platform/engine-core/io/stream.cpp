@@ -1,7 +1,9 @@
 #include "stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 namespace qecore::io {
@@ -105,6 +107,21 @@ class MemoryStream final : public Stream {
     if (!changed_ || !save_) return true;
     if (!save_(engine, bytes_)) return false;
     changed_ = false;
+    return true;
+  }
+  void expect(size_t size) override {
+    const size_t from = std::max(position_, bytes_.size());
+    if (!writable_ || size > bytes_.max_size() - from || from + size <= bytes_.capacity()) return;
+    try {
+      bytes_.reserve(from + size);
+    } catch (const std::bad_alloc&) {  // the writes grow it as far as they can
+    }
+  }
+  bool takeAll(Bytes& out) override {
+    if (save_) return false;  // a file's bytes stay for its save
+    out = std::move(bytes_);
+    bytes_ = Bytes();
+    position_ = 0;
     return true;
   }
   int64_t tell(Engine&) override { return static_cast<int64_t>(position_); }

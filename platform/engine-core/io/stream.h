@@ -26,6 +26,11 @@ class Stream {
   virtual bool seek(Engine& engine, int64_t offset, int32_t origin) = 0;
   // Once, when the last reference goes; what is written and not yet flushed goes out here.
   virtual bool close(Engine& engine) { return flush(engine); }
+  // Room for `size` more bytes written; only a hint, for streams that keep their bytes.
+  virtual void expect(size_t) {}
+  // Hands the whole content over without a copy and leaves the stream empty; false where the stream
+  // keeps no bytes of its own (read it instead).
+  virtual bool takeAll(Bytes&) { return false; }
 };
 
 // A file descriptor, closed with the stream.

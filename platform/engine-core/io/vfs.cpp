@@ -163,13 +163,109 @@ bool syncFolderOf(const std::string& path) {
   return ok;
 }
 
-bool replacePlainFile(Engine& engine, const std::string& path, const Bytes& bytes) {
+namespace {
+
+class PlainReplacement final : public Replacement {
+ public:
+  PlainReplacement(std::string path, std::string temporary, int fd)
+      : path_(std::move(path)), temporary_(std::move(temporary)), fd_(fd) {}
+  ~PlainReplacement() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(temporary_.c_str());
+  }
+  int64_t read(Engine& engine, void* buffer, size_t size) override {
+    size_t done = 0;
+    while (open(engine) && done < size) {
+      const ssize_t got = ::read(fd_, static_cast<char*>(buffer) + done, size - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return fail(engine, errno);
+      if (got == 0) break;
+      done += static_cast<size_t>(got);
+    }
+    return fd_ < 0 ? -1 : static_cast<int64_t>(done);
+  }
+  int64_t write(Engine& engine, const void* buffer, size_t size) override {
+    size_t done = 0;
+    while (open(engine) && done < size) {
+      const ssize_t put = ::write(fd_, static_cast<const char*>(buffer) + done, std::min(size - done, kStep));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return fail(engine, put < 0 ? errno : ENOSPC);
+      done += static_cast<size_t>(put);
+      unsent_ += static_cast<size_t>(put);
+      if (unsent_ >= kStep / 2) {
+        // The disk starts on what is written while the rest is made; the flush at the commit waits for it.
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        unsent_ = 0;
+      }
+    }
+    return fd_ < 0 ? -1 : static_cast<int64_t>(done);
+  }
+  bool flush(Engine& engine) override { return open(engine); }  // the commit flushes
+  bool close(Engine&) override { return true; }
+  int64_t tell(Engine& engine) override {
+    if (!open(engine)) return -1;
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    return at < 0 ? fail(engine, errno) : static_cast<int64_t>(at);
+  }
+  bool seek(Engine& engine, int64_t offset, int32_t origin) override {
+    if (origin < QE_SEEK_BEG || origin > QE_SEEK_END) {
+      setError(&engine, QE_INVALID_ARGUMENT, "unknown seek origin %d", origin);
+      return false;
+    }
+    const int whence = origin == QE_SEEK_BEG ? SEEK_SET : origin == QE_SEEK_CUR ? SEEK_CUR : SEEK_END;
+    if (!open(engine)) return false;
+    if (::lseek(fd_, static_cast<off_t>(offset), whence) < 0) return fail(engine, errno) >= 0;
+    return true;
+  }
+  bool commit(Engine& engine) override {
+    if (!open(engine)) return false;
+    // The data of a file made afresh includes its size, so fdatasync writes its inode too (with the mode
+    // set when it was made); the folder's flush below then makes the rename last.
+    bool ok = ::fdatasync(fd_) == 0;
+    int error = errno;
+    if (::close(fd_) != 0 && ok) {
+      ok = false;
+      error = errno;
+    }
+    fd_ = -1;
+    if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+      ok = false;
+      error = errno;
+    }
+    if (!ok) return fail(engine, error) >= 0;
+    committed_ = true;
+    syncFolderOf(path_);
+    return true;
+  }
+
+ private:
+  static constexpr size_t kStep = size_t{1} << 20;
+  bool open(Engine& engine) {
+    if (fd_ >= 0) return true;
+    setError(&engine, QE_INVALID_OPERATION, "\"%s\" is written already", path_.c_str());
+    return false;
+  }
+  int64_t fail(Engine& engine, int error) {
+    reportSystemError(engine, "cannot write", path_, error);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return -1;
+  }
+  std::string path_, temporary_;
+  int fd_;
+  size_t unsent_ = 0;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Replacement> replacePlainFileByStream(Engine& engine, const std::string& path) {
   struct stat info;
   mode_t mode = 0644;
   if (::stat(path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
       setError(&engine, QE_IO_FAILURE, "\"%s\" is a folder", path.c_str());
-      return false;
+      return nullptr;
     }
     mode = info.st_mode & 07777;
   }
@@ -177,26 +273,21 @@ bool replacePlainFile(Engine& engine, const std::string& path, const Bytes& byte
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) {
     reportSystemError(engine, "cannot write", path, errno);
-    return false;
+    return nullptr;
   }
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    ok = put > 0;
-    if (ok) done += static_cast<size_t>(put);
-  }
-  ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  const int error = errno;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    reportSystemError(engine, "cannot write", path, ok ? errno : error);
+  if (::fchmod(fd, mode) != 0) {
+    const int error = errno;
+    ::close(fd);
     ::unlink(temporary.c_str());
-    return false;
+    reportSystemError(engine, "cannot write", path, error);
+    return nullptr;
   }
-  syncFolderOf(path);
-  return true;
+  return std::make_unique<PlainReplacement>(path, std::move(temporary), fd);
+}
+
+bool replacePlainFile(Engine& engine, const std::string& path, const Bytes& bytes) {
+  auto file = replacePlainFileByStream(engine, path);
+  return file && writeAll(engine, *file, bytes.data(), bytes.size()) && file->commit(engine);
 }
 
 bool Vfs::resolve(Engine& engine, const std::string& path, Node& node) {

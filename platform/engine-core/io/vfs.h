@@ -66,6 +66,14 @@ class Vfs {
   std::vector<Mount> mounts_;
 };
 
+// A plain file written anew through a stream: the bytes go to a temporary file in the same folder as they
+// come; commit() flushes it and renames it over the old file. Without a commit the temporary goes.
+class Replacement : public Stream {
+ public:
+  virtual bool commit(Engine& engine) = 0;
+};
+std::unique_ptr<Replacement> replacePlainFileByStream(Engine& engine, const std::string& path);
+
 // Writes `bytes` to a plain path through a temporary file in the same folder, flushed, then renamed.
 bool replacePlainFile(Engine& engine, const std::string& path, const Bytes& bytes);
 bool syncFolderOf(const std::string& path);

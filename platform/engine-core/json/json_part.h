@@ -1,6 +1,7 @@
 // The JSON part of the core: its types, its service table, and what the rest of the core uses of it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,8 @@ ObjectRecord* parseValue(Engine& engine, std::string_view text);
 // The JSON text of a value object. Reports its failures.
 bool writeValue(Engine& engine, ObjectRecord* value, bool pretty, std::string& text);
 // The same in pieces (see writeNodePieces).
-bool writeValuePieces(Engine& engine, ObjectRecord* value, bool pretty, std::vector<std::string>& pieces);
+bool writeValuePieces(Engine& engine, ObjectRecord* value, bool pretty, std::vector<std::string>& pieces,
+                      const std::function<void(std::string& piece)>& done = nullptr);
 
 }  // namespace json
 }  // namespace qecore

@@ -20,7 +20,7 @@ class Out {
  public:
   explicit Out(std::string& out) : out_(&out), used_(out.size()) {}
   // Pieces of about kPiece bytes each: a long text is never copied to grow.
-  explicit Out(std::vector<std::string>& pieces) : pieces_(&pieces) {
+  explicit Out(std::vector<std::string>& pieces, const PieceFn* done) : pieces_(&pieces), done_(done) {
     out_ = &pieces.emplace_back();
     out_->resize(kPiece);
   }
@@ -60,12 +60,14 @@ class Out {
     std::string next;
     next.resize(std::max(kPiece, bytes));
     out_->resize(used_);
+    if (done_) (*done_)(*out_);
     out_ = &pieces_->emplace_back(std::move(next));
     used_ = 0;
   }
 
   std::string* out_;
   std::vector<std::string>* pieces_ = nullptr;
+  const PieceFn* done_ = nullptr;
   size_t used_ = 0;
 };
 
@@ -286,8 +288,8 @@ void writeNode(const QeJsonNode* node, bool pretty, std::string& out) {
   writeAt(node, pretty, 0, to);
 }
 
-void writeNodePieces(const QeJsonNode* node, bool pretty, std::vector<std::string>& pieces) {
-  Out to(pieces);
+void writeNodePieces(const QeJsonNode* node, bool pretty, std::vector<std::string>& pieces, const PieceFn* done) {
+  Out to(pieces, done);
   writeAt(node, pretty, 0, to);
 }
 

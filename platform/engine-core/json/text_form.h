@@ -1,6 +1,7 @@
 // JSON text: writing nodes, and reading text as the events of interface 3010 or as a new tree.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,10 @@ namespace qecore::json {
 // Appends the node's JSON text; the caller holds jsonLock. Reals that are not finite are written as null.
 void writeNode(const QeJsonNode* node, bool pretty, std::string& out);
 // The same text in pieces appended to the list (about a megabyte each), for texts too long to grow in one.
-void writeNodePieces(const QeJsonNode* node, bool pretty, std::vector<std::string>& pieces);
+// `done`, where given, is handed each piece as it is complete (all but the last); it may empty the piece.
+using PieceFn = std::function<void(std::string& piece)>;
+void writeNodePieces(const QeJsonNode* node, bool pretty, std::vector<std::string>& pieces,
+                     const PieceFn* done = nullptr);
 // A text as a JSON string literal, quotes included.
 void writeString(std::string_view text, std::string& out);
 

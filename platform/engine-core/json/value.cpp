@@ -940,12 +940,13 @@ bool writeValue(Engine& engine, ObjectRecord* value, bool pretty, std::string& t
   return true;
 }
 
-bool writeValuePieces(Engine& engine, ObjectRecord* value, bool pretty, std::vector<std::string>& pieces) {
+bool writeValuePieces(Engine& engine, ObjectRecord* value, bool pretty, std::vector<std::string>& pieces,
+                      const std::function<void(std::string& piece)>& done) {
   QeJsonNode* node = nodeOfValue(engine, value);
   if (!node) return false;
   try {
     Lock lock(jsonLock());
-    writeNodePieces(node, pretty, pieces);
+    writeNodePieces(node, pretty, pieces, done ? &done : nullptr);
   } catch (const std::bad_alloc&) {
     setError(&engine, QE_OUT_OF_MEMORY, "no memory for the JSON text");
     return false;

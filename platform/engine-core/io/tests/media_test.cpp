@@ -1,4 +1,14 @@
 #include "io_fixture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
 #include "qe/json.h"
 
 namespace iotest {
@@ -152,6 +162,134 @@ TEST_F(MediaTest, AnXmlTreeStoredAndLoadedBackKeepsItsText) {
   const _qeString bad = text(at("bad.xml"));
   EXPECT_EQ(qeLoadObjectFromFile(engine, nullptr, &bad, nullptr), nullptr);
   EXPECT_NE(error(), 0);
+}
+
+}  // namespace
+}  // namespace iotest
+
+namespace iotest {
+namespace {
+
+// Writes ten digits, goes back and overwrites two; with ";fail" among its options it fails after writing.
+int32_t storeDigits(QeModuleContext* context, void*, void* stream, const char* options, void*) {
+  const QeFileServices* files = qeServices(context)->files;
+  if (files->write(context, stream, "0123456789", 10) != 10 || !files->seek(context, stream, 2, QE_SEEK_BEG) ||
+      files->write(context, stream, "ab", 2) != 2 || files->tell(context, stream) != 4)
+    return 0;
+  return std::string_view(options).find("fail") == std::string_view::npos ? 1 : 0;
+}
+const QeMediaHandlerSpec kDigits = {"Digits", "application/x-digits", ".digits", QE_ByteBuffer, 0, nullptr,
+                                    storeDigits};
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The handler writes straight into a temporary file beside the target: what it wrote replaces the old file
+// only when it succeeds, the old file's permissions stay, and no temporary is left either way.
+TEST_F(MediaTest, AStoreReplacesTheFileOnlyWhenTheHandlerSucceeds) {
+  ASSERT_TRUE(media->registerHandler(context, &kDigits));
+  std::filesystem::create_directory(root / "box");
+  spit(root / "box" / "d.digits", "old");
+  std::filesystem::permissions(root / "box" / "d.digits", std::filesystem::perms(0640));
+  const QeByteBufferParameters block{"x", 1, 0};
+  _qeReference* bytes = qeCreateObjectEx(engine, QE_ByteBuffer, &block, sizeof block);
+  ASSERT_NE(bytes, nullptr);
+  const _qeString path = text(at("box/d.digits")), failing = text("application/x-digits;fail");
+
+  EXPECT_FALSE(qeStoreObjectToFile(engine, bytes, nullptr, &path, &failing));
+  EXPECT_NE(error(), 0);
+  EXPECT_EQ(slurp(root / "box" / "d.digits"), "old");
+  EXPECT_EQ(namesIn(root / "box"), std::vector<std::string>{"d.digits"});
+
+  ASSERT_TRUE(qeStoreObjectToFile(engine, bytes, nullptr, &path, nullptr)) << message();
+  EXPECT_EQ(slurp(root / "box" / "d.digits"), "01ab456789");
+  EXPECT_EQ(std::filesystem::status(root / "box" / "d.digits").permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(namesIn(root / "box"), std::vector<std::string>{"d.digits"});
+
+  std::filesystem::create_directory(root / "box" / "f.digits");
+  const _qeString folder = text(at("box/f.digits"));
+  EXPECT_FALSE(qeStoreObjectToFile(engine, bytes, nullptr, &folder, nullptr));
+  EXPECT_NE(message().find("is a folder"), std::string::npos) << message();
+  EXPECT_EQ(namesIn(root / "box"), (std::vector<std::string>{"d.digits", "f.digits"}));
+  qeReleaseObject(engine, bytes);
+}
+
+}  // namespace
+}  // namespace iotest
+
+namespace iotest {
+namespace {
+
+// A page longer than the pieces the XML writer hands to the file comes out whole, and again the same.
+TEST_F(MediaTest, ALongXmlPageIsStoredWholeAndTheSameEachTime) {
+  std::string page = "<page>";
+  for (int i = 0; i < 40000; ++i)
+    page += "<g id=\"g" + std::to_string(i) + "\" style=\"a&amp;b\">word " + std::to_string(i) + " &lt;x&gt;</g>";
+  page += "<last/></page>";
+  spit(root / "in.xml", page);
+  const _qeString in = text(at("in.xml")), first = text(at("first.xml")), second = text(at("second.xml"));
+  _qeReference* tree = qeLoadObjectFromFile(engine, nullptr, &in, nullptr);
+  ASSERT_NE(tree, nullptr) << message();
+  ASSERT_TRUE(qeStoreObjectToFile(engine, tree, nullptr, &first, nullptr)) << message();
+  qeReleaseObject(engine, tree);
+  const std::string written = slurp(root / "first.xml");
+  EXPECT_GT(written.size(), size_t{2} << 20);
+  EXPECT_NE(written.find("<g id=\"g0\" style=\"a&amp;b\">word 0 &lt;x&gt;</g>"), std::string::npos);
+  EXPECT_NE(written.find("<g id=\"g39999\""), std::string::npos);
+  EXPECT_NE(written.find("<last/></page>"), std::string::npos);
+  tree = qeLoadObjectFromFile(engine, nullptr, &first, nullptr);
+  ASSERT_NE(tree, nullptr) << message();
+  ASSERT_TRUE(qeStoreObjectToFile(engine, tree, nullptr, &second, nullptr)) << message();
+  qeReleaseObject(engine, tree);
+  EXPECT_EQ(slurp(root / "second.xml"), written);
+}
+
+}  // namespace
+}  // namespace iotest
+
+namespace iotest {
+namespace {
+
+// A process killed at any moment of a store leaves the old or the new text, whole.
+TEST_F(MediaTest, AKilledStoreLeavesTheOldOrTheNewText) {
+  const auto* jsonApi = static_cast<const QeIJson*>(qeGetInterface(engine, QE_IJson));
+  ASSERT_NE(jsonApi, nullptr);
+  std::string texts[2];
+  _qeReference* values[2] = {};
+  for (int v = 0; v < 2; ++v) {
+    texts[v] = "{\"items\":[";
+    for (int i = 0; i < 150000; ++i) texts[v] += (i ? ",\"" : "\"") + std::to_string(i * (v + 1)) + "\"";
+    texts[v] += "]}";
+    const _qeString source = text(texts[v]);
+    values[v] = jsonApi->parse(engine, nullptr, &source);
+    ASSERT_NE(values[v], nullptr) << message();
+  }
+  const _qeString path = text(at("crash.json"));
+  ASSERT_TRUE(qeStoreObjectToFile(engine, values[0], nullptr, &path, nullptr)) << message();
+  std::mt19937 random(2024);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int kills = 0;
+  for (int round = 0; round < 12 && std::chrono::steady_clock::now() < deadline; ++round) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 1;; ++i) qeStoreObjectToFile(engine, values[i % 2], nullptr, &path, nullptr);
+    }
+    ::usleep(std::uniform_int_distribution<useconds_t>(1000, 60000)(random));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ++kills;
+    const std::string stored = slurp(root / "crash.json");
+    EXPECT_TRUE(stored == texts[0] || stored == texts[1]) << "after kill " << kills << ": " << stored.size() << " bytes";
+  }
+  EXPECT_GT(kills, 0);
+  for (_qeReference* value : values) qeReleaseObject(engine, value);
 }
 
 }  // namespace
