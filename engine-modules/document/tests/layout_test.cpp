@@ -624,6 +624,86 @@ TEST_F(ObjectItemTest, CustomAttributesAreTheXNames) {
   EXPECT_NE(dom()->getAttribute(context, dom()->childElementAt(context, layer, "object", 0), "x-c"), nullptr);
 }
 
+TEST_F(ObjectItemTest, DetachedObjectsFromCallerData) {
+  const QeDetachedObjectParameters block{"pics/a.png", 1, 2, 3, 4, "image/png"};
+  _qeReference* o = adopt(qeServices(context)->types->createObjectWithParams(context, QE_DetachedLayoutItemObject,
+                                                                              &block, sizeof block));
+  ASSERT_NE(o, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(qeGetType(engine, o), QE_LayoutItemObject);
+  EXPECT_EQ(extentOf(o), (std::vector<float>{1, 2, 4, 6}));
+  float m[6];
+  ASSERT_TRUE(objects->getTransform(engine, o, m));
+  EXPECT_EQ(std::vector<float>(m, m + 6), (std::vector<float>{1, 0, 0, 0, 1, 0}));
+  QeLayoutObjectData data{};
+  ASSERT_TRUE(objects->getData(engine, o, &data));
+  EXPECT_STREQ(data.url, "pics/a.png");
+  EXPECT_STREQ(data.mimeType, "image/png");
+  EXPECT_EQ(data.transform, nullptr);
+  const std::string id = text([&](_qeString* out) { return items->getId(engine, o, nullptr, out); });
+  EXPECT_EQ(id[0], 'o');
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef", 1), std::string::npos) << id;
+  clearError();
+  EXPECT_EQ(items->getParentGroup(engine, o), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0);
+  EXPECT_EQ(attributes->getCustomAttributeCount(engine, o), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_STREQ(qeGetErrorMessage(engine), "This detached LayoutItemObject cannot be associated with custom attributes");
+
+  for (const char* url : {"", static_cast<const char*>(nullptr)}) {
+    const QeDetachedObjectParameters empty{url, 1, 2, 3, 4, nullptr};
+    clearError();
+    EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_DetachedLayoutItemObject, &empty,
+                                                                 sizeof empty),
+              nullptr);
+    EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  }
+}
+
+TEST_F(ObjectItemTest, DetachedCopiesOfPageObjects) {
+  QeDomNode* element = nullptr;
+  store([&] {
+    element = this->element(layer, "object", {{"url", "u"}, {"x", "1"}, {"y", "2"}, {"width", "3"},
+                                                          {"height", "4"}, {"x-k", "v"}});
+    dom()->setInt64Attribute(context, element, "transform", 5);
+  });
+  const QeDomTreeParameters treeBlock{0, 0};
+  void* copyTree = qeServices(context)->types->createObjectWithParams(context, QE_DomTree, &treeBlock, sizeof treeBlock);
+  ASSERT_NE(copyTree, nullptr);
+  adopt(copyTree);  // the copies' tree, released with the test
+  const QeDetachedObjectCopyParameters block{page, tree, layout, element, "do12", 4, copyTree};
+  _qeReference* o = adopt(
+      qeServices(context)->types->createObjectWithParams(context, QE_DetachedLayoutItemObject, &block, sizeof block));
+  ASSERT_NE(o, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(text([&](_qeString* out) { return items->getId(engine, o, nullptr, out); }), "do12");
+  // A transform stored as a number names none: the identity stays.
+  float m[6];
+  ASSERT_TRUE(objects->getTransform(engine, o, m));
+  EXPECT_EQ(std::vector<float>(m, m + 6), (std::vector<float>{1, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(extentOf(o), (std::vector<float>{1, 2, 4, 6}));
+  // Custom attributes read and change the copy only.
+  EXPECT_EQ(attributes->getCustomAttributeCount(engine, o), 1);
+  const _qeString name{"k", 1}, value{"w", 1};
+  ASSERT_TRUE(attributes->setCustomAttribute(engine, o, nullptr, &name, &value));
+  EXPECT_STREQ(dom()->getAttribute(context, element, "x-k")->value.text, "v");
+  char buffer[8];
+  _qeString out{buffer, sizeof buffer};
+  ASSERT_TRUE(attributes->getCustomAttribute(engine, o, nullptr, &name, &out));
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(out.byteCount)), "w");
+  // The page may change afterwards: the item keeps what it copied.
+  store([&] { dom()->setTextAttribute(context, element, "url", "changed"); });
+  QeLayoutObjectData data{};
+  ASSERT_TRUE(objects->getData(engine, o, &data));
+  EXPECT_STREQ(data.url, "u");
+
+  // An identifier longer than its 24-byte field is refused.
+  const QeDetachedObjectCopyParameters longer{page, tree, layout, element, "do-0123456789abcdefghijk", 25, copyTree};
+  clearError();
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_DetachedLayoutItemObject, &longer,
+                                                               sizeof longer),
+            nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+}
+
 class ItemIteratorTest : public LayoutTest {
  protected:
   void SetUp() override {
