@@ -859,5 +859,123 @@ TEST_F(ItemIteratorTest, ExtentsOfObjectsAndGuides) {
   EXPECT_EQ(extentOf(it), (std::vector<float>{1, 2, 1, 2}));
 }
 
+// Pages as stored: a package whose page.xml was rewritten with a hostile layout, opened and read.
+class StoredLayoutTest : public DocEngineTest {};
+
+TEST_F(StoredLayoutTest, HostilePagesAreReadWithoutHarm) {
+  const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+  const auto* walker = static_cast<const QeILayoutItemIterator*>(qeGetInterface(engine, QE_ILayoutItemIterator));
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  const std::string path = (root / "h.mirra").string(), temporary = (root / "t").string();
+  const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                        static_cast<int32_t>(temporary.size()), 1, 0};
+  {
+    _qeReference* d = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+    ASSERT_NE(d, nullptr);
+    int32_t policy = 0;
+    ASSERT_TRUE(qeSetProperty(engine, d, QE_DOCUMENT_PROPERTY_STORAGE_POLICY, &policy, sizeof policy));
+    _qeReference* p = docs->addPage(engine, d);
+    ASSERT_NE(p, nullptr);
+    // A changed page is stored.
+    _qeReference* l = pages->getLayout2(engine, p);
+    const auto* core =
+        static_cast<const QeLayoutMethods*>(qeServices(context)->types->getFunctionTable(context, QE_LayoutBase));
+    ASSERT_TRUE(core->addLayer(context, qeServices(context)->references->resolveReference(context, p),
+                               qeServices(context)->dom->nodeOfObject(
+                                   context, qeServices(context)->references->resolveReference(context, l)),
+                               "tmp", -1));
+    qeReleaseObject(engine, l);
+    ASSERT_TRUE(docs->save2(engine, d)) << std::hex << qeGetError(engine);
+    qeReleaseObject(engine, p);
+    qeReleaseObject(engine, d);
+  }
+  // Rewrite the stored page tree inside the archive.
+  const fs::path unpacked = root / "x";
+  ASSERT_EQ(std::system(("unzip -qq '" + path + "' -d '" + unpacked.string() + "'").c_str()), 0);
+  std::string entry;
+  for (const std::string& name : listFiles(unpacked))
+    if (name.size() > 9 && name.compare(name.size() - 9, 9, "/page.xml") == 0) entry = name;
+  ASSERT_FALSE(entry.empty()) << [&] { std::string all; for (auto& n : listFiles(unpacked)) all += n + " "; return all; }();
+  std::string xml = slurp(unpacked / entry);
+  const std::string content =
+      "<content><guides><horizontalLineSet id=\"g\" y0=\"1\"/><horizontalLineSet id=\"g\" y0=\"2\"/>"
+      "<horizontalLineSet id=\"big\" y0=\"1\" dy=\"1\" count=\"2147483648\"/></guides></content>";
+  const std::string layout =
+      "<layout><layers><layer id=\"L\"><strokes tag=\"12a\"/><strokes tag=\"\"/>"
+      "<strokes tag=\"99999999999999999999\"/><strokes tag=\"1e300\"/>"
+      "<object url=\"a\" x=\"abc\" y=\"1\" width=\"1\" height=\"1\"/>"
+      "<object url=\"b\" x=\"nan\" y=\"1\" width=\"1\" height=\"1\"/>"
+      "<object url=\"c\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" transform=\"dup\"/>"
+      "<guide ref=\"g\"/><guide ref=\"big\"/></layer></layers>"
+      "<transforms><transform id=\"dup\" c=\"1\"/><transform id=\"dup\" c=\"2\"/></transforms></layout>";
+  const size_t contentAt = xml.find("<content/>");
+  ASSERT_NE(contentAt, std::string::npos) << xml;
+  xml.replace(contentAt, 10, content);
+  const size_t layoutAt = xml.find("<layout>"), layoutEnd = xml.find("</layout>");
+  ASSERT_TRUE(layoutAt != std::string::npos && layoutEnd != std::string::npos) << xml;
+  xml.replace(layoutAt, layoutEnd + 9 - layoutAt, layout);
+  spit(unpacked / entry, xml);
+  ASSERT_EQ(std::system(("cd '" + unpacked.string() + "' && zip -qq '" + path + "' '" + entry + "'").c_str()), 0);
+
+  _qeReference* d = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+  ASSERT_NE(d, nullptr);
+  _qeReference* pageRef = docs->getPageAt(engine, d, 0);
+  ASSERT_NE(pageRef, nullptr) << std::hex << qeGetError(engine);
+  _qeReference* layoutRef = pages->getLayout2(engine, pageRef);
+  ASSERT_NE(layoutRef, nullptr);
+  void* page = qeServices(context)->references->resolveReference(context, pageRef);
+  QeDomNode* layoutNode =
+      qeServices(context)->dom->nodeOfObject(context, qeServices(context)->references->resolveReference(context, layoutRef));
+  void* tree = qeServices(context)->dom->ownerTree(context, layoutNode);
+  char* before = qeServices(context)->dom->writeXml(context, tree, nullptr, nullptr);
+  const auto* methods =
+      static_cast<const QeLayoutMethods*>(qeServices(context)->types->getFunctionTable(context, QE_LayoutBase));
+
+  EXPECT_EQ(methods->getLayerCount(context, page, layoutNode), 1);
+  double m[6];
+  EXPECT_FALSE(methods->getTransform(context, page, layoutNode, "dup", m));
+  QeDomNode* layer = methods->findLayer(context, tree, layoutNode, "L");
+  ASSERT_NE(layer, nullptr);
+  const QeLayoutItemIteratorParameters block{page, layoutNode, layer, 0, {0, 0}};
+  void* object = qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemIterator, &block,
+                                                                    static_cast<int32_t>(sizeof block));
+  _qeReference* it = object ? qeServices(context)->references->newReference(context, object, 0) : nullptr;
+  ASSERT_NE(it, nullptr);
+  std::vector<int64_t> tags;
+  std::vector<std::vector<float>> boxes;
+  while (walker->isAtEnd(engine, it) == 0) {
+    QeLayoutItemData data{};
+    walker->getData(engine, it, &data);
+    if (data.kind == QE_LAYOUT_ITEM_STROKES) {
+      tags.push_back(data.u.strokes.tag);
+    } else {
+      QeExtent e{};
+      if (extents->getExtent(engine, it, &e)) boxes.push_back({e.xmin, e.ymin, e.xmax, e.ymax});
+      else boxes.push_back({});
+      for (float v : boxes.back()) EXPECT_FALSE(std::isnan(v));
+    }
+    ASSERT_TRUE(walker->next(engine, it));
+  }
+  EXPECT_EQ(tags, (std::vector<int64_t>{-1, -1, std::numeric_limits<int64_t>::max(), -1}));
+  ASSERT_EQ(boxes.size(), 5u);
+  EXPECT_EQ(boxes[0], (std::vector<float>{0, 0, 0, 0}));  // an unreadable box reads as zeros
+  EXPECT_EQ(boxes[1], (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_TRUE(boxes[2].empty());  // two transforms of one id
+  EXPECT_TRUE(boxes[3].empty());  // two guides of one id
+  ASSERT_EQ(boxes[4].size(), 4u);
+  EXPECT_LE(boxes[4][1], 1.0f);
+  EXPECT_GE(boxes[4][3], 2147483648.0f);
+
+  char* after = qeServices(context)->dom->writeXml(context, tree, nullptr, nullptr);
+  EXPECT_STREQ(before, after);
+  qeServices(context)->memory->freeMemory(context, before);
+  qeServices(context)->memory->freeMemory(context, after);
+  qeReleaseObject(engine, it);
+  qeReleaseObject(engine, layoutRef);
+  qeReleaseObject(engine, pageRef);
+  qeReleaseObject(engine, d);
+}
+
 }  // namespace
 }  // namespace doctest
