@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "module/tables.h"
@@ -1059,6 +1060,14 @@ int32_t importObject(Context* c, Document* d, const char* url, Document* source,
 // From the relation cache only: its page records must be of version 4 or more. Counting from the
 // pages' layouts comes with the pages.
 void* getPageAt(Context* c, Document* d, int32_t index);
+void* getObjects(Context* c, Document* d, int32_t includeEvents, int32_t pageIndex);
+// The current url of an object iterator (its type's static function).
+const char* objectIteratorUrl(Context* c, void* iterator, char* buffer) {
+  const QeTypeDescriptor* type = services(c)->types->lookupType(c, QE_ObjectIterator);
+  using Fn = const char* (*)(Context*, void*, char*);
+  const auto* functions = type ? static_cast<const Fn*>(type->apiTable) : nullptr;
+  return functions ? functions[0](c, iterator, buffer) : nullptr;
+}
 
 // Without trusted relation records: the references in the pages' layouts, each page loaded.
 int32_t countFromPages(Context* c, Document* d, const char* url, int32_t pageIndex, int32_t* count) {
@@ -1403,7 +1412,23 @@ void* importPage(Context* c, Document* d, void* source, int32_t importObjects) {
     clearError(c);
     if (version >= 0) ok = setPageRelationVersion(c, d, id, version);
   }
-  (void)importObjects;  // objects come with the object iterator
+  // The objects the source page references come along (imported from another document when asked).
+  if (ok) {
+    const int32_t sourceIndex = pageIndexOf(c, other, from->id);
+    void* it = sourceIndex >= 0 ? getObjects(c, other, 0, sourceIndex) : nullptr;
+    ok = sourceIndex < 0 || it != nullptr;
+    const auto* iterator = it ? static_cast<const QeIteratorImpl*>(implementation(c, it, QE_IIterator)) : nullptr;
+    while (ok && it && iterator && !iterator->isAtEnd(c, it)) {
+      char buffer[50];
+      const char* url = objectIteratorUrl(c, it, buffer);
+      std::string copy = url ? url : "";
+      if (!url) ok = false;
+      if (ok && other != d && importObjects) ok = importObject(c, d, copy.c_str(), other, copy.c_str());
+      if (ok) ok = addObjectReference(c, d, id, copy.c_str());
+      if (ok) ok = iterator->next(c, it);
+    }
+    drop(c, it);
+  }
   ok = ok && cachePage(c, d, id, page);
   void* wrapped = ok ? wrap(c, d, page) : nullptr;
   ok = wrapped && ensureWorker(c, d) && services(c)->history->commitTransaction(c, history, 0, 0);

@@ -2,12 +2,15 @@
 // the document's file store, its history (child of the document's, parent of its tree's and ink's), its
 // metadata and style sheets, and its page model.
 #include <cstdio>
+#include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "module/tables.h"
 #include "package/document.h"
 #include "package/file_store.h"
+#include "qe/ink.h"
 #include "page/page.h"
 
 namespace doc::page {
@@ -73,18 +76,44 @@ bool adoptHistory(Context* c, Record* r, void* object, int32_t code) {
   return parent || histories(c)->setParent(c, history, r->history);
 }
 
-bool addSheet(Context* c, Record* r, void* buffer, int32_t priority) {
-  if (!r->styleManager || !buffer) return true;
-  (void)priority;
-  return true;
+const QeStyleManagerMethods* styles(void* manager) {
+  return static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
 }
 
+// A new style manager (held), or none while the ink module has none.
+void* newStyleManager(Context* c) {
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  void* manager = hold(c, services(c)->types->createObject(c, QE_StyleManager));
+  services(c)->memory->exchangeError(c, code);
+  return manager;
+}
+
+// The sheet's CSS text loaded into the style manager with its priority; an empty sheet adds nothing.
+bool addSheet(Context* c, Record* r, void* buffer, int32_t priority) {
+  if (!r->styleManager || !buffer) return true;
+  uint32_t size = 0;
+  const void* bytes = services(c)->files->byteBufferData(c, buffer, &size);
+  if (!bytes || !size) return true;
+  return styles(r->styleManager)
+             ->loadStyleSheetFromBuffer(c, r->styleManager, static_cast<const char*>(bytes), static_cast<int32_t>(size),
+                                        priority) != 0;
+}
+
+// The document's sheet, the page's and the user's, in that order.
 bool loadSheets(Context* c, Record* r) {
   if (!r->styleManager) return true;
   void* sheet = nullptr;
   if (r->store && !storeMethods(r->store)->getObject(c, asStore(r->store), "style.css", kSheetType, nullptr, 1, &sheet))
     return false;
-  return addSheet(c, r, sheet, kDocumentSheet) && addSheet(c, r, r->userSheet, kUserAgentSheet);
+  if (!addSheet(c, r, sheet, kDocumentSheet)) return false;
+  void* pageSheet = r->detachedSheet;
+  if (r->store) {
+    const std::string name = std::string("pages/") + r->id + "/style.css";
+    pageSheet = nullptr;
+    if (!storeMethods(r->store)->getObject(c, asStore(r->store), name.c_str(), kSheetType, nullptr, 1, &pageSheet))
+      return false;
+  }
+  return addSheet(c, r, pageSheet, kPageSheet) && addSheet(c, r, r->userSheet, kUserAgentSheet);
 }
 
 // The ink's method word 3: add a change listener (priority, owned).
@@ -92,6 +121,16 @@ typedef int32_t (*InkAddListener)(Context*, void* ink, void* listener, int32_t p
 InkAddListener inkAddListener(const void* ink) {
   const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
   return reinterpret_cast<InkAddListener>(const_cast<void*>(words[3]));
+}
+
+// The ink's method word 4: remove a listener.
+typedef int32_t (*InkRemoveListener)(Context*, void* ink, void* listener);
+void stopListeningToInk(Context* c, void* ink, void* model) {
+  if (!ink || !model) return;
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  reinterpret_cast<InkRemoveListener>(const_cast<void*>(words[4]))(c, ink, model);
+  services(c)->memory->exchangeError(c, code);
 }
 
 // An ink whose change log records into no history gets a log that records into a history of its own,
@@ -115,9 +154,126 @@ bool giveInkHistory(Context* c, Record* r, void* ink) {
 
 bool attachInk(Context* c, Record* r, void* ink) {
   if (!giveInkHistory(c, r, ink) || !adoptHistory(c, r, ink, QE_INVALID_ARGUMENT)) return false;
+  // The page model follows the ink's changes (held by the ink while it listens).
+  if (!inkAddListener(ink)(c, ink, r->model, 120, 1)) return false;
   r->ink = hold(c, ink);
   modelSetInk(r->model, ink);
+  if (r->styleManager && !styles(r->styleManager)->setInk(c, r->styleManager, ink)) return false;
   return loadSheets(c, r);
+}
+
+
+// ---- pens and fonts that older pages declared in their layout
+
+// The text of an attribute (numbers as the tree writes them), or empty.
+std::string attributeString(Context* c, const QeDomNode* e, const char* name) {
+  QeDomNode* a = dom(c)->getAttributeNode(c, e, name);
+  const char* text = a ? dom(c)->nodeText(c, a) : nullptr;
+  clearError(c);
+  return text ? text : "";
+}
+
+// The element below `section` whose "id" is `id`.
+QeDomNode* definition(Context* c, QeDomNode* section, const std::string& id) {
+  for (QeDomNode* n = section ? dom(c)->firstChildElement(c, section, nullptr) : nullptr; n; n = dom(c)->nextSibling(c, n))
+    if (dom(c)->nodeType(c, n) == QE_DOM_ELEMENT_NODE && attributeString(c, n, "id") == id) return n;
+  return nullptr;
+}
+
+void declare(std::string& rule, const char* property, const std::string& value) {
+  if (value.empty()) return;
+  // A value is kept as text; one that would end the declaration is left out.
+  if (value.find_first_of(";{}") != std::string::npos) return;
+  rule += std::string(" ") + property + ": " + value + ";";
+}
+
+bool penDeclarations(Context* c, QeDomNode* pens, const std::string& pen, std::string& rule) {
+  QeDomNode* d = definition(c, pens, pen);
+  if (!d) {
+    services(c)->memory->reportError(c, QE_INVALID_ARGUMENT, "unknown pen %s", pen.c_str());
+    return false;
+  }
+  declare(rule, "color", attributeString(c, d, "color"));
+  declare(rule, "-velinor-pen-width", attributeString(c, d, "width"));
+  declare(rule, "-velinor-pen-smoothing", attributeString(c, d, "smoothing"));
+  declare(rule, "-velinor-pen-brush", attributeString(c, d, "brush"));
+  return true;
+}
+void fontDeclarations(Context* c, QeDomNode* fonts, const std::string& font, std::string& rule) {
+  QeDomNode* d = definition(c, fonts, font);
+  if (!d) return;
+  declare(rule, "font-family", attributeString(c, d, "family"));
+  declare(rule, "font-style", attributeString(c, d, "style"));
+  declare(rule, "font-variant", attributeString(c, d, "variant"));
+  declare(rule, "font-weight", attributeString(c, d, "weight"));
+  declare(rule, "font-size", attributeString(c, d, "size"));
+  declare(rule, "line-height", attributeString(c, d, "line-height"));
+}
+
+// Rules for the strokes and guides that name a pen or font, added to the page sheet and written to the
+// page's "style.css" once; a page whose manager already has rules is left as it is.
+bool convertLegacyStyles(Context* c, Record* r) {
+  if (!r->styleManager || r->dirty || !r->tree) return true;
+  const QeStyleIndex* index = styles(r->styleManager)->styleIndex(c, r->styleManager);
+  clearError(c);
+  if (index && index->count) return true;
+  QeDomNode* layout = childOfPage(c, r->tree, "layout");
+  QeDomNode* pens = layout ? dom(c)->firstChildElement(c, layout, "pens") : nullptr;
+  QeDomNode* fonts = layout ? dom(c)->firstChildElement(c, layout, "fonts") : nullptr;
+  QeDomNode* layers = layout ? dom(c)->firstChildElement(c, layout, "layers") : nullptr;
+  if ((!pens && !fonts) || !layers) return true;
+  struct Found {
+    std::vector<QeDomNode*> nodes;
+  } found;
+  const int32_t n = dom(c)->forEachMatch(
+      c, r->tree, layers,
+      [](Context*, QeDomNode* node, void* user) -> int32_t {
+        static_cast<Found*>(user)->nodes.push_back(node);
+        return 1;
+      },
+      &found, ".//*[self::strokes or self::guide]");
+  if (n < 0) return false;
+  std::string css;
+  std::vector<std::string> seen;
+  for (QeDomNode* e : found.nodes) {
+    const std::string pen = attributeString(c, e, "pen"), font = attributeString(c, e, "font");
+    std::string selector;
+    if (sameText(dom(c)->nodeName(c, e), "strokes")) {
+      if (pen.empty() && font.empty()) continue;
+      const int64_t tag = dom(c)->getInt64Attribute(c, e, "tag", -1);
+      clearError(c);
+      if (tag < 0) continue;
+      selector = "#tag" + std::to_string(tag);
+    } else {
+      if (pen.empty() || !page::isXmlName(pen.c_str())) continue;
+      selector = "." + pen;
+    }
+    if (std::find(seen.begin(), seen.end(), selector) != seen.end()) continue;
+    std::string rule;
+    if (!pen.empty() && !penDeclarations(c, pens, pen, rule)) return false;
+    if (!font.empty() && selector[0] == '#') fontDeclarations(c, fonts, font, rule);
+    if (rule.empty()) continue;
+    seen.push_back(selector);
+    css += selector + " {" + rule + " }\n";
+  }
+  if (css.empty()) return true;
+  if (!styles(r->styleManager)
+           ->loadStyleSheetFromBuffer(c, r->styleManager, css.data(), static_cast<int32_t>(css.size()), kPageSheet))
+    return false;
+  const QeByteBufferParameters block = {css.data(), static_cast<uint32_t>(css.size()), 0};
+  void* buffer = hold(c, services(c)->types->createObjectWithParams(c, QE_ByteBuffer, &block, sizeof block));
+  if (!buffer) return false;
+  bool ok = true;
+  if (r->store) {
+    const std::string name = std::string("pages/") + r->id + "/style.css";
+    ok = storeMethods(r->store)->setObject(c, asStore(r->store), name.c_str(), kSheetType, buffer) != 0;
+  } else {
+    hold(c, buffer);
+    drop(c, r->detachedSheet);
+    r->detachedSheet = buffer;
+  }
+  drop(c, buffer);
+  return ok;
 }
 
 bool bindTree(Context* c, Record* r, void* tree) {
@@ -128,7 +284,14 @@ bool bindTree(Context* c, Record* r, void* tree) {
   if (parent) histories(c)->setParent(c, r->history, parent);
   if (!bound || !adoptHistory(c, r, tree, QE_INVALID_OBJECT) || !modelAttachTree(c, r->model, tree)) return false;
   r->tree = hold(c, tree);
-  return true;
+  if (convertLegacyStyles(c, r)) return true;
+  // The tree stays loaded: the caller unloads its entry.
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  modelDetachTree(c, r->model);
+  drop(c, r->tree);
+  r->tree = nullptr;
+  services(c)->memory->exchangeError(c, code);
+  return false;
 }
 
 int32_t ensureLoaded(Context* c, void* self, void** outInk, void** outTree) {
@@ -271,6 +434,7 @@ void* documentHistory(Context* c, void* d) {
 
 void* newHistory(Context* c, void* d) {
   void* history = hold(c, services(c)->types->createObject(c, QE_HistoryManager));
+  if (!history) return nullptr;
   void* parent = documentHistory(c, d);
   if (history && parent && !histories(c)->setParent(c, history, parent)) {
     drop(c, history);
@@ -292,6 +456,7 @@ int32_t discardChanges(Context* c, void* self, int32_t removeFiles) {
   bool ok = true;
   modelDetachTree(c, r->model);
   modelDetachHistory(c, r->model, r->history);
+  stopListeningToInk(c, r->ink, r->model);
   const QeFileStoreMethods* m = storeMethods(r->store);
   auto forget = [&](void*& object, const char* name) {
     if (!object) return;
@@ -316,6 +481,8 @@ int32_t discardChanges(Context* c, void* self, int32_t removeFiles) {
   forget(r->tree, indexName(c, r));
   drop(c, r->userSheet);
   r->userSheet = nullptr;
+  drop(c, r->styleManager);
+  r->styleManager = newStyleManager(c);
   drop(c, r->history);
   r->history = history;
   r->dirty = 0;
@@ -406,7 +573,18 @@ int32_t setStyleSheet(Context* c, void* self, void* buffer, int32_t priority) {
     drop(c, slot);
     slot = buffer;
   }
-  return addSheet(c, r, r->tree && r->ink ? buffer : nullptr, priority) ? 1 : 0;
+  if (!r->tree || !r->ink || !r->styleManager) return 1;
+  // Restyled in one transaction of the page history.
+  if (!histories(c)->beginTransaction(c, r->history)) return 0;
+  const bool ok = styles(r->styleManager)->clear(c, r->styleManager, priority) && addSheet(c, r, buffer, priority) &&
+                  convertLegacyStyles(c, r);
+  if (!ok) {
+    const int32_t code = services(c)->memory->exchangeError(c, 0);
+    histories(c)->rollbackTransaction(c, r->history);
+    services(c)->memory->exchangeError(c, code);
+    return 0;
+  }
+  return histories(c)->commitTransaction(c, r->history, 0, 0) ? 1 : 0;
 }
 
 // ---- identity and objects
@@ -542,6 +720,7 @@ void freeRecord(Context* c, Record* r) {
   if (r->model) {
     modelDetachTree(c, r->model);
     if (r->history) modelDetachHistory(c, r->model, r->history);
+    stopListeningToInk(c, r->ink, r->model);
   }
   if (r->history) {
     for (void* object : {r->tree, r->ink}) {
@@ -564,7 +743,10 @@ void freeRecord(Context* c, Record* r) {
 
 void destroy(Context* c, void* object) {
   auto* p = static_cast<Page*>(object);
+  // Letting go of a page never changes the error of the operation that let go of it.
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
   freeRecord(c, p->record);
+  services(c)->memory->exchangeError(c, code);
   p->record = nullptr;
   destroyBase(c, object, QE_UserObjectBase);
 }
@@ -590,6 +772,7 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
     r->store = hold(c, block->store);
     r->id = duplicateText(c, block->id);
     r->creationStamp = services(c)->clock->currentTime(c);
+    r->styleManager = newStyleManager(c);
     r->history = newHistory(c, block->document);
     r->model = r->history ? newModel(c, object) : nullptr;
     ok = r->id && r->history && r->model && modelAttachHistory(c, r->model, r->history);

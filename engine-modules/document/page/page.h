@@ -154,6 +154,12 @@ struct QueueEntry {
   QeDomNode* parent;
   uint32_t flags;
 };
+// What an ink change did to a tag: 0 added, 1 changed, 2 removed, and where its ink was.
+struct TagChange {
+  int64_t tag;
+  int32_t change;
+  QeExtent rect;
+};
 struct AreaChange {
   QeDomNode* area;
   int32_t change;  // 0 added, 1 changed, 2 removed
@@ -179,6 +185,8 @@ struct PageModel {
   int32_t batchDepth;
   int64_t pendingTag;
   uint8_t suspended;
+  int32_t inkNesting;
+  Array<TagChange> tagChanges;  // of the ink change in progress, in the order they came
 };
 
 // Attaching: the tree (registers the model as its listener), the ink, and the history (transaction listener).

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "module/tables.h"
 #include "page/page.h"
+#include "qe/ink.h"
 
 namespace doc::page {
 namespace {
@@ -366,8 +368,189 @@ bool itemExtent(Context* c, PageModel* m, const QeDomNode* item, QeExtent& r) {
   return true;
 }
 
+
+// ---- guide line sets
+
+struct LineSet {
+  bool horizontal;
+  float origin, spacing, begin, end;
+  int64_t count, first;
+};
+
+float floatOr(Context* c, const QeDomNode* e, const char* name, float fallback) {
+  if (!dom(c)->getAttributeNode(c, e, name)) {
+    clearError(c);
+    return fallback;
+  }
+  const double v = dom(c)->getDoubleAttribute(c, e, name, fallback);
+  clearError(c);
+  return static_cast<float>(v);
+}
+int64_t intOr(Context* c, const QeDomNode* e, const char* name, int64_t fallback) {
+  const int64_t v = dom(c)->getInt64Attribute(c, e, name, fallback);
+  clearError(c);
+  return v;
+}
+
+// The box of an element from its x, y, width and height, when it has them.
+bool boxOf(Context* c, const QeDomNode* e, QeExtent& box) {
+  if (!e || !dom(c)->getAttributeNode(c, e, "width") || !dom(c)->getAttributeNode(c, e, "height")) {
+    clearError(c);
+    return false;
+  }
+  const float x = floatOr(c, e, "x", 0), y = floatOr(c, e, "y", 0);
+  box = {x, y, floatOr(c, e, "width", 0), floatOr(c, e, "height", 0)};  // x, y, w, h
+  return true;
+}
+
+LineSet readLineSet(Context* c, const QeDomNode* set) {
+  LineSet l{};
+  l.horizontal = named(c, set, "horizontalLineSet");
+  l.origin = floatOr(c, set, l.horizontal ? "y0" : "x0", 0);
+  l.spacing = floatOr(c, set, l.horizontal ? "dy" : "dx", 0);
+  l.count = intOr(c, set, "count", 1);
+  l.first = intOr(c, set, "first", 0);
+  l.begin = floatOr(c, set, l.horizontal ? "x1" : "y1", -kMax);
+  l.end = floatOr(c, set, l.horizontal ? "x2" : "y2", kMax);
+  const int64_t zero = intOr(c, set, "zeroIndexedPos", 0), beg = intOr(c, set, "lineBegPos", 0),
+                end = intOr(c, set, "lineEndPos", 0);
+  if (!zero && !beg && !end) return l;
+  // Relative positions against the page's layout box (set, guides, content, page).
+  QeDomNode* pageNode = dom(c)->parent(c, set);
+  for (int k = 0; k < 2 && pageNode; ++k) pageNode = dom(c)->parent(c, pageNode);
+  QeExtent b;
+  if (!named(c, pageNode, "page") || !boxOf(c, dom(c)->firstChildElement(c, pageNode, "layout"), b)) return l;
+  const float px = b.xmin, py = b.ymin, pw = b.xmax, ph = b.ymax;
+  auto across = [&](int64_t how, float& v) {  // along y for a horizontal set
+    if (how == 1) v += l.horizontal ? py : px;
+    if (how == 2 && l.horizontal) v += py + ph;
+  };
+  auto shift = [&](int64_t how, float& v, bool alongX) {
+    if (v == -kMax || v == kMax) return;
+    if (alongX) {
+      if (how == 3) v += px;
+      if (how == 4) v += px + pw;
+    } else {
+      if (how == 1) v += py;
+      if (how == 2) v += py + ph;
+    }
+  };
+  if (l.horizontal) {
+    if (zero == 1 || zero == 2) across(zero, l.origin);
+    shift(beg, l.begin, true);
+    shift(end, l.end, true);
+  } else {
+    if (zero == 3) l.origin += px;
+    if (zero == 4) l.origin += px + pw;
+    shift(beg, l.begin, false);
+    shift(end, l.end, false);
+  }
+  return l;
+}
+
+float lineAt(const LineSet& l, int64_t index) {
+  const double v = static_cast<double>(l.origin) + static_cast<double>(index) * l.spacing;
+  return static_cast<float>(std::clamp(v, -static_cast<double>(kMax), static_cast<double>(kMax)));
+}
+float lastLine(const LineSet& l, int64_t first) { return l.count <= 0 ? kMax : lineAt(l, first + l.count - 1); }
+
+float guideMargin(Context* c, PageModel* m) {
+  void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
+  if (!manager) return 0;
+  const auto* styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+  const float margin = styles->maxStrokeWidth(c, manager, nullptr, 0) / 2;
+  clearError(c);
+  return margin > 0 ? margin : 0;
+}
+
+QeExtent spanOf(const LineSet& l, float low, float high) {
+  const float a = std::min(l.begin, l.end), b = std::max(l.begin, l.end);
+  return l.horizontal ? QeExtent{a, low, b, high} : QeExtent{low, a, high, b};
+}
+
+void widenByMargin(QeExtent& r, float margin) {
+  if (margin <= 0) return;
+  r.xmin -= margin;
+  r.ymin -= margin;
+  r.xmax += margin;
+  r.ymax += margin;
+}
+
+// The extent of a layout guide: its line set's lines, clipped to ten layout sizes around the layout.
+bool guideExtent(Context* c, PageModel* m, const QeDomNode* guide, QeExtent& r) {
+  QeDomNode* ref = dom(c)->getAttributeNode(c, guide, "ref");
+  const char* id = ref ? dom(c)->nodeText(c, ref) : nullptr;
+  QeDomNode* pageNode = m->layout ? dom(c)->parent(c, m->layout) : nullptr;
+  QeDomNode* content = pageNode ? dom(c)->firstChildElement(c, pageNode, "content") : nullptr;
+  QeDomNode* guides = content ? dom(c)->firstChildElement(c, content, "guides") : nullptr;
+  QeDomNode* set = guides && id ? dom(c)->findByAttribute(c, guides, "id", id) : nullptr;
+  clearError(c);
+  if (!set || set == guides) return false;
+  const LineSet l = readLineSet(c, set);
+  QeExtent e = spanOf(l, lineAt(l, l.first), lastLine(l, l.first));
+  QeExtent b;
+  if (boxOf(c, m->layout, b)) {
+    const float lx = b.xmin - 10 * b.xmax, hx = b.xmin + 11 * b.xmax;
+    const float ly = b.ymin - 10 * b.ymax, hy = b.ymin + 11 * b.ymax;
+    auto clip = [](float& low, float& high, float lo, float hi) {
+      low = low >= hi ? hi : low < lo ? lo : low;
+      high = high <= lo ? lo : high >= hi ? hi : high;
+    };
+    clip(e.xmin, e.xmax, lx, hx);
+    clip(e.ymin, e.ymax, ly, hy);
+    if (e.xmin == e.xmax && e.ymin == e.ymax) return true;
+  }
+  widenByMargin(e, guideMargin(c, m));
+  widen(r, e);
+  return true;
+}
+
+// A line set's `first` changes: the lines before and after, on the page and every layer.
+void markLineSetDirty(Context* c, PageModel* m, const QeDomNode* set, int64_t otherFirst) {
+  const LineSet l = readLineSet(c, set);
+  const float a = lineAt(l, l.first), b = lineAt(l, otherFirst);
+  QeExtent e = a >= b ? spanOf(l, b, lastLine(l, l.first)) : spanOf(l, a, lastLine(l, otherFirst));
+  widenByMargin(e, guideMargin(c, m));
+  widen(m->dirty, e);
+  for (uint32_t k = 0; k < m->layerRects.count; ++k) widen(m->layerRects.data[k], e);
+}
+
+QeExtent strokeBox(Context* c, PageModel* m, void* item);
+
+// The extent of a strokes element: the strokes of the ink tag it names (none for no tag, -1, or a tag
+// the ink does not have).
+bool strokesExtent(Context* c, PageModel* m, const QeDomNode* element, QeExtent& r) {
+  const int64_t tag = dom(c)->getInt64Attribute(c, element, "tag", -1);
+  clearError(c);
+  if (tag < 0 || !m->ink) return false;
+  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
+  _qeReference* ink = inks ? services(c)->references->newReference(c, m->ink, 0) : nullptr;
+  _qeReference* segment = ink ? inks->getTagSegment(c->engine, ink, tag) : nullptr;
+  bool found = segment != nullptr;
+  // The box of the tag's ink, widened by half the widest pen of its strokes.
+  const auto* intervals = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
+  _qeExtent extent{};
+  if (segment && intervals && intervals->getExtent(c->engine, segment, &extent)) {
+    QeExtent box = {extent.xMin, extent.yMin, extent.xMax, extent.yMax};
+    void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
+    if (manager && nonEmpty(box)) {
+      const auto* styles =
+          static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+      const float margin = styles->maxTagStrokeWidth(c, manager, tag, 0) / 2;
+      if (margin > 0) box = {box.xmin - margin, box.ymin - margin, box.xmax + margin, box.ymax + margin};
+    }
+    widen(r, box);
+  }
+  if (segment) services(c)->references->releaseReference(c, segment, 0);
+  if (ink) services(c)->references->releaseReference(c, ink, 0);
+  clearError(c);
+  return found;
+}
+
 bool elementExtent(Context* c, PageModel* m, QeDomNode* element, QeExtent& r) {
   if (named(c, element, "image") || named(c, element, "object")) return itemExtent(c, m, element, r);
+  if (named(c, element, "guide")) return guideExtent(c, m, element, r);
+  if (named(c, element, "strokes")) return strokesExtent(c, m, element, r);
   if (named(c, element, "layer")) {
     struct Walk {
       Context* c;
@@ -382,7 +565,7 @@ bool elementExtent(Context* c, PageModel* m, QeDomNode* element, QeExtent& r) {
           if (elementExtent(cc, w->m, n, *w->r)) w->any = true;
           return 1;
         },
-        &walk, ".//*[self::image or self::object]");
+        &walk, ".//*[self::strokes or self::image or self::object or self::guide]");
     clearError(c);
     return walk.any;
   }
@@ -572,6 +755,39 @@ void flushUpdates(Context* c, PageModel* m, int32_t quiet) {
 
 PageModel* self(void* listener) { return modelOf(listener); }
 
+// A "tag" attribute that goes or changes takes its ink tag with it.
+void notePendingTag(Context* c, PageModel* m, QeDomNode* element, QeDomNode* attribute) {
+  if (!attribute || !sameText(dom(c)->nodeName(c, attribute), "tag") || m->batchDepth > 0) return;
+  m->pendingTag = dom(c)->getInt64Attribute(c, element, "tag", -1);
+  clearError(c);
+}
+typedef int32_t (*InkDeleteTag)(Context*, void* ink, int64_t tagId);
+void deletePendingTag(Context* c, PageModel* m, bool success) {
+  const int64_t tag = m->pendingTag;
+  m->pendingTag = -1;
+  if (!success || tag < 0 || !m->ink) return;
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(m->ink)->methods);
+  auto deleteTag = reinterpret_cast<InkDeleteTag>(const_cast<void*>(words[26]));
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  if (m->batchDepth > 0) {
+    deleteTag(c, m->ink, tag);
+  } else {
+    // In a transaction of the page history of its own, without notifications of its own.
+    void* history = m->page ? recordOf(m->page)->history : nullptr;
+    m->suspended = 1;
+    const bool open = history && services(c)->history->beginTransaction(c, history);
+    const bool deleted = deleteTag(c, m->ink, tag) != 0;
+    if (open) {
+      if (deleted)
+        services(c)->history->commitTransaction(c, history, 0, 0);
+      else
+        services(c)->history->rollbackTransaction(c, history);
+    }
+    m->suspended = 0;
+  }
+  services(c)->memory->exchangeError(c, code);
+}
+
 void attachTree(Context* c, void* listener, void* tree) {
   PageModel* m = self(listener);
   m->tree = tree;
@@ -693,22 +909,92 @@ void attributeAfter(Context* c, void* listener, int32_t success, QeDomNode* elem
   }
   flushUpdates(c, m, 0);
 }
-void removeAttributeBefore(Context* c, void* listener, QeDomNode* attribute) {
-  attributeBefore(c, listener, dom(c)->parent(c, attribute), attribute);
+// A content line set whose `first` is about to change: the old and the new lines.
+void lineSetBefore(Context* c, PageModel* m, QeDomNode* element, QeDomNode* attribute) {
+  if (!named(c, element, "horizontalLineSet") && !named(c, element, "verticalLineSet")) return;
+  if (!sameText(dom(c)->nodeName(c, attribute), "first")) return;
+  const char* text = dom(c)->nodeText(c, attribute);
+  char* end = nullptr;
+  const long long value = text ? std::strtoll(text, &end, 10) : 1;
+  markLineSetDirty(c, m, element, text && end && !*end ? value : 1);
+  clearError(c);
 }
-void removeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode* attribute) {
+
+void changeAttributeBefore(Context* c, void* listener, QeDomNode* element, QeDomNode* attribute) {
+  attributeBefore(c, listener, element, attribute);
+  if (!self(listener)->suspended) lineSetBefore(c, self(listener), element, attribute);
+  if (!self(listener)->suspended) notePendingTag(c, self(listener), element, attribute);
+}
+void addAttributeBefore(Context* c, void* listener, QeDomNode* element, QeDomNode* attribute) {
+  attributeBefore(c, listener, element, attribute);
+  if (!self(listener)->suspended) lineSetBefore(c, self(listener), element, attribute);
+}
+void changeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode* element, QeDomNode* attribute) {
   PageModel* m = self(listener);
   if (m->suspended) return;
+  // The line set's lines where they are now.
+  if (success && (named(c, element, "horizontalLineSet") || named(c, element, "verticalLineSet")) &&
+      sameText(dom(c)->nodeName(c, attribute), "first"))
+    markLineSetDirty(c, m, element, dom(c)->getInt64Attribute(c, element, "first", 0));
+  deletePendingTag(c, m, success != 0);
+  attributeAfter(c, listener, success, element, attribute);
+}
+void removeAttributeBefore(Context* c, void* listener, QeDomNode* attribute) {
+  QeDomNode* element = dom(c)->parent(c, attribute);
+  attributeBefore(c, listener, element, attribute);
+  if (!self(listener)->suspended) notePendingTag(c, self(listener), element, attribute);
+}
+void removeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode*) {
+  PageModel* m = self(listener);
+  if (m->suspended) return;
+  deletePendingTag(c, m, success != 0);
   flushUpdates(c, m, 0);
-  (void)success;
-  (void)attribute;
 }
 void beforeChange(Context* c, void* listener) { beginUpdate(c, listener); }
 void afterChange(Context* c, void* listener) { endUpdate(c, listener); }
-void beforeDestroy(Context*, void*, QeDomNode*) {}
+// A subtree about to be destroyed takes the ink tags its elements name with it.
+void beforeDestroy(Context* c, void* listener, QeDomNode* node) {
+  PageModel* m = self(listener);
+  if (m->suspended) return;
+  // Counted whatever follows: the matching after-destroy flushes once.
+  ++m->depth;
+  if (!m->ink || classifyNode(c, m, node) <= 0) {
+    clearError(c);
+    return;
+  }
+  const bool batch = m->batchDepth > 0;
+  if (dom(c)->nodeType(c, node) != QE_DOM_ELEMENT_NODE) return;
+  void* history = m->page ? recordOf(m->page)->history : nullptr;
+  bool open = false;
+  if (!batch) {
+    m->suspended = 1;
+    open = history && services(c)->history->beginTransaction(c, history);
+  }
+  struct Found {
+    std::vector<int64_t> tags;
+    Context* c;
+  } found{{}, c};
+  dom(c)->forEachMatch(
+      c, m->tree, node,
+      [](Context* cc, QeDomNode* e, void* user) -> int32_t {
+        auto* f = static_cast<Found*>(user);
+        const int64_t tag = services(cc)->dom->getInt64Attribute(cc, e, "tag", -1);
+        if (tag >= 0) f->tags.push_back(tag);
+        return 1;
+      },
+      &found, "./descendant-or-self::*[@tag]");
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(m->ink)->methods);
+  auto deleteTag = reinterpret_cast<int32_t (*)(Context*, void*, int64_t)>(const_cast<void*>(words[26]));
+  for (int64_t tag : found.tags) deleteTag(c, m->ink, tag);
+  clearError(c);
+  if (!batch) {
+    if (open) services(c)->history->commitTransaction(c, history, 0, 0);
+    m->suspended = 0;
+  }
+}
 void afterDestroy(Context* c, void* listener) {
   PageModel* m = self(listener);
-  if (!m->suspended && !m->batchDepth) flushUpdates(c, m, 0);
+  if (!m->suspended) flushUpdates(c, m, 0);
 }
 
 QeDomTreeListener makeTreeListener() {
@@ -719,10 +1005,10 @@ QeDomTreeListener makeTreeListener() {
   t.afterInsert = afterInsert;
   t.beforeRemove = beforeRemove;
   t.afterRemove = afterRemove;
-  t.beforeAddAttribute = attributeBefore;
+  t.beforeAddAttribute = addAttributeBefore;
   t.afterAddAttribute = attributeAfter;
-  t.beforeChangeAttribute = attributeBefore;
-  t.afterChangeAttribute = attributeAfter;
+  t.beforeChangeAttribute = changeAttributeBefore;
+  t.afterChangeAttribute = changeAttributeAfter;
   t.beforeRemoveAttribute = removeAttributeBefore;
   t.afterRemoveAttribute = removeAttributeAfter;
   t.beforeChange = beforeChange;
@@ -778,6 +1064,263 @@ int32_t relay(Context* c, PageModel* m, Call call) {
   return copy ? 1 : 0;
 }
 
+
+// ---- the page ink (QE_ZOreChangeListener as the ink calls it: context, listener, ink, ...)
+
+// The box of a stroke's samples, widened by its margin (half its widest pen).
+QeExtent strokeBox(Context* c, PageModel* m, void* item) {
+  QeExtent box = kEmpty;
+  const auto* api = static_cast<const QeZOreStrokeApi*>(services(c)->types->getFunctionTable(c, QE_ZOreStroke));
+  _qeReference* stroke = api ? services(c)->references->newReference(c, item, 0) : nullptr;
+  if (!stroke) {
+    clearError(c);
+    return box;
+  }
+  const int32_t count = api->getSampleCount(c->engine, stroke);
+  QeInkPoint points[20];
+  for (int32_t first = 0; first < count; first += 20) {
+    const int32_t n = std::min(count - first, 20);
+    if (api->getPoints(c->engine, stroke, first, n, points) <= 0) break;
+    for (int32_t k = 0; k < n; ++k) {
+      box.xmin = std::min(box.xmin, points[k].x);
+      box.ymin = std::min(box.ymin, points[k].y);
+      box.xmax = std::max(box.xmax, points[k].x);
+      box.ymax = std::max(box.ymax, points[k].y);
+    }
+  }
+  services(c)->references->releaseReference(c, stroke, 0);
+  void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
+  if (manager && count > 0) {
+    const auto* styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+    const float margin = styles->maxItemStrokeWidth(c, manager, item) / 2;
+    if (margin > 0) {
+      box.xmin -= margin;
+      box.ymin -= margin;
+      box.xmax += margin;
+      box.ymax += margin;
+    }
+  }
+  clearError(c);
+  return box;
+}
+
+void applyTagChanges(Context* c, PageModel* m);
+
+void enterInkChange(Context* c, PageModel* m) {
+  if (m->inkNesting == 0) m->tagChanges.count = 0;
+  beginUpdate(c, m);
+  ++m->inkNesting;
+}
+void finishInkChange(Context* c, PageModel* m) {
+  if (m->inkNesting > 0) --m->inkNesting;
+  if (m->inkNesting == 0 && m->tagChanges.count && !m->suspended) applyTagChanges(c, m);
+  endUpdate(c, m);
+}
+
+// The box of a tag's ink as it is now, widened by half the tag's widest pen.
+QeExtent tagBox(Context* c, PageModel* m, int64_t tag) {
+  QeExtent box = kEmpty;
+  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
+  const auto* api = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
+  _qeReference* ink = inks && api && m->ink ? services(c)->references->newReference(c, m->ink, 0) : nullptr;
+  _qeReference* segment = ink ? inks->getTagSegment(c->engine, ink, tag) : nullptr;
+  _qeExtent extent{};
+  if (segment && api->getExtent(c->engine, segment, &extent)) box = {extent.xMin, extent.yMin, extent.xMax, extent.yMax};
+  if (segment) services(c)->references->releaseReference(c, segment, 0);
+  if (ink) services(c)->references->releaseReference(c, ink, 0);
+  void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
+  if (manager && nonEmpty(box)) {
+    const auto* styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+    const float margin = styles->maxTagStrokeWidth(c, manager, tag, 0) / 2;
+    if (margin > 0) box = {box.xmin - margin, box.ymin - margin, box.xmax + margin, box.ymax + margin};
+  }
+  clearError(c);
+  return box;
+}
+
+// A tag event: a tag added and deleted in one change leaves no record.
+void recordTagChange(Context* c, PageModel* m, int64_t tag, int32_t change, const QeExtent& rect) {
+  for (uint32_t k = 0; k < m->tagChanges.count; ++k) {
+    TagChange& t = m->tagChanges.data[k];
+    if (t.tag != tag) continue;
+    if (change == 2 && t.change == 0) {
+      eraseAt(m->tagChanges, k);
+      return;
+    }
+    if (change == 2) t.change = 2;
+    if (nonEmpty(rect)) t.rect = rect;
+    return;
+  }
+  push(c, m->tagChanges, TagChange{tag, change, rect});
+}
+
+// At the end of the outermost ink change: elements of removed tags leave the layout (their area marked in
+// their layer), content fields whose input tag went lose it and are told. The model is suspended while it
+// edits, and the edits go into one page transaction.
+void applyTagChanges(Context* c, PageModel* m) {
+  for (uint32_t k = 0; k < m->tagChanges.count;)
+    if (m->tagChanges.data[k].change == 0)
+      eraseAt(m->tagChanges, k);
+    else
+      ++k;
+  if (!m->tagChanges.count || !m->tree) return;
+  ++m->depth;
+  void* history = m->page ? recordOf(m->page)->history : nullptr;
+  const bool batch = m->batchDepth > 0;
+  bool open = false;
+  if (!batch) {
+    m->suspended = 1;
+    open = history && services(c)->history->beginTransaction(c, history);
+  }
+  struct Found {
+    std::vector<QeDomNode*> nodes;
+  } found;
+  QeDomNode* top = dom(c)->documentNode(c, m->tree);
+  QeDomNode* pageNode = top ? dom(c)->firstChildElement(c, top, "page") : nullptr;
+  if (pageNode)
+    dom(c)->forEachMatch(
+        c, m->tree, pageNode,
+        [](Context*, QeDomNode* node, void* user) -> int32_t {
+          static_cast<Found*>(user)->nodes.push_back(node);
+          return 1;
+        },
+        &found, ".//*[@tag]");
+  // Collected first, changed afterwards: no node is freed under the running query.
+  std::vector<QeDomNode*> removed;
+  for (QeDomNode* e : found.nodes) {
+    const int64_t tag = dom(c)->getInt64Attribute(c, e, "tag", -1);
+    const TagChange* t = nullptr;
+    for (uint32_t k = 0; k < m->tagChanges.count && tag >= 0; ++k)
+      if (m->tagChanges.data[k].tag == tag) t = &m->tagChanges.data[k];
+    if (!t) continue;
+    if (named(c, e, "strokes")) {
+      const int32_t layer = layerIndexOf(c, e);
+      if (layer >= 0 && static_cast<uint32_t>(layer) < m->layerRects.count) {
+        widen(m->layerRects.data[layer], t->rect);
+        widen(m->dirty, t->rect);
+      }
+      if (t->change == 2 && !batch) removed.push_back(e);
+    } else if (t->change == 2) {
+      QeDomNode* field = e;
+      bool input = false;
+      while (field && !isField(c, field)) {
+        if (named(c, field, "input")) input = true;
+        field = dom(c)->parent(c, field);
+      }
+      if (!batch) dom(c)->removeAttribute(c, e, "tag");
+      if (field && input) queueNodeChange(c, m, batch ? m->batchInputUpdates : m->inputUpdates, field);
+    }
+  }
+  for (QeDomNode* e : removed) dom(c)->freeNode(c, e);
+  m->tagChanges.count = 0;
+  clearError(c);
+  if (!batch) {
+    if (open) services(c)->history->commitTransaction(c, history, 0, 0);
+    m->suspended = 0;
+  }
+  flushUpdates(c, m, 0);
+}
+
+void preAddTag(Context* c, void* listener, void*, const char*, void*, void*, int32_t) {
+  PageModel* m = modelOf(listener);
+  if (m->tree) enterInkChange(c, m);
+}
+void postAddTag(Context* c, void* listener, void*, int32_t success, int64_t tag, const void*, uint8_t, uint8_t) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  if (success && tag >= 0) recordTagChange(c, m, tag, 0, kEmpty);
+  finishInkChange(c, m);
+}
+void preDeleteTag(Context* c, void* listener, void*, int64_t tag, const void*) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  enterInkChange(c, m);
+  recordTagChange(c, m, tag, 2, tagBox(c, m, tag));
+}
+void postDeleteTag(Context* c, void* listener, void*, int32_t, int64_t, const char*, void*, void*, int32_t) {
+  PageModel* m = modelOf(listener);
+  if (m->tree) finishInkChange(c, m);
+}
+
+void inkAttached(Context*, void* listener, void* ink) { modelOf(listener)->ink = ink; }
+void inkDetached(Context*, void* listener, void*) { modelOf(listener)->ink = nullptr; }
+void preAddStroke(Context* c, void* listener, void*, void* item) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  enterInkChange(c, m);
+  if (!m->suspended) widen(m->dirty, strokeBox(c, m, item));
+}
+void postAddStroke(Context* c, void* listener, void*, int32_t, uint32_t, uint32_t) {
+  PageModel* m = modelOf(listener);
+  if (m->tree) finishInkChange(c, m);
+}
+
+// The box of an interval list of the ink (the ink's interval extent), widened by half the widest pen.
+void widenByIntervals(Context* c, PageModel* m, void* intervals) {
+  const auto* api = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
+  _qeReference* reference = api && intervals ? services(c)->references->newReference(c, intervals, 0) : nullptr;
+  _qeExtent extent{};
+  if (reference && api->getExtent(c->engine, reference, &extent)) {
+    QeExtent box = {extent.xMin, extent.yMin, extent.xMax, extent.yMax};
+    void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
+    if (manager && nonEmpty(box)) {
+      const auto* styles =
+          static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+      const float margin = styles->maxStrokeWidth(c, manager, nullptr, 0) / 2;
+      if (margin > 0) box = {box.xmin - margin, box.ymin - margin, box.xmax + margin, box.ymax + margin};
+    }
+    widen(m->dirty, box);
+  }
+  if (reference) services(c)->references->releaseReference(c, reference, 0);
+  clearError(c);
+}
+
+// Strokes about to go or move: where they were; moved strokes: where they are now.
+void preIntervals(Context* c, void* listener, void*, void* intervals) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  enterInkChange(c, m);
+  if (!m->suspended) widenByIntervals(c, m, intervals);
+}
+void postErase(Context* c, void* listener, void*, int32_t, void*) {
+  PageModel* m = modelOf(listener);
+  if (m->tree) finishInkChange(c, m);
+}
+void preTransform(Context* c, void* listener, void* ink, void* intervals, const double*) {
+  preIntervals(c, listener, ink, intervals);
+}
+void postTransform(Context* c, void* listener, void*, int32_t, void* intervals, const double*) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  if (!m->suspended) widenByIntervals(c, m, intervals);
+  finishInkChange(c, m);
+}
+
+// The ink's listener table: 34 slots, of which the model fills what it follows so far.
+struct InkChangeTable {
+  void (*attached)(Context*, void*, void*);
+  void (*detached)(Context*, void*, void*);
+  void (*preAddStroke)(Context*, void*, void*, void*);
+  void (*postAddStroke)(Context*, void*, void*, int32_t, uint32_t, uint32_t);
+  const void* slots4to5[2];
+  void (*preErase)(Context*, void*, void*, void*);
+  void (*postErase)(Context*, void*, void*, int32_t, void*);
+  const void* slots8to9[2];
+  void (*preTransform)(Context*, void*, void*, void*, const double*);
+  void (*postTransform)(Context*, void*, void*, int32_t, void*, const double*);
+  const void* slots12to17[6];
+  void (*preAddTag)(Context*, void*, void*, const char*, void*, void*, int32_t);
+  void (*postAddTag)(Context*, void*, void*, int32_t, int64_t, const void*, uint8_t, uint8_t);
+  const void* slots20to21[2];
+  void (*preDeleteTag)(Context*, void*, void*, int64_t, const void*);
+  void (*postDeleteTag)(Context*, void*, void*, int32_t, int64_t, const char*, void*, void*, int32_t);
+  const void* rest[10];
+};
+static_assert(sizeof(InkChangeTable) == 34 * sizeof(void*), "the ink calls 34 slots");
+const InkChangeTable kInkListener = {inkAttached, inkDetached, preAddStroke, postAddStroke, {},
+                                     preIntervals, postErase,   {},           preTransform,  postTransform,
+                                     {},           preAddTag,   postAddTag,   {},            preDeleteTag,
+                                     postDeleteTag, {}};
 }  // namespace
 
 bool modelAttachTree(Context* c, void* model, void* tree) {
@@ -877,6 +1420,7 @@ void destroy(Context* c, void* object) {
                                &m->removedFields})
     freeArray(c, *q);
   freeArray(c, m->areaChanges);
+  freeArray(c, m->tagChanges);
   if (m->lock.impl) services(c)->locks->destroyLock(&m->lock);
   if (m->removalLock.impl) services(c)->locks->destroyLock(&m->removalLock);
   destroyBase(c, object, QE_UserObjectBase);
@@ -908,6 +1452,7 @@ const void* getInterface(Context*, int32_t id) {
   switch (id) {
     case QE_ITransactionListener: return &kTransactionListener;
     case 3034: return &kTreeListener;
+    case QE_ZOreChangeListener: return &kInkListener;
     default: return nullptr;
   }
 }

@@ -227,10 +227,9 @@ TEST_F(FileStoreTest, ReadDataReportsTheSizeFirstAndRefusesFilesOf4GiB) {
   EXPECT_TRUE(m()->readData(context, s, "empty.bin", nullptr, nullptr, &size));
   EXPECT_EQ(size, 0u);
 
-  const int descriptor = ::open(workingFile("huge.bin").c_str(), O_CREAT | O_WRONLY, 0600);
-  ASSERT_GE(descriptor, 0);
-  ASSERT_EQ(::ftruncate(descriptor, off_t{1} << 32), 0);
-  ::close(descriptor);
+  // Sparse, and 64-bit sized on the 32-bit device too.
+  spit(workingFile("huge.bin"), "");
+  fs::resize_file(workingFile("huge.bin"), std::uintmax_t{1} << 32);
   size = 16;
   clearError();
   EXPECT_FALSE(m()->readData(context, s, "huge.bin", nullptr, buffer, &size));

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include <chrono>
@@ -10,6 +11,8 @@
 
 #include "doc_engine.h"
 #include "package/document.h"
+#include "page/page.h"
+#include "qe/ink.h"
 #include "qe/dom.h"
 #include "qe/history.h"
 
@@ -433,8 +436,15 @@ TEST_F(PageTest, PagesWithInkAndImportedPages) {
   EXPECT_EQ(docs->addPageWithInk(engine, d, d), nullptr);
   EXPECT_EQ(qeGetError(engine), 0x01020003);
 
-  // Importing into another document keeps a free id and copies the page's files.
+  // Importing into another document keeps a free id and copies the page's files and its objects.
   const std::string id = idOf(page);
+  const _qeString url = text("objects/a.png");
+  QeBlob blob{const_cast<char*>("abc"), 3};
+  ASSERT_TRUE(docs->addObjectFromMemory(engine, d, nullptr, &url, &blob)) << message();
+  auto* source = static_cast<doc::document::Document*>(qeServices(context)->references->resolveReference(context, d));
+  const auto* sm = static_cast<const doc::document::DocumentMethods*>(
+      static_cast<const QeObjectHeader*>(static_cast<void*>(source))->methods);
+  ASSERT_TRUE(sm->addObjectReference(context, source, id.c_str(), "objects/a.png"));
   _qeString sheet = text("a { color: green; }");
   ASSERT_TRUE(pages->setStyleSheetFromString2(engine, page, nullptr, &sheet, 0));
   _qeReference* other = open((root / "b.mirra").string());
@@ -445,6 +455,8 @@ TEST_F(PageTest, PagesWithInkAndImportedPages) {
   _qeString out{nullptr, 0};
   ASSERT_TRUE(pages->getStyleSheet2(engine, imported, 0, nullptr, &out)) << message();
   EXPECT_EQ(out.byteCount, sheet.byteCount);
+  EXPECT_EQ(docs->containsObject(engine, other, nullptr, &url), 1);
+  EXPECT_EQ(pages->containsObject(engine, imported, nullptr, &url), 1);
   // A second import of the same page gets a new id.
   _qeReference* twice = keep(docs->importPage2(engine, other, page));
   ASSERT_NE(twice, nullptr) << message();
@@ -454,6 +466,143 @@ TEST_F(PageTest, PagesWithInkAndImportedPages) {
   EXPECT_TRUE(unzipTest((root / "b.mirra").string()));
   EXPECT_EQ(docs->importPage2(engine, other, d), nullptr);
   EXPECT_EQ(qeGetError(engine), 0x02000000);
+}
+
+// The document's sheet reaches every cached page; each page styles its ink with document, page and user
+// sheets in its own style manager.
+TEST_F(PageTest, StyleSheetsReachThePagesStyleManagers) {
+  _qeReference* d = open((root / "a.mirra").string());
+  _qeReference* page = keep(docs->addPage(engine, d));
+  ASSERT_NE(keep(pages->getInk2(engine, page)), nullptr) << message();
+  void* object = qeServices(context)->references->resolveReference(context, page);
+  const auto* pm = static_cast<const doc::page::PageMethods*>(static_cast<const QeObjectHeader*>(object)->methods);
+  void* manager = pm->getStyleManager(context, object);
+  ASSERT_NE(manager, nullptr);
+  const auto* styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+  auto width = [&] {
+    QeInkStyle style{};
+    EXPECT_TRUE(styles->resolveStyle(context, manager, QE_Ink, nullptr, nullptr, &style));
+    return style.width;
+  };
+  _qeString sheet = text("ink { -velinor-pen-width: 2 }");
+  ASSERT_TRUE(docs->setStyleSheetFromString2(engine, d, nullptr, &sheet)) << message();
+  EXPECT_EQ(width(), 2.0f);
+  // The page's own sheet comes after the document's.
+  _qeString own = text("ink { -velinor-pen-width: 3 }");
+  ASSERT_TRUE(pages->setStyleSheetFromString2(engine, page, nullptr, &own, 0)) << message();
+  EXPECT_EQ(width(), 3.0f);
+  // Replaced, not added to.
+  _qeString other = text("ink { -velinor-pen-width: 4 }");
+  ASSERT_TRUE(pages->setStyleSheetFromString2(engine, page, nullptr, &other, 0));
+  EXPECT_EQ(width(), 4.0f);
+}
+
+// Pens and fonts that older pages declared in their layout become rules of the page sheet at first load.
+TEST_F(PageTest, LegacyPensAndFontsBecomePageRules) {
+  const std::string layout =
+      "<layout><pens><pen id=\"p1\" color=\"#FF0000FF\" width=\"2\"/><pen id=\"p2\" color=\"notacolor\"/></pens>"
+      "<fonts><font id=\"f1\" family=\"Serif\" size=\"12\"/></fonts><layers><layer>"
+      "<strokes tag=\"5\" pen=\"p1\" font=\"f1\"/><strokes tag=\"6\" pen=\"p2\"/><strokes pen=\"p1\"/>"
+      "<strokes tag=\"7\"/><guide pen=\"p1\"/></layer></layers></layout>";
+  struct Case {
+    std::string layout;
+    bool loads;
+  } cases[] = {{layout, true}, {"<layout><pens/><layers><layer><strokes tag=\"1\" pen=\"nope\"/></layer></layers></layout>", false}};
+  for (const Case& k : cases) {
+    const std::string path = (root / "legacy.mirra").string();
+    fs::remove_all(root / "t");
+    fs::remove(path);
+    std::string id;
+    {
+      _qeReference* d = open(path);
+      setPolicy(d, 0);
+      _qeReference* page = keep(docs->addPage(engine, d));
+      id = idOf(page);
+      release(page);
+      ASSERT_TRUE(docs->saveToTemp2(engine, d)) << message();
+      spit(root / "t" / "legacy.mirra-files" / "pages" / id / "page.xml",
+           "<page xmlns=\"" QE_PAGE_NAMESPACE "\" version=\"5\"><content/>" + k.layout + "</page>");
+      release(d);
+    }
+    _qeReference* d = open(path);
+    ASSERT_NE(d, nullptr) << message();
+    _qeReference* page = keep(docs->getPageAt(engine, d, 0));
+    ASSERT_NE(page, nullptr) << message();
+    _qeReference* ink = keep(pages->getInk2(engine, page));
+    EXPECT_EQ(ink != nullptr, k.loads) << message();
+    if (!k.loads) continue;
+    _qeString out{nullptr, 0};
+    ASSERT_TRUE(pages->getStyleSheet2(engine, page, 0, nullptr, &out)) << message();
+    std::string css(static_cast<size_t>(out.byteCount), '\0');
+    out.bytes = css.data();
+    ASSERT_TRUE(pages->getStyleSheet2(engine, page, 0, nullptr, &out));
+    EXPECT_NE(css.find("#tag5 { color: #FF0000FF; -velinor-pen-width: 2; font-family: Serif; font-size: 12; }"),
+              std::string::npos) << css;
+    EXPECT_NE(css.find("#tag6 { color: notacolor; }"), std::string::npos) << css;
+    EXPECT_NE(css.find(".p1 {"), std::string::npos) << css;
+    EXPECT_EQ(css.find("#tag7"), std::string::npos) << css;
+    // Saved and loaded again: the manager has rules, nothing is converted twice.
+    ASSERT_TRUE(docs->save2(engine, d)) << message();
+    release(page);
+    ASSERT_TRUE(docs->discardChanges2(engine, d, true));
+    page = keep(docs->getPageAt(engine, d, 0));
+    ASSERT_NE(keep(pages->getInk2(engine, page)), nullptr) << message();
+    out = {nullptr, 0};
+    ASSERT_TRUE(pages->getStyleSheet2(engine, page, 0, nullptr, &out));
+    EXPECT_EQ(static_cast<size_t>(out.byteCount), css.size());
+    EXPECT_EQ(pages->isModified(engine, page), 0);
+    release(d);
+  }
+}
+
+// A document history held 65535 times inside the engine takes no further page.
+TEST_F(PageTest, AFullDocumentHistoryTakesNoPage) {
+  _qeReference* d = open((root / "a.mirra").string());
+  _qeReference* page = keep(docs->addPage(engine, d));
+  ASSERT_NE(page, nullptr);
+  void* object = qeServices(context)->references->resolveReference(context, d);
+  void* history = qeServices(context)->history->historyOf(context, object);
+  ASSERT_NE(history, nullptr);
+  const QeHoldServices* holds = qeServices(context)->holds;
+  uint32_t added = 0;
+  while ((holds->getHoldCount(context, history) >> 16) < 65535) {
+    holds->retainObject(context, history);
+    ++added;
+  }
+  EXPECT_EQ(docs->addPage(engine, d), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0x03010000);
+  _qeReference* ink = keep(qeCreateObject(engine, QE_Ink));
+  EXPECT_EQ(docs->addPageWithInk(engine, d, ink), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0x03010000);
+  _qeReference* other = open((root / "b.mirra").string());
+  EXPECT_EQ(docs->importPage2(engine, d, page), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0x03010000);
+  for (uint32_t k = 0; k < added; ++k) holds->releaseObject(context, history);
+  EXPECT_EQ(docs->getPageCount(engine, d), 1);
+  EXPECT_NE(keep(docs->addPage(engine, d)), nullptr) << message();
+  (void)other;
+}
+
+// Discarding a page's changes with its working files removes those of its tree, ink and metadata; its
+// style sheet is the document's to save and stays.
+TEST_F(PageTest, DiscardingAPageRemovesItsWorkingFilesButTheSheet) {
+  _qeReference* d = open((root / "a.mirra").string());
+  setPolicy(d, 1);
+  _qeReference* page = keep(docs->addPage(engine, d));
+  const std::string id = idOf(page);
+  ASSERT_NE(keep(pages->getInk2(engine, page)), nullptr) << message();
+  _qeReference* metadata = keep(pages->getMetadata2(engine, page));
+  setNumber(qeServices(context)->references->resolveReference(context, metadata), "n", 1);
+  _qeString sheet = text("ink { color: #FF0000FF }");
+  ASSERT_TRUE(pages->setStyleSheetFromString2(engine, page, nullptr, &sheet, 0));
+  ASSERT_TRUE(docs->saveToTemp2(engine, d)) << message();
+  const fs::path folder = root / "t" / "a.mirra-files" / "pages" / id;
+  for (const char* file : {"meta.json", "ink.bink", "page.bdom", "style.css"})
+    ASSERT_TRUE(fs::exists(folder / file)) << file;
+  ASSERT_TRUE(pages->discardChanges2(engine, page, true)) << message();
+  for (const char* file : {"meta.json", "ink.bink", "page.bdom"}) EXPECT_FALSE(fs::exists(folder / file)) << file;
+  EXPECT_TRUE(fs::exists(folder / "style.css"));
+  EXPECT_EQ(pages->isModified(engine, page), 0);
 }
 
 // ---- listeners
@@ -675,6 +824,315 @@ TEST_F(DispatchTest, OnlyTheOutermostEndDispatches) {
   EXPECT_EQ(qeServices(context)->memory->getErrorCode(context), 0);
 }
 
+
+TEST_F(DispatchTest, AnAddedStrokesBoxReachesTheNextLayoutUpdate) {
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* formats = static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  ASSERT_TRUE(formats && builders && inks);
+  _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString name = text(channel);
+    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name)) << message();
+  }
+  _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+  ASSERT_NE(format, nullptr) << message();
+  const QeInkStrokeBuilderParameters parameters{format};
+  _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters));
+  for (int k = 0; k < 10; ++k) builders->addSampleXY(engine, builder, 100.0f + k, 200.0f + 2 * k);
+  _qeReference* stroke = keep(builders->createStroke(engine, builder));
+  ASSERT_NE(stroke, nullptr) << message();
+  ASSERT_TRUE(inks->addStroke(engine, ink, stroke)) << message();
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.events.front(), "layout");
+  EXPECT_LE(h.lastLayout.xmin, 100);
+  EXPECT_LE(h.lastLayout.ymin, 200);
+  EXPECT_GE(h.lastLayout.xmax, 109);
+  EXPECT_GE(h.lastLayout.ymax, 218);
+  EXPECT_GT(h.lastLayout.xmin, 90);
+  // The ink's change makes the page modified.
+  EXPECT_EQ(pages->isModified(engine, page), 1);
+
+  // A strokes element whose tag is -1 or one the ink lacks shows nothing; one of a tag shows its ink.
+  const InkSegment whole = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 0}};
+  const QeInkSegmentParameters block = {qeServices(context)->references->resolveReference(context, ink), &whole, 1, 0};
+  _qeReference* all = keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
+  ASSERT_NE(all, nullptr) << message();
+  const _qeString name = text("LAYOUT_STROKES");
+  const int64_t tag = inks->addTag(engine, ink, nullptr, &name, all, nullptr);
+  ASSERT_GE(tag, 0) << message();
+  QeDomNode* l = layer();
+  for (const int64_t none : {int64_t{-1}, tag + 1000}) {
+    h.events.clear();
+    QeDomNode* strokes = dom->createElement(context, tree, "strokes");
+    ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", none));
+    ASSERT_TRUE(dom->appendChild(context, l, strokes));
+    EXPECT_TRUE(h.events.empty()) << none;
+  }
+  // A strokes element of the tag shows its strokes.
+  h.events.clear();
+  QeDomNode* strokes = dom->createElement(context, tree, "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", tag));
+  ASSERT_TRUE(dom->appendChild(context, l, strokes));
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_LE(h.lastLayout.xmin, 100);
+  EXPECT_LE(h.lastLayout.ymin, 200);
+  EXPECT_GE(h.lastLayout.xmax, 109);
+  EXPECT_GE(h.lastLayout.ymax, 218);
+  EXPECT_GT(h.lastLayout.xmin, 90);
+
+  // Moved strokes mark where they were and where they are; erased ones where they were.
+  h.events.clear();
+  const float shift[6] = {1, 0, 100, 0, 1, 0};
+  ASSERT_TRUE(inks->transform(engine, ink, all, shift)) << message();
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_LE(h.lastLayout.xmin, 100);
+  EXPECT_GE(h.lastLayout.xmax, 209);
+  h.events.clear();
+  ASSERT_TRUE(inks->erase(engine, ink, all)) << message();
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_LE(h.lastLayout.xmin, 200);
+  EXPECT_GE(h.lastLayout.xmax, 209);
+}
+
+
+TEST_F(DispatchTest, RemovingOrReplacingAStrokesTagDeletesTheInkTag) {
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  auto hasTag = [&](int64_t id) {
+    _qeReference* segment = inks->getTagSegment(engine, ink, id);
+    if (segment) qeReleaseObject(engine, segment);
+    return segment != nullptr;
+  };
+  const _qeString name = text("LAYOUT_STROKES");
+  const int64_t first = inks->addTag(engine, ink, nullptr, &name, nullptr, nullptr);
+  const int64_t second = inks->addTag(engine, ink, nullptr, &name, nullptr, nullptr);
+  ASSERT_GE(first, 0) << message();
+  ASSERT_GE(second, 0) << message();
+  QeDomNode* strokes = element(layer(), "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", first));
+  EXPECT_TRUE(hasTag(first));
+  // Replaced: the old tag goes.
+  ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", second));
+  EXPECT_FALSE(hasTag(first));
+  EXPECT_TRUE(hasTag(second));
+  // Removed: that tag goes too.
+  ASSERT_TRUE(dom->removeAttribute(context, strokes, "tag"));
+  EXPECT_FALSE(hasTag(second));
+}
+
+
+TEST_F(DispatchTest, LayerRectanglesFollowTheLayers) {
+  QeDomNode* layers = dom->getOrCreateChild(context, layout, "layers", 1);
+  std::vector<QeDomNode*> objects;
+  std::vector<QeDomNode*> all;
+  for (int k = 0; k < 3; ++k) {
+    all.push_back(element(layers, "layer"));
+    objects.push_back(element(all.back(), "object", {{"x", 10.0f * k}, {"y", 0}, {"width", 5}, {"height", 5}}));
+  }
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  auto layerTold = [&](QeDomNode* object) {
+    h.events.clear();
+    EXPECT_TRUE(dom->setFloatAttribute(context, object, "width", 6));
+    std::vector<std::string> layersTold;
+    for (const std::string& e : h.events)
+      if (e.rfind("layer", 0) == 0) layersTold.push_back(e);
+    return layersTold;
+  };
+  EXPECT_EQ(layerTold(objects[2]), std::vector<std::string>{"layer 2"});
+  // The second of three goes: the third is now the second.
+  ASSERT_TRUE(dom->detach(context, all[1]));
+  EXPECT_EQ(layerTold(objects[2]), std::vector<std::string>{"layer 1"});
+  // A layer inserted first moves the others up.
+  QeDomNode* front = dom->createElement(context, tree, "layer");
+  ASSERT_TRUE(dom->prependChild(context, layers, front));
+  EXPECT_EQ(layerTold(objects[0]), std::vector<std::string>{"layer 1"});
+  EXPECT_EQ(layerTold(objects[2]), std::vector<std::string>{"layer 2"});
+}
+
+TEST_F(DispatchTest, TwoDocumentPagesTellTheirOwnListeners) {
+  _qeReference* other = keep(docs->getPageAt(engine, d, 0));
+  ASSERT_NE(other, nullptr);
+  Heard& a = heard.emplace_back();
+  Heard& b = heard.emplace_back();
+  listen(&a);
+  // The second listener on the other document page.
+  static const QeIPageUpdateListener kUpdate = heardUpdates();
+  b.engine = engine;
+  b.context = context;
+  const QeUserObjectParameters parameters{&b, nullptr};
+  _qeReference* user = keep(qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters));
+  static_cast<const QeIUserObjectPriv*>(qeGetInterface(engine, QE_IUserObjectPriv))
+      ->registerInterface(engine, user, QE_IPageUpdateListener, &kUpdate);
+  ASSERT_TRUE(pages->addListener(engine, other, user));
+  element(layer(), "object", {{"x", 1}, {"y", 1}, {"width", 1}, {"height", 1}});
+  EXPECT_EQ(std::count(a.events.begin(), a.events.end(), "layout"), 1);
+  EXPECT_EQ(std::count(b.events.begin(), b.events.end(), "layout"), 1);
+}
+
+
+TEST_F(DispatchTest, GuideLineSets) {
+  QeDomNode* guides = element(content, "guides");
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  void* pageObject = qeServices(context)->references->resolveReference(context, page);
+  void* manager = static_cast<const doc::page::PageMethods*>(static_cast<const QeObjectHeader*>(pageObject)->methods)
+                      ->getStyleManager(context, pageObject);
+  const float margin = manager ? std::max(0.0f, static_cast<const QeStyleManagerMethods*>(
+                                                    static_cast<const QeObjectHeader*>(manager)->methods)
+                                                    ->maxStrokeWidth(context, manager, nullptr, 0) / 2)
+                               : 0.0f;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, float>> set;
+    QeExtent expected;
+  } cases[] = {
+      {"plain", {{"y0", 100}, {"dy", 20}, {"count", 3}, {"x1", 10}, {"x2", 200}}, {10, 100, 200, 140}},
+      {"from line 2", {{"y0", 100}, {"dy", 20}, {"count", 3}, {"first", 2}, {"x1", 10}, {"x2", 200}}, {10, 140, 200, 180}},
+      {"bounds swapped", {{"y0", 0}, {"dy", 10}, {"count", 1}, {"x1", 50}, {"x2", 20}}, {20, 0, 50, 0}},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    const std::string id = "s" + std::to_string(n++);
+    QeDomNode* set = dom->createElement(context, tree, "horizontalLineSet");
+    ASSERT_TRUE(dom->setTextAttribute(context, set, "id", id.c_str()));
+    for (const auto& [a, v] : k.set) {
+      if (std::string(a) == "count" || std::string(a) == "first")
+        ASSERT_TRUE(dom->setInt64Attribute(context, set, a, static_cast<int64_t>(v)));
+      else
+        ASSERT_TRUE(dom->setFloatAttribute(context, set, a, v));
+    }
+    ASSERT_TRUE(dom->appendChild(context, guides, set));
+    h.events.clear();
+    QeDomNode* guide = dom->createElement(context, tree, "guide");
+    ASSERT_TRUE(dom->setTextAttribute(context, guide, "ref", id.c_str()));
+    ASSERT_TRUE(dom->appendChild(context, layer(), guide));
+    if (k.expected.ymin == k.expected.ymax && margin <= 0) {
+      EXPECT_TRUE(h.events.empty()) << k.what;  // a single line without width has no area
+      continue;
+    }
+    ASSERT_FALSE(h.events.empty()) << k.what;
+    EXPECT_EQ(h.lastLayout.xmin, k.expected.xmin - margin) << k.what;
+    EXPECT_EQ(h.lastLayout.ymin, k.expected.ymin - margin) << k.what;
+    EXPECT_EQ(h.lastLayout.xmax, k.expected.xmax + margin) << k.what;
+    EXPECT_EQ(h.lastLayout.ymax, k.expected.ymax + margin) << k.what;
+  }
+  // Unbounded lines are clipped to ten layout sizes around the layout.
+  ASSERT_TRUE(dom->setFloatAttribute(context, layout, "x", 0));
+  ASSERT_TRUE(dom->setFloatAttribute(context, layout, "y", 0));
+  ASSERT_TRUE(dom->setFloatAttribute(context, layout, "width", 1000));
+  ASSERT_TRUE(dom->setFloatAttribute(context, layout, "height", 1500));
+  QeDomNode* open = dom->createElement(context, tree, "horizontalLineSet");
+  ASSERT_TRUE(dom->setTextAttribute(context, open, "id", "open"));
+  ASSERT_TRUE(dom->setFloatAttribute(context, open, "dy", 10));
+  ASSERT_TRUE(dom->setInt64Attribute(context, open, "count", 2));
+  ASSERT_TRUE(dom->appendChild(context, guides, open));
+  h.events.clear();
+  QeDomNode* guide = dom->createElement(context, tree, "guide");
+  ASSERT_TRUE(dom->setTextAttribute(context, guide, "ref", "open"));
+  ASSERT_TRUE(dom->appendChild(context, layer(), guide));
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.lastLayout.xmin, -10000 - margin);
+  EXPECT_EQ(h.lastLayout.xmax, 11000 + margin);
+  // RELATIVE_TO_BOTTOM puts line 0 at the layout's bottom.
+  QeDomNode* bottom = dom->createElement(context, tree, "horizontalLineSet");
+  ASSERT_TRUE(dom->setTextAttribute(context, bottom, "id", "bottom"));
+  ASSERT_TRUE(dom->setFloatAttribute(context, bottom, "dy", 10));
+  ASSERT_TRUE(dom->setInt64Attribute(context, bottom, "count", 2));
+  ASSERT_TRUE(dom->setInt64Attribute(context, bottom, "zeroIndexedPos", 2));
+  ASSERT_TRUE(dom->appendChild(context, guides, bottom));
+  h.events.clear();
+  guide = dom->createElement(context, tree, "guide");
+  ASSERT_TRUE(dom->setTextAttribute(context, guide, "ref", "bottom"));
+  ASSERT_TRUE(dom->appendChild(context, layer(), guide));
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.lastLayout.ymin, 1500 - margin);
+  // A line set whose first line moves from 0 to 2: y from 0 to 40 is dirty.
+  h.events.clear();
+  QeDomNode* moving = dom->createElement(context, tree, "horizontalLineSet");
+  ASSERT_TRUE(dom->setFloatAttribute(context, moving, "dy", 10));
+  ASSERT_TRUE(dom->setInt64Attribute(context, moving, "count", 3));
+  ASSERT_TRUE(dom->setInt64Attribute(context, moving, "first", 0));
+  ASSERT_TRUE(dom->setFloatAttribute(context, moving, "x1", 0));
+  ASSERT_TRUE(dom->setFloatAttribute(context, moving, "x2", 5));
+  ASSERT_TRUE(dom->appendChild(context, guides, moving));
+  h.events.clear();
+  ASSERT_TRUE(dom->setInt64Attribute(context, moving, "first", 2));
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.lastLayout.ymin, 0 - margin);
+  EXPECT_EQ(h.lastLayout.ymax, 40 + margin);
+}
+
+
+// A tag deleted from the ink takes the strokes elements that show it out of the layout (their area marked
+// in their layer) and its reference out of the content fields, which are told.
+TEST_F(DispatchTest, ADeletedInkTagLeavesTheLayoutAndTheFields) {
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* formats = static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString name = text(channel);
+    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name));
+  }
+  _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+  const QeInkStrokeBuilderParameters parameters{format};
+  _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters));
+  for (int k = 0; k < 5; ++k) builders->addSampleXY(engine, builder, 300.0f + k, 400.0f + k);
+  _qeReference* stroke = keep(builders->createStroke(engine, builder));
+  ASSERT_TRUE(inks->addStroke(engine, ink, stroke)) << message();
+  const InkSegment whole = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 4, 0}};
+  const QeInkSegmentParameters block = {qeServices(context)->references->resolveReference(context, ink), &whole, 1, 0};
+  _qeReference* all = keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
+  const _qeString name = text("LAYOUT_STROKES");
+  const int64_t shown = inks->addTag(engine, ink, nullptr, &name, all, nullptr);
+  const int64_t written = inks->addTag(engine, ink, nullptr, &name, all, nullptr);
+  ASSERT_GE(shown, 0) << message();
+  ASSERT_GE(written, 0) << message();
+  QeDomNode* l = layer();
+  QeDomNode* strokes = element(l, "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", shown));
+  QeDomNode* field = element(content, "textField");
+  ASSERT_TRUE(dom->setTextAttribute(context, field, "id", "f"));
+  QeDomNode* input = element(field, "input");
+  ASSERT_TRUE(dom->setInt64Attribute(context, input, "tag", written));
+
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  ASSERT_TRUE(inks->deleteTag(engine, ink, shown)) << message();
+  EXPECT_EQ(dom->countChildElements(context, l, "strokes"), 0);
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_LE(h.lastLayout.xmin, 300);
+  EXPECT_GE(h.lastLayout.xmax, 304);
+  EXPECT_NE(std::find(h.events.begin(), h.events.end(), "layer 0"), h.events.end());
+
+  h.events.clear();
+  ASSERT_TRUE(inks->deleteTag(engine, ink, written)) << message();
+  EXPECT_EQ(dom->getAttributeNode(context, input, "tag"), nullptr);
+  EXPECT_EQ(h.events, std::vector<std::string>{"input"});
+
+  // A layer destroyed with a strokes element takes its tag out of the ink; later changes are still told.
+  const int64_t third = inks->addTag(engine, ink, nullptr, &name, all, nullptr);
+  ASSERT_GE(third, 0);
+  QeDomNode* again = element(l, "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, again, "tag", third));
+  dom->freeNode(context, l);
+  _qeReference* gone = inks->getTagSegment(engine, ink, third);
+  EXPECT_EQ(gone, nullptr);
+  if (gone) qeReleaseObject(engine, gone);
+  h.events.clear();
+  element(layer(), "object", {{"x", 1}, {"y", 1}, {"width", 1}, {"height", 1}});
+  EXPECT_FALSE(h.events.empty());
+}
+
 TEST_F(DispatchTest, ExtentsOfObjects) {
   QeDomNode* l = layer();
   QeDomNode* transforms = element(layout, "transforms");
@@ -773,6 +1231,131 @@ TEST_F(DispatchTest, LayoutGroupsHaveIdsOfTheirOwn) {
   ASSERT_EQ(h.events.size(), 1u);
   EXPECT_EQ(h.events[0].substr(h.events[0].size() - 9), " 1 x-name");
   (void)second;
+}
+
+// ---- a module-side listener: the slots the kit's invokers do not reach
+
+std::vector<std::string> gModuleEvents;
+QeDomServices const* gDom = nullptr;
+
+std::string idOfNode(QeModuleContext* c, QeDomNode* node) {
+  QeDomNode* a = gDom->getAttributeNode(c, node, "id");
+  return a ? gDom->nodeText(c, a) : "?";
+}
+
+QePageUpdateListenerImpl moduleListenerTable() {
+  QePageUpdateListenerImpl t{};
+  t.onActiveAreaUpdate = [](QeModuleContext* c, void*, void*, void*, QeDomNode* area, int32_t change) {
+    gModuleEvents.push_back("area " + idOfNode(c, area) + " " + std::to_string(change));
+  };
+  t.onContentFieldResultGroupUpdate = [](QeModuleContext* c, void*, void*, void*, QeDomNode* field, int32_t last,
+                                         int32_t first) {
+    gModuleEvents.push_back("group " + idOfNode(c, field) + " " + std::to_string(last) + std::to_string(first));
+  };
+  t.onUpdateBegin = [](QeModuleContext*, void*, void*, void*, int32_t, int32_t, int32_t) {
+    gModuleEvents.push_back("begin");
+  };
+  t.onUpdateEnd = [](QeModuleContext*, void*, void*, void*) { gModuleEvents.push_back("end"); };
+  return t;
+}
+const QePageUpdateListenerImpl kModuleListener = moduleListenerTable();
+constexpr int32_t kModuleListenerType = 9300;
+const void* moduleListenerInterface(QeModuleContext*, int32_t id) {
+  return id == QE_IPageUpdateListener ? &kModuleListener : nullptr;
+}
+uint32_t moduleListenerSize() { return sizeof(QeObjectHeader); }
+int32_t moduleListenerConstruct(QeModuleContext*, void*) { return 1; }
+void moduleListenerDestroy(QeModuleContext*, void*) {}
+extern const QeTypeDescriptor kModuleListenerDescriptor;
+const QeConstructorTable kModuleListenerConstructors = {moduleListenerConstruct, nullptr, nullptr, nullptr};
+const QeMethodTableHeader kModuleListenerMethods = {moduleListenerDestroy, &kModuleListenerDescriptor};
+const QeClassRecord kModuleListenerClass = {moduleListenerSize, &kModuleListenerMethods, &kModuleListenerConstructors,
+                                            moduleListenerInterface, nullptr, nullptr};
+const QeTypeDescriptor kModuleListenerDescriptor = {QE_KIND_TYPE, 0, kModuleListenerType, QE_UserObjectBase, -1,
+                                                    &kModuleListenerClass, nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+
+int32_t registerListenerType(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
+  QeModuleContext* c = core->getContext(engine, 0);
+  return qeServices(c)->types->registerType(c, &kModuleListenerDescriptor);
+}
+int32_t enumerateListenerType(QeModuleContext* c, QeDescriptorCallback callback, void* user) {
+  return callback(c, &kModuleListenerDescriptor, user);
+}
+const QeModuleDescriptor kListenerModule = {QE_MODULE_MAGIC, "PageListenerProbe", QE_MODULE_VERSION,
+                                            QE_MODULE_VERSION, enumerateListenerType, nullptr,
+                                            registerListenerType, {0, 0}};
+
+class ModuleListenerTest : public DispatchTest {
+ protected:
+  void SetUp() override {
+    DispatchTest::SetUp();
+    gDom = dom;
+    gModuleEvents.clear();
+    ASSERT_TRUE(qeRegisterModule(engine, &kListenerModule, nullptr, nullptr)) << message();
+    void* object = qeServices(context)->types->createObject(context, kModuleListenerType);
+    ASSERT_NE(object, nullptr) << std::hex << error() << " " << message();
+    _qeReference* listener = keep(qeServices(context)->references->newReference(context, object, 0));
+    ASSERT_TRUE(pages->addListener(engine, page, listener)) << message();
+  }
+  void inTransaction(const std::function<void()>& edits) {
+    const QeHistoryServices* histories = qeServices(context)->history;
+    ASSERT_TRUE(histories->beginTransaction(context, history));
+    edits();
+    ASSERT_TRUE(histories->commitTransaction(context, history, 0, 0));
+  }
+  QeDomNode* withId(QeDomNode* parent, const char* name, const char* id) {
+    QeDomNode* e = dom->createElement(context, tree, name);
+    EXPECT_TRUE(dom->setTextAttribute(context, e, "id", id));
+    EXPECT_TRUE(dom->appendChild(context, parent, e));
+    return e;
+  }
+  std::vector<std::string> events(const char* prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& e : gModuleEvents)
+      if (e.rfind(prefix, 0) == 0) found.push_back(e);
+    return found;
+  }
+};
+
+TEST_F(ModuleListenerTest, ActiveAreasAddedAndRemovedCancelOut) {
+  struct Case {
+    const char* what;
+    std::function<void()> edits;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"added", [this] { withId(content, "activeArea", "a1"); }, {"area a1 0"}},
+      {"added then removed", [this] { ASSERT_TRUE(dom->detach(context, withId(content, "activeArea", "a2"))); }, {}},
+      {"removed then added with its id",
+       [this] {
+         QeDomNode* existing = dom->firstChildElement(context, content, "activeArea");
+         ASSERT_TRUE(dom->detach(context, existing));
+         withId(content, "activeArea", "a1");
+       },
+       {"area a1 1"}},
+  };
+  for (const Case& k : cases) {
+    gModuleEvents.clear();
+    inTransaction(k.edits);
+    EXPECT_EQ(events("area"), k.told) << k.what;
+  }
+}
+
+TEST_F(ModuleListenerTest, ResultGroupsKnowTheirSiblings) {
+  QeDomNode* a = withId(content, "textField", "A");
+  QeDomNode* b = withId(content, "textField", "B");
+  QeDomNode* cc = withId(content, "textField", "C");
+  QeDomNode* area = withId(content, "activeArea", "X");
+  QeDomNode* lone = withId(area, "textField", "L");
+  gModuleEvents.clear();
+  inTransaction([&] {
+    for (QeDomNode* f : {a, b, cc}) element(f, "textResult");
+  });
+  EXPECT_EQ(events("group"), (std::vector<std::string>{"group C 10", "group B 00", "group A 01"}));
+  EXPECT_EQ(gModuleEvents.front(), "begin");
+  EXPECT_EQ(gModuleEvents.back(), "end");
+  gModuleEvents.clear();
+  element(lone, "textResult");
+  EXPECT_EQ(events("group"), std::vector<std::string>{"group L 11"});
 }
 
 }  // namespace

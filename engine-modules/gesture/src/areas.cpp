@@ -5,6 +5,7 @@
 #include "names.h"
 #include "qe/dom.h"
 #include "qe/text.h"
+#include "qe/ink.h"
 #include "sampler.h"
 #include "tables.h"
 
@@ -303,17 +304,12 @@ void onInkAttachedMarks(Context* context, Sampler* s, void* ink) {
   services(context)->memory->exchangeError(context, saved);
 }
 
-struct InkChangeRecord {
-  int64_t tagId;
-  int32_t kind;  // 0 added, 1 changed, 2 removed
-  int32_t reserved;
-};
-
 void onInkUpdateMarks(Context* context, Sampler* s, void* ink, const void* records, int32_t count) {
-  const auto* changes = static_cast<const InkChangeRecord*>(records);
+  // change: 0 added, 1 modified, 2 removed.
+  const auto* changes = static_cast<const QeInkUpdateTagInfo*>(records);
   for (int32_t k = 0; changes && k < count; ++k) {
-    const InkChangeRecord& c = changes[k];
-    if (c.kind == 2) {
+    const QeInkUpdateTagInfo& c = changes[k];
+    if (c.change == 2) {
       Locked lock(context, s->areasLock);
       for (HashMap<MarkNode>* map : {&s->shapeMarks, &s->musicMarks}) {
         MarkNode** link = findMark(*map, c.tagId);

@@ -85,4 +85,127 @@ void Axis::analyze(const Point* p, uint32_t n) {
   axisEnd = lowFirst ? highEnd : lowEnd;
 }
 
+namespace {
+
+// Both segments meet, ends included; parallel segments never do.
+bool segmentsMeet(Point a0, Point a1, Point b0, Point b1) {
+  const double rx = a1.x - a0.x, ry = a1.y - a0.y, sx = b1.x - b0.x, sy = b1.y - b0.y;
+  const double det = rx * sy - ry * sx;
+  if (det == 0) return false;
+  const double qx = b0.x - a0.x, qy = b0.y - a0.y;
+  const double t = (qx * sy - qy * sx) / det, u = (qx * ry - qy * rx) / det;
+  return t >= 0 && t <= 1 && u >= 0 && u <= 1;
+}
+
+bool boxesApart(Point a0, Point a1, Point b0, Point b1) {
+  return std::max(a0.x, a1.x) < std::min(b0.x, b1.x) || std::max(b0.x, b1.x) < std::min(a0.x, a1.x) ||
+         std::max(a0.y, a1.y) < std::min(b0.y, b1.y) || std::max(b0.y, b1.y) < std::min(a0.y, a1.y);
+}
+
+// Inside or on the boundary.
+bool insidePolygon(const std::vector<Point>& poly, Point p) {
+  const size_t m = poly.size();
+  for (size_t i = 0; i < m; ++i) {
+    const Point a = poly[i], b = poly[(i + 1) % m];
+    const double cross = static_cast<double>(b.x - a.x) * (p.y - a.y) - static_cast<double>(b.y - a.y) * (p.x - a.x);
+    if (std::fabs(cross) <= 1e-9 && p.x >= std::min(a.x, b.x) - 1e-6f && p.x <= std::max(a.x, b.x) + 1e-6f &&
+        p.y >= std::min(a.y, b.y) - 1e-6f && p.y <= std::max(a.y, b.y) + 1e-6f)
+      return true;
+  }
+  bool inside = false;
+  for (size_t i = 0, j = m - 1; i < m; j = i++) {
+    const Point a = poly[i], b = poly[j];
+    if ((a.y > p.y) != (b.y > p.y) &&
+        p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+      inside = !inside;
+  }
+  return inside;
+}
+
+// The signed angle at b from (b - a) to (b - c), wrapped into [0, 2 pi).
+double rightTurn(Point a, Point b, Point c) {
+  const double ux = b.x - a.x, uy = b.y - a.y, vx = b.x - c.x, vy = b.y - c.y;
+  double angle = std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+  if (angle < 0) angle += 2 * 3.141592653589793;
+  return angle;
+}
+
+bool concaveAttempt(const Point* s, uint32_t n, uint32_t k, std::vector<Point>& hull) {
+  hull.clear();
+  std::vector<uint32_t> order;  // hull point indexes
+  std::vector<bool> taken(n, false);
+  uint32_t start = 0;
+  for (uint32_t i = 1; i < n; ++i)
+    if (s[i].y < s[start].y) start = i;
+  order.push_back(start);
+  taken[start] = true;
+  uint32_t remaining = n - 1;
+  bool startBack = false;
+  uint32_t current = start;
+  Point previous{s[start].x + 1, s[start].y};
+  for (uint32_t steps = 0; steps <= n + 1; ++steps) {
+    if (!startBack && order.size() == 4) {
+      taken[start] = false;
+      ++remaining;
+      startBack = true;
+    }
+    const uint32_t window = std::max(n / 5, std::min(k, remaining > 0 ? remaining - 1 : 0));
+    std::vector<std::pair<float, uint32_t>> near;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (taken[i]) continue;
+      const uint32_t gap = i > current ? i - current : current - i;
+      if (gap > window) continue;
+      const float dx = s[i].x - s[current].x, dy = s[i].y - s[current].y;
+      near.push_back({dx * dx + dy * dy, i});
+    }
+    std::stable_sort(near.begin(), near.end());
+    if (near.size() > std::min(k, n - 1)) near.resize(std::min(k, n - 1));
+    std::vector<std::pair<double, uint32_t>> turns;
+    for (const auto& [d, i] : near) turns.push_back({rightTurn(previous, s[current], s[i]), i});
+    std::stable_sort(turns.begin(), turns.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    bool found = false;
+    for (const auto& [angle, i] : turns) {
+      const bool closing = i == start;
+      bool crosses = false;
+      // Earlier edges, without the one ending at the current point (and the first when closing).
+      for (size_t e = closing ? 1 : 0; !crosses && e + 2 < order.size(); ++e) {
+        const Point a = s[order[e]], b = s[order[e + 1]];
+        if (boxesApart(s[current], s[i], a, b)) continue;
+        crosses = segmentsMeet(s[current], s[i], a, b);
+      }
+      if (crosses) continue;
+      found = true;
+      previous = s[current];
+      current = i;
+      if (closing) {
+        for (uint32_t index : order) hull.push_back(s[index]);
+        for (uint32_t p = 0; p < n; ++p)
+          if (!insidePolygon(hull, s[p])) return false;
+        return true;
+      }
+      order.push_back(i);
+      taken[i] = true;
+      --remaining;
+      break;
+    }
+    if (!found) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<Point> concaveHull(const Point* s, uint32_t n) {
+  if (n == 0) return {};
+  if (n <= 3) return std::vector<Point>(s, s + n);
+  const uint32_t step = std::clamp<uint32_t>(n / 100, 3, 10);
+  std::vector<Point> hull;
+  for (uint32_t k = std::min<uint32_t>(5, n);;) {
+    if (concaveAttempt(s, n, k, hull)) return hull;
+    const uint32_t next = std::min(k + step, n);
+    if (next == k) return {};
+    k = next;
+  }
+}
+
 }  // namespace gesture::hull

@@ -16,6 +16,11 @@ struct ConvexHull {
 // Monotone chain; collinear points are dropped.
 ConvexHull convexHull(const geometry::Point* points, uint32_t n);
 
+// A concave hull by nearest neighbours: starts at the lowest-y point and turns as far right as it can
+// without crossing itself, retrying with more neighbours until every point lies inside. Empty when no
+// neighbour count works; the points themselves when there are at most three.
+std::vector<geometry::Point> concaveHull(const geometry::Point* points, uint32_t n);
+
 // Length-weighted moments of a polyline, grown one segment at a time.
 struct Axis {
   double length = 0, sumX = 0, sumY = 0, sumXX = 0, sumYY = 0, sumXY = 0;

@@ -199,7 +199,7 @@ int32_t storedVersion(Context*) { return QE_GESTURE_KNOWLEDGE_VERSION; }
 const StoredObject kStored = {load, storedVersion, save};
 int32_t currentVersion(Context*) { return QE_GESTURE_KNOWLEDGE_VERSION; }
 
-const void* knowledgeInterface(Context*, int32_t id) { return id == QE_IStoredObject ? &kStored : nullptr; }
+const void* knowledgeInterface(Context*, int32_t id) { return id == QE_IStoredObject ? &kKnowledgeStoredObject : nullptr; }
 
 const QeConstructorTable kConstructors = {construct, nullptr, constructWithParams, nullptr};
 const QeMethodTableHeader kMethods = {destroy, descriptorAt(kKnowledgeIndex)};

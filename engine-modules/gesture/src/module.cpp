@@ -3,6 +3,9 @@
 #include "names.h"
 #include "sampler.h"
 #include "tables.h"
+#include "analysis_context.h"
+#include "stroke_features.h"
+#include "task.h"
 
 namespace gesture {
 namespace {
@@ -69,16 +72,16 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(QE_StrokeAnalysis, kUserBase, &kPendingStrokeClass, nullptr, kInkItemType),
     type(QE_GestureSettings, kUserBase, P),
     type(QE_GestureType3371, kUserBase, P),
-    type(QE_StrokeAnalysisContext, kValueBase, P),
-    type(QE_StrokeAnalysisContext3373, QE_StrokeAnalysisContext, P),
+    type(QE_StrokeAnalysisContext, kValueBase, &kContextBaseClass, &kContextApi),
+    type(QE_StrokeAnalysisContext3373, QE_StrokeAnalysisContext, &kPagelessContextClass),
     type(QE_StrokeAnalysisContext3374, QE_StrokeAnalysisContext, P),
     type(QE_StrokeAnalysisContext3375, QE_StrokeAnalysisContext, P),
     type(QE_GestureTask, kValueBase, P),
-    type(QE_GestureTask3377, QE_GestureTask, P),
+    type(QE_GestureTask3377, QE_GestureTask, &kTaskClass, &kTaskOperations),
     type(QE_GestureTask3378, QE_GestureTask, P),
     internalInterface(QE_IGestureEnumNames, &kEnumNames),
     internalInterface(QE_IGestureResultBuilder, &kPendingFunctions),
-    internalInterface(QE_IGestureClassifier, &kPendingFunctions),
+    internalInterface(QE_IGestureClassifier, &features::kClassifier),
 };
 
 namespace {

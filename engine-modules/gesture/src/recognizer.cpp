@@ -5,6 +5,7 @@
 
 #include "qe/config.h"
 #include "qe/input.h"
+#include "qe/threads.h"
 #include "sampler.h"
 #include "settings.h"
 #include "tables.h"
@@ -170,17 +171,6 @@ const QeAttachTargetImpl kAttachTarget = {attach, detach, getAttachedCount, getA
 
 // ---- sampler and task (3360)
 
-// The task's operations; a task type publishes them as its function table. The stroke index the sampler
-// sends is not passed on: the task reads that place as a no-long-press flag.
-struct TaskOperations {
-  void (*strokeStarted)(Context*, void* task, int64_t deviceId, int64_t pointerId, int32_t noLongPress, int64_t time);
-  void (*strokeEnded)(Context*, void* task, int64_t time);
-  void (*strokeCanceled)(Context*, void* task, void* pendingStroke);
-  void (*sampleAdded)(Context*, void* task, int64_t time, float x, float y, float pressure);
-  int32_t (*isCallBlocked)(Context*, void* task);
-  int32_t (*timeOut)(Context*, void* task);
-  int32_t (*sync)(Context*, void* task);
-};
 
 const TaskOperations* taskOperations(Context* context, void* task) {
   const int32_t type = services(context)->objects->getType(context, task);
@@ -228,14 +218,32 @@ void strokeCanceled(Context* context, void* object, void* pending) {
 void sampleAdded(Context* context, void* object, int64_t time, float x, float y, float pressure) {
   withTask(context, recognizerOf(object), [&](const TaskOperations* o, void* t) { o->sampleAdded(context, t, time, x, y, pressure); return 0; }, 0);
 }
-int32_t isCallBlocked(Context* context, void* object) {
-  return withTask(context, recognizerOf(object), [&](const TaskOperations* o, void* t) { return o->isCallBlocked(context, t); }, 0);
+// Read without the task lock: a task thread asking must not wait for a client thread that waits for it.
+int32_t isCallBlocked(Context* context, void* object) { return onTaskThread(context, recognizerOf(object)) ? 1 : 0; }
+
+// Waits for the task's threads: the task is held, not locked, meanwhile (they may call back in).
+template <typename Fn>
+int32_t waitOnTask(Context* context, Recognizer* r, Fn fn) {
+  if (onTaskThread(context, r)) {
+    report(context, QE_INVALID_STATE);
+    return 0;
+  }
+  void* task;
+  const TaskOperations* ops;
+  {
+    Locked lock(context, r->taskLock);
+    task = hold(context, r->task);
+    ops = task ? taskOperations(context, task) : nullptr;
+  }
+  const int32_t result = ops ? fn(ops, task) : 1;
+  drop(context, task);
+  return result;
 }
 int32_t timeOut(Context* context, Recognizer* r) {
-  return withTask(context, r, [&](const TaskOperations* o, void* t) { return o->timeOut(context, t); }, 1);
+  return waitOnTask(context, r, [&](const TaskOperations* o, void* t) { return o->timeOut(context, t); });
 }
 int32_t sync(Context* context, Recognizer* r) {
-  return withTask(context, r, [&](const TaskOperations* o, void* t) { return o->sync(context, t); }, 1);
+  return waitOnTask(context, r, [&](const TaskOperations* o, void* t) { return o->sync(context, t); });
 }
 
 const void* recognizerInterface(Context*, int32_t id) {
@@ -408,6 +416,49 @@ int32_t getDecisionDelay(Context* context, Recognizer* r) {
   return r->settings->fields.gestureDecisionDelay;
 }
 
+void copySettings(Context* context, Recognizer* r, QeGestureSettings* destination) {
+  Locked lock(context, r->settingsLock);
+  settingsFunctions(context)->copy(context, destination, r->settings);
+}
+
+bool setList(Context* context, PointList& list, const PointSpan& from) {
+  if (from.count > list.capacity) {
+    void* block = services(context)->memory->reallocateArray(context, list.points, sizeof(float) * 2, from.count);
+    if (!block) return false;
+    list.points = static_cast<float*>(block);
+    list.capacity = from.count;
+  }
+  if (from.count) std::memcpy(list.points, from.points, sizeof(float) * 2 * from.count);
+  list.count = from.count;
+  return true;
+}
+
+// Copied under the settings lock, which the debug entries also take.
+void keepDebugInfo(Context* context, Recognizer* r, const DebugGeometry* g) {
+  Locked lock(context, r->settingsLock);
+  DebugInfo* info = r->debugInfo;
+  if (!info || !g) return;
+  setList(context, info->convexHull, g->convexHull);
+  setList(context, info->concaveHull, g->concaveHull);
+  setList(context, info->polyline, g->polyline);
+  std::memcpy(info->extent, g->extent, sizeof info->extent);
+  for (uint32_t k = 0; k < info->zigzagHullCount; ++k) freeList(context, info->zigzagHulls[k]);
+  info->zigzagHullCount = 0;
+  if (g->zigzagHullCount > info->zigzagHullCapacity) {
+    void* block = services(context)->memory->reallocateArray(context, info->zigzagHulls, sizeof(PointList),
+                                                             g->zigzagHullCount);
+    if (!block) return;
+    info->zigzagHulls = static_cast<PointList*>(block);
+    for (uint32_t k = info->zigzagHullCapacity; k < g->zigzagHullCount; ++k) info->zigzagHulls[k] = {};
+    info->zigzagHullCapacity = g->zigzagHullCount;
+  }
+  for (uint32_t k = 0; k < g->zigzagHullCount; ++k) {
+    info->zigzagHulls[k] = {};
+    if (!setList(context, info->zigzagHulls[k], g->zigzagHulls[k])) break;
+    info->zigzagHullCount = k + 1;
+  }
+}
+
 void resetSettings(Context* context, Recognizer* r) {
   Locked lock(context, r->settingsLock);
   settingsFunctions(context)->reset(context, r->settings);
@@ -492,7 +543,7 @@ int32_t configure(Context* context, Recognizer* r, uint8_t* configured) {
 
 const QeConstructorTable kConstructors = {construct, nullptr, nullptr, nullptr};
 const RecognizerMethods kMethods = {{destroy, descriptorAt(kRecognizerIndex)}, getSampler, deliverResults,
-                                    getDecisionDelay, resetSettings, configure};
+                                    getDecisionDelay, resetSettings, configure, copySettings, keepDebugInfo};
 
 // ---- C API
 
@@ -655,6 +706,7 @@ int32_t apiSync(_qeReference* engine, _qeReference* reference) {
 int32_t apiEnableDebugInfo(_qeReference* engine, _qeReference* reference) {
   Entry e(engine, reference);
   if (!e) return 0;
+  Locked lock(e.context, e.r->settingsLock);
   if (e.r->debugInfo) return 1;
   auto* info = static_cast<DebugInfo*>(services(e.context)->memory->allocate(e.context, sizeof(DebugInfo), 1));
   if (!info) return 0;
@@ -677,12 +729,16 @@ int32_t copyPoints(const PointList& list, float* buffer) {
 template <PointList DebugInfo::*List>
 int32_t apiDebugPoints(_qeReference* engine, _qeReference* reference, float* buffer) {
   Entry e(engine, reference);
+  if (!e) return -1;
+  Locked lock(e.context, e.r->settingsLock);
   DebugInfo* info = debugInfo(e);
   return info ? copyPoints(info->*List, buffer) : -1;
 }
 
 float* apiDebugExtent(_qeReference* engine, _qeReference* reference, float* rectangle) {
   Entry e(engine, reference);
+  if (!e) return nullptr;
+  Locked lock(e.context, e.r->settingsLock);
   DebugInfo* info = debugInfo(e);
   if (!info) return nullptr;
   if (!rectangle) {
@@ -695,12 +751,16 @@ float* apiDebugExtent(_qeReference* engine, _qeReference* reference, float* rect
 
 int32_t apiZigzagHullsCount(_qeReference* engine, _qeReference* reference) {
   Entry e(engine, reference);
+  if (!e) return -1;
+  Locked lock(e.context, e.r->settingsLock);
   DebugInfo* info = debugInfo(e);
   return info ? static_cast<int32_t>(info->zigzagHullCount) : -1;
 }
 
 int32_t apiZigzagHull(_qeReference* engine, _qeReference* reference, int32_t index, float* buffer) {
   Entry e(engine, reference);
+  if (!e) return -1;
+  Locked lock(e.context, e.r->settingsLock);
   DebugInfo* info = debugInfo(e);
   if (!info) return -1;
   if (index < 0 || static_cast<uint32_t>(index) >= info->zigzagHullCount) {
@@ -711,6 +771,13 @@ int32_t apiZigzagHull(_qeReference* engine, _qeReference* reference, int32_t ind
 }
 
 }  // namespace
+
+bool onTaskThread(Context* context, const Recognizer* r) {
+  const QeThreadServices* threads = qeThreadServices(context);
+  const uint32_t self = threads->currentThreadId();
+  return __atomic_load_n(&r->taskThreads[0], __ATOMIC_ACQUIRE) == self ||
+         __atomic_load_n(&r->taskThreads[1], __ATOMIC_ACQUIRE) == self;
+}
 
 const RecognizerInternal kRecognizerInternal = {attachSampler, detachSampler, samplerPropertyChanged, strokeStarted,
                                                 strokeEnded,   strokeCanceled, sampleAdded,           isCallBlocked};

@@ -20,6 +20,18 @@ struct DebugInfo {
   uint32_t zigzagHullCount, zigzagHullCapacity;
 };
 
+// What the task hands over for debugging: point lists (two floats a point) and the extent.
+struct PointSpan {
+  const float* points;
+  uint32_t count;
+};
+struct DebugGeometry {
+  PointSpan convexHull, concaveHull, polyline;
+  float extent[4];
+  const PointSpan* zigzagHulls;
+  uint32_t zigzagHullCount;
+};
+
 struct Recognizer {
   QeObjectHeader header;
   QeLock settingsLock, handlerLock, taskLock;
@@ -36,6 +48,8 @@ struct Recognizer {
   QeGestureSettings* attachedSettings;  // held while attached
   void* knowledge;                      // held while attached
   DebugInfo* debugInfo;
+  // Core ids of the task's worker and timer threads (0: none); events from them are refused.
+  uint32_t taskThreads[2];
 };
 
 // QE_IGestureRecognizerInternal (3360), as the sampler calls it.
@@ -54,6 +68,18 @@ struct RecognizerInternal {
 
 extern const RecognizerInternal kRecognizerInternal;
 
+// The task's operations; a task type publishes them as its function table. The stroke index the sampler
+// sends is not passed on: the task reads that place as a no-long-press flag.
+struct TaskOperations {
+  void (*strokeStarted)(Context*, void* task, int64_t deviceId, int64_t pointerId, int32_t noLongPress, int64_t time);
+  void (*strokeEnded)(Context*, void* task, int64_t time);
+  void (*strokeCanceled)(Context*, void* task, void* pendingStroke);
+  void (*sampleAdded)(Context*, void* task, int64_t time, float x, float y, float pressure);
+  int32_t (*isCallBlocked)(Context*, void* task);
+  int32_t (*timeOut)(Context*, void* task);
+  int32_t (*sync)(Context*, void* task);
+};
+
 // Method table of the type, after the header (the methods the module's other parts call).
 struct RecognizerMethods {
   QeMethodTableHeader header;
@@ -65,7 +91,14 @@ struct RecognizerMethods {
   // Configures the recognizer for its sampler's target; answers 1, *configured tells whether a new
   // configuration was made.
   int32_t (*configure)(Context* context, Recognizer* recognizer, uint8_t* configured);
+  // A copy of the recognizer's settings, taken under its settings lock.
+  void (*copySettings)(Context* context, Recognizer* recognizer, QeGestureSettings* destination);
+  // The geometry of the last analysed stroke, kept while debug information is on (lists of x, y floats).
+  void (*keepDebugInfo)(Context* context, Recognizer* recognizer, const DebugGeometry* geometry);
 };
+
+// True when the calling thread is one of the threads of the recognizer's task.
+bool onTaskThread(Context* context, const Recognizer* recognizer);
 
 inline const RecognizerMethods* recognizerMethods(const Recognizer* recognizer) {
   return static_cast<const RecognizerMethods*>(recognizer->header.methods);

@@ -3,6 +3,7 @@
 #include "sampler.h"
 
 #include "pending.h"
+#include "qe/history.h"
 #include "qe/ink.h"
 #include "qe/text.h"
 #include "tables.h"
@@ -121,6 +122,11 @@ void detachHandler(Context* context, Sampler* s) {
 }
 
 int32_t setHandler(Context* context, Sampler* s, void* recognizer) {
+  // The recognizer's own threads would wait for themselves while its task goes.
+  if (s->handler && s->handlerTable->isCallBlocked(context, s->handler)) {
+    report(context, QE_NOT_PERMITTED_FROM_THIS_THREAD);
+    return 0;
+  }
   if (!recognizer) {
     detachHandler(context, s);
     return 1;
@@ -235,6 +241,57 @@ void clearStrokes(Context* context, Sampler* s) {
   s->firstIndex = 0;
 }
 
+}  // namespace
+
+// ---- what the recognition task asks of its sampler
+
+InkVersionLock::InkVersionLock(Context* context, void* ink) : context_(context), history_(nullptr) {
+  const QeHistoryServices* history = services(context)->history;
+  if (!ink || !history) return;
+  const int32_t saved = services(context)->memory->exchangeError(context, 0);
+  history_ = history->historyOf(context, ink);
+  services(context)->memory->exchangeError(context, saved);
+  if (history_) history->lock(context, history_);
+}
+InkVersionLock::~InkVersionLock() {
+  if (history_) services(context_)->history->unlock(context_, history_);
+}
+
+void samplerLock(Context* context, Sampler* s) { services(context)->locks->acquireLock(&s->strokesLock); }
+void samplerUnlock(Context* context, Sampler* s) { services(context)->locks->releaseLock(&s->strokesLock); }
+
+uint32_t samplerStrokeCount(Context* context, Sampler* s) {
+  Locked lock(context, s->strokesLock);
+  return s->firstIndex + s->strokeCount;
+}
+
+void samplerDetachStrokes(Context* context, Sampler* s, uint32_t first, uint32_t count) {
+  Locked lock(context, s->strokesLock);
+  for (uint32_t k = 0; k < count; ++k) releaseStrokeAt(context, s, first + k);
+  compactStrokes(s);
+}
+
+// Every finished stroke goes; indexes start again from 0 (a stroke being drawn takes index 0).
+void samplerDropStrokes(Context* context, Sampler* s) {
+  Locked lock(context, s->strokesLock);
+  for (uint32_t k = 0; k < s->strokeCount; ++k) releaseStrokeAt(context, s, s->firstIndex + k);
+  s->strokeCount = 0;
+  s->firstIndex = 0;
+}
+
+void samplerMillimetreScales(Context* context, Sampler* s, double* x, double* y) {
+  Locked lock(context, s->settingsLock);
+  *x = s->mmScaleX;
+  *y = s->mmScaleY;
+}
+
+float samplerPenWidth(Context* context, Sampler* s) {
+  Locked lock(context, s->settingsLock);
+  return s->penWidth;
+}
+
+namespace {
+
 uint32_t strokeCount(Context* context, Sampler* s) {
   Locked lock(context, s->strokesLock);
   return s->firstIndex + s->strokeCount + (s->pending ? 1 : 0);
@@ -304,7 +361,10 @@ void leaveInkAndPage(Context* context, Sampler* s) {
 
 void destroy(Context* context, void* object) {
   Sampler* s = samplerOf(object);
-  leaveInkAndPage(context, s);
+  {
+    InkVersionLock versionLock(context, s->ink);
+    leaveInkAndPage(context, s);
+  }
   {
     Locked lock(context, s->listenersLock);
     for (uint32_t k = s->listenerCount; k-- > 0;) {
@@ -365,6 +425,8 @@ int32_t init(Context* context, Sampler* s, void* target) {
     }
     ++s->locksMade;
   }
+  // The ink does not change while the sampler joins it (its version lock, left on every return).
+  InkVersionLock versionLock(context, s->ink);
   setIdentity(s->view);
   setIdentity(s->inverseView);
   s->mmScaleX = s->mmScaleY = 1.0;
@@ -373,10 +435,7 @@ int32_t init(Context* context, Sampler* s, void* target) {
   s->activeDevice = s->activePointer = -1;
   // The event logger type publishes no table yet: logging stays off.
   if (!methodSlots<InkMethodSlots>(s->ink)->addListener(context, s->ink, s, 100, 0)) return fail();
-  s->listeningToInk = 1;
-  // The ink's update hub does not announce new listeners yet: read its tagged items now (tracking an
-  // item twice is harmless when it does).
-  onInkAttachedMarks(context, s, s->ink);
+  s->listeningToInk = 1;  // the ink's update notifier tells the new listener of the ink: its tags are read then
   if (s->page) {
     if (!gestureTarget(context, s->page)->registerSampler(context, s->page, s, 0)) return fail();
     s->registeredOnPage = 1;
@@ -694,6 +753,11 @@ bool acceptSample(Context* context, Sampler* s, const Values& values, SampleInfo
   info.y = values.at(y);
   info.pressure = hasF && f < n ? values.at(f) : 1.0f;
   info.time = now;
+  if (hasT && t < n) {
+    // The T channel's value, taken in milliseconds (the formats' default time unit), in microseconds.
+    const double us = static_cast<double>(values.at(t)) * 1000.0;
+    info.time = !(us == us) ? 0 : us >= 9.2e18 ? INT64_MAX : us <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(us);
+  }
   return true;
 }
 
@@ -717,6 +781,40 @@ void endCapture(Sampler* s) {
   s->activeDevice = s->activePointer = -1;
 }
 
+// Millimetres per unit of a channel of the format, through the ink module's published entries.
+bool millimetresPerUnit(Context* context, _qeReference* format, uint32_t channel, double* factor) {
+  const auto* formats = static_cast<const QeZOreStrokeFormatApi*>(functionTable(context, QE_ZOreStrokeFormat));
+  const auto* measures = static_cast<const QeIMeasurementApi*>(functionTable(context, QE_IMeasurement));
+  if (!formats || !measures) return false;
+  char text[64];
+  _qeString unit{text, static_cast<int32_t>(sizeof text)};
+  if (!formats->getChannelUnitAt(context->engine, format, static_cast<int32_t>(channel), nullptr, &unit) ||
+      unit.byteCount <= 0 || unit.byteCount >= static_cast<int32_t>(sizeof text))
+    return false;
+  const _qeString mmText{"mm", 2};
+  QeMeasurement from, mm;
+  return measures->parse(context->engine, &from, nullptr, &unit) && measures->parse(context->engine, &mm, nullptr, &mmText) &&
+         measures->convert(context->engine, &from, &mm, factor) && *factor > 0;
+}
+
+// The pending stroke's millimetre scales from its X and Y units; 1.0 for both when either is unknown.
+void updateMillimetreScales(Context* context, Sampler* s, const void* format) {
+  double x = 1.0, y = 1.0;
+  uint32_t cx = 0, cy = 0;
+  const int32_t saved = services(context)->memory->exchangeError(context, 0);
+  _qeReference* reference = format ? services(context)->references->newReference(context, const_cast<void*>(format), 0)
+                                   : nullptr;
+  if (!reference || !formatHasChannel(context, format, kChannelX, &cx) ||
+      !formatHasChannel(context, format, kChannelY, &cy) || !millimetresPerUnit(context, reference, cx, &x) ||
+      !millimetresPerUnit(context, reference, cy, &y))
+    x = y = 1.0;
+  if (reference) services(context)->references->releaseReference(context, reference, 0);
+  services(context)->memory->exchangeError(context, saved);
+  Locked lock(context, s->settingsLock);
+  s->mmScaleX = x;
+  s->mmScaleY = y;
+}
+
 int32_t pointerDown(Context* context, Sampler* s, int64_t deviceId, int64_t pointerId, const Values& values) {
   if (!callerAllowed(context, s)) return 0;
   StrokesLock lock(context, s);
@@ -735,6 +833,7 @@ int32_t pointerDown(Context* context, Sampler* s, int64_t deviceId, int64_t poin
   s->pending = hold(context, services(context)->types->createObjectWithParams(context, QE_StrokeAnalysis, &block,
                                                                                 sizeof block));
   if (!s->pending) return 0;
+  updateMillimetreScales(context, s, s->devices[device].format);
   s->activeDevice = device;
   s->activePointer = pointer;
   s->sampleTimeCount = 0;

@@ -91,4 +91,28 @@ void onInkAttachedMarks(Context* context, Sampler* s, void* ink);
 void onInkUpdateMarks(Context* context, Sampler* s, void* ink, const void* records, int32_t count);
 void freeAreasAndMarks(Context* context, Sampler* s);
 
+// The ink's version lock (its history's model lock), held for a scope; nothing when the ink has none.
+class InkVersionLock {
+ public:
+  InkVersionLock(Context* context, void* ink);
+  ~InkVersionLock();
+  InkVersionLock(const InkVersionLock&) = delete;
+  InkVersionLock& operator=(const InkVersionLock&) = delete;
+
+ private:
+  Context* context_;
+  void* history_;
+};
+
+// What the recognition task asks of its sampler: stroke indexes are the sampler's own (first index
+// included).
+void samplerLock(Context* context, Sampler* s);
+void samplerUnlock(Context* context, Sampler* s);
+uint32_t samplerStrokeCount(Context* context, Sampler* s);
+void samplerDetachStrokes(Context* context, Sampler* s, uint32_t first, uint32_t count);
+void samplerDropStrokes(Context* context, Sampler* s);
+float samplerPenWidth(Context* context, Sampler* s);
+// Millimetres per input unit in x and y for the stroke being drawn (1.0 when its units are unknown).
+void samplerMillimetreScales(Context* context, Sampler* s, double* x, double* y);
+
 }  // namespace gesture

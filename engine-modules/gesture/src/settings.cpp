@@ -125,7 +125,7 @@ int32_t copyConstruct(Context* context, void* object, const void* source) {
 
 void destroy(Context* context, void* object) { destroyBase(context, object, QE_UserObjectBase); }
 
-const void* settingsInterface(Context*, int32_t id) { return id == QE_IStoredObject ? &kSettingsStored : nullptr; }
+const void* settingsInterface(Context*, int32_t id) { return id == QE_IStoredObject ? &kSettingsStoredObject : nullptr; }
 
 const QeConstructorTable kConstructors = {construct, copyConstruct, constructWithParams, nullptr};
 const QeMethodTableHeader kMethods = {destroy, descriptorAt(kSettingsIndex)};

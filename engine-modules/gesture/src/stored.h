@@ -1,6 +1,6 @@
 // Stored forms of the module's objects (settings, knowledge), written and read element by element
-// through a stream. The core's stored-object interface and its binary streams are not part of this
-// engine yet: the stream's operations come in as a table, which an adapter onto the core will fill.
+// through a stream. The core stores them through interface 17 (stored_core.cpp maps its object stream
+// onto this table).
 #pragma once
 
 #include "context.h"
@@ -30,5 +30,9 @@ struct StoredObject {
 
 extern const StoredObject kSettingsStored;
 extern const StoredObject kKnowledgeStored;
+
+// What the types answer for interface 17.
+extern const QeStoredObjectImpl kSettingsStoredObject;
+extern const QeStoredObjectImpl kKnowledgeStoredObject;
 
 }  // namespace gesture

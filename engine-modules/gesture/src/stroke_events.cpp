@@ -123,7 +123,10 @@ void mergeTurns(std::vector<StrokeEvent>& events, const std::vector<float>& turn
 
 void analyze(const Point* p, const int64_t* t, uint32_t n, StrokeEvents& out) {
   out = {};
-  if (n > 3) findCrossings(p, n, out.events);
+  // Event point indexes are 16 bits: points past 65,535 record no event (a wrapped index would name
+  // another point).
+  const uint32_t eventPoints = std::min<uint32_t>(n, 65536);
+  if (eventPoints > 3) findCrossings(p, eventPoints, out.events);
   out.forward.resize(n);
   out.backward.resize(n);
   out.turning.assign(n, 0.0f);
@@ -139,7 +142,7 @@ void analyze(const Point* p, const int64_t* t, uint32_t n, StrokeEvents& out) {
   }
   if (n >= 3) {
     std::vector<StrokeEvent> turns;
-    findTurns(p, n, out.turning, turns);
+    findTurns(p, eventPoints, out.turning, turns);
     mergeTurns(turns, out.turning, t);
     out.events.insert(out.events.end(), turns.begin(), turns.end());
   }

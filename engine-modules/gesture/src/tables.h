@@ -45,6 +45,9 @@ enum DescriptorIndex : int {
   kSettingsIndex = 4,
   kKnowledgeIndex = 5,
   kPendingIndex = 35,
+  kContextIndex = 38,
+  kPagelessContextIndex = 39,
+  kTask3377Index = 43,
 };
 constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }
 

@@ -2,7 +2,10 @@
 // OUT_OF_MEMORY, nothing leaks (LeakSanitizer) and what existed before is unchanged.
 #include <string>
 
+#include <vector>
+
 #include "gesture_engine.h"
+#include "qe/ink.h"
 #include "qe/alloc_walk.h"
 
 namespace gesturetest {
@@ -107,6 +110,107 @@ TEST_F(AllocWalkTest, AStrokeFromDownToUp) {
   EXPECT_EQ(walk.failedRuns, walk.allocations);
   qeReleaseObject(engine, ink);
   qeReleaseObject(engine, format);
+}
+
+// A zigzag over a word recognised and delivered, with any one allocation failing, on the client's
+// thread or the worker's: nothing crashes or leaks, and the next stroke is recognised again.
+int32_t countResults(void* user, _qeReference*, _qeReference*) {
+  ++*static_cast<int*>(user);
+  return 0;
+}
+const QeIGestureListenerClient kCounting = {nullptr, nullptr, countResults, nullptr, nullptr};
+
+TEST_F(AllocWalkTest, RecognisingAStrokeWithAnyAllocationFailing) {
+  const auto* api = static_cast<const QeZOreSamplerPriv*>(qeGetInterface(engine, QE_ZOreSamplerPriv));
+  const auto* recognizers =
+      static_cast<const QeIGestureRecognizerPriv*>(qeGetInterface(engine, QE_IGestureRecognizerPriv));
+  const auto* builderApi =
+      static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* strokeBuilders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  const auto* userObjects = static_cast<const QeIUserObjectPriv*>(qeGetInterface(engine, QE_IUserObjectPriv));
+  _qeReference* builder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
+  for (const char* channel : {"X", "Y", "T"}) {
+    const _qeString name{channel, 1};
+    ASSERT_TRUE(builderApi->addChannel(engine, builder, nullptr, &name));
+  }
+  _qeReference* format = builderApi->createStrokeFormat(engine, builder);
+  qeReleaseObject(engine, builder);
+  _qeReference* ink = qeCreateObject(engine, QE_Ink);
+  {
+    const QeInkStrokeBuilderParameters parameters{format};
+    _qeReference* word = qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters);
+    for (int k = 0; k < 20; ++k) strokeBuilders->addSampleXYT(engine, word, static_cast<float>(k), 2, k);
+    _qeReference* stroke = strokeBuilders->createStroke(engine, word);
+    ASSERT_TRUE(inks->addStroke(engine, ink, stroke));
+    qeReleaseObject(engine, stroke);
+    qeReleaseObject(engine, word);
+  }
+  int delivered = 0;
+  QeUserObjectParameters user{&delivered, nullptr};
+  _qeReference* listener = qeCreateObjectEx(engine, QE_UserObject, &user, sizeof user);
+  ASSERT_EQ(userObjects->registerInterface(engine, listener, QE_IGestureListener, &kCounting), 1);
+  // Back and forth over the word.
+  std::vector<float> zigzag;
+  for (int piece = 0; piece < 8; ++piece)
+    for (int k = 0; k < 8; ++k) {
+      const float t = static_cast<float>(k) / 7.0f;
+      const float x = piece % 2 ? 22 - 24 * t : -2 + 24 * t;
+      zigzag.insert(zigzag.end(), {x, -2 + (static_cast<float>(piece) + t) * 1.25f, 0});
+    }
+  float clock = 1000;
+  _qeReference* sampler = nullptr;
+  auto draw = [&] {
+    const int32_t n = static_cast<int32_t>(zigzag.size() / 3);
+    bool ok = true;
+    for (int32_t k = 0; k < n; ++k) {
+      float* v = &zigzag[static_cast<size_t>(3 * k)];
+      v[2] = clock;
+      clock += 10;
+      ok = (k == 0 ? api->pointerDownA_f(engine, sampler, 1, 2, v, 3)
+            : k + 1 == n ? api->pointerUpA_f(engine, sampler, 1, 2, v, 3)
+                         : api->pointerMoveA_f(engine, sampler, 1, 2, v, 3)) &&
+           ok;
+      if (!ok) break;
+    }
+    clock += 500;
+    return ok;
+  };
+  _qeReference* recognizer = nullptr;
+  const int32_t noDelay = 0;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        const QeInkSamplerParameters onInk{ink};
+        sampler = qeCreateObjectEx(engine, QE_InkSampler, &onInk, sizeof onInk);
+        api->registerDevice(engine, sampler, 1, QE_GESTURE_DEVICE_DIGITAL_PEN, format);
+        api->registerPointer(engine, sampler, 1, 2, QE_GESTURE_POINTER_PEN);
+        recognizer = qeCreateObject(engine, QE_GestureRecognizer);
+        recognizers->setHandler(engine, recognizer, listener);
+        qeSetProperty(engine, recognizer, QE_GESTURE_PROPERTY_DECISION_DELAY, &noDelay, sizeof noDelay);
+        api->setHandler(engine, sampler, recognizer);
+        delivered = 0;
+      },
+      [&] {
+        const bool drawn = draw();
+        if (!drawn) api->pointerCancel(engine, sampler, 1, 2);
+        return recognizers->sync(engine, recognizer) == 1 && drawn && delivered == 1;
+      },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) {
+          EXPECT_TRUE(ok);
+        }
+        // Unarmed again: the next stroke is recognised.
+        const int before = delivered;
+        EXPECT_TRUE(draw()) << failAt;
+        EXPECT_EQ(recognizers->sync(engine, recognizer), 1) << failAt;
+        EXPECT_EQ(delivered, before + 1) << failAt;
+        api->setHandler(engine, sampler, nullptr);
+        qeReleaseObject(engine, sampler);
+        qeReleaseObject(engine, recognizer);
+        sampler = recognizer = nullptr;
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  for (_qeReference* r : {listener, ink, format}) qeReleaseObject(engine, r);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "gesture_engine.h"
+#include "qe/ink.h"
 #include "qe/config.h"
 #include "qe/dom.h"
 #include "recognizer.h"
@@ -267,6 +268,53 @@ TEST_F(AreasTest, MarksOfTaggedItemsAreAskedAgainAfterAnInkUpdate) {
   const Record removed[1] = {{shapeTag, 2, 0}};
   onInkUpdate(context, self(), object(ink), nullptr, removed, 1);
   EXPECT_EQ(fns->getItemMark(context, self(), shapeTag, QE_GESTURE_TARGET_SHAPE, &read), 0);
+}
+
+// The same through the ink itself: its update notifier tells the sampler of added and changed tags.
+TEST_F(AreasTest, TheInksOwnUpdatesReachTheMarks) {
+  makeSampler();
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  const auto* selections = static_cast<const QeISelectionApi*>(qeGetInterface(engine, QE_ISelection));
+  const auto* formatBuilders =
+      static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  _qeReference* formatBuilder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
+  const _qeString x{"X", 1}, y{"Y", 1};
+  formatBuilders->addChannel(engine, formatBuilder, nullptr, &x);
+  formatBuilders->addChannel(engine, formatBuilder, nullptr, &y);
+  _qeReference* xy = formatBuilders->createStrokeFormat(engine, formatBuilder);
+  const QeInkStrokeBuilderParameters parameters{xy};
+  _qeReference* builder = qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters);
+  for (int k = 0; k < 5; ++k) builders->addSampleXY(engine, builder, static_cast<float>(k), 0);
+  _qeReference* stroke = builders->createStroke(engine, builder);
+  ASSERT_TRUE(inks->addStroke(engine, ink, stroke));
+  const QeInkSelectionParameters selectionParameters{ink};
+  _qeReference* all = qeCreateObjectEx(engine, QE_InkSelection, &selectionParameters, sizeof selectionParameters);
+  ASSERT_EQ(selections->selectAll(engine, all), 1);
+
+  const _qeString shape{"SHAPE", 5};
+  const int64_t tag = inks->addTag(engine, ink, nullptr, &shape, all, nullptr);
+  ASSERT_GE(tag, 0) << qeGetErrorMessage(engine);
+  uint16_t mark = 0x0102, read = 0;
+  EXPECT_EQ(fns->getItemMark(context, self(), tag, QE_GESTURE_TARGET_SHAPE, &read), 1) << "tracked when added";
+  EXPECT_EQ(fns->setItemMark(context, self(), tag, QE_GESTURE_TARGET_SHAPE, &mark), 1);
+  _qeReference* part = qeCreateObjectEx(engine, QE_InkSelection, &selectionParameters, sizeof selectionParameters);
+  const QeRectangle left{-1, -1, 3.5f, 2};
+  ASSERT_EQ(selections->selectRectangle(engine, part, &left, 0), 1);
+  ASSERT_EQ(inks->updateTag(engine, ink, tag, part, nullptr), 1) << qeGetErrorMessage(engine);
+  EXPECT_EQ(fns->getItemMark(context, self(), tag, QE_GESTURE_TARGET_SHAPE, &read), 1);
+  EXPECT_EQ(read, 0x0100);
+  for (_qeReference* r : {part, all, stroke, builder, xy, formatBuilder}) qeReleaseObject(engine, r);
+}
+
+// The page contexts are not built: a recognizer takes no sampler on a page, and starts no thread.
+TEST_F(AreasTest, ARecognizerStartsNoTaskForASamplerOnAPage) {
+  makeSampler();
+  _qeReference* recognizer = qeCreateObject(engine, QE_GestureRecognizer);
+  EXPECT_EQ(api->setHandler(engine, sampler, recognizer), 0);
+  EXPECT_EQ(object<gesture::Recognizer>(recognizer)->task, nullptr);
+  EXPECT_EQ(api->setHandler(engine, sampler, nullptr), 1);
+  qeReleaseObject(engine, recognizer);
 }
 
 // A handler that records configurations and errors.

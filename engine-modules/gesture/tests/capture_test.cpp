@@ -8,6 +8,7 @@
 
 #include "gesture_engine.h"
 #include "recognizer.h"
+#include "sampler.h"
 
 namespace gesturetest {
 namespace {
@@ -272,6 +273,43 @@ TEST_F(CaptureTest, RemovingStrokesMovesTheFirstIndex) {
   stroke(2);
   EXPECT_EQ(listenerCalls.back(), "done 3");
   EXPECT_EQ(empty(), 0);
+}
+
+// The stroke being drawn knows its millimetres per unit from the pen format's X and Y units.
+TEST_F(CaptureTest, MillimetreScalesFollowTheUnitsOfThePendingStroke) {
+  const auto* builderApi =
+      static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  struct Case {
+    const char* x;
+    const char* y;
+    double scaleX, scaleY;
+  } cases[] = {{"cm", "cm", 10.0, 10.0}, {"in", "in", 25.4, 25.4}, {"mm", "mm", 1.0, 1.0}, {"", "", 1.0, 1.0},
+               {"s", "s", 1.0, 1.0}};
+  int64_t device = 10;
+  for (const Case& c : cases) {
+    _qeReference* builder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
+    for (const char* channel : {"X", "Y", "T"}) {
+      const _qeString name = text(channel);
+      ASSERT_TRUE(builderApi->addChannel(engine, builder, nullptr, &name));
+    }
+    const _qeString x = text("X"), y = text("Y"), ux = text(c.x), uy = text(c.y);
+    if (*c.x) builderApi->setChannelUnit(engine, builder, nullptr, &x, &ux);
+    if (*c.y) builderApi->setChannelUnit(engine, builder, nullptr, &y, &uy);
+    _qeReference* unitFormat = builderApi->createStrokeFormat(engine, builder);
+    qeReleaseObject(engine, builder);
+    ASSERT_NE(unitFormat, nullptr) << c.x << " " << c.y;
+    ++device;
+    ASSERT_EQ(api->registerDevice(engine, sampler, device, QE_GESTURE_DEVICE_DIGITAL_PEN, unitFormat), 1);
+    ASSERT_EQ(api->registerPointer(engine, sampler, device, 2, QE_GESTURE_POINTER_PEN), 1);
+    const float v[3] = {1, 2, 0};
+    ASSERT_EQ(api->pointerDownA_f(engine, sampler, device, 2, v, 3), 1);
+    const auto* s = object<gesture::Sampler>(sampler);
+    EXPECT_NEAR(s->mmScaleX, c.scaleX, 1e-9) << c.x;
+    EXPECT_NEAR(s->mmScaleY, c.scaleY, 1e-9) << c.y;
+    ASSERT_EQ(api->pointerCancel(engine, sampler, device, 2), 1);
+    EXPECT_EQ(s->mmScaleX, 1.0) << "back to 1 once the stroke is gone";
+    qeReleaseObject(engine, unitFormat);
+  }
 }
 
 TEST_F(CaptureTest, EndToEndThreeStrokesComeBackWithExactlyTheirSamples) {

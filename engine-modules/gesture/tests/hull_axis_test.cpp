@@ -1,6 +1,8 @@
 // Convex hull and principal axis on drawn fixtures.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 
 #include "hull_axis.h"
@@ -43,6 +45,44 @@ TEST(HullAxisTest, TheAxisPointsInTheDrawingDirection) {
   EXPECT_EQ(one.axisStart.x, 3);
   EXPECT_EQ(one.axisEnd.y, 4);
   EXPECT_EQ(one.width, 0);
+}
+
+}  // namespace
+}  // namespace gesture::hull
+
+namespace gesture::hull {
+namespace {
+
+using geometry::Point;
+
+bool insideOrOn(const std::vector<Point>& poly, Point p) {
+  double winding = 0;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const Point a = poly[i], b = poly[(i + 1) % poly.size()];
+    const double ax = a.x - p.x, ay = a.y - p.y, bx = b.x - p.x, by = b.y - p.y;
+    if (std::fabs(ax * by - ay * bx) < 1e-6 && ax * bx + ay * by <= 1e-6) return true;  // on an edge
+    winding += std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+  }
+  return std::fabs(winding) > 3.0;
+}
+
+TEST(ConcaveHullTest, HullsOfSmallAndDrawnPointSets) {
+  EXPECT_TRUE(concaveHull(nullptr, 0).empty());
+  const Point three[3] = {{0, 0}, {5, 1}, {2, 4}};
+  const std::vector<Point> same = concaveHull(three, 3);
+  ASSERT_EQ(same.size(), 3u);
+  EXPECT_EQ(same[1].x, 5.0f);
+
+  // A figure eight: the hull holds every point of both lobes.
+  std::vector<Point> eight;
+  for (int k = 0; k < 80; ++k) {
+    const float t = 6.2831855f * static_cast<float>(k) / 80.0f;
+    eight.push_back({20 * std::sin(t), 10 * std::sin(2 * t)});
+  }
+  const std::vector<Point> hull = concaveHull(eight.data(), static_cast<uint32_t>(eight.size()));
+  ASSERT_GE(hull.size(), 4u);
+  for (const Point& p : eight) EXPECT_TRUE(insideOrOn(hull, p)) << p.x << "," << p.y;
+
 }
 
 }  // namespace

@@ -177,8 +177,7 @@ TEST_F(SamplerTest, ListenersAreAddedOnceAndRemovedInOrder) {
 TEST_F(SamplerTest, HandlerIsTheRecognizerThatAcceptsTheSampler) {
   _qeReference* recognizer = qeCreateObject(engine, QE_GestureRecognizer);
   EXPECT_EQ(api->setHandler(engine, sampler, nullptr), 1);
-  // No recognition task exists yet: the recognizer refuses the sampler, yet stays its handler.
-  EXPECT_EQ(api->setHandler(engine, sampler, recognizer), 0);
+  EXPECT_EQ(api->setHandler(engine, sampler, recognizer), 1) << qeGetErrorMessage(engine);
   EXPECT_EQ(self()->handler, object(recognizer));
   EXPECT_EQ(api->setHandler(engine, sampler, recognizer), 0);
   EXPECT_EQ(error(), QE_INVALID_STATE);

@@ -1,5 +1,10 @@
 // Stored forms of the settings and the knowledge, written to and read from a byte stream in memory.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -44,11 +49,33 @@ void* readObject(QeModuleContext* c, void* s, int32_t* ok) {
   return nullptr;
 }
 
+// An object stream of the core's shape over the bytes, writing or reading.
+struct FakeStream {
+  QeObjectHeader header;
+  Bytes* bytes;
+  bool reading;
+};
+FakeStream* fake(void* s) { return static_cast<FakeStream*>(s); }
+int32_t transfer(QeModuleContext* c, void* s, void* elements, uint32_t size, uint32_t count) {
+  return fake(s)->reading ? readElements(c, fake(s)->bytes, elements, size, count)
+                          : writeElements(c, fake(s)->bytes, elements, size, count);
+}
+uint32_t paddingBytes(QeModuleContext*, void*) { return 0; }
+int32_t transferPadding(QeModuleContext*, void*) { return 1; }
+int32_t isReading(QeModuleContext*, void* s) { return fake(s)->reading ? 1 : 0; }
+uint64_t fakeRemaining(QeModuleContext* c, void* s) { return remaining(c, fake(s)->bytes); }
+int32_t storeObject(QeModuleContext* c, void* s, void* object) { return writeObject(c, fake(s)->bytes, object); }
+void* loadObject(QeModuleContext* c, void* s, int32_t* ok) { return readObject(c, fake(s)->bytes, ok); }
+const QeObjectStreamMethods kFakeStream = {{nullptr, nullptr}, {nullptr, nullptr}, transfer,   paddingBytes,
+                                           transferPadding,    isReading,          fakeRemaining, storeObject,
+                                           loadObject};
+
 class StoredTest : public GestureEngineTest {
  protected:
-  gesture::ElementStream stream(Bytes& b) { return {&b, writeElements, readElements, remaining, writeObject, readObject}; }
-  const gesture::StoredObject* stored(_qeReference* reference) {
-    return static_cast<const gesture::StoredObject*>(
+  FakeStream writer(Bytes& b) { return {{&kFakeStream, 0}, &b, false}; }
+  FakeStream reader(Bytes& b) { return {{&kFakeStream, 0}, &b, true}; }
+  const QeStoredObjectImpl* stored(_qeReference* reference) {
+    return static_cast<const QeStoredObjectImpl*>(
         qeServices(context)->objects->queryInterface(context, object(reference), QE_IStoredObject));
   }
   QeGestureSettingsFields& fields(_qeReference* reference) { return object<QeGestureSettings>(reference)->fields; }
@@ -58,12 +85,12 @@ class StoredTest : public GestureEngineTest {
 
 TEST_F(StoredTest, DefaultSettingsAreFiveHundredFiftyEightBytes) {
   _qeReference* settings = qeCreateObject(engine, QE_GestureType3304);
-  const gesture::StoredObject* s = stored(settings);
+  const QeStoredObjectImpl* s = stored(settings);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->version(context), 261);
+  EXPECT_EQ(s->storageVersion(context), 261);
   Bytes b;
-  const gesture::ElementStream out = stream(b);
-  ASSERT_EQ(s->write(context, object(settings), &out), 1);
+  FakeStream out = writer(b);
+  ASSERT_EQ(s->store(context, object(settings), &out), 1);
   ASSERT_EQ(b.data.size(), 558u);
   struct Expect {
     size_t at;
@@ -98,8 +125,8 @@ class SettingsVersionTest : public StoredTest {
     f.option120 = 1;
     f.tapOnWord = 1;
     for (int k = 0; k < QE_GESTURE_ANALYSIS_PARAMETER_COUNT; ++k) f.analysisParameter[k] = 100.0f + k;
-    const gesture::ElementStream out = stream(current);
-    ASSERT_EQ(stored(source)->write(context, object(source), &out), 1);
+    FakeStream out = writer(current);
+    ASSERT_EQ(stored(source)->store(context, object(source), &out), 1);
     target = qeCreateObject(engine, QE_GestureType3304);
   }
   void TearDown() override {
@@ -120,8 +147,8 @@ class SettingsVersionTest : public StoredTest {
     return b;
   }
   int32_t read(Bytes& b, int32_t version) {
-    const gesture::ElementStream in = stream(b);
-    return stored(target)->read(context, object(target), &in, version);
+    FakeStream in = reader(b);
+    return stored(target)->load(context, object(target), &in, version);
   }
 
   Bytes current;
@@ -187,17 +214,18 @@ TEST_F(StoredTest, DefaultKnowledgeRoundTrips) {
   _qeReference* knowledge = qeCreateObject(engine, QE_GestureType3305);
   ASSERT_NE(knowledge, nullptr) << qeGetErrorMessage(engine);
   Bytes b;
-  const gesture::ElementStream io = stream(b);
-  ASSERT_EQ(stored(knowledge)->write(context, object(knowledge), &io), 1);
+  FakeStream io = writer(b);
+  ASSERT_EQ(stored(knowledge)->store(context, object(knowledge), &io), 1);
   // perSegment, two words, sixteen flags, the none marker, the label count.
   const std::vector<unsigned char> expected = {1, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0,
                                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(b.data, expected);
   _qeReference* loaded = qeCreateObject(engine, QE_GestureType3305);
-  ASSERT_EQ(stored(loaded)->read(context, object(loaded), &io, 260), 1);
+  io.reading = true;
+  ASSERT_EQ(stored(loaded)->load(context, object(loaded), &io, 260), 1);
   Bytes again;
-  const gesture::ElementStream out = stream(again);
-  ASSERT_EQ(stored(loaded)->write(context, object(loaded), &out), 1);
+  FakeStream out = writer(again);
+  ASSERT_EQ(stored(loaded)->store(context, object(loaded), &out), 1);
   EXPECT_EQ(again.data, expected);
   qeReleaseObject(engine, knowledge);
   qeReleaseObject(engine, loaded);
@@ -213,26 +241,27 @@ TEST_F(StoredTest, KnowledgeLabelsRoundTripAndBadCountsAreRefusedBeforeAllocatin
   _qeReference* knowledge = qeCreateObjectEx(engine, QE_GestureType3305, &parameters, sizeof parameters);
   ASSERT_NE(knowledge, nullptr) << qeGetErrorMessage(engine);
   Bytes b;
-  const gesture::ElementStream io = stream(b);
-  ASSERT_EQ(stored(knowledge)->write(context, object(knowledge), &io), 1);
+  FakeStream io = writer(b);
+  ASSERT_EQ(stored(knowledge)->store(context, object(knowledge), &io), 1);
   Bytes copy = b;
   _qeReference* loaded = qeCreateObject(engine, QE_GestureType3305);
-  ASSERT_EQ(stored(loaded)->read(context, object(loaded), &io, 260), 1);
+  io.reading = true;
+  ASSERT_EQ(stored(loaded)->load(context, object(loaded), &io, 260), 1);
   Bytes again;
-  const gesture::ElementStream out = stream(again);
-  ASSERT_EQ(stored(loaded)->write(context, object(loaded), &out), 1);
+  FakeStream out = writer(again);
+  ASSERT_EQ(stored(loaded)->store(context, object(loaded), &out), 1);
   EXPECT_EQ(again.data, copy.data);
 
   // A count far past the stream's end, and a length that would wrap: refused, nothing kept, version 0.
   for (size_t at : {size_t{26}, size_t{30}}) {
     Bytes bad = copy;
     bad.data[at] = bad.data[at + 1] = bad.data[at + 2] = bad.data[at + 3] = 0xFF;
-    const gesture::ElementStream in = stream(bad);
+    FakeStream in = reader(bad);
     _qeReference* fresh = qeCreateObject(engine, QE_GestureType3305);
-    EXPECT_EQ(stored(fresh)->read(context, object(fresh), &in, 260), 0) << at;
+    EXPECT_EQ(stored(fresh)->load(context, object(fresh), &in, 260), 0) << at;
     Bytes written;
-    const gesture::ElementStream check = stream(written);
-    ASSERT_EQ(stored(fresh)->write(context, object(fresh), &check), 1);
+    FakeStream check = writer(written);
+    ASSERT_EQ(stored(fresh)->store(context, object(fresh), &check), 1);
     EXPECT_EQ(written.data.size(), 30u) << at;  // no label kept
     qeReleaseObject(engine, fresh);
   }
@@ -242,6 +271,53 @@ TEST_F(StoredTest, KnowledgeLabelsRoundTripAndBadCountsAreRefusedBeforeAllocatin
   const unsigned char shortBlock[40] = {};
   EXPECT_EQ(qeCreateObjectEx(engine, QE_GestureType3305, shortBlock, sizeof shortBlock), nullptr);
   EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+}
+
+}  // namespace
+}  // namespace gesturetest
+
+namespace gesturetest {
+namespace {
+
+// Through the core's own files: the settings and the knowledge as stored objects.
+TEST_F(StoredTest, SettingsAndKnowledgeGoThroughTheCoresObjectFiles) {
+  char folder[] = "/tmp/gesture-stored-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string settingsPath = std::string(folder) + "/settings.qeo";
+  const std::string knowledgePath = std::string(folder) + "/knowledge.qeo";
+
+  _qeReference* settings = qeCreateObject(engine, QE_GestureType3304);
+  fields(settings).tapRadius = 7.5f;
+  fields(settings).gestureDecisionDelay = -1337;
+  fields(settings).analysisParameter[40] = 0.25f;
+  const _qeString sPath{settingsPath.c_str(), static_cast<int32_t>(settingsPath.size())};
+  ASSERT_TRUE(qeStoreObjectToFile(engine, settings, nullptr, &sPath, nullptr)) << qeGetErrorMessage(engine);
+  _qeReference* loaded = qeLoadObjectFromFile(engine, nullptr, &sPath, nullptr);
+  ASSERT_NE(loaded, nullptr) << qeGetErrorMessage(engine);
+  EXPECT_EQ(qeGetType(engine, loaded), QE_GestureType3304);
+  EXPECT_EQ(std::memcmp(&fields(loaded), &fields(settings), sizeof(QeGestureSettingsFields)), 0);
+
+  const QeGestureLabel labels[2] = {{"scratch", 7}, {"tap", 3}};
+  QeGestureKnowledgeParameters parameters{};
+  parameters.featureConfig.perSegment = 2;
+  parameters.labels = labels;
+  parameters.labelCount = 2;
+  _qeReference* knowledge = qeCreateObjectEx(engine, QE_GestureType3305, &parameters, sizeof parameters);
+  const _qeString kPath{knowledgePath.c_str(), static_cast<int32_t>(knowledgePath.size())};
+  ASSERT_TRUE(qeStoreObjectToFile(engine, knowledge, nullptr, &kPath, nullptr)) << qeGetErrorMessage(engine);
+  _qeReference* loadedKnowledge = qeLoadObjectFromFile(engine, nullptr, &kPath, nullptr);
+  ASSERT_NE(loadedKnowledge, nullptr) << qeGetErrorMessage(engine);
+  // Stored again, the loaded knowledge gives the same elements.
+  Bytes first, second;
+  FakeStream a = writer(first), b = writer(second);
+  ASSERT_EQ(stored(knowledge)->store(context, object(knowledge), &a), 1);
+  ASSERT_EQ(stored(loadedKnowledge)->store(context, object(loadedKnowledge), &b), 1);
+  EXPECT_EQ(first.data, second.data);
+
+  for (_qeReference* r : {settings, loaded, knowledge, loadedKnowledge}) qeReleaseObject(engine, r);
+  std::remove(settingsPath.c_str());
+  std::remove(knowledgePath.c_str());
+  rmdir(folder);
 }
 
 }  // namespace

@@ -88,9 +88,13 @@ int32_t registerProperty(_qeReference* engine, _qeReference* inkReference, int32
   auto* record = static_cast<DerivedPropertyRecord*>(
       services(context)->memory->allocateArray(context, sizeof(DerivedPropertyRecord), 1));
   if (!record) return 0;
-  // A client's four callbacks keep their own signatures: the record carries the provider's table, which the
-  // store calls through ClientCallbackTable, instead of the built-in compute functions.
-  *record = {propertyId, valueSize, nullptr, nullptr, {callbacks, nullptr, nullptr}};
+  *record = {propertyId,
+             valueSize,
+             nullptr,
+             callbacks->computeStrokeProperty,
+             callbacks->computeTagProperty,
+             callbacks->releaseValue,
+             callbacks->initValue};
   if (!hold(context, provider)) {
     release(context, record);
     return 0;
@@ -111,23 +115,23 @@ int32_t unregisterProperty(_qeReference* engine, _qeReference* inkReference, int
   return methodsOf<DerivedPropertiesMethods>(store)->unregisterProperty(t.context, store, propertyId);
 }
 
-// The store keeps no computed values yet: a query is refused plainly rather than answered empty.
-const void* noValue(Context* context) {
-  services(context)->memory->reportError(context, QE_INVALID_STATE, "derived property values are not computed yet");
-  return nullptr;
+const void* getStrokeProperty(_qeReference* engine, _qeReference* inkReference, int32_t propertyId,
+                              _qeReference* stroke) {
+  Target t;
+  Ink* ink = enterInk(engine, inkReference, t);
+  if (!ink) return nullptr;
+  void* item = argumentOfType(t.context, stroke, QE_InkItem);
+  if (!item) return nullptr;
+  DerivedProperties* store = storeOf(ink);
+  return methodsOf<DerivedPropertiesMethods>(store)->getStrokeProperty(t.context, store, item, propertyId);
 }
 
-const void* getStrokeProperty(_qeReference* engine, _qeReference* inkReference, int32_t, _qeReference* stroke) {
+const void* getTagProperty(_qeReference* engine, _qeReference* inkReference, int32_t propertyId, int64_t tagId) {
   Target t;
-  if (!enterInk(engine, inkReference, t)) return nullptr;
-  if (!argumentOfType(t.context, stroke, QE_InkItem)) return nullptr;
-  return noValue(t.context);
-}
-
-const void* getTagProperty(_qeReference* engine, _qeReference* inkReference, int32_t, int64_t) {
-  Target t;
-  if (!enterInk(engine, inkReference, t)) return nullptr;
-  return noValue(t.context);
+  Ink* ink = enterInk(engine, inkReference, t);
+  if (!ink) return nullptr;
+  DerivedProperties* store = storeOf(ink);
+  return methodsOf<DerivedPropertiesMethods>(store)->getTagProperty(t.context, store, tagId, propertyId);
 }
 
 }  // namespace

@@ -326,6 +326,41 @@ void postRestoreFromOrigins(Context* c, void* self, void*, const void* arguments
        [&](Action* a) { return (a->segment = inklessSegment(c, notice->segment)) != nullptr; });
 }
 
+// Replacing a retained piece's item: slots 30 and 31 receive {success, interval, item}.
+void preUpdateOrigin(Context* c, void* self, void*, const void* arguments) {
+  const auto* notice = static_cast<const ReplaceNotice*>(arguments);
+  pre(c, self, kChangeUpdateOrigin, kActionUpdateOrigin, [&](Action* a) {
+    if (!notice->interval) return false;
+    a->oldSegment = inklessSegmentOf(c, notice->interval, 1);
+    a->oldStroke = notice->item ? hold(c, notice->item) : nullptr;
+    return a->oldSegment && (!notice->item || a->oldStroke);
+  });
+}
+void postUpdateOrigin(Context* c, void* self, void*, const void* arguments) {
+  const auto* notice = static_cast<const ReplaceNotice*>(arguments);
+  post(c, self, kChangeUpdateOrigin, kActionUpdateOrigin, notice->success, [&](Action* a) {
+    if (!notice->interval) return false;
+    a->newSegment = inklessSegmentOf(c, notice->interval, 1);
+    a->newStroke = notice->item ? hold(c, notice->item) : nullptr;
+    return a->newSegment && (!notice->item || a->newStroke);
+  });
+}
+// Releasing retained ink: slot 32 receives the segment, slot 33 the pieces it gave up.
+void preEraseOrigins(Context* c, void* self, void*, const void* segment) {
+  pre(c, self, kChangeEraseOrigins, kActionEraseOrigins,
+      [&](Action* a) { return (a->segment = inklessSegment(c, const_cast<void*>(segment))) != nullptr; });
+}
+void postEraseOrigins(Context* c, void* self, void*, const void* arguments) {
+  const auto* pieces = static_cast<const DroppedStrokes*>(arguments);
+  post(c, self, kChangeEraseOrigins, kActionEraseOrigins, 1, [&](Action* a) {
+    for (uint32_t k = 0; pieces && k < pieces->count; ++k) {
+      if (!pushItem(c, a->origins, pieces->entries[k])) return false;
+      hold(c, pieces->entries[k].stroke);
+    }
+    return true;
+  });
+}
+
 constexpr ChangeListenerTable makeListener() {
   ChangeListenerTable t{};
   t.attached = attached;
@@ -352,6 +387,10 @@ constexpr ChangeListenerTable makeListener() {
   t.extra[1] = postMoveToOrigins;
   t.extra[2] = preRestoreFromOrigins;
   t.extra[3] = postRestoreFromOrigins;
+  t.extra[4] = preUpdateOrigin;
+  t.extra[5] = postUpdateOrigin;
+  t.extra[6] = preEraseOrigins;
+  t.extra[7] = postEraseOrigins;
   return t;
 }
 

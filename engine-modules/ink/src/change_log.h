@@ -128,9 +128,10 @@ struct ChangeLogFunctions {
   int32_t (*appendSetNextTagIdAction)(Context*, ChangeBuilder*, int64_t oldId, int64_t newId);               // 2
   void (*releaseActionPayload)(Context*, Action*, void* owner);                                              // 3
   void* (*getInk)(Context*, ChangeLog*);                                                                     // 4
-  QeHistoryChange* (*createDiffChange)(Context*, Ink* source, int64_t tagId, Ink* target, int64_t value,
+  QeHistoryChange* (*createDiffChange)(Context*, Ink* target, int64_t targetTag, Ink* source, int64_t sourceTag,
                                        uint8_t skipData);                                                    // 5
-  int32_t (*checkChange)(Context*, Ink* ink, const QeHistoryChange* change);                                 // 6
+  int32_t (*checkChange)(Context*, Ink* ink, const QeHistoryChange* change, uint8_t* ok, uint8_t* tagsTouched,
+                         Ink* other, uint8_t skipTags);                                                      // 6
   int32_t (*applyChange)(Context*, ChangeLog*, QeHistoryChange* change, TagIdMap* map, uint8_t skipTags);    // 7
   int32_t (*replayActions)(Context*, Ink* ink, uint32_t* body, int32_t rebase, TagIdMap* map, uint8_t skipTags);  // 8
   QeHistoryChange* (*createChangeSet)(Context*, void* owner);                                                // 9
@@ -187,9 +188,15 @@ int32_t replayActions(Context* context, Ink* ink, uint32_t* body, int32_t rebase
 int32_t applyChange(Context* context, ChangeLog* log, QeHistoryChange* change, TagIdMap* map, uint8_t skipTags);
 
 // Differences and checks (change_diff.cpp); dump (change_dump.cpp).
-QeHistoryChange* createDiffChange(Context* context, Ink* source, int64_t tagId, Ink* target, int64_t value,
+QeHistoryChange* createDiffChange(Context* context, Ink* target, int64_t targetTag, Ink* source, int64_t sourceTag,
                                   uint8_t skipData);
-int32_t checkChange(Context* context, Ink* ink, const QeHistoryChange* change);
+int32_t checkChange(Context* context, Ink* ink, const QeHistoryChange* change, uint8_t* ok, uint8_t* tagsTouched,
+                    Ink* other, uint8_t skipTags);
+// The ink's words 42-44.
+QeHistoryChange* Ink_createDiffChange(Context* context, Ink* ink, int64_t tagId, Ink* other, int64_t otherTagId);
+int32_t Ink_checkChange(Context* context, Ink* ink, const QeHistoryChange* change, uint8_t* ok, uint8_t* tagsTouched,
+                        Ink* other, uint8_t skipTags);
+int32_t Ink_applyChange(Context* context, Ink* ink, QeHistoryChange* change, TagIdMap* map, uint8_t skipTags);
 void dumpChange(Context* context, const QeHistoryChange* change, void* output);
 // The text of a chop position: "3:17", "3:17.5", "3:17$".
 void positionText(Bound bound, char out[32]);

@@ -62,6 +62,14 @@ int64_t translated(const TagIdMap* map, int64_t id) {
   return id;
 }
 
+// A retained piece's item, by the first interval of a recorded segment; an empty segment fails the step.
+int32_t updateOrigin(Context* context, Ink* ink, void* segment, void* stroke) {
+  uint32_t count = 0;
+  const InkSegment* ranges = rangesOf(context, segment, &count);
+  if (!ranges || !count) return 0;
+  return m(ink)->replaceStroke(context, ink, &ranges[0], stroke);
+}
+
 int32_t undoOne(Context* context, Ink* ink, Action* a) {
   switch (a->header.kind & 0xFF) {
     case kActionAddStroke:
@@ -103,7 +111,13 @@ int32_t undoOne(Context* context, Ink* ink, Action* a) {
     }
     case kActionRestoreFromOrigins:
       return m(ink)->retainIntervals(context, ink, a->segment);
-    default:  // an unerase cannot be undone; origin updates are not recorded here
+    case kActionUpdateOrigin:
+      return updateOrigin(context, ink, a->oldSegment, a->oldStroke);
+    case kActionEraseOrigins: {
+      const DroppedStrokes pieces = {a->origins.items, a->origins.count, a->origins.capacity};
+      return a->segment && m(ink)->unreleaseRetained(context, ink, a->segment, &pieces);
+    }
+    default:  // an unerase cannot be undone
       return 0;
   }
 }
@@ -195,6 +209,8 @@ int32_t replayActions(Context* context, Ink* ink, uint32_t* body, int32_t rebase
         break;
       case kActionUnerase: result = m(ink)->unerase(context, ink, segment, restoreItem, a); break;
       case kActionMoveToOrigins: result = m(ink)->retainIntervals(context, ink, segment); break;
+      case kActionUpdateOrigin: result = updateOrigin(context, ink, a->newSegment, a->newStroke); break;
+      case kActionEraseOrigins: result = segment && m(ink)->releaseRetained(context, ink, segment, nullptr); break;
       case kActionRestoreFromOrigins: {
         uint32_t count = 0;
         const InkSegment* ranges = rangesOf(context, segment, &count);

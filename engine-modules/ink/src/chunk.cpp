@@ -282,6 +282,7 @@ const ChunkMethods kChunkMethods = {
     setAppliedFactor,
 };
 
-const QeClassRecord kChunkClass = {instanceSize, &kChunkMethods, &kConstructors, nullptr, nullptr, nullptr};
+static const void* chunkInterface(Context*, int32_t id) { return id == QE_IPrintable ? &kInkPrintable : nullptr; }
+const QeClassRecord kChunkClass = {instanceSize, &kChunkMethods, &kConstructors, chunkInterface, nullptr, nullptr};
 
 }  // namespace ink

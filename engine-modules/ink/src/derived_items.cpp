@@ -527,7 +527,7 @@ template <typename T>
 const T* trArray(Context*, const void* item, uint32_t c) {
   const SampleBlock* block = tr(item)->samples;
   const ChannelLayout& l = block->layout->channels[c];
-  return reinterpret_cast<const T*>(block->data + l.offset + size_t{l.planeOffset} * block->sampleCount);
+  return reinterpret_cast<const T*>(blockBytes(block) + l.offset + size_t{l.planeOffset} * block->sampleCount);
 }
 template <typename T>
 int32_t trValues(Context* context, const void* item, uint32_t c, uint32_t first, uint32_t count, T* out,

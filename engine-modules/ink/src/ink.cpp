@@ -172,6 +172,7 @@ const void* getInterface(Context*, int32_t id) {
     case QE_ZOreDerivedPropertyManager: return QE_INTERFACE_API_TABLE;
     case QE_IVersionable: return &kVersionable;
     case QE_ZOreStrokeSet: return &kInkStrokeSet;
+    case QE_IPrintable: return &kInkPrintable;
     default: return nullptr;
   }
 }
@@ -245,7 +246,9 @@ const InkMethods kMethods = {
     Ink_intersectByOrigin,
     Ink_getXUnitsPerInch,
     Ink_extractImpl,
-    {},
+    Ink_createDiffChange,
+    Ink_checkChange,
+    Ink_applyChange,
     Ink_getMetadataImpl,
     Ink_setMetadataImpl,
     Ink_setSelectionFilterImpl,

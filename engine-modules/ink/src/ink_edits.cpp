@@ -304,6 +304,70 @@ int32_t Ink_removeStroke(Context* context, Ink* ink, uint32_t rawIndex, void* ex
   return ok ? 1 : 0;
 }
 
+namespace {
+
+Piece* overlappingPiece(Ink* ink, uint64_t from, uint64_t to) {
+  for (Piece* piece = ink->pieceTree; piece;) {
+    if (piece->from <= to && from <= piece->to) return piece;
+    piece = from >= piece->from ? piece->right : piece->left;
+  }
+  return nullptr;
+}
+
+// The cut of a transform's bounds when the ink retains ink: a bound's point inside a retained piece is given
+// up by the piece, so that the moved ink and the retained ink do not share it. Shown ink is cut at the
+// bounds by the chop that follows (erasing the bound's point would take the moved ink's end samples out of
+// view). `out` gets the segments to move: what can be selected inside them (held).
+bool cutAtBounds(Context* context, Ink* ink, Segment* segment, Segment** out) {
+  *out = nullptr;
+  bool ok = true;
+  for (uint32_t k = 0; ok && k < segment->count; ++k) {
+    const Bound bounds[2] = {fromOf(segment->ranges[k]), toOf(segment->ranges[k])};
+    for (const Bound b : bounds) {
+      const Bound from = withKind(b, QE_INK_START_INCLUSIVE), to = withKind(b, QE_INK_END_INCLUSIVE);
+      const IntervalList& retained = ink->retainedIntervals;
+      if (!intersectsInterval(retained.segments, retained.count, from, to) ||
+          containsInterval(ink->activeIntervals.segments, ink->activeIntervals.count, from, to) ||
+          !containsInterval(retained.segments, retained.count, from, to))
+        continue;
+      Piece* piece = overlappingPiece(ink, from, to);
+      if (!piece) continue;
+      if (piece->from == from && piece->to == to) {
+        ok = removeInterval(context, &ink->retainedIntervals, ink, from, to) != 0;
+        Piece* removed = ok ? PieceTree_remove(context, ink, piece->from, piece->to) : nullptr;
+        if (removed) {
+          drop(context, removed->item);
+          release(context, removed);
+        }
+      } else {
+        Bound pieceFrom = piece->from, pieceTo = piece->to;
+        if (placeOf(pieceFrom) == placeOf(from))
+          pieceFrom = withKind(pieceFrom, QE_INK_START_EXCLUSIVE);
+        else
+          pieceTo = withKind(pieceTo, QE_INK_END_EXCLUSIVE);
+        const InkSegment shrunk = segmentOf(pieceFrom, pieceTo);
+        ok = Ink_replaceStroke(context, ink, &shrunk, nullptr) != 0;
+      }
+      if (!ok) break;
+    }
+  }
+  IntervalList moved;
+  initIntervals(&moved);
+  const IntervalList* filter = ink->selectionFilter ? ink->selectionFilter : &ink->activeIntervals;
+  ok = ok && appendIntervals(context, &moved, filter->segments, filter->count) &&
+       intersectIntervals(context, &moved, segment->ranges, segment->count);
+  if (ok) {
+    const QeInkSegmentParameters block = {ink, moved.segments, moved.count, 0};
+    *out = static_cast<Segment*>(
+        hold(context, services(context)->types->createObjectWithParams(context, QE_InkSegment, &block, sizeof block)));
+    ok = *out != nullptr;
+  }
+  freeIntervals(context, &moved);
+  return ok;
+}
+
+}  // namespace
+
 // Moves the ink shown inside the intervals: the items are cut at the intervals' bounds and each item inside is
 // replaced by a transformed view of the same raw ink. Raw strokes never change.
 int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const double* transform, int32_t tag) {
@@ -317,6 +381,7 @@ int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const dou
   uint8_t made = 0;
   Segment* segment = segmentFor(context, intervals, &made);
   if (!segment) return 0;
+  Segment* const original = segment;
   const bool shown = intersectsIntervals(segment->ranges, segment->count, ink->activeIntervals.segments,
                                          ink->activeIntervals.count) != 0;
   Ink_beginNotification(context, ink);
@@ -324,10 +389,12 @@ int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const dou
     if (e.table->preTransform) e.table->preTransform(context, e.listener, ink, segment, transform);
   });
   bool ok = true;
-  // Retained ink is cut by erasing at its bounds, which this ink cannot do yet: such a transform fails.
+  // With retained ink, a retained piece gives up the bounds first; the segments become what can be selected
+  // inside them.
+  Segment* cutSegment = nullptr;
   if (ink->retainedIntervals.count) {
-    report(context, QE_INVALID_OPERATION);
-    ok = false;
+    ok = cutAtBounds(context, ink, segment, &cutSegment);
+    if (ok && cutSegment) segment = cutSegment;
   }
   if (ok && shown) {
     ok = Ink_chopImpl(context, ink, segment, 0, tag, nullptr) != 0;
@@ -365,6 +432,10 @@ int32_t Ink_transformImpl(Context* context, Ink* ink, void* intervals, const dou
     if (e.table->postTransform) e.table->postTransform(context, e.listener, ink, result, segment, transform);
   });
   Ink_endNotification(context, ink);
+  if (cutSegment) {
+    drop(context, cutSegment);
+    segment = original;
+  }
   discardIfMade(context, segment, made);
   return result;
 }

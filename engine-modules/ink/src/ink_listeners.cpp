@@ -77,11 +77,13 @@ int32_t addUpdateListener(Context* context, Ink* ink, void* listener, int32_t pr
   auto* hub = static_cast<IndexQuery*>(Ink_findListenerOfType(context, ink, QE_InkIndexQuery));
   if (!hub) {
     hub = static_cast<IndexQuery*>(services(context)->types->createObject(context, QE_InkIndexQuery));
-    const ChangeListenerTable* table = hub ? changeListenerTable(context, hub) : nullptr;
-    if (!table || !insertChangeListener(context, ink, hub, table, priority, 1)) {
-      if (hub) services(context)->types->discardObject(context, hub);
-      return 0;
-    }
+    if (!hub) return 0;
+    // Held across the insertion: a failed insertion lets go of its own hold, which would free the hub.
+    hold(context, hub);
+    const ChangeListenerTable* table = changeListenerTable(context, hub);
+    const bool inserted = table && insertChangeListener(context, ink, hub, table, priority, 1);
+    drop(context, hub);
+    if (!inserted) return 0;
   }
   if (methodsOf<IndexQueryMethods>(hub)->addClient(context, hub, listener, owned)) return 1;
   // A notifier left without clients goes again.

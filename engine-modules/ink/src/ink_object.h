@@ -187,7 +187,10 @@ struct InkMethods {
                                uint32_t bCount, IntervalList* out);                  // 39
   int32_t (*getXUnitsPerInch)(Context*, Ink*, float* out);                           // 40
   void* (*extract)(Context*, Ink*, int32_t copyAll, int64_t tagId, uint8_t includeEmpty, uint8_t withoutHistory);  // 41
-  const void* words42to44[3];
+  QeHistoryChange* (*createDiffChange)(Context*, Ink*, int64_t tagId, Ink* other, int64_t otherTagId);  // 42
+  int32_t (*checkChange)(Context*, Ink*, const QeHistoryChange* change, uint8_t* ok, uint8_t* tagsTouched,
+                         Ink* other, uint8_t skipTags);                                      // 43
+  int32_t (*applyChange)(Context*, Ink*, QeHistoryChange* change, struct TagIdMap* map, uint8_t skipTags);  // 44
   void* (*getMetadata)(Context*, Ink*);                                              // 45
   int32_t (*setMetadata)(Context*, Ink*, void* metadata);                            // 46
   int32_t (*setSelectionFilter)(Context*, Ink*, void* intervals);                    // 47
@@ -251,13 +254,34 @@ struct UpdateNotifierMethods {
 using IndexQuery = UpdateNotifier;
 using IndexQueryMethods = UpdateNotifierMethods;
 
-// Derived-property store (QE_InkDerivedProperties, 3166): the definitions, by property id.
+// Derived-property store (QE_InkDerivedProperties, 3166): the registered properties and the cached values.
 struct DerivedPropertyRecord {
   int32_t propertyId;
   uint32_t valueSize;
-  int32_t (*computeForStrokeSet)(Context*, void* set, const StrokeSetImpl* functions, void* value);
-  int32_t (*computeForStroke)(Context*, void* item, void* value);
-  const void* reserved[3];
+  // Over a set of items (a stroke as a one-item set, or a tag's segment); tag id -1 for a stroke.
+  int32_t (*aggregate)(Context*, void* object, const StrokeSetImpl* items, void* value, int64_t tagId, void* store,
+                       void* provider);
+  int32_t (*stroke)(Context*, void* item, void* value, void* store, void* provider);
+  int32_t (*tag)(Context*, void* segment, void* value, int64_t tagId, void* store, void* provider);
+  void (*release)(Context*, void* value, void* provider);
+  int32_t (*init)(Context*, void* value, void* provider);
+};
+// A cached value: pool cells holding this header and then the value block.
+struct ValueEntry {
+  ValueEntry* next;
+  void* segment;  // tag values: the tag's segment
+  int64_t tagId;
+  uint8_t key[10];  // stroke values: the stroke's key
+  uint16_t propertyId;
+  uint8_t cells;
+  uint8_t stale;
+  uint8_t initialised;
+};
+struct ValueTable {
+  ValueEntry** buckets;
+  uint32_t bucketCount;
+  uint32_t entryCount;
+  uint32_t threshold;
 };
 struct DerivedProperties {
   QeObjectHeader header;
@@ -269,6 +293,14 @@ struct DerivedProperties {
   }* definitions;
   uint32_t definitionCount;
   uint32_t definitionCapacity;
+  CellPool values;
+  ValueTable tags;
+  ValueTable strokes;
+  IntervalList pendingDrop;
+  uint64_t* chopBounds;
+  uint32_t chopCount;
+  uint32_t chopCapacity;
+  IntervalList pendingStale;
 };
 struct DerivedPropertiesMethods {
   QeDestroyFn destroy;
@@ -277,9 +309,15 @@ struct DerivedPropertiesMethods {
   int32_t (*registerProperty)(Context*, DerivedProperties*, const DerivedPropertyRecord*, void* provider,
                               uint8_t owned);
   int32_t (*unregisterProperty)(Context*, DerivedProperties*, int32_t propertyId);
+  const void* (*getTagProperty)(Context*, DerivedProperties*, int64_t tagId, int32_t propertyId);
+  const void* (*getStrokeProperty)(Context*, DerivedProperties*, void* stroke, int32_t propertyId);
+  const void* (*getStrokePropertyByKey)(Context*, DerivedProperties*, void* stroke, const uint8_t key[10],
+                                        int32_t propertyId);
 };
 extern const DerivedPropertyRecord kInkLengthProperty;
 extern const DerivedPropertyRecord kInkExtentProperty;
+// Forgets the values of a tag segment that the range index gives up.
+void DerivedProperties_dropTagValues(Context* context, void* store, void* segment);
 
 // Change log (QE_InkChangeLog, 3149): change_log.h.
 struct ChangeLog;

@@ -274,7 +274,8 @@ int32_t computeStroke(Context* context, void* item, void* value, void* store, vo
   if (!t || !t->computeStrokeProperty) return 0;
   _qeReference* i = c.ref(storeInk(context, store));
   _qeReference* s = c.ref(item);
-  return c.ok() ? t->computeStrokeProperty(c.user(), c.self(), i, s, value) : 0;
+  // Nothing to compute from without the objects.
+  return c.ok() && i && s ? t->computeStrokeProperty(c.user(), c.self(), i, s, value) : 0;
 }
 int32_t computeTag(Context* context, void* intervals, void* value, int64_t tagId, void* store, void* provider) {
   ClientCall c(context, provider, QE_QorviClientCallback);
@@ -282,7 +283,7 @@ int32_t computeTag(Context* context, void* intervals, void* value, int64_t tagId
   if (!t || !t->computeTagProperty) return 0;
   _qeReference* i = c.ref(storeInk(context, store));
   _qeReference* s = c.ref(intervals);
-  return c.ok() ? t->computeTagProperty(c.user(), c.self(), i, s, tagId, value) : 0;
+  return c.ok() && i && s ? t->computeTagProperty(c.user(), c.self(), i, s, tagId, value) : 0;
 }
 
 using SelectionClient = QeISelectionChangeListenerClient;

@@ -26,7 +26,10 @@ void itemDestroy(Context* context, void* object) { destroyBase(context, object, 
 uint32_t itemSize() { return sizeof(ItemBase); }
 const QeConstructorTable kItemConstructors = {itemConstruct, nullptr, nullptr, nullptr};
 // Every item answers IGlyph: a glyph with its own table, a transformed glyph from its source, others empty.
-const void* itemInterface(Context*, int32_t id) { return id == QE_IGlyph ? &kItemGlyphForwarding : nullptr; }
+const void* itemInterface(Context*, int32_t id) {
+  if (id == QE_IPrintable) return &kInkPrintable;
+  return id == QE_IGlyph ? &kItemGlyphForwarding : nullptr;
+}
 const QeMethodTableHeader kItemMethods = {itemDestroy, descriptorAt(kItemIndex)};
 
 int32_t getItemType(Context* context, const void* item);
@@ -111,7 +114,7 @@ template <typename T>
 const T* arrayOf(Context*, const void* item, uint32_t c) {
   const SampleBlock* block = primitive(item)->samples;
   const ChannelLayout& l = block->layout->channels[c];
-  return reinterpret_cast<const T*>(block->data + l.offset + size_t{l.planeOffset} * block->sampleCount);
+  return reinterpret_cast<const T*>(blockBytes(block) + l.offset + size_t{l.planeOffset} * block->sampleCount);
 }
 
 // Time values come out absolute: the item's start, in the time channel's unit, is added to them.

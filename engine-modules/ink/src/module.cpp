@@ -1,9 +1,10 @@
 // The module descriptor `VelinorInk`: its 86 type and interface descriptors, their enumeration and their
 // registration with an engine, which also sets up the module table in the engine's context.
+#include "change_log.h"
 #include "codecs/codecs.h"
 #include "curve_fitting.h"
 #include "path_geometry.h"
-#include "change_log.h"
+#include "preprocessing/pipeline.h"
 #include "tables.h"
 
 namespace ink {
@@ -91,9 +92,9 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_UnipenParser, QE_ParserBase, &kUnipenParserClass),
     type(T, QE_UnipenCodec, QE_CodecBase, &kUnipenCodecClass),
     type(T, QE_InkRangeIndex, QE_UserObjectBase, &kRangeIndexClass, &kRangeIndexOps),
-    type(T, QE_RazuvorHandler, QE_ValueObjectBase, &kRazuvorHandlerClass),
+    type(T, QE_RazuvorHandler, QE_ValueObjectBase, &kRazuvorHandlerClass, &kRazuvorHandlerFunctions),
     type(T, QE_RazuvorCodec, QE_CodecBase, &kRazuvorCodecClass, &kRazuvorCodecFunctions),
-    type(T, QE_RazuvorReader, QE_LexerBase, &kPendingClass),
+    type(T, QE_RazuvorReader, QE_LexerBase, &kRazuvorReaderClass),
     type(T, QE_BinkCodec, QE_CodecBase, &kBinkCodecClass),
     type(T, QE_InkIndexQuery, QE_UserObjectBase, &kIndexQueryClass),
     type(T, QE_InkStrokeList, QE_UserObjectBase, &kStrokeListClass),
@@ -113,17 +114,18 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_IDecorationSource, nullptr),
     type(T, QE_StrokeFitter, QE_InkStrokeBuilder, &kStrokeFitterClass),
     internalInterface(QE_IUnipenInternal, &kCurveFitting),
-    type(T, QE_PreprocessingPipeline, QE_UserObjectBase, &kPendingClass, &kPendingFunctions),
-    internalInterface(QE_IFeatureExtractor, &kPendingFunctions),
-    type(A, QE_Preprocessor, QE_UserObjectBase, nullptr, &kPendingFunctions),
-    type(T, QE_ScalerGroupExtrema, QE_Preprocessor, &kPendingClass),
-    type(T, QE_Resampler, QE_Preprocessor, &kPendingClass),
-    type(T, QE_Normalizer, QE_Preprocessor, &kPendingClass),
-    type(T, QE_ResamplerDiscardClosePoint, QE_Preprocessor, &kPendingClass),
-    type(T, QE_ResamplerDiscardPointInLine, QE_Preprocessor, &kPendingClass),
-    type(T, QE_ScalerGroupExtrema2D, QE_Preprocessor, &kPendingClass),
-    type(T, QE_StrokeReorder, QE_Preprocessor, &kPendingClass),
-    type(T, QE_InkMapping, QE_UserObjectBase, &kPendingClass, &kPendingFunctions),
+    type(T, QE_PreprocessingPipeline, QE_UserObjectBase, &preprocessing::kPipelineClass,
+         &preprocessing::kPipelineFunctions),
+    internalInterface(QE_IFeatureExtractor, &preprocessing::kFeatureExtractor),
+    type(A, QE_Preprocessor, QE_UserObjectBase, nullptr, &preprocessing::kPreprocessorApi),
+    type(T, QE_ScalerGroupExtrema, QE_Preprocessor, &preprocessing::kPreprocessorClasses[1]),
+    type(T, QE_Resampler, QE_Preprocessor, &preprocessing::kPreprocessorClasses[2]),
+    type(T, QE_Normalizer, QE_Preprocessor, &preprocessing::kPreprocessorClasses[0]),
+    type(T, QE_ResamplerDiscardClosePoint, QE_Preprocessor, &preprocessing::kPreprocessorClasses[3]),
+    type(T, QE_ResamplerDiscardPointInLine, QE_Preprocessor, &preprocessing::kPreprocessorClasses[4]),
+    type(T, QE_ScalerGroupExtrema2D, QE_Preprocessor, &preprocessing::kPreprocessorClasses[5]),
+    type(T, QE_StrokeReorder, QE_Preprocessor, &preprocessing::kPreprocessorClasses[6]),
+    type(T, QE_InkMapping, QE_UserObjectBase, &preprocessing::kMappingClass, &preprocessing::kMappingFunctions),
 };
 
 namespace {

@@ -1,5 +1,6 @@
 // The range index (QE_InkRangeIndex, 3153): tags by id, their names, categories and segments, and the
 // interval tree over the segments' intervals.
+#include "ink_object.h"
 #include "range_index.h"
 
 #include "tables.h"
@@ -282,10 +283,16 @@ int32_t setTagData(Context* context, void* object, int64_t id, TagRecord* record
   return 1;
 }
 
+// The ink's cached values of a segment go before the index gives the segment up.
+void forgetValues(Context* context, RangeIndex* index, void* segment) {
+  if (index->ink) DerivedProperties_dropTagValues(context, static_cast<Ink*>(index->ink)->derivedProperties, segment);
+}
+
 int32_t removeTag(Context* context, void* object, int64_t id, TagRecord* record) {
   RangeIndex* index = indexOf(object);
   record = recordFor(context, object, id, record);
   if (!record || !record->name) return record ? 1 : 0;
+  forgetValues(context, index, record->segment);
   leaveSegment(context, index, record->segment, id);
   if (TagEntry* entry = entryOf(index, id)) dropTagEntry(context, index, entry);
   if (id == index->maxTagId) index->maxStale = 1;
@@ -315,6 +322,7 @@ int32_t setTagSegment(Context* context, void* object, int64_t id, TagRecord* rec
     return 0;
   }
   void* previous = record->segment;
+  forgetValues(context, index, previous);
   // Re-read the record: the old node may go, the entry does not move.
   record->segment = node->segment;
   leaveSegment(context, index, previous, id);
@@ -485,6 +493,7 @@ const RangeIndexOps kRangeIndexOps = {
     findTagBySegment, queryTags, collectUnplacedTags, collectOverlappingTags,
 };
 
-const QeClassRecord kRangeIndexClass = {instanceSize, &kMethods, &kConstructors, nullptr, nullptr, nullptr};
+static const void* indexInterface(Context*, int32_t id) { return id == QE_IPrintable ? &kInkPrintable : nullptr; }
+const QeClassRecord kRangeIndexClass = {instanceSize, &kMethods, &kConstructors, indexInterface, nullptr, nullptr};
 
 }  // namespace ink

@@ -95,6 +95,13 @@ struct SampleBlock {
   alignas(8) unsigned char data[8];  // sampleCount * bytesPerSample bytes
 };
 constexpr uint32_t kSampleBlockHeader = offsetof(SampleBlock, data);
+// The sample bytes run past the declared array: reach them from the block's address, not by indexing it.
+inline unsigned char* blockBytes(SampleBlock* block) {
+  return reinterpret_cast<unsigned char*>(block) + kSampleBlockHeader;
+}
+inline const unsigned char* blockBytes(const SampleBlock* block) {
+  return reinterpret_cast<const unsigned char*>(block) + kSampleBlockHeader;
+}
 
 // Internal interface 3144: every read and write of a sample value.
 struct SampleBlockOps {

@@ -8,7 +8,7 @@ const ChannelLayout& channel(const SampleBlock* block, uint32_t c) { return bloc
 
 const unsigned char* valueAt(const SampleBlock* block, uint32_t c, uint32_t i) {
   const ChannelLayout& l = channel(block, c);
-  return block->data + l.offset + size_t{l.planeOffset} * block->sampleCount + size_t{l.stride} * i;
+  return blockBytes(block) + l.offset + size_t{l.planeOffset} * block->sampleCount + size_t{l.stride} * i;
 }
 unsigned char* valueAt(SampleBlock* block, uint32_t c, uint32_t i) {
   return const_cast<unsigned char*>(valueAt(const_cast<const SampleBlock*>(block), c, i));
@@ -155,8 +155,8 @@ void copySamples(Context*, SampleBlock* dst, const SampleBlock* src, uint32_t ds
   for (uint32_t c = 0; c < layout->channelCount; ++c) {
     const ChannelLayout& l = layout->channels[c];
     if (l.offset != 0) continue;
-    std::memcpy(dst->data + size_t{l.planeOffset} * dst->sampleCount + size_t{l.stride} * dstFirst,
-                src->data + size_t{src->layout->channels[c].planeOffset} * src->sampleCount +
+    std::memcpy(blockBytes(dst) + size_t{l.planeOffset} * dst->sampleCount + size_t{l.stride} * dstFirst,
+                blockBytes(src) + size_t{src->layout->channels[c].planeOffset} * src->sampleCount +
                     size_t{src->layout->channels[c].stride} * srcFirst,
                 size_t{l.stride} * count);
   }
@@ -178,7 +178,7 @@ int32_t equals(Context*, const SampleBlock* a, const SampleBlock* b) {
     const ChannelLayout& l = la->channels[c];
     if (l.offset != 0) continue;
     const size_t start = size_t{l.planeOffset} * a->sampleCount;
-    if (std::memcmp(a->data + start, b->data + start, size_t{l.stride} * a->sampleCount) != 0) return 0;
+    if (std::memcmp(blockBytes(a) + start, blockBytes(b) + start, size_t{l.stride} * a->sampleCount) != 0) return 0;
   }
   return 1;
 }

@@ -116,8 +116,9 @@ const IntervalsMethods kMethods = {destroy,          descriptorAt(kSegmentIndex)
 
 }  // namespace
 
+static const void* intervalsInterface(Context*, int32_t id) { return id == QE_IPrintable ? &kInkPrintable : nullptr; }
 const QeClassRecord kIntervalsClass = {intervalsSize, &kIntervalsMethods, &kIntervalsConstructors,
-                                       nullptr,       nullptr,            nullptr};
+                                       intervalsInterface, nullptr,       nullptr};
 const QeClassRecord kSegmentClass = {instanceSize, &kMethods, &kConstructors, nullptr, nullptr, nullptr};
 
 }  // namespace ink

@@ -7,6 +7,7 @@
 #include "api.h"
 #include "intervals.h"
 #include "ink_store.h"
+#include "selection.h"
 
 namespace ink {
 namespace {
@@ -819,8 +820,10 @@ int32_t adjustToTagBoundaries(Context* context, void* o, const char* name, float
 
 int32_t selectCircle(Context* context, void* o, const QeCircle* circle, uint32_t m);
 
-// The tag of a name with the most length inside the circle; none: SET and INTERSECTION empty the selection.
-int32_t hitTag(Context* context, void* o, const char* name, const QeCircle* circle, int64_t* idOut, uint32_t m) {
+// The tag of a name with the most length inside the circle (among those the filter lets through); none: SET
+// and INTERSECTION empty the selection.
+int32_t hitTagFiltered(Context* context, void* o, const char* name, const QeCircle* circle, HitFilter filter,
+                       void* data, int64_t* idOut, uint32_t m) {
   Selection* s = sel(o);
   Ink* ink = s->ink;
   if (idOut) *idOut = -1;
@@ -838,6 +841,7 @@ int32_t hitTag(Context* context, void* o, const char* name, const QeCircle* circ
   int64_t best = -1;
   float bestLength = 0;
   for (uint32_t k = 0; ok && k < ids.count; ++k) {
+    if (filter && !filter(context, o, ids.ids[k], data)) continue;
     const TagRecord* record = kRangeIndexOps.findTag(context, ink->rangeIndex, ids.ids[k]);
     if (!record || !record->segment) continue;
     const InkSegment* segments = nullptr;
@@ -872,6 +876,72 @@ int32_t hitTag(Context* context, void* o, const char* name, const QeCircle* circ
     notify(context, s);
   }
   return 1;
+}
+
+int32_t hitTag(Context* context, void* o, const char* name, const QeCircle* circle, int64_t* idOut, uint32_t m) {
+  return hitTagFiltered(context, o, name, circle, nullptr, nullptr, idOut, m);
+}
+
+// As adjustToTagBoundaries, with caller callbacks: the filter picks the tags, collect gives what to measure
+// of a tag, decide takes it by its selected share.
+int32_t adjustToTagBoundariesFiltered(Context* context, void* o, const char* name, const TagBoundaryCallbacks* c,
+                                      float threshold, void* data) {
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  const bool filtered = c && c->filter;
+  IdSet ids{};
+  if (!tagsMeeting(context, ink, name, o, &ids)) return 0;
+  IntervalList kept, part;
+  initIntervals(&kept);
+  initIntervals(&part);
+  bool ok = true;
+  for (uint32_t k = 0; ok && k < ids.count; ++k) {
+    const int64_t id = ids.ids[k];
+    if (filtered && !c->filter(context, o, id, data)) continue;
+    const TagRecord* record = kRangeIndexOps.findTag(context, ink->rangeIndex, id);
+    if (!record || !record->segment) continue;
+    const InkSegment* segments = nullptr;
+    uint32_t count = 0;
+    intervalsOf(context, record->segment, &segments, &count);
+    if (threshold <= 0) {
+      ok = addIntervals(context, &kept, segments, count) != 0;
+      continue;
+    }
+    part.count = 0;
+    if (filtered && c->collect) {
+      uint8_t keep = 1;
+      ok = c->collect(context, o, id, &part, data, &keep) != 0;
+      if (!ok || !keep) continue;
+    } else {
+      ok = appendIntervals(context, &part, segments, count) != 0;
+      if (!ok) break;
+    }
+    const float whole = lengthOf(context, ink, part.segments, part.count);
+    ok = intersectIntervals(context, &part, s->intervals.segments, s->intervals.count) != 0;
+    if (!ok) break;
+    const float selected = lengthOf(context, ink, part.segments, part.count);
+    const float share = whole != 0 ? selected / whole : (part.count ? 1.0f : 0.0f);
+    const bool take = filtered && c->decide ? c->decide(context, o, id, share, data) != 0 : threshold <= share;
+    if (take) ok = addIntervals(context, &kept, segments, count) != 0;
+  }
+  freeIdSet(context, &ids);
+  freeIntervals(context, &part);
+  IntervalList extent;
+  initIntervals(&extent);
+  ok = ok && (!kept.count || (extentOf(context, ink, &extent) &&
+                              intersectIntervals(context, &kept, extent.segments, extent.count)));
+  freeIntervals(context, &extent);
+  if (ok) {
+    std::swap(s->intervals, kept);
+    ok = glyphRule(context, s);
+    if (ok && !intervalsEqual(kept.segments, kept.count, s->intervals.segments, s->intervals.count)) {
+      s->changeFlags = kDataChanged;
+      notify(context, s);
+    }
+    if (!ok) std::swap(s->intervals, kept);
+  }
+  freeIntervals(context, &kept);
+  return ok ? 1 : 0;
 }
 
 // ---- following the ink: after a change, the selection keeps only what can still be selected
@@ -978,17 +1048,6 @@ int32_t construct(Context* context, void* o, const void* parameters, int32_t siz
   return 1;
 }
 
-struct SelectionMethods {
-  IntervalsMethods base;
-  int32_t (*parse)(Context*, void*, const char*, uint32_t);
-  int32_t (*selectInterval)(Context*, void*, const InkSegment*, uint32_t);
-  int32_t (*selectTag)(Context*, void*, int64_t, uint32_t);
-  int32_t (*selectStroke)(Context*, void*, void*, uint32_t);
-  int32_t (*selectIntervals)(Context*, void*, void*, uint32_t);
-  int32_t (*applyIntervals)(Context*, void*, const InkSegment*, uint32_t, uint32_t);
-  int32_t (*selectIntersectionOf)(Context*, void*, void*, void*);
-  int32_t (*selectType)(Context*, void*, int32_t, uint32_t);
-};
 const SelectionMethods kMethods = {
     {destroy, descriptorAt(kSelectionIndex), getInk, getSegments, toSegment, noInkReference, keepsInk, inkIsSet},
     parse,
@@ -999,6 +1058,8 @@ const SelectionMethods kMethods = {
     applyIntervals,
     selectIntersectionOf,
     selectType,
+    adjustToTagBoundariesFiltered,
+    hitTagFiltered,
 };
 
 // QE_ISelection as the selection implements it; listeners and shapes are not built and answer none.

@@ -1,4 +1,5 @@
 // Stroke formats: the channels of a stroke's samples, their memory layout and the time model.
+#include "codecs/codecs.h"
 #include "tables.h"
 
 namespace ink {
@@ -250,6 +251,7 @@ int32_t lookupByKind(Context* context, const void* f, uint32_t kind, uint32_t* i
 
 const void* getInterface(Context*, int32_t id) {
   if (id == QE_ZOreStrokeFormat) return &kStrokeFormatImpl;
+  if (id == QE_IPrintable) return &kInkPrintable;
   return nullptr;
 }
 
@@ -273,7 +275,7 @@ const StrokeFormatMethods kStrokeFormatMethods = {
 };
 
 // Reading a format from its text belongs to the JSON ink reader, which a later issue builds.
-const StrokeFormatFunctions kStrokeFormatFunctions = {nullptr, kStrokeFormatImpl};
+const StrokeFormatFunctions kStrokeFormatFunctions = {parseStrokeFormatText, kStrokeFormatImpl};
 
 const QeClassRecord kStrokeFormatClass = {instanceSize, &kStrokeFormatMethods, &kConstructors,
                                           getInterface,  nullptr,               nullptr};

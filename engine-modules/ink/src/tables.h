@@ -36,6 +36,10 @@ extern const QeClassRecord kRangeIndexClass;
 // Types whose Parts a later issue builds: they register, but cannot be created yet.
 extern const QeClassRecord kPendingClass;
 
+// QE_IPrintable (224) of the ink's types: their JSON ink text, intervals their interval text (the JSON ink
+// codec's writer).
+extern const QePrintableImpl kInkPrintable;
+
 // Function tables of the types and internal interfaces.
 extern const StrokeFormatFunctions kStrokeFormatFunctions;
 struct PendingTable {

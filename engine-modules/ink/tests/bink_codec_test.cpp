@@ -1,6 +1,7 @@
 // The binary ink codec through the real core's media manager, on real files.
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "codec_fixture.h"
@@ -173,6 +174,48 @@ null,
   release(ink);
 }
 
+// An origin chunk with intervals and records reads (its data is not kept); a record without key fails.
+TEST_F(BinkCodecTest, OriginChunksAreReadThrough) {
+  const std::string range(16, '\0'), matrix(48, '\0');
+  const std::string head = std::string("BINK\0\x04", 6) + std::string(1, '\0') + u32(0) + u32(0) + u32(0) + u32(0) +
+                           std::string(8, '\0') + u32(0);
+  const std::string body = u32(1) + range + u32(2) + u32(1) + range + std::string(1, '\1') + matrix + u32(1) + range +
+                           std::string(1, '\0');
+  put(path("origin.bink"), head + u32(0xFE00) + u32(0) + u32(static_cast<uint32_t>(body.size())) + body);
+  _qeReference* ink = load(path("origin.bink"));
+  EXPECT_NE(ink, nullptr) << message() << logText();
+  release(ink);
+  const std::string keyless = u32(0) + u32(1) + u32(0) + std::string(1, '\0');
+  put(path("keyless.bink"), head + u32(0xFE00) + u32(0) + u32(static_cast<uint32_t>(keyless.size())) + keyless);
+  EXPECT_EQ(load(path("keyless.bink")), nullptr);
+}
+
+// Runs R1, R2 in the file: R2 is applied first, then R1.
+TEST_F(BinkCodecTest, TransformRunsApplyLastFirst) {
+  put(path("in.jink"), R"J({
+"formats": [{"channels": [{"name": "X", "type": "float32"}, {"name": "Y", "type": "float32"}]}],
+"items": [{"X": [0, 1], "Y": [0, 1]}],
+"active-strokes": "[0:0,0:1$]",
+"transforms": [{"segment": "[0:0,0:1$]", "transform": "matrix(1, 0, 5, 0, 1, 0)"}]})J");
+  _qeReference* ink = load(path("in.jink"));
+  ASSERT_NE(ink, nullptr) << message() << logText();
+  ASSERT_TRUE(store(ink, path("one.bink"))) << message();
+  release(ink);
+  std::string bytes = get(path("one.bink"));
+  const double translate[6] = {1, 0, 5, 0, 1, 0}, scale[6] = {2, 0, 0, 0, 2, 0};
+  const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(translate), sizeof translate));
+  ASSERT_NE(at, std::string::npos);
+  const size_t run = at - 20;  // the range count and its one range
+  ASSERT_EQ(bytes.substr(run, 4), u32(1));
+  bytes.insert(run, bytes.substr(run, 20) + std::string(reinterpret_cast<const char*>(scale), sizeof scale));
+  put(path("two.bink"), bytes);
+  _qeReference* back = load(path("two.bink"));
+  ASSERT_NE(back, nullptr) << message() << logText();
+  ASSERT_TRUE(store(back, path("two.jink"))) << message();
+  EXPECT_NE(get(path("two.jink")).find("\"matrix(2, 0, 10, 0, 2, 0)\""), std::string::npos) << get(path("two.jink"));
+  release(back);
+}
+
 // Every allocation of a read fails once in turn: the read fails cleanly, leaving nothing behind.
 TEST_F(BinkCodecTest, EveryFailedAllocationFailsTheRead) {
   if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
@@ -190,6 +233,44 @@ TEST_F(BinkCodecTest, EveryFailedAllocationFailsTheRead) {
   qeAllocSeamDisarm();
   EXPECT_GT(walk.allocations, 0u);
   EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
+// The same over a file with an empty slot, transform runs, tags and an erased part.
+TEST_F(BinkCodecTest, EveryFailedAllocationFailsTheReadOfRunsAndSlots) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  put(path("in.jink"), R"J({
+"formats": [{"channels": [{"name": "X", "type": "float32"}, {"name": "Y", "type": "float32"}]}],
+"items": [{"X": [0, 1, 2, 3], "Y": [0, 0.5, 1, 1.5]}, null, {"X": [10, 11, 12, 13], "Y": [5, 5, 5, 5]}],
+"active-strokes": "[0:1,0:3$]U[2:0,2:3$]",
+"transforms": [{"segment": "[0:1,0:3$]", "transform": "matrix(2, 0, 0, 0, 2, 0)"},
+               {"segment": "[2:0,2:3$]", "transform": "matrix(1, 0, 5, 0, 1, 0)"}],
+"tags": [{"name": "word", "segment": "[2:1,2:3$]", "id": 4}]})J");
+  _qeReference* ink = load(path("in.jink"));
+  ASSERT_NE(ink, nullptr) << message() << logText();
+  ASSERT_TRUE(store(ink, path("walk.bink"))) << message();
+  ASSERT_TRUE(store(ink, path("clean.jink"))) << message();
+  release(ink);
+  _qeReference* back = nullptr;
+  std::vector<std::pair<uint64_t, _qeReference*>> survived;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] { back = nullptr; }, [&] { return (back = load(path("walk.bink"))) != nullptr; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) {
+          EXPECT_TRUE(ok) << message();
+        }
+        // A failed allocation that only trims a list may pass: the ink must then be the same.
+        if (ok && failAt) survived.emplace_back(failAt, back);
+        else release(back);
+      });
+  qeAllocSeamDisarm();
+  for (auto& [failAt, survivor] : survived) {
+    ASSERT_TRUE(store(survivor, path("survived.jink"))) << failAt;
+    EXPECT_EQ(get(path("survived.jink")), get(path("clean.jink"))) << failAt;
+    release(survivor);
+  }
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+  EXPECT_LT(survived.size(), walk.allocations / 4);
 }
 
 // The same for a store, and the file that was there stays whole.

@@ -1,5 +1,6 @@
 // The ink's change log on a real history manager: what is recorded, undo and redo through the history
 // interface, replay of change sets, and the dump.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,10 @@ TEST_F(ChangeLogTest, WhatIsAndIsNotRecorded) {
   EXPECT_EQ(depth(), 2);
   ASSERT_EQ(inks->updateTag(engine, ink, tag, segment("[0:0,0:3]"), nullptr), 1) << message();
   EXPECT_EQ(depth(), 3);
+  // Flags 3 (intervals changed and a transform applied) are recorded.
+  ASSERT_EQ(methods()->updateTag(context, inkObject(), tag, object(segment("[0:0,0:4]")), &changed, 3, nullptr, 0), 1);
+  EXPECT_EQ(depth(), 4);
+  ASSERT_TRUE(undo());
   ASSERT_TRUE(undo());
   EXPECT_EQ(tagText(tag), "[0:0,0:2]");
   ASSERT_TRUE(redo());
@@ -298,6 +303,20 @@ TEST_F(ChangeLogTest, RecordsAndTheirDump) {
   EXPECT_EQ(dump(b).find("\"type\": \"change"), std::string::npos) << "kind 12 has no type line";
   b->kind = ink::kChangeSet;
 
+  // Matrices and data are not compared.
+  QeHistoryChange* moveA = newSet();
+  QeHistoryChange* moveB = newSet();
+  for (QeHistoryChange* c : {moveA, moveB}) {
+    auto* t = static_cast<ink::Action*>(qeServices(context)->memory->allocateArray(context, 1, sizeof(ink::Action)));
+    ink::initAction(t, ink::kActionTransform);
+    t->matrix[0] = t->matrix[4] = 1;
+    t->matrix[2] = c == moveA ? 3 : 4;
+    c->actions = &t->header;
+  }
+  EXPECT_EQ(functions()->changesEqual(context, moveA, moveB), 1);
+  functions()->freeChange(context, moveA);
+  functions()->freeChange(context, moveB);
+
   ink::Action update;
   ink::initAction(&update, ink::kActionUpdateTag);
   update.flags = 3;
@@ -345,6 +364,346 @@ TEST_F(ChangeLogTest, RecordingThatRunsOutOfMemoryLeavesTheEditDone) {
         historyApi->setMaximumUndoStackDepth(engine, history, 100);
       });
   EXPECT_GT(walk.allocations, 0u);
+}
+
+
+TEST_F(ChangeLogTest, ErasesRecordTheStrokesTheyDrop) {
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(6)), 1);
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(6)), 1);
+  const float right[6] = {1, 0, 4, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, segment("[1:0,1:5$]"), right), 1);
+  // Inside a group the change set stays open and its actions can be read.
+  methods()->notifyReset(context, inkObject());
+  ASSERT_EQ(inks->erase(engine, ink, segment("[0:1,0:2]")), 1);
+  ASSERT_EQ(inks->erase(engine, ink, segment("[1:0,1:5$]")), 1);
+  ASSERT_NE(log()->openChange, nullptr);
+  const QeHistoryChange* set = qeHistoryChangeOf(log()->openChange);
+  ASSERT_NE(set->actions, nullptr);
+  const auto* partial = reinterpret_cast<const ink::Action*>(set->actions);
+  EXPECT_EQ(partial->header.kind, ink::kActionErase);
+  EXPECT_EQ(partial->strokes.count, 0u) << "an erase that drops no stroke records empty lists";
+  EXPECT_EQ(partial->transforms.count, 0u);
+  ASSERT_NE(partial->header.next, nullptr);
+  const auto* whole = reinterpret_cast<const ink::Action*>(partial->header.next);
+  ASSERT_EQ(whole->strokes.count, 1u) << "the raw stroke it dropped";
+  EXPECT_EQ(whole->strokes.items[0].rawIndex, 1u);
+  ASSERT_EQ(whole->transforms.count, 1u) << "the moved stroke's transform";
+  EXPECT_EQ(whole->transforms.items[0].matrix[2], 4);
+  methods()->notifyValue(context, inkObject(), 1);
+  const std::string erased = state();
+  ASSERT_TRUE(undo()) << message();
+  EXPECT_NE(inkObject()->rawStrokes[1].stroke, nullptr) << "the dropped raw stroke is back";
+  QeInkPoint p{};
+  ink::itemMethods(inkObject()->items[inkObject()->itemCount - 1].item)->stroke.getPoints(context, inkObject()->items[inkObject()->itemCount - 1].item, 0, 1, &p);
+  EXPECT_EQ(p.x, 4) << "with its transform";
+  EXPECT_TRUE(consistent());
+  ASSERT_TRUE(redo());
+  EXPECT_EQ(state(), erased);
+}
+
+TEST_F(ChangeLogTest, OriginUpdatesAndReleasesAreUndone) {
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(10)), 1);
+  ASSERT_EQ(methods()->retainIntervals(context, inkObject(), object(segment("[0:3,0:6]"))), 1) << message();
+  const auto retained = [&] {
+    char* t = ink::formatIntervals(context, inkObject()->retainedIntervals.segments,
+                                   inkObject()->retainedIntervals.count);
+    std::string r = t;
+    qeServices(context)->memory->freeMemory(context, t);
+    return r;
+  };
+  const std::string start = state();
+  // A move whose bound lies in the retained piece updates that piece: undone with the move.
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  const int32_t before = depth();
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:3]"), right), 1) << message();
+  EXPECT_EQ(retained(), "]0:3,0:6]");
+  EXPECT_EQ(depth(), before + 1);
+  ASSERT_TRUE(undo()) << message();
+  EXPECT_EQ(retained(), "[0:3,0:6]");
+  EXPECT_EQ(state(), start);
+  EXPECT_TRUE(consistent());
+  ASSERT_TRUE(redo()) << message();
+  EXPECT_EQ(retained(), "]0:3,0:6]");
+  ASSERT_TRUE(undo());
+
+  // Releasing retained ink is undone by taking it back.
+  ASSERT_EQ(methods()->releaseRetained(context, inkObject(), object(segment("[0:3,0:6]")), nullptr), 1) << message();
+  EXPECT_EQ(retained(), "");
+  ASSERT_TRUE(undo()) << message();
+  EXPECT_EQ(retained(), "[0:3,0:6]");
+  EXPECT_EQ(inkObject()->pieceTreeSize, 1u);
+  EXPECT_TRUE(consistent());
+}
+
+TEST_F(ChangeLogTest, AHistoryOutlivingItsInk) {
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(5)), 1);
+  ASSERT_EQ(inks->erase(engine, ink, segment("[0:0,0:4]")), 1);
+  ASSERT_EQ(depth(), 2);
+  for (_qeReference* r : owned) release(r);
+  owned.clear();
+  release(ink);
+  ink = nullptr;
+  EXPECT_FALSE(undo()) << "nothing to undo into";
+  release(history);
+  history = nullptr;
+}
+
+TEST_F(ChangeLogTest, TheParentLogHearsAnEndForEveryBegin) {
+  // The parent: another ink's log, recording into a history that a notifier follows.
+  _qeReference* other = qeCreateObject(engine, QE_Ink);
+  owned.push_back(other);
+  void* parent = object<ink::Ink>(other)->changeLog;
+  _qeReference* parentHistory = qeCreateObject(engine, QE_HistoryManager);
+  owned.push_back(parentHistory);
+  const QeHistoryServices* services = qeServices(context)->history;
+  ASSERT_EQ(services->attachLog(context, parent, object(parentHistory)), 1);
+  ASSERT_EQ(services->setParent(context, log(), parent), 1) << message();
+  void* notifier = qeServices(context)->types->createObject(context, QE_InkIndexQuery);
+  ASSERT_NE(notifier, nullptr);
+  static int groups = 0;
+  groups = 0;
+  QeZOreUpdateListenerClient table{};
+  table.slot0 = [](void*, _qeReference*, _qeReference*) {};
+  table.slot1 = [](void*, _qeReference*, _qeReference*) {};
+  table.onInkUpdate = [](void*, _qeReference*, _qeReference*, const _qeExtent*, const QeInkUpdateTagInfo*, int32_t) {
+    ++groups;
+  };
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* client = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(client);
+  api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, client, QE_ZOreUpdateListener, &table);
+  const auto* methods = ink::methodsOf<ink::UpdateNotifierMethods>(notifier);
+  ASSERT_EQ(methods->addClient(context, static_cast<ink::UpdateNotifier*>(notifier), object(client), 1), 1);
+  ASSERT_EQ(services->setModel(context, object(parentHistory), notifier, 0), 1) << message();
+
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(5)), 1);
+  EXPECT_EQ(groups, 1);
+  EXPECT_EQ(log()->parentGroups, 0u);
+  // A group that fails still ends the parent's group.
+  this->methods()->notifyReset(context, inkObject());
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(5)), 1);
+  this->methods()->notifyValue(context, inkObject(), 0);
+  EXPECT_EQ(log()->parentGroups, 0u);
+  EXPECT_EQ(groups, 2);
+  // An event that fails inside a group ends its own part too.
+  this->methods()->notifyReset(context, inkObject());
+  EXPECT_EQ(inks->updateTag(engine, ink, 77, segment("[0:0,0:1]"), nullptr), 0);
+  this->methods()->notifyValue(context, inkObject(), 1);
+  EXPECT_EQ(log()->parentGroups, 0u);
+
+  ASSERT_EQ(services->setModel(context, object(parentHistory), notifier, 1), 1);
+  qeServices(context)->types->discardObject(context, notifier);
+  ASSERT_EQ(services->setParent(context, log(), nullptr), 1);
+}
+
+TEST_F(ChangeLogTest, ALogTakenOffDuringAnEraseStillGetsItsEnd) {
+  ASSERT_EQ(inks->addStroke(engine, ink, newStroke(5)), 1);
+  ASSERT_EQ(depth(), 1);
+  // A tag over the erased ink goes with the erase; a client takes the log off the ink's listeners when that
+  // deletion begins, in the middle of the erase.
+  addTag("t", segment("[0:0,0:4]"));
+  ASSERT_EQ(depth(), 2);
+  struct Remover {
+    const QeZOrePrivApi* inks;
+    _qeReference* engine;
+    _qeReference* log;
+  } remover{inks, engine, qeServices(context)->references->newReference(context, log(), 0)};
+  ASSERT_NE(remover.log, nullptr);
+  static QeZOreChangeListenerClient table{};
+  table.onPreDeleteTag = [](void* user, _qeReference*, _qeReference* ink, int64_t) {
+    auto* r = static_cast<Remover*>(user);
+    if (r->log) r->inks->removeListener(r->engine, ink, r->log);
+  };
+  const QeUserObjectParameters parameters{&remover, nullptr};
+  _qeReference* client = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(client);
+  api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, client, QE_ZOreChangeListener, &table);
+  ASSERT_EQ(inks->addListener(engine, ink, client), 1);
+  ASSERT_EQ(inks->erase(engine, ink, segment("[0:0,0:4]")), 1) << message();
+  EXPECT_EQ(depth(), 3) << "the erase reached the history although the log left during it";
+  EXPECT_EQ(inkObject()->changeLog, nullptr);
+  qeServices(context)->references->releaseReference(context, remover.log, 0);
+  remover.log = nullptr;
+}
+
+// Change sets between two inks: a clone of the ink, edited, compared with the ink.
+class ChangeSetTest : public ChangeLogTest {
+ protected:
+  void SetUp() override {
+    ChangeLogTest::SetUp();
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(inks->addStroke(engine, ink, newStroke(10)), 1);
+    copy = qeCloneObject(engine, ink);
+    ASSERT_NE(copy, nullptr) << message();
+    owned.push_back(copy);
+  }
+  ink::Ink* copyObject() { return object<ink::Ink>(copy); }
+  // The change that turns the ink into the copy.
+  QeHistoryChange* diff(uint8_t skipData = 0) {
+    QeHistoryChange* change = functions()->createDiffChange(context, inkObject(), -1, copyObject(), -1, skipData);
+    EXPECT_NE(change, nullptr) << message();
+    return change;
+  }
+  std::vector<int> kinds(const QeHistoryChange* change) {
+    std::vector<int> out;
+    for (const QeHistoryAction* a = change ? change->actions : nullptr; a; a = a->next) out.push_back(a->kind);
+    return out;
+  }
+  _qeReference* copySegment(const char* text) {
+    ink::IntervalList list{};
+    EXPECT_EQ(ink::parseIntervals(context, &list, text, copyObject()), 1);
+    const QeInkSegmentParameters block = {copyObject(), list.segments, list.count, 0};
+    _qeReference* reference = qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block);
+    ink::freeIntervals(context, &list);
+    owned.push_back(reference);
+    return reference;
+  }
+  _qeReference* copy = nullptr;
+};
+
+TEST_F(ChangeSetTest, EqualInksDifferInNothing) {
+  QeHistoryChange* change = diff();
+  EXPECT_TRUE(kinds(change).empty());
+  functions()->freeChange(context, change);
+  // Only the copy's tag counter is ahead.
+  const _qeString name = text("t");
+  ASSERT_GE(inks->addTag(engine, copy, nullptr, &name, nullptr, nullptr), 0);
+  ASSERT_EQ(inks->deleteTag(engine, copy, 0), 1);
+  change = diff();
+  EXPECT_EQ(kinds(change), (std::vector<int>{ink::kActionSetNewTagId}));
+  functions()->freeChange(context, change);
+}
+
+TEST_F(ChangeSetTest, StrokesErasuresAndMoves) {
+  ASSERT_EQ(inks->addStroke(engine, copy, newStroke(4)), 1);
+  ASSERT_EQ(inks->erase(engine, copy, copySegment("[0:2,0:4]")), 1) << message();
+  const float right[6] = {1, 0, 5, 0, 1, 0}, up[6] = {1, 0, 0, 0, 1, 5};
+  ASSERT_EQ(inks->transform(engine, copy, copySegment("[1:0,1:9$]"), right), 1);
+  ASSERT_EQ(inks->transform(engine, copy, copySegment("[2:0,2:9$]"), up), 1);
+  QeHistoryChange* change = diff();
+  EXPECT_EQ(kinds(change), (std::vector<int>{ink::kActionAddStroke, ink::kActionErase, ink::kActionTransform,
+                                             ink::kActionTransform}));
+  const auto* added = reinterpret_cast<const ink::Action*>(change->actions);
+  EXPECT_EQ(added->index, 3) << "at the index beyond the ink's strokes";
+  const auto* moved = reinterpret_cast<const ink::Action*>(change->actions->next->next);
+  EXPECT_EQ(moved->matrix[2], 5) << "first the matrix met first";
+
+  // Applied to the ink, the change makes it show what the copy shows, as one undoable entry.
+  uint8_t ok = 0, touched = 9;
+  ASSERT_EQ(functions()->checkChange(context, inkObject(), change, &ok, &touched, nullptr, 0), 1);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(touched, 0);
+  const std::string before = state();
+  const int32_t entries = depth();
+  ASSERT_EQ(ink::inkMethods(inkObject())->applyChange(context, inkObject(), change, nullptr, 0), 1) << message();
+  EXPECT_EQ(depth(), entries + 1);
+  EXPECT_TRUE(consistent());
+  QeHistoryChange* rest = diff();
+  EXPECT_TRUE(kinds(rest).empty()) << "nothing left between the two";
+  functions()->freeChange(context, rest);
+  ASSERT_TRUE(undo()) << message();
+  EXPECT_EQ(state(), before);
+  functions()->freeChange(context, change);
+
+  // The reverse: ink erased in the ink and shown in the copy is one unerase.
+  ASSERT_EQ(inks->erase(engine, ink, segment("[1:1,1:3]")), 1);
+  change = functions()->createDiffChange(context, inkObject(), -1, copyObject(), -1, 0);
+  const std::vector<int> found = kinds(change);
+  EXPECT_NE(std::find(found.begin(), found.end(), ink::kActionUnerase), found.end());
+  functions()->freeChange(context, change);
+}
+
+TEST_F(ChangeSetTest, TagsAndTheirData) {
+  const _qeString name = text("t");
+  ASSERT_GE(inks->addTag(engine, ink, nullptr, &name, segment("[0:0,0:3]"), nullptr), 0);
+  ASSERT_GE(inks->addTag(engine, copy, nullptr, &name, copySegment("[0:0,0:5]"), nullptr), 0);
+  QeHistoryChange* change = diff();
+  EXPECT_EQ(kinds(change), (std::vector<int>{ink::kActionUpdateTag}));
+  functions()->freeChange(context, change);
+  EXPECT_EQ(functions()->createDiffChange(context, inkObject(), 42, copyObject(), -1, 0), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_STATE) << "no region tag 42";
+
+  // Tags that differ only in their data: nothing with skipData.
+  const _qeString same = text("same");
+  const int64_t a = inks->addTag(engine, ink, nullptr, &same, segment("[1:0,1:2]"), nullptr);
+  const int64_t b = inks->addTag(engine, copy, nullptr, &same, copySegment("[1:0,1:2]"), nullptr);
+  ASSERT_EQ(a, b);
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* data = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  owned.push_back(data);
+  ASSERT_EQ(ink::inkMethods(copyObject())->setTagData(context, copyObject(), b, object(data)), 1) << message();
+  change = functions()->createDiffChange(context, inkObject(), 1, copyObject(), 1, 1);
+  ASSERT_NE(change, nullptr) << message();
+  EXPECT_TRUE(kinds(change).empty()) << "data only, skipped";
+  functions()->freeChange(context, change);
+  change = functions()->createDiffChange(context, inkObject(), 1, copyObject(), 1, 0);
+  ASSERT_NE(change, nullptr);
+  EXPECT_EQ(kinds(change), (std::vector<int>{ink::kActionUpdateTag}));
+  functions()->freeChange(context, change);
+}
+
+TEST_F(ChangeSetTest, APartialPieceAtTheRegionsEdgeStaysInItsGroup) {
+  const float right[6] = {1, 0, 5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, copy, copySegment("[0:3,0:9$]"), right), 1) << message();
+  const _qeString part = text("part");
+  const int64_t partTag = inks->addTag(engine, ink, nullptr, &part, segment("[0:3,0:9$]"), nullptr);
+  // The move cut the copy's stroke at 0:3, which neither side includes.
+  ASSERT_EQ(inks->addTag(engine, copy, nullptr, &part, copySegment("]0:3,0:9$]"), nullptr), partTag) << message();
+  // The moved piece covers part of its stroke; the region's edge cuts the stroke where the piece starts.
+  QeHistoryChange* change = functions()->createDiffChange(context, inkObject(), partTag, copyObject(), partTag, 1);
+  ASSERT_NE(change, nullptr) << message();
+  std::vector<int> found = kinds(change);
+  EXPECT_EQ(std::count(found.begin(), found.end(), ink::kActionTransform), 1);
+  functions()->freeChange(context, change);
+  // The whole ink: the piece lies in one item of each ink.
+  change = diff();
+  found = kinds(change);
+  EXPECT_EQ(std::count(found.begin(), found.end(), ink::kActionTransform), 1);
+  const auto* move = reinterpret_cast<const ink::Action*>(change->actions);
+  while (move && move->header.kind != ink::kActionTransform) move = reinterpret_cast<const ink::Action*>(move->header.next);
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->matrix[2], 5);
+  functions()->freeChange(context, change);
+}
+
+TEST_F(ChangeSetTest, ChecksOfHandMadeChanges) {
+  QeHistoryChange* change = newSet();
+  ink::ChangeBuilder b{change, nullptr, inkObject(), inkObject(), 0};
+  auto stroke = [&](uint16_t kind, int32_t index) {
+    auto* a = static_cast<ink::Action*>(qeServices(context)->memory->allocateArray(context, 1, sizeof(ink::Action)));
+    ink::initAction(a, kind);
+    a->index = index;
+    if (b.tail)
+      b.tail->header.next = &a->header;
+    else
+      b.change->actions = &a->header;
+    b.tail = a;
+  };
+  uint8_t ok = 9;
+  stroke(ink::kActionAddStroke, 1);
+  ASSERT_EQ(functions()->checkChange(context, inkObject(), change, &ok, nullptr, nullptr, 0), 1);
+  EXPECT_EQ(ok, 0) << "slot 1 holds a stroke";
+  functions()->freeChange(context, change);
+
+  change = newSet();
+  b = {change, nullptr, inkObject(), inkObject(), 0};
+  stroke(ink::kActionRemoveStroke, 7);
+  ASSERT_EQ(functions()->checkChange(context, inkObject(), change, &ok, nullptr, nullptr, 0), 1);
+  EXPECT_EQ(ok, 0) << "beyond the slots: nothing to remove";
+  functions()->freeChange(context, change);
+
+  change = newSet();
+  b = {change, nullptr, inkObject(), inkObject(), 0};
+  stroke(ink::kActionRemoveStroke, 1);
+  stroke(ink::kActionRemoveStroke, 1);
+  ASSERT_EQ(functions()->checkChange(context, inkObject(), change, &ok, nullptr, nullptr, 0), 1);
+  EXPECT_EQ(ok, 0) << "the second removal finds the slot empty";
+  functions()->freeChange(context, change);
+
+  change = newSet();
+  b = {change, nullptr, inkObject(), inkObject(), 0};
+  stroke(ink::kActionMoveToOrigins, 0);
+  EXPECT_EQ(functions()->checkChange(context, inkObject(), change, &ok, nullptr, nullptr, 0), 0) << "origin actions";
+  functions()->freeChange(context, change);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // 1000 strokes of 200 samples (X, Y, F, T) written and read back through the media manager, as binary ink,
-// compact binary ink and JSON ink. The file sizes are reported as counters.
+// compact binary ink and JSON ink, on a file in /dev/shm (memory) when the machine has it. The file sizes are reported as counters.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -49,8 +49,13 @@ void writeAndRead(benchmark::State& state, const char* mediaType) {
     if (!stroke || !inks->addStroke(engine, ink, stroke)) state.SkipWithError("addStroke failed");
     qeReleaseObject(engine, stroke);
   }
-  char folder[] = "/tmp/ink_codecs_benchmark_XXXXXX";
-  if (!mkdtemp(folder)) state.SkipWithError("no folder");
+  // A memory-backed folder when there is one: the codecs' own work, not the disk's, is measured.
+  char shm[] = "/dev/shm/ink_codecs_benchmark_XXXXXX", tmp[] = "/tmp/ink_codecs_benchmark_XXXXXX";
+  const char* folder = mkdtemp(shm) ? shm : mkdtemp(tmp);
+  if (!folder) {
+    state.SkipWithError("no folder");
+    return;
+  }
   const std::string file = std::string(folder) + "/ink.bink";
   const _qeString path = text(file.c_str()), type = text(mediaType);
   for (auto _ : state) {

@@ -3,6 +3,7 @@
 
 #include "ink_store_fixture.h"
 #include "intervals.h"
+#include "selection.h"
 #include "qe/alloc_walk.h"
 
 namespace inktest {
@@ -810,6 +811,109 @@ TEST_F(InkEditTest, TransformMovesOnlyTheInkInside) {
   EXPECT_FLOAT_EQ(shown.back().x, original.back().x);
   EXPECT_TRUE(consistent());
   inks->removeListener(engine, ink, user);
+}
+
+
+TEST_F(InkEditTest, FilteredTagBoundariesAndHits) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  const auto* own = api<QeZOreSelectionApi>(QE_ZOreSelection);
+  const QeInkSelectionParameters block{ink};
+  _qeReference* selection = qeCreateObjectEx(engine, QE_InkSelection, &block, sizeof block);
+  ASSERT_NE(selection, nullptr);
+  owned.push_back(selection);
+  void* o = object(selection);
+  const auto* methods = ink::methodsOf<ink::SelectionMethods>(o);
+  auto text = [&] {
+    const InkSegment* segments = nullptr;
+    uint32_t count = 0;
+    methods->base.getSegments(context, o, &segments, &count);
+    char* t = ink::formatIntervals(context, segments, count);
+    std::string result = t;
+    qeServices(context)->memory->freeMemory(context, t);
+    return result;
+  };
+  const int64_t head = addTag("word", segment("[0:0,0:4]"));
+  const int64_t tail = addTag("word", segment("[0:5,0:9$]"));
+  struct Data {
+    int64_t refused;
+    int collected;
+    float lastShare;
+  } data{head, 0, -1};
+  ink::TagBoundaryCallbacks callbacks{};
+  callbacks.filter = [](ink::Context*, void*, int64_t id, void* d) { return static_cast<Data*>(d)->refused != id ? 1 : 0; };
+
+  // The filter leaves the head tag out: only the tail stays.
+  ASSERT_EQ(own->selectIntervals(engine, selection, segment("[0:0,0:9$]"), 0), 1);
+  ASSERT_EQ(methods->adjustToTagBoundariesFiltered(context, o, "word", &callbacks, 0.5f, &data), 1) << message();
+  EXPECT_EQ(text(), "[0:5,0:9$]");
+
+  // Collect measures a part of the tag; decide takes by the share it is given.
+  callbacks.collect = [](ink::Context* c, void*, int64_t, void* list, void* d, uint8_t* keep) {
+    ++static_cast<Data*>(d)->collected;
+    *keep = 1;
+    return ink::addInterval(c, static_cast<ink::IntervalList*>(list), ink::makeBound(0, 5, 0, 3),
+                            ink::makeBound(0, 7, 0, 5));
+  };
+  callbacks.decide = [](ink::Context*, void*, int64_t, float share, void* d) {
+    static_cast<Data*>(d)->lastShare = share;
+    return share > 0.99f ? 1 : 0;
+  };
+  ASSERT_EQ(own->selectIntervals(engine, selection, segment("[0:5,0:7]"), 0), 1);
+  ASSERT_EQ(methods->adjustToTagBoundariesFiltered(context, o, "word", &callbacks, 0.5f, &data), 1);
+  EXPECT_EQ(data.collected, 1);
+  EXPECT_FLOAT_EQ(data.lastShare, 1.0f) << "the collected part is wholly selected";
+  EXPECT_EQ(text(), "[0:5,0:9$]") << "a taken tag adds all of its intervals";
+  // A collect that fails ends the adjustment with 0 and leaves the selection.
+  callbacks.collect = [](ink::Context*, void*, int64_t, void*, void*, uint8_t*) { return 0; };
+  EXPECT_EQ(methods->adjustToTagBoundariesFiltered(context, o, "word", &callbacks, 0.5f, &data), 0);
+  EXPECT_EQ(text(), "[0:5,0:9$]");
+
+  // A hit filter: the circle lies over the tail, which the filter refuses, so the head is hit.
+  data.refused = tail;
+  int64_t hit = 0;
+  const QeCircle overBoth{4.5f, 9, 3};
+  ASSERT_EQ(methods->hitTagFiltered(context, o, "word", &overBoth, callbacks.filter, &data, &hit, 0), 1);
+  EXPECT_EQ(hit, head);
+  EXPECT_EQ(text(), "[0:0,0:4]");
+  data.refused = -1;
+  const QeCircle onTail{6, 12, 1.5f};
+  ASSERT_EQ(methods->hitTagFiltered(context, o, "word", &onTail, callbacks.filter, &data, &hit, 0), 1);
+  EXPECT_EQ(hit, tail);
+}
+
+
+TEST_F(InkEditTest, TransformOfInkWithRetainedPieces) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  void* raw = inkObject()->rawStrokes[0].stroke;
+  ASSERT_EQ(methods()->retainIntervals(context, inkObject(), object(segment("[0:3,0:6]"))), 1) << message();
+  const std::string before = active();
+  const auto firstPoints = [&] {
+    std::vector<float> xs;
+    for (void* item : items()) {
+      QeInkPoint p{};
+      ink::itemMethods(item)->stroke.getPoints(context, item, 0, 1, &p);
+      xs.push_back(p.x);
+    }
+    return xs;
+  };
+  const float right[6] = {1, 0, 5, 0, 1, 0}, left[6] = {1, 0, -5, 0, 1, 0};
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:9$]"), right), 1) << message();
+  EXPECT_EQ(active(), before) << "the moved ink keeps its end samples";
+  EXPECT_EQ(firstPoints(), (std::vector<float>{5, 11}));
+  EXPECT_TRUE(consistent());
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:9$]"), left), 1) << message();
+  EXPECT_EQ(firstPoints(), (std::vector<float>{0, 6}));
+  EXPECT_EQ(inkObject()->rawStrokes[0].stroke, raw);
+
+  // A bound inside the retained piece: the piece gives the bound's point up.
+  ASSERT_EQ(inks->transform(engine, ink, segment("[0:0,0:3]"), right), 1) << message();
+  char* retained = ink::formatIntervals(context, inkObject()->retainedIntervals.segments,
+                                        inkObject()->retainedIntervals.count);
+  EXPECT_STREQ(retained, "]0:3,0:6]");
+  qeServices(context)->memory->freeMemory(context, retained);
+  EXPECT_EQ(inkObject()->pieceTreeSize, 1u);
+  EXPECT_EQ(firstPoints(), (std::vector<float>{5, 6}));
+  EXPECT_TRUE(consistent());
 }
 
 }  // namespace

@@ -192,23 +192,23 @@ TEST_F(ItemsTest, BuiltInLengthAndExtentOfStrokeSets) {
   ItemArray empty;
   float total = -1;
   _qeExtent box;
-  ASSERT_EQ(length->computeForStrokeSet(context, &empty, &kArraySet, &total), 1);
+  ASSERT_EQ(length->aggregate(context, &empty, &kArraySet, &total, -1, nullptr, nullptr), 1);
   EXPECT_EQ(total, 0.0f);
-  ASSERT_EQ(extent->computeForStrokeSet(context, &empty, &kArraySet, &box), 1);
+  ASSERT_EQ(extent->aggregate(context, &empty, &kArraySet, &box, -1, nullptr, nullptr), 1);
   EXPECT_EQ(box.xMin, 3.4028235e38f);
   EXPECT_EQ(box.yMax, -3.4028235e38f);
 
   _qeReference* first = stroke({{0, 0}, {1, 1}});
   _qeReference* second = stroke({{2, -1}, {3, 0.5f}});
   ItemArray two{{object<ink::Stroke>(first)->item, object<ink::Stroke>(second)->item}};
-  ASSERT_EQ(extent->computeForStrokeSet(context, &two, &kArraySet, &box), 1);
+  ASSERT_EQ(extent->aggregate(context, &two, &kArraySet, &box, -1, nullptr, nullptr), 1);
   EXPECT_EQ(std::vector<float>({box.xMin, box.yMin, box.xMax, box.yMax}), std::vector<float>({0, -1, 3, 1}));
-  ASSERT_EQ(length->computeForStrokeSet(context, &two, &kArraySet, &total), 1);
+  ASSERT_EQ(length->aggregate(context, &two, &kArraySet, &total, -1, nullptr, nullptr), 1);
   EXPECT_EQ(total, static_cast<float>(std::sqrt(2.0)) + static_cast<float>(std::sqrt(3.25)));
   two.handOver = true;  // copies made for the call are discarded by the computation
-  ASSERT_EQ(length->computeForStrokeSet(context, &two, &kArraySet, &total), 1);
+  ASSERT_EQ(length->aggregate(context, &two, &kArraySet, &total, -1, nullptr, nullptr), 1);
   float one = 0;
-  ASSERT_EQ(length->computeForStroke(context, two.items[0], &one), 1);
+  ASSERT_EQ(length->stroke(context, two.items[0], &one, nullptr, nullptr), 1);
   EXPECT_EQ(one, static_cast<float>(std::sqrt(2.0)));
   release(first);
   release(second);

@@ -1,10 +1,14 @@
 // A style iterator over 10,000 strokes carrying 100 class tags and 100 inline-style tags, resolving every run:
 // the tags are in place once, each iteration makes a new iterator (the index is rebuilt first) and walks it.
+// And a UNIPEN write and read of 1000 strokes of 200 samples (X, Y, T) through the media manager.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "qe/fs.h"
 #include "qe/ink.h"
 #include "qe/json.h"
 #include "qe/module.h"
@@ -112,7 +116,66 @@ void styleRuns(benchmark::State& state) {
   state.counters["runs"] = double(runs);
 }
 
+void unipen(benchmark::State& state) {
+  QeEngineParameters parameters{INK_MODULE_DIR, nullptr, 0, 0};
+  _qeReference* engine = qeCreateEngine(QE_API_VERSION, &parameters);
+  if (!engine) {
+    state.SkipWithError("no engine");
+    return;
+  }
+  const auto* formatBuilders =
+      static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  const auto* media = static_cast<const QeIMediaManager*>(qeGetInterface(engine, QE_IMediaManager));
+  _qeReference* manager = nullptr;
+  qeGetTypeProperty(engine, QE_MediaManager, QE_MEDIA_MANAGER_PROPERTY_DEFAULT, &manager, sizeof manager);
+  _qeReference* formatBuilder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
+  for (const char* name : {"X", "Y", "T"}) {
+    const _qeString channel = {name, 1};
+    formatBuilders->addChannel(engine, formatBuilder, nullptr, &channel);
+  }
+  const _qeString t = {"T", 1}, ms = {"ms", 2};
+  formatBuilders->setChannelUnit(engine, formatBuilder, nullptr, &t, &ms);
+  _qeReference* format = formatBuilders->createStrokeFormat(engine, formatBuilder);
+  qeReleaseObject(engine, formatBuilder);
+  const QeInkStrokeBuilderParameters block{format};
+  _qeReference* ink = qeCreateObject(engine, QE_Ink);
+  for (int s = 0; s < 1000; ++s) {
+    _qeReference* builder = qeCreateObjectEx(engine, QE_InkStrokeBuilder, &block, sizeof block);
+    for (int i = 0; i < 200; ++i)
+      builders->addSampleXYT(engine, builder, 0.25f * float(i), float(s), 1000000000 + 10000 * (200 * int64_t{s} + i));
+    _qeReference* stroke = builders->createStroke(engine, builder);
+    if (!stroke || !inks->addStroke(engine, ink, stroke)) state.SkipWithError("addStroke failed");
+    qeReleaseObject(engine, stroke);
+    qeReleaseObject(engine, builder);
+  }
+  char folder[] = "/tmp/ink_unipen_benchmark_XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no folder");
+    return;
+  }
+  const std::string file = std::string(folder) + "/ink.unp";
+  const _qeString path = text(file);
+  for (auto _ : state) {
+    if (!media->store(engine, manager, ink, nullptr, &path, nullptr, nullptr)) state.SkipWithError("store failed");
+    _qeReference* back = media->load(engine, manager, nullptr, &path, nullptr, nullptr);
+    if (!back) state.SkipWithError("load failed");
+    qeReleaseObject(engine, back);
+  }
+  struct stat status {};
+  stat(file.c_str(), &status);
+  state.counters["bytes"] = double(status.st_size);
+  unlink(file.c_str());
+  rmdir(folder);
+  qeReleaseObject(engine, ink);
+  qeReleaseObject(engine, format);
+  qeReleaseObject(engine, manager);
+  qeDestroyEngine(engine);
+}
+
 }  // namespace
 
 BENCHMARK(styleRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(unipen)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ink_store_fixture.h"
+#include "qe/alloc_walk.h"
 #include "style/style.h"
 
 namespace inktest {
@@ -452,6 +453,71 @@ TEST_F(StyleTest, IteratorRunsFollowTags) {
   EXPECT_EQ(seen, (std::vector<std::string>{"0:0-9 black", "1:0-2 black", "1:2-5 red", "1:5-9 black", "2:0-9 black"}));
 }
 
+TEST_F(StyleTest, TagsAddedThroughTheInkRestyleIt) {
+  strokes(2);
+  ASSERT_EQ(load(".red { color: #FF0000FF }"), 1);
+  QeInkStyle s{};
+  ASSERT_EQ(methods()->resolveStyleAt(context, m(), QE_InkItem, at(1, 1), &s), 1);
+  EXPECT_EQ(s.color, 0x000000FFu);
+  const _qeString name = text("red");
+  ASSERT_GE(inks->addTagWithCategory(engine, ink, nullptr, &name, segment("[1:0,1:9]"), nullptr, QE_TAG_STYLE), 0)
+      << message();
+  ASSERT_EQ(methods()->resolveStyleAt(context, m(), QE_InkItem, at(1, 1), &s), 1);
+  EXPECT_EQ(s.color, 0xFF0000FFu) << "the ink's tag change marks the manager dirty";
+}
+
+TEST_F(StyleTest, TheStyleListenerHearsEachRebuild) {
+  static int heard = 0;
+  static const QeIDecorationSourceClient table = {[](void*, _qeReference*, _qeReference* manager) {
+    if (manager) ++heard;
+  }};
+  const QeUserObjectParameters parameters{nullptr, nullptr};
+  _qeReference* user = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  ASSERT_NE(user, nullptr);
+  owned.push_back(user);
+  ASSERT_EQ(api<QeIUserObjectPriv>(QE_IUserObjectPriv)->registerInterface(engine, user, QE_IDecorationSource, &table), 1);
+  ASSERT_EQ(methods()->setStyleListener(context, m(), object(user)), 1);
+  heard = 0;
+  ASSERT_EQ(load("stroke { color: #FF0000FF }"), 1);
+  resolve(QE_InkItem);
+  resolve(QE_InkItem);
+  EXPECT_EQ(heard, 1) << "one rebuild, one notice";
+  ASSERT_EQ(methods()->setStyleListener(context, m(), nullptr), 1);
+  ASSERT_EQ(load("glyph { color: #FF0000FF }"), 1);
+  resolve(QE_InkItem);
+  EXPECT_EQ(heard, 1);
+}
+
+TEST_F(StyleTest, IteratorMethodsForOtherModules) {
+  strokes(2);
+  ASSERT_EQ(load(".red { color: #FF0000FF; font-family: Serif } stroke { -velinor-pen-width: 2 }"), 1);
+  ASSERT_EQ(methods()->addStyleClasses(context, m(), "red", intervals("[1:0,1:9]")), 1);
+  void* it = methods()->getIterator(context, m(), nullptr);
+  ASSERT_NE(it, nullptr) << message();
+  const auto* im = ink::methodsOf<QeStyleIteratorMethods>(it);
+  EXPECT_EQ(im->isAtEnd(context, it), 0);
+  EXPECT_EQ(im->itemType(context, it), QE_InkItem);
+  EXPECT_EQ(im->isGlyph(context, it), 0);
+  EXPECT_EQ(im->propertyText(context, it, 6), nullptr) << "stroke 0 has no colour declaration";
+  EXPECT_EQ(im->propertyNumber(context, it, 7), 2.0f);
+  ASSERT_EQ(im->next(context, it), 1);
+  EXPECT_STREQ(im->propertyText(context, it, 6), "#FF0000FF");
+  EXPECT_EQ(im->propertyColor(context, it, 6), 0xFF0000FFu);
+  EXPECT_EQ(im->propertyInteger(context, it, 6), 0) << "not an integer slot";
+  QeStyleTextBuffer names{};
+  ASSERT_EQ(im->classNames(context, it, &names, -1), 1);
+  EXPECT_EQ(std::string(names.data, names.length), "red");
+  int32_t changed = -1;
+  ASSERT_EQ(im->refreshStyle(context, it, &changed), 1);
+  EXPECT_EQ(changed, 1);
+  ASSERT_EQ(im->refreshStyle(context, it, &changed), 1);
+  EXPECT_EQ(changed, 0);
+  qeServices(context)->memory->freeMemory(context, names.data);
+  ASSERT_EQ(im->next(context, it), 1);
+  EXPECT_EQ(im->isAtEnd(context, it), 1);
+  qeServices(context)->holds->releaseObject(context, it);
+}
+
 // ---- tagging and queries
 
 TEST_F(StyleTest, InlineStylesMergeUnlessANewerTagOverlaps) {
@@ -530,6 +596,44 @@ TEST_F(StyleTest, StyleSourcesListTheLowerPrecedenceClassFirst) {
   qeServices(context)->memory->freeMemory(context, declarations.data);
 }
 
+TEST_F(StyleTest, EveryFailedAllocationFailsCleanly) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  strokes(3);
+  void* classRange = intervals("[1:0,1:9]");
+  void* inlineRange = intervals("[2:0,2:9]");
+  _qeReference* walked = nullptr;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        walked = qeCreateObject(engine, QE_StyleManager);
+        ASSERT_NE(walked, nullptr);
+        ASSERT_EQ(styles->setInk(engine, walked, ink), 1);
+      },
+      [&] {
+        auto* w = object<Manager>(walked);
+        const _qeString sheet = text("ink { color: #00FF00FF } .a { -velinor-pen-width: 2 } glyph.b { color: #0000FFFF }");
+        bool ok = styles->loadStyleSheetFromString(engine, walked, nullptr, &sheet, 1) == 1;
+        ok = ok && methods()->addStyleClasses(context, w, "a b", classRange) == 1;
+        ok = ok && methods()->setInlineStyle(context, w, "color: #FF0000FF", nullptr, inlineRange) == 1;
+        QeInkStyle style{};
+        ok = ok && methods()->resolveStyleAt(context, w, QE_InkItem, at(1, 1), &style) == 1;
+        _qeReference* it = ok ? styles->getIterator(engine, walked, nullptr) : nullptr;
+        ok = ok && it;
+        for (; ok && runs->isAtEnd(engine, it) == 0; runs->next(engine, it)) ok = runs->getStrokeStyle(engine, it, &style) == 1;
+        release(it);
+        return ok;
+      },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) {
+          EXPECT_TRUE(ok) << message();
+        }
+        release(walked);
+        walked = nullptr;
+      });
+  EXPECT_GT(walk.allocations, 20u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+  qeAllocSeamDisarm();
+}
+
 TEST_F(StyleTest, Metrics) {
   EXPECT_EQ(methods()->hasMetric(context, m(), 1.0f, "x"), 0);
   ASSERT_EQ(methods()->registerMetric(context, m(), "x", 1.0f, 5.0f), 1);
@@ -538,6 +642,9 @@ TEST_F(StyleTest, Metrics) {
   EXPECT_EQ(methods()->hasMetric(context, m(), 1.0f, "x"), 1);
   EXPECT_EQ(methods()->lookupMetric(context, m(), 1.0f, "x"), 6.0f);
   EXPECT_EQ(methods()->lookupMetric(context, m(), 2.0f, "x"), 0.0f);
+  for (int k = 3000; k > 0; --k) ASSERT_EQ(methods()->registerMetric(context, m(), "d", float(k), float(-k)), 1);
+  for (int k = 1; k <= 3000; k += 299) EXPECT_EQ(methods()->lookupMetric(context, m(), float(k), "d"), float(-k)) << k;
+  EXPECT_EQ(methods()->lookupMetric(context, m(), 1.0f, "x"), 6.0f) << "same key, other text";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "codec_fixture.h"
+#include "qe/alloc_walk.h"
 #include "codecs/unipen/unipen.h"
 #include "intervals.h"
 #include "qe/json.h"
@@ -237,6 +238,8 @@ TEST_F(UnipenTest, SegmentsAndDelineations) {
   _qeReference* kept = read(strokes4 + ".SEGMENT ? 3\n");
   ASSERT_NE(kept, nullptr) << logText();
   EXPECT_EQ(tagText(kept, "?"), "[3:0,3:1$]");
+  ASSERT_TRUE(store(kept, path("kept.unp")));
+  EXPECT_NE(get(path("kept.unp")).find(".PEN_DOWN\n5 5\n6 6\n.SEGMENT ? 0:0-0:1 ? ?\n"), std::string::npos) << get(path("kept.unp"));
   release(kept);
 
   for (const char* bad : {"2:5", "1:3-1", "3-1", "9", "1:2.5", "99999999999-1"}) {
@@ -292,7 +295,8 @@ TEST_F(UnipenTest, WriterOutput) {
 
   _qeReference* tagged = read(".PEN_DOWN\n0 0\n1 1\n.PEN_DOWN\n0 0\n1 1\n.PEN_DOWN\n0 0\n1 1\n"
                               ".PEN_DOWN\n0 0\n1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n7 7\n8 8\n9 9\n"
-                              ".SEGMENT A 0-2\n.SEGMENT B 3 ? \"x\ny\"\n.SEGMENT C 3:3-3:7.5\n");
+                              ".SEGMENT A 0-2\n.SEGMENT B 3 ? \"x\ny\"\n.SEGMENT C 3:3-3:7.5\n"
+                              ".SEGMENT D 0 ? \"p\xC2\xB6q\"\n");
   ASSERT_NE(tagged, nullptr) << logText();
   ASSERT_TRUE(store(tagged, out)) << logText();
   const std::string written = get(out);
@@ -304,8 +308,43 @@ TEST_F(UnipenTest, WriterOutput) {
   EXPECT_EQ(strokeCount(again), 4);
   EXPECT_EQ(tagText(again, "C"), "[3:3,3:7.5]");
   EXPECT_EQ(tagLabel(again, "B"), "x y");
+  EXPECT_EQ(tagLabel(again, "D"), "p\nq") << "a line feed goes out as C2 B6 and comes back";
   release(again);
   release(tagged);
+}
+
+TEST_F(UnipenTest, TimesAreWrittenInRoundedMilliseconds) {
+  _qeReference* format = makeFormat({"X", "Y", "T"}, {{"T", "1/1000 ms"}});
+  ASSERT_NE(format, nullptr) << message();
+  _qeReference* builder = makeBuilder(format);
+  const auto* builders = api<QeZOreStrokeBuilderApi>(QE_ZOreStrokeBuilder);
+  for (int64_t t : {int64_t{-1500}, int64_t{1499}, int64_t{1500}}) builders->addSampleXYT(engine, builder, 1, 2, t);
+  _qeReference* stroke = builders->createStroke(engine, builder);
+  ASSERT_NE(stroke, nullptr) << message();
+  _qeReference* ink = qeCreateObject(engine, QE_Ink);
+  ASSERT_EQ(inks->addStroke(engine, ink, stroke), 1) << message();
+  const std::string out = path("t.unp");
+  ASSERT_TRUE(store(ink, out)) << logText();
+  EXPECT_NE(get(out).find(".PEN_DOWN\n1 2 -1\n1 2 1\n1 2 2\n"), std::string::npos) << get(out);
+  for (_qeReference* r : {ink, stroke, builder, format}) release(r);
+}
+
+TEST_F(UnipenTest, GlyphsAreRefusedAfterTheEncodingLine) {
+  const QeGlyphAlternate alternate{"a", 1, 1.0f};
+  QeGlyphStoredParameters block{};
+  block.alternateCount = 1;
+  block.alternates = &alternate;
+  block.parallelogram = {0, 0, 1, 0, 0, 1};
+  _qeReference* glyph = qeCreateObjectEx(engine, QE_Glyph, &block, sizeof block);
+  if (!glyph) GTEST_SKIP() << "no glyph of this form: " << message();
+  _qeReference* ink = qeCreateObject(engine, QE_Ink);
+  ASSERT_EQ(inks->addStroke(engine, ink, glyph), 1) << message();
+  const std::string out = path("g.unp");
+  EXPECT_FALSE(store(ink, out));
+  EXPECT_EQ(get(out), "") << "a refused store leaves no file (the lines already printed are not saved)";
+  EXPECT_NE(logText().find("error: Unipen does not support Glyphs and Primitives serialization\n"), std::string::npos);
+  release(ink);
+  release(glyph);
 }
 
 TEST_F(UnipenTest, WriteThenReadGivesTheStrokesBack) {
@@ -338,6 +377,39 @@ TEST_F(UnipenTest, LeftoversAndMetadata) {
   ASSERT_TRUE(store(ink, out));
   EXPECT_EQ(get(out).rfind(".ENCODING UTF-8\n.METADATA\n{\"a\":1}\n", 0), 0u) << get(out);
   release(ink);
+}
+
+TEST_F(UnipenTest, EveryFailedAllocationFailsTheReadAndTheWrite) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  const std::string file = path("walk.unp");
+  put(file, ".COORD X Y T\n.X_POINTS_PER_MM 10\n.Y_POINTS_PER_MM 10\n.SEGMENT S\n.PEN_DOWN\n1 2 3\n4 5 6\n.PEN_DOWN\n7 8 9\n1 2 10\n"
+            ".SEGMENT W 0:0.5-1:1 OK \"label\"\n.METADATA {\"k\": [1, 2]}\n.FOO bar\n.SEGMENT ? 0-1\n");
+  _qeReference* ink = nullptr;
+  const qe::AllocWalk read = qe::walkAllocations(
+      [&] { ink = nullptr; },
+      [&] { return (ink = load(file, nullptr, false)) != nullptr; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) {
+          EXPECT_TRUE(ok) << logText();
+        }
+        release(ink);
+      });
+  EXPECT_GT(read.allocations, 20u);
+  EXPECT_EQ(read.failedRuns, read.allocations);
+  _qeReference* source = load(file);
+  ASSERT_NE(source, nullptr) << logText();
+  const std::string out = path("walk_out.unp");
+  const qe::AllocWalk write = qe::walkAllocations(
+      [&] {}, [&] { return store(source, out); },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) {
+          EXPECT_TRUE(ok) << logText();
+        }
+      });
+  EXPECT_GT(write.allocations, 5u);
+  EXPECT_EQ(write.failedRuns, write.allocations);
+  qeAllocSeamDisarm();
+  release(source);
 }
 
 TEST_F(UnipenTest, CutInputsParseOrFailCleanly) {

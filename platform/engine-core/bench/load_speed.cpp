@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "qe/qe.h"
@@ -84,6 +85,10 @@ struct StringWriter : pugi::xml_writer {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The heap keeps what it frees: otherwise whichever side runs after a large release pays for pages the
+  // system hands out afresh, and the ratios would depend on the order of the runs.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string only = argc > 2 ? argv[2] : "";
   std::string pattern = (fs::temp_directory_path() / "qe-bench-XXXXXX").string();

@@ -1,5 +1,5 @@
 // The DOM inside the core: trees, their nodes and the edits that their history records. Other parts of
-// the core (the media manager) load and store XML through parseXml and writeXml.
+// the core (the media manager) load and store XML through parseXml and writeXmlText.
 #pragma once
 
 #include <cstdint>
@@ -152,7 +152,9 @@ void forgetTree(ObjectRecord* log);
 
 // XML.
 bool parseXml(Engine& engine, Tree& tree, std::string_view xml);  // replaces the document's children
-std::string writeXml(const Node* node);
+// The node's XML text in a block of the engine's heap (NUL-ended, freed by the caller), or null when memory
+// runs out.
+char* writeXmlText(const Node* node, size_t& length);
 void appendEscaped(std::string& out, std::string_view text, bool attribute);
 
 // Queries: matches in document order, or a number for count(). The visitor answers false to stop.

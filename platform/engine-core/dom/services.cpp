@@ -351,14 +351,13 @@ int32_t parseService(QeModuleContext* c, void* tree, const char* xml, uint32_t l
 char* writeService(QeModuleContext* c, void* tree, const Node* node, uint32_t* length) {
   Tree* t = treeFor(c, tree);
   if (!t || (node && !checked(c, node))) return nullptr;
-  const std::string text = writeXml(node ? node : t->document);
-  auto* out = static_cast<char*>(qecore::seamMalloc(text.size() + 1));
+  size_t size = 0;
+  char* out = writeXmlText(node ? node : t->document, size);
   if (!out) {
-    setError(&engineOf(c), QE_OUT_OF_MEMORY, "cannot allocate %zu bytes", text.size() + 1);
+    setError(&engineOf(c), QE_OUT_OF_MEMORY, "no memory for the XML text");
     return nullptr;
   }
-  std::memcpy(out, text.c_str(), text.size() + 1);
-  if (length) *length = static_cast<uint32_t>(text.size());
+  if (length) *length = static_cast<uint32_t>(size);
   return out;
 }
 int32_t quoteService(QeModuleContext* c, const char* value, char* buffer, int32_t capacity) {

@@ -1,6 +1,8 @@
 // The media handlers of the core's own formats: JSON values (3000) and XML trees (3020).
 #include <algorithm>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/json_part.h"
 #include "kernel/entry.h"
@@ -23,9 +25,13 @@ void* loadJson(QeModuleContext* context, const void* bytes, uint32_t byteCount, 
 
 int32_t storeJson(QeModuleContext* context, void* object, void* stream, const char*, void*) {
   Engine& engine = *Engine::fromContext(context);
-  std::string text;
-  if (!json::writeValue(engine, ObjectRecord::of(object), false, text)) return 0;
-  return writeAll(engine, streamOf(ObjectRecord::of(stream)), text.data(), text.size()) ? 1 : 0;
+  // In pieces: a long text is neither copied to grow nor held twice.
+  std::vector<std::string> pieces;
+  if (!json::writeValuePieces(engine, ObjectRecord::of(object), false, pieces)) return 0;
+  Stream& out = streamOf(ObjectRecord::of(stream));
+  for (const std::string& piece : pieces)
+    if (!writeAll(engine, out, piece.data(), piece.size())) return 0;
+  return 1;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "module_codecs.h"
 #include "objects.h"
 #include "path.h"
+#include "stored.h"
 
 namespace qecore::io {
 
@@ -515,7 +516,7 @@ std::vector<const QeMediaHandlerSpec*> handlers(Engine& engine) {
   std::reverse(list.begin(), list.end());
   const std::vector<const QeMediaHandlerSpec*> codecs = codecHandlers(engine);
   list.insert(list.end(), codecs.begin(), codecs.end());
-  list.insert(list.end(), {&kJsonHandler, &kXmlHandler, &kBdomHandler, &kRawHandler});
+  list.insert(list.end(), {&kJsonHandler, &kXmlHandler, &kBdomHandler, &kStoredHandler, &kRawHandler});
   return list;
 }
 
@@ -575,6 +576,7 @@ bool loadObject(Engine& engine, ObjectRecord* manager, const std::string& path, 
     if (!vfsOf(managerOf(manager)->fileSystem).readFile(engine, path, bytes)) return false;
     read = true;
     spec = findCodecBySignature(engine, bytes);
+    if (!spec && looksStored(bytes.data(), bytes.size())) spec = &kStoredHandler;
   }
   if (!spec || !spec->load) {
     // Packages that a module codec opens from their path.

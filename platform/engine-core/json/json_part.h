@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kernel/builtin/builtin.h"
 #include "node.h"
@@ -26,6 +27,8 @@ void* documentOfValue(ObjectRecord* value);
 ObjectRecord* parseValue(Engine& engine, std::string_view text);
 // The JSON text of a value object. Reports its failures.
 bool writeValue(Engine& engine, ObjectRecord* value, bool pretty, std::string& text);
+// The same in pieces (see writeNodePieces).
+bool writeValuePieces(Engine& engine, ObjectRecord* value, bool pretty, std::vector<std::string>& pieces);
 
 }  // namespace json
 }  // namespace qecore

@@ -4,6 +4,9 @@
 #include "kernel/core.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -15,30 +18,116 @@ std::recursive_mutex& jsonLock() {
   return lock;
 }
 
-QeJsonNode* newNode(QeJsonType type) {
-  auto* node = new (qecore::seamed) QeJsonNode;
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlabs = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSlabs = false;
+#else
+constexpr bool kSlabs = true;
+#endif
+#else
+constexpr bool kSlabs = true;
+#endif
+
+// Slabs are aligned to their size, so that a node finds its slab from its own address.
+constexpr size_t kSlabBytes = 32768;
+
+}  // namespace
+
+struct NodeArena::Slab {
+  // One count a node made in the slab and not yet released, and one for the arena while it fills it.
+  std::atomic<uint32_t> live{1};
+  char* next = nullptr;
+  char* end = nullptr;
+
+  static Slab* of(const QeJsonNode* node) {
+    return reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(node) & ~static_cast<uintptr_t>(kSlabBytes - 1));
+  }
+  static Slab* make() {
+    void* block = std::aligned_alloc(kSlabBytes, kSlabBytes);
+    if (!block) return nullptr;
+    auto* slab = new (block) Slab;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(slab + 1) + alignof(QeJsonNode) - 1) &
+                            ~static_cast<uintptr_t>(alignof(QeJsonNode) - 1);
+    slab->next = reinterpret_cast<char*>(first);
+    slab->end = static_cast<char*>(block) + kSlabBytes;
+    return slab;
+  }
+  void drop() {
+    if (live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      this->~Slab();
+      std::free(this);
+    }
+  }
+};
+
+NodeArena::~NodeArena() {
+  if (slab_) slab_->drop();
+}
+
+void* NodeArena::take() {
+  if (!slab_ || static_cast<size_t>(slab_->end - slab_->next) < sizeof(QeJsonNode)) {
+    Slab* fresh = Slab::make();
+    if (!fresh) return nullptr;
+    if (slab_) slab_->drop();
+    slab_ = fresh;
+  }
+  void* room = slab_->next;
+  slab_->next += sizeof(QeJsonNode);
+  slab_->live.fetch_add(1, std::memory_order_relaxed);
+  return room;
+}
+
+namespace {
+
+void freeNode(QeJsonNode* node) {
+  if (!node->pooled) {
+    delete node;
+    return;
+  }
+  NodeArena::Slab* slab = NodeArena::Slab::of(node);
+  node->~QeJsonNode();
+  slab->drop();
+}
+
+}  // namespace
+
+QeJsonNode* newNode(QeJsonType type, NodeArena* arena) {
+  QeJsonNode* node = nullptr;
+  if (kSlabs && arena) {
+    // Counted as any allocation, so that the failure walk reaches every node.
+    void* room = qecore::allocationRefused() ? nullptr : arena->take();
+    if (room) {
+      node = new (room) QeJsonNode;
+      node->pooled = true;
+    }
+  } else {
+    node = new (qecore::seamed) QeJsonNode;
+  }
   if (node) node->type = type;
   return node;
 }
 
-QeJsonNode* newInteger(int64_t value) {
-  QeJsonNode* node = newNode(QE_JSON_NUMBER);
+QeJsonNode* newInteger(int64_t value, NodeArena* arena) {
+  QeJsonNode* node = newNode(QE_JSON_NUMBER, arena);
   if (node) {
     node->integer = true;
     node->integerValue = value;
-    node->realValue = static_cast<double>(value);
   }
   return node;
 }
 
-QeJsonNode* newReal(double value) {
-  QeJsonNode* node = newNode(QE_JSON_NUMBER);
+QeJsonNode* newReal(double value, NodeArena* arena) {
+  QeJsonNode* node = newNode(QE_JSON_NUMBER, arena);
   if (node) node->realValue = value;
   return node;
 }
 
-QeJsonNode* newBoolean(bool value) {
-  QeJsonNode* node = newNode(QE_JSON_BOOLEAN);
+QeJsonNode* newBoolean(bool value, NodeArena* arena) {
+  QeJsonNode* node = newNode(QE_JSON_BOOLEAN, arena);
   if (node) node->boolean = value;
   return node;
 }
@@ -49,7 +138,7 @@ QeJsonNode* newString(std::string_view text) {
   try {
     node->text.assign(text);
   } catch (const std::bad_alloc&) {
-    delete node;
+    freeNode(node);
     return nullptr;
   }
   return node;
@@ -78,7 +167,7 @@ void releaseNode(QeJsonNode* node) {
       element->parent = nullptr;
       pending.push_back(element);
     }
-    delete current;
+    freeNode(current);
   }
 }
 
@@ -88,8 +177,10 @@ QeJsonNode* copyNode(const QeJsonNode* node) {
   try {
     copy->integer = node->integer;
     copy->boolean = node->boolean;
-    copy->integerValue = node->integerValue;
-    copy->realValue = node->realValue;
+    if (node->integer)
+      copy->integerValue = node->integerValue;
+    else
+      copy->realValue = node->realValue;
     copy->text = node->text;
     copy->members.reserve(node->members.size());
     for (const auto& member : node->members) {

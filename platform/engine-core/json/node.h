@@ -12,31 +12,61 @@
 
 #include "qe/json.h"
 
+// Kept within 120 bytes: a node then comes from the allocator's quick small-block lists, which matters
+// when a document of a million values is read or released.
 struct QeJsonNode {
   uint32_t holds = 1;
-  QeJsonNode* parent = nullptr;
   QeJsonType type = QE_JSON_NULL;
+  QeJsonNode* parent = nullptr;
   bool integer = false;  // a number made from or read as a 64-bit integer
   bool boolean = false;
-  int64_t integerValue = 0;
-  double realValue = 0;
+  bool pooled = false;  // lives in a reader's slab (see NodeArena), not on the heap of its own
+  // A number's value: integerValue when `integer` is set, else realValue.
+  union {
+    int64_t integerValue = 0;
+    double realValue;
+  };
   std::string text;
   std::vector<std::pair<std::string, QeJsonNode*>> members;
   std::vector<QeJsonNode*> elements;
   uint64_t version = 0;
 };
+static_assert(sizeof(QeJsonNode) <= 120, "a JSON node grew past the allocator's quick sizes");
 
 namespace qecore::json {
+
+class NodeArena;
 
 std::recursive_mutex& jsonLock();
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 // New nodes carry one hold for the caller; null when memory runs out.
-QeJsonNode* newNode(QeJsonType type);
-QeJsonNode* newInteger(int64_t value);
-QeJsonNode* newReal(double value);
-QeJsonNode* newBoolean(bool value);
+// Given an arena, the node is made in it.
+QeJsonNode* newNode(QeJsonType type, NodeArena* arena = nullptr);
+QeJsonNode* newInteger(int64_t value, NodeArena* arena = nullptr);
+QeJsonNode* newReal(double value, NodeArena* arena = nullptr);
+QeJsonNode* newBoolean(bool value, NodeArena* arena = nullptr);
 QeJsonNode* newString(std::string_view text);
+
+// Nodes made through an arena come from slabs: a document read in one go takes a few large blocks instead
+// of a heap block a value, and its nodes lie together. A slab goes back to the heap when its last node is
+// released, so a document never holds more than it took when read. Sanitizer builds keep a heap block a
+// node, so that a stale node is still caught.
+class NodeArena {
+ public:
+  NodeArena() = default;
+  ~NodeArena();
+  NodeArena(const NodeArena&) = delete;
+  NodeArena& operator=(const NodeArena&) = delete;
+
+  // Room for one node, or null when memory runs out.
+  void* take();
+
+  struct Slab;
+
+ private:
+  Slab* slab_ = nullptr;
+};
 
 QeJsonNode* retainNode(QeJsonNode* node);
 // Drops one hold; the last frees the node and drops the holds it has on its children.

@@ -1,6 +1,7 @@
 // JSON text read straight into nodes: one pass over the bytes, no recursion, strict RFC 8259 (UTF-8 text,
 // nothing but white space around the value), nesting within QE_JSON_MAX_DEPTH. The event parser keeps its
 // own reader; both accept the same texts.
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -17,6 +18,13 @@
 
 namespace qecore::json {
 namespace {
+
+// Bytes of a string copied as they are: printable ASCII but the quote and the backslash.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte < 0x80; ++byte) plain[static_cast<size_t>(byte)] = byte != '"' && byte != '\\';
+  return plain;
+}();
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -69,9 +77,14 @@ size_t utf8Length(const unsigned char* p, const unsigned char* end) {
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+  Reader(std::string_view text, NodeArena& arena)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), arena_(&arena) {}
   ~Reader() {
-    for (QeJsonNode* node : open_) releaseNode(node);
+    // Values read but not yet handed to their container, then the containers.
+    for (auto& member : members_)
+      if (member.second) releaseNode(member.second);
+    for (QeJsonNode* element : elements_) releaseNode(element);
+    for (const Open& open : open_) releaseNode(open.node);
   }
 
   QeJsonNode* read(std::string& problem, bool& outOfMemory);
@@ -102,13 +115,25 @@ class Reader {
   QeJsonNode* scalarOrOpen(bool& opened);
   bool attach(QeJsonNode* value);
   bool memberName();
+  bool close(QeJsonNode* container);
   bool settleNames(QeJsonNode* object);
+
+  // A container being filled: its values wait on the shared stacks from `first` on, so that the
+  // container's own list is made once, at its full size, when it closes.
+  struct Open {
+    QeJsonNode* node;
+    size_t first;
+  };
 
   const char* begin_;
   const char* p_;
   const char* end_;
-  std::vector<QeJsonNode*> open_;   // containers being filled, the innermost last; each holds one hold
-  std::vector<std::string> names_;  // the pending member name of each open object
+  NodeArena* arena_;
+  std::vector<Open> open_;  // the innermost last; each holds one hold
+  // Members of the open objects (a name waits with a null value until its value is read) and elements
+  // of the open arrays; each value holds one hold.
+  std::vector<std::pair<std::string, QeJsonNode*>> members_;
+  std::vector<QeJsonNode*> elements_;
   std::string problem_;
   bool outOfMemory_ = false;
 };
@@ -117,9 +142,7 @@ bool Reader::string(std::string& out) {
   ++p_;  // the opening quote
   for (;;) {
     const char* run = p_;
-    while (p_ < end_ && static_cast<unsigned char>(*p_) >= 0x20 && *p_ != '"' && *p_ != '\\' &&
-           static_cast<unsigned char>(*p_) < 0x80)
-      ++p_;
+    while (p_ < end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
     out.append(run, static_cast<size_t>(p_ - run));
     if (p_ == end_) return fail("unterminated string");
     const auto byte = static_cast<unsigned char>(*p_);
@@ -207,10 +230,10 @@ QeJsonNode* Reader::number() {
   }
   if (integral) {
     int64_t value = 0;
-    if (std::from_chars(start, p_, value).ec == std::errc()) return newInteger(value);
+    if (std::from_chars(start, p_, value).ec == std::errc()) return newInteger(value, arena_);
     uint64_t unsignedValue = 0;
     if (*start != '-' && std::from_chars(start, p_, unsignedValue).ec == std::errc())
-      return newReal(static_cast<double>(unsignedValue));
+      return newReal(static_cast<double>(unsignedValue), arena_);
   }
   double value = 0;
   const std::from_chars_result read = std::from_chars(start, p_, value);
@@ -225,7 +248,7 @@ QeJsonNode* Reader::number() {
     p_ = start;
     return fail("number out of range"), nullptr;
   }
-  return newReal(value);
+  return newReal(value, arena_);
 }
 
 // The value at p_: a new scalar, or a new container that has been opened (opened is then true).
@@ -240,7 +263,7 @@ QeJsonNode* Reader::scalarOrOpen(bool& opened) {
         fail("nesting deeper than 512 levels");
         return nullptr;
       }
-      node = newNode(*p_ == '{' ? QE_JSON_OBJECT : QE_JSON_ARRAY);
+      node = newNode(*p_ == '{' ? QE_JSON_OBJECT : QE_JSON_ARRAY, arena_);
       if (!node) return noMemory(), nullptr;
       ++p_;
       opened = true;
@@ -249,21 +272,21 @@ QeJsonNode* Reader::scalarOrOpen(bool& opened) {
     case '"': {
       std::string text;
       if (!string(text)) return nullptr;
-      node = newNode(QE_JSON_STRING);
+      node = newNode(QE_JSON_STRING, arena_);
       if (node) node->text = std::move(text);
       break;
     }
     case 't':
       if (!literal("true", 4)) return nullptr;
-      node = newBoolean(true);
+      node = newBoolean(true, arena_);
       break;
     case 'f':
       if (!literal("false", 5)) return nullptr;
-      node = newBoolean(false);
+      node = newBoolean(false, arena_);
       break;
     case 'n':
       if (!literal("null", 4)) return nullptr;
-      node = newNode(QE_JSON_NULL);
+      node = newNode(QE_JSON_NULL, arena_);
       break;
     default:
       if (*p_ == '-' || isDigit(*p_)) {
@@ -278,21 +301,47 @@ QeJsonNode* Reader::scalarOrOpen(bool& opened) {
   return node;
 }
 
-// The value goes into the innermost open container; the container takes over its hold.
+// The value waits for the innermost open container, which takes over its hold when it closes.
 bool Reader::attach(QeJsonNode* value) {
-  QeJsonNode* container = open_.back();
-  value->parent = container;
+  if (open_.back().node->type == QE_JSON_OBJECT) {
+    members_.back().second = value;
+    return true;
+  }
   try {
-    if (container->type == QE_JSON_OBJECT) {
-      container->members.emplace_back(std::move(names_.back()), value);
-      names_.pop_back();
-    } else {
-      container->elements.push_back(value);
-    }
+    elements_.push_back(value);
   } catch (const std::bad_alloc&) {
-    value->parent = nullptr;
     releaseNode(value);
     return noMemory();
+  }
+  return true;
+}
+
+// The innermost container is complete: its values move from the stacks into it.
+bool Reader::close(QeJsonNode* container) {
+  const size_t first = open_.back().first;
+  open_.pop_back();
+  try {
+    if (container->type == QE_JSON_OBJECT) {
+      container->members.reserve(members_.size() - first);
+      for (size_t i = first; i < members_.size(); ++i) {
+        members_[i].second->parent = container;
+        container->members.emplace_back(std::move(members_[i].first), members_[i].second);
+      }
+      members_.resize(first);
+    } else {
+      container->elements.assign(elements_.begin() + static_cast<std::ptrdiff_t>(first), elements_.end());
+      for (QeJsonNode* element : container->elements) element->parent = container;
+      elements_.resize(first);
+    }
+  } catch (const std::bad_alloc&) {
+    // The values stay on the stacks (the reader releases them) and the container is empty.
+    container->members.clear();
+    releaseNode(container);
+    return noMemory();
+  }
+  if (container->type == QE_JSON_OBJECT && !settleNames(container)) {
+    releaseNode(container);
+    return false;
   }
   return true;
 }
@@ -301,6 +350,17 @@ bool Reader::attach(QeJsonNode* value) {
 bool Reader::settleNames(QeJsonNode* object) {
   auto& members = object->members;
   if (members.size() < 2) return true;
+  // Small objects, the usual ones, are checked pair by pair: no table to build.
+  if (members.size() <= 16) {
+    bool twice = false;
+    for (size_t i = 1; i < members.size() && !twice; ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (members[i].first == members[j].first) {
+          twice = true;
+          break;
+        }
+    if (!twice) return true;
+  }
   try {
     std::unordered_map<std::string_view, size_t> seen;
     seen.reserve(members.size());
@@ -336,7 +396,7 @@ bool Reader::memberName() {
   ++p_;
   skipSpace();
   try {
-    names_.push_back(std::move(name));
+    members_.emplace_back(std::move(name), nullptr);
   } catch (const std::bad_alloc&) {
     return noMemory();
   }
@@ -359,15 +419,15 @@ QeJsonNode* Reader::read(std::string& problem, bool& outOfMemory) {
     QeJsonNode* value = scalarOrOpen(opened);
     if (!value) return finish();
     if (opened) {
+      const bool object = value->type == QE_JSON_OBJECT;
       try {
-        open_.push_back(value);
+        open_.push_back(Open{value, object ? members_.size() : elements_.size()});
       } catch (const std::bad_alloc&) {
         releaseNode(value);
         noMemory();
         return finish();
       }
       skipSpace();
-      const bool object = value->type == QE_JSON_OBJECT;
       if (p_ == end_) return fail("unexpected end of text"), finish();
       if (*p_ != (object ? '}' : ']')) {
         if (object && !memberName()) return finish();
@@ -385,7 +445,7 @@ QeJsonNode* Reader::read(std::string& problem, bool& outOfMemory) {
       if (!attach(value)) return finish();
       skipSpace();
       if (p_ == end_) return fail("unexpected end of text"), finish();
-      QeJsonNode* container = open_.back();
+      QeJsonNode* container = open_.back().node;
       const bool object = container->type == QE_JSON_OBJECT;
       if (*p_ == ',') {
         ++p_;
@@ -395,11 +455,7 @@ QeJsonNode* Reader::read(std::string& problem, bool& outOfMemory) {
       }
       if (*p_ != (object ? '}' : ']')) return fail(object ? "expected ',' or '}'" : "expected ',' or ']'"), finish();
       ++p_;
-      open_.pop_back();
-      if (object && !settleNames(container)) {
-        releaseNode(container);
-        return finish();
-      }
+      if (!close(container)) return finish();
       value = container;
     }
   }
@@ -415,7 +471,8 @@ QeJsonNode* Reader::read(std::string& problem, bool& outOfMemory) {
 
 QeJsonNode* readTree(std::string_view text, std::string& problem, bool& outOfMemory) {
   outOfMemory = false;
-  Reader reader(text);
+  NodeArena arena;
+  Reader reader(text, arena);
   return reader.read(problem, outOfMemory);
 }
 

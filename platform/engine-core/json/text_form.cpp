@@ -2,6 +2,7 @@
 
 #include "reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,59 +14,177 @@ namespace qecore::json {
 
 namespace {
 
-void appendIndent(std::string& out, size_t depth) {
-  out.push_back('\n');
-  out.append(depth * 2, ' ');
+// Appends to a string, or to a list of pieces, through a pointer: room is made in large steps and each
+// string is cut to what was written at the end, so that short pieces cost no size checks of the string's own.
+class Out {
+ public:
+  explicit Out(std::string& out) : out_(&out), used_(out.size()) {}
+  // Pieces of about kPiece bytes each: a long text is never copied to grow.
+  explicit Out(std::vector<std::string>& pieces) : pieces_(&pieces) {
+    out_ = &pieces.emplace_back();
+    out_->resize(kPiece);
+  }
+  ~Out() { out_->resize(used_); }
+  Out(const Out&) = delete;
+  Out& operator=(const Out&) = delete;
+
+  char* room(size_t bytes) {
+    if (out_->size() - used_ < bytes) [[unlikely]]
+      grow(bytes);
+    return out_->data() + used_;
+  }
+  void wrote(size_t bytes) { used_ += bytes; }
+  void put(char c) {
+    *room(1) = c;
+    ++used_;
+  }
+  void put(const char* text, size_t length) {
+    std::memcpy(room(length), text, length);
+    used_ += length;
+  }
+  void indent(size_t depth) {
+    char* at = room(1 + depth * 2);
+    *at = '\n';
+    std::memset(at + 1, ' ', depth * 2);
+    used_ += 1 + depth * 2;
+  }
+
+ private:
+  static constexpr size_t kPiece = size_t{1} << 20;
+
+  [[gnu::noinline]] void grow(size_t bytes) {
+    if (!pieces_) {
+      out_->resize(std::max(out_->size() * 2, used_ + bytes + 4096));
+      return;
+    }
+    std::string next;
+    next.resize(std::max(kPiece, bytes));
+    out_->resize(used_);
+    out_ = &pieces_->emplace_back(std::move(next));
+    used_ = 0;
+  }
+
+  std::string* out_;
+  std::vector<std::string>* pieces_ = nullptr;
+  size_t used_ = 0;
+};
+
+// Bytes written as an escape: quote, backslash and the control characters.
+constexpr bool kEscaped[256] = {
+    true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true,
+    true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true,
+    false, false, true, false, false, false, false, false, false, false, false, false, false, false, false, false,
+    false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false,
+    false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false,
+    false, false, false, false, false, false, false, false, false, false, false, false, true, false, false, false,
+};
+
+void putString(std::string_view text, Out& out) {
+  static const char kHex[] = "0123456789abcdef";
+  // Room for all of it at once: six bytes for an escaped byte (\u00XX), counted in long texts.
+  size_t need = text.size() * 6 + 2;
+  if (text.size() > 256) {
+    need = text.size() + 2;
+    for (const char c : text) need += kEscaped[static_cast<unsigned char>(c)] ? 5 : 0;
+  }
+  char* const start = out.room(need);
+  char* at = start;
+  *at++ = '"';
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  size_t plain = 0;  // start of the run of bytes written as they are
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char byte = bytes[i];
+    if (!kEscaped[byte]) continue;
+    std::memcpy(at, text.data() + plain, i - plain);
+    at += i - plain;
+    plain = i + 1;
+    *at++ = '\\';
+    switch (byte) {
+      case '"': *at++ = '"'; break;
+      case '\\': *at++ = '\\'; break;
+      case '\b': *at++ = 'b'; break;
+      case '\f': *at++ = 'f'; break;
+      case '\n': *at++ = 'n'; break;
+      case '\r': *at++ = 'r'; break;
+      case '\t': *at++ = 't'; break;
+      default:
+        *at++ = 'u';
+        *at++ = '0';
+        *at++ = '0';
+        *at++ = kHex[byte >> 4];
+        *at++ = kHex[byte & 15];
+    }
+  }
+  std::memcpy(at, text.data() + plain, text.size() - plain);
+  at += text.size() - plain;
+  *at++ = '"';
+  out.wrote(static_cast<size_t>(at - start));
 }
 
-void writeReal(double value, std::string& out) {
+void putReal(double value, Out& out) {
   if (!std::isfinite(value)) {
-    out += "null";
+    out.put("null", 4);
     return;
   }
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  const std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
-  out += text;
+  char* const start = out.room(40);
+  const auto result = std::to_chars(start, start + 32, value);
+  size_t length = static_cast<size_t>(result.ptr - start);
   // A real keeps looking like one, so that it reads back as a real.
-  if (text.find_first_of(".eE") == std::string_view::npos) out += ".0";
+  bool looksReal = false;
+  for (size_t i = 0; i < length && !looksReal; ++i) looksReal = start[i] == '.' || start[i] == 'e' || start[i] == 'E';
+  if (!looksReal) {
+    std::memcpy(start + length, ".0", 2);
+    length += 2;
+  }
+  out.wrote(length);
 }
 
-void writeAt(const QeJsonNode* node, bool pretty, size_t depth, std::string& out) {
+void writeAt(const QeJsonNode* node, bool pretty, size_t depth, Out& out) {
   switch (node->type) {
-    case QE_JSON_NULL: out += "null"; return;
-    case QE_JSON_BOOLEAN: out += node->boolean ? "true" : "false"; return;
-    case QE_JSON_STRING: writeString(node->text, out); return;
+    case QE_JSON_NULL: out.put("null", 4); return;
+    case QE_JSON_BOOLEAN:
+      if (node->boolean)
+        out.put("true", 4);
+      else
+        out.put("false", 5);
+      return;
+    case QE_JSON_STRING: putString(node->text, out); return;
     case QE_JSON_NUMBER:
       if (node->integer) {
-        char buffer[24];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, node->integerValue);
-        out.append(buffer, result.ptr);
+        char* const start = out.room(24);
+        const auto result = std::to_chars(start, start + 24, node->integerValue);
+        out.wrote(static_cast<size_t>(result.ptr - start));
       } else {
-        writeReal(node->realValue, out);
+        putReal(node->realValue, out);
       }
       return;
     case QE_JSON_OBJECT:
-      out.push_back('{');
+      out.put('{');
       for (size_t i = 0; i < node->members.size(); ++i) {
-        if (i) out.push_back(',');
-        if (pretty) appendIndent(out, depth + 1);
-        writeString(node->members[i].first, out);
-        out += pretty ? ": " : ":";
+        // The next value is fetched while this one is written: nodes lie apart in memory.
+        if (i + 1 < node->members.size()) __builtin_prefetch(node->members[i + 1].second);
+        if (i) out.put(',');
+        if (pretty) out.indent(depth + 1);
+        putString(node->members[i].first, out);
+        if (pretty)
+          out.put(": ", 2);
+        else
+          out.put(':');
         writeAt(node->members[i].second, pretty, depth + 1, out);
       }
-      if (pretty && !node->members.empty()) appendIndent(out, depth);
-      out.push_back('}');
+      if (pretty && !node->members.empty()) out.indent(depth);
+      out.put('}');
       return;
     case QE_JSON_ARRAY:
-      out.push_back('[');
+      out.put('[');
       for (size_t i = 0; i < node->elements.size(); ++i) {
-        if (i) out.push_back(',');
-        if (pretty) appendIndent(out, depth + 1);
+        if (i + 1 < node->elements.size()) __builtin_prefetch(node->elements[i + 1]);
+        if (i) out.put(',');
+        if (pretty) out.indent(depth + 1);
         writeAt(node->elements[i], pretty, depth + 1, out);
       }
-      if (pretty && !node->elements.empty()) appendIndent(out, depth);
-      out.push_back(']');
+      if (pretty && !node->elements.empty()) out.indent(depth);
+      out.put(']');
       return;
   }
 }
@@ -158,34 +277,19 @@ class EventAdapter {
 }  // namespace
 
 void writeString(std::string_view text, std::string& out) {
-  static const char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  size_t plain = 0;  // start of the run of bytes written as they are
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.data() + plain, i - plain);
-    plain = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        out += "\\u00";
-        out.push_back(kHex[byte >> 4]);
-        out.push_back(kHex[byte & 15]);
-    }
-  }
-  out.append(text.data() + plain, text.size() - plain);
-  out.push_back('"');
+  Out to(out);
+  putString(text, to);
 }
 
-void writeNode(const QeJsonNode* node, bool pretty, std::string& out) { writeAt(node, pretty, 0, out); }
+void writeNode(const QeJsonNode* node, bool pretty, std::string& out) {
+  Out to(out);
+  writeAt(node, pretty, 0, to);
+}
+
+void writeNodePieces(const QeJsonNode* node, bool pretty, std::vector<std::string>& pieces) {
+  Out to(pieces);
+  writeAt(node, pretty, 0, to);
+}
 
 ParseEnd parseEvents(std::string_view text, const QeIJsonEventHandler& events, QeModuleContext* context,
                      void* handler, std::string& problem) {

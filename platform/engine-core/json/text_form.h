@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "../kernel/core.h"
 #include "node.h"
@@ -11,6 +12,8 @@ namespace qecore::json {
 
 // Appends the node's JSON text; the caller holds jsonLock. Reals that are not finite are written as null.
 void writeNode(const QeJsonNode* node, bool pretty, std::string& out);
+// The same text in pieces appended to the list (about a megabyte each), for texts too long to grow in one.
+void writeNodePieces(const QeJsonNode* node, bool pretty, std::vector<std::string>& pieces);
 // A text as a JSON string literal, quotes included.
 void writeString(std::string_view text, std::string& out);
 

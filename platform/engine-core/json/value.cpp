@@ -940,5 +940,18 @@ bool writeValue(Engine& engine, ObjectRecord* value, bool pretty, std::string& t
   return true;
 }
 
+bool writeValuePieces(Engine& engine, ObjectRecord* value, bool pretty, std::vector<std::string>& pieces) {
+  QeJsonNode* node = nodeOfValue(engine, value);
+  if (!node) return false;
+  try {
+    Lock lock(jsonLock());
+    writeNodePieces(node, pretty, pieces);
+  } catch (const std::bad_alloc&) {
+    setError(&engine, QE_OUT_OF_MEMORY, "no memory for the JSON text");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace json
 }  // namespace qecore

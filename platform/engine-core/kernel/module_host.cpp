@@ -146,7 +146,11 @@ bool loadModules(Engine& engine, const QeEngineParameters* parameters) {
       start = end + 1;
     }
   }
-  // Dependencies first: each pass registers what it can until nothing is left or nothing moves.
+  // Dependencies first: each pass registers what it can until nothing is left or nothing moves. A module
+  // found on the search path whose dependency is not there is left out; the others still register.
+  const size_t linked = parameters ? static_cast<size_t>(std::max(parameters->linkedModuleCount, 0)) : 0;
+  std::vector<bool> found(pending.size(), false);
+  for (size_t i = linked; i < pending.size(); ++i) found[i] = true;
   while (!pending.empty()) {
     const size_t before = pending.size();
     for (auto it = pending.begin(); it != pending.end();) {
@@ -155,9 +159,15 @@ bool loadModules(Engine& engine, const QeEngineParameters* parameters) {
         continue;
       }
       if (!registerModule(engine, *it, nullptr, nullptr)) return false;
+      found.erase(found.begin() + (it - pending.begin()));
       it = pending.erase(it);
     }
-    if (pending.size() == before) return registerModule(engine, pending.front(), nullptr, nullptr) != 0;
+    if (pending.size() == before) {
+      // Nothing moved: what is left lacks a dependency. Linked modules were asked for by the caller.
+      for (size_t i = 0; i < pending.size(); ++i)
+        if (!found[i]) return registerModule(engine, pending[i], nullptr, nullptr) != 0;
+      return true;
+    }
   }
   return true;
 }

@@ -10,6 +10,7 @@
 #include "dom/dom_core.h"
 #include "history/history_core.h"
 #include "io/io.h"
+#include "io/stored.h"
 #include "json/json_part.h"
 #include "text/text_part.h"
 
@@ -376,6 +377,7 @@ const QeServiceDirectory kDirectory = {
     .dom = &dom::kServices,
     .files = &io::kFileServices,
     .media = &io::kMediaServices,
+    .stored = &io::kStoredServices,
 };
 
 }  // namespace
@@ -423,6 +425,7 @@ QE_ASSERT_SLOT(QeServiceDirectory, strings, 14);
 QE_ASSERT_SLOT(QeServiceDirectory, text, 16);
 QE_ASSERT_SLOT(QeServiceDirectory, hashing, 18);
 QE_ASSERT_SLOT(QeServiceDirectory, media, 25);
+QE_ASSERT_SLOT(QeServiceDirectory, stored, 26);
 QE_ASSERT_SLOT(QeModuleContext, services, 1);
 QE_ASSERT_SLOT(QeModuleContext, inkModuleTable, 4);
 QE_ASSERT_SLOT(QeModuleContext, clients, 5);

@@ -4,6 +4,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QPainter>
+#include <QHideEvent>
 #include <QPaintEvent>
 #include <QTimer>
 #include <QUrl>
@@ -44,7 +45,8 @@ const QString kReadingLocation = QStringLiteral("readingLocation");
 } // namespace
 
 FoxitReader::FoxitReader(QWidget *parent, PluginState *state)
-    : QWidget(parent), DogEarDelegate(parent, QStringLiteral(":/images/dogear/dogear.png")), m_state(state)
+    : FoxitPixmapSurfaceView(parent), DogEarDelegate(parent, QStringLiteral(":/images/dogear/dogear.png")),
+      m_state(state)
 {
     connect(dogEarManager(), &DogEarManager::getDogEarKey, this, &FoxitReader::getDogEarKey, Qt::DirectConnection);
     if (m_state)
@@ -69,6 +71,13 @@ FoxitReader::FoxitReader(QWidget *parent, PluginState *state)
     const QSize screen = MainWindowController::sharedInstance()->uiGeometry().size();
     m_mapMargin = qMin(screen.width(), screen.height()) / 30;
     connect(this, &FoxitReader::footerEvent, this, &FoxitReader::updateProgressLabel);
+    zoomController()->configureValues(1.0, minZoom(), maxZoom(), 1.0);
+    setZoomController(zoomController());
+    connect(zoomController(), &ZoomController::zoomFactorUpdated, this, &FoxitReader::onUserZoomChanged);
+    connect(zoomController(), &ZoomController::zoomFactorUpdatedWithOffset, this,
+            &FoxitReader::onUserZoomChangedWithOffset);
+    connect(zoomController(), &ZoomController::pinchComplete, this, &FoxitReader::onPinchComplete);
+    connect(this, &ImageViewBase::displayTransformUpdated, this, &FoxitReader::onDisplayTransformUpdated);
     // The device's Qt build: the page is an opaque e-paper image.
     tezmon::setDeviceAttribute(this, 149, true);
     grabGesture(TapGestureRecognizer::registerRecognizer(), Qt::GestureFlags());
@@ -79,6 +88,7 @@ FoxitReader::FoxitReader(QWidget *parent, PluginState *state)
     setGestureDelegate(this);
     setProperty("showTitle", true);
     setProperty("showFooter", true);
+    resetCenter();
 }
 
 FoxitReader::~FoxitReader()
@@ -172,6 +182,7 @@ bool FoxitReader::loadContent()
 void FoxitReader::init()
 {
     m_ready = false;
+    zoomController()->configureValues(1.0, minZoom(), maxZoom(), 1.0);
     setProperty("showTitle", false);
     setProperty("showFooter", false);
     if (parentWidget())
@@ -187,19 +198,22 @@ void FoxitReader::init()
     const int page = query.queryItemValue(QStringLiteral("page")).toInt();
     bool zoomGiven = false;
     const double zoom = query.queryItemValue(QStringLiteral("zoom")).toDouble(&zoomGiven);
-    m_zoom = zoomGiven ? qBound(minZoom(), zoom, maxZoom()) : 1.0;
-    m_fitMode = m_zoom > 1.0 ? FitNone : FitAll;
+    const double opened = zoomGiven ? zoom : 1.0;
     // "x" and "y" are the relative centre as saveBookmark wrote it.
-    const QPointF centre(query.queryItemValue(QStringLiteral("x")).toDouble(),
-                         query.queryItemValue(QStringLiteral("y")).toDouble());
+    if (opened > 1.0)
+        setRelativeCenter(QPointF(query.queryItemValue(QStringLiteral("x")).toDouble(),
+                                  query.queryItemValue(QStringLiteral("y")).toDouble()));
     if (!call(QStringLiteral("navigateToPage"), {page}).toBool()) {
         qCWarning(ui) << "void FoxitReader::init()" << "Navigating to page " << page << " Failed";
         return;
     }
+    // Without a notice: the page is rendered once, below.
+    zoomController()->configureValues(opened, minZoom(), maxZoom(), 1.0);
+    zoomController()->setFitMode(zoomFactor() > 1.0 ? ZoomController::FitNone : ZoomController::FitAll);
     renderPage();
-    if (m_zoom > 1.0)
-        setPosition(QPoint(qRound(centre.x() * m_contentViewSize.width() - width() / 2.0),
-                           qRound(centre.y() * m_contentViewSize.height() - height() / 2.0)));
+    if (zoomFactor() > 1.0)
+        updateCenter(QPointF(storedRelativeCenter().x() * m_contentViewSize.width(),
+                             storedRelativeCenter().y() * m_contentViewSize.height()));
     else
         setPosition(QPoint(0, 0));
     m_ready = true;
@@ -211,17 +225,25 @@ void FoxitReader::renderPage()
 {
     m_renderPending = true;
     updateNaturalPageSize();
-    if (m_fitMode == FitWidth || m_fitMode == FitHalfWidth) {
-        const int target = m_fitMode == FitWidth ? width() : 2 * width();
+    if (isZoomFitWidth() || isZoomFitHalfWidth()) {
+        const int target = isZoomFitWidth() ? width() : 2 * width();
         const QSize natural = m_landscape ? m_naturalSize.transposed() : m_naturalSize;
         if (natural.width() > 0 && natural.height() > 0)
             m_contentViewSize = QSize(target, qRound(double(target) * natural.height() / natural.width()));
     } else {
-        setContentViewSize(qRound(m_zoom * width()), qRound(m_zoom * height()));
+        setContentViewSize(qRound(zoomFactor() * width()), qRound(zoomFactor() * height()));
     }
-    setPosition(m_position);
+    setPosition(getPosition());
     updateEnvironmentMatrix();
-    onDisplayTransformUpdated();
+    updateDisplayTransform();
+}
+
+QSize FoxitReader::scaledPageSize() const
+{
+    if (m_naturalSize.width() <= 0 || m_naturalSize.height() <= 0)
+        return QSize(-1, -1);
+    return m_naturalSize.scaled(QSize(qRound(zoomFactor() * width()), qRound(zoomFactor() * height())),
+                                Qt::KeepAspectRatio);
 }
 
 void FoxitReader::setContentViewSize(int w, int h)
@@ -252,22 +274,29 @@ double FoxitReader::maxZoom() const
     return maxZoomFor(MainWindowController::sharedInstance()->uiGeometry().size());
 }
 
-void FoxitReader::setZoomFactor(double zoom)
+void FoxitReader::onUserZoomChanged(double newZoomFactor, double oldZoomFactor)
 {
-    zoom = qBound(minZoom(), zoom, maxZoom());
-    const double old = m_zoom;
-    m_zoom = zoom;
-    m_fitMode = zoom > 1.0 ? FitNone : FitAll;
-    if (zoom == old)
+    if (newZoomFactor == oldZoomFactor)
+        return;
+    onUserZoomChangedWithOffset(newZoomFactor, oldZoomFactor, QPointF((width() - 1) / 2, (height() - 1) / 2));
+}
+
+void FoxitReader::onUserZoomChangedWithOffset(double newZoomFactor, double oldZoomFactor, QPointF)
+{
+    if (newZoomFactor == oldZoomFactor)
         return;
     showMapWidget();
-    renderPage();
+    // While fingers are down only the widget is repainted; the page is rendered when they lift.
+    if (animating())
+        update();
+    else
+        renderPage();
 }
 
 void FoxitReader::showMapWidget()
 {
     m_mapHideTimer.stop();
-    if (m_zoom == 1.0 && (isZoomFitAll() || isZoomFitWidth())) {
+    if (zoomFactor() == 1.0 && (isZoomFitAll() || isZoomFitWidth())) {
         hideMapWidget();
         return;
     }
@@ -300,13 +329,26 @@ void FoxitReader::hideMapWidget()
         m_map->hide();
 }
 
+void FoxitReader::resetMapWidget()
+{
+    hideMapWidget();
+    m_lastMapPage = -1;
+}
+
+void FoxitReader::footerMenuClosed()
+{
+    MainWindowController::sharedInstance()->statusBarController()->hideStatusBar();
+    if (panningState() < 0)
+        hideMapWidget();
+}
+
 void FoxitReader::updatePanningMap()
 {
     if (!m_map)
         return;
     const QRect page(QPoint(0, 0), m_contentViewSize);
-    const QRect visible = QRect(m_position, size()).intersected(page);
-    m_map->updateSizeAndPosition(page, visible, m_zoom);
+    const QRect visible = QRect(getPosition(), size()).intersected(page);
+    m_map->updateSizeAndPosition(page, visible, zoomFactor());
 }
 
 void FoxitReader::updateProgressLabel()
@@ -315,36 +357,13 @@ void FoxitReader::updateProgressLabel()
         m_map->setProgress(m_currentPage + 1, m_totalPages);
 }
 
-void FoxitReader::fitWidth()
-{
-    m_fitMode = FitWidth;
-    renderPage();
-}
-
 bool FoxitReader::isZoomFitAll() const
 {
     return m_contentViewSize.height() <= height() && m_contentViewSize.width() <= width();
 }
 
-void FoxitReader::setPosition(const QPoint &position)
+void FoxitReader::onDisplayTransformUpdated(const QTransform &transform)
 {
-    const int maxX = qMax(0, m_contentViewSize.width() - width());
-    const int maxY = qMax(0, m_contentViewSize.height() - height());
-    const QPoint clamped(qBound(0, position.x(), maxX), qBound(0, position.y(), maxY));
-    if (clamped == m_position)
-        return;
-    m_position = clamped;
-    onDisplayTransformUpdated();
-    update();
-}
-
-void FoxitReader::onDisplayTransformUpdated()
-{
-    const QTransform transform = displayTransform();
-    if (m_transformSent && transform == m_sentTransform)
-        return;
-    m_sentTransform = transform;
-    m_transformSent = true;
     if (!call(QStringLiteral("updateDspTransform"), {transform.dx(), transform.dy()}).toBool())
         qCWarning(foxitpdf) << "void FoxitReader::updateDspTransform(const QTransform&)"
                             << "display transform update failed!";
@@ -356,31 +375,24 @@ void FoxitReader::onDisplayTransformUpdated()
                            this);
 }
 
-QPointF FoxitReader::relativeCenter() const
-{
-    if (m_contentViewSize.width() <= 0 || m_contentViewSize.height() <= 0)
-        return QPointF(0.5, 0.5);
-    return QPointF((m_position.x() + qMin(width(), m_contentViewSize.width()) / 2.0) / m_contentViewSize.width(),
-                   (m_position.y() + qMin(height(), m_contentViewSize.height()) / 2.0) / m_contentViewSize.height());
-}
-
 void FoxitReader::toggleZoom(const QPoint &point)
 {
     if (!isZoomFitAll() && !isZoomFitWidth()) {
-        if (width() > height())
+        if (width() > height()) {
             fitWidth();
-        else {
-            m_zoom = 1.0;
-            m_fitMode = FitAll;
-            renderPage();
+        } else {
+            const double old = zoomFactor();
+            zoomController()->resetToFit();
+            // Half width keeps zoom 1.0: no zoom notice, so render here.
+            if (zoomFactor() == old)
+                renderPage();
         }
         setPosition(QPoint(0, 0));
         hideMapWidget();
         return;
     }
-    const QPoint before = m_position;
-    m_fitMode = FitHalfWidth;
-    renderPage();
+    const QPoint before = getPosition();
+    fitHalfWidth();
     const int H = height(), W = width();
     const int y = H > 0 ? qRound(double(point.y() + before.y()) / H) * H : 0;
     setPosition(QPoint(point.x() >= W / 2 ? W / 2 : 0, y));
@@ -415,21 +427,25 @@ bool FoxitReader::swipeGesture(SwipeGesture *swipe, Qt::GestureState state)
         rotateSwipeIfLandscape(swipe, m_landscape);
         emit processSwipe(swipe);
     } else if (isZoomFitHalfWidth()) {
-        // In-page swipe: to the far edge of the zoomed page.
-        QPoint target = m_position;
-        const int maxX = qMax(0, m_contentViewSize.width() - width());
-        const int maxY = qMax(0, m_contentViewSize.height() - height());
-        if (swipe->horizontalDirection() == SwipeGesture::Right)
-            target.setX(maxX);
-        else if (swipe->horizontalDirection() == SwipeGesture::Left)
-            target.setX(0);
-        else if (swipe->verticalDirection() == SwipeGesture::Up)
-            target.setY(maxY);
-        else if (swipe->verticalDirection() == SwipeGesture::Down)
-            target.setY(0);
-        setPosition(target);
+        inPageSwipe(swipe);
     }
     return true;
+}
+
+void FoxitReader::inPageSwipe(SwipeGesture *swipe)
+{
+    QPointF centre = centerPoint();
+    const QRectF limits = panLimits();
+    if (swipe->horizontalDirection() == SwipeGesture::Right)
+        centre.setX(limits.left() + limits.width());
+    else if (swipe->horizontalDirection() == SwipeGesture::Left)
+        centre.setX(limits.left());
+    else if (swipe->verticalDirection() == SwipeGesture::Up)
+        centre.setY(limits.top() + limits.height());
+    else if (swipe->verticalDirection() == SwipeGesture::Down)
+        centre.setY(limits.top());
+    updateCenter(centre);
+    updatePanningMap();
 }
 
 void FoxitReader::updateNaturalPageSize()
@@ -449,29 +465,6 @@ void FoxitReader::updateEnvironmentMatrix()
              .toBool())
         qCDebug(foxitpdf) << "virtual void FoxitReader::updateEnvironmentMatrix()"
                           << "couldn't update the environment matrix";
-}
-
-QTransform FoxitReader::displayTransform() const
-{
-    // A page smaller than the view sits centred; a larger one is shown from the position.
-    const qreal dx = m_contentViewSize.width() < width() ? (width() - m_contentViewSize.width()) / 2.0
-                                                         : -qreal(m_position.x());
-    const qreal dy = m_contentViewSize.height() < height() ? (height() - m_contentViewSize.height()) / 2.0
-                                                           : -qreal(m_position.y());
-    return QTransform::fromTranslate(dx, dy);
-}
-
-void FoxitReader::setSurfaceSize(const QSize &size)
-{
-    if (size == m_surfaceSize && m_surface)
-        return;
-    m_surfaceSize = size;
-    m_surface.reset();
-    if (!FoxitPixmapSurface::acceptableSize(size))
-        return;
-    auto surface = std::make_unique<FoxitPixmapSurface>(QStringLiteral("reader"), size, false);
-    if (surface->isValid())
-        m_surface = std::move(surface);
 }
 
 void FoxitReader::repaint(int xMin, int yMin, int xMax, int yMax, int naturalWidth, int naturalHeight,
@@ -499,26 +492,6 @@ void FoxitReader::repaint(int xMin, int yMin, int xMax, int yMax, int naturalWid
     }
     updatePanningMap();
     m_renderPending = false;
-}
-
-void FoxitReader::paintEvent(QPaintEvent *e)
-{
-    if (!m_surface)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(qtdevice::kEinkImageRenderHint);
-    painter.setClipRegion(e->region());
-    if (!m_surface->lock())
-        return;
-    painter.setTransform(displayTransform());
-    if (ReadingSettings(Device::getCurrentDevice()).getDarkMode()) {
-        QImage inverted = m_surface->getImage().copy();
-        inverted.invertPixels();
-        painter.drawImage(QPoint(0, 0), inverted);
-    } else {
-        painter.drawImage(QPoint(0, 0), m_surface->getImage());
-    }
-    m_surface->unlock();
 }
 
 void FoxitReader::updateFooter()
@@ -551,7 +524,7 @@ void FoxitReader::goToPage(int page)
 
 void FoxitReader::goToNextPage()
 {
-    const int H = m_contentViewSize.height(), V = height(), y = m_position.y();
+    const int H = m_contentViewSize.height(), V = height(), y = getPosition().y();
     if (H >= V && isZoomFitWidth() && y < H - V - 1) {
         setPosition(QPoint(0, qMax(0, qMin(y + V - 50, H - V))));
         return;
@@ -585,7 +558,7 @@ void FoxitReader::goToPrevPage()
         }
         return;
     }
-    const int H = m_contentViewSize.height(), V = height(), y = m_position.y();
+    const int H = m_contentViewSize.height(), V = height(), y = getPosition().y();
     if (y != 0 && H - V >= 0) {
         setPosition(QPoint(0, qMax(0, qMin(y - V + 50, H - V))));
         return;
@@ -769,7 +742,7 @@ void FoxitReader::saveBookmark()
     }
     QUrlQuery query(location);
     const QPointF centre = relativeCenter();
-    query.addQueryItem(QStringLiteral("zoom"), QString::number(m_zoom, 'g', 6));
+    query.addQueryItem(QStringLiteral("zoom"), QString::number(zoomFactor(), 'g', 6));
     query.addQueryItem(QStringLiteral("x"), QString::number(centre.x(), 'g', 6));
     query.addQueryItem(QStringLiteral("y"), QString::number(centre.y(), 'g', 6));
     m_locationToOpen = query.query();
@@ -833,11 +806,18 @@ bool FoxitReader::event(QEvent *e)
 
 void FoxitReader::resizeEvent(QResizeEvent *e)
 {
-    QWidget::resizeEvent(e);
+    ImageViewBase::resizeEvent(e);
     if (m_ready && !isHidden()) {
         m_locationToOpen = locationForCurrentPage();
         init();
     }
+}
+
+void FoxitReader::hideEvent(QHideEvent *e)
+{
+    // A pan cut short by hiding ends here.
+    hiding();
+    ImageViewBase::hideEvent(e);
 }
 
 QVariantMap FoxitReader::rangeMap(const Bookmark &bookmark)
@@ -1102,7 +1082,7 @@ Bookmark FoxitReader::bookmarkForVolume(const Volume &volume)
 
 Bookmark FoxitReader::bookmarkForPoint(const QPoint &point, Bookmark *current)
 {
-    const QPoint local = mapFromGlobal(point) + m_position;
+    const QPoint local = mapFromGlobal(point) + getPosition();
     if (current)
         *current = bookmarkForCurrentLocation();
     if (!call(QStringLiteral("handleBookmarkAtPoint"), {local.x(), local.y()}).toBool())
@@ -1169,21 +1149,18 @@ void FoxitReader::calculateCurrentChapterTotalPages(int *result)
 
 void FoxitReader::processOffset(const QPoint &offset)
 {
-    // The page moves with the finger: the view's position moves the other way.
-    setPosition(m_position - offset);
+    ImageViewBase::processOffset(offset);
     if (!isZoomFitAll())
         updatePanningMap();
 }
 
 void FoxitReader::onEnterAnimationMode()
 {
-    m_animating = true;
     showMapWidget();
 }
 
 void FoxitReader::onExitFromAnimationMode()
 {
-    m_animating = false;
     if (!m_state || !m_state->readingMenuShown)
         hideMapWidget();
     renderPage();
@@ -1218,24 +1195,7 @@ bool FoxitReader::dragGesture(GestureReceiver *, QGesture *gesture)
         emit processDrag(drag);
         return true;
     }
-    switch (drag->state()) {
-    case Qt::GestureStarted:
-        onEnterAnimationMode();
-        processOffset(drag->offset());
-        break;
-    case Qt::GestureUpdated:
-        processOffset(drag->offset());
-        break;
-    case Qt::GestureFinished:
-        processOffset(drag->offset());
-        onExitFromAnimationMode();
-        break;
-    case Qt::GestureCanceled:
-        onExitFromAnimationMode();
-        break;
-    default:
-        break;
-    }
+    processDragGesture(drag, 1.0);
     return true;
 }
 
@@ -1244,19 +1204,6 @@ bool FoxitReader::pinchGesture(GestureReceiver *, QGesture *gesture)
     auto *pinch = qobject_cast<QPinchGesture *>(gesture);
     if (!pinch)
         return false;
-    switch (pinch->state()) {
-    case Qt::GestureStarted:
-        onEnterAnimationMode();
-        break;
-    case Qt::GestureFinished:
-        m_animating = false;
-        setZoomFactor(m_zoom * pinch->totalScaleFactor());
-        break;
-    case Qt::GestureCanceled:
-        onExitFromAnimationMode();
-        break;
-    default:
-        break;
-    }
+    processPinchGesture(pinch);
     return true;
 }

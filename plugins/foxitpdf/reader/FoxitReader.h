@@ -13,8 +13,8 @@
 #include "tezmon/Content.h"
 #include "reader/FoxitPdfMarkupDelegate.h"
 #include "tezmon/DogEarDelegate.h"
-#include "tezmon/GestureDelegate.h"
-#include "tezmon/GestureReceiver.h"
+#include "tezmon/PanningViewMixin.h"
+#include "reader/FoxitPixmapSurfaceView.h"
 
 #include <QElapsedTimer>
 #include "ui/FoxitPanningMapWidget.h"
@@ -32,20 +32,19 @@ struct PermissionRequest;
 
 // The reading view of a PDF volume. The reader service lays out and draws every page into
 // the shared "reader" surface; the view sends its geometry and page requests, attaches to
-// the surface at the size each repaint notice announces and shows it.
-class FoxitReader : public QWidget,
+// the surface at the size each repaint notice announces and shows it. Zoom, fit mode and
+// position are the base view's; pans and pinches go through the panning mix-in.
+class FoxitReader : public FoxitPixmapSurfaceView,
                     public HyperlinkDelegate,
                     public DogEarDelegate,
-                    public FoxitPdfMarkupDelegate,
-                    public GestureReceiver,
-                    public GestureDelegate
+                    public PanningViewMixin,
+                    public FoxitPdfMarkupDelegate
 {
     Q_OBJECT
 public:
     FoxitReader(QWidget *parent, PluginState *state);
     ~FoxitReader() override;
 
-    QSize surfaceSize() const { return m_surfaceSize; }
     int currentPageIndex() const { return m_currentPage; }
     int totalPages() const { return m_totalPages; }
     bool isReady() const { return m_ready; }
@@ -55,38 +54,31 @@ public:
     // The location of the chapter holding each page, as loadContent builds it.
     const QMap<int, QString> &pageChapterMap() const { return m_pageToChapter; }
 
-    // Zoom: fitted to the whole page, to the width, to half the width, or free.
-    enum FitMode { FitAll, FitWidth, FitHalfWidth, FitNone };
     // The largest zoom for a screen: the device renders at most 5120 x 3840 pixels a page.
     static double maxZoomFor(const QSize &screen);
     double maxZoom() const;
     double minZoom() const { return 1.0; }
-    double zoomFactor() const { return m_zoom; }
-    void setZoomFactor(double zoom);
-    FitMode fitMode() const { return m_fitMode; }
-    void fitWidth();
-    bool isZoomFitAll() const;
-    bool isZoomFitWidth() const { return m_fitMode == FitWidth; }
-    bool isZoomFitHalfWidth() const { return m_fitMode == FitHalfWidth; }
-    QSize currentImageSize() const { return m_contentViewSize; }
-    // The top left of the view in page pixels.
-    QPoint getPosition() const { return m_position; }
+    double zoomFactor() const { return zoomController()->zoomFactor(); }
+    // A zoom chosen by the user, within minZoom .. maxZoom; the page is rendered again.
+    void setZoomFactor(double zoom) { zoomController()->setZoomFactor(zoom); }
+    ZoomController::FitMode fitMode() const { return zoomController()->fitMode(); }
+    bool isZoomFitAll() const override;
+    QSize currentImageSize() const override { return m_contentViewSize; }
+    QSize scaledPageSize() const override;
     bool mapHideTimerActive() const { return m_mapHideTimer.isActive(); }
     // Panning: a step of the finger in widget pixels, and the start and end of a pan.
-    void processOffset(const QPoint &offset);
-    void onEnterAnimationMode();
-    void onExitFromAnimationMode();
-    bool animating() const { return m_animating; }
-    void setPosition(const QPoint &position);
-    // The visible centre relative to the page (0..1 each way).
-    QPointF relativeCenter() const;
+    void processOffset(const QPoint &offset) override;
+    void onEnterAnimationMode() override;
+    void onExitFromAnimationMode() override;
     bool isLandscape() const { return m_landscape; }
     void setLandscape(bool landscape) { m_landscape = landscape; }
     // A double tap at a widget point.
-    void toggleZoom(const QPoint &point);
+    void toggleZoom(const QPoint &point) override;
     // A swipe: false unless it has just started; fitted pages pass it to the application.
     bool swipeGesture(SwipeGesture *swipe, Qt::GestureState state);
     static void rotateSwipeIfLandscape(SwipeGesture *swipe, bool landscape);
+    // A swipe in half-width zoom: to the far edge of the page that way.
+    void inPageSwipe(SwipeGesture *swipe);
     // Gestures from the application's recognisers: a second tap close in time and place is
     // a double tap (zoom), other taps go to the application.
     bool tapGesture(GestureReceiver *receiver, QGesture *gesture) override;
@@ -110,6 +102,7 @@ public:
     FoxitPanningMapWidget *mapWidget() const { return m_map; }
     void showMapWidget();
     void hideMapWidget();
+    void resetMapWidget();
     void updateMapPosition();
 
     // Ink markup of the shown page, through the service.
@@ -203,11 +196,18 @@ public slots:
 
 private slots:
     void onPageAnnotations(QList<QVariantMap> annotations, int page);
+    // The reading menu's footer closed: the status bar goes, and the map unless a pan runs.
+    void footerMenuClosed();
+    void onUserZoomChanged(double newZoomFactor, double oldZoomFactor);
+    void onUserZoomChangedWithOffset(double newZoomFactor, double oldZoomFactor, QPointF focusPoint);
+    void onPinchComplete() {}
+    void onDisplayTransformUpdated(const QTransform &transform);
 
 protected:
     bool event(QEvent *e) override;
-    void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+    void fitModeChanged() override { renderPage(); }
 
 private:
     void displayShortcover(bool load);
@@ -218,7 +218,6 @@ private:
     void updateEnvironmentMatrix();
     void goToPageIndex(int index);
     void pageChanged(int page);
-    void setSurfaceSize(const QSize &size);
     void setContentViewSize(int width, int height);
     void updateChapterInfo();
     void markEndOfBook();
@@ -227,9 +226,6 @@ private:
     void updatePanningMap();
     void updateProgressLabel();
     QString locationForCurrentPage() const;
-    QTransform displayTransform() const;
-    // Tells the service and the sketch when the display transform changed.
-    void onDisplayTransformUpdated();
     // A reply's first argument, waited for; invalid when the call failed.
     QVariant call(const QString &member, const QVariantList &arguments);
 
@@ -248,21 +244,12 @@ private:
     bool m_nativeAnnotationsDisabled = false;
     QMap<int, QString> m_pageToChapter;
     QSize m_contentViewSize{-1, -1};
-    QSize m_naturalSize{-1, -1};
-    double m_zoom = 1.0;
-    FitMode m_fitMode = FitAll;
-    QPoint m_position;
     Shortcover m_currentChapter;
     int m_chapterFirstPage = 1;
     int m_chapterPageCount = 0;
-    QSize m_surfaceSize{-1, -1};
-    std::unique_ptr<FoxitPixmapSurface> m_surface;
     QPointer<FoxitPanningMapWidget> m_map;
     int m_lastMapPage = -1;
     QTimer m_mapHideTimer;
-    bool m_animating = false;
-    QTransform m_sentTransform;
-    bool m_transformSent = false;
     int m_mapMargin = 0;
     std::atomic<int> m_pendingAnnotations{0};
     QElapsedTimer m_lastTap;

@@ -568,6 +568,82 @@ TEST(PdfViewReader, TheMapStaysBelowTheStatusBarWhileTheReadingMenuIsOpen)
     statusBar->setStatusBarHeight(0);
 }
 
+TEST(PdfViewReader, ClosingTheFooterMenuHidesTheStatusBarAndTheMapUnlessAPanRuns)
+{
+    OpenBook book;
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    StatusBarController *statusBar = MainWindowController::sharedInstance()->statusBarController();
+    view->setZoomFactor(2.0);
+    ASSERT_TRUE(waitFor([&] { return view->surfaceSize() == QSize(1200, 1552); }));
+    ASSERT_FALSE(view->mapWidget()->isHidden());
+    statusBar->showStatusBar();
+    ASSERT_TRUE(QMetaObject::invokeMethod(view, "footerMenuClosed"));
+    EXPECT_FALSE(statusBar->isStatusBarVisible());
+    EXPECT_TRUE(view->mapWidget()->isHidden());
+
+    // A finger still panning keeps the map up.
+    QTouchDevice *screen = tezmon::testing::touchScreen();
+    QTest::touchEvent(view, screen).press(0, QPoint(300, 300), view);
+    QTest::touchEvent(view, screen).move(0, QPoint(260, 260), view);
+    QTest::touchEvent(view, screen).move(0, QPoint(240, 250), view);
+    ASSERT_TRUE(waitFor([&] { return view->animating(); }));
+    EXPECT_EQ(view->panningState(), PanningViewMixin::Panning);
+    EXPECT_FALSE(view->mapWidget()->isHidden());
+    statusBar->showStatusBar();
+    ASSERT_TRUE(QMetaObject::invokeMethod(view, "footerMenuClosed"));
+    EXPECT_FALSE(statusBar->isStatusBarVisible());
+    EXPECT_FALSE(view->mapWidget()->isHidden());
+    QTest::touchEvent(view, screen).release(0, QPoint(240, 250), view);
+    ASSERT_TRUE(waitFor([&] { return !view->animating(); }));
+    EXPECT_TRUE(view->mapWidget()->isHidden());
+    EXPECT_EQ(view->getPosition(), QPoint(60, 50));
+}
+
+TEST(PdfViewReader, ZoomNoticesAndInPageSwipesGoThroughTheBaseView)
+{
+    OpenBook book;
+    openAndWait(book);
+    FoxitReader *view = book.view;
+    // The view's zoom is the base view's controller, limited to the view's range.
+    view->zoomController()->setZoomFactor(100.0);
+    EXPECT_DOUBLE_EQ(view->zoomFactor(), view->maxZoom());
+    view->setZoomFactor(1.0);
+    ASSERT_TRUE(waitFor([&] { return view->surfaceSize() == QSize(600, 776); }));
+    EXPECT_TRUE(view->isZoomFitAll());
+    // Equal factors change nothing.
+    view->hideMapWidget();
+    ASSERT_TRUE(QMetaObject::invokeMethod(view, "onUserZoomChanged", Q_ARG(double, 2.0), Q_ARG(double, 2.0)));
+    EXPECT_TRUE(view->mapWidget()->isHidden());
+
+    view->toggleZoom(QPoint(100, 100));
+    ASSERT_TRUE(view->isZoomFitHalfWidth());
+    EXPECT_EQ(view->scaledPageSize(), QSize(600, 776));
+    SwipeGesture swipe;
+    const QRectF limits = view->panLimits();
+    const int maxX = view->currentImageSize().width() - 600, maxY = view->currentImageSize().height() - 800;
+    ASSERT_EQ(maxX, 600);
+    ASSERT_GT(maxY, 700);
+    struct Case {
+        int horizontal, vertical;
+        QPoint position;
+    };
+    const Case cases[] = {{SwipeGesture::Right, SwipeGesture::None, {maxX, 0}},
+                          {SwipeGesture::None, SwipeGesture::Up, {maxX, maxY}},
+                          {SwipeGesture::Left, SwipeGesture::None, {0, maxY}},
+                          {SwipeGesture::None, SwipeGesture::Down, {0, 0}}};
+    qRegisterMetaType<SwipeGesture *>();
+    QSignalSpy swiped(view, &FoxitReader::processSwipe);
+    for (const Case &c : cases) {
+        swipe.setHorizontalDirection(c.horizontal);
+        swipe.setVerticalDirection(c.vertical);
+        EXPECT_TRUE(view->swipeGesture(&swipe, Qt::GestureStarted));
+        EXPECT_EQ(view->getPosition(), c.position) << c.horizontal << c.vertical;
+    }
+    EXPECT_EQ(limits, QRectF(300, 400, maxX, maxY));
+    EXPECT_EQ(swiped.size(), 0);
+}
+
 TEST(PdfViewReader, TwoFingersApartZoomIn)
 {
     OpenBook book;

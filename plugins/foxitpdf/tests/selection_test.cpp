@@ -361,6 +361,52 @@ TEST(PdfViewSurface, InitOrderAndTheSurfaceShownThroughTheDisplayTransform)
     EXPECT_EQ(qGray(shot.pixel(50, 50 + 12)), 0);
 }
 
+TEST(PdfViewSurface, PanningPaintsAOneBitCopyRebuiltAfterEachNotice)
+{
+    RecordingBus bus;
+    OpenBook book(false);
+    FoxitReader *view = book.view;
+    QSignalSpy footer(view, &FoxitReader::footerEvent);
+    view->renderVolume(book.volume);
+    FoxitPixmapSurface surface("reader", QSize(600, 776), true);
+    paintSquare(surface, Qt::black);
+    bus.repaint(600, 776, 0);
+    ASSERT_TRUE(waitFor([&] { return footer.size() == 1; }));
+    EXPECT_EQ(view->imageRect(), QRect(0, 0, 600, 776));
+
+    // Outside panning the full image is drawn and no copy is made.
+    view->grab();
+    EXPECT_TRUE(view->panningImage().isNull());
+
+    view->setProperty("panning-mode", true);
+    QImage shot = view->grab().toImage();
+    ASSERT_FALSE(view->panningImage().isNull());
+    EXPECT_EQ(view->panningImage().format(), QImage::Format_Mono);
+    EXPECT_EQ(qGray(shot.pixel(150, 150 + 12)), 0);
+    EXPECT_EQ(qGray(shot.pixel(50, 50 + 12)), 255);
+
+    // A new notice makes the copy stale: the next paint shows the new pixels.
+    paintSquare(surface, Qt::white);
+    bus.repaint(600, 776, 0);
+    ASSERT_TRUE(waitFor([&] { return footer.size() == 2; }));
+    shot = view->grab().toImage();
+    EXPECT_EQ(qGray(shot.pixel(150, 150 + 12)), 255);
+
+    // Without a notice the copy is reused as it is.
+    paintSquare(surface, Qt::black);
+    shot = view->grab().toImage();
+    EXPECT_EQ(qGray(shot.pixel(150, 150 + 12)), 255);
+
+    // Dark mode never paints the copy: the surface itself, inverted.
+    ReadingSettings settings(Device::getCurrentDevice());
+    settings.setDarkMode(true);
+    shot = view->grab().toImage();
+    settings.setDarkMode(false);
+    EXPECT_EQ(qGray(shot.pixel(150, 150 + 12)), 255);
+    EXPECT_EQ(qGray(shot.pixel(50, 50 + 12)), 0);
+    view->setProperty("panning-mode", false);
+}
+
 TEST(PdfViewSurface, NoSurfaceOfThatSizePaintsNothing)
 {
     RecordingBus bus;
@@ -370,7 +416,9 @@ TEST(PdfViewSurface, NoSurfaceOfThatSizePaintsNothing)
     view->renderVolume(book.volume);
     bus.repaint(300, 300, 0);
     ASSERT_TRUE(waitFor([&] { return footer.size() == 1; }));
-    EXPECT_EQ(view->surfaceSize(), QSize(300, 300));
+    // Nothing attached: the view answers no size rather than the one announced.
+    EXPECT_EQ(view->surfaceSize(), QSize(-1, -1));
+    EXPECT_EQ(view->imageRect(), QRect(0, 0, -1, -1));
     const QImage shot = view->grab().toImage();
     EXPECT_NE(qGray(shot.pixel(150, 150)), 0);
 }

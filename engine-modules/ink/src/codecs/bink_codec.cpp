@@ -253,6 +253,11 @@ int32_t writeBytes(Context* context, void*, void* object, void* stream, const ch
            io.putLe(static_cast<uint32_t>(type)) && writePrimitive(io, item, type);
       continue;
     }
+    // Raw strokes are stored items; anything else would be read here as one.
+    if (type != QE_PrimitiveItem) {
+      ok = io.fail("error: bink stores no such item\n");
+      break;
+    }
     const SampleBlock* block = item->samples;
     CompactStroke compact;
     if (version == 5 && index >= 0 && encodeCompact(context, item->format, block, compact)) {
@@ -562,6 +567,28 @@ bool readTag(Reader& r, Ink* ink, uint8_t version) {
   return ok;
 }
 
+// The origin chunk's body: checked and passed over. This ink keeps erased remainders in its raw strokes,
+// which the item section stores, so an origin index is not needed to show what was shown.
+bool readOriginBody(Reader& r) {
+  InkSegment* ranges = nullptr;
+  uint32_t count = 0, records = 0;
+  bool ok = readRanges(r, &ranges, &count);
+  release(r.context, ranges);
+  ok = ok && r.getLe(records) && records <= r.left() / 5;
+  for (uint32_t k = 0; ok && k < records; ++k) {
+    ranges = nullptr;
+    ok = readRanges(r, &ranges, &count) && count != 0;
+    release(r.context, ranges);
+    uint8_t hasMatrix = 0;
+    ok = ok && r.getLe(hasMatrix);
+    for (int m = 0; ok && hasMatrix && m < 6; ++m) {
+      double value = 0;
+      ok = r.getLe(value);
+    }
+  }
+  return ok;
+}
+
 struct TransformRun {
   InkSegment* ranges;
   uint32_t count;
@@ -599,7 +626,11 @@ bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
   auto** formats = static_cast<StrokeFormat**>(
       services(context)->memory->allocate(context, (formatCount ? formatCount : 1) * sizeof(StrokeFormat*), 1));
   if (!formats) return false;
-  for (uint32_t f = 0; ok && f < formatCount; ++f) ok = (formats[f] = readFormat(r)) != nullptr;
+  for (uint32_t f = 0; ok && f < formatCount; ++f) {
+    ok = (formats[f] = readFormat(r)) != nullptr;
+    // Registered in file order, so the ink's table comes back in the order it was written.
+    if (ok && !Ink_registerInkStrokeFormatImpl(context, ink, formats[f])) ok = r.fail("error: could not add format\n");
+  }
   uint32_t itemCount = 0;
   ok = ok && r.getLe(itemCount);
   for (uint32_t k = 0; ok && k < itemCount; ++k) {
@@ -692,11 +723,7 @@ bool readInk(Reader& r, Ink* ink, bool& versionRefused) {
     const int32_t next = services(context)->files->chunkNext(context, r.holder, &tag, &chunkVersion);
     if (next == 0) break;
     ok = next > 0;
-    if (ok && tag == kOriginChunk && chunkVersion == 0) {
-      uint32_t intervals = 0, strokes = 0;
-      ok = r.getLe(intervals) && r.getLe(strokes);
-      if (ok && (intervals || strokes)) ok = r.fail("error: bink origin strokes are not read yet\n");
-    }
+    if (ok && tag == kOriginChunk && chunkVersion == 0) ok = readOriginBody(r);
     ok = ok && services(context)->files->chunkSkipRest(context, r.holder);
   }
   if (ok && activeCount) {

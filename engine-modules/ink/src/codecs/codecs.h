@@ -7,13 +7,20 @@
 
 namespace ink {
 
-extern const QeClassRecord kTextInkCodecClass;    // QE_TextInkCodec (3165): ".ink"
-extern const QeClassRecord kBinkCodecClass;       // QE_BinkCodec: ".bink"
+extern const QeClassRecord kTextInkCodecClass;  // QE_TextInkCodec (3165): ".ink"
+extern const QeClassRecord kBinkCodecClass;     // QE_BinkCodec: ".bink"
+extern const QeClassRecord kUnipenLexerClass;   // QE_UnipenLexer (3150)
+extern const QeClassRecord kUnipenParserClass;  // QE_UnipenParser (3151)
+extern const QeClassRecord kUnipenCodecClass;   // QE_UnipenCodec (3152): ".unp"
+
+}  // namespace ink
+
+// ---- JSON ink (jink_codec.cpp)
+namespace ink {
+
 extern const QeClassRecord kRazuvorCodecClass;    // QE_RazuvorCodec (3157): ".jink"
 extern const QeClassRecord kRazuvorHandlerClass;  // QE_RazuvorHandler (3155): its reading state
-extern const QeClassRecord kUnipenLexerClass;     // QE_UnipenLexer (3150)
-extern const QeClassRecord kUnipenParserClass;    // QE_UnipenParser (3151)
-extern const QeClassRecord kUnipenCodecClass;     // QE_UnipenCodec (3152): ".unp"
+extern const QeClassRecord kRazuvorReaderClass;   // QE_RazuvorReader (3169): its keyword recogniser
 
 // The function table of QE_RazuvorCodec (module-table slot 7).
 struct RazuvorFunctions {
@@ -23,6 +30,11 @@ struct RazuvorFunctions {
   void* (*readItem)(QeModuleContext* context, const QeCodecInput* input);
 };
 extern const RazuvorFunctions kRazuvorCodecFunctions;
+extern const QeRazuvorReadContextFunctions kRazuvorHandlerFunctions;
+
+// A stroke format from its JSON ink text (the stroke format object that "%vp" prints): new and not held.
+struct StrokeFormat;
+StrokeFormat* parseStrokeFormatText(QeModuleContext* context, const char* text);
 
 // ---- shared by the codecs (codec_support.cpp)
 struct Ink;

@@ -12,6 +12,7 @@
 #include "qe/json.h"
 #include "range_index.h"
 #include "records.h"
+#include "tables.h"
 
 namespace ink {
 namespace {
@@ -45,20 +46,127 @@ const char* const kKeywords[] = {
     "origin-intervals", "origin-strokes"};
 constexpr int32_t kKeywordCount = static_cast<int32_t>(sizeof kKeywords / sizeof kKeywords[0]);
 
-// A member name's token: exactly one keyword, or one byte that is none; line feeds around it do not count,
-// a zero byte ends it. 0 for an empty name, -1 for anything else.
-int32_t classify(const char* name, int32_t length) {
-  const void* zero = std::memchr(name, 0, static_cast<size_t>(length));
-  if (zero) length = static_cast<int32_t>(static_cast<const char*>(zero) - name);
-  while (length > 0 && *name == '\n') ++name, --length;
-  while (length > 0 && name[length - 1] == '\n') --length;
-  if (length == 0) return 0;
-  if (std::memchr(name, '\n', static_cast<size_t>(length))) return -1;
-  for (int32_t t = 1; t < kKeywordCount; ++t)
-    if (kKeywords[t] && std::strlen(kKeywords[t]) == static_cast<size_t>(length) &&
-        std::memcmp(kKeywords[t], name, static_cast<size_t>(length)) == 0)
-      return t;
-  return length == 1 ? kOneByte : -1;
+// ---- the keyword recogniser (QE_RazuvorReader, 3169): a lexer over member names
+
+QeLexer* lexerOf(void* object) { return static_cast<QeLexer*>(object); }
+
+void lexerReset(QeLexer* lexer, const char* input, uint32_t size) {
+  lexer->input = input ? input : "";
+  lexer->inputSize = input ? size : 0;
+  lexer->position = 0;
+  lexer->atEnd = 1;
+  lexer->line = lexer->column = 1;
+  lexer->token = QeLexerToken{};
+}
+
+int32_t readerConstruct(Context* context, void* object) {
+  if (!constructBase(context, object, QE_LexerBase)) return 0;
+  QeLexer* lexer = lexerOf(object);
+  std::memset(reinterpret_cast<unsigned char*>(lexer) + sizeof(QeObjectHeader), 0, sizeof(QeLexer) - sizeof(QeObjectHeader));
+  lexerReset(lexer, "", 0);
+  return 1;
+}
+
+void readerDestroy(Context* context, void* object) {
+  QeLexer* lexer = lexerOf(object);
+  release(context, lexer->buffer);
+  release(context, lexer->sourceName);
+  drop(context, lexer->stream);
+  drop(context, lexer->messages);
+  lexer->buffer = lexer->sourceName = nullptr;
+  lexer->stream = lexer->messages = nullptr;
+  destroyBase(context, object, QE_LexerBase);
+}
+
+int32_t readerSetText(Context*, void* object, const char* text) {
+  lexerReset(lexerOf(object), text, text ? static_cast<uint32_t>(std::strlen(text)) : 0);
+  return 1;
+}
+
+int32_t readerSetBytes(Context*, void* object, const char* bytes, uint32_t count) {
+  lexerReset(lexerOf(object), bytes, count);
+  return 1;
+}
+
+// The own buffer, filled from the lexer's stream (none: nothing to read).
+int32_t readerSetBuffer(Context* context, void* object) {
+  QeLexer* lexer = lexerOf(object);
+  uint32_t size = 0;
+  if (lexer->stream) {
+    for (;;) {
+      if (!growArray(context, lexer->buffer, lexer->bufferCapacity, size + 4096)) return 0;
+      const int32_t got = services(context)->files->read(context, lexer->stream, lexer->buffer + size, 4096);
+      if (got < 0) return 0;
+      if (got == 0) break;
+      size += static_cast<uint32_t>(got);
+    }
+  }
+  lexerReset(lexer, lexer->buffer, size);
+  return 1;
+}
+
+int32_t readerPosition(Context*, void* object, int32_t* line, int32_t* column) {
+  if (line) *line = lexerOf(object)->line;
+  if (column) *column = lexerOf(object)->column;
+  return 1;
+}
+
+void advance(QeLexer* lexer, char c) {
+  if (c == '\n') {
+    ++lexer->line;
+    lexer->column = 1;
+  } else if (c == '\t') {
+    lexer->column = ((lexer->column - 1) / 8 + 1) * 8 + 1;
+  } else {
+    ++lexer->column;
+  }
+}
+
+// Longest match: a keyword, else any one byte (a name of one byte); line feeds are skipped, a zero byte or
+// the end of the input ends the scan.
+int32_t readerNext(Context*, void* object) {
+  QeLexer* lexer = lexerOf(object);
+  while (lexer->position < lexer->inputSize && lexer->input[lexer->position] == '\n')
+    advance(lexer, lexer->input[lexer->position++]);
+  QeLexerToken& t = lexer->token;
+  t = QeLexerToken{};
+  t.startLine = t.endLine = lexer->line;
+  t.startColumn = t.endColumn = lexer->column;
+  const char* at = lexer->input + lexer->position;
+  const uint32_t left = lexer->inputSize - lexer->position;
+  if (!left || *at == 0) return t.kind = 0;
+  int32_t best = kOneByte;
+  uint32_t bestLength = 1;
+  for (int32_t k = 1; k < kKeywordCount; ++k) {
+    if (!kKeywords[k]) continue;
+    const uint32_t length = static_cast<uint32_t>(std::strlen(kKeywords[k]));
+    if (length <= left && length >= bestLength && (length > bestLength || best == kOneByte) &&
+        std::memcmp(at, kKeywords[k], length) == 0) {
+      best = k;
+      bestLength = length;
+    }
+  }
+  t.kind = best;
+  t.text = at;
+  t.length = bestLength;
+  for (uint32_t k = 0; k < bestLength; ++k) advance(lexer, lexer->input[lexer->position++]);
+  t.endLine = lexer->line;
+  t.endColumn = lexer->column;
+  return best;
+}
+
+const QeLexerMethods kReaderMethods = {{readerDestroy, nullptr}, readerSetText,  readerSetBuffer, readerSetBytes,
+                                       readerPosition,           nullptr,        readerNext};
+uint32_t readerSize() { return sizeof(QeLexer); }
+const QeConstructorTable kReaderConstructors = {readerConstruct, nullptr, nullptr, nullptr};
+
+// A member name's token: exactly one keyword, or one byte that is none (line feeds around it do not count);
+// 0 for an empty name, -1 for anything else.
+int32_t classify(Context* context, void* reader, const char* name, int32_t length) {
+  const auto* m = methodsOf<QeLexerMethods>(reader);
+  m->setInputBytes(context, reader, name, static_cast<uint32_t>(length));
+  const int32_t first = m->nextToken(context, reader);
+  return m->nextToken(context, reader) == 0 ? first : -1;
 }
 
 // ---- the reading state
@@ -78,6 +186,7 @@ struct TransformEntry {
 
 struct Handler {
   QeObjectHeader header;
+  void* reader;  // held: the keyword recogniser
   int32_t state;
   int32_t purpose;  // of the generic value: 1 tag data, 2 metadata, 3 skipped
   int32_t skipReturn;
@@ -86,8 +195,10 @@ struct Handler {
   void* log;
   const char* source;
   void* document;  // held: the value builder
-  QeJsonNode** stack;
-  uint32_t stackCount, stackCapacity;
+  // The value stack: nodes from a cell pool of 341-cell pages, the top first.
+  CellPool pool;
+  struct StackNode* top;
+  uint32_t stackCount;
   // formats
   void* formatBuilder;  // held
   uint8_t inlineFormat;
@@ -144,7 +255,16 @@ struct Handler {
   char* activeText;
   IntervalList originSegment;
   double originMatrix[6];
+  // Reading one format from its text: the format made, not held.
+  uint8_t formatText;
+  StrokeFormat* textFormat;
 };
+
+struct StackNode {
+  QeJsonNode* value;
+  StackNode* below;
+};
+constexpr uint32_t kStackCellsPerPage = 341;
 
 Handler* handlerOf(void* object) { return static_cast<Handler*>(object); }
 const QeJsonDocumentMethods* builder(Handler* h) { return methodsOf<QeJsonDocumentMethods>(h->document); }
@@ -205,8 +325,17 @@ void resetChannel(Context* context, Handler* h) {
   h->channelFactor = 1;
 }
 
+QeJsonNode* pop(Handler* h) {
+  StackNode* node = h->top;
+  QeJsonNode* value = node->value;
+  h->top = node->below;
+  --h->stackCount;
+  freeCells(&h->pool, node, 1);
+  return value;
+}
+
 void clearStack(Context* context, Handler* h) {
-  while (h->stackCount) builder(h)->releaseNode(context, h->document, h->stack[--h->stackCount]);
+  while (h->stackCount) builder(h)->releaseNode(context, h->document, pop(h));
 }
 
 int32_t construct(Context* context, void* object) {
@@ -218,15 +347,18 @@ int32_t construct(Context* context, void* object) {
   h->tagId = -1;
   initIntervals(&h->mapping);
   initIntervals(&h->originSegment);
+  initPool(&h->pool, sizeof(StackNode), kStackCellsPerPage);
   std::memcpy(h->entryMatrix, kIdentity, sizeof kIdentity);
   std::memcpy(h->originMatrix, kIdentity, sizeof kIdentity);
   resetItem(context, h);
   resetChannel(context, h);
   h->document = services(context)->json->createDocument(context);
   h->formatBuilder = hold(context, services(context)->types->createObject(context, QE_InkStrokeFormatBuilder));
-  if (h->document && h->formatBuilder) return 1;
+  h->reader = hold(context, services(context)->types->createObject(context, QE_RazuvorReader));
+  if (h->document && h->formatBuilder && h->reader) return 1;
   drop(context, h->document);
   drop(context, h->formatBuilder);
+  drop(context, h->reader);
   destroyBase(context, object, QE_ValueObjectBase);
   return 0;
 }
@@ -236,7 +368,7 @@ void destroy(Context* context, void* object) {
   resetItem(context, h);
   resetChannel(context, h);
   clearStack(context, h);
-  release(context, h->stack);
+  destroyPool(context, &h->pool);
   release(context, h->alternates);
   drop(context, h->currentFormat);
   for (uint32_t f = 0; f < h->formatCount; ++f) drop(context, h->formats[f]);
@@ -254,6 +386,8 @@ void destroy(Context* context, void* object) {
   freeIntervals(context, &h->originSegment);
   drop(context, h->formatBuilder);
   drop(context, h->document);
+  drop(context, h->reader);
+  if (h->textFormat) services(context)->types->discardObject(context, h->textFormat);
   destroyBase(context, object, QE_ValueObjectBase);
 }
 
@@ -261,15 +395,16 @@ void destroy(Context* context, void* object) {
 
 bool push(Context* context, Handler* h, QeJsonNode* node) {
   if (!node) return false;
-  if (!growArray(context, h->stack, h->stackCapacity, h->stackCount + 1)) {
+  auto* cell = static_cast<StackNode*>(allocateCells(context, &h->pool, 1));
+  if (!cell) {
     builder(h)->releaseNode(context, h->document, node);
     return false;
   }
-  h->stack[h->stackCount++] = node;
+  *cell = {node, h->top};
+  h->top = cell;
+  ++h->stackCount;
   return true;
 }
-
-QeJsonNode* pop(Handler* h) { return h->stack[--h->stackCount]; }
 
 // An interval text against the ink; when it does not fit, the plain ranges clipped to the ink, with a repair
 // line. 1 parsed, 2 repaired, 0 neither.
@@ -448,6 +583,19 @@ int32_t itemEnd(Context* context, Handler* h) {
 
 int32_t formatEnd(Context* context, Handler* h) {
   if (h->uniform) kStrokeFormatBuilderImpl.setSampleRate(context, h->formatBuilder, h->sampleRate, h->uniform == 2);
+  if (h->formatText) {
+    StrokeFormat* made = kStrokeFormatBuilderImpl.createStrokeFormat(context, h->formatBuilder);
+    kStrokeFormatBuilderImpl.clear(context, h->formatBuilder);
+    h->state = 2;
+    if (made && !h->textFormat) {
+      h->textFormat = made;
+      return 1;
+    }
+    // One format, and one the builder makes.
+    if (made) services(context)->types->discardObject(context, made);
+    if (!errorCode(context)) report(context, QE_INVALID_ARGUMENT);
+    return 0;
+  }
   StrokeFormat* format =
       static_cast<StrokeFormat*>(hold(context, kStrokeFormatBuilderImpl.createStrokeFormat(context, h->formatBuilder)));
   kStrokeFormatBuilderImpl.clear(context, h->formatBuilder);
@@ -722,7 +870,7 @@ int32_t onString(Context* context, void* object, int32_t typeCode, const void* v
       return 1;
     }
     case 26: {
-      const int32_t token = classify(text, length);
+      const int32_t token = classify(context, h->reader, text, length);
       if (token == kStroke) h->kind = kKindStroke;
       else if (token == kGlyph) h->kind = kKindGlyph;
       else if (token == kArc) h->kind = kKindArc;
@@ -875,7 +1023,7 @@ int32_t onMemberName(Context* context, void* object, const _qeString* name) {
   const int32_t length = name->byteCount < 0 ? static_cast<int32_t>(std::strlen(text)) : name->byteCount;
   if (h->state == 56)
     return push(context, h, builder(h)->createString(context, h->document, text, length)) ? 1 : fail(context);
-  const int32_t token = classify(text, length);
+  const int32_t token = classify(context, h->reader, text, length);
   auto expect = [&](int32_t required, int32_t next) {
     if (h->state != required) return invalidKey(context, h, text);
     h->state = next;
@@ -1002,7 +1150,7 @@ int32_t onMemberValueEnd(Context* context, void* object) {
         // A member of an object being built: value, name, then the object.
         QeJsonNode* value = pop(h);
         QeJsonNode* name = pop(h);
-        QeJsonNode* target = h->stack[h->stackCount - 1];
+        QeJsonNode* target = h->top->value;
         const char* key = nullptr;
         int32_t keyLength = 0;
         const bool ok = builder(h)->getType(context, h->document, target) == QE_JSON_OBJECT &&
@@ -1132,7 +1280,7 @@ int32_t onElementEnd(Context* context, void* object) {
         return fail(context);
       }
       QeJsonNode* value = pop(h);
-      QeJsonNode* target = h->stack[h->stackCount - 1];
+      QeJsonNode* target = h->top->value;
       const bool ok = builder(h)->getType(context, h->document, target) == QE_JSON_ARRAY &&
                       builder(h)->insertElement(context, h->document, target, -1, value);
       dropValue(context, h, value);
@@ -1217,7 +1365,19 @@ const QeIJsonEventHandler kEvents = {onBoolean,     onInteger,    onReal,       
 const void* handlerInterface(Context*, int32_t id) { return id == QE_IJsonEventHandler ? &kEvents : nullptr; }
 uint32_t handlerSize() { return sizeof(Handler); }
 const QeMethodTableHeader kHandlerMethods = {destroy, nullptr};
-const QeConstructorTable kHandlerConstructors = {construct, nullptr, nullptr, nullptr};
+
+int32_t constructWith(Context* context, void* object, const void* parameters, int32_t size) {
+  if (!parameters || size != static_cast<int32_t>(sizeof(QeRazuvorReadContextParameters))) {
+    report(context, QE_NO_SUCH_CONSTRUCTOR);
+    return 0;
+  }
+  if (!construct(context, object)) return 0;
+  const auto* block = static_cast<const QeRazuvorReadContextParameters*>(parameters);
+  handlerOf(object)->log = block->messageSink;
+  handlerOf(object)->source = block->sourceName;
+  return 1;
+}
+const QeConstructorTable kHandlerConstructors = {construct, nullptr, constructWith, nullptr};
 
 // ---- the load
 
@@ -1243,12 +1403,9 @@ bool parse(Context* context, Handler* h, const char* bytes, uint32_t byteCount) 
 }
 
 Handler* newHandler(Context* context, void* log, const char* source) {
-  auto* h = static_cast<Handler*>(hold(context, services(context)->types->createObject(context, QE_RazuvorHandler)));
-  if (h) {
-    h->log = log;
-    h->source = source;
-  }
-  return h;
+  const QeRazuvorReadContextParameters block{log, source};
+  return static_cast<Handler*>(hold(
+      context, services(context)->types->createObjectWithParams(context, QE_RazuvorHandler, &block, sizeof block)));
 }
 
 void* load(Context* context, const QeCodecInput* input, const char* options, void* log, uint8_t* handled,
@@ -1319,6 +1476,38 @@ struct Writer {
   }
 };
 
+// The values of one channel as text, written in runs.
+struct ValueRun {
+  explicit ValueRun(Writer& writer) : w(writer) {}
+  Writer& w;
+  char bytes[4096];
+  uint32_t used = 0;
+
+  void put(const char* text, uint32_t length) {
+    if (used + length > sizeof bytes) flush();
+    std::memcpy(bytes + used, text, length);
+    used += length;
+  }
+  void separator(uint32_t i) { put(i ? ", " : " ", i ? 2 : 1); }
+  void integer(uint32_t i, int64_t value) {
+    separator(i);
+    char text[QE_NUMBER_TEXT_SIZE];
+    put(text, static_cast<uint32_t>(services(w.context)->text->formatInteger(w.context, value, text)));
+  }
+  void real(uint32_t i, double value) {
+    separator(i);
+    // "-0" would read back as the integer 0.
+    if (value == 0 && std::signbit(value)) return put("-0.0", 4);
+    char text[QE_NUMBER_TEXT_SIZE];
+    put(text, static_cast<uint32_t>(services(w.context)->text->formatReal(w.context, value, 1, text)));
+  }
+  void text(const char* value) { put(value, static_cast<uint32_t>(std::strlen(value))); }
+  void flush() {
+    if (used) w.raw(bytes, used);
+    used = 0;
+  }
+};
+
 void writeChannel(Writer& w, const Chunk* channel) {
   w.p("{\n");
   w.in();
@@ -1364,7 +1553,7 @@ void writeFormat(Writer& w, const StrokeFormat* format) {
 }
 
 void writeFormatMember(Writer& w, const void* item) {
-  uint8_t owned = 0;
+  uint8_t owned = 0;  // the format is lent either way
   auto* format = static_cast<StrokeFormat*>(itemMethods(item)->stroke.getFormat(w.context, item, &owned));
   if (!w.formatsWritten) {
     w.p("%jq: ", "format");
@@ -1378,7 +1567,6 @@ void writeFormatMember(Writer& w, const void* item) {
     if (index < 0) w.p("%jq: ERROR,\n", "format"), w.marker = true;
     else w.p("%jq: %d,\n", "format", index);
   }
-  if (owned) drop(w.context, format);
 }
 
 void writeStroke(Writer& w, const void* item) {
@@ -1402,28 +1590,26 @@ void writeStroke(Writer& w, const void* item) {
       w.raw(channel->name ? channel->name : "", channel->name ? static_cast<uint32_t>(std::strlen(channel->name)) : 0);
       w.raw("\": [", 4);
       const SampleBlockOps* ops = blocks(context);
+      // Values are gathered into runs of text: one write per run, not one print per value.
+      ValueRun run(w);
       if (static_cast<int32_t>(c) == format->timeChannel) {
         const int64_t base = ops->getValueAsInt64(context, block, c, 0);
         for (uint32_t i = 0; i < n; ++i)
-          w.p(i ? ", %d" : " %d", static_cast<int32_t>(ops->getValueAsInt64(context, block, c, i) - base));
+          run.integer(i, static_cast<int32_t>(ops->getValueAsInt64(context, block, c, i) - base));
       } else if (channel->type == QE_VALUE_TYPE_INT32) {
-        for (uint32_t i = 0; i < n; ++i) w.p(i ? ", %d" : " %d", ops->getValueAsInt32(context, block, c, i));
+        for (uint32_t i = 0; i < n; ++i) run.integer(i, ops->getValueAsInt32(context, block, c, i));
       } else if (channel->type == QE_VALUE_TYPE_INT64) {
-        for (uint32_t i = 0; i < n; ++i)
-          w.p(i ? ", %lld" : " %lld", static_cast<long long>(ops->getValueAsInt64(context, block, c, i)));
+        for (uint32_t i = 0; i < n; ++i) run.integer(i, ops->getValueAsInt64(context, block, c, i));
       } else if (channel->type == QE_VALUE_TYPE_FLOAT32) {
-        for (uint32_t i = 0; i < n; ++i) {
-          w.raw(i ? ", " : " ", i ? 2 : 1);
-          w.real(static_cast<double>(ops->getValueAsFloat(context, block, c, i)));
-        }
+        for (uint32_t i = 0; i < n; ++i) run.real(i, static_cast<double>(ops->getValueAsFloat(context, block, c, i)));
       } else {
-        w.p(channel->type == QE_VALUE_TYPE_BOOL ? "ERR" : "ERROR");
+        run.text(channel->type == QE_VALUE_TYPE_BOOL ? "ERR" : "ERROR");
         w.marker = true;
       }
+      run.flush();
       w.raw(" ]", 2);
     }
   }
-  if (owned) drop(context, format);
   const StrokeImpl& s = itemMethods(item)->stroke;
   const int32_t flags[4] = {s.isFirstPointIncluded(context, item), s.isLastPointIncluded(context, item),
                             s.isFirstPointPenDown(context, item), s.isLastPointPenUp(context, item)};
@@ -1583,6 +1769,7 @@ void writeTagArray(Writer& w, void* index) {
   const TagQuery any{-1, nullptr, nullptr, 0, kCategoryAny};
   IdSet ids{};
   if (!kRangeIndexOps.queryTags(context, index, &any, &ids)) {
+    freeIdSet(context, &ids);
     w.marker = true;
     return;
   }
@@ -1745,10 +1932,59 @@ void* readItem(Context* context, const QeCodecInput* input) {
   return item;
 }
 
+// "%vp" of the ink's types.
+int32_t printInk(Context* context, void* object, void* formatter) {
+  if (isA(context, object, QE_InkIntervals)) {
+    const InkSegment* segments = nullptr;
+    uint32_t count = 0;
+    intervalsOf(context, object, &segments, &count);
+    char* text = formatIntervals(context, segments, count);
+    if (!text) return 0;
+    const int32_t ok = services(context)->output->write(context, formatter, text, static_cast<uint32_t>(std::strlen(text)));
+    release(context, text);
+    return ok;
+  }
+  // The markers of the text stay in it: the print itself went through.
+  writeObject(context, object, formatter);
+  return services(context)->output->status(context, formatter);
+}
+
 }  // namespace
+
+// A stroke format from its JSON ink text (a stroke format object): new and not held, or null (reported).
+StrokeFormat* parseStrokeFormatText(Context* context, const char* text) {
+  if (!text) {
+    report(context, QE_INVALID_ARGUMENT);
+    return nullptr;
+  }
+  Handler* h = newHandler(context, nullptr, nullptr);
+  if (!h) return nullptr;
+  h->state = 2;
+  h->formatText = 1;
+  StrokeFormat* format = nullptr;
+  const bool ok = parse(context, h, text, static_cast<uint32_t>(std::strlen(text)));
+  if (ok && h->textFormat) {
+    format = h->textFormat;
+    h->textFormat = nullptr;
+  } else if (!errorCode(context)) {
+    report(context, QE_INVALID_ARGUMENT);
+  }
+  drop(context, h);
+  return format;
+}
+
+const QePrintableImpl kInkPrintable = {printInk};
+
+const QeRazuvorReadContextFunctions kRazuvorHandlerFunctions = {
+    [](Context*, void* object, int32_t state) { handlerOf(object)->state = state; },
+    [](Context*, void* object, void* ink) { handlerOf(object)->ink = static_cast<Ink*>(ink); },
+    [](Context*, void* object, const char* name) { handlerOf(object)->source = name; },
+    [](Context*, void* object) { return handlerOf(object)->currentItem; }};
 
 const QeClassRecord kRazuvorHandlerClass = {handlerSize, &kHandlerMethods, &kHandlerConstructors, handlerInterface,
                                             nullptr,     nullptr};
+const QeClassRecord kRazuvorReaderClass = {readerSize, &kReaderMethods, &kReaderConstructors, nullptr, nullptr,
+                                           nullptr};
 const QeClassRecord kRazuvorCodecClass = {codecSize, &kMethods, &kCodecConstructors, nullptr, nullptr, nullptr};
 const RazuvorFunctions kRazuvorCodecFunctions = {writeObject, readItem};
 

@@ -38,40 +38,78 @@ bool indexHasKey(const QeStyleIndex& index, int64_t key) {
   return false;
 }
 
+// Whether a change of one tag touches what the style index is made of.
+bool touchesStyling(Context* context, Manager* m, int64_t tagId, int32_t operation, int32_t category,
+                    const char* name) {
+  if (indexHasKey(m->index, tagId)) return true;
+  if (operation == 2) return false;
+  if (category == kCategoryStyle || (m->extraCategory != -1 && category == m->extraCategory)) return true;
+  const char* atom = name ? lookUpAtom(context, m, name, -1) : nullptr;
+  for (uint32_t s = 0; s < m->selectorCount; ++s) {
+    const Selector* sel = m->selectors[s];
+    if (sel->kind == kTagSelector ? tagOf(sel) == tagId : (atom && sel->kind != kTypeSelector && sel->classAtom == atom))
+      return true;
+  }
+  return false;
+}
+
 void onInkUpdate(Context* context, void* listener, void* ink, const _qeExtent*, const void* changes, int32_t count) {
   Manager* m = self(listener);
   if (m->dirty || !changes || count <= 0) return;
   const auto* tagInfo = static_cast<const QeInkUpdateTagInfo*>(changes);
   bool dirty = false;
   for (int32_t k = 0; k < count && !dirty; ++k) {
-    const QeInkUpdateTagInfo& change = tagInfo[k];
-    if (indexHasKey(m->index, change.tagId)) {
-      dirty = true;
-      break;
-    }
-    if (change.change == 2) continue;
-    const int32_t category = Ink_getTagCategoryImpl(context, static_cast<Ink*>(ink), change.tagId);
-    if (category == kCategoryStyle || (m->extraCategory != -1 && category == m->extraCategory)) {
-      dirty = true;
-      break;
-    }
-    const char* name = Ink_getTagNameImpl(context, static_cast<Ink*>(ink), change.tagId);
-    const char* atom = name ? lookUpAtom(context, m, name, -1) : nullptr;
-    for (uint32_t s = 0; s < m->selectorCount && !dirty; ++s) {
-      const Selector* sel = m->selectors[s];
-      if (sel->kind == kTagSelector ? tagOf(sel) == change.tagId
-                                    : (atom && sel->kind != kTypeSelector && sel->classAtom == atom))
-        dirty = true;
-    }
+    const int64_t id = tagInfo[k].tagId;
+    dirty = touchesStyling(context, m, id, tagInfo[k].change, Ink_getTagCategoryImpl(context, static_cast<Ink*>(ink), id),
+                           Ink_getTagNameImpl(context, static_cast<Ink*>(ink), id));
   }
   clearError(context);
   if (dirty) markDirty(m);
 }
+
+// The ink's own tag notices (its change-listener interface) are followed too, so that tags changed through the
+// ink restyle it whether or not the ink batches update notices.
+void afterTagChange(Context* context, Manager* m, Ink* ink, int64_t tagId, int32_t operation, int32_t category,
+                    const char* name) {
+  if (m->dirty) return;
+  const int32_t saved = services(context)->memory->exchangeError(context, 0);
+  if (touchesStyling(context, m, tagId, operation, category, name)) markDirty(m);
+  services(context)->memory->exchangeError(context, saved);
+  (void)ink;
+}
+void postAddTag(Context* context, void* listener, void* ink, int32_t success, int64_t tagId, const void*, uint8_t,
+                uint8_t) {
+  if (!success) return;
+  afterTagChange(context, self(listener), static_cast<Ink*>(ink), tagId, 0,
+                 Ink_getTagCategoryImpl(context, static_cast<Ink*>(ink), tagId),
+                 Ink_getTagNameImpl(context, static_cast<Ink*>(ink), tagId));
+}
+void postUpdateTag(Context* context, void* listener, void* ink, int32_t result, int64_t tagId, const void*, void*,
+                   uint8_t, int32_t) {
+  if (!result) return;
+  afterTagChange(context, self(listener), static_cast<Ink*>(ink), tagId, 1,
+                 Ink_getTagCategoryImpl(context, static_cast<Ink*>(ink), tagId),
+                 Ink_getTagNameImpl(context, static_cast<Ink*>(ink), tagId));
+}
+void postDeleteTag(Context* context, void* listener, void* ink, int32_t result, int64_t tagId, const char* name,
+                   void*, void*, int32_t category) {
+  if (result) afterTagChange(context, self(listener), static_cast<Ink*>(ink), tagId, 3, category, name);
+}
+ChangeListenerTable tagFollower() {
+  ChangeListenerTable table{};
+  table.postAddTag = postAddTag;
+  table.postUpdateTag = postUpdateTag;
+  table.postDeleteTag = postDeleteTag;
+  return table;
+}
+const ChangeListenerTable kTagFollower = tagFollower();
+
 void ignoreNotice(Context*, void*, void*) {}
 const UpdateListenerTable kUpdateListener = {ignoreNotice, ignoreNotice, onInkUpdate};
 
 const void* getInterface(Context*, int32_t id) {
   if (id == QE_ZOreUpdateListener) return &kUpdateListener;
+  if (id == QE_ZOreChangeListener) return &kTagFollower;
   if (id == QE_IStyleManager) return QE_INTERFACE_API_TABLE;
   return nullptr;
 }

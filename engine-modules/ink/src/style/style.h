@@ -119,6 +119,76 @@ struct MetricNode {
   float value;
 };
 
+// AVL insertion of `fresh` (balance 0, no children) under `node`; *grown tells the caller that the subtree got
+// taller. `less` orders two nodes.
+template <typename Node, typename Less>
+Node* avlInsert(Node* node, Node* fresh, bool* grown, Less less) {
+  if (!node) {
+    *grown = true;
+    return fresh;
+  }
+  auto rotateRight = [](Node* n) {
+    Node* l = n->left;
+    n->left = l->right;
+    l->right = n;
+    return l;
+  };
+  auto rotateLeft = [](Node* n) {
+    Node* r = n->right;
+    n->right = r->left;
+    r->left = n;
+    return r;
+  };
+  if (less(fresh, node)) {
+    node->left = avlInsert(node->left, fresh, grown, less);
+    if (!*grown) return node;
+    if (node->balance == 1) {
+      node->balance = 0;
+      *grown = false;
+    } else if (node->balance == 0) {
+      node->balance = -1;
+    } else {
+      *grown = false;
+      Node* l = node->left;
+      if (l->balance == -1) {
+        node->balance = l->balance = 0;
+        return rotateRight(node);
+      }
+      Node* lr = l->right;
+      node->left = rotateLeft(l);
+      Node* top = rotateRight(node);
+      node->balance = lr->balance == -1 ? 1 : 0;
+      l->balance = lr->balance == 1 ? -1 : 0;
+      lr->balance = 0;
+      return top;
+    }
+  } else {
+    node->right = avlInsert(node->right, fresh, grown, less);
+    if (!*grown) return node;
+    if (node->balance == -1) {
+      node->balance = 0;
+      *grown = false;
+    } else if (node->balance == 0) {
+      node->balance = 1;
+    } else {
+      *grown = false;
+      Node* r = node->right;
+      if (r->balance == 1) {
+        node->balance = r->balance = 0;
+        return rotateLeft(node);
+      }
+      Node* rl = r->left;
+      node->right = rotateRight(r);
+      Node* top = rotateLeft(node);
+      node->balance = rl->balance == 1 ? -1 : 0;
+      r->balance = rl->balance == -1 ? 1 : 0;
+      rl->balance = 0;
+      return top;
+    }
+  }
+  return node;
+}
+
 struct Manager {
   QeObjectHeader header;
   Ink* ink;             // held

@@ -23,74 +23,6 @@ TagNode* findTagNode(TagNode* node, int64_t id) {
   return node;
 }
 
-// AVL insertion; *grown tells the caller that the subtree got taller.
-TagNode* insertTagNode(TagNode* node, TagNode* fresh, bool* grown) {
-  if (!node) {
-    *grown = true;
-    return fresh;
-  }
-  auto rotateRight = [](TagNode* n) {
-    TagNode* l = n->left;
-    n->left = l->right;
-    l->right = n;
-    return l;
-  };
-  auto rotateLeft = [](TagNode* n) {
-    TagNode* r = n->right;
-    n->right = r->left;
-    r->left = n;
-    return r;
-  };
-  if (fresh->tagId < node->tagId) {
-    node->left = insertTagNode(node->left, fresh, grown);
-    if (!*grown) return node;
-    if (node->balance == 1) {
-      node->balance = 0;
-      *grown = false;
-    } else if (node->balance == 0) {
-      node->balance = -1;
-    } else {
-      *grown = false;
-      TagNode* l = node->left;
-      if (l->balance == -1) {
-        node->balance = l->balance = 0;
-        return rotateRight(node);
-      }
-      TagNode* lr = l->right;
-      node->left = rotateLeft(l);
-      TagNode* top = rotateRight(node);
-      node->balance = lr->balance == -1 ? 1 : 0;
-      l->balance = lr->balance == 1 ? -1 : 0;
-      lr->balance = 0;
-      return top;
-    }
-  } else {
-    node->right = insertTagNode(node->right, fresh, grown);
-    if (!*grown) return node;
-    if (node->balance == -1) {
-      node->balance = 0;
-      *grown = false;
-    } else if (node->balance == 0) {
-      node->balance = 1;
-    } else {
-      *grown = false;
-      TagNode* r = node->right;
-      if (r->balance == 1) {
-        node->balance = r->balance = 0;
-        return rotateLeft(node);
-      }
-      TagNode* rl = r->left;
-      node->right = rotateRight(r);
-      TagNode* top = rotateLeft(node);
-      node->balance = rl->balance == 1 ? -1 : 0;
-      r->balance = rl->balance == -1 ? 1 : 0;
-      rl->balance = 0;
-      return top;
-    }
-  }
-  return node;
-}
-
 // The entry of a ".STYLE" tag: its inline declarations parsed once for the manager's life.
 bool addInlineEntry(Context* context, Manager* m, int64_t tagId) {
   if (TagNode* node = findTagNode(m->inlineTags, tagId)) return addEntry(context, m, tagId, 0, node->selector);
@@ -108,7 +40,9 @@ bool addInlineEntry(Context* context, Manager* m, int64_t tagId) {
   }
   *node = {nullptr, nullptr, 0, tagId, selector};
   bool grown = false;
-  m->inlineTags = insertTagNode(m->inlineTags, node, &grown);
+  m->inlineTags = avlInsert(m->inlineTags, node, &grown, [](const TagNode* a, const TagNode* b) {
+    return a->tagId < b->tagId;
+  });
   return addEntry(context, m, tagId, 0, selector);
 }
 
@@ -223,6 +157,31 @@ struct DecorationSourceImpl {
   void (*styleChanged)(Context*, void* listener, void* manager);
 };
 
+// The style listener: a module object with its own table, or a client's user object with a registered one. The
+// engine's error is the same after the call as before it.
+void tellStyleListener(Context* context, Manager* m) {
+  const int32_t saved = services(context)->memory->exchangeError(context, 0);
+  const void* impl = implementation(context, m->styleListener, QE_IDecorationSource);
+  if (impl && impl != QE_INTERFACE_API_TABLE) {
+    static_cast<const DecorationSourceImpl*>(impl)->styleChanged(context, m->styleListener, m);
+  } else if (isA(context, m->styleListener, QE_UserObject)) {
+    const QeClientServices* clients = qeClientServices(context);
+    QeClientBinding binding{};
+    const auto* table = clients->getClientBinding(context, m->styleListener, &binding)
+                            ? static_cast<const QeIDecorationSourceClient*>(
+                                  clients->getClientInterface(context, m->styleListener, QE_IDecorationSource))
+                            : nullptr;
+    if (table && table->styleChanged) {
+      _qeReference* manager = services(context)->references->newReference(context, m, 0);
+      if (manager) {
+        table->styleChanged(binding.userParam, binding.userObject, manager);
+        services(context)->references->releaseReference(context, manager, 0);
+      }
+    }
+  }
+  services(context)->memory->exchangeError(context, saved);
+}
+
 }  // namespace
 
 int32_t refreshIfDirty(Context* context, Manager* m) {
@@ -245,11 +204,7 @@ int32_t refreshIfDirty(Context* context, Manager* m) {
   // A failed rebuild keeps the manager dirty: later queries must not answer from a partial index.
   if (!ok) return 0;
   m->dirty = 0;
-  if (m->styleListener) {
-    const void* impl = implementation(context, m->styleListener, QE_IDecorationSource);
-    if (impl && impl != QE_INTERFACE_API_TABLE)
-      static_cast<const DecorationSourceImpl*>(impl)->styleChanged(context, m->styleListener, m);
-  }
+  if (m->styleListener) tellStyleListener(context, m);
   return 1;
 }
 

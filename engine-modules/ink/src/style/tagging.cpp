@@ -182,9 +182,16 @@ MetricNode* findMetric(MetricNode* node, float key, const char* text) {
 
 }  // namespace
 
+// Without recursion (rotating left children up as it goes).
 void freeMetrics(Context* context, MetricNode* node) {
   while (node) {
-    freeMetrics(context, node->left);
+    if (node->left) {
+      MetricNode* left = node->left;
+      node->left = left->right;
+      left->right = node;
+      node = left;
+      continue;
+    }
     MetricNode* right = node->right;
     release(context, node->text);
     release(context, node);
@@ -206,10 +213,10 @@ int32_t registerMetric(Context* context, void* manager, const char* text, float 
     return 0;
   }
   *node = {nullptr, nullptr, 0, key, copy, value};
-  // Unbalanced insertion: the registry holds a handful of metrics.
-  MetricNode** at = &m->metrics;
-  while (*at) at = compareMetric(key, text, *at) < 0 ? &(*at)->left : &(*at)->right;
-  *at = node;
+  bool grown = false;
+  m->metrics = avlInsert(m->metrics, node, &grown, [](const MetricNode* a, const MetricNode* b) {
+    return compareMetric(a->key, a->text, b) < 0;
+  });
   return 1;
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <mutex>
+#include <string>
 
 #include "../real_function.h"
+#include "qe/gesture.h"
 #include "qe/history.h"
 #include "qe/ink.h"
 #include "qe/text.h"
@@ -26,6 +29,14 @@ const QeIStrokeFitterApi* gRealFitter = nullptr;
 QeIGeometryApi gGeometry;
 QeZOreStrokeFormatApi gFormat;
 QeIStrokeFitterApi gFitter;
+const QeIGestureRecognizerPriv* gRealRecognizer = nullptr;
+QeIGestureRecognizerPriv gRecognizer;
+const QeIGestureResultPriv* gRealResult = nullptr;
+QeIGestureResultPriv gResult;
+std::atomic<bool> gScriptSensitivity{false}, gScriptIntent{false}, gScriptId{false};
+std::atomic<float> gSensitivity{0};
+std::atomic<int32_t> gIntentAnswer{0};
+std::string gActiveAreaId;
 const QeIStyleSelectorIteratorApi* gRealSelectors = nullptr;
 QeIStyleSelectorIteratorApi gSelectors;
 const QeIStyleIteratorApi* gRealRuns = nullptr;
@@ -127,6 +138,30 @@ const void* wrapped(int32_t interfaceId, const void* table) {
     };
     return &gGlyph;
   }
+  if (interfaceId == QE_IGestureRecognizerPriv) {
+    gRealRecognizer = static_cast<const QeIGestureRecognizerPriv*>(table);
+    gRecognizer = *gRealRecognizer;
+    gRecognizer.getDetectionSensitivity = [](_qeReference* e, _qeReference* r, uint32_t g) {
+      return gScriptSensitivity.load() ? gSensitivity.load() : gRealRecognizer->getDetectionSensitivity(e, r, g);
+    };
+    gRecognizer.isIntentEnabled = [](_qeReference* e, _qeReference* r, uint32_t i, uint32_t c) {
+      return gScriptIntent.load() ? gIntentAnswer.load() : gRealRecognizer->isIntentEnabled(e, r, i, c);
+    };
+    return &gRecognizer;
+  }
+  if (interfaceId == QE_IGestureResultPriv) {
+    gRealResult = static_cast<const QeIGestureResultPriv*>(table);
+    gResult = *gRealResult;
+    gResult.getActiveAreaId = [](_qeReference* e, _qeReference* r, _qeReference* c, _qeString* out) -> int32_t {
+      counts().activeAreaId.fetch_add(1);
+      if (!gScriptId.load()) return gRealResult->getActiveAreaId(e, r, c, out);
+      const int32_t n = static_cast<int32_t>(gActiveAreaId.size());
+      if (out->byteCount >= n) std::memcpy(const_cast<char*>(out->bytes), gActiveAreaId.data(), size_t(n));
+      out->byteCount = n;
+      return 1;
+    };
+    return &gResult;
+  }
   if (interfaceId == QE_IStyleSelectorIterator) {
     gRealSelectors = static_cast<const QeIStyleSelectorIteratorApi*>(table);
     gSelectors = *gRealSelectors;
@@ -172,6 +207,18 @@ void scriptSampleRate(bool scripted, float rate) {
   gScripted.store(scripted);
 }
 void scriptNullStrokes(bool scripted) { gNullStrokes.store(scripted); }
+void scriptSensitivity(bool scripted, float answer) {
+  gSensitivity.store(answer);
+  gScriptSensitivity.store(scripted);
+}
+void scriptIntentAnswer(bool scripted, int32_t answer) {
+  gIntentAnswer.store(answer);
+  gScriptIntent.store(scripted);
+}
+void scriptActiveAreaId(bool scripted, const char* id) {
+  gActiveAreaId = id ? id : "";
+  gScriptId.store(scripted);
+}
 void dropChannelCount(bool dropped) {
   std::lock_guard<std::mutex> lock(gMutex);
   if (gRealFormat) gFormat.getChannelCount = dropped ? nullptr : gRealFormat->getChannelCount;

@@ -20,6 +20,7 @@ struct Counts {
   std::atomic<int> getUndoInfo{0};       // 167 (histories)
   std::atomic<int> getSelector{0};       // 3178, entry 3
   std::atomic<int> styleIterator{0};     // every entry of 3180
+  std::atomic<int> activeAreaId{0};      // 3324, entry 16
 };
 Counts& counts();
 
@@ -29,6 +30,11 @@ void scriptSampleRate(bool scripted, float rate);
 void scriptNullStrokes(bool scripted);
 // When set, entry 0 of 3122 reads as null (the table must have been fetched).
 void dropChannelCount(bool dropped);
+
+// Gesture answers the module never gives: a sensitivity of -1.0, an intent answer, an active-area id (3322, 3324).
+void scriptSensitivity(bool scripted, float answer);
+void scriptIntentAnswer(bool scripted, int32_t answer);
+void scriptActiveAreaId(bool scripted, const char* id);
 
 // The program's context (made on first use, kept to the end).
 std::shared_ptr<velinor::engine::Context> context();

@@ -67,6 +67,9 @@ TEST_F(Xml, WrittenTreeReadsBackEqual) {
 
   const std::string xml = write(tree);
   EXPECT_EQ(xml.find('\x01'), std::string::npos) << xml;
+  // The exact form stored files hold: white space other than the blank survives in attributes as references.
+  EXPECT_EQ(xml, "<page note=\"a&lt;b&amp;c&quot;d'e&#x1;f&#x9;g&#xA;h&gt;\" version=\"5\">"
+                 "<text>a&lt;b&amp;c\"d'e&#x1;f\tg\nh&gt;</text><empty/></page>");
 
   void* copy = newTree();
   ASSERT_EQ(dom->parseXml(gContext, copy, xml.data(), static_cast<uint32_t>(xml.size())), 1) << qeGetErrorMessage(engine);

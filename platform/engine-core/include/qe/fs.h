@@ -349,6 +349,65 @@ typedef struct QeCodecDescription {
   const QeCodecSignature* signature; /* or null */
 } QeCodecDescription;
 
+/* ---- Lexer base (QE_LexerBase, 221) ---------------------------------------------------------------------
+ * The base type holds only the object header, so lexers of any layout derive from it. QeLexer is the record
+ * a lexer keeps when it shares this layout (it sets it up in its constructor: line and column 1, nothing to
+ * read, and frees what the record owns when destroyed). A lexer reads from one of three inputs, set by its
+ * three resets: a zero-terminated text, its own buffer refilled from its stream, or bytes and a length. */
+typedef enum QeLexerValueKind {
+  QE_LEXER_VALUE_NONE = 0,
+  QE_LEXER_VALUE_U64 = 1,
+  QE_LEXER_VALUE_S64 = 2,
+  QE_LEXER_VALUE_F64 = 3,
+  QE_LEXER_VALUE_TEXT = 4
+} QeLexerValueKind;
+
+/* The last token: kind 0 at the end of the input, -1 for bytes no rule takes. Lines and columns count from
+ * 1; the end is the position after the token. text points into the input, valid until the next token. */
+typedef struct QeLexerToken {
+  int32_t kind;
+  int32_t startLine, startColumn;
+  int32_t endLine, endColumn;
+  const char* text;
+  uint32_t length;
+  int32_t valueKind; /* QeLexerValueKind */
+  union {
+    uint64_t u64;
+    int64_t s64;
+    double f64;
+    const char* text;
+  } value;
+} QeLexerToken;
+
+typedef struct QeLexer {
+  QeObjectHeader header;
+  const char* input;   /* the bytes being read: a caller's text or bytes, or buffer */
+  uint32_t inputSize;
+  uint32_t position;   /* next byte to read */
+  char* buffer;        /* owned (the engine's memory), or null */
+  uint32_t bufferCapacity;
+  uint8_t atEnd;       /* no refill follows the input */
+  uint8_t reserved[3];
+  void* stream;        /* held, or null: what the own buffer is refilled from */
+  int32_t startCondition;
+  int32_t line, column;
+  QeLexerToken token;
+  void* messages;      /* print formatter, held, or null */
+  char* sourceName;    /* owned, or null: leads every message */
+} QeLexer;
+
+/* A lexer's methods after the table header, in this order. Each answers 1 on success. */
+typedef struct QeLexerMethods {
+  QeMethodTableHeader header;
+  int32_t (*setInputText)(QeModuleContext* context, void* lexer, const char* text); /* zero-terminated, lent */
+  int32_t (*setInputBuffer)(QeModuleContext* context, void* lexer); /* its own buffer, from its stream */
+  int32_t (*setInputBytes)(QeModuleContext* context, void* lexer, const char* bytes, uint32_t byteCount); /* lent */
+  int32_t (*getPosition)(QeModuleContext* context, void* lexer, int32_t* line, int32_t* column);
+  const void* reserved;
+  /* The next token's kind; the token is in the lexer's record. */
+  int32_t (*nextToken)(QeModuleContext* context, void* lexer);
+} QeLexerMethods;
+
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeFindParameters) == 16, "find parameters are 16 bytes");
 QE_STATIC_ASSERT(sizeof(QeDriverFunctions) == 60, "driver table is 60 bytes on the device");

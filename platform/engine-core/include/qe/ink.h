@@ -136,6 +136,22 @@ typedef struct QeInkSegmentParameters {
   uint8_t adopt; /* nonzero: the segment takes the array over */
 } QeInkSegmentParameters;
 
+/* QE_RazuvorHandler (3155): the state of one reading of JSON ink text. Created without parameters or
+ * with this block (any other size: NO_SUCH_CONSTRUCTOR). Its function table: QeRazuvorReadContextFunctions. */
+typedef struct QeRazuvorReadContextParameters {
+  void* messageSink;      /* print formatter for the reader's messages, or null */
+  const char* sourceName; /* leads every message; lent, or null */
+} QeRazuvorReadContextParameters;
+typedef struct QeRazuvorReadContextFunctions {
+  /* 2 reads a stroke format object, 20 one item (or an array of them into the target), 0 a document. */
+  void (*setState)(struct QeModuleContext* context, void* readContext, int32_t state);
+  /* The ink the reading fills (not held); null when it makes a new object. */
+  void (*setTarget)(struct QeModuleContext* context, void* readContext, void* ink);
+  void (*setSourceName)(struct QeModuleContext* context, void* readContext, const char* name);
+  /* The item a single-item reading made (lent), or null. */
+  void* (*getResult)(struct QeModuleContext* context, void* readContext);
+} QeRazuvorReadContextFunctions;
+
 /* QE_PointPrimitive (3112): the stored form and the binding's form. */
 typedef struct QePointPrimitiveStoredParameters {
   int64_t timestamp;
@@ -186,6 +202,7 @@ QE_STATIC_ASSERT(sizeof(QeInkStrokeFormatParameters) == 16, "format block is 16 
 QE_STATIC_ASSERT(sizeof(QeInkParameters) == 4 && sizeof(QeInkModuleParameters) == 8, "ink blocks");
 QE_STATIC_ASSERT(sizeof(QeInkStrokeBuilderTextParameters) == 12, "builder text block is 12 bytes");
 QE_STATIC_ASSERT(sizeof(QeInkSegmentParameters) == 16, "segment block is 16 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeRazuvorReadContextParameters) == 8, "reading context block is 8 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QePointPrimitiveStoredParameters) == 16, "stored point block is 16 bytes");
 QE_STATIC_ASSERT(sizeof(QePointPrimitiveParameters) == 20, "binding point block is 20 bytes");
 #endif
@@ -754,6 +771,7 @@ typedef struct QeInkUpdateTagInfo {
   int32_t change;
   uint32_t flags;
 } QeInkUpdateTagInfo;
+QE_STATIC_ASSERT(sizeof(QeInkUpdateTagInfo) == 16, "an update tag record is 16 bytes");
 typedef struct QeZOreUpdateListenerClient {
   QeInkClientNotify slot0;
   QeInkClientNotify slot1;
@@ -916,6 +934,11 @@ typedef struct QeGlyphStyleRuns {
   uint32_t count;
   uint32_t capacity;
 } QeGlyphStyleRuns;
+
+/* QE_IDecorationSource (3175) as a client implements it: told after each rebuild of the manager's style index. */
+typedef struct QeIDecorationSourceClient {
+  void (*styleChanged)(void* user, _qeReference* self, _qeReference* manager);
+} QeIDecorationSourceClient;
 
 /* What enumerateStyleRuns reports, once per distinct combination of the listed properties. */
 typedef void (*QeStyleRunCallback)(QeModuleContext* context, void* manager, const char* text, void* user);

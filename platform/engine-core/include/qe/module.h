@@ -267,6 +267,7 @@ struct QeDomServices;     /* qe/dom.h */
 struct QeFileServices;    /* qe/fs.h */
 struct QeMediaServices;   /* qe/fs.h */
 struct QeThreadServices;  /* qe/threads.h */
+struct QeStoredObjectServices; /* below */
 
 /* The service directory: table T of the directory holds service T.s at its slot s. Tables that a later
  * part of the core fills are null until then. */
@@ -294,6 +295,7 @@ typedef struct QeServiceDirectory {
   const struct QeDomServices* dom;          /* 23 */
   const struct QeFileServices* files;       /* 24 */
   const struct QeMediaServices* media;      /* 25 */
+  const struct QeStoredObjectServices* stored; /* 26 */
 } QeServiceDirectory;
 
 /* Client directory: user objects that stand for a client's implementation of an interface. */
@@ -331,6 +333,63 @@ typedef struct QeIteratorImpl {
 typedef struct QePrintableImpl {
   int32_t (*print)(QeModuleContext* context, void* object, void* formatter);
 } QePrintableImpl;
+
+/* ---- Stored objects (interface 17) ----------------------------------------------------------- */
+
+/* An object stream of the core, handed to the load and store entries of interface 17. Like every object
+ * it starts with its method table; the stream reads or writes depending on how the core opened it. All
+ * multi-byte elements travel little-endian. Positions for padding count from the start of the object's
+ * own body. */
+typedef struct QeObjectStreamMethods {
+  QeMethodTableHeader header; /* no destroy: the core owns the stream */
+  const void* reserved[2];
+  /* Reads or writes count elements of elementSize bytes (1, 2, 4 or 8 are byte-swapped as needed);
+   * 1 on success, 0 with a report. */
+  int32_t (*transfer)(QeModuleContext* context, void* stream, void* elements, uint32_t elementSize, uint32_t count);
+  /* Bytes from the current position to the next multiple of 4 (0 to 3). */
+  uint32_t (*paddingBytes)(QeModuleContext* context, void* stream);
+  /* Skips (reading: they must be zero) or writes (zeros) that many bytes; 1 on success. */
+  int32_t (*transferPadding)(QeModuleContext* context, void* stream);
+  /* 1 for a stream being read, 0 for one being written. */
+  int32_t (*isReading)(QeModuleContext* context, void* stream);
+  /* Bytes of the object's body still to be read (0 for a stream being written). */
+  uint64_t (*remaining)(QeModuleContext* context, void* stream);
+  /* An embedded object (its type, storage version and body) or, for null, the none marker. */
+  int32_t (*storeObject)(QeModuleContext* context, void* stream, void* object);
+  /* The embedded object, held for the caller, or null for the none marker; *ok tells that from failure. */
+  void* (*loadObject)(QeModuleContext* context, void* stream, int32_t* ok);
+} QeObjectStreamMethods;
+
+/* Interface 17: what a type answers to be stored and loaded. load gets an object holding its defaults
+ * and the storage version it was written with (never above the type's own). */
+typedef struct QeStoredObjectImpl {
+  int32_t (*load)(QeModuleContext* context, void* object, void* stream, int32_t storedVersion);
+  int32_t (*storageVersion)(QeModuleContext* context);
+  int32_t (*store)(QeModuleContext* context, void* object, void* stream);
+} QeStoredObjectImpl;
+
+static inline const QeObjectStreamMethods* qeObjectStreamMethods(void* stream) {
+  return (const QeObjectStreamMethods*)((const QeObjectHeader*)stream)->methods;
+}
+/* Writing and reading with the direction checked: a write on a stream being read fails, and so on. */
+static inline int32_t qeStreamWrite(QeModuleContext* context, void* stream, const void* elements, uint32_t elementSize,
+                                    uint32_t count) {
+  const QeObjectStreamMethods* m = qeObjectStreamMethods(stream);
+  return m->isReading(context, stream) ? 0 : m->transfer(context, stream, (void*)elements, elementSize, count);
+}
+static inline int32_t qeStreamRead(QeModuleContext* context, void* stream, void* elements, uint32_t elementSize,
+                                   uint32_t count) {
+  const QeObjectStreamMethods* m = qeObjectStreamMethods(stream);
+  return m->isReading(context, stream) ? m->transfer(context, stream, elements, elementSize, count) : 0;
+}
+
+/* Table 26: stored objects in memory. The bytes are the container that qeStoreObjectToFile writes. */
+typedef struct QeStoredObjectServices {
+  /* The object's stored form in a block of the core's memory (freeMemory); null with a report. */
+  unsigned char* (*storeToMemory)(QeModuleContext* context, void* object, uint32_t* byteCount);
+  /* A new object read from a stored form, held for the caller; null with a report. */
+  void* (*loadFromMemory)(QeModuleContext* context, const void* bytes, uint32_t byteCount);
+} QeStoredObjectServices;
 
 /* The engine context as a module sees it. Words carry a flag in bit 0 that readers clear
  * (qeContextWord). */
@@ -377,6 +436,7 @@ QE_STATIC_ASSERT(sizeof(QeClassRecord) == 24, "class record is 6 words on the de
 QE_STATIC_ASSERT(sizeof(QePropertyDescriptor) == 20, "property descriptor is 5 words on the device");
 QE_STATIC_ASSERT(sizeof(QeObjectHeader) == 8, "object header is 2 words on the device");
 #endif
+QE_ASSERT_METHOD_SLOT(QeObjectStreamMethods, transfer, 2);
 
 #ifdef __cplusplus
 }

@@ -79,6 +79,22 @@ TEST_F(MediaTest, AJsonObjectStoredAndLoadedBackIsEqual) {
   qeReleaseObject(engine, value);
 }
 
+// Texts of several megabytes, with a string longer than any piece the writer makes, are written whole.
+TEST_F(MediaTest, ALongJsonTextIsStoredByteForByte) {
+  const auto* jsonApi = static_cast<const QeIJson*>(qeGetInterface(engine, QE_IJson));
+  ASSERT_NE(jsonApi, nullptr);
+  std::string source = "{\"long\":\"" + std::string(3000000, 'x') + "\\n\",\"items\":[";
+  for (int i = 0; i < 200000; ++i) source += (i ? "," : "") + std::to_string(i) + ",\"s" + std::to_string(i) + "\"";
+  source += "]}";
+  const _qeString sourceText = text(source);
+  _qeReference* value = jsonApi->parse(engine, nullptr, &sourceText);
+  ASSERT_NE(value, nullptr) << message();
+  const _qeString path = text(at("long.json"));
+  ASSERT_TRUE(qeStoreObjectToFile(engine, value, nullptr, &path, nullptr)) << message();
+  EXPECT_EQ(slurp(at("long.json")), source);
+  qeReleaseObject(engine, value);
+}
+
 TEST_F(MediaTest, AJsonFileWithBytesAfterANulIsRefused) {
   spit(root / "nul.json", std::string("{\"a\":1}\0{\"b\":2}", 15));
   const _qeString path = text(at("nul.json"));

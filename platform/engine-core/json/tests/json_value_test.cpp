@@ -154,6 +154,33 @@ TEST_F(JsonTest, RepeatedNamesKeepTheFirstPlaceAndTheLastValue) {
   EXPECT_EQ(print(parse(many)), expected);
 }
 
+// Values read from text may outlive the document they came in, one by one, in any order.
+TEST_F(JsonTest, ValuesReadFromTextOutliveTheirDocument) {
+  std::string text = "{";
+  for (int i = 0; i < 5000; ++i)
+    text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":{\"n\":" + std::to_string(i) + ",\"s\":\"a text longer than a short one " +
+            std::to_string(i) + "\"}";
+  text += "}";
+  const _qeString record{text.data(), static_cast<int32_t>(text.size())};
+  _qeReference* root = api->parse(engine, nullptr, &record);
+  ASSERT_NE(root, nullptr);
+  std::vector<std::pair<int, _qeReference*>> kept;
+  for (int i : {0, 1, 700, 2500, 4999}) kept.emplace_back(i, member(root, "k" + std::to_string(i)));
+  qeReleaseObject(engine, root);
+  for (const auto& [i, value] : kept) {
+    ASSERT_NE(value, nullptr) << i;
+    EXPECT_EQ(integer(member(value, "n")), i);
+    EXPECT_EQ(print(member(value, "s")), "\"a text longer than a short one " + std::to_string(i) + "\"");
+  }
+  // A kept value goes into a new tree and changes there.
+  _qeReference* fresh = parse("{}");
+  const _qeString key{"v", 1};
+  EXPECT_TRUE(api->putObjectEntry(engine, fresh, nullptr, &key, kept[2].second));
+  EXPECT_TRUE(api->putObjectEntry(engine, kept[3].second, nullptr, &key, keep(api->createInteger(engine, 9))));
+  EXPECT_EQ(print(fresh), R"({"v":{"n":700,"s":"a text longer than a short one 700"}})");
+  EXPECT_EQ(print(kept[3].second), R"({"n":2500,"s":"a text longer than a short one 2500","v":9})");
+}
+
 TEST_F(JsonTest, DeepNestingIsRefusedNotACrash) {
   EXPECT_EQ(parse(std::string(100000, '[')), nullptr);
   EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);

@@ -85,6 +85,31 @@ TEST(ModuleSearch, ModulesAreFoundOnTheSearchPathByTheirDescriptor) {
   qeDestroyEngine(engine);
 }
 
+int32_t registerNothing(const QeEngineCoreTable*, _qeReference*, QeRegistrationFilter, void*) { return 1; }
+int32_t enumerateNothing(QeModuleContext*, QeDescriptorCallback, void*) { return 1; }
+
+TEST(ModuleSearch, AFoundModuleWhoseDependencyIsMissingIsLeftOut) {
+  const std::string path = QE_TEST_MODULE_DIR;
+  QeEngineParameters parameters{path.c_str(), nullptr, 0, 0};
+  _qeReference* engine = qeCreateEngine(QE_API_VERSION, &parameters);
+  ASSERT_NE(engine, nullptr) << qeGetErrorMessage(nullptr);
+  EXPECT_EQ(qeGetInterface(engine, 9501), nullptr) << "the module that needs \"Nowhere\" is not registered";
+  _qeReference* thing = qeCreateObject(engine, kThing);
+  EXPECT_NE(thing, nullptr) << "its neighbour in the folder is";
+  qeReleaseObject(engine, thing);
+  qeDestroyEngine(engine);
+
+  // Once its dependency is there, it registers after it.
+  static const QeModuleDescriptor nowhere = {QE_MODULE_MAGIC, "Nowhere", QE_MODULE_VERSION, QE_MODULE_VERSION,
+                                             enumerateNothing, nullptr, registerNothing, {0, 0}};
+  const QeModuleDescriptor* modules[] = {&nowhere};
+  QeEngineParameters withNowhere{path.c_str(), modules, 1, 0};
+  engine = qeCreateEngine(QE_API_VERSION, &withNowhere);
+  ASSERT_NE(engine, nullptr) << qeGetErrorMessage(nullptr);
+  EXPECT_NE(qeGetInterface(engine, 9501), nullptr);
+  qeDestroyEngine(engine);
+}
+
 TEST(ModuleSearch, AnEngineWhoseModuleCannotRegisterIsNotCreated) {
   static const QeModuleDependency missing = {"Nowhere", 0, nullptr};
   QeModuleDescriptor needsMissing = descriptor;

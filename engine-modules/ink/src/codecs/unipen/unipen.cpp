@@ -841,7 +841,7 @@ bool parseDelineation(Context* context, Ink* ink, const char* text, IntervalList
     return makeBound(stroke, ink->rawStrokes[stroke].sampleCount - 1, 255, QE_INK_END_INCLUSIVE);
   };
   for (;;) {
-    uint32_t s1, s2;
+    uint32_t s1 = 0, s2 = 0;
     double p1 = 0, p2 = 0;
     bool hasP1 = false, hasP2 = false, hasS2 = false;
     if (!number(&s1)) return false;

@@ -1,0 +1,29 @@
+// The geometric analysis of one finished stroke: its extent, hot spot, convex hull, zigzag hulls and the
+// 22 geometry score pairs, as the recognition task's worker needs them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry.h"
+#include "qe/gesture.h"
+
+namespace gesture::analysis {
+
+struct StrokeGeometry {
+  geometry::Box extent{};
+  geometry::Point first{}, last{}, hotSpot{};
+  std::vector<geometry::Point> convexHull;
+  std::vector<geometry::Point> polyline;     // the free simplification
+  std::vector<geometry::Point> concaveHull;  // of the polyline; empty when none was found
+  std::vector<std::vector<geometry::Point>> zigzagHulls;
+  bool zigzag = false;
+  float pairs[QE_GESTURE_GEOMETRY_COUNT][2] = {};
+  float raw[QE_GESTURE_GEOMETRY_COUNT] = {};
+};
+
+// times in microseconds; toMillimetres maps input units to millimetres (xx, xy, tx, yx, yy, ty).
+void analyzeStroke(const geometry::Point* points, const int64_t* times, uint32_t n, const QeGestureSettingsFields& s,
+                   const double* toMillimetres, StrokeGeometry& out);
+
+}  // namespace gesture::analysis
