@@ -12,6 +12,8 @@
 #include "qe/dom.h"
 #include "qe/errors.h"
 #include "qe/history.h"
+#include "qe/ink.h"
+#include "page/page.h"
 
 namespace doctest {
 namespace {
@@ -810,6 +812,32 @@ TEST_F(ItemIteratorTest, ALayerUpdateEndsAListeningIterator) {
   EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
   EXPECT_TRUE(extentOf(listening).empty());
   EXPECT_EQ(walk(quiet), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(ItemIteratorTest, ExtentsOfStrokeRuns) {
+  void* ink = doc::page::methodsOf(page)->getInk(context, page);
+  ASSERT_NE(ink, nullptr);
+  _qeReference* inkRef = adopt(ink);
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  ASSERT_NE(inks, nullptr);
+  const _qeString name{"LAYOUT_STROKES", 14};
+  const int64_t emptyTag = inks->addTag(engine, inkRef, nullptr, &name, nullptr, nullptr);
+  EXPECT_GE(emptyTag, 0) << std::hex << qeGetError(engine);
+  QeDomNode* layer = nullptr;
+  store([&] {
+    layer = element(layers, "layer", {{"id", "L"}});
+    dom()->setInt64Attribute(context, element(layer, "strokes"), "tag", 987654);
+    if (emptyTag >= 0) dom()->setInt64Attribute(context, element(layer, "strokes"), "tag", emptyTag);
+  });
+  _qeReference* it = iterator(layer, 0);
+  // A tag the ink does not hold cannot be measured.
+  EXPECT_TRUE(extentOf(it).empty());
+  if (emptyTag >= 0) {
+    ASSERT_TRUE(walker->next(engine, it));
+    constexpr float kMax = 3.4028235e38f;
+    // A tag without strokes measures empty, with success.
+    EXPECT_EQ(extentOf(it), (std::vector<float>{kMax, kMax, -kMax, -kMax}));
+  }
 }
 
 TEST_F(ItemIteratorTest, ExtentsOfObjectsAndGuides) {
