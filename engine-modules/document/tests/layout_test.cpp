@@ -309,7 +309,7 @@ TEST_F(LayoutTest, PensAreAddedReadAndChanged) {
   EXPECT_STREQ(read.smoothing, "none");
   EXPECT_EQ(read.width, 2.5f);
   EXPECT_EQ(read.color, 0xFF0000FFu);
-  EXPECT_GE(undoDepth(), depth);
+  EXPECT_EQ(undoDepth(), depth);  // not a step of the page: a direct write of its tree
   EXPECT_FALSE(pens->setData(engine, it, nullptr));
   EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
 
@@ -428,6 +428,25 @@ TEST_F(LayoutTest, AdditionsAreOneUndoStepEach) {
     ASSERT_TRUE(histories->redo(engine, history));
     EXPECT_EQ(xml(), states[k]) << k;
   }
+}
+
+TEST_F(LayoutTest, DirectWritesAreUndoneLikeOtherEdits) {
+  const QePenData pen{nullptr, nullptr, 1, 0x000000FFu};
+  ASSERT_TRUE(methods->addPen(context, page, layout, "p", &pen));
+  const std::string before = xml();
+  _qeReference* it = adopt(methods->getPen(context, layoutObject, "p"));
+  const QePenData changed{"b", nullptr, 3, 0x112233FFu};
+  ASSERT_TRUE(pens->setData(engine, it, &changed));
+  const std::string after = xml();
+  ASSERT_NE(after, before);
+  // Outside a modification the tree's own history records each write: undone there, write by write.
+  void* treeHistory = qeServices(context)->history->historyOf(context, tree);
+  ASSERT_NE(treeHistory, nullptr);
+  _qeReference* own = adopt(treeHistory);
+  for (int k = 0; k < 8 && xml() != before; ++k) ASSERT_TRUE(histories->undo(engine, own));
+  EXPECT_EQ(xml(), before);
+  while (histories->canRedo(engine, own) == 1 && xml() != after) ASSERT_TRUE(histories->redo(engine, own));
+  EXPECT_EQ(xml(), after);
 }
 
 TEST_F(LayoutTest, APenThatLeftTheTreeEndsItsIterator) {
