@@ -291,31 +291,31 @@ void destroy(Context* c, void* object) {
   destroyBase(c, object, QE_IteratorBase);
 }
 
-int32_t construct(Context* c, void* object, const void* parameters, int32_t byteSize) {
-  if (!constructBase(c, object, QE_IteratorBase)) return 0;
-  if (byteSize != static_cast<int32_t>(sizeof(QeLayoutItemIteratorParameters)) || !parameters) return 0;
-  const auto* block = static_cast<const QeLayoutItemIteratorParameters*>(parameters);
+// Every step after the base's construction; on failure the caller runs destroy.
+bool initialise(Context* c, void* object, const QeLayoutItemIteratorParameters* block) {
   ItemIterator* it = self(object);
   it->listen = block->listen ? 1 : 0;
   it->layout = block->layout;
   it->start = block->start;
   it->current = nullptr;
+  it->page = it->tree = nullptr;
+  it->registered = it->valid = 0;
   if (!isA(c, block->page, QE_Page)) {
     report(c, QE_INVALID_OBJECT);
-    return 0;
+    return false;
   }
   it->page = hold(c, block->page);
   void* tree = nullptr;
-  if (!it->page || !pageTree(c, it->page, &tree)) return 0;
+  if (!it->page || !pageTree(c, it->page, &tree)) return false;
   it->tree = hold(c, tree);
-  if (!it->tree) return 0;
+  if (!it->tree) return false;
   if (it->listen) {
-    if (!page::methodsOf(it->page)->addListener(c, it->page, object, 0)) return 0;
+    if (!page::methodsOf(it->page)->addListener(c, it->page, object, 0)) return false;
     it->registered = 1;
   }
   static const char* const kNames[7] = {"tag", "layer", "group", "strokes", "object", "guide", "image"};
   for (int k = 0; k < 7; ++k)
-    if (!(it->atoms[k] = dom(c)->intern(c, it->tree, kNames[k]))) return 0;
+    if (!(it->atoms[k] = dom(c)->intern(c, it->tree, kNames[k]))) return false;
   if (it->start && dom(c)->nodeType(c, it->start) == QE_DOM_ELEMENT_NODE) {
     const char* name = dom(c)->nodeName(c, it->start);
     if (isItem(c, it, it->start)) {
@@ -326,6 +326,19 @@ int32_t construct(Context* c, void* object, const void* parameters, int32_t byte
     }
   }
   it->valid = 1;
+  return true;
+}
+
+int32_t construct(Context* c, void* object, const void* parameters, int32_t byteSize) {
+  // Another size is refused without a report.
+  if (byteSize != static_cast<int32_t>(sizeof(QeLayoutItemIteratorParameters)) || !parameters) return 0;
+  if (!constructBase(c, object, QE_IteratorBase)) return 0;
+  if (!initialise(c, object, static_cast<const QeLayoutItemIteratorParameters*>(parameters))) {
+    const int32_t code = services(c)->memory->exchangeError(c, 0);
+    destroy(c, object);
+    services(c)->memory->exchangeError(c, code);
+    return 0;
+  }
   return 1;
 }
 

@@ -808,9 +808,14 @@ TEST_F(ItemIteratorTest, WalksItemsInDocumentOrder) {
   EXPECT_EQ(walker->isAtEnd(engine, layoutRef), -1);
   EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
 
-  // A block of another size makes no iterator.
-  const QeLayoutItemIteratorParameters block{page, layout, layer, 0, {0, 0}};
+  // A block of another size, or one without a page, makes no iterator (and leaks nothing).
+  const QeLayoutItemIteratorParameters block{page, layout, layer, 1, {0, 0}};
   EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemIterator, &block, 16), nullptr);
+  const QeLayoutItemIteratorParameters pageless{layoutObject, layout, layer, 1, {0, 0}};
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemIterator, &pageless,
+                                                               static_cast<int32_t>(sizeof pageless)),
+            nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
 }
 
 TEST_F(ItemIteratorTest, ALayerUpdateEndsAListeningIterator) {
