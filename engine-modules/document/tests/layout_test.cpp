@@ -853,6 +853,29 @@ TEST_F(ItemIteratorTest, ExtentsOfStrokeRuns) {
     dom()->setInt64Attribute(context, element(layer, "strokes"), "tag", 987654);
     if (emptyTag >= 0) dom()->setInt64Attribute(context, element(layer, "strokes"), "tag", emptyTag);
   });
+  // A run of a tag over a real stroke measures its samples (padded by the tag's pen, if any).
+  const auto* formats =
+      static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString c{channel, 1};
+    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &c));
+  }
+  _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+  const QeInkStrokeBuilderParameters builderBlock{format};
+  _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &builderBlock, sizeof builderBlock));
+  for (int k = 0; k < 10; ++k) builders->addSampleXY(engine, builder, 100.0f + k, 200.0f + 2 * k);
+  _qeReference* stroke = keep(builders->createStroke(engine, builder));
+  ASSERT_TRUE(inks->addStroke(engine, inkRef, stroke));
+  const InkSegment whole = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 0}};
+  const QeInkSegmentParameters segmentBlock = {ink, &whole, 1, 0};
+  _qeReference* all = keep(qeCreateObjectEx(engine, QE_InkSegment, &segmentBlock, sizeof segmentBlock));
+  ASSERT_NE(all, nullptr);
+  const int64_t tag = inks->addTag(engine, inkRef, nullptr, &name, all, nullptr);
+  ASSERT_GE(tag, 0);
+  store([&] { dom()->setInt64Attribute(context, element(layer, "strokes"), "tag", tag); });
+
   _qeReference* it = iterator(layer, 0);
   // A tag the ink does not hold cannot be measured.
   EXPECT_TRUE(extentOf(it).empty());
@@ -862,6 +885,15 @@ TEST_F(ItemIteratorTest, ExtentsOfStrokeRuns) {
     // A tag without strokes measures empty, with success.
     EXPECT_EQ(extentOf(it), (std::vector<float>{kMax, kMax, -kMax, -kMax}));
   }
+  ASSERT_TRUE(walker->next(engine, it));
+  const std::vector<float> box = extentOf(it);
+  ASSERT_EQ(box.size(), 4u);
+  EXPECT_LE(box[0], 100);
+  EXPECT_LE(box[1], 200);
+  EXPECT_GE(box[2], 109);
+  EXPECT_GE(box[3], 218);
+  EXPECT_GT(box[0], 90);
+  EXPECT_EQ(100 - box[0], box[2] - 109);  // the same pen on every side
 }
 
 TEST_F(ItemIteratorTest, ExtentsOfObjectsAndGuides) {
