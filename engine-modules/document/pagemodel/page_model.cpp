@@ -1364,8 +1364,46 @@ int32_t beginFieldBatch(Context*, void* model, QeDomNode* const*, int32_t, int32
   ++m->batchDepth;
   return 1;
 }
-int32_t endFieldBatch(Context* c, void* model, int32_t) {
+// Whether the page ink still holds a tag of that id (a tag without ink still has its segment).
+bool inkHasTag(Context* c, PageModel* m, int64_t tag) {
+  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
+  if (tag < 0 || !inks || !m->ink) return false;
+  _qeReference* ink = services(c)->references->newReference(c, m->ink, 0);
+  _qeReference* segment = ink ? inks->getTagSegment(c->engine, ink, tag) : nullptr;
+  if (segment) services(c)->references->releaseReference(c, segment, 0);
+  if (ink) services(c)->references->releaseReference(c, ink, 0);
+  clearError(c);
+  return segment != nullptr;
+}
+
+// Strokes elements below the node whose tag the ink no longer holds leave the tree. Collected first and
+// freed afterwards; a strokes element's own children are not searched.
+void pruneStaleStrokes(Context* c, PageModel* m, QeDomNode* node) {
+  std::vector<QeDomNode*> stale;
+  std::vector<QeDomNode*> pending{node};
+  while (!pending.empty()) {
+    QeDomNode* parent = pending.back();
+    pending.pop_back();
+    for (QeDomNode* child = dom(c)->firstChild(c, parent); child; child = dom(c)->nextSibling(c, child)) {
+      if (dom(c)->nodeType(c, child) != QE_DOM_ELEMENT_NODE) continue;
+      if (!named(c, child, "strokes")) {
+        pending.push_back(child);
+        continue;
+      }
+      if (!inkHasTag(c, m, dom(c)->getInt64Attribute(c, child, "tag", -1))) stale.push_back(child);
+    }
+  }
+  clearError(c);
+  for (QeDomNode* e : stale) {
+    dom(c)->removeAttribute(c, e, "tag");
+    if (dom(c)->detach(c, e)) dom(c)->freeNode(c, e);
+  }
+  clearError(c);
+}
+
+int32_t endFieldBatch(Context* c, void* model, int32_t skipPrune) {
   PageModel* m = modelOf(model);
+  if (!skipPrune && m->layout && m->batchDepth > 0) pruneStaleStrokes(c, m, m->layout);
   if (--m->batchDepth > 0) return 1;
   m->batchDepth = 0;
   m->suspended = 0;

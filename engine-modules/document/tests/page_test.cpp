@@ -1358,5 +1358,43 @@ TEST_F(ModuleListenerTest, ResultGroupsKnowTheirSiblings) {
   EXPECT_EQ(events("group"), std::vector<std::string>{"group L 11"});
 }
 
+// At the end of a field batch, strokes elements whose tag the ink does not hold leave the layout (at any
+// depth); a batch ended with skipPrune keeps them.
+TEST_F(DispatchTest, AFieldBatchPrunesStaleStrokes) {
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  const _qeString name = text("LAYOUT_STROKES");
+  const int64_t live = inks->addTag(engine, ink, nullptr, &name, nullptr, nullptr);
+  ASSERT_GE(live, 0) << message();
+  QeDomNode* l = layer();
+  QeDomNode* kept = element(l, "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, kept, "tag", live));
+  QeDomNode* untagged = element(l, "strokes");
+  QeDomNode* unknown = element(l, "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, unknown, "tag", live + 1000));
+  QeDomNode* group = element(l, "group");
+  QeDomNode* nested = element(group, "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, nested, "tag", -1));
+  (void)untagged;
+
+  void* object = qeServices(context)->references->resolveReference(context, page);
+  const auto* pm = static_cast<const doc::page::PageMethods*>(static_cast<const QeObjectHeader*>(object)->methods);
+  ASSERT_TRUE(pm->beginFieldBatch(context, object, nullptr, 0, 1));
+  EXPECT_TRUE(pm->endFieldBatch(context, object, 1));
+  EXPECT_EQ(dom->countChildElements(context, l, "strokes"), 3);
+  EXPECT_EQ(dom->countChildElements(context, group, "strokes"), 1);
+
+  ASSERT_TRUE(pm->beginFieldBatch(context, object, nullptr, 0, 0));
+  EXPECT_TRUE(pm->endFieldBatch(context, object, 0));
+  EXPECT_EQ(dom->countChildElements(context, l, "strokes"), 1);
+  EXPECT_EQ(dom->countChildElements(context, group, "strokes"), 0);
+  EXPECT_EQ(dom->firstChildElement(context, l, "strokes"), kept);
+  // The live tag stays in the ink.
+  _qeReference* segment = inks->getTagSegment(engine, ink, live);
+  EXPECT_NE(segment, nullptr);
+  if (segment) qeReleaseObject(engine, segment);
+}
+
 }  // namespace
 }  // namespace doctest
