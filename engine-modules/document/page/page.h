@@ -157,8 +157,9 @@ struct QueueEntry {
 // What an ink change did to a tag: 0 added, 1 changed, 2 removed, and where its ink was.
 struct TagChange {
   int64_t tag;
-  int32_t change;
+  int32_t change;  // 0 added, 1 changed, 2 removed
   QeExtent rect;
+  int32_t category;  // 11 layout strokes, 12 styled by the page's sheets, -1 none
 };
 struct AreaChange {
   QeDomNode* area;
@@ -187,6 +188,7 @@ struct PageModel {
   uint8_t suspended;
   int32_t inkNesting;
   Array<TagChange> tagChanges;  // of the ink change in progress, in the order they came
+  int64_t currentChange;        // the tag whose update is in progress, -1 when none
 };
 
 // Attaching: the tree (registers the model as its listener), the ink, and the history (transaction listener).

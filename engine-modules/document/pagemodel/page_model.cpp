@@ -1112,57 +1112,121 @@ void enterInkChange(Context* c, PageModel* m) {
 }
 void finishInkChange(Context* c, PageModel* m) {
   if (m->inkNesting > 0) --m->inkNesting;
-  if (m->inkNesting == 0 && m->tagChanges.count && !m->suspended) applyTagChanges(c, m);
+  if (m->inkNesting == 0 && m->tagChanges.count && !m->suspended && m->tree) applyTagChanges(c, m);
   endUpdate(c, m);
 }
 
-// The box of a tag's ink as it is now, widened by half the tag's widest pen.
-QeExtent tagBox(Context* c, PageModel* m, int64_t tag) {
+// The box of an interval list of the page ink (the ink's interval extent); empty when it has none.
+QeExtent intervalsBox(Context* c, void* intervals) {
   QeExtent box = kEmpty;
-  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
   const auto* api = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
-  _qeReference* ink = inks && api && m->ink ? services(c)->references->newReference(c, m->ink, 0) : nullptr;
-  _qeReference* segment = ink ? inks->getTagSegment(c->engine, ink, tag) : nullptr;
+  _qeReference* reference = api && intervals ? services(c)->references->newReference(c, intervals, 0) : nullptr;
   _qeExtent extent{};
-  if (segment && api->getExtent(c->engine, segment, &extent)) box = {extent.xMin, extent.yMin, extent.xMax, extent.yMax};
-  if (segment) services(c)->references->releaseReference(c, segment, 0);
-  if (ink) services(c)->references->releaseReference(c, ink, 0);
-  void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
-  if (manager && nonEmpty(box)) {
-    const auto* styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
-    const float margin = styles->maxTagStrokeWidth(c, manager, tag, 0) / 2;
-    if (margin > 0) box = {box.xmin - margin, box.ymin - margin, box.xmax + margin, box.ymax + margin};
-  }
+  if (reference && api->getExtent(c->engine, reference, &extent))
+    box = {extent.xMin, extent.yMin, extent.xMax, extent.yMax};
+  if (reference) services(c)->references->releaseReference(c, reference, 0);
   clearError(c);
   return box;
 }
 
-// A tag event: a tag added and deleted in one change leaves no record.
-void recordTagChange(Context* c, PageModel* m, int64_t tag, int32_t change, const QeExtent& rect) {
+// The box of a tag's ink as it is now, without margin.
+QeExtent tagInkBox(Context* c, PageModel* m, int64_t tag) {
+  QeExtent box = kEmpty;
+  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
+  _qeReference* ink = inks && m->ink ? services(c)->references->newReference(c, m->ink, 0) : nullptr;
+  _qeReference* segment = ink ? inks->getTagSegment(c->engine, ink, tag) : nullptr;
+  if (segment) box = intervalsBox(c, services(c)->references->resolveReference(c, segment));
+  if (segment) services(c)->references->releaseReference(c, segment, 0);
+  if (ink) services(c)->references->releaseReference(c, ink, 0);
+  clearError(c);
+  return box;
+}
+
+// Half the tag's widest pen.
+float tagMargin(Context* c, PageModel* m, int64_t tag) {
+  void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
+  if (!manager) return 0;
+  const auto* styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+  const float margin = styles->maxTagStrokeWidth(c, manager, tag, 0) / 2;
+  clearError(c);
+  return margin > 0 ? margin : 0;
+}
+
+QeExtent grown(QeExtent r, float margin) {
+  if (margin > 0 && r.xmin <= r.xmax && r.ymin <= r.ymax) r = {r.xmin - margin, r.ymin - margin, r.xmax + margin, r.ymax + margin};
+  return r;
+}
+
+// 11 for the layout's stroke tags, 12 for a tag the page's sheets style, -1 otherwise (decorations are not
+// tracked by pages yet).
+int32_t tagCategory(Context* c, PageModel* m, int64_t tag) {
+  if (!m->ink || tag < 0) return -1;
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(m->ink)->methods);
+  auto nameOf = reinterpret_cast<const char* (*)(Context*, void*, int64_t)>(const_cast<void*>(words[34]));
+  auto categoryOf = reinterpret_cast<int32_t (*)(Context*, void*, int64_t)>(const_cast<void*>(words[35]));
+  const char* name = nameOf(c, m->ink, tag);
+  int32_t category = -1;
+  if (name && sameText(name, "LAYOUT_STROKES")) {
+    category = 11;
+  } else if (void* manager = m->page ? recordOf(m->page)->styleManager : nullptr) {
+    const auto* styles =
+        static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+    if (styles->isStylingTag(c, manager, tag, name, categoryOf(c, m->ink, tag))) category = 12;
+  }
+  clearError(c);
+  return category;
+}
+bool measured(int32_t category) { return category >= 10 && category <= 12; }
+
+// A tag event: a tag added and deleted in one change leaves no record; a tag keeps its first category.
+TagChange* recordTagChange(Context* c, PageModel* m, int64_t tag, int32_t change, const QeExtent& rect,
+                           int32_t category) {
   for (uint32_t k = 0; k < m->tagChanges.count; ++k) {
     TagChange& t = m->tagChanges.data[k];
     if (t.tag != tag) continue;
     if (change == 2 && t.change == 0) {
       eraseAt(m->tagChanges, k);
-      return;
+      return nullptr;
     }
-    if (change == 2) t.change = 2;
-    if (nonEmpty(rect)) t.rect = rect;
-    return;
+    if (change == 2 || t.change == 1) t.change = change == 0 ? t.change : change;
+    if (t.category == -1) t.category = category;
+    widen(t.rect, rect);
+    return &t;
   }
-  push(c, m->tagChanges, TagChange{tag, change, rect});
+  if (!push(c, m->tagChanges, TagChange{tag, change, rect, category})) return nullptr;
+  return &m->tagChanges.data[m->tagChanges.count - 1];
+}
+
+// Queues a field whose tag reference changed: input references for input updates, analyzer result
+// references for result updates; a removed tag leaves the attribute (outside a batch, or for a field of the
+// batch).
+void updateFieldReference(Context* c, PageModel* m, QeDomNode* e, const TagChange& t) {
+  QeDomNode* field = e;
+  bool input = false, analyzer = false;
+  while (field && !isField(c, field)) {
+    if (named(c, field, "input")) input = true;
+    if (named(c, field, "analyzer2Result") || named(c, field, "analyzerClusterResult")) analyzer = true;
+    field = dom(c)->parent(c, field);
+  }
+  const bool batch = m->batchDepth > 0;
+  const bool inScope = !batch || (field && inBatchSet(m, field));
+  if (t.change == 2 && inScope) dom(c)->removeAttribute(c, e, "tag");
+  if (!field) return;
+  if (input) {
+    queueNodeChange(c, m, inScope ? m->inputUpdates : m->batchInputUpdates, field);
+  } else if (analyzer) {
+    if (inScope) {
+      queueNodeChange(c, m, m->resultUpdates, field) && queueNodeChange(c, m, m->resultChanges, field);
+    } else {
+      queueNodeChange(c, m, m->batchResultUpdates, field);
+    }
+  }
 }
 
 // At the end of the outermost ink change: elements of removed tags leave the layout (their area marked in
-// their layer), content fields whose input tag went lose it and are told. The model is suspended while it
-// edits, and the edits go into one page transaction.
+// their layer), content fields whose references changed are told. The model is suspended while it edits,
+// and the edits go into one page transaction.
 void applyTagChanges(Context* c, PageModel* m) {
-  for (uint32_t k = 0; k < m->tagChanges.count;)
-    if (m->tagChanges.data[k].change == 0)
-      eraseAt(m->tagChanges, k);
-    else
-      ++k;
-  if (!m->tagChanges.count || !m->tree) return;
   ++m->depth;
   void* history = m->page ? recordOf(m->page)->history : nullptr;
   const bool batch = m->batchDepth > 0;
@@ -1171,19 +1235,45 @@ void applyTagChanges(Context* c, PageModel* m) {
     m->suspended = 1;
     open = history && services(c)->history->beginTransaction(c, history);
   }
+  // Styled tags mark their area (with their pen) on every layer.
+  QeExtent styled = kEmpty;
+  bool onlyLayout = true;
+  for (uint32_t k = 0; k < m->tagChanges.count; ++k) {
+    TagChange& t = m->tagChanges.data[k];
+    if (t.category != 11) onlyLayout = false;
+    if (t.category == 10 || t.category == 12) {
+      t.rect = grown(t.rect, tagMargin(c, m, t.tag));
+      widen(styled, t.rect);
+    }
+  }
+  if (styled.xmin <= styled.xmax && styled.ymin <= styled.ymax) {
+    widen(m->dirty, styled);
+    for (uint32_t k = 0; k < m->layerRects.count; ++k) widen(m->layerRects.data[k], styled);
+  }
+  for (uint32_t k = 0; k < m->tagChanges.count;)
+    if (m->tagChanges.data[k].change == 0)
+      eraseAt(m->tagChanges, k);
+    else
+      ++k;
   struct Found {
     std::vector<QeDomNode*> nodes;
   } found;
-  QeDomNode* top = dom(c)->documentNode(c, m->tree);
+  QeDomNode* top = m->tree ? dom(c)->documentNode(c, m->tree) : nullptr;
   QeDomNode* pageNode = top ? dom(c)->firstChildElement(c, top, "page") : nullptr;
-  if (pageNode)
+  auto collect = [&](QeDomNode* from) {
+    if (!from) return;
     dom(c)->forEachMatch(
-        c, m->tree, pageNode,
+        c, m->tree, from,
         [](Context*, QeDomNode* node, void* user) -> int32_t {
           static_cast<Found*>(user)->nodes.push_back(node);
           return 1;
         },
         &found, ".//*[@tag]");
+  };
+  if (m->tagChanges.count && pageNode) {
+    collect(dom(c)->firstChildElement(c, pageNode, "layout"));
+    if (!onlyLayout) collect(dom(c)->firstChildElement(c, pageNode, "content"));
+  }
   // Collected first, changed afterwards: no node is freed under the running query.
   std::vector<QeDomNode*> removed;
   for (QeDomNode* e : found.nodes) {
@@ -1195,22 +1285,21 @@ void applyTagChanges(Context* c, PageModel* m) {
     if (named(c, e, "strokes")) {
       const int32_t layer = layerIndexOf(c, e);
       if (layer >= 0 && static_cast<uint32_t>(layer) < m->layerRects.count) {
-        widen(m->layerRects.data[layer], t->rect);
-        widen(m->dirty, t->rect);
+        QeExtent& rect = m->layerRects.data[layer];
+        if (!(t->rect.xmin > t->rect.xmax && t->rect.ymin > t->rect.ymax)) {
+          const QeExtent box = grown(t->rect, tagMargin(c, m, t->tag));
+          widen(rect, box);
+          widen(m->dirty, box);
+        }
+        if (t->category == 11 || t->category == 12) widen(rect, m->dirty);
       }
       if (t->change == 2 && !batch) removed.push_back(e);
-    } else if (t->change == 2) {
-      QeDomNode* field = e;
-      bool input = false;
-      while (field && !isField(c, field)) {
-        if (named(c, field, "input")) input = true;
-        field = dom(c)->parent(c, field);
-      }
-      if (!batch) dom(c)->removeAttribute(c, e, "tag");
-      if (field && input) queueNodeChange(c, m, batch ? m->batchInputUpdates : m->inputUpdates, field);
+    } else if (t->change == 1 || t->change == 2) {
+      updateFieldReference(c, m, e, *t);
     }
   }
-  for (QeDomNode* e : removed) dom(c)->freeNode(c, e);
+  for (QeDomNode* e : removed)
+    if (dom(c)->detach(c, e)) dom(c)->freeNode(c, e);
   m->tagChanges.count = 0;
   clearError(c);
   if (!batch) {
@@ -1227,14 +1316,39 @@ void preAddTag(Context* c, void* listener, void*, const char*, void*, void*, int
 void postAddTag(Context* c, void* listener, void*, int32_t success, int64_t tag, const void*, uint8_t, uint8_t) {
   PageModel* m = modelOf(listener);
   if (!m->tree) return;
-  if (success && tag >= 0) recordTagChange(c, m, tag, 0, kEmpty);
+  if (success && tag >= 0) {
+    const int32_t category = tagCategory(c, m, tag);
+    recordTagChange(c, m, tag, 0, measured(category) ? tagInkBox(c, m, tag) : kEmpty, category);
+  }
+  finishInkChange(c, m);
+}
+void preUpdateTag(Context* c, void* listener, void*, int64_t tag, const void*, void*, int32_t) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  enterInkChange(c, m);
+  m->currentChange = recordTagChange(c, m, tag, 1, kEmpty, tagCategory(c, m, tag)) ? tag : -1;
+}
+// The tag's old and new ink widen its record (the Part's finer measure, the ink gained or lost, needs the
+// ink's interval operations, which another module keeps: the union is never smaller).
+void postUpdateTag(Context* c, void* listener, void*, int32_t result, int64_t tag, const void*, void* previous,
+                   uint8_t, int32_t) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  for (uint32_t k = 0; m->currentChange == tag && k < m->tagChanges.count; ++k) {
+    TagChange& t = m->tagChanges.data[k];
+    if (t.tag != tag || !measured(t.category)) continue;
+    widen(t.rect, intervalsBox(c, previous));
+    if (result) widen(t.rect, tagInkBox(c, m, tag));
+  }
+  m->currentChange = -1;
   finishInkChange(c, m);
 }
 void preDeleteTag(Context* c, void* listener, void*, int64_t tag, const void*) {
   PageModel* m = modelOf(listener);
   if (!m->tree) return;
   enterInkChange(c, m);
-  recordTagChange(c, m, tag, 2, tagBox(c, m, tag));
+  const int32_t category = tagCategory(c, m, tag);
+  recordTagChange(c, m, tag, 2, measured(category) ? tagInkBox(c, m, tag) : kEmpty, category);
 }
 void postDeleteTag(Context* c, void* listener, void*, int32_t, int64_t, const char*, void*, void*, int32_t) {
   PageModel* m = modelOf(listener);
@@ -1310,7 +1424,8 @@ struct InkChangeTable {
   const void* slots12to17[6];
   void (*preAddTag)(Context*, void*, void*, const char*, void*, void*, int32_t);
   void (*postAddTag)(Context*, void*, void*, int32_t, int64_t, const void*, uint8_t, uint8_t);
-  const void* slots20to21[2];
+  void (*preUpdateTag)(Context*, void*, void*, int64_t, const void*, void*, int32_t);
+  void (*postUpdateTag)(Context*, void*, void*, int32_t, int64_t, const void*, void*, uint8_t, int32_t);
   void (*preDeleteTag)(Context*, void*, void*, int64_t, const void*);
   void (*postDeleteTag)(Context*, void*, void*, int32_t, int64_t, const char*, void*, void*, int32_t);
   const void* rest[10];
@@ -1318,7 +1433,7 @@ struct InkChangeTable {
 static_assert(sizeof(InkChangeTable) == 34 * sizeof(void*), "the ink calls 34 slots");
 const InkChangeTable kInkListener = {inkAttached, inkDetached, preAddStroke, postAddStroke, {},
                                      preIntervals, postErase,   {},           preTransform,  postTransform,
-                                     {},           preAddTag,   postAddTag,   {},            preDeleteTag,
+                                     {},           preAddTag,   postAddTag,   preUpdateTag,  postUpdateTag, preDeleteTag,
                                      postDeleteTag, {}};
 }  // namespace
 
@@ -1473,6 +1588,7 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
   std::memset(reinterpret_cast<unsigned char*>(m) + sizeof(QeObjectHeader), 0, sizeof(PageModel) - sizeof(QeObjectHeader));
   m->page = static_cast<const QePageModelParameters*>(parameters)->page;
   m->dirty = kEmpty;
+  m->currentChange = -1;
   m->pendingTag = -1;
   if (!services(c)->locks->initLock(&m->lock) || !services(c)->locks->initLock(&m->removalLock)) {
     if (m->lock.impl) services(c)->locks->destroyLock(&m->lock);

@@ -1094,7 +1094,8 @@ TEST_F(DispatchTest, ADeletedInkTagLeavesTheLayoutAndTheFields) {
   _qeReference* all = keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
   const _qeString name = text("LAYOUT_STROKES");
   const int64_t shown = inks->addTag(engine, ink, nullptr, &name, all, nullptr);
-  const int64_t written = inks->addTag(engine, ink, nullptr, &name, all, nullptr);
+  const _qeString inputName = text("INPUT");
+  const int64_t written = inks->addTag(engine, ink, nullptr, &inputName, all, nullptr);
   ASSERT_GE(shown, 0) << message();
   ASSERT_GE(written, 0) << message();
   QeDomNode* l = layer();
@@ -1394,6 +1395,72 @@ TEST_F(DispatchTest, AFieldBatchPrunesStaleStrokes) {
   _qeReference* segment = inks->getTagSegment(engine, ink, live);
   EXPECT_NE(segment, nullptr);
   if (segment) qeReleaseObject(engine, segment);
+}
+
+// An updated tag: a layout strokes tag marks its old and new ink in its layer; a field whose input tag
+// changed is told and keeps its reference; a removed layout strokes tag leaves content references alone.
+TEST_F(DispatchTest, UpdatedTagsMarkTheirInkAndTellTheirFields) {
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* formats = static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString name = text(channel);
+    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name));
+  }
+  _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+  const QeInkStrokeBuilderParameters parameters{format};
+  for (float x : {300.0f, 600.0f}) {
+    _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters));
+    for (int k = 0; k < 5; ++k) builders->addSampleXY(engine, builder, x + k, 400.0f + k);
+    _qeReference* stroke = keep(builders->createStroke(engine, builder));
+    ASSERT_TRUE(inks->addStroke(engine, ink, stroke)) << message();
+  }
+  void* inkObject = qeServices(context)->references->resolveReference(context, ink);
+  const InkSegment first[] = {{{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 4, 0}}};
+  const InkSegment both[] = {{{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 4, 1}}};
+  const QeInkSegmentParameters firstBlock = {inkObject, first, 1, 0};
+  const QeInkSegmentParameters bothBlock = {inkObject, both, 1, 0};
+  _qeReference* firstInk = keep(qeCreateObjectEx(engine, QE_InkSegment, &firstBlock, sizeof firstBlock));
+  _qeReference* bothInk = keep(qeCreateObjectEx(engine, QE_InkSegment, &bothBlock, sizeof bothBlock));
+  const _qeString layoutName = text("LAYOUT_STROKES");
+  const _qeString inputName = text("INPUT");
+  const int64_t shown = inks->addTag(engine, ink, nullptr, &layoutName, firstInk, nullptr);
+  const int64_t written = inks->addTag(engine, ink, nullptr, &inputName, firstInk, nullptr);
+  const int64_t other = inks->addTag(engine, ink, nullptr, &layoutName, firstInk, nullptr);
+  ASSERT_GE(shown, 0) << message();
+  ASSERT_GE(written, 0) << message();
+  ASSERT_GE(other, 0) << message();
+  QeDomNode* l = layer();
+  QeDomNode* strokes = element(l, "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", shown));
+  QeDomNode* field = element(content, "textField");
+  ASSERT_TRUE(dom->setTextAttribute(context, field, "id", "f"));
+  QeDomNode* input = element(field, "input");
+  ASSERT_TRUE(dom->setInt64Attribute(context, input, "tag", written));
+  QeDomNode* stray = element(field, "input");
+  ASSERT_TRUE(dom->setInt64Attribute(context, stray, "tag", other));
+
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  ASSERT_TRUE(inks->updateTag(engine, ink, shown, bothInk, nullptr)) << message();
+  EXPECT_NE(std::find(h.events.begin(), h.events.end(), "layer 0"), h.events.end());
+  EXPECT_LE(h.lastLayout.xmin, 300);
+  EXPECT_GE(h.lastLayout.xmax, 604);
+  EXPECT_EQ(dom->countChildElements(context, l, "strokes"), 1);
+
+  h.events.clear();
+  ASSERT_TRUE(inks->updateTag(engine, ink, written, bothInk, nullptr)) << message();
+  EXPECT_EQ(h.events, std::vector<std::string>{"input"});
+  EXPECT_EQ(dom->getInt64Attribute(context, input, "tag", -1), written);
+
+  // Only layout strokes tags changed: the content is not searched.
+  h.events.clear();
+  ASSERT_TRUE(inks->deleteTag(engine, ink, other)) << message();
+  EXPECT_EQ(dom->getInt64Attribute(context, stray, "tag", -1), other);
+  EXPECT_TRUE(std::find(h.events.begin(), h.events.end(), "input") == h.events.end());
 }
 
 }  // namespace
