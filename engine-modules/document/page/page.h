@@ -185,6 +185,7 @@ struct PageModel {
   int32_t depth;
   int32_t batchDepth;
   int64_t pendingTag;
+  int64_t pendingCount;  // a line set's count before the change in progress
   uint8_t suspended;
   int32_t inkNesting;
   Array<TagChange> tagChanges;  // of the ink change in progress, in the order they came

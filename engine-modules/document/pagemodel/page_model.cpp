@@ -514,6 +514,17 @@ void markLineSetDirty(Context* c, PageModel* m, const QeDomNode* set, int64_t ot
   for (uint32_t k = 0; k < m->layerRects.count; ++k) widen(m->layerRects.data[k], e);
 }
 
+// A line set's `count` changes: the lines between the last line now and the last line of the other count.
+void markLineSetCountDirty(Context* c, PageModel* m, const QeDomNode* set, int64_t otherCount) {
+  const LineSet l = readLineSet(c, set);
+  auto last = [&](int64_t count) { return count <= 0 ? kMax : lineAt(l, l.first + count - 1); };
+  const float a = last(l.count), b = last(otherCount);
+  QeExtent e = spanOf(l, std::min(a, b), std::max(a, b));
+  widenByMargin(e, guideMargin(c, m));
+  widen(m->dirty, e);
+  for (uint32_t k = 0; k < m->layerRects.count; ++k) widen(m->layerRects.data[k], e);
+}
+
 QeExtent strokeBox(Context* c, PageModel* m, void* item);
 
 // The extent of a strokes element: the strokes of the ink tag it names (none for no tag, -1, or a tag
@@ -911,17 +922,30 @@ void attributeAfter(Context* c, void* listener, int32_t success, QeDomNode* elem
 // A content line set whose `first` is about to change: the old and the new lines.
 void lineSetBefore(Context* c, PageModel* m, QeDomNode* element, QeDomNode* attribute) {
   if (!named(c, element, "horizontalLineSet") && !named(c, element, "verticalLineSet")) return;
-  if (!sameText(dom(c)->nodeName(c, attribute), "first")) return;
+  const bool first = sameText(dom(c)->nodeName(c, attribute), "first");
+  if (!first && !sameText(dom(c)->nodeName(c, attribute), "count")) return;
   const char* text = dom(c)->nodeText(c, attribute);
   char* end = nullptr;
   const long long value = text ? std::strtoll(text, &end, 10) : 1;
-  markLineSetDirty(c, m, element, text && end && !*end ? value : 1);
+  const bool read = text && *text && end && !*end;
+  if (first)
+    markLineSetDirty(c, m, element, read ? value : 1);
+  else
+    markLineSetCountDirty(c, m, element, read ? value : 0);
   clearError(c);
 }
 
+bool isCount(Context* c, QeDomNode* element, QeDomNode* attribute) {
+  return (named(c, element, "horizontalLineSet") || named(c, element, "verticalLineSet")) &&
+         sameText(dom(c)->nodeName(c, attribute), "count");
+}
 void changeAttributeBefore(Context* c, void* listener, QeDomNode* element, QeDomNode* attribute) {
   attributeBefore(c, listener, element, attribute);
-  if (!self(listener)->suspended) lineSetBefore(c, self(listener), element, attribute);
+  // A changed count is marked once the new count is stored, against the count kept here.
+  if (!self(listener)->suspended && isCount(c, element, attribute))
+    self(listener)->pendingCount = dom(c)->getInt64Attribute(c, element, "count", 0);
+  else if (!self(listener)->suspended)
+    lineSetBefore(c, self(listener), element, attribute);
   if (!self(listener)->suspended) notePendingTag(c, self(listener), element, attribute);
 }
 void addAttributeBefore(Context* c, void* listener, QeDomNode* element, QeDomNode* attribute) {
@@ -935,6 +959,8 @@ void changeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode
   if (success && (named(c, element, "horizontalLineSet") || named(c, element, "verticalLineSet")) &&
       sameText(dom(c)->nodeName(c, attribute), "first"))
     markLineSetDirty(c, m, element, dom(c)->getInt64Attribute(c, element, "first", 0));
+  if (success && isCount(c, element, attribute)) markLineSetCountDirty(c, m, element, m->pendingCount);
+  clearError(c);
   deletePendingTag(c, m, success != 0);
   attributeAfter(c, listener, success, element, attribute);
 }

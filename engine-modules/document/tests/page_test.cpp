@@ -1067,6 +1067,14 @@ TEST_F(DispatchTest, GuideLineSets) {
   ASSERT_FALSE(h.events.empty());
   EXPECT_EQ(h.lastLayout.ymin, 0 - margin);
   EXPECT_EQ(h.lastLayout.ymax, 40 + margin);
+  // Its count grows from 3 to 5: the lines from the old last (40) to the new last (60).
+  h.events.clear();
+  ASSERT_TRUE(dom->setInt64Attribute(context, moving, "count", 5));
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.lastLayout.ymin, 40 - margin);
+  EXPECT_EQ(h.lastLayout.ymax, 60 + margin);
+  EXPECT_EQ(h.lastLayout.xmin, 0 - margin);
+  EXPECT_EQ(h.lastLayout.xmax, 5 + margin);
 }
 
 
