@@ -220,7 +220,11 @@ int32_t findEntry(const Array<QueueEntry>& q, const QeDomNode* node) {
   return -1;
 }
 
-bool inBatchSet(PageModel*, const QeDomNode*) { return false; }
+bool inBatchSet(PageModel* m, const QeDomNode* field) {
+  for (uint32_t k = 0; k < m->batchFields.count; ++k)
+    if (m->batchFields.data[k] == field) return true;
+  return false;
+}
 
 bool queueNodeChange(Context* c, PageModel* m, Array<QueueEntry>& q, QeDomNode* node) {
   const bool removal = &q == &m->removedFields;
@@ -1499,11 +1503,72 @@ int32_t noteFieldResultChange(Context* c, void* model, QeDomNode* field) {
 int32_t isFieldRemovalPending(Context* c, void* model, QeDomNode* node) {
   return pendingRemoval(c, modelOf(model), node) ? 1 : 0;
 }
-int32_t beginFieldBatch(Context*, void* model, QeDomNode* const*, int32_t, int32_t keepNotifying) {
+// The ink of the tag a field's input names, as an engine reference (null when it has none).
+_qeReference* inputInk(Context* c, PageModel* m, QeDomNode* field) {
+  QeDomNode* input = dom(c)->firstChildElement(c, field, "input");
+  const int64_t tag = input ? dom(c)->getInt64Attribute(c, input, "tag", -1) : -1;
+  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
+  if (tag < 0 || !inks || !m->ink) return nullptr;
+  _qeReference* ink = services(c)->references->newReference(c, m->ink, 0);
+  _qeReference* segment = ink ? inks->getTagSegment(c->engine, ink, tag) : nullptr;
+  if (ink) services(c)->references->releaseReference(c, ink, 0);
+  return segment;
+}
+
+bool addToBatchSet(Context* c, PageModel* m, QeDomNode* field) {
+  return inBatchSet(m, field) || push(c, m->batchFields, field);
+}
+
+// A field joins the batch with all its aspects to invalidate, and so do the page's fields whose input ink
+// overlaps its own.
+int32_t addToBatch(Context* c, PageModel* m, QeDomNode* field) {
+  bool listed = false;
+  for (uint32_t k = 0; k < m->fieldFlags.count; ++k) listed = listed || m->fieldFlags.data[k].field == field;
+  if (!listed && !push(c, m->fieldFlags, FieldFlags{field, {1, 1, 1, 1}})) return 0;
+  if (!addToBatchSet(c, m, field)) return 0;
+  _qeReference* mine = inputInk(c, m, field);
+  clearError(c);
+  if (!mine) return 1;
+  const auto* api = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
+  bool ok = true;
+  auto visit = [&](QeDomNode* parent) {
+    for (QeDomNode* f = parent ? dom(c)->firstChild(c, parent) : nullptr; ok && f; f = dom(c)->nextSibling(c, f)) {
+      if (f == field || !isField(c, f) || inBatchSet(m, f)) continue;
+      _qeReference* theirs = inputInk(c, m, f);
+      bool overlap = false;
+      if (theirs && api && api->intersects(c->engine, mine, theirs, &overlap) && overlap) ok = addToBatchSet(c, m, f);
+      if (theirs) services(c)->references->releaseReference(c, theirs, 0);
+    }
+  };
+  QeDomNode* top = m->tree ? dom(c)->documentNode(c, m->tree) : nullptr;
+  QeDomNode* pageNode = top ? dom(c)->firstChildElement(c, top, "page") : nullptr;
+  QeDomNode* content = pageNode ? dom(c)->firstChildElement(c, pageNode, "content") : nullptr;
+  visit(content);
+  for (QeDomNode* area = content ? dom(c)->firstChild(c, content) : nullptr; ok && area; area = dom(c)->nextSibling(c, area))
+    if (named(c, area, "activeArea")) visit(area);
+  services(c)->references->releaseReference(c, mine, 0);
+  if (ok) clearError(c);
+  return ok ? 1 : 0;
+}
+
+int32_t beginFieldBatch(Context* c, void* model, QeDomNode* const* fields, int32_t count, int32_t keepNotifying) {
   PageModel* m = modelOf(model);
   if (!m->batchDepth && !keepNotifying) m->suspended = 1;
   ++m->batchDepth;
+  for (int32_t k = 0; fields && k < count; ++k)
+    if (fields[k] && !addToBatch(c, m, fields[k])) return 0;
   return 1;
+}
+int32_t addFieldToBatch(Context* c, void* model, QeDomNode* field) {
+  return field ? addToBatch(c, modelOf(model), field) : 0;
+}
+void markFieldAspects(Context*, void* model, QeDomNode* field, int32_t mask) {
+  PageModel* m = modelOf(model);
+  for (uint32_t k = 0; k < m->fieldFlags.count; ++k) {
+    if (m->fieldFlags.data[k].field != field) continue;
+    for (int bit = 0; bit < 4; ++bit)
+      if (mask & (1 << bit)) m->fieldFlags.data[k].flags[bit] = 0;
+  }
 }
 // Whether the page ink still holds a tag of that id (a tag without ink still has its segment).
 bool inkHasTag(Context* c, PageModel* m, int64_t tag) {
@@ -1558,6 +1623,7 @@ int32_t endFieldBatch(Context* c, void* model, int32_t skipPrune) {
   move(m->batchResultUpdates, m->resultChanges);
   move(m->batchStructureUpdates, m->structureUpdates);
   m->batchInputUpdates.count = m->batchResultUpdates.count = m->batchStructureUpdates.count = 0;
+  m->fieldFlags.count = m->batchFields.count = 0;
   return ok ? 1 : 0;
 }
 int32_t relayPageNotice(Context* c, void* model) {
@@ -1599,6 +1665,8 @@ void destroy(Context* c, void* object) {
     freeArray(c, *q);
   freeArray(c, m->areaChanges);
   freeArray(c, m->tagChanges);
+  freeArray(c, m->fieldFlags);
+  freeArray(c, m->batchFields);
   if (m->lock.impl) services(c)->locks->destroyLock(&m->lock);
   if (m->removalLock.impl) services(c)->locks->destroyLock(&m->removalLock);
   destroyBase(c, object, QE_UserObjectBase);
@@ -1642,8 +1710,8 @@ struct ModelMethods {
   int32_t (*removeListener)(Context*, void*, void*);
   int32_t (*beginFieldBatch)(Context*, void*, QeDomNode* const*, int32_t, int32_t);
   int32_t (*endFieldBatch)(Context*, void*, int32_t);
-  const void* addFieldToBatch;
-  const void* markFieldAspects;
+  int32_t (*addFieldToBatch)(Context*, void*, QeDomNode*);
+  void (*markFieldAspects)(Context*, void*, QeDomNode*, int32_t);
   void (*beginUpdate)(Context*, void*);
   void (*endUpdate)(Context*, void*);
   void (*refreshLayers)(Context*, void*);
@@ -1654,7 +1722,7 @@ struct ModelMethods {
   int32_t (*relayPageNoticeValue)(Context*, void*, intptr_t);
 };
 const ModelMethods kMethods = {{destroy, &kDescriptors[98]}, modelAddListener, modelRemoveListener, beginFieldBatch,
-                               endFieldBatch, nullptr, nullptr, beginUpdate, endUpdate, refreshLayers,
+                               endFieldBatch, addFieldToBatch, markFieldAspects, beginUpdate, endUpdate, refreshLayers,
                                noteFieldResultChange, isFieldRemovalPending, relayPageNotice, relayPageNoticePair,
                                relayPageNoticeValue};
 const QeConstructorTable kConstructors = {nullptr, nullptr, constructWithParams, nullptr};

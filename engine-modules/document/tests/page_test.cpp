@@ -1471,5 +1471,73 @@ TEST_F(DispatchTest, UpdatedTagsMarkTheirInkAndTellTheirFields) {
   EXPECT_TRUE(std::find(h.events.begin(), h.events.end(), "input") == h.events.end());
 }
 
+// A field batch covers its fields and the fields whose input ink overlaps theirs: a tag deleted under the
+// batch leaves those fields' references at once; the others are queued for the batch's end.
+TEST_F(DispatchTest, AFieldBatchCoversFieldsOfOverlappingInk) {
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* formats = static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString name = text(channel);
+    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name));
+  }
+  _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+  const QeInkStrokeBuilderParameters parameters{format};
+  for (float x : {300.0f, 600.0f}) {
+    _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters));
+    for (int k = 0; k < 5; ++k) builders->addSampleXY(engine, builder, x + k, 400.0f + k);
+    _qeReference* stroke = keep(builders->createStroke(engine, builder));
+    ASSERT_TRUE(inks->addStroke(engine, ink, stroke)) << message();
+  }
+  void* inkObject = qeServices(context)->references->resolveReference(context, ink);
+  const InkSegment first[] = {{{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 4, 0}}};
+  const InkSegment second[] = {{{QE_INK_START_INCLUSIVE, 0, 0, 1}, {QE_INK_END_INCLUSIVE, 0, 4, 1}}};
+  const QeInkSegmentParameters firstBlock = {inkObject, first, 1, 0};
+  const QeInkSegmentParameters secondBlock = {inkObject, second, 1, 0};
+  _qeReference* firstInk = keep(qeCreateObjectEx(engine, QE_InkSegment, &firstBlock, sizeof firstBlock));
+  _qeReference* secondInk = keep(qeCreateObjectEx(engine, QE_InkSegment, &secondBlock, sizeof secondBlock));
+  const _qeString name = text("INPUT");
+  const int64_t a = inks->addTag(engine, ink, nullptr, &name, firstInk, nullptr);
+  const int64_t b = inks->addTag(engine, ink, nullptr, &name, firstInk, nullptr);
+  const int64_t cTag = inks->addTag(engine, ink, nullptr, &name, secondInk, nullptr);
+  ASSERT_GE(a, 0) << message();
+  ASSERT_GE(b, 0) << message();
+  ASSERT_GE(cTag, 0) << message();
+  auto field = [&](const char* id, int64_t tag) {
+    QeDomNode* f = element(content, "textField");
+    EXPECT_TRUE(dom->setTextAttribute(context, f, "id", id));
+    QeDomNode* input = element(f, "input");
+    EXPECT_TRUE(dom->setInt64Attribute(context, input, "tag", tag));
+    return input;
+  };
+  QeDomNode* inputA = field("A", a);
+  QeDomNode* inputB = field("B", b);
+  QeDomNode* inputC = field("C", cTag);
+  QeDomNode* fieldA = dom->parent(context, inputA);
+
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  void* object = qeServices(context)->references->resolveReference(context, page);
+  const auto* pm = static_cast<const doc::page::PageMethods*>(static_cast<const QeObjectHeader*>(object)->methods);
+  ASSERT_TRUE(pm->beginFieldBatch(context, object, &fieldA, 1, 1)) << message();
+  ASSERT_TRUE(inks->deleteTag(engine, ink, b)) << message();
+  ASSERT_TRUE(inks->deleteTag(engine, ink, cTag)) << message();
+  // B overlaps A: in the batch, its reference goes now; C is outside and keeps it until the batch ends.
+  EXPECT_EQ(dom->getAttributeNode(context, inputB, "tag"), nullptr);
+  EXPECT_EQ(dom->getInt64Attribute(context, inputC, "tag", -1), cTag);
+  // B is told at once (the batch keeps notifying), C at the batch's end.
+  EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "input"), 1);
+  pm->markFieldAspects(context, object, fieldA, 0xF);
+  EXPECT_TRUE(pm->endFieldBatch(context, object, 1));
+  element(layer(), "object", {{"x", 1}, {"y", 1}, {"width", 1}, {"height", 1}});  // the next dispatch
+  EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "input"), 2);
+  EXPECT_EQ(dom->getInt64Attribute(context, inputC, "tag", -1), cTag);
+  // A field added to no batch is refused.
+  EXPECT_FALSE(pm->addFieldToBatch(context, object, nullptr));
+}
+
 }  // namespace
 }  // namespace doctest
