@@ -167,6 +167,42 @@ float defaultPenWidth(Context* c, ItemIterator* it) {
   return m->defaultStyle && m->defaultStyle(c, manager, &style) ? style.width : 0;
 }
 
+// The box of the strokes that carry the tag, through the ink's client tables; a tag the ink does not hold
+// fails, one without strokes measures empty. Padded by the widest pen of the tag.
+bool strokesBounds(Context* c, ItemIterator* it, int64_t tag, QeExtent* b) {
+  void* ink = nullptr;
+  if (tag == -1 || !pageTree(c, it->page, nullptr, &ink) || !ink) return false;
+  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
+  const auto* intervals =
+      static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
+  if (!inks || !intervals || !inks->getTagSegment || !intervals->getExtent) {
+    report(c, QE_INVALID_STATE);
+    return false;
+  }
+  _qeReference* inkRef = services(c)->references->newReference(c, ink, 0);
+  _qeReference* segment = inkRef ? inks->getTagSegment(c->engine, inkRef, tag) : nullptr;
+  bool ok = segment != nullptr;
+  if (ok) {
+    _qeExtent box{};
+    const int32_t saved = services(c)->memory->exchangeError(c, 0);
+    if (intervals->getExtent(c->engine, segment, &box) && box.xMin <= box.xMax && box.yMin <= box.yMax)
+      *b = {box.xMin, box.yMin, box.xMax, box.yMax};
+    services(c)->memory->exchangeError(c, saved);
+  }
+  if (ok && b->xmin <= b->xmax) {
+    void* manager = page::methodsOf(it->page)->getStyleManager(c, it->page);
+    const auto* styles =
+        manager ? static_cast<const QeStyleManagerMethods*>(static_cast<QeObjectHeader*>(manager)->methods) : nullptr;
+    const float w = styles && styles->maxTagStrokeWidth ? styles->maxTagStrokeWidth(c, manager, tag, 0) : 0;
+    if (w > 0) *b = {b->xmin - w, b->ymin - w, b->xmax + w, b->ymax + w};
+  }
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  if (segment) services(c)->references->releaseReference(c, segment, 0);
+  if (inkRef) services(c)->references->releaseReference(c, inkRef, 0);
+  services(c)->memory->exchangeError(c, code);
+  return ok;
+}
+
 int32_t getExtent(Context* c, void* object, QeExtent* extent) {
   ItemIterator* it = self(object);
   if (!it->valid || !it->current) {
@@ -199,9 +235,7 @@ int32_t getExtent(Context* c, void* object, QeExtent* extent) {
     ok = guideBounds(c, it, data.u.guide.ref, &b);
     if (!ok) b = emptyExtent();
   } else {
-    // Stroke runs are measured through the page ink's tag segments, which the ink module does not
-    // publish to other modules yet.
-    report(c, QE_INVALID_OPERATION);
+    ok = strokesBounds(c, it, data.u.strokes.tag, &b);
   }
   if (ok && data.kind != QE_LAYOUT_ITEM_STROKES) {
     if (b.xmin > kFloatMax) b.xmin = kFloatMax;
@@ -257,31 +291,31 @@ void destroy(Context* c, void* object) {
   destroyBase(c, object, QE_IteratorBase);
 }
 
-int32_t construct(Context* c, void* object, const void* parameters, int32_t byteSize) {
-  if (!constructBase(c, object, QE_IteratorBase)) return 0;
-  if (byteSize != static_cast<int32_t>(sizeof(QeLayoutItemIteratorParameters)) || !parameters) return 0;
-  const auto* block = static_cast<const QeLayoutItemIteratorParameters*>(parameters);
+// Every step after the base's construction; on failure the caller runs destroy.
+bool initialise(Context* c, void* object, const QeLayoutItemIteratorParameters* block) {
   ItemIterator* it = self(object);
   it->listen = block->listen ? 1 : 0;
   it->layout = block->layout;
   it->start = block->start;
   it->current = nullptr;
+  it->page = it->tree = nullptr;
+  it->registered = it->valid = 0;
   if (!isA(c, block->page, QE_Page)) {
     report(c, QE_INVALID_OBJECT);
-    return 0;
+    return false;
   }
   it->page = hold(c, block->page);
   void* tree = nullptr;
-  if (!it->page || !pageTree(c, it->page, &tree)) return 0;
+  if (!it->page || !pageTree(c, it->page, &tree)) return false;
   it->tree = hold(c, tree);
-  if (!it->tree) return 0;
+  if (!it->tree) return false;
   if (it->listen) {
-    if (!page::methodsOf(it->page)->addListener(c, it->page, object, 0)) return 0;
+    if (!page::methodsOf(it->page)->addListener(c, it->page, object, 0)) return false;
     it->registered = 1;
   }
   static const char* const kNames[7] = {"tag", "layer", "group", "strokes", "object", "guide", "image"};
   for (int k = 0; k < 7; ++k)
-    if (!(it->atoms[k] = dom(c)->intern(c, it->tree, kNames[k]))) return 0;
+    if (!(it->atoms[k] = dom(c)->intern(c, it->tree, kNames[k]))) return false;
   if (it->start && dom(c)->nodeType(c, it->start) == QE_DOM_ELEMENT_NODE) {
     const char* name = dom(c)->nodeName(c, it->start);
     if (isItem(c, it, it->start)) {
@@ -292,6 +326,19 @@ int32_t construct(Context* c, void* object, const void* parameters, int32_t byte
     }
   }
   it->valid = 1;
+  return true;
+}
+
+int32_t construct(Context* c, void* object, const void* parameters, int32_t byteSize) {
+  // Another size is refused without a report.
+  if (byteSize != static_cast<int32_t>(sizeof(QeLayoutItemIteratorParameters)) || !parameters) return 0;
+  if (!constructBase(c, object, QE_IteratorBase)) return 0;
+  if (!initialise(c, object, static_cast<const QeLayoutItemIteratorParameters*>(parameters))) {
+    const int32_t code = services(c)->memory->exchangeError(c, 0);
+    destroy(c, object);
+    services(c)->memory->exchangeError(c, code);
+    return 0;
+  }
   return 1;
 }
 

@@ -304,7 +304,228 @@ const ObjectMethods kObjectMethods = {
     objectExtent};
 const QeConstructorTable kObjectConstructors = {nullptr, nullptr, constructObject, nullptr};
 
-// ---- QE_ILayoutItemObject (3281)
+
+// ---- detached object items: a copy of what they show
+
+struct DetachedObject {
+  ObjectItem attached;  // not used
+  char id[24];
+  uint32_t idLength;
+  char* url;
+  float x, y, width, height;
+  char* transformText;
+  char* mimeType;
+  double transform[6];
+  QeDomNode* element;  // the copy, in `document`
+  void* document;      // held
+};
+DetachedObject* detached(void* item) { return static_cast<DetachedObject*>(item); }
+
+void clearDetached(Context* c, DetachedObject* d) {
+  releaseText(c, d->url);
+  releaseText(c, d->transformText);
+  releaseText(c, d->mimeType);
+}
+void destroyDetached(Context* c, void* item) {
+  DetachedObject* d = detached(item);
+  clearDetached(c, d);
+  drop(c, d->document);
+  d->document = nullptr;
+  destroyBase(c, item, QE_UserObjectBase);
+}
+
+int32_t constructDetached(Context* c, void* item, const void* parameters, int32_t byteSize) {
+  const bool fromData = byteSize == static_cast<int32_t>(sizeof(QeDetachedObjectParameters));
+  if ((!fromData && byteSize != static_cast<int32_t>(sizeof(QeDetachedObjectCopyParameters))) || !parameters) {
+    report(c, QE_NO_SUCH_CONSTRUCTOR);
+    return 0;
+  }
+  if (!constructBase(c, item, QE_UserObjectBase)) return 0;
+  DetachedObject* d = detached(item);
+  d->idLength = 0;
+  d->url = d->transformText = d->mimeType = nullptr;
+  d->element = nullptr;
+  d->document = nullptr;
+  static const double kIdentity[6] = {1, 0, 0, 0, 1, 0};
+  std::memcpy(d->transform, kIdentity, sizeof kIdentity);
+  bool ok = true;
+  if (fromData) {
+    const auto* block = static_cast<const QeDetachedObjectParameters*>(parameters);
+    d->x = block->x;
+    d->y = block->y;
+    d->width = block->width;
+    d->height = block->height;
+    if (!block->url || !*block->url) {
+      services(c)->memory->reportError(c, QE_INVALID_USER_BUFFER, "cannot create an object with an empty url");
+      ok = false;
+    } else {
+      ok = (d->url = duplicateText(c, block->url)) != nullptr;
+      if (ok && block->mimeType && *block->mimeType) ok = (d->mimeType = duplicateText(c, block->mimeType)) != nullptr;
+    }
+  } else {
+    const auto* block = static_cast<const QeDetachedObjectCopyParameters*>(parameters);
+    const char* url = block->element ? storedText(c, block->element, "url") : nullptr;
+    ok = url && (d->url = duplicateText(c, url)) != nullptr;
+    if (ok) ok = readBox(c, block->element, &d->x, &d->y, &d->width, &d->height);
+    if (ok && block->id) {
+      // The identifier field holds 24 bytes: a longer one is refused, not cut.
+      if (block->idLength > sizeof d->id) {
+        report(c, QE_INVALID_ARGUMENT);
+        ok = false;
+      } else {
+        std::memcpy(d->id, block->id, block->idLength);
+        d->idLength = block->idLength;
+      }
+    }
+    const char* transform = ok ? storedText(c, block->element, "transform") : nullptr;
+    if (transform) {
+      ok = (d->transformText = duplicateText(c, transform)) != nullptr &&
+           kLayoutMethods.getTransform(c, block->page, block->layout, transform, d->transform);
+    }
+    const char* mime = ok ? storedText(c, block->element, "mimeType") : nullptr;
+    if (mime) ok = (d->mimeType = duplicateText(c, mime)) != nullptr;
+    if (ok) ok = (d->document = hold(c, block->document)) != nullptr;
+    if (ok) ok = (d->element = dom(c)->importNode(c, d->document, block->element, 0)) != nullptr;
+    if (!ok && !errorCode(c)) report(c, QE_INVALID_ARGUMENT);
+  }
+  if (!ok) {
+    clearDetached(c, d);
+    drop(c, d->document);
+    d->document = nullptr;
+    destroyBase(c, item, QE_UserObjectBase);
+    return 0;
+  }
+  return 1;
+}
+
+void* detachedNothing(Context*, void*) { return nullptr; }
+QeDomNode* detachedElement(Context*, void*) { return nullptr; }
+int32_t detachedAppendId(Context* c, void* item, QeTextBuffer* buffer) {
+  const DetachedObject* d = detached(item);
+  if (d->idLength) return appendText(c, buffer, d->id, d->idLength) ? 1 : 0;
+  char digits[17];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, reinterpret_cast<uintptr_t>(item), 16);
+  if (error != std::errc()) return 0;
+  return appendText(c, buffer, "o", 1) && appendText(c, buffer, digits, static_cast<uint32_t>(end - digits)) ? 1 : 0;
+}
+const char* detachedUrl(Context*, void* item, char*) { return detached(item)->url; }
+int32_t detachedData(Context*, void* item, QeLayoutObjectData* out) {
+  const DetachedObject* d = detached(item);
+  *out = {d->url, d->x, d->y, d->width, d->height, d->transformText, d->mimeType};
+  return 1;
+}
+int32_t detachedTransform(Context*, void* item, double* out) {
+  static const double kIdentity[6] = {1, 0, 0, 0, 1, 0};
+  std::memcpy(out, detached(item)->transformText ? detached(item)->transform : kIdentity, sizeof kIdentity);
+  return 1;
+}
+int32_t detachedExtent(Context*, void* item, QeExtent* extent) {
+  const DetachedObject* d = detached(item);
+  static const double kIdentity[6] = {1, 0, 0, 0, 1, 0};
+  const float right = d->x + d->width, bottom = d->y + d->height;
+  QeExtent box{d->x, d->y, right, bottom};
+  if (std::memcmp(d->transform, kIdentity, sizeof kIdentity) != 0) {
+    const double* m = d->transform;
+    const double xs[4] = {d->x, right, d->x, right}, ys[4] = {d->y, d->y, bottom, bottom};
+    box = emptyExtent();
+    for (int k = 0; k < 4; ++k) {
+      const float px = static_cast<float>(m[0] * xs[k] + m[1] * ys[k] + m[2]);
+      const float py = static_cast<float>(m[3] * xs[k] + m[4] * ys[k] + m[5]);
+      if (px != px || py != py) return 0;
+      widen(&box, {px, py, px, py});
+    }
+  }
+  // NaN boxes from caller data never reach the extent.
+  if (box.xmin != box.xmin || box.ymin != box.ymin || box.xmax != box.xmax || box.ymax != box.ymax) return 0;
+  widen(extent, box);
+  return 1;
+}
+
+// Custom attributes go to the copy; an item made from caller data has none.
+bool copied(Context* c, void* item) {
+  if (detached(item)->element) return true;
+  services(c)->memory->reportError(c, QE_INVALID_OPERATION,
+                                   "This detached LayoutItemObject cannot be associated with custom attributes");
+  return false;
+}
+struct SwapElement {  // runs the attached operations over the copy
+  ObjectItem view;
+  explicit SwapElement(void* item) : view{} { view.element = detached(item)->element; view.tree = detached(item)->document; }
+};
+int32_t dSet(Context* c, void* i, const char* n, const char* v) {
+  if (!copied(c, i)) return 0;
+  SwapElement s(i);
+  return setCustom(c, &s.view, n, v);
+}
+const char* dGet(Context* c, void* i, const char* n, char* b) {
+  if (!copied(c, i)) return nullptr;
+  SwapElement s(i);
+  return getCustom(c, &s.view, n, b);
+}
+int32_t dRemove(Context* c, void* i, const char* n) {
+  if (!copied(c, i)) return 0;
+  SwapElement s(i);
+  return removeCustom(c, &s.view, n);
+}
+int32_t dCount(Context* c, void* i) {
+  if (!copied(c, i)) return 0;
+  SwapElement s(i);
+  return countCustom(c, &s.view);
+}
+int32_t dAt(Context* c, void* i, int32_t k, const char** n, const char** v, char* b) {
+  if (!copied(c, i)) return 0;
+  SwapElement s(i);
+  return customAt(c, &s.view, k, n, v, b);
+}
+int32_t dSetFloat(Context* c, void* i, const char* n, float v) {
+  if (!copied(c, i)) return 0;
+  SwapElement s(i);
+  return setCustomFloat(c, &s.view, n, v);
+}
+int32_t dGetFloat(Context* c, void* i, const char* n, float* r, float f) {
+  if (!copied(c, i)) return 0;
+  SwapElement s(i);
+  return getCustomFloat(c, &s.view, n, r, f);
+}
+int32_t dSetInt64(Context* c, void* i, const char* n, int64_t v) {
+  if (!copied(c, i)) return 0;
+  SwapElement s(i);
+  return setCustomInt64(c, &s.view, n, v);
+}
+int32_t dGetInt64(Context* c, void* i, const char* n, int64_t* r, int64_t f) {
+  if (!copied(c, i)) return 0;
+  SwapElement s(i);
+  return getCustomInt64(c, &s.view, n, r, f);
+}
+const QeCustomAttributeSetImpl kDetachedCustomAttributes = {dSet,      dGet,      dRemove,   dCount,   dAt,
+                                                            dSetFloat, dGetFloat, dSetInt64, dGetInt64};
+const QeExtentProviderImpl kDetachedExtent = {detachedExtent};
+const void* detachedInterface(Context*, int32_t id) {
+  switch (id) {
+    case QE_ILayoutItem:
+    case QE_ILayoutItemObject: return QE_INTERFACE_API_TABLE;
+    case QE_IExtentProvider: return &kDetachedExtent;
+    case QE_ICustomAttributeSet: return &kDetachedCustomAttributes;
+    default: return nullptr;
+  }
+}
+int32_t detachedReportedType(Context*, void*) { return QE_LayoutItemObject; }
+uint32_t detachedSize() { return sizeof(DetachedObject); }
+constexpr int kDetachedDescriptor = 111;
+const ObjectMethods kDetachedMethods = {
+    {{destroyDetached, &kDescriptors[kDetachedDescriptor]}, detachedNothing, detachedElement, detachedNothing,
+     detachedAppendId},
+    detachedUrl,
+    detachedData,
+    detachedTransform,
+    detachedExtent};
+const QeConstructorTable kDetachedConstructors = {nullptr, nullptr, constructDetached, nullptr};
+
+// ---- QE_ILayoutItemObject (3281): through the method table, which the detached kind replaces
+
+const ObjectMethods* objectMethods(void* item) {
+  return static_cast<const ObjectMethods*>(static_cast<const QeObjectHeader*>(item)->methods);
+}
 
 int32_t apiGetUrl(QeRef e, QeRef i, QeRef charset, _qeString* out) {
   void* item = nullptr;
@@ -315,7 +536,7 @@ int32_t apiGetUrl(QeRef e, QeRef i, QeRef charset, _qeString* out) {
     return 0;
   }
   char buffer[QE_NUMBER_TEXT_SIZE];
-  const char* url = objectUrl(c, item, buffer);
+  const char* url = objectMethods(item)->getUrl(c, item, buffer);
   return exportText(c, charset, url, url ? static_cast<int32_t>(std::strlen(url)) : 0, out);
 }
 int32_t apiGetData(QeRef e, QeRef i, QeLayoutObjectData* out) {
@@ -326,7 +547,7 @@ int32_t apiGetData(QeRef e, QeRef i, QeLayoutObjectData* out) {
     report(c, QE_INVALID_USER_BUFFER);
     return 0;
   }
-  return objectData(c, item, out);
+  return objectMethods(item)->getData(c, item, out);
 }
 int32_t apiGetTransform(QeRef e, QeRef i, float* out) {
   void* item = nullptr;
@@ -337,7 +558,7 @@ int32_t apiGetTransform(QeRef e, QeRef i, float* out) {
     return 0;
   }
   double m[6];
-  if (!objectGetTransform(c, item, m)) return 0;
+  if (!objectMethods(item)->getTransform(c, item, m)) return 0;
   for (int k = 0; k < 6; ++k) out[k] = static_cast<float>(m[k]);
   return 1;
 }
@@ -349,6 +570,9 @@ namespace doc {
 const QeClassRecord kLayoutItemClass = {nullptr, nullptr, nullptr, layout::itemInterface, nullptr, nullptr};
 const QeClassRecord kObjectItemClass = {layout::objectSize, &layout::kObjectMethods.common.header,
                                         &layout::kObjectConstructors, layout::objectInterface, nullptr, nullptr};
+const QeClassRecord kDetachedObjectItemClass = {layout::detachedSize, &layout::kDetachedMethods.common.header,
+                                                &layout::kDetachedConstructors, layout::detachedInterface, nullptr,
+                                                layout::detachedReportedType};
 const QeILayoutItem kLayoutItemApi = {layout::apiGetParentGroup, layout::apiGetId};
 const QeIExtentProvider kExtentProviderApi = {layout::apiGetExtent};
 const QeILayoutItemObject kObjectItemApi = {layout::apiGetUrl, layout::apiGetData, layout::apiGetTransform};

@@ -297,14 +297,18 @@ int32_t getTransform(Context* c, void* page, QeDomNode* layout, const char* id, 
     report(c, QE_INVALID_ARGUMENT);
     return 0;
   }
+  // The children of "transforms" are walked directly (every drawn object asks): exactly one must match.
   QeDomNode* found = nullptr;
-  auto first = [](Context*, QeDomNode* node, void* user) -> int32_t {
-    QeDomNode** slot = static_cast<QeDomNode**>(user);
-    if (!*slot) *slot = node;
-    return 1;
-  };
-  const int32_t count =
-      dom(c)->forEachMatch(c, tree, layout, first, &found, "./transforms/transform[@id=%s]", id);
+  int32_t count = 0;
+  QeDomNode* transforms = dom(c)->firstChildElement(c, layout, "transforms");
+  for (QeDomNode* n = transforms ? dom(c)->firstChildElement(c, transforms, "transform") : nullptr; n;
+       n = dom(c)->nextSibling(c, n)) {
+    const char* name = dom(c)->nodeType(c, n) == QE_DOM_ELEMENT_NODE ? dom(c)->nodeName(c, n) : nullptr;
+    if (!name || std::strcmp(name, "transform") != 0) continue;
+    char buffer[QE_NUMBER_TEXT_SIZE];
+    const char* own = attributeText(c, n, "id", buffer);
+    if (own && std::strcmp(own, id) == 0 && ++count == 1) found = n;
+  }
   if (count != 1 || !found) return 0;
   double values[6] = {1, 0, 0, 0, 1, 0};
   const int32_t attributes = dom(c)->attributeCount(c, found);

@@ -31,7 +31,13 @@ bool atEnd(Context* c, void* object) {
   services(c)->memory->exchangeError(c, saved);
   return end != 0;
 }
-QeDomNode* current(Context* c, void* object) { return atEnd(c, object) ? nullptr : dom(c)->queryIteratorCurrent(c, object); }
+// The current pen (font); a slot that a freed match left and another node took is not taken for it.
+QeDomNode* current(Context* c, void* object) {
+  QeDomNode* node = atEnd(c, object) ? nullptr : dom(c)->queryIteratorCurrent(c, object);
+  const char* name = node ? dom(c)->nodeName(c, node) : nullptr;
+  const char* expected = isA(c, object, QE_FontIterator) ? "font" : "pen";
+  return name && std::strcmp(name, expected) == 0 ? node : nullptr;
+}
 
 int32_t isAtEnd(Context* c, void* object) { return atEnd(c, object) ? 1 : 0; }
 int32_t next(Context* c, void* object) {

@@ -151,7 +151,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     internalInterface(QE_IPageModelInternal, S),
     internalInterface(QE_ITypesetInternal, S),
     internalInterface(QE_ITypesetTransform, S),
-    type(T, QE_DetachedLayoutItemObject, QE_LayoutItemObject, P),
+    type(T, QE_DetachedLayoutItemObject, QE_LayoutItemObject, &kDetachedObjectItemClass),
     type(T, QE_TextStructure, kBase, P, S),
     internalInterface(QE_LayoutItemFactory, S),
 };

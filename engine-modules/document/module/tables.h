@@ -38,6 +38,7 @@ extern const QeIPenIterator kPenIteratorApi;
 extern const QeIFontIterator kFontIteratorApi;
 extern const QeClassRecord kLayoutItemClass;
 extern const QeClassRecord kObjectItemClass;
+extern const QeClassRecord kDetachedObjectItemClass;
 extern const QeILayoutItem kLayoutItemApi;
 extern const QeIExtentProvider kExtentProviderApi;
 extern const QeILayoutItemObject kObjectItemApi;

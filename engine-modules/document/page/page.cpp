@@ -705,6 +705,12 @@ int32_t fwBeginFieldBatch(Context* c, void* self, QeDomNode* const* fields, int3
 int32_t fwEndFieldBatch(Context* c, void* self, int32_t skipPrune) {
   return endFieldBatch(c, recordOf(self)->model, skipPrune);
 }
+int32_t fwAddFieldToBatch(Context* c, void* self, QeDomNode* field) {
+  return addFieldToBatch(c, recordOf(self)->model, field);
+}
+void fwMarkFieldAspects(Context* c, void* self, QeDomNode* field, int32_t mask) {
+  markFieldAspects(c, recordOf(self)->model, field, mask);
+}
 int32_t fwRelay(Context* c, void* self) { return relayPageNotice(c, recordOf(self)->model); }
 int32_t fwRelayPair(Context* c, void* self, intptr_t a, intptr_t b) {
   return relayPageNoticePair(c, recordOf(self)->model, a, b);
@@ -1024,7 +1030,7 @@ const PageMethods kPageMethods = {
     pageAddListener, pageRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
     discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
     getPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, nullptr, setStore, {},
-    fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, nullptr, nullptr, fwRelay,
+    fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, fwAddFieldToBatch, fwMarkFieldAspects, fwRelay,
     fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
 };
 const QeConstructorTable kPageConstructors = {nullptr, nullptr, constructWithParams, nullptr};
@@ -1034,7 +1040,7 @@ const PageMethods kDocumentPageMethods = {
     dpAddListener, dpRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
     discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
     dpGetPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, nullptr, setStore, {},
-    fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, nullptr, nullptr, fwRelay,
+    fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, fwAddFieldToBatch, fwMarkFieldAspects, fwRelay,
     fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
 };
 const QeConstructorTable kDocumentPageConstructors = {nullptr, nullptr, dpConstruct, nullptr};

@@ -98,8 +98,8 @@ struct PageMethods {
   int32_t (*isFieldRemovalPending)(Ctx*, void*, QeDomNode*);
   int32_t (*beginFieldBatch)(Ctx*, void*, QeDomNode* const*, int32_t, int32_t);
   int32_t (*endFieldBatch)(Ctx*, void*, int32_t);
-  const void* addFieldToBatch;
-  const void* markFieldAspects;  // 50
+  int32_t (*addFieldToBatch)(Ctx*, void*, QeDomNode*);
+  void (*markFieldAspects)(Ctx*, void*, QeDomNode*, int32_t);  // 50
   int32_t (*relayPageNotice)(Ctx*, void*);
   int32_t (*relayPageNoticePair)(Ctx*, void*, intptr_t, intptr_t);
   int32_t (*relayPageNoticeValue)(Ctx*, void*, intptr_t);
@@ -149,6 +149,11 @@ struct Array {
   uint32_t capacity;
 };
 
+struct FieldFlags {
+  QeDomNode* field;
+  uint8_t flags[4];  // aspects of the field to invalidate when its batch ends
+};
+
 struct QueueEntry {
   QeDomNode* node;
   QeDomNode* parent;
@@ -157,8 +162,9 @@ struct QueueEntry {
 // What an ink change did to a tag: 0 added, 1 changed, 2 removed, and where its ink was.
 struct TagChange {
   int64_t tag;
-  int32_t change;
+  int32_t change;  // 0 added, 1 changed, 2 removed
   QeExtent rect;
+  int32_t category;  // 11 layout strokes, 12 styled by the page's sheets, -1 none
 };
 struct AreaChange {
   QeDomNode* area;
@@ -184,9 +190,13 @@ struct PageModel {
   int32_t depth;
   int32_t batchDepth;
   int64_t pendingTag;
+  int64_t pendingCount;  // a line set's count before the change in progress
   uint8_t suspended;
   int32_t inkNesting;
   Array<TagChange> tagChanges;  // of the ink change in progress, in the order they came
+  int64_t currentChange;        // the tag whose update is in progress, -1 when none
+  Array<FieldFlags> fieldFlags;     // of the open field batch
+  Array<QeDomNode*> batchFields;    // fields in the open batch's scope
 };
 
 // Attaching: the tree (registers the model as its listener), the ink, and the history (transaction listener).
@@ -201,6 +211,8 @@ int32_t noteFieldResultChange(Ctx* c, void* model, QeDomNode* field);
 int32_t isFieldRemovalPending(Ctx* c, void* model, QeDomNode* node);
 int32_t beginFieldBatch(Ctx* c, void* model, QeDomNode* const* fields, int32_t count, int32_t keepNotifying);
 int32_t endFieldBatch(Ctx* c, void* model, int32_t skipPrune);
+int32_t addFieldToBatch(Ctx* c, void* model, QeDomNode* field);
+void markFieldAspects(Ctx* c, void* model, QeDomNode* field, int32_t mask);
 int32_t relayPageNotice(Ctx* c, void* model);
 int32_t relayPageNoticePair(Ctx* c, void* model, intptr_t a, intptr_t b);
 int32_t relayPageNoticeValue(Ctx* c, void* model, intptr_t value);

@@ -221,7 +221,11 @@ int32_t findEntry(const Array<QueueEntry>& q, const QeDomNode* node) {
   return -1;
 }
 
-bool inBatchSet(PageModel*, const QeDomNode*) { return false; }
+bool inBatchSet(PageModel* m, const QeDomNode* field) {
+  for (uint32_t k = 0; k < m->batchFields.count; ++k)
+    if (m->batchFields.data[k] == field) return true;
+  return false;
+}
 
 bool queueNodeChange(Context* c, PageModel* m, Array<QueueEntry>& q, QeDomNode* node) {
   const bool removal = &q == &m->removedFields;
@@ -510,6 +514,17 @@ void markLineSetDirty(Context* c, PageModel* m, const QeDomNode* set, int64_t ot
   const LineSet l = readLineSet(c, set);
   const float a = lineAt(l, l.first), b = lineAt(l, otherFirst);
   QeExtent e = a >= b ? spanOf(l, b, lastLine(l, l.first)) : spanOf(l, a, lastLine(l, otherFirst));
+  widenByMargin(e, guideMargin(c, m));
+  widen(m->dirty, e);
+  for (uint32_t k = 0; k < m->layerRects.count; ++k) widen(m->layerRects.data[k], e);
+}
+
+// A line set's `count` changes: the lines between the last line now and the last line of the other count.
+void markLineSetCountDirty(Context* c, PageModel* m, const QeDomNode* set, int64_t otherCount) {
+  const LineSet l = readLineSet(c, set);
+  auto last = [&](int64_t count) { return count <= 0 ? kMax : lineAt(l, l.first + count - 1); };
+  const float a = last(l.count), b = last(otherCount);
+  QeExtent e = spanOf(l, std::min(a, b), std::max(a, b));
   widenByMargin(e, guideMargin(c, m));
   widen(m->dirty, e);
   for (uint32_t k = 0; k < m->layerRects.count; ++k) widen(m->layerRects.data[k], e);
@@ -912,17 +927,30 @@ void attributeAfter(Context* c, void* listener, int32_t success, QeDomNode* elem
 // A content line set whose `first` is about to change: the old and the new lines.
 void lineSetBefore(Context* c, PageModel* m, QeDomNode* element, QeDomNode* attribute) {
   if (!named(c, element, "horizontalLineSet") && !named(c, element, "verticalLineSet")) return;
-  if (!sameText(dom(c)->nodeName(c, attribute), "first")) return;
+  const bool first = sameText(dom(c)->nodeName(c, attribute), "first");
+  if (!first && !sameText(dom(c)->nodeName(c, attribute), "count")) return;
   const char* text = dom(c)->nodeText(c, attribute);
   char* end = nullptr;
   const long long value = text ? std::strtoll(text, &end, 10) : 1;
-  markLineSetDirty(c, m, element, text && end && !*end ? value : 1);
+  const bool read = text && *text && end && !*end;
+  if (first)
+    markLineSetDirty(c, m, element, read ? value : 1);
+  else
+    markLineSetCountDirty(c, m, element, read ? value : 0);
   clearError(c);
 }
 
+bool isCount(Context* c, QeDomNode* element, QeDomNode* attribute) {
+  return (named(c, element, "horizontalLineSet") || named(c, element, "verticalLineSet")) &&
+         sameText(dom(c)->nodeName(c, attribute), "count");
+}
 void changeAttributeBefore(Context* c, void* listener, QeDomNode* element, QeDomNode* attribute) {
   attributeBefore(c, listener, element, attribute);
-  if (!self(listener)->suspended) lineSetBefore(c, self(listener), element, attribute);
+  // A changed count is marked once the new count is stored, against the count kept here.
+  if (!self(listener)->suspended && isCount(c, element, attribute))
+    self(listener)->pendingCount = dom(c)->getInt64Attribute(c, element, "count", 0);
+  else if (!self(listener)->suspended)
+    lineSetBefore(c, self(listener), element, attribute);
   if (!self(listener)->suspended) notePendingTag(c, self(listener), element, attribute);
 }
 void addAttributeBefore(Context* c, void* listener, QeDomNode* element, QeDomNode* attribute) {
@@ -936,6 +964,8 @@ void changeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode
   if (success && (named(c, element, "horizontalLineSet") || named(c, element, "verticalLineSet")) &&
       sameText(dom(c)->nodeName(c, attribute), "first"))
     markLineSetDirty(c, m, element, dom(c)->getInt64Attribute(c, element, "first", 0));
+  if (success && isCount(c, element, attribute)) markLineSetCountDirty(c, m, element, m->pendingCount);
+  clearError(c);
   deletePendingTag(c, m, success != 0);
   attributeAfter(c, listener, success, element, attribute);
 }
@@ -1113,57 +1143,121 @@ void enterInkChange(Context* c, PageModel* m) {
 }
 void finishInkChange(Context* c, PageModel* m) {
   if (m->inkNesting > 0) --m->inkNesting;
-  if (m->inkNesting == 0 && m->tagChanges.count && !m->suspended) applyTagChanges(c, m);
+  if (m->inkNesting == 0 && m->tagChanges.count && !m->suspended && m->tree) applyTagChanges(c, m);
   endUpdate(c, m);
 }
 
-// The box of a tag's ink as it is now, widened by half the tag's widest pen.
-QeExtent tagBox(Context* c, PageModel* m, int64_t tag) {
+// The box of an interval list of the page ink (the ink's interval extent); empty when it has none.
+QeExtent intervalsBox(Context* c, void* intervals) {
   QeExtent box = kEmpty;
-  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
   const auto* api = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
-  _qeReference* ink = inks && api && m->ink ? services(c)->references->newReference(c, m->ink, 0) : nullptr;
-  _qeReference* segment = ink ? inks->getTagSegment(c->engine, ink, tag) : nullptr;
+  _qeReference* reference = api && intervals ? services(c)->references->newReference(c, intervals, 0) : nullptr;
   _qeExtent extent{};
-  if (segment && api->getExtent(c->engine, segment, &extent)) box = {extent.xMin, extent.yMin, extent.xMax, extent.yMax};
-  if (segment) services(c)->references->releaseReference(c, segment, 0);
-  if (ink) services(c)->references->releaseReference(c, ink, 0);
-  void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
-  if (manager && nonEmpty(box)) {
-    const auto* styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
-    const float margin = styles->maxTagStrokeWidth(c, manager, tag, 0) / 2;
-    if (margin > 0) box = {box.xmin - margin, box.ymin - margin, box.xmax + margin, box.ymax + margin};
-  }
+  if (reference && api->getExtent(c->engine, reference, &extent))
+    box = {extent.xMin, extent.yMin, extent.xMax, extent.yMax};
+  if (reference) services(c)->references->releaseReference(c, reference, 0);
   clearError(c);
   return box;
 }
 
-// A tag event: a tag added and deleted in one change leaves no record.
-void recordTagChange(Context* c, PageModel* m, int64_t tag, int32_t change, const QeExtent& rect) {
+// The box of a tag's ink as it is now, without margin.
+QeExtent tagInkBox(Context* c, PageModel* m, int64_t tag) {
+  QeExtent box = kEmpty;
+  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
+  _qeReference* ink = inks && m->ink ? services(c)->references->newReference(c, m->ink, 0) : nullptr;
+  _qeReference* segment = ink ? inks->getTagSegment(c->engine, ink, tag) : nullptr;
+  if (segment) box = intervalsBox(c, services(c)->references->resolveReference(c, segment));
+  if (segment) services(c)->references->releaseReference(c, segment, 0);
+  if (ink) services(c)->references->releaseReference(c, ink, 0);
+  clearError(c);
+  return box;
+}
+
+// Half the tag's widest pen.
+float tagMargin(Context* c, PageModel* m, int64_t tag) {
+  void* manager = m->page ? recordOf(m->page)->styleManager : nullptr;
+  if (!manager) return 0;
+  const auto* styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+  const float margin = styles->maxTagStrokeWidth(c, manager, tag, 0) / 2;
+  clearError(c);
+  return margin > 0 ? margin : 0;
+}
+
+QeExtent grown(QeExtent r, float margin) {
+  if (margin > 0 && r.xmin <= r.xmax && r.ymin <= r.ymax) r = {r.xmin - margin, r.ymin - margin, r.xmax + margin, r.ymax + margin};
+  return r;
+}
+
+// 11 for the layout's stroke tags, 12 for a tag the page's sheets style, -1 otherwise (decorations are not
+// tracked by pages yet).
+int32_t tagCategory(Context* c, PageModel* m, int64_t tag) {
+  if (!m->ink || tag < 0) return -1;
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(m->ink)->methods);
+  auto nameOf = reinterpret_cast<const char* (*)(Context*, void*, int64_t)>(const_cast<void*>(words[34]));
+  auto categoryOf = reinterpret_cast<int32_t (*)(Context*, void*, int64_t)>(const_cast<void*>(words[35]));
+  const char* name = nameOf(c, m->ink, tag);
+  int32_t category = -1;
+  if (name && sameText(name, "LAYOUT_STROKES")) {
+    category = 11;
+  } else if (void* manager = m->page ? recordOf(m->page)->styleManager : nullptr) {
+    const auto* styles =
+        static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+    if (styles->isStylingTag(c, manager, tag, name, categoryOf(c, m->ink, tag))) category = 12;
+  }
+  clearError(c);
+  return category;
+}
+bool measured(int32_t category) { return category >= 10 && category <= 12; }
+
+// A tag event: a tag added and deleted in one change leaves no record; a tag keeps its first category.
+TagChange* recordTagChange(Context* c, PageModel* m, int64_t tag, int32_t change, const QeExtent& rect,
+                           int32_t category) {
   for (uint32_t k = 0; k < m->tagChanges.count; ++k) {
     TagChange& t = m->tagChanges.data[k];
     if (t.tag != tag) continue;
     if (change == 2 && t.change == 0) {
       eraseAt(m->tagChanges, k);
-      return;
+      return nullptr;
     }
-    if (change == 2) t.change = 2;
-    if (nonEmpty(rect)) t.rect = rect;
-    return;
+    if (change == 2 || t.change == 1) t.change = change == 0 ? t.change : change;
+    if (t.category == -1) t.category = category;
+    widen(t.rect, rect);
+    return &t;
   }
-  push(c, m->tagChanges, TagChange{tag, change, rect});
+  if (!push(c, m->tagChanges, TagChange{tag, change, rect, category})) return nullptr;
+  return &m->tagChanges.data[m->tagChanges.count - 1];
+}
+
+// Queues a field whose tag reference changed: input references for input updates, analyzer result
+// references for result updates; a removed tag leaves the attribute (outside a batch, or for a field of the
+// batch).
+void updateFieldReference(Context* c, PageModel* m, QeDomNode* e, const TagChange& t) {
+  QeDomNode* field = e;
+  bool input = false, analyzer = false;
+  while (field && !isField(c, field)) {
+    if (named(c, field, "input")) input = true;
+    if (named(c, field, "analyzer2Result") || named(c, field, "analyzerClusterResult")) analyzer = true;
+    field = dom(c)->parent(c, field);
+  }
+  const bool batch = m->batchDepth > 0;
+  const bool inScope = !batch || (field && inBatchSet(m, field));
+  if (t.change == 2 && inScope) dom(c)->removeAttribute(c, e, "tag");
+  if (!field) return;
+  if (input) {
+    queueNodeChange(c, m, inScope ? m->inputUpdates : m->batchInputUpdates, field);
+  } else if (analyzer) {
+    if (inScope) {
+      queueNodeChange(c, m, m->resultUpdates, field) && queueNodeChange(c, m, m->resultChanges, field);
+    } else {
+      queueNodeChange(c, m, m->batchResultUpdates, field);
+    }
+  }
 }
 
 // At the end of the outermost ink change: elements of removed tags leave the layout (their area marked in
-// their layer), content fields whose input tag went lose it and are told. The model is suspended while it
-// edits, and the edits go into one page transaction.
+// their layer), content fields whose references changed are told. The model is suspended while it edits,
+// and the edits go into one page transaction.
 void applyTagChanges(Context* c, PageModel* m) {
-  for (uint32_t k = 0; k < m->tagChanges.count;)
-    if (m->tagChanges.data[k].change == 0)
-      eraseAt(m->tagChanges, k);
-    else
-      ++k;
-  if (!m->tagChanges.count || !m->tree) return;
   ++m->depth;
   void* history = m->page ? recordOf(m->page)->history : nullptr;
   const bool batch = m->batchDepth > 0;
@@ -1172,19 +1266,45 @@ void applyTagChanges(Context* c, PageModel* m) {
     m->suspended = 1;
     open = history && services(c)->history->beginTransaction(c, history);
   }
+  // Styled tags mark their area (with their pen) on every layer.
+  QeExtent styled = kEmpty;
+  bool onlyLayout = true;
+  for (uint32_t k = 0; k < m->tagChanges.count; ++k) {
+    TagChange& t = m->tagChanges.data[k];
+    if (t.category != 11) onlyLayout = false;
+    if (t.category == 10 || t.category == 12) {
+      t.rect = grown(t.rect, tagMargin(c, m, t.tag));
+      widen(styled, t.rect);
+    }
+  }
+  if (styled.xmin <= styled.xmax && styled.ymin <= styled.ymax) {
+    widen(m->dirty, styled);
+    for (uint32_t k = 0; k < m->layerRects.count; ++k) widen(m->layerRects.data[k], styled);
+  }
+  for (uint32_t k = 0; k < m->tagChanges.count;)
+    if (m->tagChanges.data[k].change == 0)
+      eraseAt(m->tagChanges, k);
+    else
+      ++k;
   struct Found {
     std::vector<QeDomNode*> nodes;
   } found;
-  QeDomNode* top = dom(c)->documentNode(c, m->tree);
+  QeDomNode* top = m->tree ? dom(c)->documentNode(c, m->tree) : nullptr;
   QeDomNode* pageNode = top ? dom(c)->firstChildElement(c, top, "page") : nullptr;
-  if (pageNode)
+  auto collect = [&](QeDomNode* from) {
+    if (!from) return;
     dom(c)->forEachMatch(
-        c, m->tree, pageNode,
+        c, m->tree, from,
         [](Context*, QeDomNode* node, void* user) -> int32_t {
           static_cast<Found*>(user)->nodes.push_back(node);
           return 1;
         },
         &found, ".//*[@tag]");
+  };
+  if (m->tagChanges.count && pageNode) {
+    collect(dom(c)->firstChildElement(c, pageNode, "layout"));
+    if (!onlyLayout) collect(dom(c)->firstChildElement(c, pageNode, "content"));
+  }
   // Collected first, changed afterwards: no node is freed under the running query.
   std::vector<QeDomNode*> removed;
   for (QeDomNode* e : found.nodes) {
@@ -1196,22 +1316,21 @@ void applyTagChanges(Context* c, PageModel* m) {
     if (named(c, e, "strokes")) {
       const int32_t layer = layerIndexOf(c, e);
       if (layer >= 0 && static_cast<uint32_t>(layer) < m->layerRects.count) {
-        widen(m->layerRects.data[layer], t->rect);
-        widen(m->dirty, t->rect);
+        QeExtent& rect = m->layerRects.data[layer];
+        if (!(t->rect.xmin > t->rect.xmax && t->rect.ymin > t->rect.ymax)) {
+          const QeExtent box = grown(t->rect, tagMargin(c, m, t->tag));
+          widen(rect, box);
+          widen(m->dirty, box);
+        }
+        if (t->category == 11 || t->category == 12) widen(rect, m->dirty);
       }
       if (t->change == 2 && !batch) removed.push_back(e);
-    } else if (t->change == 2) {
-      QeDomNode* field = e;
-      bool input = false;
-      while (field && !isField(c, field)) {
-        if (named(c, field, "input")) input = true;
-        field = dom(c)->parent(c, field);
-      }
-      if (!batch) dom(c)->removeAttribute(c, e, "tag");
-      if (field && input) queueNodeChange(c, m, batch ? m->batchInputUpdates : m->inputUpdates, field);
+    } else if (t->change == 1 || t->change == 2) {
+      updateFieldReference(c, m, e, *t);
     }
   }
-  for (QeDomNode* e : removed) dom(c)->freeNode(c, e);
+  for (QeDomNode* e : removed)
+    if (dom(c)->detach(c, e)) dom(c)->freeNode(c, e);
   m->tagChanges.count = 0;
   clearError(c);
   if (!batch) {
@@ -1228,14 +1347,39 @@ void preAddTag(Context* c, void* listener, void*, const char*, void*, void*, int
 void postAddTag(Context* c, void* listener, void*, int32_t success, int64_t tag, const void*, uint8_t, uint8_t) {
   PageModel* m = modelOf(listener);
   if (!m->tree) return;
-  if (success && tag >= 0) recordTagChange(c, m, tag, 0, kEmpty);
+  if (success && tag >= 0) {
+    const int32_t category = tagCategory(c, m, tag);
+    recordTagChange(c, m, tag, 0, measured(category) ? tagInkBox(c, m, tag) : kEmpty, category);
+  }
+  finishInkChange(c, m);
+}
+void preUpdateTag(Context* c, void* listener, void*, int64_t tag, const void*, void*, int32_t) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  enterInkChange(c, m);
+  m->currentChange = recordTagChange(c, m, tag, 1, kEmpty, tagCategory(c, m, tag)) ? tag : -1;
+}
+// The tag's old and new ink widen its record (the Part's finer measure, the ink gained or lost, needs the
+// ink's interval operations, which another module keeps: the union is never smaller).
+void postUpdateTag(Context* c, void* listener, void*, int32_t result, int64_t tag, const void*, void* previous,
+                   uint8_t, int32_t) {
+  PageModel* m = modelOf(listener);
+  if (!m->tree) return;
+  for (uint32_t k = 0; m->currentChange == tag && k < m->tagChanges.count; ++k) {
+    TagChange& t = m->tagChanges.data[k];
+    if (t.tag != tag || !measured(t.category)) continue;
+    widen(t.rect, intervalsBox(c, previous));
+    if (result) widen(t.rect, tagInkBox(c, m, tag));
+  }
+  m->currentChange = -1;
   finishInkChange(c, m);
 }
 void preDeleteTag(Context* c, void* listener, void*, int64_t tag, const void*) {
   PageModel* m = modelOf(listener);
   if (!m->tree) return;
   enterInkChange(c, m);
-  recordTagChange(c, m, tag, 2, tagBox(c, m, tag));
+  const int32_t category = tagCategory(c, m, tag);
+  recordTagChange(c, m, tag, 2, measured(category) ? tagInkBox(c, m, tag) : kEmpty, category);
 }
 void postDeleteTag(Context* c, void* listener, void*, int32_t, int64_t, const char*, void*, void*, int32_t) {
   PageModel* m = modelOf(listener);
@@ -1311,7 +1455,8 @@ struct InkChangeTable {
   const void* slots12to17[6];
   void (*preAddTag)(Context*, void*, void*, const char*, void*, void*, int32_t);
   void (*postAddTag)(Context*, void*, void*, int32_t, int64_t, const void*, uint8_t, uint8_t);
-  const void* slots20to21[2];
+  void (*preUpdateTag)(Context*, void*, void*, int64_t, const void*, void*, int32_t);
+  void (*postUpdateTag)(Context*, void*, void*, int32_t, int64_t, const void*, void*, uint8_t, int32_t);
   void (*preDeleteTag)(Context*, void*, void*, int64_t, const void*);
   void (*postDeleteTag)(Context*, void*, void*, int32_t, int64_t, const char*, void*, void*, int32_t);
   const void* rest[10];
@@ -1319,7 +1464,7 @@ struct InkChangeTable {
 static_assert(sizeof(InkChangeTable) == 34 * sizeof(void*), "the ink calls 34 slots");
 const InkChangeTable kInkListener = {inkAttached, inkDetached, preAddStroke, postAddStroke, {},
                                      preIntervals, postErase,   {},           preTransform,  postTransform,
-                                     {},           preAddTag,   postAddTag,   {},            preDeleteTag,
+                                     {},           preAddTag,   postAddTag,   preUpdateTag,  postUpdateTag, preDeleteTag,
                                      postDeleteTag, {}};
 }  // namespace
 
@@ -1359,14 +1504,113 @@ int32_t noteFieldResultChange(Context* c, void* model, QeDomNode* field) {
 int32_t isFieldRemovalPending(Context* c, void* model, QeDomNode* node) {
   return pendingRemoval(c, modelOf(model), node) ? 1 : 0;
 }
-int32_t beginFieldBatch(Context*, void* model, QeDomNode* const*, int32_t, int32_t keepNotifying) {
+// The ink of the tag a field's input names, as an engine reference (null when it has none).
+_qeReference* inputInk(Context* c, PageModel* m, QeDomNode* field) {
+  QeDomNode* input = dom(c)->firstChildElement(c, field, "input");
+  const int64_t tag = input ? dom(c)->getInt64Attribute(c, input, "tag", -1) : -1;
+  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
+  if (tag < 0 || !inks || !m->ink) return nullptr;
+  _qeReference* ink = services(c)->references->newReference(c, m->ink, 0);
+  _qeReference* segment = ink ? inks->getTagSegment(c->engine, ink, tag) : nullptr;
+  if (ink) services(c)->references->releaseReference(c, ink, 0);
+  return segment;
+}
+
+bool addToBatchSet(Context* c, PageModel* m, QeDomNode* field) {
+  return inBatchSet(m, field) || push(c, m->batchFields, field);
+}
+
+// A field joins the batch with all its aspects to invalidate, and so do the page's fields whose input ink
+// overlaps its own.
+int32_t addToBatch(Context* c, PageModel* m, QeDomNode* field) {
+  bool listed = false;
+  for (uint32_t k = 0; k < m->fieldFlags.count; ++k) listed = listed || m->fieldFlags.data[k].field == field;
+  if (!listed && !push(c, m->fieldFlags, FieldFlags{field, {1, 1, 1, 1}})) return 0;
+  if (!addToBatchSet(c, m, field)) return 0;
+  _qeReference* mine = inputInk(c, m, field);
+  clearError(c);
+  if (!mine) return 1;
+  const auto* api = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
+  bool ok = true;
+  auto visit = [&](QeDomNode* parent) {
+    for (QeDomNode* f = parent ? dom(c)->firstChild(c, parent) : nullptr; ok && f; f = dom(c)->nextSibling(c, f)) {
+      if (f == field || !isField(c, f) || inBatchSet(m, f)) continue;
+      _qeReference* theirs = inputInk(c, m, f);
+      bool overlap = false;
+      if (theirs && api && api->intersects(c->engine, mine, theirs, &overlap) && overlap) ok = addToBatchSet(c, m, f);
+      if (theirs) services(c)->references->releaseReference(c, theirs, 0);
+    }
+  };
+  QeDomNode* top = m->tree ? dom(c)->documentNode(c, m->tree) : nullptr;
+  QeDomNode* pageNode = top ? dom(c)->firstChildElement(c, top, "page") : nullptr;
+  QeDomNode* content = pageNode ? dom(c)->firstChildElement(c, pageNode, "content") : nullptr;
+  visit(content);
+  for (QeDomNode* area = content ? dom(c)->firstChild(c, content) : nullptr; ok && area; area = dom(c)->nextSibling(c, area))
+    if (named(c, area, "activeArea")) visit(area);
+  services(c)->references->releaseReference(c, mine, 0);
+  if (ok) clearError(c);
+  return ok ? 1 : 0;
+}
+
+int32_t beginFieldBatch(Context* c, void* model, QeDomNode* const* fields, int32_t count, int32_t keepNotifying) {
   PageModel* m = modelOf(model);
   if (!m->batchDepth && !keepNotifying) m->suspended = 1;
   ++m->batchDepth;
+  for (int32_t k = 0; fields && k < count; ++k)
+    if (fields[k] && !addToBatch(c, m, fields[k])) return 0;
   return 1;
 }
-int32_t endFieldBatch(Context* c, void* model, int32_t) {
+int32_t addFieldToBatch(Context* c, void* model, QeDomNode* field) {
+  return field ? addToBatch(c, modelOf(model), field) : 0;
+}
+void markFieldAspects(Context*, void* model, QeDomNode* field, int32_t mask) {
   PageModel* m = modelOf(model);
+  for (uint32_t k = 0; k < m->fieldFlags.count; ++k) {
+    if (m->fieldFlags.data[k].field != field) continue;
+    for (int bit = 0; bit < 4; ++bit)
+      if (mask & (1 << bit)) m->fieldFlags.data[k].flags[bit] = 0;
+  }
+}
+// Whether the page ink still holds a tag of that id (a tag without ink still has its segment).
+bool inkHasTag(Context* c, PageModel* m, int64_t tag) {
+  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
+  if (tag < 0 || !inks || !m->ink) return false;
+  _qeReference* ink = services(c)->references->newReference(c, m->ink, 0);
+  _qeReference* segment = ink ? inks->getTagSegment(c->engine, ink, tag) : nullptr;
+  if (segment) services(c)->references->releaseReference(c, segment, 0);
+  if (ink) services(c)->references->releaseReference(c, ink, 0);
+  clearError(c);
+  return segment != nullptr;
+}
+
+// Strokes elements below the node whose tag the ink no longer holds leave the tree. Collected first and
+// freed afterwards; a strokes element's own children are not searched.
+void pruneStaleStrokes(Context* c, PageModel* m, QeDomNode* node) {
+  std::vector<QeDomNode*> stale;
+  std::vector<QeDomNode*> pending{node};
+  while (!pending.empty()) {
+    QeDomNode* parent = pending.back();
+    pending.pop_back();
+    for (QeDomNode* child = dom(c)->firstChild(c, parent); child; child = dom(c)->nextSibling(c, child)) {
+      if (dom(c)->nodeType(c, child) != QE_DOM_ELEMENT_NODE) continue;
+      if (!named(c, child, "strokes")) {
+        pending.push_back(child);
+        continue;
+      }
+      if (!inkHasTag(c, m, dom(c)->getInt64Attribute(c, child, "tag", -1))) stale.push_back(child);
+    }
+  }
+  clearError(c);
+  for (QeDomNode* e : stale) {
+    dom(c)->removeAttribute(c, e, "tag");
+    if (dom(c)->detach(c, e)) dom(c)->freeNode(c, e);
+  }
+  clearError(c);
+}
+
+int32_t endFieldBatch(Context* c, void* model, int32_t skipPrune) {
+  PageModel* m = modelOf(model);
+  if (!skipPrune && m->layout && m->batchDepth > 0) pruneStaleStrokes(c, m, m->layout);
   if (--m->batchDepth > 0) return 1;
   m->batchDepth = 0;
   m->suspended = 0;
@@ -1380,6 +1624,7 @@ int32_t endFieldBatch(Context* c, void* model, int32_t) {
   move(m->batchResultUpdates, m->resultChanges);
   move(m->batchStructureUpdates, m->structureUpdates);
   m->batchInputUpdates.count = m->batchResultUpdates.count = m->batchStructureUpdates.count = 0;
+  m->fieldFlags.count = m->batchFields.count = 0;
   return ok ? 1 : 0;
 }
 int32_t relayPageNotice(Context* c, void* model) {
@@ -1421,6 +1666,8 @@ void destroy(Context* c, void* object) {
     freeArray(c, *q);
   freeArray(c, m->areaChanges);
   freeArray(c, m->tagChanges);
+  freeArray(c, m->fieldFlags);
+  freeArray(c, m->batchFields);
   if (m->lock.impl) services(c)->locks->destroyLock(&m->lock);
   if (m->removalLock.impl) services(c)->locks->destroyLock(&m->removalLock);
   destroyBase(c, object, QE_UserObjectBase);
@@ -1436,6 +1683,7 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
   std::memset(reinterpret_cast<unsigned char*>(m) + sizeof(QeObjectHeader), 0, sizeof(PageModel) - sizeof(QeObjectHeader));
   m->page = static_cast<const QePageModelParameters*>(parameters)->page;
   m->dirty = kEmpty;
+  m->currentChange = -1;
   m->pendingTag = -1;
   if (!services(c)->locks->initLock(&m->lock) || !services(c)->locks->initLock(&m->removalLock)) {
     if (m->lock.impl) services(c)->locks->destroyLock(&m->lock);
@@ -1463,8 +1711,8 @@ struct ModelMethods {
   int32_t (*removeListener)(Context*, void*, void*);
   int32_t (*beginFieldBatch)(Context*, void*, QeDomNode* const*, int32_t, int32_t);
   int32_t (*endFieldBatch)(Context*, void*, int32_t);
-  const void* addFieldToBatch;
-  const void* markFieldAspects;
+  int32_t (*addFieldToBatch)(Context*, void*, QeDomNode*);
+  void (*markFieldAspects)(Context*, void*, QeDomNode*, int32_t);
   void (*beginUpdate)(Context*, void*);
   void (*endUpdate)(Context*, void*);
   void (*refreshLayers)(Context*, void*);
@@ -1475,7 +1723,7 @@ struct ModelMethods {
   int32_t (*relayPageNoticeValue)(Context*, void*, intptr_t);
 };
 const ModelMethods kMethods = {{destroy, &kDescriptors[98]}, modelAddListener, modelRemoveListener, beginFieldBatch,
-                               endFieldBatch, nullptr, nullptr, beginUpdate, endUpdate, refreshLayers,
+                               endFieldBatch, addFieldToBatch, markFieldAspects, beginUpdate, endUpdate, refreshLayers,
                                noteFieldResultChange, isFieldRemovalPending, relayPageNotice, relayPageNoticePair,
                                relayPageNoticeValue};
 const QeConstructorTable kConstructors = {nullptr, nullptr, constructWithParams, nullptr};

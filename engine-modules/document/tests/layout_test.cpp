@@ -12,6 +12,8 @@
 #include "qe/dom.h"
 #include "qe/errors.h"
 #include "qe/history.h"
+#include "qe/ink.h"
+#include "page/page.h"
 
 namespace doctest {
 namespace {
@@ -307,7 +309,7 @@ TEST_F(LayoutTest, PensAreAddedReadAndChanged) {
   EXPECT_STREQ(read.smoothing, "none");
   EXPECT_EQ(read.width, 2.5f);
   EXPECT_EQ(read.color, 0xFF0000FFu);
-  EXPECT_GE(undoDepth(), depth);
+  EXPECT_EQ(undoDepth(), depth);  // not a step of the page: a direct write of its tree
   EXPECT_FALSE(pens->setData(engine, it, nullptr));
   EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
 
@@ -426,6 +428,25 @@ TEST_F(LayoutTest, AdditionsAreOneUndoStepEach) {
     ASSERT_TRUE(histories->redo(engine, history));
     EXPECT_EQ(xml(), states[k]) << k;
   }
+}
+
+TEST_F(LayoutTest, DirectWritesAreUndoneLikeOtherEdits) {
+  const QePenData pen{nullptr, nullptr, 1, 0x000000FFu};
+  ASSERT_TRUE(methods->addPen(context, page, layout, "p", &pen));
+  const std::string before = xml();
+  _qeReference* it = adopt(methods->getPen(context, layoutObject, "p"));
+  const QePenData changed{"b", nullptr, 3, 0x112233FFu};
+  ASSERT_TRUE(pens->setData(engine, it, &changed));
+  const std::string after = xml();
+  ASSERT_NE(after, before);
+  // Outside a modification the tree's own history records each write: undone there, write by write.
+  void* treeHistory = qeServices(context)->history->historyOf(context, tree);
+  ASSERT_NE(treeHistory, nullptr);
+  _qeReference* own = adopt(treeHistory);
+  for (int k = 0; k < 8 && xml() != before; ++k) ASSERT_TRUE(histories->undo(engine, own));
+  EXPECT_EQ(xml(), before);
+  while (histories->canRedo(engine, own) == 1 && xml() != after) ASSERT_TRUE(histories->redo(engine, own));
+  EXPECT_EQ(xml(), after);
 }
 
 TEST_F(LayoutTest, APenThatLeftTheTreeEndsItsIterator) {
@@ -624,6 +645,86 @@ TEST_F(ObjectItemTest, CustomAttributesAreTheXNames) {
   EXPECT_NE(dom()->getAttribute(context, dom()->childElementAt(context, layer, "object", 0), "x-c"), nullptr);
 }
 
+TEST_F(ObjectItemTest, DetachedObjectsFromCallerData) {
+  const QeDetachedObjectParameters block{"pics/a.png", 1, 2, 3, 4, "image/png"};
+  _qeReference* o = adopt(qeServices(context)->types->createObjectWithParams(context, QE_DetachedLayoutItemObject,
+                                                                              &block, sizeof block));
+  ASSERT_NE(o, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(qeGetType(engine, o), QE_LayoutItemObject);
+  EXPECT_EQ(extentOf(o), (std::vector<float>{1, 2, 4, 6}));
+  float m[6];
+  ASSERT_TRUE(objects->getTransform(engine, o, m));
+  EXPECT_EQ(std::vector<float>(m, m + 6), (std::vector<float>{1, 0, 0, 0, 1, 0}));
+  QeLayoutObjectData data{};
+  ASSERT_TRUE(objects->getData(engine, o, &data));
+  EXPECT_STREQ(data.url, "pics/a.png");
+  EXPECT_STREQ(data.mimeType, "image/png");
+  EXPECT_EQ(data.transform, nullptr);
+  const std::string id = text([&](_qeString* out) { return items->getId(engine, o, nullptr, out); });
+  EXPECT_EQ(id[0], 'o');
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef", 1), std::string::npos) << id;
+  clearError();
+  EXPECT_EQ(items->getParentGroup(engine, o), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0);
+  EXPECT_EQ(attributes->getCustomAttributeCount(engine, o), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_STREQ(qeGetErrorMessage(engine), "This detached LayoutItemObject cannot be associated with custom attributes");
+
+  for (const char* url : {"", static_cast<const char*>(nullptr)}) {
+    const QeDetachedObjectParameters empty{url, 1, 2, 3, 4, nullptr};
+    clearError();
+    EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_DetachedLayoutItemObject, &empty,
+                                                                 sizeof empty),
+              nullptr);
+    EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  }
+}
+
+TEST_F(ObjectItemTest, DetachedCopiesOfPageObjects) {
+  QeDomNode* element = nullptr;
+  store([&] {
+    element = this->element(layer, "object", {{"url", "u"}, {"x", "1"}, {"y", "2"}, {"width", "3"},
+                                                          {"height", "4"}, {"x-k", "v"}});
+    dom()->setInt64Attribute(context, element, "transform", 5);
+  });
+  const QeDomTreeParameters treeBlock{0, 0};
+  void* copyTree = qeServices(context)->types->createObjectWithParams(context, QE_DomTree, &treeBlock, sizeof treeBlock);
+  ASSERT_NE(copyTree, nullptr);
+  adopt(copyTree);  // the copies' tree, released with the test
+  const QeDetachedObjectCopyParameters block{page, tree, layout, element, "do12", 4, copyTree};
+  _qeReference* o = adopt(
+      qeServices(context)->types->createObjectWithParams(context, QE_DetachedLayoutItemObject, &block, sizeof block));
+  ASSERT_NE(o, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(text([&](_qeString* out) { return items->getId(engine, o, nullptr, out); }), "do12");
+  // A transform stored as a number names none: the identity stays.
+  float m[6];
+  ASSERT_TRUE(objects->getTransform(engine, o, m));
+  EXPECT_EQ(std::vector<float>(m, m + 6), (std::vector<float>{1, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(extentOf(o), (std::vector<float>{1, 2, 4, 6}));
+  // Custom attributes read and change the copy only.
+  EXPECT_EQ(attributes->getCustomAttributeCount(engine, o), 1);
+  const _qeString name{"k", 1}, value{"w", 1};
+  ASSERT_TRUE(attributes->setCustomAttribute(engine, o, nullptr, &name, &value));
+  EXPECT_STREQ(dom()->getAttribute(context, element, "x-k")->value.text, "v");
+  char buffer[8];
+  _qeString out{buffer, sizeof buffer};
+  ASSERT_TRUE(attributes->getCustomAttribute(engine, o, nullptr, &name, &out));
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(out.byteCount)), "w");
+  // The page may change afterwards: the item keeps what it copied.
+  store([&] { dom()->setTextAttribute(context, element, "url", "changed"); });
+  QeLayoutObjectData data{};
+  ASSERT_TRUE(objects->getData(engine, o, &data));
+  EXPECT_STREQ(data.url, "u");
+
+  // An identifier longer than its 24-byte field is refused.
+  const QeDetachedObjectCopyParameters longer{page, tree, layout, element, "do-0123456789abcdefghijk", 25, copyTree};
+  clearError();
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_DetachedLayoutItemObject, &longer,
+                                                               sizeof longer),
+            nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+}
+
 class ItemIteratorTest : public LayoutTest {
  protected:
   void SetUp() override {
@@ -707,9 +808,14 @@ TEST_F(ItemIteratorTest, WalksItemsInDocumentOrder) {
   EXPECT_EQ(walker->isAtEnd(engine, layoutRef), -1);
   EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
 
-  // A block of another size makes no iterator.
-  const QeLayoutItemIteratorParameters block{page, layout, layer, 0, {0, 0}};
+  // A block of another size, or one without a page, makes no iterator (and leaks nothing).
+  const QeLayoutItemIteratorParameters block{page, layout, layer, 1, {0, 0}};
   EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemIterator, &block, 16), nullptr);
+  const QeLayoutItemIteratorParameters pageless{layoutObject, layout, layer, 1, {0, 0}};
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemIterator, &pageless,
+                                                               static_cast<int32_t>(sizeof pageless)),
+            nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
 }
 
 TEST_F(ItemIteratorTest, ALayerUpdateEndsAListeningIterator) {
@@ -730,6 +836,64 @@ TEST_F(ItemIteratorTest, ALayerUpdateEndsAListeningIterator) {
   EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
   EXPECT_TRUE(extentOf(listening).empty());
   EXPECT_EQ(walk(quiet), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(ItemIteratorTest, ExtentsOfStrokeRuns) {
+  void* ink = doc::page::methodsOf(page)->getInk(context, page);
+  ASSERT_NE(ink, nullptr);
+  _qeReference* inkRef = adopt(ink);
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  ASSERT_NE(inks, nullptr);
+  const _qeString name{"LAYOUT_STROKES", 14};
+  const int64_t emptyTag = inks->addTag(engine, inkRef, nullptr, &name, nullptr, nullptr);
+  EXPECT_GE(emptyTag, 0) << std::hex << qeGetError(engine);
+  QeDomNode* layer = nullptr;
+  store([&] {
+    layer = element(layers, "layer", {{"id", "L"}});
+    dom()->setInt64Attribute(context, element(layer, "strokes"), "tag", 987654);
+    if (emptyTag >= 0) dom()->setInt64Attribute(context, element(layer, "strokes"), "tag", emptyTag);
+  });
+  // A run of a tag over a real stroke measures its samples (padded by the tag's pen, if any).
+  const auto* formats =
+      static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString c{channel, 1};
+    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &c));
+  }
+  _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+  const QeInkStrokeBuilderParameters builderBlock{format};
+  _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &builderBlock, sizeof builderBlock));
+  for (int k = 0; k < 10; ++k) builders->addSampleXY(engine, builder, 100.0f + k, 200.0f + 2 * k);
+  _qeReference* stroke = keep(builders->createStroke(engine, builder));
+  ASSERT_TRUE(inks->addStroke(engine, inkRef, stroke));
+  const InkSegment whole = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 0}};
+  const QeInkSegmentParameters segmentBlock = {ink, &whole, 1, 0};
+  _qeReference* all = keep(qeCreateObjectEx(engine, QE_InkSegment, &segmentBlock, sizeof segmentBlock));
+  ASSERT_NE(all, nullptr);
+  const int64_t tag = inks->addTag(engine, inkRef, nullptr, &name, all, nullptr);
+  ASSERT_GE(tag, 0);
+  store([&] { dom()->setInt64Attribute(context, element(layer, "strokes"), "tag", tag); });
+
+  _qeReference* it = iterator(layer, 0);
+  // A tag the ink does not hold cannot be measured.
+  EXPECT_TRUE(extentOf(it).empty());
+  if (emptyTag >= 0) {
+    ASSERT_TRUE(walker->next(engine, it));
+    constexpr float kMax = 3.4028235e38f;
+    // A tag without strokes measures empty, with success.
+    EXPECT_EQ(extentOf(it), (std::vector<float>{kMax, kMax, -kMax, -kMax}));
+  }
+  ASSERT_TRUE(walker->next(engine, it));
+  const std::vector<float> box = extentOf(it);
+  ASSERT_EQ(box.size(), 4u);
+  EXPECT_LE(box[0], 100);
+  EXPECT_LE(box[1], 200);
+  EXPECT_GE(box[2], 109);
+  EXPECT_GE(box[3], 218);
+  EXPECT_GT(box[0], 90);
+  EXPECT_EQ(100 - box[0], box[2] - 109);  // the same pen on every side
 }
 
 TEST_F(ItemIteratorTest, ExtentsOfObjectsAndGuides) {
@@ -777,6 +941,124 @@ TEST_F(ItemIteratorTest, ExtentsOfObjectsAndGuides) {
   EXPECT_EQ(extentOf(it), (std::vector<float>{-6, 1, -2, 4}));
   ASSERT_TRUE(walker->next(engine, it));
   EXPECT_EQ(extentOf(it), (std::vector<float>{1, 2, 1, 2}));
+}
+
+// Pages as stored: a package whose page.xml was rewritten with a hostile layout, opened and read.
+class StoredLayoutTest : public DocEngineTest {};
+
+TEST_F(StoredLayoutTest, HostilePagesAreReadWithoutHarm) {
+  const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+  const auto* walker = static_cast<const QeILayoutItemIterator*>(qeGetInterface(engine, QE_ILayoutItemIterator));
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  const std::string path = (root / "h.mirra").string(), temporary = (root / "t").string();
+  const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                        static_cast<int32_t>(temporary.size()), 1, 0};
+  {
+    _qeReference* d = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+    ASSERT_NE(d, nullptr);
+    int32_t policy = 0;
+    ASSERT_TRUE(qeSetProperty(engine, d, QE_DOCUMENT_PROPERTY_STORAGE_POLICY, &policy, sizeof policy));
+    _qeReference* p = docs->addPage(engine, d);
+    ASSERT_NE(p, nullptr);
+    // A changed page is stored.
+    _qeReference* l = pages->getLayout2(engine, p);
+    const auto* core =
+        static_cast<const QeLayoutMethods*>(qeServices(context)->types->getFunctionTable(context, QE_LayoutBase));
+    ASSERT_TRUE(core->addLayer(context, qeServices(context)->references->resolveReference(context, p),
+                               qeServices(context)->dom->nodeOfObject(
+                                   context, qeServices(context)->references->resolveReference(context, l)),
+                               "tmp", -1));
+    qeReleaseObject(engine, l);
+    ASSERT_TRUE(docs->save2(engine, d)) << std::hex << qeGetError(engine);
+    qeReleaseObject(engine, p);
+    qeReleaseObject(engine, d);
+  }
+  // Rewrite the stored page tree inside the archive.
+  const fs::path unpacked = root / "x";
+  ASSERT_EQ(std::system(("unzip -qq '" + path + "' -d '" + unpacked.string() + "'").c_str()), 0);
+  std::string entry;
+  for (const std::string& name : listFiles(unpacked))
+    if (name.size() > 9 && name.compare(name.size() - 9, 9, "/page.xml") == 0) entry = name;
+  ASSERT_FALSE(entry.empty()) << [&] { std::string all; for (auto& n : listFiles(unpacked)) all += n + " "; return all; }();
+  std::string xml = slurp(unpacked / entry);
+  const std::string content =
+      "<content><guides><horizontalLineSet id=\"g\" y0=\"1\"/><horizontalLineSet id=\"g\" y0=\"2\"/>"
+      "<horizontalLineSet id=\"big\" y0=\"1\" dy=\"1\" count=\"2147483648\"/></guides></content>";
+  const std::string layout =
+      "<layout><layers><layer id=\"L\"><strokes tag=\"12a\"/><strokes tag=\"\"/>"
+      "<strokes tag=\"99999999999999999999\"/><strokes tag=\"1e300\"/>"
+      "<object url=\"a\" x=\"abc\" y=\"1\" width=\"1\" height=\"1\"/>"
+      "<object url=\"b\" x=\"nan\" y=\"1\" width=\"1\" height=\"1\"/>"
+      "<object url=\"c\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" transform=\"dup\"/>"
+      "<guide ref=\"g\"/><guide ref=\"big\"/></layer></layers>"
+      "<transforms><transform id=\"dup\" c=\"1\"/><transform id=\"dup\" c=\"2\"/></transforms></layout>";
+  const size_t contentAt = xml.find("<content/>");
+  ASSERT_NE(contentAt, std::string::npos) << xml;
+  xml.replace(contentAt, 10, content);
+  const size_t layoutAt = xml.find("<layout>"), layoutEnd = xml.find("</layout>");
+  ASSERT_TRUE(layoutAt != std::string::npos && layoutEnd != std::string::npos) << xml;
+  xml.replace(layoutAt, layoutEnd + 9 - layoutAt, layout);
+  spit(unpacked / entry, xml);
+  ASSERT_EQ(std::system(("cd '" + unpacked.string() + "' && zip -qq '" + path + "' '" + entry + "'").c_str()), 0);
+
+  _qeReference* d = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+  ASSERT_NE(d, nullptr);
+  _qeReference* pageRef = docs->getPageAt(engine, d, 0);
+  ASSERT_NE(pageRef, nullptr) << std::hex << qeGetError(engine);
+  _qeReference* layoutRef = pages->getLayout2(engine, pageRef);
+  ASSERT_NE(layoutRef, nullptr);
+  void* page = qeServices(context)->references->resolveReference(context, pageRef);
+  QeDomNode* layoutNode =
+      qeServices(context)->dom->nodeOfObject(context, qeServices(context)->references->resolveReference(context, layoutRef));
+  void* tree = qeServices(context)->dom->ownerTree(context, layoutNode);
+  char* before = qeServices(context)->dom->writeXml(context, tree, nullptr, nullptr);
+  const auto* methods =
+      static_cast<const QeLayoutMethods*>(qeServices(context)->types->getFunctionTable(context, QE_LayoutBase));
+
+  EXPECT_EQ(methods->getLayerCount(context, page, layoutNode), 1);
+  double m[6];
+  EXPECT_FALSE(methods->getTransform(context, page, layoutNode, "dup", m));
+  QeDomNode* layer = methods->findLayer(context, tree, layoutNode, "L");
+  ASSERT_NE(layer, nullptr);
+  const QeLayoutItemIteratorParameters block{page, layoutNode, layer, 0, {0, 0}};
+  void* object = qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemIterator, &block,
+                                                                    static_cast<int32_t>(sizeof block));
+  _qeReference* it = object ? qeServices(context)->references->newReference(context, object, 0) : nullptr;
+  ASSERT_NE(it, nullptr);
+  std::vector<int64_t> tags;
+  std::vector<std::vector<float>> boxes;
+  while (walker->isAtEnd(engine, it) == 0) {
+    QeLayoutItemData data{};
+    walker->getData(engine, it, &data);
+    if (data.kind == QE_LAYOUT_ITEM_STROKES) {
+      tags.push_back(data.u.strokes.tag);
+    } else {
+      QeExtent e{};
+      if (extents->getExtent(engine, it, &e)) boxes.push_back({e.xmin, e.ymin, e.xmax, e.ymax});
+      else boxes.push_back({});
+      for (float v : boxes.back()) EXPECT_FALSE(std::isnan(v));
+    }
+    ASSERT_TRUE(walker->next(engine, it));
+  }
+  EXPECT_EQ(tags, (std::vector<int64_t>{-1, -1, std::numeric_limits<int64_t>::max(), -1}));
+  ASSERT_EQ(boxes.size(), 5u);
+  EXPECT_EQ(boxes[0], (std::vector<float>{0, 0, 0, 0}));  // an unreadable box reads as zeros
+  EXPECT_EQ(boxes[1], (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_TRUE(boxes[2].empty());  // two transforms of one id
+  EXPECT_TRUE(boxes[3].empty());  // two guides of one id
+  ASSERT_EQ(boxes[4].size(), 4u);
+  EXPECT_LE(boxes[4][1], 1.0f);
+  EXPECT_GE(boxes[4][3], 2147483648.0f);
+
+  char* after = qeServices(context)->dom->writeXml(context, tree, nullptr, nullptr);
+  EXPECT_STREQ(before, after);
+  qeServices(context)->memory->freeMemory(context, before);
+  qeServices(context)->memory->freeMemory(context, after);
+  qeReleaseObject(engine, it);
+  qeReleaseObject(engine, layoutRef);
+  qeReleaseObject(engine, pageRef);
+  qeReleaseObject(engine, d);
 }
 
 }  // namespace

@@ -1067,6 +1067,14 @@ TEST_F(DispatchTest, GuideLineSets) {
   ASSERT_FALSE(h.events.empty());
   EXPECT_EQ(h.lastLayout.ymin, 0 - margin);
   EXPECT_EQ(h.lastLayout.ymax, 40 + margin);
+  // Its count grows from 3 to 5: the lines from the old last (40) to the new last (60).
+  h.events.clear();
+  ASSERT_TRUE(dom->setInt64Attribute(context, moving, "count", 5));
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.lastLayout.ymin, 40 - margin);
+  EXPECT_EQ(h.lastLayout.ymax, 60 + margin);
+  EXPECT_EQ(h.lastLayout.xmin, 0 - margin);
+  EXPECT_EQ(h.lastLayout.xmax, 5 + margin);
 }
 
 
@@ -1094,7 +1102,8 @@ TEST_F(DispatchTest, ADeletedInkTagLeavesTheLayoutAndTheFields) {
   _qeReference* all = keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
   const _qeString name = text("LAYOUT_STROKES");
   const int64_t shown = inks->addTag(engine, ink, nullptr, &name, all, nullptr);
-  const int64_t written = inks->addTag(engine, ink, nullptr, &name, all, nullptr);
+  const _qeString inputName = text("INPUT");
+  const int64_t written = inks->addTag(engine, ink, nullptr, &inputName, all, nullptr);
   ASSERT_GE(shown, 0) << message();
   ASSERT_GE(written, 0) << message();
   QeDomNode* l = layer();
@@ -1356,6 +1365,178 @@ TEST_F(ModuleListenerTest, ResultGroupsKnowTheirSiblings) {
   gModuleEvents.clear();
   element(lone, "textResult");
   EXPECT_EQ(events("group"), std::vector<std::string>{"group L 11"});
+}
+
+// At the end of a field batch, strokes elements whose tag the ink does not hold leave the layout (at any
+// depth); a batch ended with skipPrune keeps them.
+TEST_F(DispatchTest, AFieldBatchPrunesStaleStrokes) {
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  const _qeString name = text("LAYOUT_STROKES");
+  const int64_t live = inks->addTag(engine, ink, nullptr, &name, nullptr, nullptr);
+  ASSERT_GE(live, 0) << message();
+  QeDomNode* l = layer();
+  QeDomNode* kept = element(l, "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, kept, "tag", live));
+  QeDomNode* untagged = element(l, "strokes");
+  QeDomNode* unknown = element(l, "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, unknown, "tag", live + 1000));
+  QeDomNode* group = element(l, "group");
+  QeDomNode* nested = element(group, "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, nested, "tag", -1));
+  (void)untagged;
+
+  void* object = qeServices(context)->references->resolveReference(context, page);
+  const auto* pm = static_cast<const doc::page::PageMethods*>(static_cast<const QeObjectHeader*>(object)->methods);
+  ASSERT_TRUE(pm->beginFieldBatch(context, object, nullptr, 0, 1));
+  EXPECT_TRUE(pm->endFieldBatch(context, object, 1));
+  EXPECT_EQ(dom->countChildElements(context, l, "strokes"), 3);
+  EXPECT_EQ(dom->countChildElements(context, group, "strokes"), 1);
+
+  ASSERT_TRUE(pm->beginFieldBatch(context, object, nullptr, 0, 0));
+  EXPECT_TRUE(pm->endFieldBatch(context, object, 0));
+  EXPECT_EQ(dom->countChildElements(context, l, "strokes"), 1);
+  EXPECT_EQ(dom->countChildElements(context, group, "strokes"), 0);
+  EXPECT_EQ(dom->firstChildElement(context, l, "strokes"), kept);
+  // The live tag stays in the ink.
+  _qeReference* segment = inks->getTagSegment(engine, ink, live);
+  EXPECT_NE(segment, nullptr);
+  if (segment) qeReleaseObject(engine, segment);
+}
+
+// An updated tag: a layout strokes tag marks its old and new ink in its layer; a field whose input tag
+// changed is told and keeps its reference; a removed layout strokes tag leaves content references alone.
+TEST_F(DispatchTest, UpdatedTagsMarkTheirInkAndTellTheirFields) {
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* formats = static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString name = text(channel);
+    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name));
+  }
+  _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+  const QeInkStrokeBuilderParameters parameters{format};
+  for (float x : {300.0f, 600.0f}) {
+    _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters));
+    for (int k = 0; k < 5; ++k) builders->addSampleXY(engine, builder, x + k, 400.0f + k);
+    _qeReference* stroke = keep(builders->createStroke(engine, builder));
+    ASSERT_TRUE(inks->addStroke(engine, ink, stroke)) << message();
+  }
+  void* inkObject = qeServices(context)->references->resolveReference(context, ink);
+  const InkSegment first[] = {{{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 4, 0}}};
+  const InkSegment both[] = {{{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 4, 1}}};
+  const QeInkSegmentParameters firstBlock = {inkObject, first, 1, 0};
+  const QeInkSegmentParameters bothBlock = {inkObject, both, 1, 0};
+  _qeReference* firstInk = keep(qeCreateObjectEx(engine, QE_InkSegment, &firstBlock, sizeof firstBlock));
+  _qeReference* bothInk = keep(qeCreateObjectEx(engine, QE_InkSegment, &bothBlock, sizeof bothBlock));
+  const _qeString layoutName = text("LAYOUT_STROKES");
+  const _qeString inputName = text("INPUT");
+  const int64_t shown = inks->addTag(engine, ink, nullptr, &layoutName, firstInk, nullptr);
+  const int64_t written = inks->addTag(engine, ink, nullptr, &inputName, firstInk, nullptr);
+  const int64_t other = inks->addTag(engine, ink, nullptr, &layoutName, firstInk, nullptr);
+  ASSERT_GE(shown, 0) << message();
+  ASSERT_GE(written, 0) << message();
+  ASSERT_GE(other, 0) << message();
+  QeDomNode* l = layer();
+  QeDomNode* strokes = element(l, "strokes");
+  ASSERT_TRUE(dom->setInt64Attribute(context, strokes, "tag", shown));
+  QeDomNode* field = element(content, "textField");
+  ASSERT_TRUE(dom->setTextAttribute(context, field, "id", "f"));
+  QeDomNode* input = element(field, "input");
+  ASSERT_TRUE(dom->setInt64Attribute(context, input, "tag", written));
+  QeDomNode* stray = element(field, "input");
+  ASSERT_TRUE(dom->setInt64Attribute(context, stray, "tag", other));
+
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  ASSERT_TRUE(inks->updateTag(engine, ink, shown, bothInk, nullptr)) << message();
+  EXPECT_NE(std::find(h.events.begin(), h.events.end(), "layer 0"), h.events.end());
+  EXPECT_LE(h.lastLayout.xmin, 300);
+  EXPECT_GE(h.lastLayout.xmax, 604);
+  EXPECT_EQ(dom->countChildElements(context, l, "strokes"), 1);
+
+  h.events.clear();
+  ASSERT_TRUE(inks->updateTag(engine, ink, written, bothInk, nullptr)) << message();
+  EXPECT_EQ(h.events, std::vector<std::string>{"input"});
+  EXPECT_EQ(dom->getInt64Attribute(context, input, "tag", -1), written);
+
+  // Only layout strokes tags changed: the content is not searched.
+  h.events.clear();
+  ASSERT_TRUE(inks->deleteTag(engine, ink, other)) << message();
+  EXPECT_EQ(dom->getInt64Attribute(context, stray, "tag", -1), other);
+  EXPECT_TRUE(std::find(h.events.begin(), h.events.end(), "input") == h.events.end());
+}
+
+// A field batch covers its fields and the fields whose input ink overlaps theirs: a tag deleted under the
+// batch leaves those fields' references at once; the others are queued for the batch's end.
+TEST_F(DispatchTest, AFieldBatchCoversFieldsOfOverlappingInk) {
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* formats = static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString name = text(channel);
+    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name));
+  }
+  _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+  const QeInkStrokeBuilderParameters parameters{format};
+  for (float x : {300.0f, 600.0f}) {
+    _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters));
+    for (int k = 0; k < 5; ++k) builders->addSampleXY(engine, builder, x + k, 400.0f + k);
+    _qeReference* stroke = keep(builders->createStroke(engine, builder));
+    ASSERT_TRUE(inks->addStroke(engine, ink, stroke)) << message();
+  }
+  void* inkObject = qeServices(context)->references->resolveReference(context, ink);
+  const InkSegment first[] = {{{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 4, 0}}};
+  const InkSegment second[] = {{{QE_INK_START_INCLUSIVE, 0, 0, 1}, {QE_INK_END_INCLUSIVE, 0, 4, 1}}};
+  const QeInkSegmentParameters firstBlock = {inkObject, first, 1, 0};
+  const QeInkSegmentParameters secondBlock = {inkObject, second, 1, 0};
+  _qeReference* firstInk = keep(qeCreateObjectEx(engine, QE_InkSegment, &firstBlock, sizeof firstBlock));
+  _qeReference* secondInk = keep(qeCreateObjectEx(engine, QE_InkSegment, &secondBlock, sizeof secondBlock));
+  const _qeString name = text("INPUT");
+  const int64_t a = inks->addTag(engine, ink, nullptr, &name, firstInk, nullptr);
+  const int64_t b = inks->addTag(engine, ink, nullptr, &name, firstInk, nullptr);
+  const int64_t cTag = inks->addTag(engine, ink, nullptr, &name, secondInk, nullptr);
+  ASSERT_GE(a, 0) << message();
+  ASSERT_GE(b, 0) << message();
+  ASSERT_GE(cTag, 0) << message();
+  auto field = [&](const char* id, int64_t tag) {
+    QeDomNode* f = element(content, "textField");
+    EXPECT_TRUE(dom->setTextAttribute(context, f, "id", id));
+    QeDomNode* input = element(f, "input");
+    EXPECT_TRUE(dom->setInt64Attribute(context, input, "tag", tag));
+    return input;
+  };
+  QeDomNode* inputA = field("A", a);
+  QeDomNode* inputB = field("B", b);
+  QeDomNode* inputC = field("C", cTag);
+  QeDomNode* fieldA = dom->parent(context, inputA);
+
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  void* object = qeServices(context)->references->resolveReference(context, page);
+  const auto* pm = static_cast<const doc::page::PageMethods*>(static_cast<const QeObjectHeader*>(object)->methods);
+  ASSERT_TRUE(pm->beginFieldBatch(context, object, &fieldA, 1, 1)) << message();
+  ASSERT_TRUE(inks->deleteTag(engine, ink, b)) << message();
+  ASSERT_TRUE(inks->deleteTag(engine, ink, cTag)) << message();
+  // B overlaps A: in the batch, its reference goes now; C is outside and keeps it until the batch ends.
+  EXPECT_EQ(dom->getAttributeNode(context, inputB, "tag"), nullptr);
+  EXPECT_EQ(dom->getInt64Attribute(context, inputC, "tag", -1), cTag);
+  // B is told at once (the batch keeps notifying), C at the batch's end.
+  EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "input"), 1);
+  pm->markFieldAspects(context, object, fieldA, 0xF);
+  EXPECT_TRUE(pm->endFieldBatch(context, object, 1));
+  element(layer(), "object", {{"x", 1}, {"y", 1}, {"width", 1}, {"height", 1}});  // the next dispatch
+  EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "input"), 2);
+  EXPECT_EQ(dom->getInt64Attribute(context, inputC, "tag", -1), cTag);
+  // A field added to no batch is refused.
+  EXPECT_FALSE(pm->addFieldToBatch(context, object, nullptr));
 }
 
 }  // namespace

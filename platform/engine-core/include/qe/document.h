@@ -604,6 +604,23 @@ typedef struct QeLayoutItemObjectParameters {
   QeDomNode* element;
 } QeLayoutItemObjectParameters;
 
+/* The creation blocks of detached object items (QE_DetachedLayoutItemObject 3504): from caller data, or a
+ * copy of a page's object element into another tree (the element is imported, not deep). */
+typedef struct QeDetachedObjectParameters {
+  const char* url;
+  float x, y, width, height;
+  const char* mimeType; /* or null */
+} QeDetachedObjectParameters;
+typedef struct QeDetachedObjectCopyParameters {
+  void* page;
+  void* tree; /* the page tree */
+  QeDomNode* layout;
+  QeDomNode* element;
+  const char* id; /* or null */
+  uint32_t idLength; /* at most 24 */
+  void* document;    /* the tree that receives the copy */
+} QeDetachedObjectCopyParameters;
+
 /* What an object item's getData fills. Texts point into the page tree. */
 typedef struct QeLayoutObjectData {
   const char* url;
@@ -683,11 +700,15 @@ QE_STATIC_ASSERT(sizeof(QeTextBuffer) == 12, "a growable text is 3 words on the 
 QE_STATIC_ASSERT(sizeof(QeLayoutItemObjectParameters) == 16, "object item block is 16 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutObjectData) == 28, "object data is 7 words on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutItemIteratorParameters) == 24, "item iterator block is 24 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeDetachedObjectParameters) == 24, "detached object block is 24 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeDetachedObjectCopyParameters) == 28, "detached object copy block is 28 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QePenData) == 16, "a pen record is 4 words on the device");
 QE_STATIC_ASSERT(sizeof(QeFontData) == 24, "a font record is 6 words on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutItemData) == 40, "an item record is 40 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutMethods) == 41 * 4, "the layout has 41 operations");
 #endif
+QE_STATIC_ASSERT(sizeof(QeDetachedObjectParameters) != sizeof(QeDetachedObjectCopyParameters),
+                 "detached object forms differ in size");
 QE_STATIC_ASSERT(offsetof(QeLayoutItemData, u) == 8, "kind fields start at the next multiple of 8");
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
