@@ -1380,8 +1380,8 @@ void preUpdateTag(Context* c, void* listener, void*, int64_t tag, const void*, v
   enterInkChange(c, m);
   m->currentChange = recordTagChange(c, m, tag, 1, kEmpty, tagCategory(c, m, tag)) ? tag : -1;
 }
-// The tag's old and new ink widen its record (the Part's finer measure, the ink gained or lost, needs the
-// ink's interval operations, which another module keeps: the union is never smaller).
+// The tag's old and new ink widen its record. Measuring only the ink it gained or lost would need the ink's
+// interval operations, which the ink module keeps to itself; the union is never smaller.
 void postUpdateTag(Context* c, void* listener, void*, int32_t result, int64_t tag, const void*, void* previous,
                    uint8_t, int32_t) {
   PageModel* m = modelOf(listener);
