@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "module/tables.h"
+#include "package/document.h"
 #include "page/page.h"
 #include "qe/ink.h"
 
@@ -818,6 +819,25 @@ void attachTree(Context* c, void* listener, void* tree) {
 }
 void detachTree(Context*, void* listener) { self(listener)->tree = nullptr; }
 void beforeInsert(Context* c, void* listener, QeDomNode*) { beginUpdate(c, listener); }
+// The document counts the layout `object` elements that use each stored object (nothing for a detached page).
+int32_t updateObjectReferences(Context* c, PageModel* m, QeDomNode* node, bool adding) {
+  Record* r = m->page ? recordOf(m->page) : nullptr;
+  if (!r || !r->store || !r->document) return 1;
+  if (dom(c)->nodeType(c, node) != QE_DOM_ELEMENT_NODE) return 0;
+  if (named(c, node, "object")) {
+    QeDomNode* url = dom(c)->getAttributeNode(c, node, "url");
+    const char* text = url ? dom(c)->nodeText(c, url) : nullptr;
+    if (!text) return 0;
+    auto* d = static_cast<document::Document*>(r->document);
+    const auto* methods = static_cast<const document::DocumentMethods*>(static_cast<const QeObjectHeader*>(r->document)->methods);
+    return adding ? methods->addObjectReference(c, d, r->id, text) : methods->removeObjectReference(c, d, r->id, text);
+  }
+  int32_t result = 0;
+  for (QeDomNode* child = dom(c)->firstChild(c, node); child; child = dom(c)->nextSibling(c, child))
+    result = updateObjectReferences(c, m, child, adding);
+  return result;
+}
+
 void afterInsert(Context* c, void* listener, int32_t success, QeDomNode* node) {
   PageModel* m = self(listener);
   if (m->suspended) return;
@@ -835,6 +855,7 @@ void afterInsert(Context* c, void* listener, int32_t success, QeDomNode* node) {
       } else {
         markNodeDirty(c, m, node);
       }
+      updateObjectReferences(c, m, node, true);
     } else if (where == 2) {
       if (named(c, node, "activeArea")) {
         queueActiveAreaChange(c, m, node, 0);
@@ -874,6 +895,7 @@ void beforeRemove(Context* c, void* listener, QeDomNode* node) {
     } else {
       markNodeDirty(c, m, node);
     }
+    updateObjectReferences(c, m, node, false);
   } else if (where == 2) {
     if (isField(c, node)) {
       queueNodeChange(c, m, m->removedFields, node);
@@ -1359,8 +1381,8 @@ void preUpdateTag(Context* c, void* listener, void*, int64_t tag, const void*, v
   enterInkChange(c, m);
   m->currentChange = recordTagChange(c, m, tag, 1, kEmpty, tagCategory(c, m, tag)) ? tag : -1;
 }
-// The tag's old and new ink widen its record (the Part's finer measure, the ink gained or lost, needs the
-// ink's interval operations, which another module keeps: the union is never smaller).
+// The tag's old and new ink widen its record. Measuring only the ink it gained or lost would need the ink's
+// interval operations, which the ink module keeps to itself; the union is never smaller.
 void postUpdateTag(Context* c, void* listener, void*, int32_t result, int64_t tag, const void*, void* previous,
                    uint8_t, int32_t) {
   PageModel* m = modelOf(listener);

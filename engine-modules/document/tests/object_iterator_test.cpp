@@ -128,10 +128,12 @@ TEST_F(ObjectIteratorTest, PageFiltersCountReferences) {
   EXPECT_EQ(docs->getObjectsInPage(engine, d, 2), nullptr);
   EXPECT_EQ(qeGetError(engine), 0x01020002);
 
-  // Relation records of version 5 without references: nothing counted.
-  _qeReference* none = keep(docs->getObjectsInPage(engine, d, 0));
-  ASSERT_NE(none, nullptr) << message();
-  EXPECT_EQ(iterators->isAtEnd(engine, none), 1);
+  // Relation records of version 5: the layout's object elements were counted as they came in.
+  std::vector<int32_t> counted;
+  _qeReference* inserted = keep(docs->getObjectsInPage(engine, d, 0));
+  ASSERT_NE(inserted, nullptr) << message();
+  EXPECT_EQ(urls(inserted, &counted), std::vector<std::string>{"objects/a.png"});
+  EXPECT_EQ(counted, std::vector<int32_t>{2});
 
   // Records that cannot be trusted (below version 4): the pages' layouts are counted.
   char id[16] = {};
@@ -143,9 +145,9 @@ TEST_F(ObjectIteratorTest, PageFiltersCountReferences) {
   ASSERT_NE(onFirst, nullptr) << message();
   EXPECT_EQ(urls(onFirst, &counts), std::vector<std::string>{"objects/a.png"});
   EXPECT_EQ(counts, std::vector<int32_t>{2});
-  // The second page's records are trusted and name no reference.
+  // The second page's records are trusted.
   _qeReference* onSecond = keep(docs->getObjectsInPage(engine, d, 1));
-  EXPECT_TRUE(urls(onSecond).empty());
+  EXPECT_EQ(urls(onSecond), std::vector<std::string>{"objects/b.png"});
   int32_t total = -1;
   ASSERT_TRUE(methods->getObjectLayoutReferenceCount(context, document, "objects/a.png", -1, &total));
   EXPECT_EQ(total, 2);
@@ -155,8 +157,17 @@ TEST_F(ObjectIteratorTest, PageFiltersCountReferences) {
   ASSERT_TRUE(methods->addObjectReference(context, document, id, "objects/b.png"));
   counts.clear();
   _qeReference* recorded = keep(docs->getObjectsInPage(engine, d, 0));
-  EXPECT_EQ(urls(recorded, &counts), std::vector<std::string>{"objects/b.png"});
-  EXPECT_EQ(counts, std::vector<int32_t>{1});
+  EXPECT_EQ(urls(recorded, &counts), (std::vector<std::string>{"objects/a.png", "objects/b.png"}));
+  EXPECT_EQ(counts, (std::vector<int32_t>{2, 1}));
+
+  // A layer leaving the layout takes its objects' references with it.
+  _qeReference* layout = keep(pages->getLayout2(engine, first));
+  const QeDomServices* dom = qeServices(context)->dom;
+  QeDomNode* node = dom->nodeOfObject(context, qeServices(context)->references->resolveReference(context, layout));
+  QeDomNode* layers = dom->firstChildElement(context, node, "layers");
+  ASSERT_TRUE(dom->detach(context, dom->firstChildElement(context, layers, "layer")));
+  _qeReference* left = keep(docs->getObjectsInPage(engine, d, 0));
+  EXPECT_EQ(urls(left), std::vector<std::string>{"objects/b.png"});
 }
 
 }  // namespace

@@ -1469,6 +1469,18 @@ TEST_F(DispatchTest, UpdatedTagsMarkTheirInkAndTellTheirFields) {
   ASSERT_TRUE(inks->deleteTag(engine, ink, other)) << message();
   EXPECT_EQ(dom->getInt64Attribute(context, stray, "tag", -1), other);
   EXPECT_TRUE(std::find(h.events.begin(), h.events.end(), "input") == h.events.end());
+
+  // A deleted tag named inside an analyzer result: the reference goes and the field's result is told.
+  const int64_t analyzed = inks->addTag(engine, ink, nullptr, &inputName, firstInk, nullptr);
+  ASSERT_GE(analyzed, 0) << message();
+  QeDomNode* resultField = element(content, "textField");
+  ASSERT_TRUE(dom->setTextAttribute(context, resultField, "id", "g"));
+  QeDomNode* item = element(element(resultField, "analyzer2Result"), "item");
+  ASSERT_TRUE(dom->setInt64Attribute(context, item, "tag", analyzed));
+  h.events.clear();
+  ASSERT_TRUE(inks->deleteTag(engine, ink, analyzed)) << message();
+  EXPECT_EQ(dom->getAttributeNode(context, item, "tag"), nullptr);
+  EXPECT_NE(std::find(h.events.begin(), h.events.end(), "result"), h.events.end());
 }
 
 // A field batch covers its fields and the fields whose input ink overlaps theirs: a tag deleted under the
