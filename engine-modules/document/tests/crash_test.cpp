@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -287,6 +288,31 @@ TEST_F(CrashTest, APackStoppedAtAnyOperationLosesNothing) {
   }
 }
 
+// A child that saves without end reports each finished save through a pipe; the parent waits for the
+// first report before it picks its moment to kill, so a slow machine still kills after some progress.
+struct SaveReports {
+  int fds[2] = {-1, -1};
+  SaveReports() { EXPECT_EQ(::pipe(fds), 0); }
+  ~SaveReports() {
+    for (int fd : fds)
+      if (fd >= 0) ::close(fd);
+  }
+  void childSide() { ::close(fds[0]); fds[0] = -1; }
+  void parentSide() { ::close(fds[1]); fds[1] = -1; }
+  void report() const {
+    const char byte = 1;
+    (void)!::write(fds[1], &byte, 1);
+  }
+  // True once the child has finished a save (false when it ended without one).
+  bool waitForFirst() const {
+    char byte = 0;
+    ssize_t n;
+    do n = ::read(fds[0], &byte, 1);
+    while (n < 0 && errno == EINTR);
+    return n == 1;
+  }
+};
+
 TEST_F(CrashTest, AChildKilledWhileSavingLeavesAWholeSaveAndAValidPackage) {
   const std::string package = (root / "k.mirra").string(), working = (root / "k.mirra-files").string();
   {
@@ -303,9 +329,11 @@ TEST_F(CrashTest, AChildKilledWhileSavingLeavesAWholeSaveAndAValidPackage) {
   int64_t last = 0;
   for (int round = 0; round < 12 && std::chrono::steady_clock::now() < deadline; ++round) {
     std::fflush(nullptr);
+    SaveReports reports;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      reports.childSide();
       // Saves without end: every generation is committed, every other one packed too.
       void* s = makeStore(package, working);
       if (!s || !store(s)->recover(context, s)) _exit(2);
@@ -313,8 +341,11 @@ TEST_F(CrashTest, AChildKilledWhileSavingLeavesAWholeSaveAndAValidPackage) {
         setGeneration(s, gen);
         if (!store(s)->commitAll(context, s, nullptr)) _exit(3);
         if (gen % 2 == 0 && !store(s)->pack(context, s)) _exit(4);
+        reports.report();
       }
     }
+    reports.parentSide();
+    if (round == 0) reports.waitForFirst();
     ::usleep(std::uniform_int_distribution<useconds_t>(5000, 150000)(random));
     ::kill(child, SIGKILL);
     int status = 0;
@@ -376,14 +407,20 @@ TEST_F(CrashTest, ADocumentKilledWhileSavingOpensWithOneWholeSave) {
   int64_t last = 0;
   for (int round = 0; round < 10 && std::chrono::steady_clock::now() < deadline; ++round) {
     std::fflush(nullptr);
+    SaveReports reports;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      reports.childSide();
       _qeReference* d = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
       if (!d) _exit(2);
-      for (int64_t gen = last + 1;; ++gen)
+      for (int64_t gen = last + 1;; ++gen) {
         if (!save(d, gen)) _exit(3);
+        reports.report();
+      }
     }
+    reports.parentSide();
+    if (round == 0) reports.waitForFirst();
     ::usleep(std::uniform_int_distribution<useconds_t>(5000, 120000)(random));
     ::kill(child, SIGKILL);
     int status = 0;
