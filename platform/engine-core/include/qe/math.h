@@ -9,9 +9,6 @@
 extern "C" {
 #endif
 
-/* The default namespace of page DOM trees, under which the math field's element classes are declared. */
-#define QE_PAGE_NAMESPACE_URI "urn:pelu:page"
-
 /* A DOM node handle (3021) as its construction block {tree, node} lays it out: the module reads the node
  * word only (the tree word is the core's own record). */
 typedef struct QeMathDomNodeObject {
