@@ -40,8 +40,8 @@ class MathFieldOpsTest : public MathEngineTest {
     if (inArea) node = keep(nodes->getFirstChild(engine, node));
     return object(node);
   }
-  const QeMathContentFieldImpl* ops(void* f) {
-    return static_cast<const QeMathContentFieldImpl*>(math::implementation(context, f, 3224));
+  const QeContentFieldImpl* ops(void* f) {
+    return static_cast<const QeContentFieldImpl*>(math::implementation(context, f, 3224));
   }
   std::string id(void* f) {
     QeTextBuffer buffer{};
@@ -78,25 +78,25 @@ TEST_F(MathFieldOpsTest, TypeIdAndResult) {
 
 TEST_F(MathFieldOpsTest, Configuration) {
   void* f = field(1);
-  QeMathFieldConfiguration read{};
+  QeContentFieldConfiguration read{};
   read.bundle = "stale";
   EXPECT_EQ(ops(f)->getConfiguration(context, f, &read), 1);  // no "conf": all null
   EXPECT_EQ(read.bundle, nullptr);
   EXPECT_EQ(read.text, nullptr);
 
-  const QeMathFieldConfiguration none{nullptr, nullptr, nullptr, {}};
+  const QeContentFieldConfiguration none{nullptr, nullptr, nullptr, {}};
   ASSERT_EQ(ops(f)->setConfiguration(context, f, &none), 1) << qeGetErrorMessage(engine);
   ASSERT_NE(conf(f), nullptr);  // an empty "conf"
   EXPECT_EQ(qeServices(context)->dom->attributeCount(context, conf(f)), 0);
 
-  const QeMathFieldConfiguration full{"math", "standard", "configuration text", {}};
+  const QeContentFieldConfiguration full{"math", "standard", "configuration text", {}};
   ASSERT_EQ(ops(f)->setConfiguration(context, f, &full), 1);
   ASSERT_EQ(ops(f)->getConfiguration(context, f, &read), 1);
   EXPECT_STREQ(read.bundle, "math");
   EXPECT_STREQ(read.name, "standard");
   EXPECT_STREQ(read.text, "configuration text");
 
-  const QeMathFieldConfiguration textOnly{nullptr, "ignored", "other", {}};
+  const QeContentFieldConfiguration textOnly{nullptr, "ignored", "other", {}};
   ASSERT_EQ(ops(f)->setConfiguration(context, f, &textOnly), 1);
   ASSERT_EQ(ops(f)->getConfiguration(context, f, &read), 1);
   EXPECT_EQ(read.bundle, nullptr);
@@ -141,9 +141,9 @@ TEST_F(MathFieldOpsTest, FieldInARealPage) {
   EXPECT_EQ(ops(f)->getType(context, f, &type), 1);
   EXPECT_EQ(type, 2);
   EXPECT_EQ(id(f), "m1");
-  const QeMathFieldConfiguration configuration{"bundle-a", "name-a", "x", {}};
+  const QeContentFieldConfiguration configuration{"bundle-a", "name-a", "x", {}};
   EXPECT_EQ(ops(f)->setConfiguration(context, f, &configuration), 1) << qeGetErrorMessage(engine);
-  QeMathFieldConfiguration read{};
+  QeContentFieldConfiguration read{};
   EXPECT_EQ(ops(f)->getConfiguration(context, f, &read), 1);
   EXPECT_STREQ(read.bundle, "bundle-a");
   EXPECT_STREQ(read.name, "name-a");
