@@ -87,7 +87,7 @@ void walk(_qeReference* node, _qeReference* tree, int depth) {
   probe(node);
   QeModuleContext* c = gContext;
   void* handle = qeServices(c)->references->resolveReference(c, node);
-  const auto* field = handle ? static_cast<const QeMathContentFieldImpl*>(
+  const auto* field = handle ? static_cast<const QeContentFieldImpl*>(
                                    qeServices(c)->objects->queryInterface(c, handle, QE_IContentFieldPriv))
                              : nullptr;
   qeSetError(engine().engine, 0);
@@ -95,7 +95,7 @@ void walk(_qeReference* node, _qeReference* tree, int depth) {
     QeTextBuffer id{};
     field->getId(c, handle, &id);
     qeServices(c)->memory->freeMemory(c, id.data);
-    QeMathFieldConfiguration configuration{};
+    QeContentFieldConfiguration configuration{};
     field->getConfiguration(c, handle, &configuration);
     if (void* root = field->getResult(c, handle)) qeServices(c)->holds->releaseObject(c, root);
     const QeMathFieldResultParameters block{qeServices(c)->references->resolveReference(c, tree),

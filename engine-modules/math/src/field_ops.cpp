@@ -82,7 +82,7 @@ bool setText(Context* c, QeDomNode* conf, const char* text) {
   return true;
 }
 
-int32_t setConfiguration(Context* c, void* field, const QeMathFieldConfiguration* configuration) {
+int32_t setConfiguration(Context* c, void* field, const QeContentFieldConfiguration* configuration) {
   QeDomNode* element = elementOf(field);
   Modification modification(c, element);
   if (!modification.open() || !configuration) return modification.end(false);
@@ -108,9 +108,9 @@ const char* valueOf(Context* c, const QeDomNode* element, const char* name, char
   return area;
 }
 
-int32_t getConfiguration(Context* c, void* field, QeMathFieldConfiguration* out) {
+int32_t getConfiguration(Context* c, void* field, QeContentFieldConfiguration* out) {
   if (!out) return 0;
-  *out = QeMathFieldConfiguration{};
+  *out = QeContentFieldConfiguration{};
   const QeDomNode* conf = dom(c)->firstChildElement(c, elementOf(field), "conf");
   if (!conf) return 1;
   out->bundle = valueOf(c, conf, "bundle", out->numbers[0]);
@@ -123,7 +123,7 @@ int32_t getConfiguration(Context* c, void* field, QeMathFieldConfiguration* out)
 
 // The ink operations (clear, add and remove items, clear result) need the page's ink: they come with the
 // document module's pages.
-const QeMathContentFieldImpl kContentFieldImpl = {
+const QeContentFieldImpl kContentFieldImpl = {
     getType, getId, nullptr, nullptr, nullptr, getResult, {nullptr, nullptr}, setConfiguration, getConfiguration,
     {nullptr, nullptr, nullptr, nullptr}, nullptr,
 };

@@ -3,6 +3,7 @@
 // the same C entries as a tree in memory.
 #include <initializer_list>
 
+#include "qe/document.h"
 #include "qe/dom.h"
 #include "tables.h"
 
@@ -403,7 +404,7 @@ int32_t reportedType(Context*, const QeDomElementClass* cls) {
   return -1;
 }
 
-const QeDomSchemaExtension kExtension = {QE_PAGE_NAMESPACE_URI, 1, declareRoots, getInterface, nullptr, reportedType,
+const QeDomSchemaExtension kExtension = {QE_PAGE_NAMESPACE, 1, declareRoots, getInterface, nullptr, reportedType,
                                          {nullptr, nullptr}};
 uint32_t extensionSize() { return sizeof(QeObjectHeader); }
 

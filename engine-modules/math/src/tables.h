@@ -3,6 +3,7 @@
 #pragma once
 
 #include "context.h"
+#include "qe/document.h"
 
 namespace math {
 
@@ -40,7 +41,7 @@ extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kR
     kFieldResultClass, kFieldStateClass, kPendingClass, kQuantizedTablesClass, kKnowledgeClass, kRecognizerClass,
     kInkScaleStageClass, kRefinementStageClass, kNullStageClass, kLanguageModelClass;
 extern const QeMathFieldStateFunctions kFieldStateFunctions;
-extern const QeMathContentFieldImpl kContentFieldImpl;
+extern const QeContentFieldImpl kContentFieldImpl;
 // The class record of a rule class (the pending record for a class not built yet).
 const QeClassRecord* ruleClassRecord(int32_t id);
 

@@ -1,15 +1,19 @@
 // Operations of a "mathField" element on the page DOM: type, id, result and configuration.
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "context.h"
 #include "math_engine.h"
+#include "qe/document.h"
 #include "qe/dom.h"
 
 namespace mathtest {
 namespace {
 
 const char kPage[] =
-    "<page xmlns=\"urn:pelu:page\"><activeArea id=\"a1\"><mathField id=\"f1\"><input/><mathResult>"
+    "<page xmlns=\"" QE_PAGE_NAMESPACE "\"><activeArea id=\"a1\"><mathField id=\"f1\"><input/><mathResult>"
     "<symbolSegmentList/><mathTerminalNode ref=\"r\"/></mathResult></mathField></activeArea>"
     "<mathField id=\"f1\"><mathResult/></mathField><mathField/></page>";
 
@@ -36,8 +40,8 @@ class MathFieldOpsTest : public MathEngineTest {
     if (inArea) node = keep(nodes->getFirstChild(engine, node));
     return object(node);
   }
-  const QeMathContentFieldImpl* ops(void* f) {
-    return static_cast<const QeMathContentFieldImpl*>(math::implementation(context, f, 3224));
+  const QeContentFieldImpl* ops(void* f) {
+    return static_cast<const QeContentFieldImpl*>(math::implementation(context, f, 3224));
   }
   std::string id(void* f) {
     QeTextBuffer buffer{};
@@ -74,31 +78,79 @@ TEST_F(MathFieldOpsTest, TypeIdAndResult) {
 
 TEST_F(MathFieldOpsTest, Configuration) {
   void* f = field(1);
-  QeMathFieldConfiguration read{};
+  QeContentFieldConfiguration read{};
   read.bundle = "stale";
   EXPECT_EQ(ops(f)->getConfiguration(context, f, &read), 1);  // no "conf": all null
   EXPECT_EQ(read.bundle, nullptr);
   EXPECT_EQ(read.text, nullptr);
 
-  const QeMathFieldConfiguration none{nullptr, nullptr, nullptr, {}};
+  const QeContentFieldConfiguration none{nullptr, nullptr, nullptr, {}};
   ASSERT_EQ(ops(f)->setConfiguration(context, f, &none), 1) << qeGetErrorMessage(engine);
   ASSERT_NE(conf(f), nullptr);  // an empty "conf"
   EXPECT_EQ(qeServices(context)->dom->attributeCount(context, conf(f)), 0);
 
-  const QeMathFieldConfiguration full{"math", "standard", "configuration text", {}};
+  const QeContentFieldConfiguration full{"math", "standard", "configuration text", {}};
   ASSERT_EQ(ops(f)->setConfiguration(context, f, &full), 1);
   ASSERT_EQ(ops(f)->getConfiguration(context, f, &read), 1);
   EXPECT_STREQ(read.bundle, "math");
   EXPECT_STREQ(read.name, "standard");
   EXPECT_STREQ(read.text, "configuration text");
 
-  const QeMathFieldConfiguration textOnly{nullptr, "ignored", "other", {}};
+  const QeContentFieldConfiguration textOnly{nullptr, "ignored", "other", {}};
   ASSERT_EQ(ops(f)->setConfiguration(context, f, &textOnly), 1);
   ASSERT_EQ(ops(f)->getConfiguration(context, f, &read), 1);
   EXPECT_EQ(read.bundle, nullptr);
   EXPECT_EQ(read.name, nullptr);
   EXPECT_STREQ(read.text, "other");
   EXPECT_EQ(qeServices(context)->dom->getAttributeNode(context, conf(f), "name"), nullptr);
+}
+
+// The math field's classes extend the page namespace of the document module's own page trees: a "mathField"
+// made in a real page's content answers the field interface and keeps its configuration there.
+TEST_F(MathFieldOpsTest, FieldInARealPage) {
+  const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                     ("math_field_page_" + std::to_string(static_cast<long>(::getpid())));
+  std::filesystem::remove_all(root);
+  const std::string path = (root / "a.mirra").string(), temporary = (root / "t").string();
+  const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                        static_cast<int32_t>(temporary.size()), 1, 0};
+  _qeReference* document = keep(qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters));
+  ASSERT_NE(document, nullptr) << qeGetErrorMessage(engine);
+  const auto* docs = api<QeIDocumentPriv>(QE_IDocumentPriv);
+  const auto* pages = api<QeIPage>(QE_IPage);
+  ASSERT_TRUE(docs && pages);
+  _qeReference* realPage = keep(docs->addPage(engine, document));
+  ASSERT_NE(realPage, nullptr) << qeGetErrorMessage(engine);
+  _qeReference* content = keep(pages->getContent2(engine, realPage));
+  ASSERT_NE(content, nullptr) << qeGetErrorMessage(engine);
+
+  const QeDomServices* d = qeServices(context)->dom;
+  QeDomNode* contentNode = d->nodeOfObject(context, object(content));
+  ASSERT_NE(contentNode, nullptr);
+  void* pageTree = d->ownerTree(context, contentNode);
+  QeDomNode* element = d->createElement(context, pageTree, "mathField");
+  ASSERT_NE(element, nullptr);
+  ASSERT_TRUE(d->setTextAttribute(context, element, "id", "m1"));
+  ASSERT_TRUE(d->appendChild(context, contentNode, element));
+  void* f = d->nodeObject(context, pageTree, element);
+  ASSERT_NE(f, nullptr);
+  owned.push_back(qeServices(context)->references->newReference(context, f, QE_REFERENCE_ADOPT));
+
+  ASSERT_NE(ops(f), nullptr);
+  int32_t type = -1;
+  EXPECT_EQ(ops(f)->getType(context, f, &type), 1);
+  EXPECT_EQ(type, 2);
+  EXPECT_EQ(id(f), "m1");
+  const QeContentFieldConfiguration configuration{"bundle-a", "name-a", "x", {}};
+  EXPECT_EQ(ops(f)->setConfiguration(context, f, &configuration), 1) << qeGetErrorMessage(engine);
+  QeContentFieldConfiguration read{};
+  EXPECT_EQ(ops(f)->getConfiguration(context, f, &read), 1);
+  EXPECT_STREQ(read.bundle, "bundle-a");
+  EXPECT_STREQ(read.name, "name-a");
+  EXPECT_STREQ(read.text, "x");
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it) qeReleaseObject(engine, *it);
+  owned.clear();
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

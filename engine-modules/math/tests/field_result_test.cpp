@@ -5,6 +5,7 @@
 
 #include "context.h"
 #include "math_engine.h"
+#include "qe/document.h"
 #include "qe/dom.h"
 #include "qe/ink.h"
 
@@ -78,7 +79,7 @@ class MathFieldResultTest : public MathEngineTest {
 };
 
 std::string page(const std::string& inner) {
-  return "<page xmlns=\"urn:pelu:page\"><mathField id=\"f\"><input/>" + inner + "</mathField></page>";
+  return "<page xmlns=\"" QE_PAGE_NAMESPACE "\"><mathField id=\"f\"><input/>" + inner + "</mathField></page>";
 }
 
 TEST_F(MathFieldResultTest, ARootGivesTwoRecordsForOneSign) {

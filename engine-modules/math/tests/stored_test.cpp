@@ -3,13 +3,14 @@
 
 #include "context.h"
 #include "math_engine.h"
+#include "qe/document.h"
 #include "qe/dom.h"
 
 namespace mathtest {
 namespace {
 
 const char kPage[] =
-    "<page xmlns=\"urn:pelu:page\"><mathField id=\"f1\"><input/><mathResult><symbolSegmentList>"
+    "<page xmlns=\"" QE_PAGE_NAMESPACE "\"><mathField id=\"f1\"><input/><mathResult><symbolSegmentList>"
     "<symbolSegment range=\"0:0-1:255\" tag=\"7\">"
     "<symbolCandidate nrs=\"0.75\" cost=\"1.5\"><char tag=\"8\">x</char><char>2</char></symbolCandidate>"
     "<symbolCandidate nrs=\"0.25\">y</symbolCandidate></symbolSegment>"

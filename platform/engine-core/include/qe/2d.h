@@ -4,6 +4,7 @@
 #ifndef QE_2D_H
 #define QE_2D_H
 
+#include "qe/document.h"
 #include "qe/module.h"
 
 #ifdef __cplusplus
@@ -50,12 +51,7 @@ typedef struct QeInputRangeList {
   uint32_t capacity;
 } QeInputRangeList;
 
-/* A growable byte buffer; length counts no terminating zero (the stand-in keeps one after the bytes). */
-typedef struct QeTextBuffer {
-  char* data;
-  uint32_t length;
-  uint32_t capacity;
-} QeTextBuffer;
+/* Labels are growable texts (QeTextBuffer of qe/document.h); the stand-in keeps a zero after the bytes. */
 
 /* A name as the builders pass it: characters, byte length, 0. */
 typedef struct QeNameDescriptor {

@@ -581,6 +581,42 @@ typedef struct QeTextBuffer {
   uint32_t capacity;
 } QeTextBuffer;
 
+/* ---- Content fields: the implementation table of QE_IContentFieldPriv (3224) that field elements answer ---- */
+
+/* The kinds `getType` writes. */
+#define QE_CONTENT_FIELD_TEXT 0
+#define QE_CONTENT_FIELD_SHAPE 1
+#define QE_CONTENT_FIELD_MATH 2
+#define QE_CONTENT_FIELD_ANALYZER 3
+#define QE_CONTENT_FIELD_MUSIC 4
+#define QE_CONTENT_FIELD_DRAWING 5
+
+/* A field's configuration: bundle, name and text, each null when absent; numeric attribute values are
+ * formatted into the areas. Texts point into the DOM and stay valid while it is unchanged. */
+typedef struct QeContentFieldConfiguration {
+  const char* bundle;
+  const char* name;
+  const char* text;
+  char numbers[3][50];
+} QeContentFieldConfiguration;
+
+/* Null entries are operations a kind of field does not offer. */
+typedef struct QeContentFieldImpl {
+  int32_t (*getType)(QeModuleContext* context, void* field, int32_t* type);                     /* 0 */
+  int32_t (*getId)(QeModuleContext* context, void* field, QeTextBuffer* id);                    /* 1 */
+  int32_t (*clear)(QeModuleContext* context, void* field);                                      /* 2 */
+  int32_t (*addItems)(QeModuleContext* context, void* field, void* items);                      /* 3 */
+  int32_t (*removeItems)(QeModuleContext* context, void* field, void* items, int32_t removeCovered); /* 4 */
+  void* (*getResult)(QeModuleContext* context, void* field);                                    /* 5: held */
+  const void* reserved6[2];
+  int32_t (*setConfiguration)(QeModuleContext* context, void* field, const QeContentFieldConfiguration* configuration);
+  int32_t (*getConfiguration)(QeModuleContext* context, void* field, QeContentFieldConfiguration* configuration);
+  const void* reserved10[4];
+  int32_t (*clearResult)(QeModuleContext* context, void* field);                                /* 14 */
+} QeContentFieldImpl;
+QE_ASSERT_SLOT(QeContentFieldImpl, setConfiguration, 8);
+QE_ASSERT_SLOT(QeContentFieldImpl, clearResult, 14);
+
 /* The extent providers' own table (interface 3235): widens `extent` to cover the target. */
 typedef struct QeExtentProviderImpl {
   int32_t (*getExtent)(QeModuleContext* context, void* target, QeExtent* extent);

@@ -9,9 +9,6 @@
 extern "C" {
 #endif
 
-/* The default namespace of page DOM trees, under which the math field's element classes are declared. */
-#define QE_PAGE_NAMESPACE_URI "urn:pelu:page"
-
 /* A DOM node handle (3021) as its construction block {tree, node} lays it out: the module reads the node
  * word only (the tree word is the core's own record). */
 typedef struct QeMathDomNodeObject {
@@ -103,18 +100,8 @@ typedef struct QeMathDocument {
   void* parseTree; /* held */
 } QeMathDocument;
 
-/* ---- Math field operations: the "mathField" element's table of the content-field interface 3224 --------- */
-
-/* A field's configuration: bundle, name and text, each null when absent; numeric attribute values are
- * formatted into the areas. Texts point into the DOM and stay valid while it is unchanged. */
-typedef struct QeMathFieldConfiguration {
-  const char* bundle;
-  const char* name;
-  const char* text;
-  char numbers[3][50];
-} QeMathFieldConfiguration;
-
-#define QE_CONTENT_FIELD_MATH 2
+/* ---- Math field operations: the "mathField" element answers the content-field table (QeContentFieldImpl of
+ * qe/document.h). */
 
 /* Where a component of a math document lies in the page ink: its stroke, the stroke's point count, the
  * points it covers (last -1: to the end), the offset into its first point, the fraction of its last
@@ -132,19 +119,6 @@ typedef struct QeMathInkComponent {
   uint8_t reserved;
 } QeMathInkComponent;
 
-typedef struct QeMathContentFieldImpl {
-  int32_t (*getType)(QeModuleContext* context, void* field, int32_t* type);                     /* 0 */
-  int32_t (*getId)(QeModuleContext* context, void* field, QeTextBuffer* id);                    /* 1 */
-  int32_t (*clear)(QeModuleContext* context, void* field);                                      /* 2 */
-  int32_t (*addItems)(QeModuleContext* context, void* field, void* items);                      /* 3 */
-  int32_t (*removeItems)(QeModuleContext* context, void* field, void* items, int32_t removeCovered); /* 4 */
-  void* (*getResult)(QeModuleContext* context, void* field);                                    /* 5: held */
-  const void* reserved6[2];
-  int32_t (*setConfiguration)(QeModuleContext* context, void* field, const QeMathFieldConfiguration* configuration);
-  int32_t (*getConfiguration)(QeModuleContext* context, void* field, QeMathFieldConfiguration* configuration);
-  const void* reserved10[4];
-  int32_t (*clearResult)(QeModuleContext* context, void* field);                                /* 14 */
-} QeMathContentFieldImpl;
 
 /* ---- Math field result (5048) and field state (5050) --------------------------------------------------- */
 
@@ -792,11 +766,9 @@ QE_ASSERT_SLOT(QeIMathCandidateCharacter, getInputRangeAt, 2);
 QE_ASSERT_SLOT(QeMathTerminalNodeImpl, getCharacterInputRangeAt, 12);
 QE_ASSERT_SLOT(QeMathDocumentImpl, getScratchOutAt, 8);
 QE_ASSERT_METHOD_SLOT(QeMathExtensionMethods, run, 1);
-QE_ASSERT_SLOT(QeMathContentFieldImpl, setConfiguration, 8);
 QE_ASSERT_METHOD_SLOT(QeMathRuleMethods, bindAlphabet, 0);
 QE_ASSERT_METHOD_SLOT(QeMathRuleMethods, store, 8);
 QE_ASSERT_METHOD_SLOT(QeMathStreamMethods, transfer, 2);
-QE_ASSERT_SLOT(QeMathContentFieldImpl, clearResult, 14);
 QE_ASSERT_METHOD_SLOT(QeMathExtensionMethods, serializable, 2);
 
 QE_STATIC_ASSERT(sizeof(QeCellRange) == 16, "a cell range is four words");
