@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <cstdio>
 
+#include "content/content.h"
 #include "content/page_migration.h"
 #include "module/tables.h"
 #include "page/page.h"
@@ -157,6 +158,7 @@ int32_t reserved4(Context*, void*) { return 0; }
 const void* elementInterface(Context* c, void* s, const QeDomElementClass* e, int32_t id) {
   if (id == QE_ICustomAttributeSet) return &kCustomAttributes;
   if (id == QE_IUserObjectHost && (e == &kContent || e == &kLayout)) return &kUserHost;
+  if (id == QE_IContentPriv && e == &kContent) return &content::kContentTable;
   if (id == QE_QorviOwner && !e) return &kTagOwner;
   return baseMethods(c)->elementInterface(c, s, e, id);
 }

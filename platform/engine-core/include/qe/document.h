@@ -11,6 +11,7 @@
 
 #include "qe/dom.h"
 #include "qe/fs.h"
+#include "qe/ink.h"
 #include "qe/module.h"
 #include "qe/qe.h"
 
@@ -433,6 +434,67 @@ typedef struct QeCustomAttributeSetImpl {
   int32_t (*getInt64)(QeModuleContext* c, void* target, const char* name, int64_t* result, int64_t fallback);
 } QeCustomAttributeSetImpl;
 #define QE_CUSTOM_ATTRIBUTE_SCRATCH 50
+
+/* ---- Guides of a page's content ------------------------------------------------------------------------
+ * Named sets of parallel ruling lines, stored below "content" in "guides". Bounds of -FLT_MAX / +FLT_MAX
+ * mean unbounded. */
+typedef enum QeGuideType { QE_HORIZONTAL_LINE_SET = 0, QE_VERTICAL_LINE_SET = 1 } QeGuideType;
+typedef enum QeGuidePurpose {
+  QE_GUIDE_PURPOSE_NONE = 0,
+  QE_GUIDE_TEXT_BASELINE = 1,
+  QE_GUIDE_TEXT_MIDLINE = 2,
+  QE_GUIDE_TEXT_ASCENDER = 3,
+  QE_GUIDE_TEXT_DESCENDER = 4,
+  QE_GUIDE_MUSIC_STAFF = 5
+} QeGuidePurpose;
+typedef enum QeGuidePositioningType {
+  QE_ABSOLUTE_POSITION = 0,
+  QE_RELATIVE_TO_TOP = 1,
+  QE_RELATIVE_TO_BOTTOM = 2,
+  QE_RELATIVE_TO_LEFT = 3,
+  QE_RELATIVE_TO_RIGHT = 4
+} QeGuidePositioningType;
+typedef struct QeGuideData {
+  int32_t type;
+  int32_t purpose;
+  float origin;
+  float spacing;
+  int32_t count;
+  int32_t first;
+  float beginBound;
+  float endBound;
+} QeGuideData;
+typedef struct QeGuidePositioning {
+  int32_t zeroIndexed;
+  int32_t lineBegin;
+  int32_t lineEnd;
+} QeGuidePositioning;
+QE_STATIC_ASSERT(sizeof(QeGuideData) == 32, "guide data is eight words");
+QE_STATIC_ASSERT(sizeof(QeGuidePositioning) == 12, "guide positioning is three words");
+
+/* QE_IContentPriv (3223): the content element's table, target the element's node object. Words the
+ * content model does not serve yet are null. */
+typedef struct QeContentElementTable {
+  const void* addNewField;         /* 0 */
+  const void* getField;            /* 1 */
+  const void* removeField;         /* 2 */
+  const void* getFieldCount;       /* 3 */
+  const void* getFieldAt;          /* 4 */
+  /* 5: positioning may be null (addGuide). */
+  int32_t (*addGuideEx)(QeModuleContext* c, void* content, const char* id, const QeGuideData* data,
+                        const QeGuidePositioning* positioning);
+  void* (*getGuide)(QeModuleContext* c, void* content, const char* id); /* 6 */
+  /* 7: translations and scalings only. */
+  int32_t (*transformGuide)(QeModuleContext* c, void* content, const char* id, const QeInkTransform* transform);
+  const void* renameField;               /* 8 */
+  const void* addActiveArea;             /* 9 */
+  const void* getActiveArea;             /* 10 */
+  const void* removeActiveArea;          /* 11 */
+  const void* getActiveAreaCount;        /* 12 */
+  const void* getActiveAreaAt;           /* 13 */
+  const void* setGestureConfiguration;   /* 14 */
+  const void* getGestureConfiguration;   /* 15 */
+} QeContentElementTable;
 
 /* ---- Document codec (QE_DocumentCodec, 3250; parent: the codec base 203) ------------------------ */
 

@@ -1,0 +1,18 @@
+// The content element of a page: its table (QE_IContentPriv) and the guide operations.
+#pragma once
+
+#include "module/context.h"
+#include "qe/document.h"
+
+namespace doc::content {
+
+// The history that records the page tree's changes (the page's), or null.
+void* pageHistory(Context* c, QeDomNode* node);
+
+int32_t addGuideEx(Context* c, void* content, const char* id, const QeGuideData* data,
+                   const QeGuidePositioning* positioning);
+int32_t transformGuide(Context* c, void* content, const char* id, const QeInkTransform* transform);
+
+extern const QeContentElementTable kContentTable;
+
+}  // namespace doc::content
