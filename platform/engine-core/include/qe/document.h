@@ -435,6 +435,26 @@ typedef struct QeCustomAttributeSetImpl {
 } QeCustomAttributeSetImpl;
 #define QE_CUSTOM_ATTRIBUTE_SCRATCH 50
 
+/* ---- Page change sets (QE_PageChangeSet, 3215) ---------------------------------------------------------
+ * Creation block: the object the changes come from and the flags (1: the entries own their changes;
+ * 2: nothing to apply, the set asks for processing). */
+typedef struct QePageChangeSetParameters {
+  void* source;
+  uint32_t flags;
+} QePageChangeSetParameters;
+typedef enum QePageChangeSetResult {
+  QE_CHANGE_SET_APPLIED = 0,
+  QE_CHANGE_SET_PROCESS_REQUIRED = 1,
+  QE_CHANGE_SET_NEW_PATCH_PENDING = 2
+} QePageChangeSetResult;
+/* QE_IPageChangeSet (3239): a QePageChangeSetResult, or -1. */
+typedef struct QeIPageChangeSet {
+  int32_t (*apply)(_qeReference* engine, _qeReference* changeSet);
+} QeIPageChangeSet;
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QePageChangeSetParameters) == 8, "change set block is 8 bytes on the device");
+#endif
+
 /* ---- Guides of a page's content ------------------------------------------------------------------------
  * Named sets of parallel ruling lines, stored below "content" in "guides". Bounds of -FLT_MAX / +FLT_MAX
  * mean unbounded. */
