@@ -14,5 +14,6 @@ int32_t addGuideEx(Context* c, void* content, const char* id, const QeGuideData*
 int32_t transformGuide(Context* c, void* content, const char* id, const QeInkTransform* transform);
 
 extern const QeContentElementTable kContentTable;
+extern const QeLayoutGroupTable kLayoutGroupTable;
 
 }  // namespace doc::content

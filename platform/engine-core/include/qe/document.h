@@ -455,6 +455,28 @@ typedef struct QeIPageChangeSet {
 QE_STATIC_ASSERT(sizeof(QePageChangeSetParameters) == 8, "change set block is 8 bytes on the device");
 #endif
 
+/* QE_ILayoutGroup (3285) on "layer" and "group" elements, target the element's node object. Words that
+ * hand their work to the layout's functions are null until the layout serves them. */
+typedef struct QeLayoutGroupTable {
+  int32_t (*isLayer)(QeModuleContext* c, void* group);                                    /* 0 */
+  int32_t (*getChildGroupCount)(QeModuleContext* c, void* group);                         /* 1 */
+  void* (*getChildGroupAt)(QeModuleContext* c, void* group, int32_t index);               /* 2: held */
+  void* (*getParentGroup)(QeModuleContext* c, void* group);                               /* 3: held */
+  int32_t (*getIndexInParentGroup)(QeModuleContext* c, void* group);                      /* 4 */
+  const void* removeChildGroupAt;                                                         /* 5 */
+  const void* removeChildGroup;                                                           /* 6 */
+  const void* appendChildGroup;                                                           /* 7 */
+  const void* appendInto;                                                                 /* 8 */
+  const void* setChildGroupIndex;                                                         /* 9 */
+  const void* addToGroup;                                                                 /* 10 */
+  const void* removeFromGroup;                                                            /* 11 */
+  int32_t (*getBox)(QeModuleContext* c, void* group, float* x, float* y, float* width, float* height); /* 12 */
+  int32_t (*setBox)(QeModuleContext* c, void* group, float x, float y, float width, float height);    /* 13 */
+  const void* getId;                                                                      /* 14 */
+  void* (*getTree)(QeModuleContext* c, void* group);                                      /* 15 */
+  QeDomNode* (*getNode)(QeModuleContext* c, void* group);                                 /* 16 */
+} QeLayoutGroupTable;
+
 /* ---- Guides of a page's content ------------------------------------------------------------------------
  * Named sets of parallel ruling lines, stored below "content" in "guides". Bounds of -FLT_MAX / +FLT_MAX
  * mean unbounded. */
