@@ -157,9 +157,5 @@ void* pageHistory(Context* c, QeDomNode* node) {
   return page ? page : own;
 }
 
-const QeContentElementTable kContentTable = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, addGuideEx, nullptr, transformGuide,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-};
 
 }  // namespace doc::content

@@ -514,26 +514,37 @@ typedef struct QeGuidePositioning {
 QE_STATIC_ASSERT(sizeof(QeGuideData) == 32, "guide data is eight words");
 QE_STATIC_ASSERT(sizeof(QeGuidePositioning) == 12, "guide positioning is three words");
 
+typedef enum QeContentFieldType {
+  QE_FIELD_TEXT = 0,
+  QE_FIELD_SHAPE = 1,
+  QE_FIELD_MATH = 2,
+  QE_FIELD_ANALYZER = 3,
+  QE_FIELD_MUSIC = 4,
+  QE_FIELD_DRAWING = 5
+} QeContentFieldType;
+
 /* QE_IContentPriv (3223): the content element's table, target the element's node object. Words the
  * content model does not serve yet are null. */
 typedef struct QeContentElementTable {
-  const void* addNewField;         /* 0 */
-  const void* getField;            /* 1 */
-  const void* removeField;         /* 2 */
-  const void* getFieldCount;       /* 3 */
-  const void* getFieldAt;          /* 4 */
+  /* Objects come back held for the caller. Types: QeContentFieldType. */
+  void* (*addNewField)(QeModuleContext* c, void* content, int32_t type, const char* path);       /* 0 */
+  void* (*getField)(QeModuleContext* c, void* content, const char* path);                        /* 1 */
+  int32_t (*removeField)(QeModuleContext* c, void* content, const char* path);                   /* 2 */
+  int32_t (*getFieldCount)(QeModuleContext* c, void* content, int32_t type);                     /* 3 */
+  void* (*getFieldAt)(QeModuleContext* c, void* content, int32_t type, int32_t index);           /* 4 */
   /* 5: positioning may be null (addGuide). */
   int32_t (*addGuideEx)(QeModuleContext* c, void* content, const char* id, const QeGuideData* data,
                         const QeGuidePositioning* positioning);
   void* (*getGuide)(QeModuleContext* c, void* content, const char* id); /* 6 */
   /* 7: translations and scalings only. */
   int32_t (*transformGuide)(QeModuleContext* c, void* content, const char* id, const QeInkTransform* transform);
-  const void* renameField;               /* 8 */
-  const void* addActiveArea;             /* 9 */
-  const void* getActiveArea;             /* 10 */
-  const void* removeActiveArea;          /* 11 */
-  const void* getActiveAreaCount;        /* 12 */
-  const void* getActiveAreaAt;           /* 13 */
+  int32_t (*renameField)(QeModuleContext* c, void* content, const char* oldPath, const char* newPath); /* 8 */
+  /* 9: extent may be null. */
+  void* (*addActiveArea)(QeModuleContext* c, void* content, const QeExtent* extent, const char* id);
+  void* (*getActiveArea)(QeModuleContext* c, void* content, const char* id);                     /* 10 */
+  int32_t (*removeActiveArea)(QeModuleContext* c, void* content, const char* id);                /* 11 */
+  int32_t (*getActiveAreaCount)(QeModuleContext* c, void* content);                              /* 12 */
+  void* (*getActiveAreaAt)(QeModuleContext* c, void* content, int32_t index);                    /* 13 */
   const void* setGestureConfiguration;   /* 14 */
   const void* getGestureConfiguration;   /* 15 */
 } QeContentElementTable;
