@@ -13,7 +13,11 @@ int32_t addGuideEx(Context* c, void* content, const char* id, const QeGuideData*
                    const QeGuidePositioning* positioning);
 int32_t transformGuide(Context* c, void* content, const char* id, const QeInkTransform* transform);
 
+int32_t setGestureConfiguration(Context* c, void* content, const char* fieldId, const QeGestureConfiguration* record);
+int32_t getGestureConfiguration(Context* c, void* content, const char* fieldId, QeGestureConfiguration* record);
+
 extern const QeContentElementTable kContentTable;
+extern const QeActiveAreaTable kActiveAreaTable;
 extern const QeLayoutGroupTable kLayoutGroupTable;
 
 }  // namespace doc::content

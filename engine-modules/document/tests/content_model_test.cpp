@@ -151,3 +151,69 @@ TEST_F(ContentModelTest, ActiveAreas) {
 
 }  // namespace
 }  // namespace doctest
+
+namespace doctest {
+namespace {
+
+TEST_F(ContentModelTest, AreasOrderAndExtent) {
+  for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(kept(t->addActiveArea(context, content, nullptr, id)));
+  void* b = kept(t->getActiveArea(context, content, "b"));
+  const auto* area = static_cast<const QeActiveAreaTable*>(qeServices(context)->objects->queryInterface(context, b, QE_IActiveArea));
+  ASSERT_NE(area, nullptr);
+  char buffer[50];
+  EXPECT_STREQ(area->getId(context, b, buffer), "b");
+  EXPECT_EQ(area->getIndex(context, b), 1);
+  EXPECT_FALSE(area->setIndex(context, b, 3));
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_TRUE(area->setIndex(context, b, 2)) << message();
+  EXPECT_EQ(xml(), "<content><activeArea id=\"a\"/><activeArea id=\"c\"/><activeArea id=\"b\"/></content>");
+  EXPECT_TRUE(area->setIndex(context, b, 0)) << message();
+  EXPECT_EQ(xml(), "<content><activeArea id=\"b\"/><activeArea id=\"a\"/><activeArea id=\"c\"/></content>");
+  EXPECT_TRUE(area->setIndex(context, b, 1)) << message();
+  EXPECT_EQ(xml(), "<content><activeArea id=\"a\"/><activeArea id=\"b\"/><activeArea id=\"c\"/></content>");
+  QeExtent e{9, 9, 9, 9};
+  EXPECT_TRUE(area->getExtent(context, b, &e));
+  EXPECT_EQ(e.xmax, 0.0f);
+  const QeExtent set{1, 2, 3, 4};
+  EXPECT_TRUE(area->setExtent(context, b, &set));
+  EXPECT_TRUE(area->getExtent(context, b, &e));
+  EXPECT_EQ(e.ymax, 4.0f);
+  ASSERT_TRUE(kept(t->addNewField(context, content, QE_FIELD_MUSIC, "b/m")));
+  EXPECT_EQ(area->getFieldCount(context, b, QE_FIELD_MUSIC), 1);
+  EXPECT_NE(kept(area->getFieldAt(context, b, QE_FIELD_MUSIC, 0)), nullptr);
+  EXPECT_EQ(area->getFieldAt(context, b, QE_FIELD_MUSIC, 1), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+}
+
+TEST_F(ContentModelTest, GestureConfiguration) {
+  QeGestureConfiguration r{};
+  r.bundle = "x";
+  EXPECT_TRUE(t->getGestureConfiguration(context, content, nullptr, &r));
+  EXPECT_EQ(r.bundle, nullptr);
+  EXPECT_EQ(r.value, nullptr);
+  QeGestureConfiguration in{};
+  in.bundle = "en_US";
+  in.name = "gestures";
+  in.value = "v1";
+  EXPECT_TRUE(t->setGestureConfiguration(context, content, nullptr, &in)) << message();
+  EXPECT_EQ(xml(), "<content><gesture><conf bundle=\"en_US\" name=\"gestures\">v1</conf></gesture></content>");
+  in.value = "v2";
+  EXPECT_TRUE(t->setGestureConfiguration(context, content, nullptr, &in));
+  EXPECT_TRUE(t->getGestureConfiguration(context, content, nullptr, &r));
+  EXPECT_STREQ(r.bundle, "en_US");
+  EXPECT_STREQ(r.name, "gestures");
+  EXPECT_STREQ(r.value, "v2");
+  // Without bundle: the names go, the element stays; without value the text goes.
+  const QeGestureConfiguration none{};
+  EXPECT_TRUE(t->setGestureConfiguration(context, content, nullptr, &none));
+  EXPECT_EQ(xml(), "<content><gesture><conf/></gesture></content>");
+  ASSERT_TRUE(kept(t->addNewField(context, content, QE_FIELD_TEXT, "f")));
+  EXPECT_TRUE(t->setGestureConfiguration(context, content, "f", &in));
+  EXPECT_TRUE(t->getGestureConfiguration(context, content, "f", &r));
+  EXPECT_STREQ(r.value, "v2");
+  EXPECT_FALSE(t->setGestureConfiguration(context, content, "nope", &in));
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+}
+
+}  // namespace
+}  // namespace doctest

@@ -523,6 +523,15 @@ typedef enum QeContentFieldType {
   QE_FIELD_DRAWING = 5
 } QeContentFieldType;
 
+/* A gesture configuration: three texts (null: none); values not stored as text are rendered into the
+ * record's own buffers. */
+typedef struct QeGestureConfiguration {
+  const char* bundle;
+  const char* name;
+  const char* value;
+  char buffers[3][50];
+} QeGestureConfiguration;
+
 /* QE_IContentPriv (3223): the content element's table, target the element's node object. Words the
  * content model does not serve yet are null. */
 typedef struct QeContentElementTable {
@@ -545,9 +554,24 @@ typedef struct QeContentElementTable {
   int32_t (*removeActiveArea)(QeModuleContext* c, void* content, const char* id);                /* 11 */
   int32_t (*getActiveAreaCount)(QeModuleContext* c, void* content);                              /* 12 */
   void* (*getActiveAreaAt)(QeModuleContext* c, void* content, int32_t index);                    /* 13 */
-  const void* setGestureConfiguration;   /* 14 */
-  const void* getGestureConfiguration;   /* 15 */
+  /* 14, 15: fieldId null for the content itself. */
+  int32_t (*setGestureConfiguration)(QeModuleContext* c, void* content, const char* fieldId,
+                                     const struct QeGestureConfiguration* record);
+  int32_t (*getGestureConfiguration)(QeModuleContext* c, void* content, const char* fieldId,
+                                     struct QeGestureConfiguration* record);
 } QeContentElementTable;
+
+/* QE_IActiveArea (3245), target the area's node object. */
+typedef struct QeActiveAreaTable {
+  const char* (*getId)(QeModuleContext* c, void* area, char* buffer50);                    /* 0 */
+  int32_t (*getIndex)(QeModuleContext* c, void* area);                                     /* 1 */
+  int32_t (*setIndex)(QeModuleContext* c, void* area, int32_t index);                      /* 2 */
+  int32_t (*setExtent)(QeModuleContext* c, void* area, const QeExtent* extent);            /* 3 */
+  int32_t (*getExtent)(QeModuleContext* c, void* area, QeExtent* extent);                  /* 4 */
+  int32_t (*getFieldCount)(QeModuleContext* c, void* area, int32_t type);                  /* 5 */
+  void* (*getFieldAt)(QeModuleContext* c, void* area, int32_t type, int32_t index);        /* 6: held */
+  const void* selectFieldsInput;                                                           /* 7 */
+} QeActiveAreaTable;
 
 /* ---- Document codec (QE_DocumentCodec, 3250; parent: the codec base 203) ------------------------ */
 
