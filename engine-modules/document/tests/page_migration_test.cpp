@@ -5,6 +5,7 @@
 #include "doc_engine.h"
 #include "package/document.h"
 #include "qe/dom.h"
+#include "qe/history.h"
 
 namespace doctest {
 namespace {
@@ -88,6 +89,13 @@ TEST_F(PageMigrationTest, EquationFieldsBecomeMathFields) {
                            "</mathResult></mathField><textField><equationResult/></textField></content>"
                            "<layout/></page>")
       << message();
+  // The upgrade is not an edit the user can undo.
+  _qeReference* page = keep(docs->getPageAt(engine, d, 0));
+  const auto* versionable = static_cast<const QeIVersionable*>(qeGetInterface(engine, QE_IVersionable));
+  const auto* histories = static_cast<const QeIHistoryManager*>(qeGetInterface(engine, QE_IHistoryManager));
+  _qeReference* history = versionable->getHistoryManager(engine, page);
+  ASSERT_NE(history, nullptr);
+  EXPECT_EQ(histories->canUndo(engine, history), 0);
 }
 
 TEST_F(PageMigrationTest, TextStructuresTakeTheCurrentForm) {
