@@ -30,10 +30,10 @@ const char* attributeText(Context* c, QeDomNode* e, const char* name, char* buff
 
 bool commitOrRollback(Context* c, void* history, bool ok) {
   if (!ok) {
-    services(c)->history->rollbackTransaction(c, history);
+    rollbackKeepingError(c, history);
     return false;
   }
-  return services(c)->history->commitTransaction(c, history, 0, 0) != 0;
+  return commitOrUndo(c, history);
 }
 
 const char* getId(Context* c, void* area, char* buffer) {

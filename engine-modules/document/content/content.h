@@ -6,6 +6,11 @@
 
 namespace doc::content {
 
+// Undoes an open page transaction; the error being reported stays (a rollback clears it).
+void rollbackKeepingError(Context* c, void* history);
+// Commits; a refused commit is rolled back with its error kept. True when committed.
+bool commitOrUndo(Context* c, void* history);
+
 // The history that records the page tree's changes (the page's), or null.
 void* pageHistory(Context* c, QeDomNode* node);
 

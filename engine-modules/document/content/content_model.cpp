@@ -75,11 +75,7 @@ class Transaction {
     open_ = history_ && services(c)->history->beginTransaction(c, history_);
   }
   ~Transaction() {
-    if (open_) {
-      const int32_t code = services(c_)->memory->exchangeError(c_, 0);
-      services(c_)->history->rollbackTransaction(c_, history_);
-      services(c_)->memory->exchangeError(c_, code);
-    }
+    if (open_) rollbackKeepingError(c_, history_);
   }
   explicit operator bool() const { return open_; }
   // Before a refusal is reported: the rollback would clear the message.
@@ -89,7 +85,7 @@ class Transaction {
   }
   bool commit() {
     open_ = false;
-    return services(c_)->history->commitTransaction(c_, history_, 0, 0) != 0;
+    return commitOrUndo(c_, history_);
   }
 
  private:
@@ -138,8 +134,14 @@ void* addNewField(Context* c, void* target, int32_t type, const char* path) {
   QeDomNode* field = dom(c)->createElement(c, tree, kFieldNames[type]);
   if (!field || !dom(c)->setTextAttribute(c, field, "id", p.field) || !dom(c)->appendChild(c, parent, field))
     return nullptr;
-  if (!t.commit()) return nullptr;
-  return objectOf(c, field);
+  // The handle is made before the commit: without it the call fails and changes nothing.
+  void* object = objectOf(c, field);
+  if (!object) return nullptr;
+  if (!t.commit()) {
+    drop(c, object);
+    return nullptr;
+  }
+  return object;
 }
 
 void* getField(Context* c, void* target, const char* path) {
@@ -263,8 +265,14 @@ void* addActiveArea(Context* c, void* target, const QeExtent* extent, const char
          dom(c)->setFloatAttribute(c, area, "ymin", extent->ymin) &&
          dom(c)->setFloatAttribute(c, area, "xmax", extent->xmax) &&
          dom(c)->setFloatAttribute(c, area, "ymax", extent->ymax);
-  if (!ok || !dom(c)->appendChild(c, content, area) || !t.commit()) return nullptr;
-  return objectOf(c, area);
+  if (!ok || !dom(c)->appendChild(c, content, area)) return nullptr;
+  void* object = objectOf(c, area);
+  if (!object) return nullptr;
+  if (!t.commit()) {
+    drop(c, object);
+    return nullptr;
+  }
+  return object;
 }
 
 QeDomNode* findArea(Context* c, QeDomNode* content, const char* id) {

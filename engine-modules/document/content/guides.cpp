@@ -81,7 +81,7 @@ int32_t addGuideEx(Context* c, void* target, const char* id, const QeGuideData* 
   void* history = pageHistory(c, content);
   if (!history || !services(c)->history->beginTransaction(c, history)) return 0;
   auto fail = [&](int32_t code) {
-    services(c)->history->rollbackTransaction(c, history);
+    rollbackKeepingError(c, history);
     if (code) report(c, code);
     return 0;
   };
@@ -101,7 +101,7 @@ int32_t addGuideEx(Context* c, void* target, const char* id, const QeGuideData* 
     dom(c)->freeNode(c, e);
     return fail(0);
   }
-  return services(c)->history->commitTransaction(c, history, 0, 0) ? 1 : 0;
+  return commitOrUndo(c, history) ? 1 : 0;
 }
 
 int32_t transformGuide(Context* c, void* target, const char* id, const QeInkTransform* t) {
@@ -143,10 +143,22 @@ int32_t transformGuide(Context* c, void* target, const char* id, const QeInkTran
     if (ok && (count != 1 || first != 0)) ok = dom(c)->setFloatAttribute(c, guide, spacing, static_cast<float>(s * scale));
   }
   if (!ok) {
-    services(c)->history->rollbackTransaction(c, history);
+    rollbackKeepingError(c, history);
     return 0;
   }
-  return services(c)->history->commitTransaction(c, history, 0, 0) ? 1 : 0;
+  return commitOrUndo(c, history) ? 1 : 0;
+}
+
+void rollbackKeepingError(Context* c, void* history) {
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  services(c)->history->rollbackTransaction(c, history);
+  services(c)->memory->exchangeError(c, code ? code : QE_INVALID_STATE);
+}
+
+bool commitOrUndo(Context* c, void* history) {
+  if (services(c)->history->commitTransaction(c, history, 0, 0)) return true;
+  rollbackKeepingError(c, history);
+  return false;
 }
 
 void* pageHistory(Context* c, QeDomNode* node) {

@@ -110,11 +110,11 @@ int32_t setBox(Context* c, void* group, float x, float y, float width, float hei
   if (!history || !services(c)->history->beginTransaction(c, history)) return 0;
   for (int k = 0; k < 4; ++k) {
     if (!dom(c)->setFloatAttribute(c, node, names[k], values[k])) {
-      services(c)->history->rollbackTransaction(c, history);
+      rollbackKeepingError(c, history);
       return 0;
     }
   }
-  return services(c)->history->commitTransaction(c, history, 0, 0) ? 1 : 0;
+  return commitOrUndo(c, history) ? 1 : 0;
 }
 void* getTree(Context* c, void* group) {
   QeDomNode* node = group ? dom(c)->nodeOfObject(c, group) : nullptr;
