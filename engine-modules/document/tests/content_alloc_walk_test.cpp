@@ -101,3 +101,62 @@ TEST_F(ContentAllocWalkTest, MovingAFieldAndAddingAGuide) {
 
 }  // namespace
 }  // namespace doctest
+
+namespace doctest {
+namespace {
+
+// Loading a stored page of format 1, which is upgraded as it binds.
+TEST_F(ContentAllocWalkTest, UpgradingAStoredPage) {
+  std::string id;
+  {
+    prepare();
+    char bytes[16] = {};
+    _qeString out{bytes, sizeof bytes};
+    ASSERT_TRUE(pages->getId(engine, page, nullptr, &out));
+    id = bytes;
+    int32_t policy = 0;
+    ASSERT_TRUE(qeSetProperty(engine, d, QE_DOCUMENT_PROPERTY_STORAGE_POLICY, &policy, sizeof policy));
+    ASSERT_TRUE(docs->saveToTemp2(engine, d));
+    release(contentRef);
+    release(page);
+    release(d);
+  }
+  const std::string stored =
+      "<page xmlns=\"" QE_PAGE_NAMESPACE "\" version=\"1\"><content><equationField id=\"e\"><equationResult>"
+      "<equationRuleNode/></equationResult></equationField><textField><textResult/><textStructure><listItem/>"
+      "</textStructure></textField></content><layout><layers><layer><object url=\"objects/a.png\"/></layer>"
+      "</layers></layout></page>";
+  const fs::path saved = root / "saved";
+  fs::remove_all(saved);
+  fs::copy(root / "t", saved, fs::copy_options::recursive);
+  spit(saved / "w.mirra-files" / "pages" / id / "page.xml", stored);
+  _qeReference* loaded = nullptr;
+  const qe::AllocWalk result = qe::walkAllocations(
+      [&] {
+        fs::remove_all(root / "t");
+        fs::copy(saved, root / "t", fs::copy_options::recursive);
+        const std::string path = (root / "w.mirra").string(), temporary = (root / "t").string();
+        const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                              static_cast<int32_t>(temporary.size()), 1, 0};
+        d = qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+        ASSERT_NE(d, nullptr);
+      },
+      [&] {
+        loaded = docs->getPageAt(engine, d, 0);
+        contentRef = loaded ? pages->getContent2(engine, loaded) : nullptr;
+        return contentRef != nullptr;
+      },
+      [&](bool ok, uint64_t failAt) {
+        if (!ok) {
+          EXPECT_NE(failAt, 0u);
+          EXPECT_NE(qeGetError(engine), 0) << failAt;
+        }
+        release(contentRef);
+        release(loaded);
+        release(d);
+      });
+  EXPECT_GT(result.allocations, 0u);
+}
+
+}  // namespace
+}  // namespace doctest
