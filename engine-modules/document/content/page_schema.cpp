@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <cstdio>
 
+#include "content/content.h"
+#include "content/page_migration.h"
 #include "module/tables.h"
 #include "page/page.h"
 
@@ -156,6 +158,9 @@ int32_t reserved4(Context*, void*) { return 0; }
 const void* elementInterface(Context* c, void* s, const QeDomElementClass* e, int32_t id) {
   if (id == QE_ICustomAttributeSet) return &kCustomAttributes;
   if (id == QE_IUserObjectHost && (e == &kContent || e == &kLayout)) return &kUserHost;
+  if (id == QE_IContentPriv && e == &kContent) return &content::kContentTable;
+  if (id == QE_IActiveArea && e == &kActiveArea) return &content::kActiveAreaTable;
+  if (id == QE_ILayoutGroup && (e == &kLayer || e == &kGroup)) return &content::kLayoutGroupTable;
   if (id == QE_QorviOwner && !e) return &kTagOwner;
   return baseMethods(c)->elementInterface(c, s, e, id);
 }
@@ -220,17 +225,20 @@ void* createPageTree(Context* c, int32_t flag) {
   return tree;
 }
 
-// Pages of the current version bind as they are; older versions need the migration, which is not here.
-int32_t bindPage(Context* c, QeDomNode* pageElement, void*, void*, void*, const char*) {
-  if (!pageElement || !dom(c)->getAttributeNode(c, pageElement, "version")) {
+// The root is looked up again in the tree. Pages of the current version bind as they are; older ones are
+// upgraded in place.
+int32_t bindPage(Context* c, QeDomNode*, void* tree, void* ink, void* document, const char* id) {
+  QeDomNode* top = tree ? dom(c)->documentNode(c, tree) : nullptr;
+  QeDomNode* root = top ? dom(c)->firstChildElement(c, top, "page") : nullptr;
+  if (!root) return 0;
+  const int64_t version =
+      dom(c)->getAttributeNode(c, root, "version") ? dom(c)->getInt64Attribute(c, root, "version", 0) : 0;
+  if (version < 1 || version > QE_PAGE_FORMAT_VERSION) {
     report(c, QE_INVALID_VERSION);
     return 0;
   }
-  if (dom(c)->getInt64Attribute(c, pageElement, "version", -1) != QE_PAGE_FORMAT_VERSION) {
-    report(c, QE_INVALID_VERSION);
-    return 0;
-  }
-  return 1;
+  if (version == QE_PAGE_FORMAT_VERSION) return 1;
+  return migratePage(c, root, tree, ink, document, id, version);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ struct StaticFunctions;
 extern const StaticFunctions kStaticFunctions;
 }  // namespace objects
 extern const QeIObjectIterator kObjectIteratorApi;
+extern const QeClassRecord kPageChangeSetClass;
+extern const QeIPageChangeSet kPageChangeSetApi;
 extern const QeICustomAttributeSet kCustomAttributeApi;
 extern const QePageUpdateListenerImpl kPageUpdateInvokers;
 extern const QePageDirectUpdateListenerImpl kPageDirectUpdateInvokers;

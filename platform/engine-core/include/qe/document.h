@@ -12,6 +12,7 @@
 
 #include "qe/dom.h"
 #include "qe/fs.h"
+#include "qe/ink.h"
 #include "qe/module.h"
 #include "qe/qe.h"
 
@@ -434,6 +435,144 @@ typedef struct QeCustomAttributeSetImpl {
   int32_t (*getInt64)(QeModuleContext* c, void* target, const char* name, int64_t* result, int64_t fallback);
 } QeCustomAttributeSetImpl;
 #define QE_CUSTOM_ATTRIBUTE_SCRATCH 50
+
+/* ---- Page change sets (QE_PageChangeSet, 3215) ---------------------------------------------------------
+ * Creation block: the object the changes come from and the flags (1: the entries own their changes;
+ * 2: nothing to apply, the set asks for processing). */
+typedef struct QePageChangeSetParameters {
+  void* source;
+  uint32_t flags;
+} QePageChangeSetParameters;
+typedef enum QePageChangeSetResult {
+  QE_CHANGE_SET_APPLIED = 0,
+  QE_CHANGE_SET_PROCESS_REQUIRED = 1,
+  QE_CHANGE_SET_NEW_PATCH_PENDING = 2
+} QePageChangeSetResult;
+/* QE_IPageChangeSet (3239): a QePageChangeSetResult, or -1. */
+typedef struct QeIPageChangeSet {
+  int32_t (*apply)(_qeReference* engine, _qeReference* changeSet);
+} QeIPageChangeSet;
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QePageChangeSetParameters) == 8, "change set block is 8 bytes on the device");
+#endif
+
+/* QE_ILayoutGroup (3285) on "layer" and "group" elements, target the element's node object. Words that
+ * hand their work to the layout's functions are null until the layout serves them. */
+typedef struct QeLayoutGroupTable {
+  int32_t (*isLayer)(QeModuleContext* c, void* group);                                    /* 0 */
+  int32_t (*getChildGroupCount)(QeModuleContext* c, void* group);                         /* 1 */
+  void* (*getChildGroupAt)(QeModuleContext* c, void* group, int32_t index);               /* 2: held */
+  void* (*getParentGroup)(QeModuleContext* c, void* group);                               /* 3: held */
+  int32_t (*getIndexInParentGroup)(QeModuleContext* c, void* group);                      /* 4 */
+  const void* removeChildGroupAt;                                                         /* 5 */
+  const void* removeChildGroup;                                                           /* 6 */
+  const void* appendChildGroup;                                                           /* 7 */
+  const void* appendInto;                                                                 /* 8 */
+  const void* setChildGroupIndex;                                                         /* 9 */
+  const void* addToGroup;                                                                 /* 10 */
+  const void* removeFromGroup;                                                            /* 11 */
+  int32_t (*getBox)(QeModuleContext* c, void* group, float* x, float* y, float* width, float* height); /* 12 */
+  int32_t (*setBox)(QeModuleContext* c, void* group, float x, float y, float width, float height);    /* 13 */
+  const void* getId;                                                                      /* 14 */
+  void* (*getTree)(QeModuleContext* c, void* group);                                      /* 15 */
+  QeDomNode* (*getNode)(QeModuleContext* c, void* group);                                 /* 16 */
+} QeLayoutGroupTable;
+
+/* ---- Guides of a page's content ------------------------------------------------------------------------
+ * Named sets of parallel ruling lines, stored below "content" in "guides". Bounds of -FLT_MAX / +FLT_MAX
+ * mean unbounded. */
+typedef enum QeGuideType { QE_HORIZONTAL_LINE_SET = 0, QE_VERTICAL_LINE_SET = 1 } QeGuideType;
+typedef enum QeGuidePurpose {
+  QE_GUIDE_PURPOSE_NONE = 0,
+  QE_GUIDE_TEXT_BASELINE = 1,
+  QE_GUIDE_TEXT_MIDLINE = 2,
+  QE_GUIDE_TEXT_ASCENDER = 3,
+  QE_GUIDE_TEXT_DESCENDER = 4,
+  QE_GUIDE_MUSIC_STAFF = 5
+} QeGuidePurpose;
+typedef enum QeGuidePositioningType {
+  QE_ABSOLUTE_POSITION = 0,
+  QE_RELATIVE_TO_TOP = 1,
+  QE_RELATIVE_TO_BOTTOM = 2,
+  QE_RELATIVE_TO_LEFT = 3,
+  QE_RELATIVE_TO_RIGHT = 4
+} QeGuidePositioningType;
+typedef struct QeGuideData {
+  int32_t type;
+  int32_t purpose;
+  float origin;
+  float spacing;
+  int32_t count;
+  int32_t first;
+  float beginBound;
+  float endBound;
+} QeGuideData;
+typedef struct QeGuidePositioning {
+  int32_t zeroIndexed;
+  int32_t lineBegin;
+  int32_t lineEnd;
+} QeGuidePositioning;
+QE_STATIC_ASSERT(sizeof(QeGuideData) == 32, "guide data is eight words");
+QE_STATIC_ASSERT(sizeof(QeGuidePositioning) == 12, "guide positioning is three words");
+
+typedef enum QeContentFieldType {
+  QE_FIELD_TEXT = 0,
+  QE_FIELD_SHAPE = 1,
+  QE_FIELD_MATH = 2,
+  QE_FIELD_ANALYZER = 3,
+  QE_FIELD_MUSIC = 4,
+  QE_FIELD_DRAWING = 5
+} QeContentFieldType;
+
+/* A gesture configuration: three texts (null: none); values not stored as text are rendered into the
+ * record's own buffers. */
+typedef struct QeGestureConfiguration {
+  const char* bundle;
+  const char* name;
+  const char* value;
+  char buffers[3][50];
+} QeGestureConfiguration;
+
+/* QE_IContentPriv (3223): the content element's table, target the element's node object. Words the
+ * content model does not serve yet are null. */
+typedef struct QeContentElementTable {
+  /* Objects come back held for the caller. Types: QeContentFieldType. */
+  void* (*addNewField)(QeModuleContext* c, void* content, int32_t type, const char* path);       /* 0 */
+  void* (*getField)(QeModuleContext* c, void* content, const char* path);                        /* 1 */
+  int32_t (*removeField)(QeModuleContext* c, void* content, const char* path);                   /* 2 */
+  int32_t (*getFieldCount)(QeModuleContext* c, void* content, int32_t type);                     /* 3 */
+  void* (*getFieldAt)(QeModuleContext* c, void* content, int32_t type, int32_t index);           /* 4 */
+  /* 5: positioning may be null (addGuide). */
+  int32_t (*addGuideEx)(QeModuleContext* c, void* content, const char* id, const QeGuideData* data,
+                        const QeGuidePositioning* positioning);
+  void* (*getGuide)(QeModuleContext* c, void* content, const char* id); /* 6 */
+  /* 7: translations and scalings only. */
+  int32_t (*transformGuide)(QeModuleContext* c, void* content, const char* id, const QeInkTransform* transform);
+  int32_t (*renameField)(QeModuleContext* c, void* content, const char* oldPath, const char* newPath); /* 8 */
+  /* 9: extent may be null. */
+  void* (*addActiveArea)(QeModuleContext* c, void* content, const QeExtent* extent, const char* id);
+  void* (*getActiveArea)(QeModuleContext* c, void* content, const char* id);                     /* 10 */
+  int32_t (*removeActiveArea)(QeModuleContext* c, void* content, const char* id);                /* 11 */
+  int32_t (*getActiveAreaCount)(QeModuleContext* c, void* content);                              /* 12 */
+  void* (*getActiveAreaAt)(QeModuleContext* c, void* content, int32_t index);                    /* 13 */
+  /* 14, 15: fieldId null for the content itself. */
+  int32_t (*setGestureConfiguration)(QeModuleContext* c, void* content, const char* fieldId,
+                                     const struct QeGestureConfiguration* record);
+  int32_t (*getGestureConfiguration)(QeModuleContext* c, void* content, const char* fieldId,
+                                     struct QeGestureConfiguration* record);
+} QeContentElementTable;
+
+/* QE_IActiveArea (3245), target the area's node object. */
+typedef struct QeActiveAreaTable {
+  const char* (*getId)(QeModuleContext* c, void* area, char* buffer50);                    /* 0 */
+  int32_t (*getIndex)(QeModuleContext* c, void* area);                                     /* 1 */
+  int32_t (*setIndex)(QeModuleContext* c, void* area, int32_t index);                      /* 2 */
+  int32_t (*setExtent)(QeModuleContext* c, void* area, const QeExtent* extent);            /* 3 */
+  int32_t (*getExtent)(QeModuleContext* c, void* area, QeExtent* extent);                  /* 4 */
+  int32_t (*getFieldCount)(QeModuleContext* c, void* area, int32_t type);                  /* 5 */
+  void* (*getFieldAt)(QeModuleContext* c, void* area, int32_t type, int32_t index);        /* 6: held */
+  const void* selectFieldsInput;                                                           /* 7 */
+} QeActiveAreaTable;
 
 /* ---- Document codec (QE_DocumentCodec, 3250; parent: the codec base 203) ------------------------ */
 

@@ -1,0 +1,28 @@
+// The content element of a page: its table (QE_IContentPriv) and the guide operations.
+#pragma once
+
+#include "module/context.h"
+#include "qe/document.h"
+
+namespace doc::content {
+
+// Undoes an open page transaction; the error being reported stays (a rollback clears it).
+void rollbackKeepingError(Context* c, void* history);
+// Commits; a refused commit is rolled back with its error kept. True when committed.
+bool commitOrUndo(Context* c, void* history);
+
+// The history that records the page tree's changes (the page's), or null.
+void* pageHistory(Context* c, QeDomNode* node);
+
+int32_t addGuideEx(Context* c, void* content, const char* id, const QeGuideData* data,
+                   const QeGuidePositioning* positioning);
+int32_t transformGuide(Context* c, void* content, const char* id, const QeInkTransform* transform);
+
+int32_t setGestureConfiguration(Context* c, void* content, const char* fieldId, const QeGestureConfiguration* record);
+int32_t getGestureConfiguration(Context* c, void* content, const char* fieldId, QeGestureConfiguration* record);
+
+extern const QeContentElementTable kContentTable;
+extern const QeActiveAreaTable kActiveAreaTable;
+extern const QeLayoutGroupTable kLayoutGroupTable;
+
+}  // namespace doc::content
