@@ -2,6 +2,7 @@
 // their registration with an engine.
 #include "analyzers.h"
 #include "names.h"
+#include "network_input.h"
 #include "scorer.h"
 #include "sampler.h"
 #include "tables.h"
@@ -73,7 +74,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(QE_GestureEventLogger, kUserBase, P),
     type(QE_StrokeAnalysis, kUserBase, &kPendingStrokeClass, nullptr, kInkItemType),
     type(QE_GestureSettings, kUserBase, &kScorerClass, &kScorerApi),
-    type(QE_GestureType3371, kUserBase, P),
+    type(QE_GestureType3371, kUserBase, &kNetworkInputClass, &kNetworkInputApi),
     type(QE_StrokeAnalysisContext, kValueBase, &kContextBaseClass, &kContextApi),
     type(QE_StrokeAnalysisContext3373, QE_StrokeAnalysisContext, &kPagelessContextClass),
     type(QE_StrokeAnalysisContext3374, QE_StrokeAnalysisContext, P),
