@@ -299,6 +299,30 @@ TEST_F(ScorerTest, TheMatcherTableMatchesSegmentListsAndWeighsItsLattice) {
   EXPECT_TRUE(path.empty());
 }
 
+// The stroke-event analyzer's events label the samples they sit on; getSample reads a label with that
+// analyzer's vectors and turning at the sample.
+TEST_F(ScorerTest, SegmentationEventsLabelTheSamples) {
+  std::vector<std::pair<float, float>> zigzag;
+  for (int k = 0; k < 5; ++k)
+    for (int j = 0; j < 6; ++j) zigzag.push_back({k % 2 ? 100.0f - 20 * j : 20.0f * j, 10.0f * k + 2.0f * j});
+  score(zigzag);
+  int32_t turns = 0;
+  for (size_t i = 0; i < state().samples.size(); ++i) {
+    gesture::SampleDescriptor d{};
+    ASSERT_EQ(api->getSample(context, self, static_cast<int32_t>(i), &d, 0), 1);
+    EXPECT_EQ(d.label, state().samples[i].label);
+    if (d.label == 3 || d.label == 4) {
+      ++turns;
+      EXPECT_NE(d.turning, 0.0f) << i;
+    }
+  }
+  EXPECT_EQ(turns, 4) << "one turn at each reversal";
+  gesture::SampleDescriptor d{};
+  EXPECT_EQ(api->getSample(context, self, static_cast<int32_t>(zigzag.size()), &d, 0), 0);
+  EXPECT_EQ(api->getSample(context, self, -1, &d, 0), 0);
+  EXPECT_EQ(api->getSample(context, self, 0, &d, 1), 0) << "no resampled segmentation without resampling";
+}
+
 TEST_F(ScorerTest, WithResamplingTheCandidateIsCopiedEveryFiveMillisecondsOfItsTimeline) {
   const uint8_t withResampling = 1;
   _qeReference* other = qeCreateObjectEx(engine, QE_GestureSettings, &withResampling, 1);
