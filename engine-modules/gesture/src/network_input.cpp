@@ -54,11 +54,6 @@ uint32_t getFrameCount(Context*, void* object) { return state(object).frameCount
 uint32_t getFeatureCount(Context*, void* object) { return static_cast<uint32_t>(state(object).features.size()); }
 const float* getFeatures(Context*, void* object) { return state(object).features.data(); }
 
-using PointRows = int32_t (*)(Context*, void* scorer, uint32_t index, int32_t, const QeGestureFeatureConfig*,
-                              float* out, int32_t width);
-using SegmentRows = int32_t (*)(Context*, void* scorer, uint32_t first, uint32_t last, int32_t,
-                                const QeGestureFeatureConfig*, float* out, int32_t width, float scale);
-
 int32_t addCandidate(Context* context, void* object, void* scorerObject, int32_t flag) {
   NetworkInputState& s = state(object);
   if (!scorerObject) return 0;
@@ -92,8 +87,7 @@ int32_t addCandidate(Context* context, void* object, void* scorerObject, int32_t
   // The page's scale and context rows come with page contexts; without a page the scale is fixed.
   if (self(object)->page) return 0;
   const float scale = network::frameScale({});
-  const void* rows = fc.stepFrames ? c->segmentFeatures : c->pointFeatures;
-  if (!rows) return 0;
+  if (!(fc.stepFrames ? c->segmentFeatures != nullptr : c->pointFeatures != nullptr)) return 0;
   const size_t before = s.features.size();
   try {
     if (s.features.capacity() < before + total)
@@ -104,10 +98,9 @@ int32_t addCandidate(Context* context, void* object, void* scorerObject, int32_t
   }
   float* out = s.features.data() + before;
   for (const auto& [first, last] : pairs) {
-    const int32_t ok =
-        fc.stepFrames
-            ? reinterpret_cast<SegmentRows>(rows)(context, scorerObject, first, last, 0, &s.config, out, stroke, scale)
-            : reinterpret_cast<PointRows>(rows)(context, scorerObject, first, 0, &s.config, out, stroke);
+    const int32_t ok = fc.stepFrames
+                           ? c->segmentFeatures(context, scorerObject, first, last, 0, &s.config, out, stroke, scale)
+                           : c->pointFeatures(context, scorerObject, first, 0, &s.config, out, stroke);
     if (!ok || !c->neutralContextFeatures(context, &s.config, out + stroke, size - stroke)) {
       s.features.resize(before);
       return 0;

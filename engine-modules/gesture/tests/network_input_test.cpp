@@ -1,4 +1,5 @@
 // The network input object made through the core: creation rules, configuration and frame sizes.
+#include <cmath>
 #include <cstring>
 
 #include "gesture_engine.h"
@@ -63,9 +64,9 @@ TEST_F(NetworkInputTest, MadeWithAnOptionalConfigurationAndPage) {
   qeReleaseObject(engine, scorer);
 }
 
-// Until the classifier gives stroke rows read from an analysis object, no candidate becomes frames: the
-// call fails and adds nothing.
-TEST_F(NetworkInputTest, ACandidateWithoutStrokeRowsAddsNothing) {
+// Frames come from the resampled copy: a scorer without one gives none. Without a page every frame ends
+// in the neutral context part.
+TEST_F(NetworkInputTest, ACandidateBecomesStepFramesOfItsResampledCopy) {
   const auto* api = functions<gesture::NetworkInputApi>(QE_GestureType3371);
   const auto* scorerApi = functions<gesture::ScorerApi>(QE_GestureSettings);
   ASSERT_NE(api, nullptr);
@@ -79,16 +80,48 @@ TEST_F(NetworkInputTest, ACandidateWithoutStrokeRowsAddsNothing) {
   _qeReference* resampling = qeCreateObjectEx(engine, QE_GestureSettings, &withResampling, 1);
   ASSERT_NE(plain, nullptr);
   ASSERT_NE(resampling, nullptr);
-  for (_qeReference* r : {plain, resampling}) {
-    void* s = object(r);
+  auto draw = [&](void* s) {
     scorerApi->begin(context, s);
     for (int k = 0; k < 10; ++k) scorerApi->addPoint(context, s, k * 10000, 10.0f * k, 5, 1);
     scorerApi->analyze(context, s);
-    EXPECT_EQ(api->addCandidate(context, input, s, 0), 0);
-    EXPECT_EQ(api->getFrameCount(context, input), 0u);
-    EXPECT_EQ(api->getFeatureCount(context, input), 0u);
-    scorerApi->end(context, s);
-  }
+  };
+  draw(object(plain));
+  EXPECT_EQ(api->addCandidate(context, input, object(plain), 0), 0);
+  EXPECT_EQ(api->getFrameCount(context, input), 0u);
+  EXPECT_EQ(api->getFeatureCount(context, input), 0u);
+
+  void* s = object(resampling);
+  draw(s);
+  const auto& copy = object<gesture::Scorer>(resampling)->state->resampledSamples;
+  ASSERT_GE(copy.size(), 2u);
+  ASSERT_EQ(api->addCandidate(context, input, s, 0), 1);
+  const uint32_t frames = static_cast<uint32_t>(copy.size()) - 1;
+  EXPECT_EQ(api->getFrameCount(context, input), frames);
+  ASSERT_EQ(api->getFeatureCount(context, input), frames * 26u);
+  const float* f = api->getFeatures(context, input);
+  const float neutral[9] = {0, 1, 0, 0, 1, -1, 0, 0, -1};
+  for (uint32_t k = 0; k < frames; ++k)
+    for (int j = 0; j < 9; ++j) EXPECT_EQ(f[k * 26 + 17 + j], neutral[j]) << k << " " << j;
+  for (uint32_t i = 0; i < frames * 26u; ++i) EXPECT_TRUE(std::isfinite(f[i])) << i;
+
+  // The next candidate would need a pen-up bridge first, which is not built: it adds nothing.
+  EXPECT_EQ(api->addCandidate(context, input, s, 0), 0);
+  EXPECT_EQ(api->getFrameCount(context, input), frames);
+  api->clear(context, input);
+  EXPECT_EQ(api->getFrameCount(context, input), 0u);
+  EXPECT_EQ(api->getFeatureCount(context, input), 0u);
+  EXPECT_EQ(api->addCandidate(context, input, s, 0), 1) << "no bridge after clear";
+
+  // One frame per selected sample when frames describe points.
+  api->clear(context, input);
+  QeGestureFeatureConfig perPoint{};
+  api->setConfig(context, input, &perPoint);
+  ASSERT_EQ(api->addCandidate(context, input, s, 0), 1);
+  EXPECT_EQ(api->getFrameCount(context, input), static_cast<uint32_t>(copy.size()));
+  EXPECT_EQ(api->getFeatureCount(context, input), static_cast<uint32_t>(copy.size()) * 16u);
+
+  scorerApi->end(context, object(plain));
+  scorerApi->end(context, s);
   qeReleaseObject(engine, plain);
   qeReleaseObject(engine, resampling);
   release(input);
