@@ -62,6 +62,8 @@ void begin(Context* context, void* object) {
 
 void end(Context*, void* object) { stateOf(object).active = false; }
 
+}  // namespace
+
 // A new sample's step, lengths and direction against the previous one (a zero step keeps its direction).
 void stepFrom(const GestureSample* previous, Point from, Point to, GestureSample& sample) {
   if (!previous) return;
@@ -77,6 +79,8 @@ void stepFrom(const GestureSample* previous, Point from, Point to, GestureSample
     sample.directionX = previous->directionX, sample.directionY = previous->directionY, sample.angle = previous->angle;
   }
 }
+
+namespace {
 
 // The candidate again every 5 ms of its timeline, interpolated in time; a failed growth keeps what was made.
 void resample(Context* context, ScorerState& s) {

@@ -91,6 +91,8 @@ struct ScorerApi {
 };
 
 extern const ScorerApi kScorerApi;
+// A new sample's step, lengths and direction against the previous one (none for the first sample).
+void stepFrom(const GestureSample* previous, geometry::Point from, geometry::Point to, GestureSample& sample);
 extern const QeClassRecord kScorerClass;
 
 }  // namespace gesture

@@ -104,13 +104,28 @@ TEST_F(NetworkInputTest, ACandidateBecomesStepFramesOfItsResampledCopy) {
     for (int j = 0; j < 9; ++j) EXPECT_EQ(f[k * 26 + 17 + j], neutral[j]) << k << " " << j;
   for (uint32_t i = 0; i < frames * 26u; ++i) EXPECT_TRUE(std::isfinite(f[i])) << i;
 
-  // The next candidate would need a pen-up bridge first, which is not built: it adds nothing.
-  EXPECT_EQ(api->addCandidate(context, input, s, 0), 0);
-  EXPECT_EQ(api->getFrameCount(context, input), frames);
+  // With features held, the next candidate is joined by a pen-up bridge: spaced by 20 ms, a 100 ms pen-up
+  // takes 6 bridge points, so 5 step frames come before the candidate's own.
+  QeGestureFeatureConfig byTime{};
+  byTime.perSegment = 1;
+  byTime.reserved0 = 1;
+  byTime.reserved1 = 20;
+  api->setConfig(context, input, &byTime);
   api->clear(context, input);
   EXPECT_EQ(api->getFrameCount(context, input), 0u);
   EXPECT_EQ(api->getFeatureCount(context, input), 0u);
-  EXPECT_EQ(api->addCandidate(context, input, s, 0), 1) << "no bridge after clear";
+  ASSERT_EQ(api->addCandidate(context, input, s, 0), 1) << "no bridge after clear";
+  const uint32_t alone = api->getFrameCount(context, input);
+  EXPECT_GE(alone, 1u);
+  const int64_t end = copy.back().time;
+  scorerApi->begin(context, s);
+  for (int k = 0; k < 10; ++k) scorerApi->addPoint(context, s, end + 100000 + k * 10000, 10.0f * k, 40, 1);
+  scorerApi->analyze(context, s);
+  ASSERT_EQ(api->addCandidate(context, input, s, 0), 1);
+  EXPECT_EQ(api->getFrameCount(context, input), alone + 5 + alone);
+  EXPECT_EQ(api->getFeatureCount(context, input), (alone + 5 + alone) * 26u);
+  f = api->getFeatures(context, input);
+  for (uint32_t i = 0; i < api->getFeatureCount(context, input); ++i) EXPECT_TRUE(std::isfinite(f[i])) << i;
 
   // One frame per selected sample when frames describe points.
   api->clear(context, input);
