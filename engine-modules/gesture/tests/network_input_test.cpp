@@ -142,5 +142,29 @@ TEST_F(NetworkInputTest, ACandidateBecomesStepFramesOfItsResampledCopy) {
   release(input);
 }
 
+TEST_F(NetworkInputTest, OneResampledSampleGivesOneStepFrame) {
+  const auto* api = functions<gesture::NetworkInputApi>(QE_GestureType3371);
+  const auto* scorerApi = functions<gesture::ScorerApi>(QE_GestureSettings);
+  void* input = make({nullptr, nullptr});
+  ASSERT_NE(input, nullptr);
+  qeServices(context)->holds->retainObject(context, input);
+  const uint8_t withResampling = 1;
+  _qeReference* scorer = qeCreateObjectEx(engine, QE_GestureSettings, &withResampling, 1);
+  ASSERT_NE(scorer, nullptr);
+  void* s = object(scorer);
+  scorerApi->begin(context, s);
+  scorerApi->addPoint(context, s, 0, 30, 40, 1);
+  scorerApi->analyze(context, s);
+  ASSERT_EQ(object<gesture::Scorer>(scorer)->state->resampledSamples.size(), 1u);
+  ASSERT_EQ(api->addCandidate(context, input, s, 0), 1);
+  EXPECT_EQ(api->getFrameCount(context, input), 1u);
+  ASSERT_EQ(api->getFeatureCount(context, input), 26u);
+  const float* f = api->getFeatures(context, input);
+  for (int i = 0; i < 26; ++i) EXPECT_TRUE(std::isfinite(f[i])) << i;
+  scorerApi->end(context, s);
+  qeReleaseObject(engine, scorer);
+  release(input);
+}
+
 }  // namespace
 }  // namespace gesturetest
