@@ -2,6 +2,8 @@
 #include "analyzers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <cstring>
 #include <new>
 
@@ -56,7 +58,9 @@ const int32_t* listGeometries(Context*, void*, uint32_t* count) {
   auto take = [&](const auto& a) { list = a, n = static_cast<uint32_t>(std::size(a)); };
   switch (Id) {
     case 3343: take(kUndefined); break;
-    case 3354: take(kDirections); break;
+    case 3354:
+    case 3345:
+    case 3346: take(kDirections); break;
     case 3347: take(kScratch); break;
     case 3349: take(kEllipse); break;
     case 3350: take(kFreeForm); break;
@@ -84,9 +88,40 @@ void reset(Context*, void* object) {
   r.concave.clear();
   r.axis = {};
   r.fits = {};
+  std::fill(std::begin(r.directionScores), std::end(r.directionScores), 0.0f);
+  r.lattice.clear();
 }
 
-void pointAdded(Context*, void*) {}
+// The lattice analyzer that follows the drawing adds a column for every piece it has not seen yet.
+template <int32_t Id>
+void pointAdded(Context* context, void* object) {
+  if (Id != 3345) return;
+  ScorerState& s = ownerState(object);
+  AnalyzerResults& r = results(object);
+  const uint32_t n = static_cast<uint32_t>(std::min(s.points.size(), s.samples.size()));
+  while (n >= 2 && r.lattice.size() + 1 < n) {
+    const size_t k = r.lattice.size();
+    if (!kDirectionMatcher.addLatticeColumn(context, &r.lattice, s.points.data(), n,
+                                            static_cast<float>(s.samples[k + 1].length)))
+      return;
+  }
+}
+
+// Scores the eleven direction geometries by the best path through the lattice.
+void scoreLattice(Context* context, AnalyzerResults& r, int32_t mode, const Point* points, uint32_t count) {
+  if (r.lattice.empty()) return;
+  kDirectionMatcher.weighLattice(context, &r.lattice);
+  std::vector<DirectionSegment> path;
+  if (!kDirectionMatcher.tracePath(context, &r.lattice, &path) || path.empty()) return;
+  const std::vector<LatticeHypothesis>& last = r.lattice.back().hypotheses;
+  const float weight = last.empty() ? 0.0f : std::min(last[0].weight, 1.0f);
+  for (size_t m = 0; m < std::size(kDirections); ++m) {
+    r.directionScores[m] = 0;
+    if (kDirectionMatcher.matchGeometry(context, mode, points, count, path.data(),
+                                        static_cast<uint32_t>(path.size()), kDirections[m]))
+      r.directionScores[m] = weight;
+  }
+}
 
 template <int32_t Id>
 int32_t getScore(Context*, void* object, int32_t geometry, float* out) {
@@ -104,6 +139,14 @@ int32_t getScore(Context*, void* object, int32_t geometry, float* out) {
       }
     return 0;
   }
+  if (Id == 3345 || Id == 3346) {
+    for (uint32_t k = 0; k < n; ++k)
+      if (list[k] == geometry) {
+        if (out) *out = results(object).directionScores[k];
+        return 1;
+      }
+    return 0;
+  }
   for (uint32_t k = 0; k < n && k < 2; ++k)
     if (list[k] == geometry) {
       if (out) *out = results(object).scores[k];
@@ -113,7 +156,7 @@ int32_t getScore(Context*, void* object, int32_t geometry, float* out) {
 }
 
 template <int32_t Id>
-void analyze(Context*, void* object, int32_t) {
+void analyze(Context* context, void* object, int32_t) {
   ScorerState& s = ownerState(object);
   AnalyzerResults& r = results(object);
   // An analyzer fed by the resampled copy reads it instead of the points as received.
@@ -146,6 +189,22 @@ void analyze(Context*, void* object, int32_t) {
       break;
     case 3354:
       if (AnalyzerResults* fits = slot(object, 2)) r.fits = fits->fits;
+      break;
+    case 3345:
+      scoreLattice(context, r, 0, p, n);
+      break;
+    case 3346:
+      // One column per piece of the free simplification.
+      if (AnalyzerResults* fits = slot(object, 2)) {
+        const std::vector<Point>& v = fits->fits.fits[6].points;
+        const uint32_t count = static_cast<uint32_t>(v.size());
+        r.lattice.clear();
+        for (uint32_t k = 0; k + 1 < count; ++k)
+          if (!kDirectionMatcher.addLatticeColumn(context, &r.lattice, v.data(), count,
+                                                  std::hypot(v[k + 1].x - v[k].x, v[k + 1].y - v[k].y)))
+            break;
+        scoreLattice(context, r, 1, v.data(), count);
+      }
       break;
     case 3347: {
       AnalyzerResults* ev = slot(object, 0);
@@ -234,7 +293,7 @@ void destroyAnalyzer(Context* context, void* object) {
 
 template <int32_t Id>
 constexpr AnalyzerMethods methodsOf() {
-  return {{destroyAnalyzer, &kDescriptors[Id - kDescriptorOffset]}, listGeometries<Id>, reset, analyze<Id>, pointAdded,
+  return {{destroyAnalyzer, &kDescriptors[Id - kDescriptorOffset]}, listGeometries<Id>, reset, analyze<Id>, pointAdded<Id>,
           getScore<Id>};
 }
 
@@ -270,7 +329,7 @@ const AnalyzerBaseApi kAnalyzerBaseApi = {getResampledInput, setResampledInput};
 const QeClassRecord kAnalyzerBaseClass = {analyzerSize, &kBaseMethods, nullptr, nullptr, nullptr, nullptr};
 
 const QeClassRecord kAnalyzerClasses[20] = {
-    {}, Type<3341>::record, Type<3342>::record, Type<3343>::record, {}, {}, {},
+    {}, Type<3341>::record, Type<3342>::record, Type<3343>::record, {}, Type<3345>::record, Type<3346>::record,
     Type<3347>::record, Type<3348>::record, Type<3349>::record, Type<3350>::record, Type<3351>::record,
     Type<3352>::record, Type<3353>::record, Type<3354>::record, Type<3355>::record, Type<3356>::record,
     Type<3357>::record, Type<3358>::record, Type<3359>::record};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "context.h"
+#include "direction_lattice.h"
 #include "hull_axis.h"
 #include "polyline_fit.h"
 #include "stroke_events.h"
@@ -26,6 +27,8 @@ struct AnalyzerResults {
   hull::ConvexHull convex;
   std::vector<geometry::Point> concave;
   hull::Axis axis;
+  float directionScores[11] = {};  // the lattice analyzers, in the order of their geometries
+  Lattice lattice;
 };
 
 struct Analyzer {
@@ -68,7 +71,7 @@ extern const AnalyzerBaseApi kAnalyzerBaseApi;
 extern const AxisAnalyzerApi kAxisAnalyzerApi;
 extern const FloatAnalyzerApi kTurnsApi, kLoopScoreApi, kDirectionApi;
 extern const QeClassRecord kAnalyzerBaseClass;
-// Classes of 3341, 3342, 3343 and 3347-3359, indexed by id - 3340 (empty for 3340, 3344, 3345, 3346).
+// Classes of 3341-3343 and 3345-3359, indexed by id - 3340 (empty for 3340 and 3344).
 extern const QeClassRecord kAnalyzerClasses[20];
 
 // The owner's run order.

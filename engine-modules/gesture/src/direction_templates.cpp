@@ -131,6 +131,64 @@ bool matchGeometry(const Point* v, uint32_t vertexCount, uint32_t geometry) {
   return false;
 }
 
+bool matchSegments(int32_t mode, const Point* points, uint32_t pointCount, const int32_t* codes,
+                   const int32_t* firstVertices, const int32_t* lastVertices, uint32_t segmentCount,
+                   int32_t geometry) {
+  if (geometry < 1 || geometry > 11 || segmentCount == 0) return false;
+  uint32_t s = 0, L = segmentCount;
+  if (codes[0] == 1) s = 1, --L;
+  if (codes[segmentCount - 1] == 0 && L > 0) --L;
+  if (s >= segmentCount || s + L > segmentCount || L == 0) return false;
+  // Drawing-order position k of the range is list entry s + L - 1 - k.
+  auto entry = [&](int k) { return s + L - 1 - static_cast<uint32_t>(k); };
+  auto vertex = [&](int32_t v, Point* out) {
+    if (v < 0 || static_cast<uint32_t>(v) >= pointCount) return false;
+    *out = points[v];
+    return true;
+  };
+  auto segmentLength = [&](int k) {
+    Point a, b;
+    if (!vertex(firstVertices[entry(k)], &a) || !vertex(lastVertices[entry(k)], &b)) return 0.0f;
+    return std::hypot(b.x - a.x, b.y - a.y);
+  };
+  for (const GeometryTemplates& g : kGeometries) {
+    if (g.geometry != static_cast<uint32_t>(geometry)) continue;
+    for (int t = 0; t < g.count; ++t) {
+      const Template& tpl = g.templates[t];
+      if (g.crossing && t >= 8 && mode != 2) break;  // the later CROSS templates are geometric only
+      if (static_cast<uint32_t>(tpl.length) != L) continue;
+      bool ok = true;
+      for (int k = 0; k < tpl.length && ok; ++k) {
+        const uint32_t e = entry(k);
+        if (k > 0 && lastVertices[entry(k - 1)] != firstVertices[e]) ok = false;
+        else if (mode == 2) {
+          Point a, b;
+          ok = vertex(firstVertices[e], &a) && vertex(lastVertices[e], &b) && fitsCode(a, b, tpl.codes[k], tpl.strict);
+        } else {
+          ok = codes[e] == tpl.codes[k];
+        }
+      }
+      if (!ok) continue;
+      if (g.lengthRatio > 0) {
+        if (g.lengthSecond >= tpl.length) continue;
+        const float a = segmentLength(g.lengthFirst), b = segmentLength(g.lengthSecond);
+        const float longer = a > b ? a : b, shorter = a > b ? b : a;
+        if ((longer > 0 ? shorter / longer : 0) < g.lengthRatio) continue;
+      }
+      if (g.crossing) {
+        Point a, b, c, d;
+        if (!vertex(firstVertices[entry(0)], &a) || !vertex(lastVertices[entry(0)], &b) ||
+            !vertex(firstVertices[entry(2)], &c) || !vertex(lastVertices[entry(2)], &d) ||
+            !geometry::segmentsCrossWithin(0.2f, 0.8f, 0.6f, a, b, c, d))
+          continue;
+      }
+      return true;
+    }
+    return false;
+  }
+  return false;
+}
+
 void scoreFits(const polyline::Fits& fits, float* scores) {
   for (const Limits& l : kLimits) scores[l.geometry] = 0;
   for (int n = 1; n <= 3; ++n) {

@@ -2,6 +2,7 @@
 // their registration with an engine.
 #include "analyzers.h"
 #include "names.h"
+#include "network_input.h"
 #include "scorer.h"
 #include "sampler.h"
 #include "tables.h"
@@ -52,9 +53,9 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(QE_GestureAnalyzer3341, QE_GestureAnalyzer, &kAnalyzerClasses[1]),
     type(QE_GestureAnalyzer3342, QE_GestureAnalyzer, &kAnalyzerClasses[2]),
     type(QE_GestureAnalyzer3343, QE_GestureAnalyzer, &kAnalyzerClasses[3]),
-    internalInterface(QE_IGestureAnalyzer, &kPendingFunctions),
-    type(QE_GestureAnalyzer3345, QE_GestureAnalyzer, P),
-    type(QE_GestureAnalyzer3346, QE_GestureAnalyzer, P),
+    internalInterface(QE_IGestureAnalyzer, &kDirectionMatcher),
+    type(QE_GestureAnalyzer3345, QE_GestureAnalyzer, &kAnalyzerClasses[5]),
+    type(QE_GestureAnalyzer3346, QE_GestureAnalyzer, &kAnalyzerClasses[6]),
     type(QE_GestureAnalyzer3347, QE_GestureAnalyzer, &kAnalyzerClasses[7]),
     type(QE_GestureAnalyzer3348, QE_GestureAnalyzer, &kAnalyzerClasses[8], &kLoopScoreApi),
     type(QE_GestureAnalyzer3349, QE_GestureAnalyzer, &kAnalyzerClasses[9], &kTurnsApi),
@@ -73,7 +74,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(QE_GestureEventLogger, kUserBase, P),
     type(QE_StrokeAnalysis, kUserBase, &kPendingStrokeClass, nullptr, kInkItemType),
     type(QE_GestureSettings, kUserBase, &kScorerClass, &kScorerApi),
-    type(QE_GestureType3371, kUserBase, P),
+    type(QE_GestureType3371, kUserBase, &kNetworkInputClass, &kNetworkInputApi),
     type(QE_StrokeAnalysisContext, kValueBase, &kContextBaseClass, &kContextApi),
     type(QE_StrokeAnalysisContext3373, QE_StrokeAnalysisContext, &kPagelessContextClass),
     type(QE_StrokeAnalysisContext3374, QE_StrokeAnalysisContext, P),

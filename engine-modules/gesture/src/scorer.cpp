@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "analyzers.h"
@@ -61,6 +62,8 @@ void begin(Context* context, void* object) {
 
 void end(Context*, void* object) { stateOf(object).active = false; }
 
+}  // namespace
+
 // A new sample's step, lengths and direction against the previous one (a zero step keeps its direction).
 void stepFrom(const GestureSample* previous, Point from, Point to, GestureSample& sample) {
   if (!previous) return;
@@ -76,6 +79,8 @@ void stepFrom(const GestureSample* previous, Point from, Point to, GestureSample
     sample.directionX = previous->directionX, sample.directionY = previous->directionY, sample.angle = previous->angle;
   }
 }
+
+namespace {
 
 // The candidate again every 5 ms of its timeline, interpolated in time; a failed growth keeps what was made.
 void resample(Context* context, ScorerState& s) {
@@ -190,6 +195,14 @@ void scoreGeometries(Context* context, ScorerState& s) {
       s.features[k + 1] = f->get(context, s.analyzers[floatSlots[k]]);
   auto results = [&](int32_t slot) { return s.analyzers[slot] ? static_cast<Analyzer*>(s.analyzers[slot])->results : nullptr; };
   if (AnalyzerResults* r = results(7)) s.scratchKind = r->kind;
+  // Each event labels the sample it sits on; a later event at the same point wins.
+  const auto label = [&](int32_t slot, std::vector<GestureSample>& samples) {
+    if (AnalyzerResults* r = results(slot))
+      for (const events::StrokeEvent& e : r->events.events)
+        if (e.pointIndex < samples.size()) samples[e.pointIndex].label = e.kind;
+  };
+  label(0, s.samples);
+  label(1, s.resampledSamples);
 }
 
 int32_t analyze(Context* context, void* object) {
@@ -268,8 +281,21 @@ void setTransform(Context*, void* object, const Transform* t, const Transform* i
   s.inverseTransform = *t;
   if (!invertTransform(s.inverseTransform)) setIdentity(s.inverseTransform);
 }
-// The segmentation's labels come from stroke-event analyzer objects, which this scorer does not make.
-int32_t getSample(Context*, void*, int32_t, void*, uint8_t) { return 0; }
+// Slot 0 segments the points as received, slot 1 the resampled copy.
+int32_t getSample(Context*, void* object, int32_t index, void* out, uint8_t resampled) {
+  ScorerState& s = stateOf(object);
+  const std::vector<GestureSample>& samples = resampled ? s.resampledSamples : s.samples;
+  void* segmentation = s.analyzers[resampled ? 1 : 0];
+  if (!segmentation || index < 0 || static_cast<size_t>(index) >= samples.size()) return 0;
+  const events::StrokeEvents& e = static_cast<Analyzer*>(segmentation)->results->events;
+  const size_t i = static_cast<size_t>(index);
+  SampleDescriptor d{samples[i].label, {0, 0}, {0, 0}, 0};
+  if (i < e.forward.size()) d.forward[0] = e.forward[i].x, d.forward[1] = e.forward[i].y;
+  if (i < e.backward.size()) d.backward[0] = e.backward[i].x, d.backward[1] = e.backward[i].y;
+  if (i < e.turning.size()) d.turning = e.turning[i];
+  if (out) std::memcpy(out, &d, sizeof d);
+  return 1;
+}
 
 // ---- the type
 

@@ -12,6 +12,13 @@
 
 namespace gesture {
 
+// What getSample gives for one sample: its label and the segmentation's vectors and turning there.
+struct SampleDescriptor {
+  int32_t label;
+  float forward[2], backward[2];
+  float turning;
+};
+
 struct GestureSample {
   float pressure;
   int64_t time, timeline;  // microseconds; timeline is re-spaced at analysis
@@ -84,6 +91,8 @@ struct ScorerApi {
 };
 
 extern const ScorerApi kScorerApi;
+// A new sample's step, lengths and direction against the previous one (none for the first sample).
+void stepFrom(const GestureSample* previous, geometry::Point from, geometry::Point to, GestureSample& sample);
 extern const QeClassRecord kScorerClass;
 
 }  // namespace gesture

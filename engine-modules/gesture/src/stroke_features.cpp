@@ -215,8 +215,8 @@ int32_t fillSegmentFeatures(float scale, float minX, float minY, float maxX, flo
   return result;
 }
 
-const ClassifierTable kClassifier = {pointFeatureCount, nullptr, contextFeatureCount, neutralContextFeatures,
-                                     nullptr,           segmentFeatureCount, nullptr, nullptr,
+const ClassifierTable kClassifier = {pointFeatureCount, pointRows,           contextFeatureCount, neutralContextFeatures,
+                                     nullptr,           segmentFeatureCount, segmentRows,         nullptr,
                                      fillPointFeatures, fillSegmentFeatures, nullptr, nullptr};
 
 }  // namespace gesture::features

@@ -55,16 +55,21 @@ int32_t fillSegmentFeatures(float scale, float minX, float minY, float maxX, flo
 using FillPointFn = decltype(&fillPointFeatures);
 using FillSegmentFn = decltype(&fillSegmentFeatures);
 
-// The interface's table. Rows built from a stroke analysis object (1, 6) and the page's context part
-// (4, 7, 10, 11) are not built: null.
+// Rows read from a scoring object's resampled copy (classifier_rows.cpp).
+int32_t pointRows(Context* context, void* scorer, uint32_t index, int32_t marker, const QeGestureFeatureConfig* config,
+                  float* out, int32_t width);
+int32_t segmentRows(Context* context, void* scorer, uint32_t first, uint32_t last, int32_t marker,
+                    const QeGestureFeatureConfig* config, float* out, int32_t width, float scale);
+
+// The interface's table. The page's context part (4, 7, 10, 11) is not built: null.
 struct ClassifierTable {
   int32_t (*pointFeatureCount)(Context*, const QeGestureFeatureConfig*);                        // 0
-  const void* pointFeatures;                                                                    // 1
+  decltype(&pointRows) pointFeatures;                                                           // 1
   int32_t (*contextFeatureCount)(Context*, const QeGestureFeatureConfig*);                      // 2
   int32_t (*neutralContextFeatures)(Context*, const QeGestureFeatureConfig*, float*, int32_t);  // 3
   const void* contextFeaturesAtPoint;                                                           // 4
   int32_t (*segmentFeatureCount)(Context*, const QeGestureFeatureConfig*);                      // 5
-  const void* segmentFeatures;                                                                  // 6
+  decltype(&segmentRows) segmentFeatures;                                                       // 6
   const void* contextFeaturesOfRange;                                                           // 7
   FillPointFn fillPointFeatures;                                                                // 8
   FillSegmentFn fillSegmentFeatures;                                                            // 9

@@ -48,6 +48,7 @@ enum DescriptorIndex : int {
   kContextIndex = 38,
   kPagelessContextIndex = 39,
   kScorerIndex = 36,
+  kNetworkInputIndex = 37,
   kTask3377Index = 43,
 };
 constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gesture_engine.h"
+#include "network_input.h"
 #include "qe/ink.h"
 #include "qe/alloc_walk.h"
 
@@ -27,6 +28,7 @@ TEST_F(AllocWalkTest, CreatingRecognizersSamplersAndResultLists) {
   _qeReference* ink = qeCreateObject(engine, QE_Ink);
   ASSERT_NE(ink, nullptr);
   const QeInkSamplerParameters onInk{ink};
+  const gesture::NetworkInputParameters networkInput{nullptr, nullptr};
   // A new sampler reads the marks of its ink's tagged items as a listener would: a failure there skips
   // the mark and the sampler is made all the same.
   struct Case {
@@ -40,7 +42,8 @@ TEST_F(AllocWalkTest, CreatingRecognizersSamplersAndResultLists) {
                         {"sampler", QE_InkSampler, &onInk, sizeof onInk, true},
                         {"results", QE_GestureResults, nullptr, 0, false},
                         {"knowledge", QE_GestureType3305, nullptr, 0, false},
-                        {"scorer and its analyzers", QE_GestureSettings, nullptr, 0, false}};
+                        {"scorer and its analyzers", QE_GestureSettings, nullptr, 0, false},
+                        {"network input", QE_GestureType3371, &networkInput, sizeof networkInput, false}};
   for (const Case& c : cases) {
     _qeReference* made = nullptr;
     const qe::AllocWalk walk = qe::walkAllocations(

@@ -192,6 +192,137 @@ TEST_F(ScorerTest, TheAnalyzersSitInTheirRunSlots) {
   EXPECT_EQ(qeCreateObject(engine, QE_GestureAnalyzer3348), nullptr);
 }
 
+// The two lattice analyzers are never run by the scorer; made by id over a scored candidate, one follows
+// the drawn pieces, the other the free simplification of the polyline fits.
+TEST_F(ScorerTest, LatticeAnalyzersSegmentTheStrokeIntoDirections) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<float, float>> points;
+    int32_t following, simplified;  // the one geometry expected to score in 3345 and in 3346
+  };
+  std::vector<std::pair<float, float>> left, downLeft, up;
+  for (int k = 0; k < 12; ++k) left.push_back({200.0f - 15 * k, 50});
+  for (int k = 0; k < 10; ++k) downLeft.push_back({100, 10.0f + 10 * k});
+  for (int k = 1; k < 8; ++k) downLeft.push_back({100.0f - 10 * k, 100});
+  for (int k = 0; k < 10; ++k) up.push_back({40, 200.0f - 12 * k});
+  // On the simplified L each piece is a whole column: turning there costs more than a start state over
+  // the first piece, so only LEFT scores, and weakly.
+  const Case cases[] = {
+      {"leftward line", left, QE_GESTURE_GEOMETRY_LEFT, QE_GESTURE_GEOMETRY_LEFT},
+      {"down then left", downLeft, QE_GESTURE_GEOMETRY_DOWN_THEN_LEFT, QE_GESTURE_GEOMETRY_LEFT},
+      {"upward line", up, QE_GESTURE_GEOMETRY_UP, QE_GESTURE_GEOMETRY_UP}};
+  gesture::Scorer* owner = static_cast<gesture::Scorer*>(self);
+  for (const Case& c : cases) {
+    score(c.points);
+    for (int32_t id : {QE_GestureAnalyzer3345, QE_GestureAnalyzer3346}) {
+      void* a = qeServices(context)->types->createObjectWithParams(context, id, &owner, sizeof owner);
+      ASSERT_NE(a, nullptr) << c.name << " " << id;
+      qeServices(context)->holds->retainObject(context, a);
+      const int32_t expected = id == QE_GestureAnalyzer3345 ? c.following : c.simplified;
+      EXPECT_TRUE(qeServices(context)->objects->isInstanceOf(context, a, QE_GestureAnalyzer));
+      const gesture::AnalyzerMethods* m = gesture::analyzerMethods(a);
+      uint32_t count = 0;
+      const int32_t* list = m->listGeometries(context, a, &count);
+      ASSERT_EQ(count, 11u);
+      m->reset(context, a);
+      m->pointAdded(context, a);
+      m->analyze(context, a, 0);
+      for (uint32_t k = 0; k < count; ++k) {
+        float v = -1;
+        ASSERT_EQ(m->getScore(context, a, list[k], &v), 1);
+        if (list[k] == expected)
+          EXPECT_GT(v, 0.1f) << c.name << " " << id;
+        else
+          EXPECT_EQ(v, 0.0f) << c.name << " " << id << " geometry " << list[k];
+      }
+      float v = -1;
+      EXPECT_EQ(m->getScore(context, a, QE_GESTURE_GEOMETRY_ELLIPSE, &v), 0);
+      m->reset(context, a);
+      EXPECT_EQ(m->getScore(context, a, expected, &v), 1);
+      EXPECT_EQ(v, 0.0f) << "reset clears the scores";
+      qeServices(context)->holds->releaseObject(context, a);
+    }
+  }
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_GestureAnalyzer3345, nullptr, 0), nullptr);
+}
+
+TEST_F(ScorerTest, TheMatcherTableMatchesSegmentListsAndWeighsItsLattice) {
+  const auto* matcher = functions<gesture::DirectionMatcherTable>(QE_IGestureAnalyzer);
+  ASSERT_NE(matcher, nullptr);
+  using gesture::DirectionSegment;
+  using gesture::geometry::Point;
+  const Point points[] = {{100, 0}, {100, 50}, {50, 50}, {0, 50}, {90, 50}};
+  struct Case {
+    const char* name;
+    int32_t mode;
+    std::vector<DirectionSegment> segments;  // reverse drawing order
+    int32_t geometry;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"one left piece by code", 0, {{2, 2, 3}}, QE_GESTURE_GEOMETRY_LEFT, true},
+      {"start and end states left out", 0, {{1, 3, 3}, {2, 2, 3}, {0, 2, 2}}, QE_GESTURE_GEOMETRY_LEFT, true},
+      {"down then left by code", 1, {{2, 1, 3}, {3, 0, 1}}, QE_GESTURE_GEOMETRY_DOWN_THEN_LEFT, true},
+      {"pieces not contiguous", 1, {{2, 2, 3}, {3, 0, 1}}, QE_GESTURE_GEOMETRY_DOWN_THEN_LEFT, false},
+      {"down then left by direction", 2, {{9, 1, 3}, {9, 0, 1}}, QE_GESTURE_GEOMETRY_DOWN_THEN_LEFT, true},
+      {"second piece too short", 2, {{2, 1, 4}, {3, 0, 1}}, QE_GESTURE_GEOMETRY_DOWN_THEN_LEFT, false},
+      {"geometry outside the eleven", 0, {{2, 2, 3}}, QE_GESTURE_GEOMETRY_ELLIPSE, false},
+      {"vertex outside the points", 2, {{2, 2, 9}}, QE_GESTURE_GEOMETRY_LEFT, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(matcher->matchGeometry(context, c.mode, points, 5, c.segments.data(),
+                                     static_cast<uint32_t>(c.segments.size()), c.geometry) != 0,
+              c.matches)
+        << c.name;
+
+  // A three-piece lattice of a leftward line: every column keeps 10, then 50 hypotheses, the best path is
+  // left throughout and weighs exp(-cost / length).
+  gesture::Lattice lattice;
+  const Point line[] = {{30, 0}, {20, 0}, {10, 0}, {0, 0}};
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(matcher->addLatticeColumn(context, &lattice, line, 4, 10), 1);
+  ASSERT_EQ(lattice.size(), 3u);
+  EXPECT_EQ(lattice[0].hypotheses.size(), 10u);
+  EXPECT_EQ(lattice[2].hypotheses.size(), 50u);
+  EXPECT_FLOAT_EQ(lattice[2].cumulativeLength, 30);
+  matcher->weighLattice(context, &lattice);
+  const gesture::LatticeHypothesis& best = lattice[2].hypotheses[0];
+  EXPECT_EQ(best.state, 2);
+  EXPECT_NEAR(best.weight, std::exp(-best.totalCost / 30), 1e-6);
+  std::vector<DirectionSegment> path;
+  ASSERT_EQ(matcher->tracePath(context, &lattice, &path), 1);
+  ASSERT_EQ(path.size(), 1u);
+  EXPECT_EQ(path[0].code, 2);
+  EXPECT_EQ(path[0].firstVertex, 0);
+  EXPECT_EQ(path[0].lastVertex, 3);
+  gesture::Lattice empty;
+  EXPECT_EQ(matcher->tracePath(context, &empty, &path), 1);
+  EXPECT_TRUE(path.empty());
+}
+
+// The stroke-event analyzer's events label the samples they sit on; getSample reads a label with that
+// analyzer's vectors and turning at the sample.
+TEST_F(ScorerTest, SegmentationEventsLabelTheSamples) {
+  std::vector<std::pair<float, float>> zigzag;
+  for (int k = 0; k < 5; ++k)
+    for (int j = 0; j < 6; ++j) zigzag.push_back({k % 2 ? 100.0f - 20 * j : 20.0f * j, 10.0f * k + 2.0f * j});
+  score(zigzag);
+  int32_t turns = 0;
+  for (size_t i = 0; i < state().samples.size(); ++i) {
+    gesture::SampleDescriptor d{};
+    ASSERT_EQ(api->getSample(context, self, static_cast<int32_t>(i), &d, 0), 1);
+    EXPECT_EQ(d.label, state().samples[i].label);
+    if (d.label == 3 || d.label == 4) {
+      ++turns;
+      EXPECT_NE(d.turning, 0.0f) << i;
+    }
+  }
+  EXPECT_EQ(turns, 4) << "one turn at each reversal";
+  gesture::SampleDescriptor d{};
+  EXPECT_EQ(api->getSample(context, self, static_cast<int32_t>(zigzag.size()), &d, 0), 0);
+  EXPECT_EQ(api->getSample(context, self, -1, &d, 0), 0);
+  EXPECT_EQ(api->getSample(context, self, 0, &d, 1), 0) << "no resampled segmentation without resampling";
+}
+
 TEST_F(ScorerTest, WithResamplingTheCandidateIsCopiedEveryFiveMillisecondsOfItsTimeline) {
   const uint8_t withResampling = 1;
   _qeReference* other = qeCreateObjectEx(engine, QE_GestureSettings, &withResampling, 1);
