@@ -108,6 +108,8 @@ QeDerivation* insertDerivation(Context* context, void* grammar, QeDerivationHeap
 
 int32_t buildSubscript(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildSuperscript(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
+int32_t buildSubsuperscript(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                            const QeParseRequest* request);
 int32_t buildUnderoverscript(Context* context, void* rule, void* grammar, QeParseChart* chart,
                              const QeParseRequest* request);
 int32_t buildSqrt(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);

@@ -214,6 +214,7 @@ int32_t build(Context* context, void* rule, void* grammar, QeParseChart* chart, 
   if (c && c->id == QE_MathCellRule) return buildCell(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathSubscriptRule) return buildSubscript(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathSuperscriptRule) return buildSuperscript(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathSubsuperscriptRule) return buildSubsuperscript(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathUnderoverscriptRule) return buildUnderoverscript(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathSqrtRule) return buildSqrt(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathFenceRule) return buildFence(context, rule, grammar, chart, request);

@@ -173,6 +173,57 @@ TEST_F(PairRuleTest, Superscript) {
   EXPECT_EQ(out.count, 0u);
 }
 
+TEST_F(PairRuleTest, SubsuperscriptScoresBothScripts) {
+  const _qeString c = text("C"), none = text("");
+  const int32_t third = g->createTerminalSymbol(engine, grammar, nullptr, &c, &none);
+  ASSERT_EQ(g->addSubsuperscriptRule(engine, grammar, pair, first, second, third), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  for (int k : {36, 41, 42, 43, 55, 56, 57, 66, 67}) layout[k] = 100;
+  layout[60] = 1, layout[61] = 1;
+  // Upper script, base, lower script from top to bottom; only the gap between base and lower script costs.
+  QeRecognitionElement three[3] = {{1, {0, 5, 10, 15}}, {1, {11, 0, 14, 4}}, {1, {11, 16, 14, 20}}};
+  static const int32_t e0[] = {0}, e1[] = {1}, e2[] = {2};
+  const Qe2DFixtureEntry base[] = {leaf(1.0f, 0)}, lower[] = {leaf(3.0f, 1)}, upper[] = {leaf(2.0f, 2)};
+  const Qe2DFixtureList lists[] = {{first, e0, 1, base, 1}, {third, e1, 1, upper, 1}, {second, e2, 1, lower, 1}};
+  Qe2DParseFixture f{};
+  f.elements = three;
+  f.elementCount = 3;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 10;
+  f.layout = layout;
+  f.alphabet = object(alphabet);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 3;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+  EXPECT_EQ(out.spansAfter, out.spansBefore);
+  EXPECT_EQ(out.membersAfter, out.membersBefore);
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 6.1f, 1e-5);
+  const QeParseNode& n = node(out.entries[0]);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 941967;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 1ull, 799ull, 3ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(n.hash, h);
+  EXPECT_EQ(n.tokenCount, 10);
+  EXPECT_EQ(std::vector<float>(n.extent, n.extent + 4), (std::vector<float>{0, 14, 0, 14}));
+  // The same gap beyond s x [61]: no split survives.
+  layout[61] = 0.05f;
+  out = {};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1);
+  EXPECT_EQ(out.count, 0u);
+  // Scripts overlapping each other vertically beyond s x [67]: rejected.
+  layout[61] = 1, layout[67] = 0;
+  three[1].box = {11, 0, 14, 17};
+  out = {};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1);
+  EXPECT_EQ(out.count, 0u);
+}
+
 TEST_F(PairRuleTest, FractionOverABar) {
   ASSERT_EQ(g->addFractionRule(engine, grammar, pair, first, second), 1);
   const int32_t bar = object<QeMathGrammar>(grammar)->fractionBarSymbol;
