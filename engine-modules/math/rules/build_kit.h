@@ -132,6 +132,8 @@ int32_t buildPresuperscript(Context* context, void* rule, void* grammar, QeParse
                             const QeParseRequest* request);
 int32_t buildOverscript(Context* context, void* rule, void* grammar, QeParseChart* chart,
                         const QeParseRequest* request);
+int32_t buildVerticalList(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                          const QeParseRequest* request);
 int32_t buildCell(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildHorizontalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
                             const QeParseRequest* request);

@@ -211,6 +211,7 @@ int32_t build(Context* context, void* rule, void* grammar, QeParseChart* chart, 
   if (!grammar || !chart || !request) return 1;
   const RuleClass* c = classOf(rule);
   if (c && c->id == QE_MathHorizontalPairRule) return buildHorizontalPair(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathVerticalListRule) return buildVerticalList(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathCellRule) return buildCell(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathSubscriptRule) return buildSubscript(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathSuperscriptRule) return buildSuperscript(context, rule, grammar, chart, request);

@@ -543,6 +543,33 @@ TEST_F(PairRuleTest, OverscriptModes) {
   EXPECT_NEAR(out.entries[0].cost, 3.0f + 3.25f * (30 - 2 - 20) / 10, 1e-4);
 }
 
+TEST_F(PairRuleTest, VerticalListOfOneLinePassesItsLineThrough) {
+  ASSERT_EQ(g->addVerticalListRule(engine, grammar, pair, first), 1);
+  QeRecognitionElement one[1] = {{1, {0, 0, 10, 10}}};
+  static const int32_t e0[] = {0};
+  const Qe2DFixtureEntry line[] = {leaf(1.0f, 0), leaf(1.5f, 2)};
+  const Qe2DFixtureList lists[] = {{first, e0, 1, line, 2}};
+  Qe2DParseFixture f{};
+  f.elements = one;
+  f.elementCount = 1;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 10;
+  f.layout = layout;
+  f.alphabet = object(alphabet);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 1;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(out.count, 2u);
+  EXPECT_NEAR(out.entries[0].cost, 1.0f, 1e-5);
+  EXPECT_NEAR(out.entries[1].cost, 1.5f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, 1u);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
