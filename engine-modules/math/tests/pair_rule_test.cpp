@@ -570,6 +570,60 @@ TEST_F(PairRuleTest, VerticalListOfOneLinePassesItsLineThrough) {
   EXPECT_EQ(node(out.entries[0]).hash, 1u);
 }
 
+TEST_F(PairRuleTest, ColumnarScriptsCompareSizesInsteadOfAligning) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  for (int k : {41, 42, 43}) layout[k] = 0.5f;
+  layout[44] = 1, layout[189] = 1, layout[190] = 1, layout[199] = 1, layout[200] = 1;
+  const uint64_t p = 9007199254740881ull;
+  auto hashOf = [&](uint64_t seed) {
+    for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) seed = (seed * 1024 + token) % p;
+    return seed;
+  };
+  // Base then script lower right: only the gap between them costs ([189] / s).
+  ASSERT_EQ(columnar->addColumnarSubscriptRule(engine, grammar, pair, first, second), 1);
+  Qe2DFixtureResult out = run({0, 0, 10, 10}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.1f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, hashOf(926607));
+  EXPECT_EQ(node(out.entries[0]).tokenCount, 7);
+  EXPECT_EQ(node(out.entries[0]).adjacency, 0xC00u);
+  // Sizes are the parts' heights (10 and 6): a script k = 0.6 times the base costs nothing more; with k = 2
+  // the mismatch |6 / 2 - 10| / s is paid.
+  layout[167] = 0.6f, layout[168] = 1;
+  out = run({0, 0, 10, 10}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.1f, 1e-5);
+  layout[167] = 2;
+  out = run({0, 0, 10, 10}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.8f, 1e-5);
+  layout[167] = 0, layout[168] = 0;
+  // A zero-area base: the overlap ratio is +FLT_MAX and the split is rejected.
+  out = run({0, 0, 10, 0}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, ColumnarPresubscriptTakesTheScriptFirst) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  for (int k : {41, 42, 43}) layout[k] = 0.5f;
+  layout[44] = 1, layout[199] = 1, layout[200] = 1;
+  ASSERT_EQ(columnar->addColumnarPresubscriptRule(engine, grammar, pair, second, first), 1);
+  // The script lower left (first in ordering 3: x - y), the base to its right.
+  Qe2DFixtureResult out = run({0, 8, 4, 14}, {5, 0, 15, 10}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.1f, 1e-5);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 937871;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  // A gap beyond s x [200]: rejected.
+  layout[200] = 0.05f;
+  out = run({0, 8, 4, 14}, {5, 0, 15, 10}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  EXPECT_EQ(out.count, 0u);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
