@@ -215,6 +215,10 @@ int32_t build(Context* context, void* rule, void* grammar, QeParseChart* chart, 
   if (c && (c->id == QE_MathColumnarSubscriptRule || c->id == QE_MathColumnarSuperscriptRule ||
             c->id == QE_MathColumnarPresubscriptRule || c->id == QE_MathColumnarPresuperscriptRule))
     return buildColumnarScript(context, rule, grammar, chart, request, c->id);
+  if (c && c->id == QE_MathColumnarOverscriptRule)
+    return buildColumnarOverUnder(context, rule, grammar, chart, request, true);
+  if (c && c->id == QE_MathColumnarUnderscriptRule)
+    return buildColumnarOverUnder(context, rule, grammar, chart, request, false);
   if (c && c->id == QE_MathCellRule) return buildCell(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathSubscriptRule) return buildSubscript(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathSuperscriptRule) return buildSuperscript(context, rule, grammar, chart, request);

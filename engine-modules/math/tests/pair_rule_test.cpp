@@ -624,6 +624,44 @@ TEST_F(PairRuleTest, ColumnarPresubscriptTakesTheScriptFirst) {
   EXPECT_EQ(out.count, 0u);
 }
 
+TEST_F(PairRuleTest, ColumnarUnderscriptAndOverscript) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[208] = layout[209] = layout[210] = 1;
+  ASSERT_EQ(columnar->addColumnarUnderscriptRule(engine, grammar, pair, first, second), 1);
+  // The part below the base by 2: the vertical misfit 2 x [209] / s.
+  Qe2DFixtureResult out = run({0, 0, 10, 10}, {2, 12, 8, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.2f, 1e-5);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 924559;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  // Without a structure constraint (-1) nothing is derived; nor beside the base without overlapping it.
+  out = run({0, 0, 10, 10}, {2, 12, 8, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}, -2, 32, -1);
+  EXPECT_EQ(out.count, 0u);
+  out = run({0, 0, 10, 10}, {11, 12, 15, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, ColumnarOverscriptSideExcess) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[214] = 1, layout[216] = 1, layout[217] = 0.4f, layout[218] = 10;
+  ASSERT_EQ(columnar->addColumnarOverscriptRule(engine, grammar, pair, first, second), 1);
+  // The base below, the part above reaching 5 past the base's left edge: within s x [214].
+  Qe2DFixtureResult out = run({0, 10, 10, 20}, {-5, 0, 8, 6}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 923535;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  layout[214] = 0.2f;
+  out = run({0, 10, 10, 20}, {-5, 0, 8, 6}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
