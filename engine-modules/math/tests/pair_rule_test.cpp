@@ -662,6 +662,33 @@ TEST_F(PairRuleTest, ColumnarOverscriptSideExcess) {
   EXPECT_EQ(out.count, 0u);
 }
 
+TEST_F(PairRuleTest, ColumnarHorizontalPairs) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[175] = 1;
+  ASSERT_EQ(columnar->addColumnarHorizontalPairRule(engine, grammar, pair, first, second), 1);
+  Qe2DFixtureResult out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, 1026u);
+  EXPECT_EQ(node(out.entries[0]).tokenCount, 2);
+  // A left part ending right of the right part's right edge: rejected.
+  out = run({0, 10, 18, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, ColumnarDivisionPairAppliesNoGeometry) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  ASSERT_EQ(columnar->addColumnarDivisionPairRule(engine, grammar, pair, first, second, 8, 1), 1);
+  Qe2DFixtureResult out = run({0, 10, 18, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  // The right part's list first: without right derivations the split ends.
+  out = run({0, 10, 18, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {});
+  EXPECT_EQ(out.count, 0u);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
