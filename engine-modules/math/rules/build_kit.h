@@ -140,6 +140,8 @@ int32_t buildColumnarOverUnder(Context* context, void* rule, void* grammar, QePa
                                const QeParseRequest* request, bool over);
 int32_t buildColumnarHorizontalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
                                     const QeParseRequest* request);
+int32_t buildColumnarVerticalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                                  const QeParseRequest* request);
 int32_t buildCell(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildHorizontalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
                             const QeParseRequest* request);

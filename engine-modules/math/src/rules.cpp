@@ -221,6 +221,8 @@ int32_t build(Context* context, void* rule, void* grammar, QeParseChart* chart, 
     return buildColumnarOverUnder(context, rule, grammar, chart, request, false);
   if (c && c->id == QE_MathColumnarHorizontalPairRule)
     return buildColumnarHorizontalPair(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathColumnarVerticalPairRule)
+    return buildColumnarVerticalPair(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathCellRule) return buildCell(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathSubscriptRule) return buildSubscript(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathSuperscriptRule) return buildSuperscript(context, rule, grammar, chart, request);

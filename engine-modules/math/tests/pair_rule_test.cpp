@@ -689,6 +689,30 @@ TEST_F(PairRuleTest, ColumnarDivisionPairAppliesNoGeometry) {
   EXPECT_EQ(out.count, 0u);
 }
 
+TEST_F(PairRuleTest, ColumnarVerticalPairComparesRowSizes) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[183] = 1;
+  ASSERT_EQ(columnar->addColumnarVerticalPairRule(engine, grammar, pair, first, second), 1);
+  Qe2DFixtureResult out = run({0, 0, 10, 10}, {0, 12, 10, 22}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  const QeParseNode& n = node(out.entries[0]);
+  EXPECT_EQ(n.hash, 1978370u);
+  EXPECT_EQ(n.tokenCount, 3);
+  EXPECT_EQ(n.adjacency, 0x30u);
+  // Rows of heights 10 and 6: beyond a size limit of 0 rejected; with the limit 1 they pay 0.4 x [168] x 0.25.
+  out = run({0, 0, 10, 10}, {0, 12, 10, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+  layout[186] = 1, layout[168] = 1;
+  out = run({0, 0, 10, 10}, {0, 12, 10, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.1f, 1e-5);
+  // Rows overlapping vertically beyond s x [183]: rejected.
+  out = run({0, 0, 10, 25}, {0, 12, 10, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
