@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "math_engine.h"
+#include "qe/alloc_seam.h"
+#include "qe/alloc_walk.h"
 
 namespace mathtest {
 namespace {
@@ -711,6 +713,42 @@ TEST_F(PairRuleTest, ColumnarVerticalPairComparesRowSizes) {
   // Rows overlapping vertically beyond s x [183]: rejected.
   out = run({0, 0, 10, 25}, {0, 12, 10, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
   EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, EveryFailedAllocationFailsAColumnarStack) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[183] = 1;
+  ASSERT_EQ(columnar->addColumnarVerticalPairRule(engine, grammar, pair, first, second), 1);
+  QeRecognitionElement two[2] = {{1, {0, 0, 10, 10}}, {1, {0, 12, 10, 22}}};
+  static const int32_t e0[] = {0}, e1[] = {1};
+  const Qe2DFixtureEntry top[] = {leaf(1.0f, 0)}, bottom[] = {leaf(2.0f, 1)};
+  const Qe2DFixtureList lists[] = {{first, e0, 1, top, 1}, {second, e1, 1, bottom, 1}};
+  Qe2DParseFixture f{};
+  f.elements = two;
+  f.elementCount = 2;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 10;
+  f.layout = layout;
+  f.alphabet = object(alphabet);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 2;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] { out = {}; },
+      [&] { return functions()->parseFixture(context, object(grammar), &f, pair, &out) == 1 && out.count == 1; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) EXPECT_TRUE(ok);
+        else EXPECT_FALSE(ok) << failAt;
+      });
+  qeAllocSeamDisarm();
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
 }
 
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
