@@ -721,6 +721,11 @@ TEST_F(PairRuleTest, EveryFailedAllocationFailsAColumnarStack) {
   std::fill(std::begin(layout), std::end(layout), 0.0f);
   layout[183] = 1;
   ASSERT_EQ(columnar->addColumnarVerticalPairRule(engine, grammar, pair, first, second), 1);
+  // The other columnar builds take their records and boxes on the same span too.
+  ASSERT_EQ(columnar->addColumnarHorizontalPairRule(engine, grammar, pair, first, second), 1);
+  ASSERT_EQ(columnar->addColumnarSubscriptRule(engine, grammar, pair, first, second), 1);
+  ASSERT_EQ(columnar->addColumnarUnderscriptRule(engine, grammar, pair, first, second), 1);
+  ASSERT_EQ(columnar->addColumnarDivisionPairRule(engine, grammar, pair, first, second, 8, 1), 1);
   QeRecognitionElement two[2] = {{1, {0, 0, 10, 10}}, {1, {0, 12, 10, 22}}};
   static const int32_t e0[] = {0}, e1[] = {1};
   const Qe2DFixtureEntry top[] = {leaf(1.0f, 0)}, bottom[] = {leaf(2.0f, 1)};
@@ -741,7 +746,7 @@ TEST_F(PairRuleTest, EveryFailedAllocationFailsAColumnarStack) {
   Qe2DFixtureResult out{};
   const qe::AllocWalk walk = qe::walkAllocations(
       [&] { out = {}; },
-      [&] { return functions()->parseFixture(context, object(grammar), &f, pair, &out) == 1 && out.count == 1; },
+      [&] { return functions()->parseFixture(context, object(grammar), &f, pair, &out) == 1 && out.count >= 1; },
       [&](bool ok, uint64_t failAt) {
         if (failAt == 0) EXPECT_TRUE(ok);
         else EXPECT_FALSE(ok) << failAt;
