@@ -213,6 +213,18 @@ TEST_F(PairRuleTest, SubsuperscriptScoresBothScripts) {
   EXPECT_EQ(n.hash, h);
   EXPECT_EQ(n.tokenCount, 10);
   EXPECT_EQ(std::vector<float>(n.extent, n.extent + 4), (std::vector<float>{0, 14, 0, 14}));
+  if (qeAllocSeamAvailable()) {
+    // Every failed allocation fails the parse.
+    const qe::AllocWalk walk = qe::walkAllocations(
+        [&] { out = {}; },
+        [&] { return functions()->parseFixture(context, object(grammar), &f, pair, &out) == 1 && out.count == 1; },
+        [&](bool ok, uint64_t failAt) {
+          if (failAt == 0) EXPECT_TRUE(ok);
+          else EXPECT_FALSE(ok) << failAt;
+        });
+    qeAllocSeamDisarm();
+    EXPECT_EQ(walk.failedRuns, walk.allocations);
+  }
   // The same gap beyond s x [61]: no split survives.
   layout[61] = 0.05f;
   out = {};
