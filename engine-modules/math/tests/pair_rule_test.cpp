@@ -768,6 +768,14 @@ TEST_F(PairRuleTest, EveryFailedAllocationFailsAColumnarStack) {
   EXPECT_EQ(walk.failedRuns, walk.allocations);
 }
 
+TEST_F(PairRuleTest, ASeededListWithoutEntriesIsNoList) {
+  ASSERT_EQ(g->addHorizontalPairRule(engine, grammar, pair, first, second), 1);
+  Qe2DFixtureResult out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {});
+  EXPECT_EQ(out.count, 0u);
+  out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {}, {leaf(2.0f, 1)}, -3);
+  EXPECT_EQ(out.count, 0u);
+}
+
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
   const _qeString cellName = text("cell");
