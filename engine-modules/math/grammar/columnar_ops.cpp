@@ -9,7 +9,8 @@ QeMathColumnarPairBlock pairBlock(const QeNameDescriptor* name, Context* c, void
                                   std::initializer_list<uint8_t> options) {
   QeMathColumnarPairBlock block{name, left, right, {plainTerminalFlag(c, g, left), plainTerminalFlag(c, g, right)}};
   uint32_t i = 2;
-  for (uint8_t o : options) block.flags[i++] = o;
+  for (uint8_t o : options)
+    if (i < sizeof block.flags) block.flags[i++] = o;  // bounded: the block holds eight flag bytes
   return block;
 }
 
@@ -19,7 +20,8 @@ int32_t twoPart(Context* c, void* g, int32_t result, int32_t first, int32_t seco
   const QeNameDescriptor name = constant;
   QeMathRuleBlock2 block{&name, first, second, {plainTerminalFlag(c, g, first), plainTerminalFlag(c, g, second)}};
   uint32_t i = 2;
-  for (uint8_t f : extra) block.flags[i++] = f;
+  for (uint8_t f : extra)
+    if (i < sizeof block.flags) block.flags[i++] = f;  // bounded: the blocks hold few flag bytes
   return addRuleObject(c, g, result, classId, &block, sizeof block);
 }
 

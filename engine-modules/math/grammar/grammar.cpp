@@ -377,7 +377,8 @@ int32_t twoPart(Context* context, void* grammar, int32_t result, int32_t first, 
   const QeNameDescriptor name = constant;
   QeMathRuleBlock2 block = block2(&name, first, second, {pt(context, grammar, first), pt(context, grammar, second)});
   uint32_t i = 2;
-  for (uint8_t f : extra) block.flags[i++] = f;
+  for (uint8_t f : extra)
+    if (i < sizeof block.flags) block.flags[i++] = f;  // bounded: the blocks hold few flag bytes
   return addRule(context, grammar, result, classId, block);
 }
 

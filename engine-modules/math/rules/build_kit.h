@@ -108,6 +108,8 @@ QeDerivation* insertDerivation(Context* context, void* grammar, QeDerivationHeap
 
 int32_t buildSubscript(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildSuperscript(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
+int32_t buildSubsuperscript(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                            const QeParseRequest* request);
 int32_t buildUnderoverscript(Context* context, void* rule, void* grammar, QeParseChart* chart,
                              const QeParseRequest* request);
 int32_t buildSqrt(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
@@ -130,6 +132,16 @@ int32_t buildPresuperscript(Context* context, void* rule, void* grammar, QeParse
                             const QeParseRequest* request);
 int32_t buildOverscript(Context* context, void* rule, void* grammar, QeParseChart* chart,
                         const QeParseRequest* request);
+int32_t buildVerticalList(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                          const QeParseRequest* request);
+int32_t buildColumnarScript(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                            const QeParseRequest* request, int32_t type);
+int32_t buildColumnarOverUnder(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                               const QeParseRequest* request, bool over);
+int32_t buildColumnarHorizontalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                                    const QeParseRequest* request);
+int32_t buildColumnarVerticalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
+                                  const QeParseRequest* request);
 int32_t buildCell(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildHorizontalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
                             const QeParseRequest* request);

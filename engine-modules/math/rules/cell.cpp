@@ -1,12 +1,15 @@
-// The cell rule's build: a pass-through of its content's derivations, each holding its node once more.
+// Pass-through builds: the cell rule's content, and the vertical list's lines when no break is taken; each
+// derivation holds its node once more.
 #include "../grammar/grammar.h"
 #include "build_kit.h"
 
 namespace math {
 
-int32_t buildCell(Context* context, void* object, void* grammar, QeParseChart* chart, const QeParseRequest* request) {
-  const auto* r = static_cast<const QeMathRule*>(object);
-  const int32_t list = getList(context, grammar, r->children[0], request->span, request->listFloor, request->scale);
+namespace {
+
+int32_t passThrough(Context* context, int32_t symbol, void* grammar, QeParseChart* chart,
+                    const QeParseRequest* request) {
+  const int32_t list = getList(context, grammar, symbol, request->span, request->listFloor, request->scale);
   if (list == -1) return 0;
   if (list < 0) return 1;
   const uint32_t count = chart->lists[list].entryCount;
@@ -37,6 +40,19 @@ int32_t buildCell(Context* context, void* object, void* grammar, QeParseChart* c
     d.childRanks[0] = static_cast<uint8_t>(j);
   }
   return 1;
+}
+
+}  // namespace
+
+int32_t buildCell(Context* context, void* object, void* grammar, QeParseChart* chart, const QeParseRequest* request) {
+  return passThrough(context, static_cast<const QeMathRule*>(object)->children[0], grammar, chart, request);
+}
+
+// The line-break search of the list mode is not built: every span takes the single-line result, the pair
+// symbol's derivations (which stack lines through the vertical pair rule).
+int32_t buildVerticalList(Context* context, void* object, void* grammar, QeParseChart* chart,
+                          const QeParseRequest* request) {
+  return passThrough(context, static_cast<const QeMathRule*>(object)->children[1], grammar, chart, request);
 }
 
 }  // namespace math

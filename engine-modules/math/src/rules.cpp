@@ -211,9 +211,22 @@ int32_t build(Context* context, void* rule, void* grammar, QeParseChart* chart, 
   if (!grammar || !chart || !request) return 1;
   const RuleClass* c = classOf(rule);
   if (c && c->id == QE_MathHorizontalPairRule) return buildHorizontalPair(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathVerticalListRule) return buildVerticalList(context, rule, grammar, chart, request);
+  if (c && (c->id == QE_MathColumnarSubscriptRule || c->id == QE_MathColumnarSuperscriptRule ||
+            c->id == QE_MathColumnarPresubscriptRule || c->id == QE_MathColumnarPresuperscriptRule))
+    return buildColumnarScript(context, rule, grammar, chart, request, c->id);
+  if (c && c->id == QE_MathColumnarOverscriptRule)
+    return buildColumnarOverUnder(context, rule, grammar, chart, request, true);
+  if (c && c->id == QE_MathColumnarUnderscriptRule)
+    return buildColumnarOverUnder(context, rule, grammar, chart, request, false);
+  if (c && c->id == QE_MathColumnarHorizontalPairRule)
+    return buildColumnarHorizontalPair(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathColumnarVerticalPairRule)
+    return buildColumnarVerticalPair(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathCellRule) return buildCell(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathSubscriptRule) return buildSubscript(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathSuperscriptRule) return buildSuperscript(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathSubsuperscriptRule) return buildSubsuperscript(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathUnderoverscriptRule) return buildUnderoverscript(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathSqrtRule) return buildSqrt(context, rule, grammar, chart, request);
   if (c && c->id == QE_MathFenceRule) return buildFence(context, rule, grammar, chart, request);

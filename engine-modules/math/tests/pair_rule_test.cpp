@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "math_engine.h"
+#include "qe/alloc_seam.h"
+#include "qe/alloc_walk.h"
 
 namespace mathtest {
 namespace {
@@ -170,6 +172,69 @@ TEST_F(PairRuleTest, Superscript) {
             (std::vector<float>{2, 9, 0, -1}));
   // A script whose top is lower than the base top by more than s x [56]: never combined.
   out = run({0, 10, 10, 20}, {11, 16, 16, 22}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, SubsuperscriptScoresBothScripts) {
+  const _qeString c = text("C"), none = text("");
+  const int32_t third = g->createTerminalSymbol(engine, grammar, nullptr, &c, &none);
+  ASSERT_EQ(g->addSubsuperscriptRule(engine, grammar, pair, first, second, third), 1);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  for (int k : {36, 41, 42, 43, 55, 56, 57, 66, 67}) layout[k] = 100;
+  layout[60] = 1, layout[61] = 1;
+  // Upper script, base, lower script from top to bottom; only the gap between base and lower script costs.
+  QeRecognitionElement three[3] = {{1, {0, 5, 10, 15}}, {1, {11, 0, 14, 4}}, {1, {11, 16, 14, 20}}};
+  static const int32_t e0[] = {0}, e1[] = {1}, e2[] = {2};
+  const Qe2DFixtureEntry base[] = {leaf(1.0f, 0)}, lower[] = {leaf(3.0f, 1)}, upper[] = {leaf(2.0f, 2)};
+  const Qe2DFixtureList lists[] = {{first, e0, 1, base, 1}, {third, e1, 1, upper, 1}, {second, e2, 1, lower, 1}};
+  Qe2DParseFixture f{};
+  f.elements = three;
+  f.elementCount = 3;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 10;
+  f.layout = layout;
+  f.alphabet = object(alphabet);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 3;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+  EXPECT_EQ(out.spansAfter, out.spansBefore);
+  EXPECT_EQ(out.membersAfter, out.membersBefore);
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 6.1f, 1e-5);
+  const QeParseNode& n = node(out.entries[0]);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 941967;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 1ull, 799ull, 3ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(n.hash, h);
+  EXPECT_EQ(n.tokenCount, 10);
+  EXPECT_EQ(std::vector<float>(n.extent, n.extent + 4), (std::vector<float>{0, 14, 0, 14}));
+  if (qeAllocSeamAvailable()) {
+    // Every failed allocation fails the parse.
+    const qe::AllocWalk walk = qe::walkAllocations(
+        [&] { out = {}; },
+        [&] { return functions()->parseFixture(context, object(grammar), &f, pair, &out) == 1 && out.count == 1; },
+        [&](bool ok, uint64_t failAt) {
+          if (failAt == 0) EXPECT_TRUE(ok);
+          else EXPECT_FALSE(ok) << failAt;
+        });
+    qeAllocSeamDisarm();
+    EXPECT_EQ(walk.failedRuns, walk.allocations);
+  }
+  // The same gap beyond s x [61]: no split survives.
+  layout[61] = 0.05f;
+  out = {};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1);
+  EXPECT_EQ(out.count, 0u);
+  // Scripts overlapping each other vertically beyond s x [67]: rejected.
+  layout[61] = 1, layout[67] = 0;
+  three[1].box = {11, 0, 14, 17};
+  out = {};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1);
   EXPECT_EQ(out.count, 0u);
 }
 
@@ -490,6 +555,225 @@ TEST_F(PairRuleTest, OverscriptModes) {
   out = run({0, 0, 10, 2}, {20, 30, 30, 40}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
   ASSERT_EQ(out.count, 1u);
   EXPECT_NEAR(out.entries[0].cost, 3.0f + 3.25f * (30 - 2 - 20) / 10, 1e-4);
+}
+
+TEST_F(PairRuleTest, VerticalListOfOneLinePassesItsLineThrough) {
+  ASSERT_EQ(g->addVerticalListRule(engine, grammar, pair, first), 1);
+  QeRecognitionElement one[1] = {{1, {0, 0, 10, 10}}};
+  static const int32_t e0[] = {0};
+  const Qe2DFixtureEntry line[] = {leaf(1.0f, 0), leaf(1.5f, 2)};
+  const Qe2DFixtureList lists[] = {{first, e0, 1, line, 2}};
+  Qe2DParseFixture f{};
+  f.elements = one;
+  f.elementCount = 1;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 10;
+  f.layout = layout;
+  f.alphabet = object(alphabet);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 1;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(out.count, 2u);
+  EXPECT_NEAR(out.entries[0].cost, 1.0f, 1e-5);
+  EXPECT_NEAR(out.entries[1].cost, 1.5f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, 1u);
+}
+
+TEST_F(PairRuleTest, ColumnarScriptsCompareSizesInsteadOfAligning) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  for (int k : {41, 42, 43}) layout[k] = 0.5f;
+  layout[44] = 1, layout[189] = 1, layout[190] = 1, layout[199] = 1, layout[200] = 1;
+  const uint64_t p = 9007199254740881ull;
+  auto hashOf = [&](uint64_t seed) {
+    for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) seed = (seed * 1024 + token) % p;
+    return seed;
+  };
+  // Base then script lower right: only the gap between them costs ([189] / s).
+  ASSERT_EQ(columnar->addColumnarSubscriptRule(engine, grammar, pair, first, second), 1);
+  Qe2DFixtureResult out = run({0, 0, 10, 10}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.1f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, hashOf(926607));
+  EXPECT_EQ(node(out.entries[0]).tokenCount, 7);
+  EXPECT_EQ(node(out.entries[0]).adjacency, 0xC00u);
+  // Sizes are the parts' heights (10 and 6): a script k = 0.6 times the base costs nothing more; with k = 2
+  // the mismatch |6 / 2 - 10| / s is paid.
+  layout[167] = 0.6f, layout[168] = 1;
+  out = run({0, 0, 10, 10}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.1f, 1e-5);
+  layout[167] = 2;
+  out = run({0, 0, 10, 10}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.8f, 1e-5);
+  layout[167] = 0, layout[168] = 0;
+  // A zero-area base: the overlap ratio is +FLT_MAX and the split is rejected.
+  out = run({0, 0, 10, 0}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, ColumnarPresubscriptTakesTheScriptFirst) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  for (int k : {41, 42, 43}) layout[k] = 0.5f;
+  layout[44] = 1, layout[199] = 1, layout[200] = 1;
+  ASSERT_EQ(columnar->addColumnarPresubscriptRule(engine, grammar, pair, second, first), 1);
+  // The script lower left (first in ordering 3: x - y), the base to its right.
+  Qe2DFixtureResult out = run({0, 8, 4, 14}, {5, 0, 15, 10}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.1f, 1e-5);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 937871;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  // A gap beyond s x [200]: rejected.
+  layout[200] = 0.05f;
+  out = run({0, 8, 4, 14}, {5, 0, 15, 10}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, ColumnarUnderscriptAndOverscript) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[208] = layout[209] = layout[210] = 1;
+  ASSERT_EQ(columnar->addColumnarUnderscriptRule(engine, grammar, pair, first, second), 1);
+  // The part below the base by 2: the vertical misfit 2 x [209] / s.
+  Qe2DFixtureResult out = run({0, 0, 10, 10}, {2, 12, 8, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.2f, 1e-5);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 924559;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  // Without a structure constraint (-1) nothing is derived; nor beside the base without overlapping it.
+  out = run({0, 0, 10, 10}, {2, 12, 8, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}, -2, 32, -1);
+  EXPECT_EQ(out.count, 0u);
+  out = run({0, 0, 10, 10}, {11, 12, 15, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, ColumnarOverscriptSideExcess) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[214] = 1, layout[216] = 1, layout[217] = 0.4f, layout[218] = 10;
+  ASSERT_EQ(columnar->addColumnarOverscriptRule(engine, grammar, pair, first, second), 1);
+  // The base below, the part above reaching 5 past the base's left edge: within s x [214].
+  Qe2DFixtureResult out = run({0, 10, 10, 20}, {-5, 0, 8, 6}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  const uint64_t p = 9007199254740881ull;
+  uint64_t h = 923535;
+  for (uint64_t token : {1ull, 1ull, 799ull, 2ull, 912ull}) h = (h * 1024 + token) % p;
+  EXPECT_EQ(node(out.entries[0]).hash, h);
+  layout[214] = 0.2f;
+  out = run({0, 10, 10, 20}, {-5, 0, 8, 6}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, ColumnarHorizontalPairs) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[175] = 1;
+  ASSERT_EQ(columnar->addColumnarHorizontalPairRule(engine, grammar, pair, first, second), 1);
+  Qe2DFixtureResult out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  EXPECT_EQ(node(out.entries[0]).hash, 1026u);
+  EXPECT_EQ(node(out.entries[0]).tokenCount, 2);
+  // A left part ending right of the right part's right edge: rejected.
+  out = run({0, 10, 18, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, ColumnarDivisionPairAppliesNoGeometry) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  ASSERT_EQ(columnar->addColumnarDivisionPairRule(engine, grammar, pair, first, second, 8, 1), 1);
+  Qe2DFixtureResult out = run({0, 10, 18, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  // The right part's list first: without right derivations the split ends.
+  out = run({0, 10, 18, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, ColumnarVerticalPairComparesRowSizes) {
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[183] = 1;
+  ASSERT_EQ(columnar->addColumnarVerticalPairRule(engine, grammar, pair, first, second), 1);
+  Qe2DFixtureResult out = run({0, 0, 10, 10}, {0, 12, 10, 22}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  const QeParseNode& n = node(out.entries[0]);
+  EXPECT_EQ(n.hash, 1978370u);
+  EXPECT_EQ(n.tokenCount, 3);
+  EXPECT_EQ(n.adjacency, 0x30u);
+  // Rows of heights 10 and 6: beyond a size limit of 0 rejected; with the limit 1 they pay 0.4 x [168] x 0.25.
+  out = run({0, 0, 10, 10}, {0, 12, 10, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+  layout[186] = 1, layout[168] = 1;
+  out = run({0, 0, 10, 10}, {0, 12, 10, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  ASSERT_EQ(out.count, 1u);
+  EXPECT_NEAR(out.entries[0].cost, 3.1f, 1e-5);
+  // Rows overlapping vertically beyond s x [183]: rejected.
+  out = run({0, 0, 10, 25}, {0, 12, 10, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
+  EXPECT_EQ(out.count, 0u);
+}
+
+TEST_F(PairRuleTest, EveryFailedAllocationFailsAColumnarStack) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  const auto* columnar = api<QeIMathColumnarGrammar>(QE_IMathColumnarGrammar);
+  std::fill(std::begin(layout), std::end(layout), 0.0f);
+  layout[183] = 1;
+  ASSERT_EQ(columnar->addColumnarVerticalPairRule(engine, grammar, pair, first, second), 1);
+  // The other columnar builds take their records and boxes on the same span too.
+  ASSERT_EQ(columnar->addColumnarHorizontalPairRule(engine, grammar, pair, first, second), 1);
+  ASSERT_EQ(columnar->addColumnarSubscriptRule(engine, grammar, pair, first, second), 1);
+  ASSERT_EQ(columnar->addColumnarUnderscriptRule(engine, grammar, pair, first, second), 1);
+  ASSERT_EQ(columnar->addColumnarDivisionPairRule(engine, grammar, pair, first, second, 8, 1), 1);
+  QeRecognitionElement two[2] = {{1, {0, 0, 10, 10}}, {1, {0, 12, 10, 22}}};
+  static const int32_t e0[] = {0}, e1[] = {1};
+  const Qe2DFixtureEntry top[] = {leaf(1.0f, 0)}, bottom[] = {leaf(2.0f, 1)};
+  const Qe2DFixtureList lists[] = {{first, e0, 1, top, 1}, {second, e1, 1, bottom, 1}};
+  Qe2DParseFixture f{};
+  f.elements = two;
+  f.elementCount = 2;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 10;
+  f.layout = layout;
+  f.alphabet = object(alphabet);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 2;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] { out = {}; },
+      [&] { return functions()->parseFixture(context, object(grammar), &f, pair, &out) == 1 && out.count >= 1; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) EXPECT_TRUE(ok);
+        else EXPECT_FALSE(ok) << failAt;
+      });
+  qeAllocSeamDisarm();
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
+TEST_F(PairRuleTest, ASeededListWithoutEntriesIsNoList) {
+  ASSERT_EQ(g->addHorizontalPairRule(engine, grammar, pair, first, second), 1);
+  Qe2DFixtureResult out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {leaf(1.0f, 0)}, {});
+  EXPECT_EQ(out.count, 0u);
+  out = run({0, 10, 8, 20}, {10, 10, 16, 20}, {}, {leaf(2.0f, 1)}, -3);
+  EXPECT_EQ(out.count, 0u);
 }
 
 TEST_F(PairRuleTest, CellsPassTheirContentThrough) {

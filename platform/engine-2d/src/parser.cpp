@@ -276,7 +276,7 @@ int32_t Parse::derivationList(int32_t symbol, int32_t span, int32_t listFloor, f
   const uint32_t* set = chart.memberBits + chart.spans[span].memberOffset;
   for (const Memo& m : memos)
     if (m.symbol == symbol && std::equal(set, set + words, memoBits.begin() + m.offset))
-      return m.state == 0 ? none : m.list;
+      return m.state == 0 || m.list < 0 ? none : m.list;  // "none" is the asking request's floor
   const size_t memo = memos.size();
   memos.push_back({symbol, static_cast<uint32_t>(memoBits.size()), 0, none});
   memoBits.insert(memoBits.end(), set, set + words);
@@ -655,6 +655,8 @@ int32_t parseFixture(Context* context, void* grammarObject, const Qe2DParseFixtu
     p.memos.push_back({seeded.symbol, static_cast<uint32_t>(p.memoBits.size()), 1, -2});
     p.memoBits.insert(p.memoBits.end(), p.chart.memberBits + p.chart.spans[span].memberOffset,
                       p.chart.memberBits + p.chart.spans[span].memberOffset + words);
+    // A seeded list without entries is no list, as the parser itself answers.
+    if (seeded.entryCount == 0) continue;
     if (!grow(context, p.chart.listEntries, p.listEntryCapacity, uint64_t{p.listEntryCount} + seeded.entryCount) ||
         !grow(context, p.chart.lists, p.listCapacity, uint64_t{p.listCount} + 1))
       return 0;

@@ -1,0 +1,163 @@
+// The columnar overscript and underscript builds: a part above or below a base inside a columnar
+// operation (ordering 1), only where the input marks the request with the matching structure constraint.
+#include <cfloat>
+
+#include "../grammar/grammar.h"
+#include "build_kit.h"
+
+namespace math {
+namespace {
+
+float pos(float v) { return v > 0 ? v : 0; }
+
+float sizeOf(const QeParseNode& n) { return n.sizeStats[1] != 0 ? n.sizeStats[0] / n.sizeStats[1] : 0.0f; }
+
+int32_t build(bool over, Context* context, void* object, void* grammar, QeParseChart* chart,
+              const QeParseRequest* request) {
+  const auto* r = static_cast<const QeMathRule*>(object);
+  const QeRecognitionInput* input = r->input;
+  QeMathGrammar* g = static_cast<QeMathGrammar*>(grammar);
+  if (!input || request->span < 0 || static_cast<uint32_t>(request->span) >= chart->spanCount) return 1;
+  const QeSpanRecord whole = chart->spans[request->span];
+  const int32_t L = whole.length, f = whole.orderingFirst[1];
+  if (L < 2 || f < 0 || request->termConstraint >= 0 || request->structureConstraint == -1) return 1;
+  if (request->structureConstraint >= 0) {
+    const auto c = static_cast<uint32_t>(request->structureConstraint);
+    if (c >= input->constraintCount || input->constraints[c].kind != (over ? 2 : 3)) return 1;
+  }
+  // The first part in ordering 1 is the attached part for the overscript, the base for the underscript.
+  const bool baseTerminal = r->flags[0], attachedTerminal = r->flags[1];
+  const bool firstTerminal = over ? attachedTerminal : baseTerminal;
+  const bool secondTerminal = over ? baseTerminal : attachedTerminal;
+  const int32_t m = input->maxElementsPerSymbol;
+  const float s = request->scale;
+  const Layout P(g);
+  const int sideWeight = over ? 213 : 207, sideLimit = over ? 214 : 208, verticalWeight = over ? 215 : 209;
+  const int overlapLimit = over ? 216 : 210, allowance = over ? 217 : 211;
+  const uint64_t seed = over ? 901 * 1024 + 911 : 902 * 1024 + 911;
+  auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
+  auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
+    chart->spans[span].orderingFirst[0] = -1;
+    chart->spans[span].orderingFirst[1] = at;
+    chart->spans[span].length = length;
+  };
+  auto rootBelow = [&](float value) {
+    const QeDerivationHeap& h = chart->heaps[request->heap];
+    return heapFull(h) && h.items[1].cost < value;
+  };
+
+  ChartMark mark(chart);
+  bool ok = true;
+  do {
+    // R0 the first part, left to right; Rk (k >= 1) the suffix from position k.
+    int32_t first = -1;
+    for (int32_t j = 0; j < L && ok; ++j) {
+      const int32_t rec = appendSpan(context, chart, -1, 0);
+      if (rec < 0) ok = false;
+      else if (j == 0) first = rec;
+    }
+    if (!ok) break;
+    for (int32_t p = L - 1; p >= 1; --p) {
+      if (p < L - 1) copyMembers(chart, first + p, first + p + 1);
+      addMember(chart, first + p, chart->order[f + p], element(p).box);
+      setOrdering(first + p, f + p, L - p);
+    }
+    for (int32_t i = 0; i < L - 1 && ok; ++i) {
+      if (firstTerminal && i + 1 > m) break;
+      addMember(chart, first, chart->order[f + i], element(i).box);
+      if (secondTerminal && L - 1 - i > m) continue;
+      if (!element(i).canEndSymbol) continue;
+      setOrdering(first, f, i + 1);
+      const int32_t baseRec = over ? first + i + 1 : first, attachedRec = over ? first : first + i + 1;
+      const QeBoundingBox B = chart->spans[baseRec].box, X = chart->spans[attachedRec].box;
+      const float slack = over ? s * P[212] : 0.0f;
+      if (!(B.minX <= X.maxX + slack && B.maxX >= X.minX - slack)) continue;
+      const float o = over ? pos(X.maxY - B.minY) : pos(B.maxY - X.minY);
+      if (o > s * P[overlapLimit]) continue;
+      const float sL = pos(B.minX - X.minX), sR = pos(X.maxX - B.maxX);
+      if (sL > s * P[sideLimit] || sR > s * P[sideLimit]) continue;
+      const float distance = over ? B.minY - X.maxY : X.minY - B.maxY;
+      const float w = std::max(o, distance - s * P[allowance]);
+      const float c = ((sL + sR) * P[sideWeight] + w * P[verticalWeight]) / s;
+      if (!(c < FLT_MAX)) continue;
+
+      const int32_t baseList = getList(context, grammar, r->children[0], baseRec, request->listFloor, s);
+      if (baseList == -1) {
+        ok = false;
+        break;
+      }
+      if (baseList <= request->listFloor) continue;
+      if (rootBelow(c + chart->listEntries[chart->lists[baseList].firstEntry].cost)) continue;
+      const int32_t attachedList = getList(context, grammar, r->children[1], attachedRec, request->listFloor, s);
+      if (attachedList == -1) {
+        ok = false;
+        break;
+      }
+      if (attachedList <= request->listFloor) continue;
+
+      const uint32_t attachedCount = chart->lists[attachedList].entryCount;
+      for (uint32_t x = 0; x < attachedCount && ok; ++x) {
+        const QeListEntry ae = chart->listEntries[chart->lists[attachedList].firstEntry + x];
+        if (rootBelow(ae.cost + c)) break;
+        const QeParseNode A = g->nodes.items[ae.node];
+        const uint32_t baseCount = chart->lists[baseList].entryCount;
+        for (uint32_t y = 0; y < baseCount; ++y) {
+          const QeListEntry be = chart->listEntries[chart->lists[baseList].firstEntry + y];
+          float t = c + ae.cost + be.cost;
+          if (rootBelow(t)) break;
+          const QeParseNode N = g->nodes.items[be.node];
+          // A size factor of 0 compares nothing rather than dividing by zero.
+          const float attachedSize = P[167] != 0 ? sizeOf(A) / P[167] : 0.0f;
+          const float q = std::fabs((attachedSize - sizeOf(N)) / s);
+          if (over && q > P[218]) continue;
+          t += q * P[168];
+          if (!keepable(chart, request, t)) continue;
+          QeDerivationHeap& heap = chart->heaps[request->heap];
+          QeDerivation* dv = insertDerivation(context, grammar, &heap, t, -1);
+          if (!dv) {
+            ok = false;
+            break;
+          }
+          dv->label = -1;
+          dv->ruleTag = request->ruleTag;
+          dv->childCount = 2;
+          dv->childLists[0] = baseList;
+          dv->childLists[1] = attachedList;
+          dv->childRanks[0] = static_cast<uint8_t>(y);
+          dv->childRanks[1] = static_cast<uint8_t>(x);
+          QeParseNode& n = g->nodes.items[dv->node];
+          const uint8_t refs = n.refCount;
+          std::memset(&n, 0, sizeof n);
+          n.refCount = refs;
+          n.firstIndex = N.firstIndex;
+          n.lastIndex = N.lastIndex;
+          std::memcpy(n.sizeStats, N.sizeStats, sizeof n.sizeStats);
+          std::memcpy(n.metricsA, N.metricsA, sizeof n.metricsA);
+          std::memcpy(n.metricsB, N.metricsB, sizeof n.metricsB);
+          std::memcpy(n.metricsC, N.metricsC, sizeof n.metricsC);
+          n.anchorX[0] = whole.box.minX;
+          n.anchorX[1] = N.anchorX[1];
+          n.extent[0] = n.extent[2] = whole.box.minX;
+          n.extent[1] = n.extent[3] = whole.box.maxX;
+          n.adjacency = N.adjacency;
+          uint64_t hash = concatHash(seed, N.hash, N.tokenCount);
+          hash = concatHash(hash, 1823, 2);
+          hash = concatHash(hash, A.hash, A.tokenCount);
+          n.hash = concatHash(hash, 912, 1);
+          n.tokenCount = static_cast<uint16_t>(N.tokenCount + A.tokenCount + 5);
+        }
+      }
+    }
+  } while (false);
+  mark.restore();
+  return ok ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t buildColumnarOverUnder(Context* c, void* rule, void* grammar, QeParseChart* chart,
+                               const QeParseRequest* request, bool over) {
+  return build(over, c, rule, grammar, chart, request);
+}
+
+}  // namespace math
