@@ -13,6 +13,7 @@
 #include "qe/errors.h"
 #include "qe/history.h"
 #include "qe/ink.h"
+#include "layout/stroke_samples.h"
 #include "page/page.h"
 
 namespace doctest {
@@ -1059,6 +1060,104 @@ TEST_F(StoredLayoutTest, HostilePagesAreReadWithoutHarm) {
   qeReleaseObject(engine, layoutRef);
   qeReleaseObject(engine, pageRef);
   qeReleaseObject(engine, d);
+}
+
+// What a stroke item measures: the samples of a real stroke builder, read as one array or 20 at a time.
+class StrokeSamplesTest : public LayoutTest {
+ protected:
+  // A builder of `n` samples (k, -2k), and its stroke table.
+  void* builderOf(int n, const QeInkStrokeMethods** table) {
+    const auto* formats =
+        static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+    const auto* builders =
+        static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+    _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+    for (const char* channel : {"X", "Y"}) {
+      const _qeString c{channel, 1};
+      EXPECT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &c));
+    }
+    _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+    const QeInkStrokeBuilderParameters block{format};
+    _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &block, sizeof block));
+    for (int k = 0; k < n; ++k) builders->addSampleXY(engine, builder, float(k), -2.0f * float(k));
+    void* object = qeServices(context)->references->resolveReference(context, builder);
+    *table = static_cast<const QeInkStrokeMethods*>(
+        qeServices(context)->objects->queryInterface(context, object, QE_ZOreStroke));
+    return object;
+  }
+};
+
+// Reads points as the real table does, but never as one array, and fails at the chunk starting at `failAt`.
+const QeInkStrokeMethods* gRealStroke = nullptr;
+uint32_t gFailAt = UINT32_MAX;
+std::vector<uint32_t> gReads;
+QeInkStrokeMethods chunkedOf(const QeInkStrokeMethods& real) {
+  gRealStroke = &real;
+  gReads.clear();
+  QeInkStrokeMethods table = real;
+  table.isPointArrayCompatible = [](QeModuleContext*, const void*) -> int32_t { return 0; };
+  table.getPoints = [](QeModuleContext* c, const void* s, uint32_t first, uint32_t count, QeInkPoint* out) {
+    gReads.push_back(count);
+    if (first == gFailAt) return int32_t{0};
+    return gRealStroke->getPoints(c, s, first, count, out);
+  };
+  return table;
+}
+
+TEST_F(StrokeSamplesTest, ExtentsCoverTheSamplesAndTheInsets) {
+  const QeInkStrokeMethods* real = nullptr;
+  void* stroke = builderOf(45, &real);
+  ASSERT_NE(real, nullptr);
+  const float insets[4] = {1, 2, 3, 4};
+  QeExtent direct = QeExtent{3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+  ASSERT_EQ(doc::layout::widenByStrokeSamples(context, real, stroke, insets, &direct), 1);
+  EXPECT_EQ(direct.xmin, -1.0f);
+  EXPECT_EQ(direct.ymin, -90.0f);
+  EXPECT_EQ(direct.xmax, 47.0f);
+  EXPECT_EQ(direct.ymax, 4.0f);
+
+  // Without a point array: three reads of 20, 20 and 5, the same box (the last 5 samples hold the ends).
+  gFailAt = UINT32_MAX;
+  const QeInkStrokeMethods chunked = chunkedOf(*real);
+  QeExtent read = QeExtent{3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+  ASSERT_EQ(doc::layout::widenByStrokeSamples(context, &chunked, stroke, insets, &read), 1);
+  EXPECT_EQ(gReads, (std::vector<uint32_t>{20, 20, 5}));
+  EXPECT_EQ(std::memcmp(&read, &direct, sizeof read), 0);
+
+  // A failed read answers 0 and leaves the caller's extent as it was.
+  gFailAt = 40;
+  const QeInkStrokeMethods failing = chunkedOf(*real);
+  QeExtent kept{5, 6, 7, 8};
+  EXPECT_EQ(doc::layout::widenByStrokeSamples(context, &failing, stroke, insets, &kept), 0);
+  EXPECT_EQ(kept.xmin, 5.0f);
+  EXPECT_EQ(kept.ymax, 8.0f);
+  gFailAt = UINT32_MAX;
+}
+
+TEST_F(StrokeSamplesTest, AStrokeWithoutSamplesMovesOnlyByItsInsets) {
+  const QeInkStrokeMethods* real = nullptr;
+  void* stroke = builderOf(0, &real);
+  ASSERT_NE(real, nullptr);
+  const float none[4] = {0, 0, 0, 0};
+  const QeExtent before{1, 2, 3, 4};
+  QeExtent finite = before;
+  ASSERT_EQ(doc::layout::widenByStrokeSamples(context, real, stroke, none, &finite), 1);
+  EXPECT_EQ(std::memcmp(&finite, &before, sizeof finite), 0);
+}
+
+TEST(StrokeIdTest, FiveWordsAsTwentyLowerCaseHexDigits) {
+  const struct {
+    uint16_t words[5];
+    const char* text;
+  } cases[] = {
+      {{0, 0, 0, 0, 0}, "i00000000000000000000"},
+      {{0x1234, 0xabcd, 0x00ef, 0xffff, 0x0001}, "i1234abcd00efffff0001"},
+  };
+  for (const auto& c : cases) {
+    char out[22];
+    doc::layout::formatStrokeId(c.words, out);
+    EXPECT_STREQ(out, c.text);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+// What a stroke item measures and names from the ink stroke it shows. Needs nothing but the ink's tables, so
+// the tests compile it beside the module.
+#pragma once
+
+#include <stdint.h>
+
+#include "qe/document.h"
+#include "qe/ink.h"
+
+namespace doc::layout {
+
+// Widens `extent` by the stroke's samples (as the stroke gives them) grown by the insets {left, top, right,
+// bottom}. Without a point array the samples are read 20 at a time; a failed read answers 0 and leaves
+// `extent` as it was (no unfilled buffer is scanned).
+int32_t widenByStrokeSamples(QeModuleContext* c, const QeInkStrokeMethods* stroke, const void* target,
+                             const float insets[4], QeExtent* extent);
+
+// The identifier of a stroke of the page ink: "i" and the five 16-bit words of its ink id as four lower-case
+// hex digits each, most significant first; `out` gets 21 characters and a terminating zero.
+void formatStrokeId(const uint16_t words[5], char out[22]);
+
+}  // namespace doc::layout
