@@ -1160,5 +1160,45 @@ TEST(StrokeIdTest, FiveWordsAsTwentyLowerCaseHexDigits) {
   }
 }
 
+// The arc geometry that arc items hand on from their primitive: the stored centre form bit for bit, and the
+// end-point form computed from it. (An arc made with phi at pi/2 or beyond is stored turned by pi, so only
+// phi 0 is compared here.)
+TEST_F(StrokeSamplesTest, ArcPrimitivesGiveBothForms) {
+  const auto* primitives = static_cast<const QeIPrimitiveApi*>(qeGetInterface(engine, QE_IPrimitive));
+  ASSERT_NE(primitives, nullptr);
+  constexpr float kHalfPi = 1.5707964f;
+  const struct {
+    float phi, sweepAngle;
+    float x1, y1, x2, y2;
+    uint32_t largeArc, sweep;
+  } cases[] = {
+      {0, kHalfPi, 2, 0, -8.742278e-08f, 1, 0, 1},
+      {0, -kHalfPi, 2, 0, -8.742278e-08f, -1, 0, 0},
+      {0, 3.1415927f, 2, 0, -2, -8.742278e-08f, 1, 1},
+      {0, 3.1415925f, 2, 0, -2, 1.5099580e-07f, 0, 1},
+      {0, 0.0f, 2, 0, 2, 0, 0, 1},
+      {0, -0.0f, 2, 0, 2, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "phi " << c.phi << " sweep " << c.sweepAngle);
+    const QeArcPrimitiveParameters block{{0, 0, 2, 1, c.phi, 0, c.sweepAngle}, 0, 0, 0, nullptr, 0};
+    _qeReference* arc = keep(qeCreateObjectEx(engine, QE_ArcPrimitive, &block, sizeof block));
+    ASSERT_NE(arc, nullptr) << std::hex << qeGetError(engine);
+    QeCenterEllipticArc centre{};
+    ASSERT_TRUE(primitives->getData(engine, arc, &centre, sizeof centre));
+    EXPECT_EQ(std::memcmp(&centre, &block.arc, sizeof centre), 0);
+    QeEndpointEllipticArc e{};
+    ASSERT_TRUE(primitives->getData(engine, arc, &e, sizeof e));
+    EXPECT_EQ(e.x1, c.x1);
+    EXPECT_EQ(e.y1, c.y1);
+    EXPECT_FLOAT_EQ(e.x2, c.x2);
+    EXPECT_FLOAT_EQ(e.y2, c.y2);
+    EXPECT_EQ(e.largeArc, c.largeArc);
+    EXPECT_EQ(e.sweep, c.sweep);
+    EXPECT_EQ(e.rx, 2.0f);
+    EXPECT_EQ(e.phi, c.phi);
+  }
+}
+
 }  // namespace
 }  // namespace doctest
