@@ -51,3 +51,42 @@ void formatStrokeId(const uint16_t words[5], char out[22]) {
 }
 
 }  // namespace doc::layout
+
+#include <string.h>
+
+namespace doc::layout {
+
+namespace {
+bool sameText(const char* a, const char* b) { return a == b || (a && b && strcmp(a, b) == 0); }
+}  // namespace
+
+bool stylesEqual(const QeInkStyle& a, const QeInkStyle& b) {
+  return sameText(a.fontFamily, b.fontFamily) && sameText(a.fontStyle, b.fontStyle) &&
+         sameText(a.fontVariant, b.fontVariant) && a.fontWeight == b.fontWeight && a.fontSize == b.fontSize &&
+         a.fontLineHeight == b.fontLineHeight && a.color == b.color && a.width == b.width &&
+         sameText(a.smoothing, b.smoothing) && sameText(a.brush, b.brush) && sameText(a.fillStyle, b.fillStyle) &&
+         a.fillColor == b.fillColor && sameText(a.textDecorationStyle, b.textDecorationStyle) &&
+         a.textDecorationColor == b.textDecorationColor &&
+         a.textDecorationBackgroundColor == b.textDecorationBackgroundColor &&
+         a.textDecorationWidth == b.textDecorationWidth && a.backgroundColor == b.backgroundColor &&
+         sameText(a.beginArrowType, b.beginArrowType) && a.beginArrowSize == b.beginArrowSize &&
+         sameText(a.endArrowType, b.endArrowType) && a.endArrowSize == b.endArrowSize;
+}
+
+uint32_t mergeGlyphRuns(QeGlyphStyleRun* records, uint32_t count) {
+  uint32_t run = 0;
+  records[0].firstItem = 0;
+  for (uint32_t i = 1; i < count; ++i) {
+    if (stylesEqual(records[i].style, records[run].style)) {
+      records[run].lastItem = i;
+      continue;
+    }
+    ++run;
+    records[run].style = records[i].style;
+    records[run].firstItem = records[run].lastItem = i;
+  }
+  records[run].lastItem = count - 1;  // no glyphs: UINT32_MAX, read as -1
+  return run + 1;
+}
+
+}  // namespace doc::layout

@@ -20,3 +20,16 @@ int32_t widenByStrokeSamples(QeModuleContext* c, const QeInkStrokeMethods* strok
 void formatStrokeId(const uint16_t words[5], char out[22]);
 
 }  // namespace doc::layout
+
+namespace doc::layout {
+
+// Two resolved styles are the same when every field is: numbers by value (a NaN width is never equal),
+// texts when they are one pointer or read the same.
+bool stylesEqual(const QeInkStyle& a, const QeInkStyle& b);
+
+// Joins per-glyph run records (record g covers glyph g) in place into runs of equal neighbouring styles; the
+// last run ends at the last glyph. `records` holds at least one record. Answers the run count (1 for no
+// glyphs, its last index then -1).
+uint32_t mergeGlyphRuns(QeGlyphStyleRun* records, uint32_t count);
+
+}  // namespace doc::layout

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "doc_engine.h"
@@ -1198,6 +1199,45 @@ TEST_F(StrokeSamplesTest, ArcPrimitivesGiveBothForms) {
     EXPECT_EQ(e.rx, 2.0f);
     EXPECT_EQ(e.phi, c.phi);
   }
+}
+
+TEST(GlyphRunsTest, NeighboursOfEqualStyleShareARun) {
+  QeInkStyle a{};
+  a.fontFamily = "serif";
+  a.width = 1;
+  QeInkStyle b = a;
+  b.color = 0xFF0000FFu;
+  static char sameText[] = "serif";  // equal text at another address is the same style
+  QeInkStyle a2 = a;
+  a2.fontFamily = sameText;
+  const struct {
+    std::vector<QeInkStyle> styles;
+    std::vector<std::pair<int32_t, int32_t>> runs;
+  } cases[] = {
+      {{a, a2, b}, {{0, 1}, {2, 2}}},
+      {{a, b, a}, {{0, 0}, {1, 1}, {2, 2}}},
+      {{b}, {{0, 0}}},
+      {{}, {{0, -1}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<QeGlyphStyleRun> records(c.styles.empty() ? 1 : c.styles.size());
+    for (size_t g = 0; g < c.styles.size(); ++g)
+      records[g] = {c.styles[g], uint32_t(g), uint32_t(g), {0, 0}};
+    const uint32_t n = doc::layout::mergeGlyphRuns(records.data(), uint32_t(c.styles.size()));
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    for (uint32_t r = 0; r < n; ++r)
+      runs.emplace_back(int32_t(records[r].firstItem), int32_t(records[r].lastItem));
+    EXPECT_EQ(runs, c.runs);
+  }
+  QeInkStyle nan = a;
+  nan.width = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(doc::layout::stylesEqual(nan, nan));
+  QeInkStyle none = a;
+  none.brush = nullptr;
+  QeInkStyle some = a;
+  some.brush = "pen";
+  EXPECT_FALSE(doc::layout::stylesEqual(none, some));
+  EXPECT_TRUE(doc::layout::stylesEqual(none, none));
 }
 
 }  // namespace
