@@ -14,7 +14,7 @@
 #include "qe/errors.h"
 #include "qe/history.h"
 #include "qe/ink.h"
-#include "layout/stroke_samples.h"
+#include "layout/item_measures.h"
 #include "page/page.h"
 
 namespace doctest {

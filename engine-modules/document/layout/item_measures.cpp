@@ -1,4 +1,6 @@
-#include "layout/stroke_samples.h"
+#include "layout/item_measures.h"
+
+#include <string.h>
 
 namespace doc::layout {
 
@@ -52,7 +54,6 @@ void formatStrokeId(const uint16_t words[5], char out[22]) {
 
 }  // namespace doc::layout
 
-#include <string.h>
 
 namespace doc::layout {
 

@@ -1,5 +1,5 @@
-// What a stroke item measures and names from the ink stroke it shows. Needs nothing but the ink's tables, so
-// the tests compile it beside the module.
+// What stroke and string items measure from the ink they show: sample extents, stroke ids, style runs.
+// Needs nothing but the ink's tables, so the tests compile it beside the module.
 #pragma once
 
 #include <stdint.h>
