@@ -90,4 +90,9 @@ uint32_t mergeGlyphRuns(QeGlyphStyleRun* records, uint32_t count) {
   return run + 1;
 }
 
+void growInsets(float insets[4], const float candidate[4]) {
+  for (int k = 0; k < 4; ++k)
+    if (candidate[k] > insets[k]) insets[k] = candidate[k];
+}
+
 }  // namespace doc::layout

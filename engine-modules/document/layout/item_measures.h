@@ -32,4 +32,8 @@ bool stylesEqual(const QeInkStyle& a, const QeInkStyle& b);
 // glyphs, its last index then -1).
 uint32_t mergeGlyphRuns(QeGlyphStyleRun* records, uint32_t count);
 
+// Insets of several runs: each of the four grows to the run's candidate when that is larger. Starting from
+// zeros, they never turn negative, and a NaN candidate is never taken.
+void growInsets(float insets[4], const float candidate[4]);
+
 }  // namespace doc::layout

@@ -1240,5 +1240,15 @@ TEST(GlyphRunsTest, NeighboursOfEqualStyleShareARun) {
   EXPECT_TRUE(doc::layout::stylesEqual(none, none));
 }
 
+TEST(GlyphRunsTest, InsetsOfSeveralRunsOnlyGrow) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  float insets[4] = {0, 0, 0, 0};
+  const float first[4] = {-3, 2, kNaN, 0.5f};
+  const float second[4] = {1, 1, 4, -7};
+  doc::layout::growInsets(insets, first);
+  doc::layout::growInsets(insets, second);
+  EXPECT_EQ(std::vector<float>(insets, insets + 4), (std::vector<float>{1, 2, 4, 0.5f}));
+}
+
 }  // namespace
 }  // namespace doctest
