@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "doc_engine.h"
@@ -13,6 +14,7 @@
 #include "qe/errors.h"
 #include "qe/history.h"
 #include "qe/ink.h"
+#include "layout/item_measures.h"
 #include "page/page.h"
 
 namespace doctest {
@@ -1059,6 +1061,193 @@ TEST_F(StoredLayoutTest, HostilePagesAreReadWithoutHarm) {
   qeReleaseObject(engine, layoutRef);
   qeReleaseObject(engine, pageRef);
   qeReleaseObject(engine, d);
+}
+
+// What a stroke item measures: the samples of a real stroke builder, read as one array or 20 at a time.
+class StrokeSamplesTest : public LayoutTest {
+ protected:
+  // A builder of `n` samples (k, -2k), and its stroke table.
+  void* builderOf(int n, const QeInkStrokeMethods** table) {
+    const auto* formats =
+        static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+    const auto* builders =
+        static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+    _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+    for (const char* channel : {"X", "Y"}) {
+      const _qeString c{channel, 1};
+      EXPECT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &c));
+    }
+    _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+    const QeInkStrokeBuilderParameters block{format};
+    _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &block, sizeof block));
+    for (int k = 0; k < n; ++k) builders->addSampleXY(engine, builder, float(k), -2.0f * float(k));
+    void* object = qeServices(context)->references->resolveReference(context, builder);
+    *table = static_cast<const QeInkStrokeMethods*>(
+        qeServices(context)->objects->queryInterface(context, object, QE_ZOreStroke));
+    return object;
+  }
+};
+
+// Reads points as the real table does, but never as one array, and fails at the chunk starting at `failAt`.
+const QeInkStrokeMethods* gRealStroke = nullptr;
+uint32_t gFailAt = UINT32_MAX;
+std::vector<uint32_t> gReads;
+QeInkStrokeMethods chunkedOf(const QeInkStrokeMethods& real) {
+  gRealStroke = &real;
+  gReads.clear();
+  QeInkStrokeMethods table = real;
+  table.isPointArrayCompatible = [](QeModuleContext*, const void*) -> int32_t { return 0; };
+  table.getPoints = [](QeModuleContext* c, const void* s, uint32_t first, uint32_t count, QeInkPoint* out) {
+    gReads.push_back(count);
+    if (first == gFailAt) return int32_t{0};
+    return gRealStroke->getPoints(c, s, first, count, out);
+  };
+  return table;
+}
+
+TEST_F(StrokeSamplesTest, ExtentsCoverTheSamplesAndTheInsets) {
+  const QeInkStrokeMethods* real = nullptr;
+  void* stroke = builderOf(45, &real);
+  ASSERT_NE(real, nullptr);
+  const float insets[4] = {1, 2, 3, 4};
+  QeExtent direct = QeExtent{3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+  ASSERT_EQ(doc::layout::widenByStrokeSamples(context, real, stroke, insets, &direct), 1);
+  EXPECT_EQ(direct.xmin, -1.0f);
+  EXPECT_EQ(direct.ymin, -90.0f);
+  EXPECT_EQ(direct.xmax, 47.0f);
+  EXPECT_EQ(direct.ymax, 4.0f);
+
+  // Without a point array: three reads of 20, 20 and 5, the same box (the last 5 samples hold the ends).
+  gFailAt = UINT32_MAX;
+  const QeInkStrokeMethods chunked = chunkedOf(*real);
+  QeExtent read = QeExtent{3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+  ASSERT_EQ(doc::layout::widenByStrokeSamples(context, &chunked, stroke, insets, &read), 1);
+  EXPECT_EQ(gReads, (std::vector<uint32_t>{20, 20, 5}));
+  EXPECT_EQ(std::memcmp(&read, &direct, sizeof read), 0);
+
+  // A failed read answers 0 and leaves the caller's extent as it was.
+  gFailAt = 40;
+  const QeInkStrokeMethods failing = chunkedOf(*real);
+  QeExtent kept{5, 6, 7, 8};
+  EXPECT_EQ(doc::layout::widenByStrokeSamples(context, &failing, stroke, insets, &kept), 0);
+  EXPECT_EQ(kept.xmin, 5.0f);
+  EXPECT_EQ(kept.ymax, 8.0f);
+  gFailAt = UINT32_MAX;
+}
+
+TEST_F(StrokeSamplesTest, AStrokeWithoutSamplesMovesOnlyByItsInsets) {
+  const QeInkStrokeMethods* real = nullptr;
+  void* stroke = builderOf(0, &real);
+  ASSERT_NE(real, nullptr);
+  const float none[4] = {0, 0, 0, 0};
+  const QeExtent before{1, 2, 3, 4};
+  QeExtent finite = before;
+  ASSERT_EQ(doc::layout::widenByStrokeSamples(context, real, stroke, none, &finite), 1);
+  EXPECT_EQ(std::memcmp(&finite, &before, sizeof finite), 0);
+}
+
+TEST(StrokeIdTest, FiveWordsAsTwentyLowerCaseHexDigits) {
+  const struct {
+    uint16_t words[5];
+    const char* text;
+  } cases[] = {
+      {{0, 0, 0, 0, 0}, "i00000000000000000000"},
+      {{0x1234, 0xabcd, 0x00ef, 0xffff, 0x0001}, "i1234abcd00efffff0001"},
+  };
+  for (const auto& c : cases) {
+    char out[22];
+    doc::layout::formatStrokeId(c.words, out);
+    EXPECT_STREQ(out, c.text);
+  }
+}
+
+// The arc geometry that arc items hand on from their primitive: the stored centre form bit for bit, and the
+// end-point form computed from it. (An arc made with phi at pi/2 or beyond is stored turned by pi, so only
+// phi 0 is compared here.)
+TEST_F(StrokeSamplesTest, ArcPrimitivesGiveBothForms) {
+  const auto* primitives = static_cast<const QeIPrimitiveApi*>(qeGetInterface(engine, QE_IPrimitive));
+  ASSERT_NE(primitives, nullptr);
+  constexpr float kHalfPi = 1.5707964f;
+  const struct {
+    float phi, sweepAngle;
+    float x1, y1, x2, y2;
+    uint32_t largeArc, sweep;
+  } cases[] = {
+      {0, kHalfPi, 2, 0, -8.742278e-08f, 1, 0, 1},
+      {0, -kHalfPi, 2, 0, -8.742278e-08f, -1, 0, 0},
+      {0, 3.1415927f, 2, 0, -2, -8.742278e-08f, 1, 1},
+      {0, 3.1415925f, 2, 0, -2, 1.5099580e-07f, 0, 1},
+      {0, 0.0f, 2, 0, 2, 0, 0, 1},
+      {0, -0.0f, 2, 0, 2, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "phi " << c.phi << " sweep " << c.sweepAngle);
+    const QeArcPrimitiveParameters block{{0, 0, 2, 1, c.phi, 0, c.sweepAngle}, 0, 0, 0, nullptr, 0};
+    _qeReference* arc = keep(qeCreateObjectEx(engine, QE_ArcPrimitive, &block, sizeof block));
+    ASSERT_NE(arc, nullptr) << std::hex << qeGetError(engine);
+    QeCenterEllipticArc centre{};
+    ASSERT_TRUE(primitives->getData(engine, arc, &centre, sizeof centre));
+    EXPECT_EQ(std::memcmp(&centre, &block.arc, sizeof centre), 0);
+    QeEndpointEllipticArc e{};
+    ASSERT_TRUE(primitives->getData(engine, arc, &e, sizeof e));
+    EXPECT_EQ(e.x1, c.x1);
+    EXPECT_EQ(e.y1, c.y1);
+    EXPECT_FLOAT_EQ(e.x2, c.x2);
+    EXPECT_FLOAT_EQ(e.y2, c.y2);
+    EXPECT_EQ(e.largeArc, c.largeArc);
+    EXPECT_EQ(e.sweep, c.sweep);
+    EXPECT_EQ(e.rx, 2.0f);
+    EXPECT_EQ(e.phi, c.phi);
+  }
+}
+
+TEST(GlyphRunsTest, NeighboursOfEqualStyleShareARun) {
+  QeInkStyle a{};
+  a.fontFamily = "serif";
+  a.width = 1;
+  QeInkStyle b = a;
+  b.color = 0xFF0000FFu;
+  static char sameText[] = "serif";  // equal text at another address is the same style
+  QeInkStyle a2 = a;
+  a2.fontFamily = sameText;
+  const struct {
+    std::vector<QeInkStyle> styles;
+    std::vector<std::pair<int32_t, int32_t>> runs;
+  } cases[] = {
+      {{a, a2, b}, {{0, 1}, {2, 2}}},
+      {{a, b, a}, {{0, 0}, {1, 1}, {2, 2}}},
+      {{b}, {{0, 0}}},
+      {{}, {{0, -1}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<QeGlyphStyleRun> records(c.styles.empty() ? 1 : c.styles.size());
+    for (size_t g = 0; g < c.styles.size(); ++g)
+      records[g] = {c.styles[g], uint32_t(g), uint32_t(g), {0, 0}};
+    const uint32_t n = doc::layout::mergeGlyphRuns(records.data(), uint32_t(c.styles.size()));
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    for (uint32_t r = 0; r < n; ++r)
+      runs.emplace_back(int32_t(records[r].firstItem), int32_t(records[r].lastItem));
+    EXPECT_EQ(runs, c.runs);
+  }
+  QeInkStyle nan = a;
+  nan.width = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(doc::layout::stylesEqual(nan, nan));
+  QeInkStyle none = a;
+  none.brush = nullptr;
+  QeInkStyle some = a;
+  some.brush = "pen";
+  EXPECT_FALSE(doc::layout::stylesEqual(none, some));
+  EXPECT_TRUE(doc::layout::stylesEqual(none, none));
+}
+
+TEST(GlyphRunsTest, InsetsOfSeveralRunsOnlyGrow) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  float insets[4] = {0, 0, 0, 0};
+  const float first[4] = {-3, 2, kNaN, 0.5f};
+  const float second[4] = {1, 1, 4, -7};
+  doc::layout::growInsets(insets, first);
+  doc::layout::growInsets(insets, second);
+  EXPECT_EQ(std::vector<float>(insets, insets + 4), (std::vector<float>{1, 2, 4, 0.5f}));
 }
 
 }  // namespace

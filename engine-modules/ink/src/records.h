@@ -215,31 +215,8 @@ extern const StrokeFormatBuilderImpl kStrokeFormatBuilderImpl;
 
 // ---- ink items (QE_InkItem, 3102)
 
-// QE_ZOreStroke (3124) as items and builders implement it (item method words 9 to 27).
-struct StrokeImpl {
-  void* (*getFormat)(Context*, const void*, uint8_t* owned);
-  int64_t (*getTimestamp)(Context*, const void*);
-  int32_t (*isFirstPointIncluded)(Context*, const void*);
-  int32_t (*isLastPointIncluded)(Context*, const void*);
-  int32_t (*isFirstPointPenDown)(Context*, const void*);
-  int32_t (*isLastPointPenUp)(Context*, const void*);
-  uint32_t (*getSampleCount)(Context*, const void*);
-  int32_t (*isPointArrayCompatible)(Context*, const void*);
-  const QeInkPoint* (*getPointArray)(Context*, const void*);
-  int32_t (*getPoints)(Context*, const void*, uint32_t first, uint32_t count, QeInkPoint* out);
-  int32_t (*isFloatArrayCompatible)(Context*, const void*, uint32_t c);
-  const float* (*getFloatArray)(Context*, const void*, uint32_t c);
-  int32_t (*getValuesAsFloat)(Context*, const void*, uint32_t c, uint32_t first, uint32_t count, float* out,
-                              uint32_t stride);
-  int32_t (*isInt32ArrayCompatible)(Context*, const void*, uint32_t c);
-  const int32_t* (*getInt32Array)(Context*, const void*, uint32_t c);
-  int32_t (*getValuesAsInt32)(Context*, const void*, uint32_t c, uint32_t first, uint32_t count, int32_t* out,
-                              uint32_t stride);
-  int32_t (*isInt64ArrayCompatible)(Context*, const void*, uint32_t c);
-  const int64_t* (*getInt64Array)(Context*, const void*, uint32_t c);
-  int32_t (*getValuesAsInt64)(Context*, const void*, uint32_t c, uint32_t first, uint32_t count, int64_t* out,
-                              uint32_t stride);
-};
+// QE_ZOreStroke (3124) as items and builders implement it (item method words 9 to 27); qe/ink.h holds it.
+using StrokeImpl = QeInkStrokeMethods;
 
 struct ItemMethods {
   QeDestroyFn destroy;
@@ -600,18 +577,8 @@ struct Glyph {
   IntervalList* origin;  // owned, or null
 };
 
-// QE_IGlyph as glyphs implement it; slot 8 is the module's own.
-struct GlyphImpl {
-  const QeGlyphAlternate* (*getBestAlternate)(Context*, const void*);
-  int32_t (*getParallelogram)(Context*, const void*, QeParallelogram* out);
-  int32_t (*hasLines)(Context*, const void*, uint8_t* out);
-  int32_t (*getLines)(Context*, const void*, QeGlyphLines* out);
-  int32_t (*getAlternateCount)(Context*, const void*);
-  const QeGlyphAlternate* (*getAlternateAt)(Context*, const void*);
-  int32_t (*hasSlices)(Context*, const void*, uint8_t* out);
-  int32_t (*getSlices)(Context*, const void*, QeGlyphSlices* out);
-  int32_t (*copyAlternates)(Context*, void*, const void* source);
-};
+// QE_IGlyph as glyphs implement it (qe/ink.h holds it).
+using GlyphImpl = QeGlyphMethods;
 // IGlyph of items that are not glyphs: a transformed glyph answers from its source, others are empty.
 extern const GlyphImpl kItemGlyphForwarding;
 void* copyGlyph(Context* context, void* glyph, int32_t copyMapping);

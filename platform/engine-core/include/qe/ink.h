@@ -269,6 +269,33 @@ typedef struct QeZOreStrokeApi {
   int32_t (*getTransform)(_qeReference* engine, _qeReference* stroke, float* transform);
 } QeZOreStrokeApi;
 
+/* QE_ZOreStroke (3124) at the module side: what ink items and builders answer (item method words 9 to 27)
+ * and what objects showing an ink stroke forward to. */
+typedef struct QeInkStrokeMethods {
+  void* (*getFormat)(QeModuleContext*, const void*, uint8_t* owned);
+  int64_t (*getTimestamp)(QeModuleContext*, const void*);
+  int32_t (*isFirstPointIncluded)(QeModuleContext*, const void*);
+  int32_t (*isLastPointIncluded)(QeModuleContext*, const void*);
+  int32_t (*isFirstPointPenDown)(QeModuleContext*, const void*);
+  int32_t (*isLastPointPenUp)(QeModuleContext*, const void*);
+  uint32_t (*getSampleCount)(QeModuleContext*, const void*);
+  int32_t (*isPointArrayCompatible)(QeModuleContext*, const void*);
+  const QeInkPoint* (*getPointArray)(QeModuleContext*, const void*);
+  int32_t (*getPoints)(QeModuleContext*, const void*, uint32_t first, uint32_t count, QeInkPoint* out);
+  int32_t (*isFloatArrayCompatible)(QeModuleContext*, const void*, uint32_t c);
+  const float* (*getFloatArray)(QeModuleContext*, const void*, uint32_t c);
+  int32_t (*getValuesAsFloat)(QeModuleContext*, const void*, uint32_t c, uint32_t first, uint32_t count,
+                              float* out, uint32_t stride);
+  int32_t (*isInt32ArrayCompatible)(QeModuleContext*, const void*, uint32_t c);
+  const int32_t* (*getInt32Array)(QeModuleContext*, const void*, uint32_t c);
+  int32_t (*getValuesAsInt32)(QeModuleContext*, const void*, uint32_t c, uint32_t first, uint32_t count,
+                              int32_t* out, uint32_t stride);
+  int32_t (*isInt64ArrayCompatible)(QeModuleContext*, const void*, uint32_t c);
+  const int64_t* (*getInt64Array)(QeModuleContext*, const void*, uint32_t c);
+  int32_t (*getValuesAsInt64)(QeModuleContext*, const void*, uint32_t c, uint32_t first, uint32_t count,
+                              int64_t* out, uint32_t stride);
+} QeInkStrokeMethods;
+
 /* QE_ZOreStrokeBuilder (3125). */
 typedef struct QeZOreStrokeBuilderApi {
   int32_t (*clear)(_qeReference* engine, _qeReference* builder);
@@ -607,6 +634,19 @@ typedef struct QeIGlyphApi {
   int32_t (*hasSlices)(_qeReference* engine, _qeReference* target);
   int32_t (*getSlices)(_qeReference* engine, _qeReference* target, QeGlyphSlices* out);
 } QeIGlyphApi;
+
+/* QE_IGlyph (3133) at the module side, as glyphs implement it; slot 8 is the ink module's own. */
+typedef struct QeGlyphMethods {
+  const QeGlyphAlternate* (*getBestAlternate)(QeModuleContext*, const void*);
+  int32_t (*getParallelogram)(QeModuleContext*, const void*, QeParallelogram* out);
+  int32_t (*hasLines)(QeModuleContext*, const void*, uint8_t* out);
+  int32_t (*getLines)(QeModuleContext*, const void*, QeGlyphLines* out);
+  int32_t (*getAlternateCount)(QeModuleContext*, const void*);
+  const QeGlyphAlternate* (*getAlternateAt)(QeModuleContext*, const void*);
+  int32_t (*hasSlices)(QeModuleContext*, const void*, uint8_t* out);
+  int32_t (*getSlices)(QeModuleContext*, const void*, QeGlyphSlices* out);
+  int32_t (*copyAlternates)(QeModuleContext*, void*, const void* source);
+} QeGlyphMethods;
 
 /* QE_IPrimitive (3134): the geometry of arcs, lines and points (and of the views of them). Decorations answer
  * -1 on failure. */
