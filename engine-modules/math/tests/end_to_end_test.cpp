@@ -1,6 +1,8 @@
 // Recognition end to end through the real core: a grammar built through its interface, a knowledge the
 // test writes in the stored form and loads from a file, ink and typed characters in a math document, and
 // the result read back through the C entries.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -129,7 +131,8 @@ class EndToEndTest : public MathEngineTest {
     attach = static_cast<const QeIAttachTarget*>(qeGetInterface(engine, QE_IAttachTarget));
     recognizers = api<QeIMathRecognizer>(QE_IMathRecognizer);
 
-    const std::string path = ::testing::TempDir() + "math_knowledge.qeo";
+    // Tests of this program run side by side: each process writes its own file.
+    const std::string path = ::testing::TempDir() + "math_knowledge." + std::to_string(::getpid()) + ".qeo";
     const std::vector<uint8_t> bytes = knowledgeFile();
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
