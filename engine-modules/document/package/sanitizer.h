@@ -1,0 +1,24 @@
+// Finds damage in stored notebooks. Every finding appends one fixed line to a message log; each
+// check answers the worst kind of damage it met.
+#pragma once
+
+#include <string>
+
+#include "module/context.h"
+
+namespace doc::sanitizer {
+
+enum Result : int32_t {
+  kError = -1,  // the checks could not run
+  kValid = 0,
+  kFileArchiveCorrupted = 1,
+  kFileIndexLoadFailed = 2,
+  kFileIndexInvalid = 3,
+};
+
+// Checks a package file (or an unpacked package folder) as the document would open it: its archive,
+// then its index and the index's skeleton. `directory` (may be null) holds the working copy. Reads
+// only: the store made for the check writes nothing.
+int32_t verifyFile(Context* context, const char* path, const char* directory, std::string& log);
+
+}  // namespace doc::sanitizer
