@@ -2,6 +2,8 @@
 
 #include "package/package_location.h"
 
+#include <cstring>
+
 namespace doc::sanitizer {
 namespace {
 
@@ -33,7 +35,118 @@ int32_t checkIndex(Context* c, void* tree, std::string& log) {
   return kValid;
 }
 
+bool isElementNamed(Context* c, const QeDomNode* n, std::string_view name) {
+  if (dom(c)->nodeType(c, n) != QE_DOM_ELEMENT_NODE) return false;
+  const char* nodeName = dom(c)->nodeName(c, n);
+  return nodeName && name == nodeName;
+}
+
+int32_t checkPageSkeleton(Context* c, void* tree, std::string& log) {
+  QeDomNode* top = dom(c)->documentNode(c, tree);
+  QeDomNode* page = top ? dom(c)->firstChild(c, top) : nullptr;
+  if (!page || dom(c)->nextSibling(c, page) || !isElementNamed(c, page, "page")) {
+    clearError(c);
+    log += "corruption type 6.1: found page without page node\n";
+    return kPageTreeInvalid;
+  }
+  const bool content = single(c, page, "content"), layout = single(c, page, "layout");
+  if (!content) log += "corruption type 6.2: found page without content node\n";
+  if (!layout) log += "corruption type 6.3: found page without layout node\n";
+  return content && layout ? kValid : kPageTreeInvalid;
+}
+
+// Leaf items of a layer hold no children; anything else is searched in turn.
+bool leafItemsAreEmpty(Context* c, const QeDomNode* element) {
+  for (QeDomNode* n = dom(c)->firstChild(c, element); n; n = dom(c)->nextSibling(c, n)) {
+    if (dom(c)->nodeType(c, n) != QE_DOM_ELEMENT_NODE) continue;
+    const char* name = dom(c)->nodeName(c, n);
+    const std::string_view v = name ? name : "";
+    if (v == "strokes" || v == "guide" || v == "object" || v == "image") {
+      if (dom(c)->firstChild(c, n)) return false;
+    } else if (!leafItemsAreEmpty(c, n)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int32_t checkLayers(Context* c, void* tree, std::string& log) {
+  QeDomNode* top = dom(c)->documentNode(c, tree);
+  QeDomNode* page = top ? dom(c)->firstChild(c, top) : nullptr;
+  QeDomNode* layout = page ? dom(c)->firstChildElement(c, page, "layout") : nullptr;
+  QeDomNode* layers = layout ? dom(c)->firstChildElement(c, layout, "layers") : nullptr;
+  clearError(c);
+  if (!layers) return kValid;
+  for (QeDomNode* n = dom(c)->firstChild(c, layers); n; n = dom(c)->nextSibling(c, n)) {
+    if (!isElementNamed(c, n, "layer")) {
+      log += "corruption type 7.2: found layers child whose name is not layer\n";
+      return kPageLayoutInvalid;
+    }
+    if (!leafItemsAreEmpty(c, n)) {
+      log += "corruption type 7.1: found layout item with children\n";
+      return kPageLayoutInvalid;
+    }
+  }
+  return kValid;
+}
+
+char* entryName(Context* c, const char* id, std::string_view file) {
+  const std::string_view prefix = "pages/", key = id;
+  const size_t size = prefix.size() + key.size() + 1 + file.size();
+  auto* text = static_cast<char*>(allocate(c, static_cast<uint32_t>(size + 1)));
+  if (!text) return nullptr;
+  std::string joined = std::string(prefix) + std::string(key) + "/" + std::string(file);
+  std::memcpy(text, joined.c_str(), size + 1);
+  return text;
+}
+
 }  // namespace
+
+int32_t verifyPageFiles(Context* c, void* store, const char* id, std::string& log) {
+  if (!store || !id || !isA(c, store, QE_FileStore)) {
+    report(c, QE_INVALID_ARGUMENT);
+    return kError;
+  }
+  const auto* methods = static_cast<const QeFileStoreMethods*>(static_cast<const QeObjectHeader*>(store)->methods);
+  auto* s = static_cast<QeFileStore*>(store);
+  char* inkName = entryName(c, id, "ink.[jink|bink]");
+  char* treeName = entryName(c, id, "page.[xml|bdom]");
+  void* ink = nullptr;
+  void* tree = nullptr;
+  int32_t result = kError;
+  // A loader that fails on a present file is the damage looked for; a failure for want of memory is not.
+  bool ok = inkName && treeName;
+  const auto load = [&](const char* name, void** object) {
+    if (!ok || methods->getObject(c, s, name, nullptr, nullptr, 1, object)) return;
+    *object = nullptr;
+    if (errorCode(c) == QE_OUT_OF_MEMORY) ok = false;
+  };
+  load(inkName, &ink);
+  load(treeName, &tree);
+  char* inkPath = ok ? methods->getExistingPath(c, s, inkName) : nullptr;
+  char* treePath = ok ? methods->getExistingPath(c, s, treeName) : nullptr;
+  if (ok && errorCode(c) != QE_OUT_OF_MEMORY) {
+    clearError(c);
+    result = kValid;
+    if (inkPath && !ink) {
+      log += "corruption type 4: found page whose ink can not be loaded\n";
+      result = kPageInkLoadFailed;
+    }
+    if (treePath && !tree) {
+      log += "corruption type 5: found page whose tree can not be loaded\n";
+      result = kPageTreeLoadFailed;
+    }
+    if (tree && result == kValid) {
+      result = checkPageSkeleton(c, tree, log);
+      if (result == kValid) result = checkLayers(c, tree, log);
+    }
+  }
+  release(c, inkPath);
+  release(c, treePath);
+  release(c, inkName);
+  release(c, treeName);
+  return result;
+}
 
 int32_t verifyFile(Context* c, const char* path, const char* directory, std::string& log) {
   if (!path) {

@@ -14,11 +14,19 @@ enum Result : int32_t {
   kFileArchiveCorrupted = 1,
   kFileIndexLoadFailed = 2,
   kFileIndexInvalid = 3,
+  kPageInkLoadFailed = 4,
+  kPageTreeLoadFailed = 5,
+  kPageTreeInvalid = 6,
+  kPageLayoutInvalid = 7,
 };
 
 // Checks a package file (or an unpacked package folder) as the document would open it: its archive,
 // then its index and the index's skeleton. `directory` (may be null) holds the working copy. Reads
 // only: the store made for the check writes nothing.
 int32_t verifyFile(Context* context, const char* path, const char* directory, std::string& log);
+
+// Checks the stored files of page `id` in `store` (a QE_FileStore): its ink and tree load, the tree's
+// skeleton and its layers. A page without tree file is valid. Loads through the store's cache.
+int32_t verifyPageFiles(Context* context, void* store, const char* id, std::string& log);
 
 }  // namespace doc::sanitizer

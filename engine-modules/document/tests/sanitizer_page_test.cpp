@@ -1,0 +1,114 @@
+// Page checks of the sanitizer over stored page files, damaged by the tests.
+#include "doc_engine.h"
+#include "package/document.h"
+#include "package/sanitizer.h"
+#include "qe/dom.h"
+
+namespace doctest {
+namespace {
+
+#define PAGE_OPEN "<page xmlns=\"" QE_PAGE_NAMESPACE "\" version=\"5\">"
+
+class SanitizerPageTest : public DocEngineTest {
+ protected:
+  _qeReference* open(const std::string& name) {
+    const std::string path = (root / name).string(), temporary = (root / "t").string();
+    const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                          static_cast<int32_t>(temporary.size()), 1, 0};
+    return qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters);
+  }
+  // A document of one saved page whose stored files are then replaced; answers it opened again with the
+  // page not loaded, and the page's folder.
+  _qeReference* documentWithFiles(const std::string& name, const char* tree, const char* ink, std::string& id) {
+    const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+    const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+    _qeReference* d = open(name);
+    if (!d) return nullptr;
+    int32_t policy = 0;
+    EXPECT_TRUE(qeSetProperty(engine, d, QE_DOCUMENT_PROPERTY_STORAGE_POLICY, &policy, sizeof policy));
+    _qeReference* page = docs->addPage(engine, d);
+    char text[16] = {};
+    _qeString out{text, sizeof text};
+    EXPECT_TRUE(pages->getId(engine, page, nullptr, &out));
+    id = text;
+    qeReleaseObject(engine, page);
+    EXPECT_TRUE(docs->saveToTemp2(engine, d));
+    qeReleaseObject(engine, d);
+    const fs::path folder = root / "t" / (name + "-files") / "pages" / id;
+    for (const char* file : {"page.xml", "page.bdom", "ink.jink", "ink.bink"}) fs::remove(folder / file);
+    if (tree) spit(folder / "page.xml", tree);
+    if (ink) spit(folder / "ink.jink", ink);
+    return open(name);
+  }
+  void* storeOf(_qeReference* d) {
+    auto* object = static_cast<doc::document::Document*>(qeServices(context)->references->resolveReference(context, d));
+    const auto* methods = static_cast<const doc::document::DocumentMethods*>(
+        static_cast<const QeObjectHeader*>(static_cast<void*>(object))->methods);
+    return methods->getFileStore(context, object);
+  }
+};
+
+constexpr const char* kInkJunk = "\x01\x02 this is no ink";
+
+TEST_F(SanitizerPageTest, PageFilesAreCheckedInTurn) {
+  struct Case {
+    const char* name;
+    const char* tree;  // page.xml, null: none
+    const char* ink;   // ink.jink, null: none
+    int32_t result;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"no files", nullptr, nullptr, 0, ""},
+      {"valid page", PAGE_OPEN "<content/><layout><layers><layer><strokes/></layer></layers></layout></page>",
+       nullptr, 0, ""},
+      {"tree does not parse", "<page><content>", nullptr, 5,
+       "corruption type 5: found page whose tree can not be loaded\n"},
+      {"ink and tree unreadable", "<page", kInkJunk, 5,
+       "corruption type 4: found page whose ink can not be loaded\n"
+       "corruption type 5: found page whose tree can not be loaded\n"},
+      {"ink unreadable", PAGE_OPEN "<content/><layout/></page>", kInkJunk, 4,
+       "corruption type 4: found page whose ink can not be loaded\n"},
+      {"not a page", "<other/>", nullptr, 6, "corruption type 6.1: found page without page node\n"},
+      {"no content, no layout", PAGE_OPEN "</page>", nullptr, 6,
+       "corruption type 6.2: found page without content node\n"
+       "corruption type 6.3: found page without layout node\n"},
+      {"two layouts", PAGE_OPEN "<content/><layout/><layout/></page>", nullptr, 6,
+       "corruption type 6.3: found page without layout node\n"},
+      {"a group among the layers",
+       PAGE_OPEN "<content/><layout><layers><layer/><group/><layer><strokes><x/></strokes></layer></layers>"
+                 "</layout></page>",
+       nullptr, 7, "corruption type 7.2: found layers child whose name is not layer\n"},
+      {"a guide with a child deep in a layer",
+       PAGE_OPEN "<content/><layout><layers><layer><group><group><guide><x/></guide></group></group></layer>"
+                 "</layers></layout></page>",
+       nullptr, 7, "corruption type 7.1: found layout item with children\n"},
+  };
+  std::string log, expected;
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "d" + std::to_string(n++) + ".mirra";
+    std::string id;
+    _qeReference* d = documentWithFiles(name, c.tree, c.ink, id);
+    ASSERT_NE(d, nullptr) << c.name;
+    const fs::path folder = root / "t" / (name + "-files") / "pages" / id;
+    EXPECT_EQ(doc::sanitizer::verifyPageFiles(context, storeOf(d), id.c_str(), log), c.result) << c.name;
+    expected += c.lines;
+    EXPECT_EQ(log, expected) << c.name;
+    // Nothing is repaired or lost: the files stay as they were.
+    if (c.tree) {
+      EXPECT_EQ(slurp(folder / "page.xml"), c.tree) << c.name;
+    }
+    if (c.ink) {
+      EXPECT_EQ(slurp(folder / "ink.jink"), c.ink) << c.name;
+    }
+    qeReleaseObject(engine, d);
+    clearError();
+  }
+  EXPECT_EQ(doc::sanitizer::verifyPageFiles(context, nullptr, "a", log), -1);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  clearError();
+}
+
+}  // namespace
+}  // namespace doctest
