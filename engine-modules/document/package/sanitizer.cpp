@@ -1,6 +1,7 @@
 #include "package/sanitizer.h"
 
 #include "package/package_location.h"
+#include "page/page.h"
 
 #include <cstring>
 
@@ -146,6 +147,19 @@ int32_t verifyPageFiles(Context* c, void* store, const char* id, std::string& lo
   release(c, inkName);
   release(c, treeName);
   return result;
+}
+
+int32_t verifyPage(Context* c, void* page, std::string& log) {
+  if (!isA(c, page, QE_Page)) {
+    report(c, QE_INVALID_OBJECT);
+    return kError;
+  }
+  const auto* record = static_cast<doc::page::Page*>(page)->record;
+  if (!record || !record->store || !record->id) {
+    report(c, QE_INVALID_STATE);  // a detached page has no stored files
+    return kError;
+  }
+  return verifyPageFiles(c, record->store, record->id, log);
 }
 
 int32_t verifyFile(Context* c, const char* path, const char* directory, std::string& log) {

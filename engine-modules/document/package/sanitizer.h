@@ -29,4 +29,7 @@ int32_t verifyFile(Context* context, const char* path, const char* directory, st
 // skeleton and its layers. A page without tree file is valid. Loads through the store's cache.
 int32_t verifyPageFiles(Context* context, void* store, const char* id, std::string& log);
 
+// The same checks for a page (QE_Page) of a document, through the document's store.
+int32_t verifyPage(Context* context, void* page, std::string& log);
+
 }  // namespace doc::sanitizer

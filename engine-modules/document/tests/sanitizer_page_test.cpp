@@ -110,5 +110,25 @@ TEST_F(SanitizerPageTest, PageFilesAreCheckedInTurn) {
   clearError();
 }
 
+TEST_F(SanitizerPageTest, APageIsCheckedThroughItsDocument) {
+  const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+  std::string id, log;
+  _qeReference* d = documentWithFiles(
+      "p.mirra", PAGE_OPEN "<content/><layout><layers><group/></layers></layout></page>", nullptr, id);
+  ASSERT_NE(d, nullptr);
+  _qeReference* page = docs->getPageAt(engine, d, 0);
+  ASSERT_NE(page, nullptr);
+  void* object = qeServices(context)->references->resolveReference(context, page);
+  EXPECT_EQ(doc::sanitizer::verifyPage(context, object, log), 7);
+  EXPECT_EQ(log, "corruption type 7.2: found layers child whose name is not layer\n");
+  // Anything else is refused.
+  void* store = storeOf(d);
+  EXPECT_EQ(doc::sanitizer::verifyPage(context, store, log), -1);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+  clearError();
+  qeReleaseObject(engine, page);
+  qeReleaseObject(engine, d);
+}
+
 }  // namespace
 }  // namespace doctest
