@@ -172,25 +172,50 @@ int32_t verifyFile(Context* c, const char* path, const char* directory, std::str
   if (!fileSystem) return kError;
   const QeFileServices* fs = services(c)->files;
   const bool folder = fs->isDirectory(c, fileSystem, path) == 1;
-  clearError(c);
-  if (!folder && fs->exists(c, fileSystem, path) == 1 && !package::isValidArchive(c, fileSystem, path)) {
-    log += "corruption type 1.1: found corrupted file archive\n";
-    return kFileArchiveCorrupted;
-  }
+  if (errorCode(c) == QE_OUT_OF_MEMORY) return kError;
   clearError(c);
   char* workingDirectory = package::workingDirectoryFor(c, path, directory);
   char* url = package::archiveUrlFor(c, fileSystem, path);
+  // The two texts fail only for want of memory, and not every path of theirs says so.
+  if (!workingDirectory || !url) {
+    if (!errorCode(c)) report(c, QE_OUT_OF_MEMORY);
+    release(c, url);
+    release(c, workingDirectory);
+    return kError;
+  }
+  if (!folder && fs->exists(c, fileSystem, path) == 1) {
+    // The archive's root opens only when the file reads as a zip; a failure for want of memory is no damage.
+    clearError(c);
+    const bool opens = fs->exists(c, fileSystem, url) == 1;
+    if (!opens && errorCode(c) != QE_OUT_OF_MEMORY) {
+      clearError(c);
+      log += "corruption type 1.1: found corrupted file archive\n";
+      release(c, url);
+      release(c, workingDirectory);
+      return kFileArchiveCorrupted;
+    }
+    if (!opens) {
+      release(c, url);
+      release(c, workingDirectory);
+      return kError;
+    }
+  }
   int32_t result = kError;
   void* store = nullptr;
-  if (workingDirectory && url) {
+  {
     const QeFileStoreParameters parameters{fileSystem, url, workingDirectory, media, nullptr};
     store = hold(c, services(c)->types->createObjectWithParams(c, QE_FileStore, &parameters, sizeof parameters));
   }
   if (store) {
     const auto* methods = static_cast<const QeFileStoreMethods*>(static_cast<const QeObjectHeader*>(store)->methods);
     void* index = nullptr;
-    if (methods->getObject(c, static_cast<QeFileStore*>(store), "index.[xml|bdom]", nullptr, nullptr, 1, &index)) {
+    // A loader failing on a present index is the damage looked for; a failure for want of memory is not.
+    const bool loaded =
+        methods->getObject(c, static_cast<QeFileStore*>(store), "index.[xml|bdom]", nullptr, nullptr, 1, &index);
+    if (!loaded) index = nullptr;
+    if (loaded || errorCode(c) != QE_OUT_OF_MEMORY) {
       if (!index) {
+        clearError(c);
         log += "corruption type 2: found file index that can not be loaded\n";
         result = kFileIndexLoadFailed;
       } else {

@@ -2,6 +2,7 @@
 #include "doc_engine.h"
 #include "package/document.h"
 #include "package/sanitizer.h"
+#include "qe/alloc_walk.h"
 #include "qe/dom.h"
 
 namespace doctest {
@@ -128,6 +129,43 @@ TEST_F(SanitizerPageTest, APageIsCheckedThroughItsDocument) {
   clearError();
   qeReleaseObject(engine, page);
   qeReleaseObject(engine, d);
+}
+
+// A failed allocation never passes for damage: the check answers its finding or -1 with an error and no line.
+TEST_F(SanitizerPageTest, EveryFailedAllocationFailsThePageCheck) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  std::string id;
+  _qeReference* d = nullptr;
+  std::string log;
+  int32_t result = 0;
+  const char* tree = PAGE_OPEN "<content/><layout><layers><group/></layers></layout></page>";
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        if (d) qeReleaseObject(engine, d);
+        fs::remove_all(root / "t");
+        d = documentWithFiles("a.mirra", tree, nullptr, id);
+        ASSERT_NE(d, nullptr);
+        log.clear();
+        clearError();
+      },
+      [&] {
+        result = doc::sanitizer::verifyPageFiles(context, storeOf(d), id.c_str(), log);
+        return result != -1;
+      },
+      [&](bool ok, uint64_t failAt) {
+        if (ok) {
+          EXPECT_EQ(result, 7) << failAt;
+          EXPECT_EQ(log, "corruption type 7.2: found layers child whose name is not layer\n") << failAt;
+        } else {
+          EXPECT_NE(failAt, 0u);
+          EXPECT_NE(error(), 0) << failAt;
+          EXPECT_EQ(log, "") << failAt;
+        }
+        EXPECT_EQ(slurp(root / "t" / "a.mirra-files" / "pages" / id / "page.xml"), tree) << failAt;
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  if (d) qeReleaseObject(engine, d);
+  clearError();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Package checks of the sanitizer over real archives and folders, damaged by the tests.
 #include "doc_engine.h"
 #include "package/sanitizer.h"
+#include "qe/alloc_walk.h"
 
 namespace doctest {
 namespace {
@@ -38,6 +39,8 @@ TEST_F(SanitizerFileTest, ArchivesAndIndexesAreCheckedInTurn) {
        "corruption type 3.2: found file index without pages or objects node\n"},
       {"no objects", "<document><pages/></document>", 3,
        "corruption type 3.2: found file index without pages or objects node\n"},
+      {"index does not parse", "<document><pages/>", 2,
+       "corruption type 2: found file index that can not be loaded\n"},
       {"no document", "<index><pages/><objects/></index>", 3,
        "corruption type 3.1: found file index without document node\n"},
   };
@@ -77,6 +80,36 @@ TEST_F(SanitizerFileTest, AnUnpackedFolderAndAnotherWorkingFolder) {
   EXPECT_EQ(doc::sanitizer::verifyFile(context, path.c_str(), (root / "tmp").string().c_str(), log), 3);
   EXPECT_EQ(log, "corruption type 3.2: found file index without pages or objects node\n");
   EXPECT_EQ(doc::sanitizer::verifyFile(context, nullptr, nullptr, log), -1);
+  clearError();
+}
+
+// A failed allocation never passes for damage: the check answers its finding or -1 with an error and no line.
+TEST_F(SanitizerFileTest, EveryFailedAllocationFailsThePackageCheck) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  const std::string path = (root / "a.mirra").string();
+  ASSERT_NO_FATAL_FAILURE(writeIndexZip(context, fileSystem, path, "<document><pages/><pages/><objects/></document>"));
+  std::string log;
+  int32_t result = 0;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        log.clear();
+        clearError();
+      },
+      [&] {
+        result = doc::sanitizer::verifyFile(context, path.c_str(), nullptr, log);
+        return result != -1;
+      },
+      [&](bool ok, uint64_t failAt) {
+        if (ok) {
+          EXPECT_EQ(result, 3) << failAt;
+          EXPECT_EQ(log, "corruption type 3.2: found file index without pages or objects node\n") << failAt;
+        } else {
+          EXPECT_NE(failAt, 0u);
+          EXPECT_NE(error(), 0) << failAt;
+          EXPECT_EQ(log, "") << failAt;
+        }
+      });
+  EXPECT_GT(walk.allocations, 0u);
   clearError();
 }
 
