@@ -162,6 +162,48 @@ int32_t verifyPage(Context* c, void* page, std::string& log) {
   return verifyPageFiles(c, record->store, record->id, log);
 }
 
+int32_t recoverInkFiles(Context* c, void* store, const char* id) {
+  if (!store || !id || !isA(c, store, QE_FileStore)) {
+    report(c, QE_INVALID_ARGUMENT);
+    return kError;
+  }
+  const auto* methods = static_cast<const QeFileStoreMethods*>(static_cast<const QeObjectHeader*>(store)->methods);
+  auto* s = static_cast<QeFileStore*>(store);
+  char* name = entryName(c, id, "ink.[jink|bink]");
+  if (!name) {
+    if (!errorCode(c)) report(c, QE_OUT_OF_MEMORY);
+    return kError;
+  }
+  int32_t result = kError;
+  void* ink = nullptr;
+  if (methods->unload(c, s, name) && methods->getObject(c, s, name, nullptr, "nofail", 1, &ink)) {
+    if (!ink) {
+      result = kPageInkLoadFailed;
+    } else if (methods->setObject(c, s, name, nullptr, ink) && methods->save(c, s, name)) {
+      result = kValid;
+    }
+  } else if (errorCode(c) != QE_OUT_OF_MEMORY) {
+    clearError(c);  // nothing readable came back
+    result = kPageInkLoadFailed;
+  }
+  release(c, name);
+  return result;
+}
+
+int32_t recoverPageInk(Context* c, void* page) {
+  if (!isA(c, page, QE_Page)) {
+    report(c, QE_INVALID_OBJECT);
+    return kError;
+  }
+  const auto* record = static_cast<doc::page::Page*>(page)->record;
+  if (record && record->ink) return kValid;
+  if (!record || !record->store || !record->id) {
+    report(c, QE_INVALID_STATE);
+    return kError;
+  }
+  return recoverInkFiles(c, record->store, record->id);
+}
+
 int32_t verifyFile(Context* c, const char* path, const char* directory, std::string& log) {
   if (!path) {
     report(c, QE_INVALID_ARGUMENT);

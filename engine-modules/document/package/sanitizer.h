@@ -32,4 +32,12 @@ int32_t verifyPageFiles(Context* context, void* store, const char* id, std::stri
 // The same checks for a page (QE_Page) of a document, through the document's store.
 int32_t verifyPage(Context* context, void* page, std::string& log);
 
+// Reads what can be read of the stored ink of page `id` and saves it over the damaged file in the
+// working folder: 0 when an ink came back, kPageInkLoadFailed when none did.
+int32_t recoverInkFiles(Context* context, void* store, const char* id);
+
+// The same for a page (QE_Page). A page whose ink is loaded is left alone and answers kValid: dropping
+// its ink would lose strokes not yet saved and leave the page and the store with two inks.
+int32_t recoverPageInk(Context* context, void* page);
+
 }  // namespace doc::sanitizer

@@ -2,6 +2,7 @@
 #include "doc_engine.h"
 #include "package/document.h"
 #include "package/sanitizer.h"
+#include "page/page.h"
 #include "qe/alloc_walk.h"
 #include "qe/dom.h"
 
@@ -125,6 +126,44 @@ TEST_F(SanitizerPageTest, APageIsCheckedThroughItsDocument) {
   // Anything else is refused.
   void* store = storeOf(d);
   EXPECT_EQ(doc::sanitizer::verifyPage(context, store, log), -1);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+  clearError();
+  qeReleaseObject(engine, page);
+  qeReleaseObject(engine, d);
+}
+
+TEST_F(SanitizerPageTest, InkRecovery) {
+  const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+  std::string id;
+  // A page whose ink did not load: junk gives no ink back, and the file stays.
+  _qeReference* d = documentWithFiles("r.mirra", PAGE_OPEN "<content/><layout/></page>", kInkJunk, id);
+  ASSERT_NE(d, nullptr);
+  const fs::path ink = root / "t" / "r.mirra-files" / "pages" / id / "ink.jink";
+  _qeReference* page = docs->getPageAt(engine, d, 0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(doc::sanitizer::recoverPageInk(context, qeServices(context)->references->resolveReference(context, page)),
+            4);
+  EXPECT_EQ(slurp(ink), kInkJunk);
+  clearError();
+  qeReleaseObject(engine, page);
+  qeReleaseObject(engine, d);
+
+  // A page whose ink is loaded keeps it, with its unsaved strokes' place in the page and the store.
+  d = documentWithFiles("l.mirra", PAGE_OPEN "<content/><layout/></page>", nullptr, id);
+  ASSERT_NE(d, nullptr);
+  page = docs->getPageAt(engine, d, 0);
+  ASSERT_NE(page, nullptr);
+  void* object = qeServices(context)->references->resolveReference(context, page);
+  const doc::page::Record* record = static_cast<doc::page::Page*>(object)->record;
+  const auto* methods = static_cast<const doc::page::PageMethods*>(static_cast<const QeObjectHeader*>(object)->methods);
+  void* inkBefore = methods->getInk(context, object);
+  ASSERT_NE(inkBefore, nullptr);
+  ASSERT_EQ(record->ink, inkBefore);
+  EXPECT_EQ(doc::sanitizer::recoverPageInk(context, object), 0);
+  EXPECT_EQ(record->ink, inkBefore);
+  EXPECT_FALSE(fs::exists(root / "t" / "l.mirra-files" / "pages" / id / "ink.jink"));
+
+  EXPECT_EQ(doc::sanitizer::recoverPageInk(context, storeOf(d)), -1);
   EXPECT_EQ(error(), QE_INVALID_OBJECT);
   clearError();
   qeReleaseObject(engine, page);
