@@ -1,4 +1,6 @@
 // Stored resources of the recognizer written by the tests in their stored form: quantized tables.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -305,7 +307,7 @@ TEST_F(KnowledgeTest, EmbeddedObjectsAndFiles) {
   EXPECT_EQ(static_cast<QeMathQuantizedTables*>(back->embedded)->scalars[0], 0xFFFF);
 
   // Through a file, as a client loads its resource.
-  const std::string path = ::testing::TempDir() + "knowledge.qeo";
+  const std::string path = ::testing::TempDir() + "knowledge." + std::to_string(::getpid()) + ".qeo";
   const _qeString file = text(path.c_str());
   ASSERT_TRUE(qeStoreObjectToFile(engine, made, nullptr, &file, nullptr)) << qeGetErrorMessage(engine);
   _qeReference* fromFile = qeLoadObjectFromFile(engine, nullptr, &file, nullptr);
