@@ -1146,6 +1146,71 @@ TEST_F(StrokeSamplesTest, AStrokeWithoutSamplesMovesOnlyByItsInsets) {
   EXPECT_EQ(std::memcmp(&finite, &before, sizeof finite), 0);
 }
 
+// An item showing a builder forwards every stroke slot to it: same answers, same arrays, and an extent
+// measured through the item is the builder's.
+TEST_F(StrokeSamplesTest, ItemsForwardEveryStrokeSlotToTheHeldStroke) {
+  const QeInkStrokeMethods* real = nullptr;
+  void* stroke = builderOf(45, &real);
+  ASSERT_NE(real, nullptr);
+  doc::layout::HeldStroke item{};
+  item.stroke = stroke;
+  item.strokeTable = real;
+  const QeInkStrokeMethods* f = doc::layout::strokeForwardingTable();
+
+  EXPECT_EQ(f->getSampleCount(context, &item), 45u);
+  EXPECT_EQ(f->getTimestamp(context, &item), real->getTimestamp(context, stroke));
+  EXPECT_EQ(f->isFirstPointIncluded(context, &item), real->isFirstPointIncluded(context, stroke));
+  EXPECT_EQ(f->isLastPointIncluded(context, &item), real->isLastPointIncluded(context, stroke));
+  EXPECT_EQ(f->isFirstPointPenDown(context, &item), real->isFirstPointPenDown(context, stroke));
+  EXPECT_EQ(f->isLastPointPenUp(context, &item), real->isLastPointPenUp(context, stroke));
+  EXPECT_EQ(f->isPointArrayCompatible(context, &item), real->isPointArrayCompatible(context, stroke));
+  EXPECT_EQ(f->getPointArray(context, &item), real->getPointArray(context, stroke));
+  uint8_t ownedF = 7, ownedR = 7;
+  void* formatF = f->getFormat(context, &item, &ownedF);
+  void* formatR = real->getFormat(context, stroke, &ownedR);
+  // The builder keeps its format: both calls lend the same one.
+  EXPECT_EQ(ownedF, 1);
+  EXPECT_EQ(ownedR, 1);
+  EXPECT_EQ(formatF, formatR);
+
+  QeInkPoint points[5];
+  ASSERT_EQ(f->getPoints(context, &item, 40, 5, points), 1);
+  EXPECT_EQ(points[4].x, 44.0f);
+  EXPECT_EQ(points[4].y, -88.0f);
+  for (uint32_t channel : {0u, 1u}) {
+    SCOPED_TRACE(channel);
+    EXPECT_EQ(f->isFloatArrayCompatible(context, &item, channel), real->isFloatArrayCompatible(context, stroke, channel));
+    EXPECT_EQ(f->getFloatArray(context, &item, channel), real->getFloatArray(context, stroke, channel));
+    EXPECT_EQ(f->isInt32ArrayCompatible(context, &item, channel), real->isInt32ArrayCompatible(context, stroke, channel));
+    EXPECT_EQ(f->getInt32Array(context, &item, channel), real->getInt32Array(context, stroke, channel));
+    EXPECT_EQ(f->isInt64ArrayCompatible(context, &item, channel), real->isInt64ArrayCompatible(context, stroke, channel));
+    EXPECT_EQ(f->getInt64Array(context, &item, channel), real->getInt64Array(context, stroke, channel));
+    float fv[6] = {}, rv[6] = {};
+    EXPECT_EQ(f->getValuesAsFloat(context, &item, channel, 2, 3, fv, 2 * sizeof(float)),
+              real->getValuesAsFloat(context, stroke, channel, 2, 3, rv, 2 * sizeof(float)));
+    EXPECT_EQ(std::memcmp(fv, rv, sizeof fv), 0);
+    int32_t fi[3] = {}, ri[3] = {};
+    EXPECT_EQ(f->getValuesAsInt32(context, &item, channel, 0, 3, fi, sizeof(int32_t)),
+              real->getValuesAsInt32(context, stroke, channel, 0, 3, ri, sizeof(int32_t)));
+    EXPECT_EQ(std::memcmp(fi, ri, sizeof fi), 0);
+    int64_t fl[3] = {}, rl[3] = {};
+    EXPECT_EQ(f->getValuesAsInt64(context, &item, channel, 0, 3, fl, sizeof(int64_t)),
+              real->getValuesAsInt64(context, stroke, channel, 0, 3, rl, sizeof(int64_t)));
+    EXPECT_EQ(std::memcmp(fl, rl, sizeof fl), 0);
+  }
+  // Channel 1 of the builder is Y: -2k.
+  float ys[3] = {};
+  ASSERT_EQ(f->getValuesAsFloat(context, &item, 1, 2, 3, ys, sizeof(float)), 1);
+  EXPECT_EQ(ys[2], -8.0f);
+
+  const float insets[4] = {1, 2, 3, 4};
+  QeExtent direct{3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+  QeExtent through = direct;
+  ASSERT_EQ(doc::layout::widenByStrokeSamples(context, real, stroke, insets, &direct), 1);
+  ASSERT_EQ(doc::layout::widenByStrokeSamples(context, f, &item, insets, &through), 1);
+  EXPECT_EQ(std::memcmp(&direct, &through, sizeof direct), 0);
+}
+
 TEST(StrokeIdTest, FiveWordsAsTwentyLowerCaseHexDigits) {
   const struct {
     uint16_t words[5];
