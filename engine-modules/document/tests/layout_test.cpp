@@ -1211,6 +1211,78 @@ TEST_F(StrokeSamplesTest, ItemsForwardEveryStrokeSlotToTheHeldStroke) {
   EXPECT_EQ(std::memcmp(&direct, &through, sizeof direct), 0);
 }
 
+// Stroke items copied for a detached layout: samples through the stroke interface, extent padded by the
+// style's width, the block's identifier or a "detached_i" one per item.
+TEST_F(StrokeSamplesTest, DetachedStrokeCopies) {
+  const QeInkStrokeMethods* real = nullptr;
+  void* stroke = builderOf(45, &real);
+  const auto* items = static_cast<const QeILayoutItem*>(qeGetInterface(engine, QE_ILayoutItem));
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  ASSERT_NE(items, nullptr);
+  ASSERT_NE(extents, nullptr);
+  QeDetachedStrokeCopyParameters block{};
+  block.stroke = stroke;
+  block.id = "s1";
+  block.idLength = 2;
+  block.classes = "thick";  // no pool: not kept
+  block.style.width = 2.0f;
+  block.style.brush = "";
+  auto make = [&](const QeDetachedStrokeCopyParameters& b) {
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &b,
+                                                                     static_cast<int32_t>(sizeof b)));
+  };
+  auto idOf = [&](_qeReference* item) {
+    char buffer[64];
+    _qeString out{buffer, sizeof buffer};
+    return items->getId(engine, item, nullptr, &out) ? std::string(buffer, static_cast<size_t>(out.byteCount))
+                                                      : std::string("<failed>");
+  };
+  _qeReference* a = make(block);
+  ASSERT_NE(a, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(qeGetType(engine, a), QE_LayoutItemStroke);
+  EXPECT_EQ(idOf(a), "s1");
+
+  void* object = resolve(a);
+  const auto* forwarded =
+      static_cast<const QeInkStrokeMethods*>(qeServices(context)->objects->queryInterface(context, object, QE_ZOreStroke));
+  ASSERT_NE(forwarded, nullptr);
+  EXPECT_EQ(forwarded->getSampleCount(context, object), 45u);
+  QeInkPoint last{};
+  ASSERT_EQ(forwarded->getPoints(context, object, 44, 1, &last), 1);
+  EXPECT_EQ(last.x, 44.0f);
+  EXPECT_EQ(last.y, -88.0f);
+
+  QeExtent e{};
+  ASSERT_TRUE(extents->getExtent(engine, a, &e));
+  EXPECT_EQ(std::vector<float>({e.xmin, e.ymin, e.xmax, e.ymax}), (std::vector<float>{-2, -90, 46, 2}));
+
+  block.id = nullptr;
+  block.idLength = 0;
+  _qeReference* b = make(block);
+  _qeReference* c = make(block);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(idOf(b).rfind("detached_i", 0), 0u) << idOf(b);
+  EXPECT_NE(idOf(b), idOf(c));
+
+  // An identifier longer than its 24-byte field, a block of another size and an object that is no stroke are
+  // refused, and nothing they took is left held (the sanitizer checks the leak).
+  QeDetachedStrokeCopyParameters longer = block;
+  longer.id = "0123456789abcdef012345678";
+  longer.idLength = 25;
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &longer,
+                                                                static_cast<int32_t>(sizeof longer)),
+            nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &block, 12), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+  QeDetachedStrokeCopyParameters notStroke = block;
+  notStroke.stroke = resolve(keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder)));
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &notStroke,
+                                                                static_cast<int32_t>(sizeof notStroke)),
+            nullptr);
+}
+
 TEST(StrokeIdTest, FiveWordsAsTwentyLowerCaseHexDigits) {
   const struct {
     uint16_t words[5];
