@@ -139,8 +139,29 @@ int32_t getExtent(Context* c, void* item, QeExtent* extent) {
 }
 const QeExtentProviderImpl kExtent = {getExtent};
 
+int32_t getStyle(Context* c, void* item, QeInkStyle* out) {
+  if (!out) {
+    report(c, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  *out = self(item)->style;
+  return 1;
+}
+int32_t getClasses(Context* c, void* item, QeTextBuffer* buffer) {
+  const StrokeItem* s = self(item);
+  return appendText(c, buffer, s->classes, s->classesLength) ? 1 : 0;
+}
+int32_t getOverrideStyle(Context* c, void* item, QeTextBuffer* buffer) {
+  const StrokeItem* s = self(item);
+  return appendText(c, buffer, s->overrideStyle, s->overrideStyleLength) ? 1 : 0;
+}
+const QeLayoutItemStyleImpl kStyle = {getStyle, getClasses, getOverrideStyle};
+const QeLayoutItemInkElementImpl kInkElement = {inkStroke};
+
 const void* strokeInterface(Context*, int32_t id) {
   switch (id) {
+    case QE_ILayoutItemStyle: return &kStyle;
+    case QE_ILayoutItemInkElement: return &kInkElement;
     case QE_ILayoutItem: return QE_INTERFACE_API_TABLE;
     case QE_ZOreStroke: return strokeForwardingTable();
     case QE_IExtentProvider: return &kExtent;

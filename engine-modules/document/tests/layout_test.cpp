@@ -1256,6 +1256,37 @@ TEST_F(StrokeSamplesTest, DetachedStrokeCopies) {
   ASSERT_TRUE(extents->getExtent(engine, a, &e));
   EXPECT_EQ(std::vector<float>({e.xmin, e.ymin, e.xmax, e.ymax}), (std::vector<float>{-2, -90, 46, 2}));
 
+  // The style as given; without pools the copy keeps neither classes nor an override style.
+  const auto* style = static_cast<const QeLayoutItemStyleImpl*>(
+      qeServices(context)->objects->queryInterface(context, object, QE_ILayoutItemStyle));
+  ASSERT_NE(style, nullptr);
+  QeInkStyle read{};
+  ASSERT_EQ(style->getStyle(context, object, &read), 1);
+  EXPECT_EQ(read.width, 2.0f);
+  QeTextBuffer classes{nullptr, 0, 0};
+  EXPECT_EQ(style->getClasses(context, object, &classes), 1);
+  EXPECT_EQ(style->getOverrideStyle(context, object, &classes), 1);
+  EXPECT_EQ(classes.length, 0u);
+  qeServices(context)->memory->freeMemory(context, classes.data);
+  EXPECT_NE(qeServices(context)->objects->queryInterface(context, object, QE_ILayoutItemInkElement), nullptr);
+
+  // With pools the texts are the pools' copies.
+  void* pool = qeServices(context)->types->createObject(context, QE_StringPool);
+  ASSERT_NE(pool, nullptr);
+  {
+    _qeReference* poolRef = adopt(pool);
+    QeDetachedStrokeCopyParameters pooled = block;
+    pooled.classesPool = pooled.overrideStylePool = resolve(poolRef);
+    pooled.overrideStyle = "color: red";
+    _qeReference* p = make(pooled);
+    ASSERT_NE(p, nullptr) << std::hex << qeGetError(engine);
+    QeTextBuffer texts{nullptr, 0, 0};
+    ASSERT_EQ(style->getClasses(context, resolve(p), &texts), 1);
+    ASSERT_EQ(style->getOverrideStyle(context, resolve(p), &texts), 1);
+    EXPECT_EQ(std::string(texts.data, texts.length), "thickcolor: red");
+    qeServices(context)->memory->freeMemory(context, texts.data);
+  }
+
   block.id = nullptr;
   block.idLength = 0;
   _qeReference* b = make(block);
