@@ -96,3 +96,42 @@ void growInsets(float insets[4], const float candidate[4]) {
 }
 
 }  // namespace doc::layout
+
+namespace doc::layout {
+
+namespace {
+const HeldStroke* held(const void* item) { return static_cast<const HeldStroke*>(item); }
+const QeInkStrokeMethods& t(const void* item) { return *held(item)->strokeTable; }
+const void* s(const void* item) { return held(item)->stroke; }
+
+const QeInkStrokeMethods kForwarding = {
+    [](QeModuleContext* c, const void* i, uint8_t* owned) { return t(i).getFormat(c, s(i), owned); },
+    [](QeModuleContext* c, const void* i) { return t(i).getTimestamp(c, s(i)); },
+    [](QeModuleContext* c, const void* i) { return t(i).isFirstPointIncluded(c, s(i)); },
+    [](QeModuleContext* c, const void* i) { return t(i).isLastPointIncluded(c, s(i)); },
+    [](QeModuleContext* c, const void* i) { return t(i).isFirstPointPenDown(c, s(i)); },
+    [](QeModuleContext* c, const void* i) { return t(i).isLastPointPenUp(c, s(i)); },
+    [](QeModuleContext* c, const void* i) { return t(i).getSampleCount(c, s(i)); },
+    [](QeModuleContext* c, const void* i) { return t(i).isPointArrayCompatible(c, s(i)); },
+    [](QeModuleContext* c, const void* i) { return t(i).getPointArray(c, s(i)); },
+    [](QeModuleContext* c, const void* i, uint32_t first, uint32_t count, QeInkPoint* out) {
+      return t(i).getPoints(c, s(i), first, count, out);
+    },
+    [](QeModuleContext* c, const void* i, uint32_t ch) { return t(i).isFloatArrayCompatible(c, s(i), ch); },
+    [](QeModuleContext* c, const void* i, uint32_t ch) { return t(i).getFloatArray(c, s(i), ch); },
+    [](QeModuleContext* c, const void* i, uint32_t ch, uint32_t first, uint32_t count, float* out,
+       uint32_t stride) { return t(i).getValuesAsFloat(c, s(i), ch, first, count, out, stride); },
+    [](QeModuleContext* c, const void* i, uint32_t ch) { return t(i).isInt32ArrayCompatible(c, s(i), ch); },
+    [](QeModuleContext* c, const void* i, uint32_t ch) { return t(i).getInt32Array(c, s(i), ch); },
+    [](QeModuleContext* c, const void* i, uint32_t ch, uint32_t first, uint32_t count, int32_t* out,
+       uint32_t stride) { return t(i).getValuesAsInt32(c, s(i), ch, first, count, out, stride); },
+    [](QeModuleContext* c, const void* i, uint32_t ch) { return t(i).isInt64ArrayCompatible(c, s(i), ch); },
+    [](QeModuleContext* c, const void* i, uint32_t ch) { return t(i).getInt64Array(c, s(i), ch); },
+    [](QeModuleContext* c, const void* i, uint32_t ch, uint32_t first, uint32_t count, int64_t* out,
+       uint32_t stride) { return t(i).getValuesAsInt64(c, s(i), ch, first, count, out, stride); },
+};
+}  // namespace
+
+const QeInkStrokeMethods* strokeForwardingTable() { return &kForwarding; }
+
+}  // namespace doc::layout

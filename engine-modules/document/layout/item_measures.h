@@ -37,3 +37,21 @@ uint32_t mergeGlyphRuns(QeGlyphStyleRun* records, uint32_t count);
 void growInsets(float insets[4], const float candidate[4]);
 
 }  // namespace doc::layout
+
+namespace doc::layout {
+
+// What a stroke item holds of the ink it shows: the ink object and that object's stroke table, looked up
+// once. The item record starts with the engine header, then these.
+struct HeldStroke {
+  QeObjectHeader header;
+  uint8_t attached;
+  void* stroke;
+  const QeInkStrokeMethods* strokeTable;
+};
+
+// The stroke table of an item that shows an ink stroke: each slot calls the held table's slot with the held
+// object as target and the caller's other arguments, and answers its result unchanged. The item record
+// starts with a HeldStroke.
+const QeInkStrokeMethods* strokeForwardingTable();
+
+}  // namespace doc::layout

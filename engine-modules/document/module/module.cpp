@@ -61,7 +61,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_FontIterator, kQueryIterator, &kFontIteratorClass, &kFontIteratorFunctions),
     type(A, QE_ActiveAreaElement, kBase, nullptr),
     type(A, QE_LayoutItem, kBase, &kLayoutItemClass),
-    type(T, QE_LayoutItemStroke, QE_LayoutItem, P),
+    type(T, QE_LayoutItemStroke, QE_LayoutItem, &kStrokeItemClass),
     type(T, QE_LayoutItemArc, QE_LayoutItemStroke, P),
     type(T, QE_LayoutItemLine, QE_LayoutItemStroke, P),
     type(T, QE_LayoutItemPoint, QE_LayoutItemStroke, P),

@@ -41,6 +41,7 @@ extern const QeIFontIterator kFontIteratorApi;
 extern const QeClassRecord kLayoutItemClass;
 extern const QeClassRecord kObjectItemClass;
 extern const QeClassRecord kDetachedObjectItemClass;
+extern const QeClassRecord kStrokeItemClass;
 extern const QeILayoutItem kLayoutItemApi;
 extern const QeIExtentProvider kExtentProviderApi;
 extern const QeILayoutItemObject kObjectItemApi;

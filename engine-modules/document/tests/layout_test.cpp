@@ -1146,6 +1146,174 @@ TEST_F(StrokeSamplesTest, AStrokeWithoutSamplesMovesOnlyByItsInsets) {
   EXPECT_EQ(std::memcmp(&finite, &before, sizeof finite), 0);
 }
 
+// An item showing a builder forwards every stroke slot to it: same answers, same arrays, and an extent
+// measured through the item is the builder's.
+TEST_F(StrokeSamplesTest, ItemsForwardEveryStrokeSlotToTheHeldStroke) {
+  const QeInkStrokeMethods* real = nullptr;
+  void* stroke = builderOf(45, &real);
+  ASSERT_NE(real, nullptr);
+  doc::layout::HeldStroke item{};
+  item.stroke = stroke;
+  item.strokeTable = real;
+  const QeInkStrokeMethods* f = doc::layout::strokeForwardingTable();
+
+  EXPECT_EQ(f->getSampleCount(context, &item), 45u);
+  EXPECT_EQ(f->getTimestamp(context, &item), real->getTimestamp(context, stroke));
+  EXPECT_EQ(f->isFirstPointIncluded(context, &item), real->isFirstPointIncluded(context, stroke));
+  EXPECT_EQ(f->isLastPointIncluded(context, &item), real->isLastPointIncluded(context, stroke));
+  EXPECT_EQ(f->isFirstPointPenDown(context, &item), real->isFirstPointPenDown(context, stroke));
+  EXPECT_EQ(f->isLastPointPenUp(context, &item), real->isLastPointPenUp(context, stroke));
+  EXPECT_EQ(f->isPointArrayCompatible(context, &item), real->isPointArrayCompatible(context, stroke));
+  EXPECT_EQ(f->getPointArray(context, &item), real->getPointArray(context, stroke));
+  uint8_t ownedF = 7, ownedR = 7;
+  void* formatF = f->getFormat(context, &item, &ownedF);
+  void* formatR = real->getFormat(context, stroke, &ownedR);
+  // The builder keeps its format: both calls lend the same one.
+  EXPECT_EQ(ownedF, 1);
+  EXPECT_EQ(ownedR, 1);
+  EXPECT_EQ(formatF, formatR);
+
+  QeInkPoint points[5];
+  ASSERT_EQ(f->getPoints(context, &item, 40, 5, points), 1);
+  EXPECT_EQ(points[4].x, 44.0f);
+  EXPECT_EQ(points[4].y, -88.0f);
+  for (uint32_t channel : {0u, 1u}) {
+    SCOPED_TRACE(channel);
+    EXPECT_EQ(f->isFloatArrayCompatible(context, &item, channel), real->isFloatArrayCompatible(context, stroke, channel));
+    EXPECT_EQ(f->getFloatArray(context, &item, channel), real->getFloatArray(context, stroke, channel));
+    EXPECT_EQ(f->isInt32ArrayCompatible(context, &item, channel), real->isInt32ArrayCompatible(context, stroke, channel));
+    EXPECT_EQ(f->getInt32Array(context, &item, channel), real->getInt32Array(context, stroke, channel));
+    EXPECT_EQ(f->isInt64ArrayCompatible(context, &item, channel), real->isInt64ArrayCompatible(context, stroke, channel));
+    EXPECT_EQ(f->getInt64Array(context, &item, channel), real->getInt64Array(context, stroke, channel));
+    float fv[6] = {}, rv[6] = {};
+    EXPECT_EQ(f->getValuesAsFloat(context, &item, channel, 2, 3, fv, 2 * sizeof(float)),
+              real->getValuesAsFloat(context, stroke, channel, 2, 3, rv, 2 * sizeof(float)));
+    EXPECT_EQ(std::memcmp(fv, rv, sizeof fv), 0);
+    int32_t fi[3] = {}, ri[3] = {};
+    EXPECT_EQ(f->getValuesAsInt32(context, &item, channel, 0, 3, fi, sizeof(int32_t)),
+              real->getValuesAsInt32(context, stroke, channel, 0, 3, ri, sizeof(int32_t)));
+    EXPECT_EQ(std::memcmp(fi, ri, sizeof fi), 0);
+    int64_t fl[3] = {}, rl[3] = {};
+    EXPECT_EQ(f->getValuesAsInt64(context, &item, channel, 0, 3, fl, sizeof(int64_t)),
+              real->getValuesAsInt64(context, stroke, channel, 0, 3, rl, sizeof(int64_t)));
+    EXPECT_EQ(std::memcmp(fl, rl, sizeof fl), 0);
+  }
+  // Channel 1 of the builder is Y: -2k.
+  float ys[3] = {};
+  ASSERT_EQ(f->getValuesAsFloat(context, &item, 1, 2, 3, ys, sizeof(float)), 1);
+  EXPECT_EQ(ys[2], -8.0f);
+
+  const float insets[4] = {1, 2, 3, 4};
+  QeExtent direct{3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+  QeExtent through = direct;
+  ASSERT_EQ(doc::layout::widenByStrokeSamples(context, real, stroke, insets, &direct), 1);
+  ASSERT_EQ(doc::layout::widenByStrokeSamples(context, f, &item, insets, &through), 1);
+  EXPECT_EQ(std::memcmp(&direct, &through, sizeof direct), 0);
+}
+
+// Stroke items copied for a detached layout: samples through the stroke interface, extent padded by the
+// style's width, the block's identifier or a "detached_i" one per item.
+TEST_F(StrokeSamplesTest, DetachedStrokeCopies) {
+  const QeInkStrokeMethods* real = nullptr;
+  void* stroke = builderOf(45, &real);
+  const auto* items = static_cast<const QeILayoutItem*>(qeGetInterface(engine, QE_ILayoutItem));
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  ASSERT_NE(items, nullptr);
+  ASSERT_NE(extents, nullptr);
+  QeDetachedStrokeCopyParameters block{};
+  block.stroke = stroke;
+  block.id = "s1";
+  block.idLength = 2;
+  block.classes = "thick";  // no pool: not kept
+  block.style.width = 2.0f;
+  block.style.brush = "";
+  auto make = [&](const QeDetachedStrokeCopyParameters& b) {
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &b,
+                                                                     static_cast<int32_t>(sizeof b)));
+  };
+  auto idOf = [&](_qeReference* item) {
+    char buffer[64];
+    _qeString out{buffer, sizeof buffer};
+    return items->getId(engine, item, nullptr, &out) ? std::string(buffer, static_cast<size_t>(out.byteCount))
+                                                      : std::string("<failed>");
+  };
+  _qeReference* a = make(block);
+  ASSERT_NE(a, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(qeGetType(engine, a), QE_LayoutItemStroke);
+  EXPECT_EQ(idOf(a), "s1");
+
+  void* object = resolve(a);
+  const auto* forwarded =
+      static_cast<const QeInkStrokeMethods*>(qeServices(context)->objects->queryInterface(context, object, QE_ZOreStroke));
+  ASSERT_NE(forwarded, nullptr);
+  EXPECT_EQ(forwarded->getSampleCount(context, object), 45u);
+  QeInkPoint last{};
+  ASSERT_EQ(forwarded->getPoints(context, object, 44, 1, &last), 1);
+  EXPECT_EQ(last.x, 44.0f);
+  EXPECT_EQ(last.y, -88.0f);
+
+  QeExtent e{};
+  ASSERT_TRUE(extents->getExtent(engine, a, &e));
+  EXPECT_EQ(std::vector<float>({e.xmin, e.ymin, e.xmax, e.ymax}), (std::vector<float>{-2, -90, 46, 2}));
+
+  // The style as given; without pools the copy keeps neither classes nor an override style.
+  const auto* style = static_cast<const QeLayoutItemStyleImpl*>(
+      qeServices(context)->objects->queryInterface(context, object, QE_ILayoutItemStyle));
+  ASSERT_NE(style, nullptr);
+  QeInkStyle read{};
+  ASSERT_EQ(style->getStyle(context, object, &read), 1);
+  EXPECT_EQ(read.width, 2.0f);
+  QeTextBuffer classes{nullptr, 0, 0};
+  EXPECT_EQ(style->getClasses(context, object, &classes), 1);
+  EXPECT_EQ(style->getOverrideStyle(context, object, &classes), 1);
+  EXPECT_EQ(classes.length, 0u);
+  qeServices(context)->memory->freeMemory(context, classes.data);
+  EXPECT_NE(qeServices(context)->objects->queryInterface(context, object, QE_ILayoutItemInkElement), nullptr);
+
+  // With pools the texts are the pools' copies.
+  void* pool = qeServices(context)->types->createObject(context, QE_StringPool);
+  ASSERT_NE(pool, nullptr);
+  {
+    _qeReference* poolRef = adopt(pool);
+    QeDetachedStrokeCopyParameters pooled = block;
+    pooled.classesPool = pooled.overrideStylePool = resolve(poolRef);
+    pooled.overrideStyle = "color: red";
+    _qeReference* p = make(pooled);
+    ASSERT_NE(p, nullptr) << std::hex << qeGetError(engine);
+    QeTextBuffer texts{nullptr, 0, 0};
+    ASSERT_EQ(style->getClasses(context, resolve(p), &texts), 1);
+    ASSERT_EQ(style->getOverrideStyle(context, resolve(p), &texts), 1);
+    EXPECT_EQ(std::string(texts.data, texts.length), "thickcolor: red");
+    qeServices(context)->memory->freeMemory(context, texts.data);
+  }
+
+  block.id = nullptr;
+  block.idLength = 0;
+  _qeReference* b = make(block);
+  _qeReference* c = make(block);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(idOf(b).rfind("detached_i", 0), 0u) << idOf(b);
+  EXPECT_NE(idOf(b), idOf(c));
+
+  // An identifier longer than its 24-byte field, a block of another size and an object that is no stroke are
+  // refused, and nothing they took is left held (the sanitizer checks the leak).
+  QeDetachedStrokeCopyParameters longer = block;
+  longer.id = "0123456789abcdef012345678";
+  longer.idLength = 25;
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &longer,
+                                                                static_cast<int32_t>(sizeof longer)),
+            nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &block, 12), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+  QeDetachedStrokeCopyParameters notStroke = block;
+  notStroke.stroke = resolve(keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder)));
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &notStroke,
+                                                                static_cast<int32_t>(sizeof notStroke)),
+            nullptr);
+}
+
 TEST(StrokeIdTest, FiveWordsAsTwentyLowerCaseHexDigits) {
   const struct {
     uint16_t words[5];

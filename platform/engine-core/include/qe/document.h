@@ -796,6 +796,35 @@ typedef struct QeDetachedObjectCopyParameters {
   void* document;    /* the tree that receives the copy */
 } QeDetachedObjectCopyParameters;
 
+/* QE_ILayoutItemStyle (3280) at the module side: the item's resolved style and its style sources. The text
+ * getters append to a growable text (no terminating zero) and leave it unchanged when it cannot grow. */
+typedef struct QeLayoutItemStyleImpl {
+  int32_t (*getStyle)(QeModuleContext* context, void* item, QeInkStyle* out);
+  int32_t (*getClasses)(QeModuleContext* context, void* item, QeTextBuffer* buffer);
+  int32_t (*getOverrideStyle)(QeModuleContext* context, void* item, QeTextBuffer* buffer);
+} QeLayoutItemStyleImpl;
+
+/* QE_ILayoutItemInkElement (3288) at the module side. */
+typedef struct QeLayoutItemInkElementImpl {
+  void* (*getInkStroke)(QeModuleContext* context, void* item); /* lent */
+} QeLayoutItemInkElementImpl;
+
+/* QE_LayoutItemStroke (3264), copy form: a stroke item of a detached layout. */
+typedef struct QeDetachedStrokeCopyParameters {
+  void* stroke;             /* the ink object to show (held) */
+  const char* id;           /* or null */
+  uint32_t idLength;        /* at most 24 */
+  const char* classes;      /* zero-terminated, or null */
+  const char* overrideStyle; /* zero-terminated, or null */
+  QeInkStyle style;
+  void* classesPool;        /* string pool owning the classes text, or null */
+  void* overrideStylePool;  /* string pool owning the override style text, or null */
+  void* styleManager;       /* for the insets; may be null */
+} QeDetachedStrokeCopyParameters;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+QE_STATIC_ASSERT(sizeof(QeDetachedStrokeCopyParameters) == 116, "stroke copy block is 116 bytes on the device");
+#endif
+
 /* What an object item's getData fills. Texts point into the page tree. */
 typedef struct QeLayoutObjectData {
   const char* url;
