@@ -8,6 +8,7 @@
 #include "math_engine.h"
 #include "qe/document.h"
 #include "qe/dom.h"
+#include "qe/ink.h"
 
 namespace mathtest {
 namespace {
@@ -148,6 +149,50 @@ TEST_F(MathFieldOpsTest, FieldInARealPage) {
   EXPECT_STREQ(read.bundle, "bundle-a");
   EXPECT_STREQ(read.name, "name-a");
   EXPECT_STREQ(read.text, "x");
+
+  // Clearing the result takes the result's and the text structure's ink tags from the page ink; the input,
+  // "conf", an emptied "mathResult" and the "migrate" children stay.
+  const auto* inks = api<QeZOrePrivApi>(QE_ZOrePriv);
+  ASSERT_NE(inks, nullptr);
+  _qeReference* ink = keep(pages->getInk2(engine, realPage));
+  ASSERT_NE(ink, nullptr) << qeGetErrorMessage(engine);
+  const _qeString tagName{"T", 1};
+  auto newTag = [&] { return inks->addTag(engine, ink, nullptr, &tagName, nullptr, nullptr); };
+  auto exists = [&](int64_t tag) {
+    _qeString out{nullptr, 0};
+    const bool found = inks->getTagName(engine, ink, tag, nullptr, &out) != 0;
+    qeSetError(engine, 0);
+    return found;
+  };
+  const int64_t inputTag = newTag(), resultTag = newTag(), structureTag = newTag(), innerTag = newTag();
+  ASSERT_TRUE(inputTag >= 0 && resultTag >= 0 && structureTag >= 0 && innerTag >= 0);
+  auto child = [&](QeDomNode* parent, const char* name, int64_t tag) {
+    QeDomNode* e = d->createElement(context, pageTree, name);
+    if (tag >= 0) d->setTextAttribute(context, e, "tag", std::to_string(tag).c_str());
+    d->appendChild(context, parent, e);
+    return e;
+  };
+  child(element, "input", inputTag);
+  QeDomNode* result = child(element, "mathResult", -1);
+  child(child(result, "mathNonTerminalNode", -1), "mathTerminalNode", resultTag);
+  QeDomNode* structure = child(element, "textStructure", structureTag);
+  child(structure, "migrate", -1);
+  child(structure, "line", innerTag);
+  child(structure, "word", -1);
+  ASSERT_TRUE(exists(resultTag));
+
+  ASSERT_NE(ops(f)->clearResult, nullptr);
+  EXPECT_EQ(ops(f)->clearResult(context, f), 1) << qeGetErrorMessage(engine);
+  EXPECT_TRUE(exists(inputTag));
+  EXPECT_FALSE(exists(resultTag));
+  EXPECT_FALSE(exists(structureTag));
+  EXPECT_FALSE(exists(innerTag));
+  EXPECT_NE(d->firstChildElement(context, element, "conf"), nullptr);
+  EXPECT_EQ(d->getInt64Attribute(context, d->firstChildElement(context, element, "input"), "tag", -1), inputTag);
+  ASSERT_EQ(d->firstChildElement(context, element, "mathResult"), result);
+  EXPECT_EQ(d->firstChild(context, result), nullptr);
+  EXPECT_EQ(d->countChildElements(context, structure, nullptr), 1);
+  EXPECT_NE(d->firstChildElement(context, structure, "migrate"), nullptr);
   for (auto it = owned.rbegin(); it != owned.rend(); ++it) qeReleaseObject(engine, *it);
   owned.clear();
   std::filesystem::remove_all(root);
