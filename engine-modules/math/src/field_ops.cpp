@@ -6,6 +6,7 @@
 
 #include "qe/dom.h"
 #include "qe/history.h"
+#include "qe/ink.h"
 #include "tables.h"
 
 namespace math {
@@ -191,6 +192,34 @@ bool clearResultOf(Context* c, void* ink, QeDomNode* element) {
   return true;
 }
 
+// Ink method word 27, mode 1: the tag's ink becomes the intervals'.
+bool repointInkTag(Context* c, void* ink, int64_t tag, void* intervals) {
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
+  auto updateTag = reinterpret_cast<int32_t (*)(Context*, void*, int64_t, void*, uint8_t*, int32_t, void*, int32_t)>(
+      const_cast<void*>(words[27]));
+  uint8_t changed = 0;
+  return updateTag && updateTag(c, ink, tag, intervals, &changed, 1, nullptr, 0) != 0;
+}
+
+// The input tag stays, over no ink.
+int32_t clear(Context* c, void* field) {
+  QeDomNode* element = elementOf(field);
+  void* ink = pageInkOf(c, element);
+  if (!ink) return 0;
+  PageModification modification(c, element);
+  if (!modification.open()) return 0;
+  QeDomNode* input = dom(c)->firstChildElement(c, element, "input");
+  const int64_t tag = input ? dom(c)->getInt64Attribute(c, input, "tag", -1) : -1;
+  bool ok = true;
+  if (tag >= 0) {
+    const QeInkSegmentParameters none = {ink, nullptr, 0, 0};
+    void* empty = createHeld(c, QE_InkSegment, &none, sizeof none);
+    ok = empty && repointInkTag(c, ink, tag, empty);
+    drop(c, empty);
+  }
+  return modification.end(ok && clearResultOf(c, ink, element));
+}
+
 int32_t clearResult(Context* c, void* field) {
   QeDomNode* element = elementOf(field);
   void* ink = pageInkOf(c, element);
@@ -223,9 +252,9 @@ int32_t getConfiguration(Context* c, void* field, QeContentFieldConfiguration* o
 
 }  // namespace
 
-// Clear, add and remove items are not built yet.
+// Adding and removing items are not built yet.
 const QeContentFieldImpl kContentFieldImpl = {
-    getType, getId, nullptr, nullptr, nullptr, getResult, {nullptr, nullptr}, setConfiguration, getConfiguration,
+    getType, getId, clear, nullptr, nullptr, getResult, {nullptr, nullptr}, setConfiguration, getConfiguration,
     {nullptr, nullptr, nullptr, nullptr}, clearResult,
 };
 

@@ -193,6 +193,45 @@ TEST_F(MathFieldOpsTest, FieldInARealPage) {
   EXPECT_EQ(d->firstChild(context, result), nullptr);
   EXPECT_EQ(d->countChildElements(context, structure, nullptr), 1);
   EXPECT_NE(d->firstChildElement(context, structure, "migrate"), nullptr);
+
+  // Clearing the field points the input tag at no ink; the tag and "input" stay.
+  const auto* formats = api<QeZOreStrokeFormatBuilderApi>(QE_ZOreStrokeFormatBuilder);
+  const auto* builders = api<QeZOreStrokeBuilderApi>(QE_ZOreStrokeBuilder);
+  const auto* intervals = api<QeZOreIntervalsApi>(QE_ZOreIntervals);
+  ASSERT_TRUE(formats && builders && intervals);
+  _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString name{channel, 1};
+    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name)) << qeGetErrorMessage(engine);
+  }
+  _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+  const QeInkStrokeBuilderParameters builderParameters{format};
+  _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &builderParameters, sizeof builderParameters));
+  for (int k = 0; k < 10; ++k) builders->addSampleXY(engine, builder, 100.0f + k, 200.0f + 2 * k);
+  _qeReference* stroke = keep(builders->createStroke(engine, builder));
+  ASSERT_TRUE(inks->addStroke(engine, ink, stroke)) << qeGetErrorMessage(engine);
+  const InkSegment whole = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 0}};
+  const QeInkSegmentParameters block = {object(ink), &whole, 1, 0};
+  _qeReference* all = keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
+  ASSERT_NE(all, nullptr) << qeGetErrorMessage(engine);
+  ASSERT_TRUE(inks->updateTag(engine, ink, inputTag, all, nullptr)) << qeGetErrorMessage(engine);
+  auto inputIntervals = [&] {
+    _qeReference* segment = inks->getTagSegment(engine, ink, inputTag);
+    const int32_t count = segment ? intervals->getIntervalCount(engine, segment) : -1;
+    if (segment) qeReleaseObject(engine, segment);
+    return count;
+  };
+  ASSERT_EQ(inputIntervals(), 1);
+  const int64_t laterTag = newTag();
+  child(result, "mathTerminalNode", laterTag);
+  ASSERT_NE(ops(f)->clear, nullptr);
+  EXPECT_EQ(ops(f)->clear(context, f), 1) << qeGetErrorMessage(engine);
+  EXPECT_TRUE(exists(inputTag));
+  EXPECT_EQ(inputIntervals(), 0);
+  EXPECT_FALSE(exists(laterTag));
+  EXPECT_EQ(d->firstChild(context, result), nullptr);
+  EXPECT_NE(d->firstChildElement(context, element, "input"), nullptr);
+  EXPECT_NE(d->firstChildElement(context, element, "conf"), nullptr);
   for (auto it = owned.rbegin(); it != owned.rend(); ++it) qeReleaseObject(engine, *it);
   owned.clear();
   std::filesystem::remove_all(root);
