@@ -77,6 +77,17 @@ TEST_F(MathFieldOpsTest, TypeIdAndResult) {
   EXPECT_EQ(ops(field(1))->getResult(context, field(1)), nullptr);  // an empty result
 }
 
+// A field in a tree that no page owns has no ink to clear: it fails and leaves the tree alone.
+TEST_F(MathFieldOpsTest, ClearingNeedsAPage) {
+  void* f = field(1);
+  for (auto operation : {ops(f)->clear, ops(f)->clearResult}) {
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation(context, f), 0);
+    EXPECT_EQ(qeGetError(engine), QE_INVALID_STATE);
+    qeSetError(engine, 0);
+  }
+}
+
 TEST_F(MathFieldOpsTest, Configuration) {
   void* f = field(1);
   QeContentFieldConfiguration read{};
