@@ -157,6 +157,19 @@ TEST_F(PageTest, APageTreeLeadsBackToItsPage) {
     EXPECT_NE(doc::page::methodsOf(owner)->getInk(context, owner), nullptr) << message();
     EXPECT_EQ(doc::page::recordOf(owner)->tree, tree);
   }
+  // A tree that outlives its page (a node of it is still held) stops naming the page.
+  {
+    _qeReference* content = pages->getContent2(engine, first);
+    ASSERT_NE(content, nullptr);
+    void* nodeObject = qeServices(context)->references->resolveReference(context, content);
+    release(first);
+    release(second);
+    release(d);
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) qeReleaseObject(engine, *it);
+    owned.clear();
+    EXPECT_EQ(dom->getOwner(context, nodeObject), nullptr);
+    qeReleaseObject(engine, content);
+  }
   // A tree nobody took has no owner, without an error.
   _qeReference* loose = keep(qeCreateObject(engine, QE_DomTree));
   ASSERT_NE(loose, nullptr);
