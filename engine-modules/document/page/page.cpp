@@ -276,6 +276,14 @@ bool convertLegacyStyles(Context* c, Record* r) {
   return ok;
 }
 
+// The tree may outlive the page (others hold it): it stops naming the page first.
+void releaseTree(Context* c, Record* r) {
+  if (!r->tree) return;
+  dom(c)->setOwner(c, r->tree, nullptr);
+  drop(c, r->tree);
+  r->tree = nullptr;
+}
+
 bool bindTree(Context* c, Record* r, void* tree) {
   QeDomNode* element = pageElement(c, tree);
   void* parent = histories(c)->parentOf(c, r->history);
@@ -284,12 +292,12 @@ bool bindTree(Context* c, Record* r, void* tree) {
   if (parent) histories(c)->setParent(c, r->history, parent);
   if (!bound || !adoptHistory(c, r, tree, QE_INVALID_OBJECT) || !modelAttachTree(c, r->model, tree)) return false;
   r->tree = hold(c, tree);
-  if (convertLegacyStyles(c, r)) return true;
+  // Fields in the tree find their page (and its ink) through the tree's owner.
+  if (dom(c)->setOwner(c, tree, r->self) && convertLegacyStyles(c, r)) return true;
   // The tree stays loaded: the caller unloads its entry.
   const int32_t code = services(c)->memory->exchangeError(c, 0);
   modelDetachTree(c, r->model);
-  drop(c, r->tree);
-  r->tree = nullptr;
+  releaseTree(c, r);
   services(c)->memory->exchangeError(c, code);
   return false;
 }
@@ -478,6 +486,7 @@ int32_t discardChanges(Context* c, void* self, int32_t removeFiles) {
     if (treeHistory && histories(c)->parentOf(c, treeHistory) == r->history)
       histories(c)->setParent(c, treeHistory, nullptr);
   }
+  if (r->tree) dom(c)->setOwner(c, r->tree, nullptr);
   forget(r->tree, indexName(c, r));
   drop(c, r->userSheet);
   r->userSheet = nullptr;
@@ -737,8 +746,9 @@ void freeRecord(Context* c, Record* r) {
     clearError(c);
     histories(c)->setParent(c, r->history, nullptr);
   }
+  releaseTree(c, r);
   for (void* object : {r->model, r->store, r->styleManager, r->userSheet, r->detachedSheet, r->metadata, r->ink,
-                       r->tree, r->inkHistory, r->history, r->provider})
+                       r->inkHistory, r->history, r->provider})
     drop(c, object);
   release(c, r->id);
   release(c, r->indexName);
@@ -774,6 +784,7 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
   p->record = r;
   bool ok = r != nullptr;
   if (ok) {
+    r->self = object;
     r->document = block->document;
     r->store = hold(c, block->store);
     r->id = duplicateText(c, block->id);

@@ -24,6 +24,7 @@ struct ListenerList {
 // ---- the page record
 
 struct Record {
+  void* self;      // the page object, not held: its tree names it as owner
   void* document;  // not held
   void* store;     // held; null: detached
   char* id;

@@ -136,6 +136,47 @@ TEST_F(PageTest, NewPageTreeFollowsTheSchema) {
   EXPECT_NE(qeServices(context)->objects->queryInterface(context, object, QE_ICustomAttributeSet), nullptr);
 }
 
+// Code that holds only a node of a page (a field) finds the page, and so its ink, through the tree's owner.
+TEST_F(PageTest, APageTreeLeadsBackToItsPage) {
+  _qeReference* d = open((root / "a.mirra").string());
+  ASSERT_NE(d, nullptr) << message();
+  _qeReference* first = keep(docs->addPage(engine, d));
+  _qeReference* second = keep(docs->addPage(engine, d));
+  ASSERT_NE(second, nullptr) << message();
+  const QeDomServices* dom = qeServices(context)->dom;
+  for (_qeReference* page : {first, second}) {
+    _qeReference* content = keep(pages->getContent2(engine, page));
+    ASSERT_NE(content, nullptr) << message();
+    void* nodeObject = qeServices(context)->references->resolveReference(context, content);
+    void* tree = dom->ownerTree(context, dom->nodeOfObject(context, nodeObject));
+    ASSERT_NE(tree, nullptr);
+    void* owner = dom->getOwner(context, tree);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(dom->getOwner(context, nodeObject), owner) << "a node handle answers its tree's owner";
+    // The owner is the page itself: its ink is the one the page hands out.
+    EXPECT_NE(doc::page::methodsOf(owner)->getInk(context, owner), nullptr) << message();
+    EXPECT_EQ(doc::page::recordOf(owner)->tree, tree);
+  }
+  // A tree that outlives its page (a node of it is still held) stops naming the page.
+  {
+    _qeReference* content = pages->getContent2(engine, first);
+    ASSERT_NE(content, nullptr);
+    void* nodeObject = qeServices(context)->references->resolveReference(context, content);
+    release(first);
+    release(second);
+    release(d);
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) qeReleaseObject(engine, *it);
+    owned.clear();
+    EXPECT_EQ(dom->getOwner(context, nodeObject), nullptr);
+    qeReleaseObject(engine, content);
+  }
+  // A tree nobody took has no owner, without an error.
+  _qeReference* loose = keep(qeCreateObject(engine, QE_DomTree));
+  ASSERT_NE(loose, nullptr);
+  EXPECT_EQ(dom->getOwner(context, qeServices(context)->references->resolveReference(context, loose)), nullptr);
+  EXPECT_EQ(qeGetError(engine), 0);
+}
+
 TEST_F(PageTest, CustomAttributes) {
   _qeReference* d = open((root / "a.mirra").string());
   _qeReference* page = keep(docs->addPage(engine, d));

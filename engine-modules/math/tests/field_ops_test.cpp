@@ -8,6 +8,7 @@
 #include "math_engine.h"
 #include "qe/document.h"
 #include "qe/dom.h"
+#include "qe/ink.h"
 
 namespace mathtest {
 namespace {
@@ -74,6 +75,17 @@ TEST_F(MathFieldOpsTest, TypeIdAndResult) {
   owned.push_back(reference);
   EXPECT_EQ(terminals->getSelectedCandidateIndex(engine, reference), 0);
   EXPECT_EQ(ops(field(1))->getResult(context, field(1)), nullptr);  // an empty result
+}
+
+// A field in a tree that no page owns has no ink to clear: it fails and leaves the tree alone.
+TEST_F(MathFieldOpsTest, ClearingNeedsAPage) {
+  void* f = field(1);
+  for (auto operation : {ops(f)->clear, ops(f)->clearResult}) {
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation(context, f), 0);
+    EXPECT_EQ(qeGetError(engine), QE_INVALID_STATE);
+    qeSetError(engine, 0);
+  }
 }
 
 TEST_F(MathFieldOpsTest, Configuration) {
@@ -148,6 +160,89 @@ TEST_F(MathFieldOpsTest, FieldInARealPage) {
   EXPECT_STREQ(read.bundle, "bundle-a");
   EXPECT_STREQ(read.name, "name-a");
   EXPECT_STREQ(read.text, "x");
+
+  // Clearing the result takes the result's and the text structure's ink tags from the page ink; the input,
+  // "conf", an emptied "mathResult" and the "migrate" children stay.
+  const auto* inks = api<QeZOrePrivApi>(QE_ZOrePriv);
+  ASSERT_NE(inks, nullptr);
+  _qeReference* ink = keep(pages->getInk2(engine, realPage));
+  ASSERT_NE(ink, nullptr) << qeGetErrorMessage(engine);
+  const _qeString tagName{"T", 1};
+  auto newTag = [&] { return inks->addTag(engine, ink, nullptr, &tagName, nullptr, nullptr); };
+  auto exists = [&](int64_t tag) {
+    _qeString out{nullptr, 0};
+    const bool found = inks->getTagName(engine, ink, tag, nullptr, &out) != 0;
+    qeSetError(engine, 0);
+    return found;
+  };
+  const int64_t inputTag = newTag(), resultTag = newTag(), structureTag = newTag(), innerTag = newTag();
+  ASSERT_TRUE(inputTag >= 0 && resultTag >= 0 && structureTag >= 0 && innerTag >= 0);
+  auto child = [&](QeDomNode* parent, const char* name, int64_t tag) {
+    QeDomNode* e = d->createElement(context, pageTree, name);
+    if (tag >= 0) d->setTextAttribute(context, e, "tag", std::to_string(tag).c_str());
+    d->appendChild(context, parent, e);
+    return e;
+  };
+  child(element, "input", inputTag);
+  QeDomNode* result = child(element, "mathResult", -1);
+  child(child(result, "mathNonTerminalNode", -1), "mathTerminalNode", resultTag);
+  QeDomNode* structure = child(element, "textStructure", structureTag);
+  child(structure, "migrate", -1);
+  child(structure, "line", innerTag);
+  child(structure, "word", -1);
+  ASSERT_TRUE(exists(resultTag));
+
+  ASSERT_NE(ops(f)->clearResult, nullptr);
+  EXPECT_EQ(ops(f)->clearResult(context, f), 1) << qeGetErrorMessage(engine);
+  EXPECT_TRUE(exists(inputTag));
+  EXPECT_FALSE(exists(resultTag));
+  EXPECT_FALSE(exists(structureTag));
+  EXPECT_FALSE(exists(innerTag));
+  EXPECT_NE(d->firstChildElement(context, element, "conf"), nullptr);
+  EXPECT_EQ(d->getInt64Attribute(context, d->firstChildElement(context, element, "input"), "tag", -1), inputTag);
+  ASSERT_EQ(d->firstChildElement(context, element, "mathResult"), result);
+  EXPECT_EQ(d->firstChild(context, result), nullptr);
+  EXPECT_EQ(d->countChildElements(context, structure, nullptr), 1);
+  EXPECT_NE(d->firstChildElement(context, structure, "migrate"), nullptr);
+
+  // Clearing the field points the input tag at no ink; the tag and "input" stay.
+  const auto* formats = api<QeZOreStrokeFormatBuilderApi>(QE_ZOreStrokeFormatBuilder);
+  const auto* builders = api<QeZOreStrokeBuilderApi>(QE_ZOreStrokeBuilder);
+  const auto* intervals = api<QeZOreIntervalsApi>(QE_ZOreIntervals);
+  ASSERT_TRUE(formats && builders && intervals);
+  _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString name{channel, 1};
+    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name)) << qeGetErrorMessage(engine);
+  }
+  _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+  const QeInkStrokeBuilderParameters builderParameters{format};
+  _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &builderParameters, sizeof builderParameters));
+  for (int k = 0; k < 10; ++k) builders->addSampleXY(engine, builder, 100.0f + k, 200.0f + 2 * k);
+  _qeReference* stroke = keep(builders->createStroke(engine, builder));
+  ASSERT_TRUE(inks->addStroke(engine, ink, stroke)) << qeGetErrorMessage(engine);
+  const InkSegment whole = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 0}};
+  const QeInkSegmentParameters block = {object(ink), &whole, 1, 0};
+  _qeReference* all = keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
+  ASSERT_NE(all, nullptr) << qeGetErrorMessage(engine);
+  ASSERT_TRUE(inks->updateTag(engine, ink, inputTag, all, nullptr)) << qeGetErrorMessage(engine);
+  auto inputIntervals = [&] {
+    _qeReference* segment = inks->getTagSegment(engine, ink, inputTag);
+    const int32_t count = segment ? intervals->getIntervalCount(engine, segment) : -1;
+    if (segment) qeReleaseObject(engine, segment);
+    return count;
+  };
+  ASSERT_EQ(inputIntervals(), 1);
+  const int64_t laterTag = newTag();
+  child(result, "mathTerminalNode", laterTag);
+  ASSERT_NE(ops(f)->clear, nullptr);
+  EXPECT_EQ(ops(f)->clear(context, f), 1) << qeGetErrorMessage(engine);
+  EXPECT_TRUE(exists(inputTag));
+  EXPECT_EQ(inputIntervals(), 0);
+  EXPECT_FALSE(exists(laterTag));
+  EXPECT_EQ(d->firstChild(context, result), nullptr);
+  EXPECT_NE(d->firstChildElement(context, element, "input"), nullptr);
+  EXPECT_NE(d->firstChildElement(context, element, "conf"), nullptr);
   for (auto it = owned.rbegin(); it != owned.rend(); ++it) qeReleaseObject(engine, *it);
   owned.clear();
   std::filesystem::remove_all(root);

@@ -76,6 +76,8 @@ struct Tree {
   std::unordered_map<std::string, SchemaSet*> schemaSets;
   std::vector<TreeLog*> captures;  // change records being filled; not held
   bool quiet = false;              // edits of a scratch copy: listeners are not told
+  // The object the tree belongs to (a page). Not held: the owner holds the tree and clears this first.
+  ObjectRecord* owner = nullptr;
 };
 
 // The tree history (QE_DomTreeHistory): a history log that knows its tree. A change record is one whose

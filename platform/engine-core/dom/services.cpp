@@ -402,6 +402,16 @@ void* ownerTree(QeModuleContext* c, const Node* node) {
   Node* n = checked(c, node);
   return n ? n->tree->self->instance() : nullptr;
 }
+int32_t setOwnerService(QeModuleContext* c, void* tree, void* owner) {
+  Tree* t = treeFor(c, tree);
+  if (!t) return 0;
+  t->owner = owner ? ObjectRecord::of(owner) : nullptr;
+  return 1;
+}
+void* getOwnerService(QeModuleContext* c, void* tree) {
+  Tree* t = treeFor(c, tree);
+  return t && t->owner ? t->owner->instance() : nullptr;
+}
 void* nodeObjectService(QeModuleContext* c, void* tree, Node* node) {
   Tree* t = treeFor(c, tree);
   if (!t || !checked(c, node)) return nullptr;
@@ -489,6 +499,7 @@ const QeDomServices kServices = {
     setHistory,        ownerTree,        nodeObjectService, elementClassService, isIdentifierService,
     recordChange,      endChange,        canApplyChange,    applyChange,       nodeOfObjectService,
     constructQueryIteratorService, queryIteratorCurrentService, constructLastingQueryIteratorService,
+    setOwnerService,   getOwnerService,
 };
 
 }  // namespace qecore::dom

@@ -446,6 +446,11 @@ typedef struct QeDomServices {
    * reads as the end of the walk. */
   int32_t (*constructLastingQueryIterator)(QeModuleContext* context, void* object, void* tree,
                                            const QeDomNode* contextNode, const char* query);
+  /* The object that owns a tree (a page), so that code holding only a node finds its way back. The tree
+   * does not hold it: the owner sets it when it takes the tree and sets null before it lets go. getOwner
+   * takes a tree, a tree handle or a node handle and answers null without error when none is set. */
+  int32_t (*setOwner)(QeModuleContext* context, void* tree, void* owner);
+  void* (*getOwner)(QeModuleContext* context, void* tree);
 } QeDomServices;
 
 #ifdef __cplusplus
