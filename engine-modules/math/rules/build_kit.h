@@ -56,6 +56,17 @@ inline int32_t appendSpan(Context* context, QeParseChart* chart, int32_t first, 
   return static_cast<int32_t>(chart->spanCount++);
 }
 
+// `count` new empty span records in a row; the first one's index, or -1 when memory fails.
+inline int32_t appendSpans(Context* context, QeParseChart* chart, int32_t count) {
+  int32_t first = -1;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t rec = appendSpan(context, chart, -1, 0);
+    if (rec < 0) return -1;
+    if (k == 0) first = rec;
+  }
+  return first;
+}
+
 inline void addMember(QeParseChart* chart, int32_t span, int32_t element, const QeBoundingBox& box) {
   QeSpanRecord& s = chart->spans[span];
   chart->memberBits[s.memberOffset + (element >> 5)] |= 1u << (element & 31);
@@ -69,6 +80,21 @@ inline void copyMembers(QeParseChart* chart, int32_t to, int32_t from) {
   std::memcpy(chart->memberBits + chart->spans[to].memberOffset, chart->memberBits + chart->spans[from].memberOffset,
               chart->memberWords * sizeof(uint32_t));
   chart->spans[to].box = chart->spans[from].box;
+}
+
+// Records first + p, for p from length-1 down to `from`, hold positions p .. length-1 of the ordering that
+// starts at chart->order[at]; each is built from the next one.
+inline void fillSuffixes(QeParseChart* chart, const QeRecognitionInput* input, int32_t first, int32_t at,
+                         int32_t length, int32_t from, int ordering) {
+  for (int32_t p = length - 1; p >= from; --p) {
+    if (p < length - 1) copyMembers(chart, first + p, first + p + 1);
+    const int32_t element = chart->order[at + p];
+    addMember(chart, first + p, element, input->elements[element].box);
+    QeSpanRecord& span = chart->spans[first + p];
+    span.orderingFirst[0] = -1;
+    span.orderingFirst[ordering] = at + p;
+    span.length = length - p;
+  }
 }
 
 inline int32_t getList(Context* context, void* grammar, int32_t symbol, int32_t span, int32_t listFloor, float scale) {

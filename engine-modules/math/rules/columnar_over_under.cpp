@@ -50,18 +50,12 @@ int32_t build(bool over, Context* context, void* object, void* grammar, QeParseC
   bool ok = true;
   do {
     // R0 the first part, left to right; Rk (k >= 1) the suffix from position k.
-    int32_t first = -1;
-    for (int32_t j = 0; j < L && ok; ++j) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (j == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, L);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
-    for (int32_t p = L - 1; p >= 1; --p) {
-      if (p < L - 1) copyMembers(chart, first + p, first + p + 1);
-      addMember(chart, first + p, chart->order[f + p], element(p).box);
-      setOrdering(first + p, f + p, L - p);
-    }
+    fillSuffixes(chart, input, first, f, L, 1, 1);
     for (int32_t i = 0; i < L - 1 && ok; ++i) {
       if (firstTerminal && i + 1 > m) break;
       addMember(chart, first, chart->order[f + i], element(i).box);

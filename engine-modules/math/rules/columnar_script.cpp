@@ -78,22 +78,16 @@ int32_t buildColumnarScript(const Member& k, Context* context, void* object, voi
   ChartMark mark(chart);
   bool ok = true;
   do {
-    int32_t first = -1;
-    for (int32_t j = 0; j < L && ok; ++j) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (j == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, L);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
     // Base first: prefixes at first + j (positions 0 .. j), the script at first + L - 1. Script first: the
     // script at first, suffixes at first + j (positions j .. L-1).
     const int32_t scriptRec = k.scriptFirst ? first : first + L - 1;
     if (k.scriptFirst) {
-      for (int32_t p = L - 1; p >= 1; --p) {
-        if (p < L - 1) copyMembers(chart, first + p, first + p + 1);
-        addMember(chart, first + p, chart->order[f + p], element(p).box);
-        setOrdering(first + p, f + p, L - p);
-      }
+      fillSuffixes(chart, input, first, f, L, 1, k.ordering);
     } else {
       for (int32_t p = 0; p < L - 1; ++p) {
         if (p > 0) copyMembers(chart, first + p, first + p - 1);

@@ -42,13 +42,11 @@ int32_t buildColumnarVerticalPair(Context* context, void* object, void* grammar,
   ChartMark mark(chart);
   bool ok = true, failed = false;
   do {
-    int32_t first = -1;
-    for (int32_t j = 0; j < n && ok; ++j) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (j == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, n);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
     const uint32_t boxBase = chart->boxCount;
     if (topTerminal) {
       if (!grow(context, chart->boxList, chart->boxCapacity, uint64_t{boxBase} + static_cast<uint32_t>(m))) {
@@ -57,11 +55,7 @@ int32_t buildColumnarVerticalPair(Context* context, void* object, void* grammar,
       }
       chart->boxCount = boxBase + static_cast<uint32_t>(m);
     }
-    for (int32_t p = n - 1; p >= 1; --p) {
-      if (p < n - 1) copyMembers(chart, first + p, first + p + 1);
-      addMember(chart, first + p, chart->order[f + p], element(p).box);
-      setOrdering(first + p, f + p, n - p);
-    }
+    fillSuffixes(chart, input, first, f, n, 1, 1);
     uint32_t sorted = 0;
     QeBoundingBox pending = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     float previousBottom = -FLT_MAX, gaps = 0;

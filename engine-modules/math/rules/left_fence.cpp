@@ -34,19 +34,12 @@ int32_t buildLeftFence(Context* context, void* object, void* grammar, QeParseCha
   ChartMark mark(chart);
   bool ok = true;
   do {
-    int32_t first = -1;
-    for (int32_t k = 0; k <= L && ok; ++k) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (k == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, L + 1);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
-    for (int32_t k = L - 1; k >= 1; --k) {
-      if (k < L - 1) copyMembers(chart, first + k, first + k + 1);
-      addMember(chart, first + k, chart->order[f + k], element(k).box);
-      chart->spans[first + k].orderingFirst[0] = f + k;
-      chart->spans[first + k].length = L - k;
-    }
+    fillSuffixes(chart, input, first, f, L, 1, 0);
     const int32_t J = openTerminal ? std::min(L - 1, m) : L - 1;
     for (int32_t j = 1; j <= J && ok; ++j) {
       addMember(chart, first, chart->order[f + j - 1], element(j - 1).box);

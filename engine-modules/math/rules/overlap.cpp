@@ -45,18 +45,12 @@ int32_t buildOverlap(Context* context, void* object, void* grammar, QeParseChart
   ChartMark mark(chart);
   bool ok = true;
   do {
-    int32_t first = -1;
-    for (int32_t k = 0; k < n && ok; ++k) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (k == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, n);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
-    for (int32_t p = n - 1; p >= 1; --p) {
-      if (p < n - 1) copyMembers(chart, first + p, first + p + 1);
-      addMember(chart, first + p, chart->order[f + p], element(p).box);
-      setOrdering(first + p, f + p, n - p);
-    }
+    fillSuffixes(chart, input, first, f, n, 1, 18);
     const int32_t prefix = first;
     for (int32_t k = 1; k <= lim && ok; ++k) {
       addMember(chart, prefix, chart->order[f + k - 1], element(k - 1).box);

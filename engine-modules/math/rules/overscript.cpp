@@ -57,18 +57,12 @@ int32_t buildOverscript(Context* context, void* object, void* grammar, QeParseCh
   ChartMark mark(chart);
   bool ok = true;
   do {
-    int32_t first = -1;
-    for (int32_t k = 0; k < n && ok; ++k) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (k == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, n);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
-    for (int32_t k = n - 1; k >= 1; --k) {
-      if (k < n - 1) copyMembers(chart, first + k, first + k + 1);
-      addMember(chart, first + k, chart->order[f + k], element(k).box);
-      setOrdering(first + k, f + k, n - k);
-    }
+    fillSuffixes(chart, input, first, f, n, 1, 1);
     std::vector<QeBoundingBox> overBoxes;
     for (int32_t i = 0; i < lim && ok; ++i) {
       addMember(chart, first, chart->order[f + i], element(i).box);

@@ -44,23 +44,17 @@ int32_t buildPrescript(Context* context, void* object, void* grammar, QeParseCha
   ChartMark mark(chart);
   bool ok = true;
   do {
-    int32_t first = -1;
-    for (int32_t k = 0; k < n && ok; ++k) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (k == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, n);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
     const uint32_t boxBase = chart->boxCount;
     if (lim > 0 && !grow(context, chart->boxList, chart->boxCapacity, uint64_t{boxBase} + static_cast<uint32_t>(lim))) {
       ok = false;
       break;
     }
-    for (int32_t k = n - 1; k >= 1; --k) {
-      if (k < n - 1) copyMembers(chart, first + k, first + k + 1);
-      addMember(chart, first + k, chart->order[f + k], element(k).box);
-      setOrdering(first + k, f + k, n - k);
-    }
+    fillSuffixes(chart, input, first, f, n, 1, ordering);
     uint32_t sorted = 0;
     for (int32_t j = 0; j < lim && ok; ++j) {
       addMember(chart, first, chart->order[f + j], element(j).box);

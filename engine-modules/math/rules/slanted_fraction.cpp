@@ -57,18 +57,12 @@ int32_t buildSlantedFraction(Context* context, void* object, void* grammar, QePa
   bool ok = true;
   do {
     // Record 0 the numerator, 1 the slash, k >= 2 the suffix of positions k .. n-1.
-    int32_t first = -1;
-    for (int32_t k = 0; k < n && ok; ++k) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (k == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, n);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
-    for (int32_t p = n - 1; p >= 2; --p) {
-      if (p < n - 1) copyMembers(chart, first + p, first + p + 1);
-      addMember(chart, first + p, chart->order[f + p], element(p).box);
-      setOrdering(first + p, f + p, n - p);
-    }
+    fillSuffixes(chart, input, first, f, n, 2, 2);
     const int32_t numRec = first, slashRec = first + 1;
     for (int32_t y = 1; y <= ymax && ok; ++y) {
       addMember(chart, numRec, chart->order[f + y - 1], element(y - 1).box);

@@ -47,13 +47,11 @@ int32_t buildUnderoverscript(Context* context, void* object, void* grammar, QePa
   do {
     // Record 0 the upper script, 1 the base, k >= 2 the suffix of positions k .. L-1 (built backwards): the
     // lower script starts at position 2 at the earliest.
-    int32_t first = -1;
-    for (int32_t k = 0; k < L && ok; ++k) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (k == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, L);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
     const int32_t upperRec = first, baseRec = first + 1;
     auto suffixRec = [&](int32_t position) { return first + position; };  // positions 2 .. L-1
     for (int32_t p = L - 1; p >= 2; --p) {

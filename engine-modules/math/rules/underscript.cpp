@@ -45,18 +45,12 @@ int32_t buildUnderscript(Context* context, void* object, void* grammar, QeParseC
   ChartMark mark(chart);
   bool ok = true;
   do {
-    int32_t first = -1;
-    for (int32_t k = 0; k < L && ok; ++k) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (k == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, L);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
-    for (int32_t k = L - 1; k >= 1; --k) {
-      if (k < L - 1) copyMembers(chart, first + k, first + k + 1);
-      addMember(chart, first + k, chart->order[f + k], element(k).box);
-      setOrdering(first + k, f + k, L - k);
-    }
+    fillSuffixes(chart, input, first, f, L, 1, 1);
     const int32_t lower = scriptTerminal ? std::max(0, L - 1 - m) : 0;
     for (int32_t j = 0; j + 1 <= L - 1 && (!baseTerminal || j + 1 <= m) && ok; ++j) {
       addMember(chart, first, chart->order[f + j], element(j).box);

@@ -104,13 +104,11 @@ struct Pass {
     ChartMark mark(chart);
     bool ok = true;
     do {
-      int32_t first = -1;
-      for (int32_t p = 0; p < L && ok; ++p) {
-        const int32_t rec = appendSpan(context, chart, -1, 0);
-        if (rec < 0) ok = false;
-        else if (p == 0) first = rec;
+      const int32_t first = appendSpans(context, chart, L);
+      if (first < 0) {
+        ok = false;
+        break;
       }
-      if (!ok) break;
       // Record p (p >= 1) is the suffix from position p; record 0 the top.
       for (int32_t p = L - 1; p >= 1; --p) {
         if (p < L - 1) copyMembers(chart, first + p, first + p + 1);
