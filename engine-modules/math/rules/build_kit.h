@@ -120,6 +120,35 @@ inline bool adjacent(const QeParseNode& a, const QeParseNode& b, uint32_t right,
   return (a.adjacency & 0x800) || (b.adjacency & 0x400) || ((a.adjacency & right) && (b.adjacency & left));
 }
 
+// A structure's hash: the seed, then its parts' hashes with a separator between them, then the end marker.
+inline uint64_t structureHash(uint64_t seed, const QeParseNode& a, const QeParseNode& b) {
+  uint64_t hash = concatHash(seed, a.hash, a.tokenCount);
+  hash = concatHash(hash, 1823, 2);
+  hash = concatHash(hash, b.hash, b.tokenCount);
+  return concatHash(hash, 912, 1);
+}
+inline uint64_t structureHash(uint64_t seed, const QeParseNode& a, const QeParseNode& b, const QeParseNode& c) {
+  uint64_t hash = concatHash(seed, a.hash, a.tokenCount);
+  hash = concatHash(hash, 1823, 2);
+  hash = concatHash(hash, b.hash, b.tokenCount);
+  hash = concatHash(hash, 1823, 2);
+  hash = concatHash(hash, c.hash, c.tokenCount);
+  return concatHash(hash, 912, 1);
+}
+
+// A node over the whole span: anchored at its left edge, both extents across it.
+inline void spanAcross(QeParseNode& node, const QeBoundingBox& box) {
+  node.anchorX[0] = box.minX;
+  node.extent[0] = node.extent[2] = box.minX;
+  node.extent[1] = node.extent[3] = box.maxX;
+}
+
+// The full heap's root costs less than `value`: nothing of that cost can enter.
+inline bool rootBelow(const QeParseChart* chart, const QeParseRequest* request, float value) {
+  const QeDerivationHeap& h = chart->heaps[request->heap];
+  return heapFull(h) && h.items[1].cost < value;
+}
+
 // offset + weight x matrix[r][c]; indices 0xFFFF or outside the matrix add nothing.
 inline float transitionCost(const QeTransitionModel* model, uint32_t r, uint32_t c) {
   if (!model || !model->matrix || r == 0xFFFF || c == 0xFFFF || r >= model->size || c >= model->size) return 0.0f;

@@ -41,10 +41,7 @@ int32_t build(bool over, Context* context, void* object, void* grammar, QeParseC
     chart->spans[span].orderingFirst[1] = at;
     chart->spans[span].length = length;
   };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   bool ok = true;
@@ -134,10 +131,7 @@ int32_t build(bool over, Context* context, void* object, void* grammar, QeParseC
           n.extent[0] = n.extent[2] = whole.box.minX;
           n.extent[1] = n.extent[3] = whole.box.maxX;
           n.adjacency = N.adjacency;
-          uint64_t hash = concatHash(seed, N.hash, N.tokenCount);
-          hash = concatHash(hash, 1823, 2);
-          hash = concatHash(hash, A.hash, A.tokenCount);
-          n.hash = concatHash(hash, 912, 1);
+          n.hash = structureHash(seed, N, A);
           n.tokenCount = static_cast<uint16_t>(N.tokenCount + A.tokenCount + 5);
         }
       }

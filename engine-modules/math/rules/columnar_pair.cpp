@@ -57,10 +57,7 @@ int32_t buildColumnarHorizontalPair(Context* context, void* object, void* gramma
   const int32_t m = input->maxElementsPerSymbol;
   const float s = request->scale;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   bool ok = true;

@@ -70,10 +70,7 @@ int32_t buildColumnarScript(const Member& k, Context* context, void* object, voi
     chart->spans[span].orderingFirst[k.ordering] = at;
     chart->spans[span].length = length;
   };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   bool ok = true;
@@ -211,10 +208,7 @@ int32_t buildColumnarScript(const Member& k, Context* context, void* object, voi
           n.extent[0] = n.extent[2] = whole.box.minX;
           n.extent[1] = n.extent[3] = whole.box.maxX;
           n.adjacency = N.adjacency & ~k.clearedAdjacency;
-          uint64_t hash = concatHash(k.seed, N.hash, N.tokenCount);
-          hash = concatHash(hash, 1823, 2);
-          hash = concatHash(hash, S.hash, S.tokenCount);
-          n.hash = concatHash(hash, 912, 1);
+          n.hash = structureHash(k.seed, N, S);
           n.tokenCount = static_cast<uint16_t>(N.tokenCount + S.tokenCount + 5);
         }
       }

@@ -34,10 +34,7 @@ int32_t buildColumnarVerticalPair(Context* context, void* object, void* grammar,
     chart->spans[span].orderingFirst[1] = at;
     chart->spans[span].length = length;
   };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   bool ok = true, failed = false;

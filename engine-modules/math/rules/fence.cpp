@@ -68,10 +68,7 @@ int32_t buildFence(Context* context, void* object, void* grammar, QeParseChart* 
   const Layout P(g);
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
   // The partner slot of a closing label for an opening label; -1 when they do not pair. Labels outside the
   // table find no partner.
   auto partner = [&](uint32_t open, uint32_t close) -> int {

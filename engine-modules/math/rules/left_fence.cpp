@@ -26,10 +26,7 @@ int32_t buildLeftFence(Context* context, void* object, void* grammar, QeParseCha
   const Layout P(g);
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   bool ok = true;

@@ -44,10 +44,7 @@ int32_t buildOverscript(Context* context, void* object, void* grammar, QeParseCh
   const Layout P(g);
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
     chart->spans[span].orderingFirst[0] = -1;
     chart->spans[span].orderingFirst[1] = at;
@@ -148,17 +145,12 @@ int32_t buildOverscript(Context* context, void* object, void* grammar, QeParseCh
           const uint8_t refs = nn.refCount;
           nn = NB;
           nn.refCount = refs;
-          nn.anchorX[0] = whole.box.minX;
-          nn.extent[0] = nn.extent[2] = whole.box.minX;
-          nn.extent[1] = nn.extent[3] = whole.box.maxX;
+          spanAcross(nn, whole.box);
           nn.extraFlags = (NB.extraFlags & (bar ? 0x100u : 0xCD00u)) | (NO.extraFlags & 0x200u);
           // The simplified transition model has no group, fraction or attachment indices.
           nn.firstIndex = nn.lastIndex = 0xFFFF;
           nn.tokenCount = static_cast<uint16_t>(NB.tokenCount + NO.tokenCount + 5);
-          uint64_t hash = concatHash(923535, NB.hash, NB.tokenCount);
-          hash = concatHash(hash, 1823, 2);
-          hash = concatHash(hash, NO.hash, NO.tokenCount);
-          nn.hash = concatHash(hash, 912, 1);
+          nn.hash = structureHash(923535, NB, NO);
         }
       }
     }

@@ -31,10 +31,7 @@ int32_t buildSlantedFraction(Context* context, void* object, void* grammar, QePa
   const Layout P(g);
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
     chart->spans[span].orderingFirst[0] = -1;
     chart->spans[span].orderingFirst[2] = at;
@@ -171,10 +168,7 @@ int32_t buildSlantedFraction(Context* context, void* object, void* grammar, QePa
               nn.firstIndex = NN.firstIndex;
               nn.lastIndex = ND.lastIndex;
               nn.tokenCount = static_cast<uint16_t>(NN.tokenCount + ND.tokenCount + 5);
-              uint64_t hash = concatHash(922511, NN.hash, NN.tokenCount);
-              hash = concatHash(hash, 1823, 2);
-              hash = concatHash(hash, ND.hash, ND.tokenCount);
-              nn.hash = concatHash(hash, 912, 1);
+              nn.hash = structureHash(922511, NN, ND);
             }
           }
         }

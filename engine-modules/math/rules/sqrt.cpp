@@ -44,10 +44,7 @@ int32_t buildSqrt(Context* context, void* object, void* grammar, QeParseChart* c
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   std::vector<int32_t> order4(chart->order + a4, chart->order + a4 + n), order1(chart->order + a1, chart->order + a1 + n);
   auto box = [&](int32_t e) { return input->elements[e].box; };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   std::vector<std::vector<int32_t>> evaluated;

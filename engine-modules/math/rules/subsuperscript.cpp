@@ -65,10 +65,7 @@ int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QePar
     chart->spans[span].orderingFirst[1] = at;
     chart->spans[span].length = length;
   };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   bool ok = true;
@@ -228,12 +225,7 @@ int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QePar
               n.firstIndex = r->transitionModel ? N.firstIndex : 0xFFFF;
               n.lastIndex = r->transitionModel ? N.lastIndex : 0xFFFF;
               n.tokenCount = static_cast<uint16_t>(N.tokenCount + ND.tokenCount + NU.tokenCount + 7);
-              uint64_t hash = concatHash(941967, N.hash, N.tokenCount);
-              hash = concatHash(hash, 1823, 2);
-              hash = concatHash(hash, ND.hash, ND.tokenCount);
-              hash = concatHash(hash, 1823, 2);
-              hash = concatHash(hash, NU.hash, NU.tokenCount);
-              n.hash = concatHash(hash, 912, 1);
+              n.hash = structureHash(941967, N, ND, NU);
             }
           }
         }

@@ -37,10 +37,7 @@ int32_t buildUnderoverscript(Context* context, void* object, void* grammar, QePa
     chart->spans[span].orderingFirst[1] = at;
     chart->spans[span].length = length;
   };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   bool ok = true;
@@ -221,19 +218,11 @@ int32_t buildUnderoverscript(Context* context, void* object, void* grammar, QePa
               if (bar) {
                 nn.extraFlags = 0;
                 g->nodes.items[be.node].extraFlags = 0;
-                uint64_t hash = concatHash(922511, Up.hash, Up.tokenCount);
-                hash = concatHash(hash, 1823, 2);
-                hash = concatHash(hash, Lo.hash, Lo.tokenCount);
-                nn.hash = concatHash(hash, 912, 1);
+                nn.hash = structureHash(922511, Up, Lo);
                 nn.tokenCount = static_cast<uint16_t>(Up.tokenCount + Lo.tokenCount + 5);
               } else {
                 nn.extraFlags = B.extraFlags & 0xCC00;
-                uint64_t hash = concatHash(942991, B.hash, B.tokenCount);
-                hash = concatHash(hash, 1823, 2);
-                hash = concatHash(hash, Lo.hash, Lo.tokenCount);
-                hash = concatHash(hash, 1823, 2);
-                hash = concatHash(hash, Up.hash, Up.tokenCount);
-                nn.hash = concatHash(hash, 912, 1);
+                nn.hash = structureHash(942991, B, Lo, Up);
                 nn.tokenCount = static_cast<uint16_t>(B.tokenCount + Lo.tokenCount + Up.tokenCount + 7);
               }
             }

@@ -32,10 +32,7 @@ int32_t buildUnderscript(Context* context, void* object, void* grammar, QeParseC
   const Layout P(g);
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
     chart->spans[span].orderingFirst[0] = -1;
     chart->spans[span].orderingFirst[1] = at;
@@ -122,15 +119,10 @@ int32_t buildUnderscript(Context* context, void* object, void* grammar, QeParseC
           nn = N1;
           nn.refCount = refs;
           nn.extraFlags = (N1.extraFlags & (bar ? 0x200u : 0xCE00u)) | (N2.extraFlags & 0x100u);
-          nn.anchorX[0] = whole.box.minX;
-          nn.extent[0] = nn.extent[2] = whole.box.minX;
-          nn.extent[1] = nn.extent[3] = whole.box.maxX;
+          spanAcross(nn, whole.box);
           nn.firstIndex = nn.lastIndex = r->transitionModel && !bar ? N1.firstIndex : 0xFFFF;
           nn.tokenCount = static_cast<uint16_t>(N1.tokenCount + N2.tokenCount + 5);
-          uint64_t hash = concatHash(924559, N1.hash, N1.tokenCount);
-          hash = concatHash(hash, 1823, 2);
-          hash = concatHash(hash, N2.hash, N2.tokenCount);
-          nn.hash = concatHash(hash, 912, 1);
+          nn.hash = structureHash(924559, N1, N2);
         }
       }
     }
