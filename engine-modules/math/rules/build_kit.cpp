@@ -50,4 +50,18 @@ QeDerivation* insertDerivation(Context* context, void* grammar, QeDerivationHeap
   return &items[i];
 }
 
+QeDerivation* insertPair(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t ruleTag,
+                         int32_t firstList, uint32_t firstRank, int32_t secondList, uint32_t secondRank) {
+  QeDerivation* d = insertDerivation(context, grammar, heap, cost, -1);
+  if (!d) return nullptr;
+  d->label = -1;
+  d->ruleTag = ruleTag;
+  d->childCount = 2;
+  d->childLists[0] = firstList;
+  d->childLists[1] = secondList;
+  d->childRanks[0] = static_cast<uint8_t>(firstRank);
+  d->childRanks[1] = static_cast<uint8_t>(secondRank);
+  return d;
+}
+
 }  // namespace math

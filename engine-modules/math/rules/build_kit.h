@@ -161,6 +161,19 @@ void removeAt(QeDerivationHeap* heap, uint32_t d);
 // root's (a full heap gives up its root) or a new one; null when no node can be had.
 QeDerivation* insertDerivation(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t reused);
 
+// A combination of two child lists at the given ranks, in the heap at its cost; null when no node can be had.
+QeDerivation* insertPair(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t ruleTag,
+                         int32_t firstList, uint32_t firstRank, int32_t secondList, uint32_t secondRank);
+
+// The derivation's node becomes a copy of `from`, keeping its own reference count.
+inline QeParseNode& adoptNode(QeMathGrammar* g, int32_t node, const QeParseNode& from) {
+  QeParseNode& n = g->nodes.items[node];
+  const uint8_t refs = n.refCount;
+  n = from;
+  n.refCount = refs;
+  return n;
+}
+
 int32_t buildSubscript(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildSuperscript(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildSubsuperscript(Context* context, void* rule, void* grammar, QeParseChart* chart,

@@ -104,18 +104,12 @@ int32_t build(bool over, Context* context, void* object, void* grammar, QeParseC
           t += q * P[168];
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* dv = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* dv =
+              insertPair(context, grammar, &heap, t, request->ruleTag, baseList, y, attachedList, x);
           if (!dv) {
             ok = false;
             break;
           }
-          dv->label = -1;
-          dv->ruleTag = request->ruleTag;
-          dv->childCount = 2;
-          dv->childLists[0] = baseList;
-          dv->childLists[1] = attachedList;
-          dv->childRanks[0] = static_cast<uint8_t>(y);
-          dv->childRanks[1] = static_cast<uint8_t>(x);
           QeParseNode& n = g->nodes.items[dv->node];
           const uint8_t refs = n.refCount;
           std::memset(&n, 0, sizeof n);

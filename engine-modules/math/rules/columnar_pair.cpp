@@ -196,18 +196,12 @@ int32_t buildColumnarHorizontalPair(Context* context, void* object, void* gramma
           if (A.extraFlags & 0x8) t += pos((Lb.maxX - Lb.minX) - 2 * s) / s;
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* d = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* d =
+              insertPair(context, grammar, &heap, t, request->ruleTag, leftList, x, rightList, y);
           if (!d) {
             ok = false;
             break;
           }
-          d->label = -1;
-          d->ruleTag = request->ruleTag;
-          d->childCount = 2;
-          d->childLists[0] = leftList;
-          d->childLists[1] = rightList;
-          d->childRanks[0] = static_cast<uint8_t>(x);
-          d->childRanks[1] = static_cast<uint8_t>(y);
           QeParseNode& n = g->nodes.items[d->node];
           const uint8_t refs = n.refCount;
           std::memset(&n, 0, sizeof n);

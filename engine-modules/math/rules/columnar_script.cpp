@@ -181,18 +181,12 @@ int32_t buildColumnarScript(const Member& k, Context* context, void* object, voi
           t += P[168] * std::fabs((scriptSize - sizeOf(N)) / s);
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* dv = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* dv =
+              insertPair(context, grammar, &heap, t, request->ruleTag, baseList, x, scriptList, z);
           if (!dv) {
             ok = false;
             break;
           }
-          dv->label = -1;
-          dv->ruleTag = request->ruleTag;
-          dv->childCount = 2;
-          dv->childLists[0] = baseList;
-          dv->childLists[1] = scriptList;
-          dv->childRanks[0] = static_cast<uint8_t>(x);
-          dv->childRanks[1] = static_cast<uint8_t>(z);
           QeParseNode& n = g->nodes.items[dv->node];
           const uint8_t refs = n.refCount;
           std::memset(&n, 0, sizeof n);

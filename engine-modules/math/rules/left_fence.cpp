@@ -82,18 +82,12 @@ int32_t buildLeftFence(Context* context, void* object, void* grammar, QeParseCha
           const float t = a + ce.cost + transitionCost(model, open, NC.firstIndex);
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* d = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* d =
+              insertPair(context, grammar, &heap, t, request->ruleTag, contentList, z, openList, x);
           if (!d) {
             ok = false;
             break;
           }
-          d->label = -1;
-          d->ruleTag = request->ruleTag;
-          d->childCount = 2;
-          d->childLists[0] = contentList;
-          d->childLists[1] = openList;
-          d->childRanks[0] = static_cast<uint8_t>(z);
-          d->childRanks[1] = static_cast<uint8_t>(x);
           QeParseNode& nn = g->nodes.items[d->node];
           const uint8_t refs = nn.refCount;
           std::memset(&nn, 0, sizeof nn);

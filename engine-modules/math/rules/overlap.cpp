@@ -89,23 +89,14 @@ int32_t buildOverlap(Context* context, void* object, void* grammar, QeParseChart
           if (rootBelow(t)) break;
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* dv = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* dv =
+              insertPair(context, grammar, &heap, t, request->ruleTag, firstList, a, secondList, b);
           if (!dv) {
             ok = false;
             break;
           }
-          dv->label = -1;
-          dv->ruleTag = request->ruleTag;
-          dv->childCount = 2;
-          dv->childLists[0] = firstList;
-          dv->childLists[1] = secondList;
-          dv->childRanks[0] = static_cast<uint8_t>(a);
-          dv->childRanks[1] = static_cast<uint8_t>(b);
           const QeParseNode N2 = g->nodes.items[be.node];
-          QeParseNode& nn = g->nodes.items[dv->node];
-          const uint8_t refs = nn.refCount;
-          nn = N1;
-          nn.refCount = refs;
+          QeParseNode& nn = adoptNode(g, dv->node, N1);
           nn.extraFlags = N1.extraFlags & 0x300;
           spanAcross(nn, whole.box);
           nn.tokenCount = static_cast<uint16_t>(N1.tokenCount + N2.tokenCount + 5);

@@ -129,22 +129,13 @@ int32_t buildOverscript(Context* context, void* object, void* grammar, QeParseCh
           if (NB.extraFlags & 0x01) t += P[114];
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* d = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* d =
+              insertPair(context, grammar, &heap, t, request->ruleTag, baseList, y, overList, x);
           if (!d) {
             ok = false;
             break;
           }
-          d->label = -1;
-          d->ruleTag = request->ruleTag;
-          d->childCount = 2;
-          d->childLists[0] = baseList;
-          d->childLists[1] = overList;
-          d->childRanks[0] = static_cast<uint8_t>(y);
-          d->childRanks[1] = static_cast<uint8_t>(x);
-          QeParseNode& nn = g->nodes.items[d->node];
-          const uint8_t refs = nn.refCount;
-          nn = NB;
-          nn.refCount = refs;
+          QeParseNode& nn = adoptNode(g, d->node, NB);
           spanAcross(nn, whole.box);
           nn.extraFlags = (NB.extraFlags & (bar ? 0x100u : 0xCD00u)) | (NO.extraFlags & 0x200u);
           // The simplified transition model has no group, fraction or attachment indices.

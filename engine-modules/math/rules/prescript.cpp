@@ -151,22 +151,13 @@ int32_t buildPrescript(Context* context, void* object, void* grammar, QeParseCha
           if (NP.extraFlags & 1) cost += upper ? P[79] : P[45];
           if (!keepable(chart, request, cost)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* dv = insertDerivation(context, grammar, &heap, cost, -1);
+          QeDerivation* dv =
+              insertPair(context, grammar, &heap, cost, request->ruleTag, baseList, x, scriptList, z);
           if (!dv) {
             ok = false;
             break;
           }
-          dv->label = -1;
-          dv->ruleTag = request->ruleTag;
-          dv->childCount = 2;
-          dv->childLists[0] = baseList;
-          dv->childLists[1] = scriptList;
-          dv->childRanks[0] = static_cast<uint8_t>(x);
-          dv->childRanks[1] = static_cast<uint8_t>(z);
-          QeParseNode& nn = g->nodes.items[dv->node];
-          const uint8_t refs = nn.refCount;
-          nn = NB;
-          nn.refCount = refs;
+          QeParseNode& nn = adoptNode(g, dv->node, NB);
           spanAcross(nn, whole.box);
           nn.extraFlags = NB.extraFlags & (upper ? 0xCD00 : 0xCE00);
           nn.adjacency = NB.adjacency & ~leftBit;

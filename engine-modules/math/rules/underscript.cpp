@@ -102,22 +102,13 @@ int32_t buildUnderscript(Context* context, void* object, void* grammar, QeParseC
           if (N1.extraFlags & 1) t += P[111];
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* d = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* d =
+              insertPair(context, grammar, &heap, t, request->ruleTag, baseList, y, scriptList, x);
           if (!d) {
             ok = false;
             break;
           }
-          d->label = -1;
-          d->ruleTag = request->ruleTag;
-          d->childCount = 2;
-          d->childLists[0] = baseList;
-          d->childLists[1] = scriptList;
-          d->childRanks[0] = static_cast<uint8_t>(y);
-          d->childRanks[1] = static_cast<uint8_t>(x);
-          QeParseNode& nn = g->nodes.items[d->node];
-          const uint8_t refs = nn.refCount;
-          nn = N1;
-          nn.refCount = refs;
+          QeParseNode& nn = adoptNode(g, d->node, N1);
           nn.extraFlags = (N1.extraFlags & (bar ? 0x200u : 0xCE00u)) | (N2.extraFlags & 0x100u);
           spanAcross(nn, whole.box);
           nn.firstIndex = nn.lastIndex = r->transitionModel && !bar ? N1.firstIndex : 0xFFFF;
