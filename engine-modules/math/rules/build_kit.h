@@ -82,6 +82,14 @@ inline void copyMembers(QeParseChart* chart, int32_t to, int32_t from) {
   chart->spans[to].box = chart->spans[from].box;
 }
 
+// The span record covers `length` positions from `at` of one ordering only.
+inline void setOrdering(QeParseChart* chart, int32_t span, int ordering, int32_t at, int32_t length) {
+  QeSpanRecord& s = chart->spans[span];
+  s.orderingFirst[0] = -1;
+  s.orderingFirst[ordering] = at;
+  s.length = length;
+}
+
 // Records first + p, for p from length-1 down to `from`, hold positions p .. length-1 of the ordering that
 // starts at chart->order[at]; each is built from the next one.
 inline void fillSuffixes(QeParseChart* chart, const QeRecognitionInput* input, int32_t first, int32_t at,
@@ -90,10 +98,7 @@ inline void fillSuffixes(QeParseChart* chart, const QeRecognitionInput* input, i
     if (p < length - 1) copyMembers(chart, first + p, first + p + 1);
     const int32_t element = chart->order[at + p];
     addMember(chart, first + p, element, input->elements[element].box);
-    QeSpanRecord& span = chart->spans[first + p];
-    span.orderingFirst[0] = -1;
-    span.orderingFirst[ordering] = at + p;
-    span.length = length - p;
+    setOrdering(chart, first + p, ordering, at + p, length - p);
   }
 }
 

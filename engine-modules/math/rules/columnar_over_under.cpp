@@ -37,9 +37,7 @@ int32_t build(bool over, Context* context, void* object, void* grammar, QeParseC
   const uint64_t seed = over ? 901 * 1024 + 911 : 902 * 1024 + 911;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
-    chart->spans[span].orderingFirst[0] = -1;
-    chart->spans[span].orderingFirst[1] = at;
-    chart->spans[span].length = length;
+    math::setOrdering(chart, span, 1, at, length);
   };
   auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 

@@ -66,9 +66,7 @@ int32_t buildColumnarScript(const Member& k, Context* context, void* object, voi
   const Layout P(g);
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
-    chart->spans[span].orderingFirst[0] = -1;
-    chart->spans[span].orderingFirst[k.ordering] = at;
-    chart->spans[span].length = length;
+    math::setOrdering(chart, span, k.ordering, at, length);
   };
   auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 

@@ -33,9 +33,7 @@ int32_t buildSlantedFraction(Context* context, void* object, void* grammar, QePa
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
   auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
-    chart->spans[span].orderingFirst[0] = -1;
-    chart->spans[span].orderingFirst[2] = at;
-    chart->spans[span].length = length;
+    math::setOrdering(chart, span, 2, at, length);
   };
 
   // 4. The widest horizontal gap between the span's elements, in ordering 4.

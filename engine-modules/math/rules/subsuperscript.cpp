@@ -61,9 +61,7 @@ int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QePar
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
-    chart->spans[span].orderingFirst[0] = -1;
-    chart->spans[span].orderingFirst[1] = at;
-    chart->spans[span].length = length;
+    math::setOrdering(chart, span, 1, at, length);
   };
   auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
@@ -78,12 +76,7 @@ int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QePar
     }
     const int32_t upperRec = first, baseRec = first + 1;
     auto suffixRec = [&](int32_t position) { return first + position; };
-    for (int32_t p = L - 1; p >= 2; --p) {
-      const int32_t rec = suffixRec(p);
-      if (p < L - 1) copyMembers(chart, rec, suffixRec(p + 1));
-      addMember(chart, rec, chart->order[f + p], element(p).box);
-      setOrdering(rec, f + p, L - p);
-    }
+    fillSuffixes(chart, input, first, f, L, 2, 1);
     const int32_t imax = upperTerminal ? std::min(L - 2, mx) : L - 2;
     const uint32_t upperBoxes = chart->boxCount;
     const uint32_t lowerBoxes = upperBoxes + static_cast<uint32_t>(std::max(imax, 0));

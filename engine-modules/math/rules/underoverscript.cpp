@@ -33,9 +33,7 @@ int32_t buildUnderoverscript(Context* context, void* object, void* grammar, QePa
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
-    chart->spans[span].orderingFirst[0] = -1;
-    chart->spans[span].orderingFirst[1] = at;
-    chart->spans[span].length = length;
+    math::setOrdering(chart, span, 1, at, length);
   };
   auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
@@ -51,12 +49,7 @@ int32_t buildUnderoverscript(Context* context, void* object, void* grammar, QePa
     }
     const int32_t upperRec = first, baseRec = first + 1;
     auto suffixRec = [&](int32_t position) { return first + position; };  // positions 2 .. L-1
-    for (int32_t p = L - 1; p >= 2; --p) {
-      const int32_t rec = suffixRec(p);
-      if (p < L - 1) copyMembers(chart, rec, suffixRec(p + 1));
-      addMember(chart, rec, chart->order[f + p], element(p).box);
-      setOrdering(rec, f + p, L - p);
-    }
+    fillSuffixes(chart, input, first, f, L, 2, 1);
     const uint32_t boxBase = chart->boxCount;
     if (bar && !grow(context, chart->boxList, chart->boxCapacity, uint64_t{boxBase} + static_cast<uint32_t>(mx))) {
       ok = false;

@@ -34,9 +34,7 @@ int32_t buildUnderscript(Context* context, void* object, void* grammar, QeParseC
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
   auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
-    chart->spans[span].orderingFirst[0] = -1;
-    chart->spans[span].orderingFirst[1] = at;
-    chart->spans[span].length = length;
+    math::setOrdering(chart, span, 1, at, length);
   };
 
   ChartMark mark(chart);

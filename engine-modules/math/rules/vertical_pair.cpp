@@ -110,13 +110,7 @@ struct Pass {
         break;
       }
       // Record p (p >= 1) is the suffix from position p; record 0 the top.
-      for (int32_t p = L - 1; p >= 1; --p) {
-        if (p < L - 1) copyMembers(chart, first + p, first + p + 1);
-        addMember(chart, first + p, chart->order[f + p], element(p).box);
-        chart->spans[first + p].orderingFirst[0] = -1;
-        chart->spans[first + p].orderingFirst[k] = f + p;
-        chart->spans[first + p].length = L - p;
-      }
+      fillSuffixes(chart, input, first, f, L, 1, k);
       // Element groups: a running box closed after each element that may end a symbol.
       const uint32_t boxBase = chart->boxCount, groupBase = chart->groupCount;
       if (!grow(context, chart->boxList, chart->boxCapacity, uint64_t{boxBase} + static_cast<uint32_t>(L)) ||
