@@ -166,6 +166,11 @@ void removeAt(QeDerivationHeap* heap, uint32_t d);
 // root's (a full heap gives up its root) or a new one; null when no node can be had.
 QeDerivation* insertDerivation(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t reused);
 
+// F(k) for k < L at gapValues[gapBase + k]: the second-smallest left edge of the symbols that may start in
+// positions k .. L-1 of the ordering from chart->order[f] (F(0) the largest float). False when memory fails.
+bool rightPartEdges(Context* context, QeParseChart* chart, const QeRecognitionInput* input, int32_t f, int32_t L,
+                    uint32_t& gapBase);
+
 // A combination of two child lists at the given ranks, in the heap at its cost; null when no node can be had.
 QeDerivation* insertPair(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t ruleTag,
                          int32_t firstList, uint32_t firstRank, int32_t secondList, uint32_t secondRank);

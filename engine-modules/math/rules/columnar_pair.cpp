@@ -24,18 +24,6 @@ float lowerLevel(const float* m, float q) {
   return (m[0] + m[1]) / 2;
 }
 
-struct Edges {
-  float smallest = FLT_MAX, second = FLT_MAX;
-  void add(float e) {
-    if (e < smallest) {
-      second = smallest;
-      smallest = e;
-    } else if (e < second) {
-      second = e;
-    }
-  }
-};
-
 }  // namespace
 
 int32_t buildColumnarHorizontalPair(Context* context, void* object, void* grammar, QeParseChart* chart,
@@ -62,23 +50,12 @@ int32_t buildColumnarHorizontalPair(Context* context, void* object, void* gramma
   ChartMark mark(chart);
   bool ok = true;
   do {
-    if (!grow(context, chart->gapValues, chart->gapCapacity, uint64_t{chart->gapCount} + L)) {
+    uint32_t gapBase = 0;
+    if (!rightPartEdges(context, chart, input, f, L, gapBase)) {
       ok = false;
       break;
     }
-    const uint32_t gapBase = chart->gapCount;
-    chart->gapCount += static_cast<uint32_t>(L);
     auto F = [&](int32_t k) -> float& { return chart->gapValues[gapBase + static_cast<uint32_t>(k)]; };
-    Edges edges;
-    F(0) = FLT_MAX;
-    for (int32_t k = L - 1; k >= 1; --k) {
-      if (element(k).canEndSymbol) {
-        float edge = element(k).box.minX;
-        for (int32_t j = k - 1; j >= 0 && !element(j).canEndSymbol; --j) edge = std::min(edge, element(j).box.minX);
-        edges.add(edge);
-      }
-      F(k) = edges.second;
-    }
     auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
       chart->spans[span].orderingFirst[0] = -1;
       chart->spans[span].orderingFirst[ordering] = at;
