@@ -125,6 +125,19 @@ inline bool adjacent(const QeParseNode& a, const QeParseNode& b, uint32_t right,
   return (a.adjacency & 0x800) || (b.adjacency & 0x400) || ((a.adjacency & right) && (b.adjacency & left));
 }
 
+// The level on a base's metrics (top, bottom, and the two reference lines) where a script attaches: below
+// the base (its top must not rise above the level q) or above it (its bottom must not fall below q).
+inline float levelUnder(const float* b, float q) {
+  if (b[2] <= q) return b[1];
+  if (q < b[3]) return (b[0] + b[1]) / 2;
+  return std::max(b[0] + (q - b[3]) * (b[1] - b[0]) / (b[2] - b[3]), (b[0] + b[1]) / 2);
+}
+inline float levelOver(const float* b, float q) {
+  if (b[3] >= q) return b[0];
+  if (q >= b[2]) return (b[0] + b[1]) / 2;
+  return std::min(b[0] + (q - b[3]) * (b[1] - b[0]) / (b[2] - b[3]), (b[0] + b[1]) / 2);
+}
+
 // A structure's hash: the seed, then its parts' hashes with a separator between them, then the end marker.
 inline uint64_t structureHash(uint64_t seed, const QeParseNode& a, const QeParseNode& b) {
   uint64_t hash = concatHash(seed, a.hash, a.tokenCount);

@@ -13,11 +13,6 @@ float pos(float v) { return v > 0 ? v : 0; }
 
 float sizeOf(const QeParseNode& n) { return n.sizeStats[1] != 0 ? n.sizeStats[0] / n.sizeStats[1] : 0.0f; }
 
-float upperLevel(const float* m, float q) {
-  if (m[2] <= q) return m[1];
-  if (q < m[3]) return (m[0] + m[1]) / 2;
-  return std::max(m[0] + (q - m[3]) * (m[1] - m[0]) / (m[2] - m[3]), (m[0] + m[1]) / 2);
-}
 float lowerLevel(const float* m, float q) {
   if (m[3] >= q) return m[0];
   if (q < m[2]) return std::min(m[0] + (q - m[3]) * (m[1] - m[0]) / (m[2] - m[3]), (m[0] + m[1]) / 2);
@@ -162,7 +157,7 @@ int32_t buildColumnarHorizontalPair(Context* context, void* object, void* gramma
           }
           const QeParseNode& ref = rightIsCarry ? A : B;
           const QeBoundingBox& refBox = rightIsCarry ? Rb : Lb;
-          if (leftBelow || rightBelow) t += pos(upperLevel(ref.metricsB, P[34]) - refBox.minY) * P[197] / s;
+          if (leftBelow || rightBelow) t += pos(levelUnder(ref.metricsB, P[34]) - refBox.minY) * P[197] / s;
           else if (leftAbove || rightAbove) t += pos(refBox.maxY - lowerLevel(ref.metricsA, P[71])) * P[202] / s;
           if (hasCarries) t += P[168] * std::fabs((sizeOf(A) - sizeOf(B)) / s);
           if (A.extraFlags & 0x20) {

@@ -38,11 +38,7 @@ constexpr Member kPresuperscript = {2,  true, true, 76,  77,  Vertical::kBelowCe
                                     73, 74,   75,   54,  true, false,                71,  202, false, 0x1, 936847};
 
 float level(const float* m, float q, bool upper) {
-  if (upper) {
-    if (m[2] <= q) return m[1];
-    if (q < m[3]) return (m[0] + m[1]) / 2;
-    return std::max(m[0] + (q - m[3]) * (m[1] - m[0]) / (m[2] - m[3]), (m[0] + m[1]) / 2);
-  }
+  if (upper) return levelUnder(m, q);
   if (m[3] >= q) return m[0];
   if (q < m[2]) return std::min(m[0] + (q - m[3]) * (m[1] - m[0]) / (m[2] - m[3]), (m[0] + m[1]) / 2);
   return (m[0] + m[1]) / 2;

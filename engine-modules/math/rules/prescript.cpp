@@ -114,18 +114,7 @@ int32_t buildPrescript(Context* context, void* object, void* grammar, QeParseCha
         const float gb = (NB.extraFlags & 0x10) ? gR : gP;
         if (rootBelow(be.cost + gb + floorCost)) break;
         const float* t = upper ? NB.metricsA : NB.metricsB;
-        float y;
-        if (upper) {
-          const float level = P[71];
-          if (t[3] >= level) y = t[0];
-          else if (level >= t[2]) y = (t[0] + t[1]) / 2;
-          else y = std::min(t[0] + (level - t[3]) * (t[1] - t[0]) / (t[2] - t[3]), (t[0] + t[1]) / 2);
-        } else {
-          const float level = P[34];
-          if (t[2] <= level) y = t[1];
-          else if (level < t[3]) y = (t[0] + t[1]) / 2;
-          else y = std::max(t[0] + (level - t[3]) * (t[1] - t[0]) / (t[2] - t[3]), (t[0] + t[1]) / 2);
-        }
+        const float y = upper ? levelOver(t, P[71]) : levelUnder(t, P[34]);
         const float a = be.cost + gb + (upper ? pos(Pb.maxY - y) * P[72] : pos(y - Pb.minY) * P[35]) / s;
         const uint32_t scriptCount = chart->lists[scriptList].entryCount;
         for (uint32_t z = 0; z < scriptCount; ++z) {

@@ -145,16 +145,7 @@ int32_t buildScript(const Script& k, Context* context, void* object, void* gramm
         const QeParseNode N1 = g->nodes.items[be.node];
         const float* b = N1.metricsB;
         const float q = P[k.level];
-        float y;
-        if (!k.super) {
-          if (b[2] <= q) y = b[1];
-          else if (q < b[3]) y = (b[0] + b[1]) / 2;
-          else y = std::max(b[0] + (q - b[3]) * (b[1] - b[0]) / (b[2] - b[3]), (b[0] + b[1]) / 2);
-        } else {
-          if (b[3] >= q) y = b[0];
-          else if (q >= b[2]) y = (b[0] + b[1]) / 2;
-          else y = std::min(b[0] + (q - b[3]) * (b[1] - b[0]) / (b[2] - b[3]), (b[0] + b[1]) / 2);
-        }
+        const float y = k.super ? levelOver(b, q) : levelUnder(b, q);
         const float a = (k.super ? pos(T.maxY - y) : pos(y - T.minY)) * P[k.levelWeight] / s;
         const uint32_t scriptCount = chart->lists[scriptList].entryCount;
         for (uint32_t z = 0; z < scriptCount; ++z) {

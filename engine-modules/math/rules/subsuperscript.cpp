@@ -30,19 +30,6 @@ float innerGap(const QeBoundingBox* boxes, uint32_t count) {
   return gap;
 }
 
-// Where a script attaches on the base, from the base's metricsB (lower: its top must not rise above it;
-// upper: its bottom must not fall below it).
-float lowerLevel(const float* b, float q) {
-  if (b[2] <= q) return b[1];
-  if (q < b[3]) return (b[0] + b[1]) / 2;
-  return std::max(b[0] + (q - b[3]) * (b[1] - b[0]) / (b[2] - b[3]), (b[0] + b[1]) / 2);
-}
-float upperLevel(const float* b, float q) {
-  if (b[3] >= q) return b[0];
-  if (q >= b[2]) return (b[0] + b[1]) / 2;
-  return std::min(b[0] + (q - b[3]) * (b[1] - b[0]) / (b[2] - b[3]), (b[0] + b[1]) / 2);
-}
-
 }  // namespace
 
 int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QeParseChart* chart,
@@ -155,8 +142,8 @@ int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QePar
           const QeListEntry be = chart->listEntries[chart->lists[baseList].firstEntry + x];
           if (rootBelow(be.cost + c + floorCost)) break;
           const QeParseNode N = g->nodes.items[be.node];
-          const float tb = be.cost + c + pos(lowerLevel(N.metricsB, P[34]) - D.minY) * P[35] / s +
-                           pos(U.maxY - upperLevel(N.metricsB, P[49])) * P[50] / s;
+          const float tb = be.cost + c + pos(levelUnder(N.metricsB, P[34]) - D.minY) * P[35] / s +
+                           pos(U.maxY - levelOver(N.metricsB, P[49])) * P[50] / s;
           const uint32_t lowerEntries = chart->lists[lowerList].entryCount;
           for (uint32_t y = 0; y < lowerEntries && ok; ++y) {
             const QeListEntry le = chart->listEntries[chart->lists[lowerList].firstEntry + y];
