@@ -10,6 +10,12 @@
 
 namespace math {
 
+// The positive part of an excess: what goes beyond a limit, nothing when within.
+inline float pos(float v) { return v > 0 ? v : 0; }
+
+// A node's mean symbol size; nothing for a node without sizes.
+inline float sizeOf(const QeParseNode& n) { return n.sizeStats[1] != 0 ? n.sizeStats[0] / n.sizeStats[1] : 0.0f; }
+
 // The grammar's layout parameters; all zero when the grammar was not prepared with any.
 struct Layout {
   const QeLayoutParameters* p;

@@ -8,10 +8,6 @@
 namespace math {
 namespace {
 
-float pos(float v) { return v > 0 ? v : 0; }
-
-float sizeOf(const QeParseNode& n) { return n.sizeStats[1] != 0 ? n.sizeStats[0] / n.sizeStats[1] : 0.0f; }
-
 int32_t build(bool over, Context* context, void* object, void* grammar, QeParseChart* chart,
               const QeParseRequest* request) {
   const auto* r = static_cast<const QeMathRule*>(object);

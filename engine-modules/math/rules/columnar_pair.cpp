@@ -9,10 +9,6 @@
 namespace math {
 namespace {
 
-float pos(float v) { return v > 0 ? v : 0; }
-
-float sizeOf(const QeParseNode& n) { return n.sizeStats[1] != 0 ? n.sizeStats[0] / n.sizeStats[1] : 0.0f; }
-
 float lowerLevel(const float* m, float q) {
   if (m[3] >= q) return m[0];
   if (q < m[2]) return std::min(m[0] + (q - m[3]) * (m[1] - m[0]) / (m[2] - m[3]), (m[0] + m[1]) / 2);

@@ -8,8 +8,6 @@
 namespace math {
 namespace {
 
-float pos(float v) { return v > 0 ? v : 0; }
-
 enum class Vertical { kBelow, kAbove, kBelowCentre };
 
 struct Member {
@@ -45,7 +43,6 @@ float level(const float* m, float q, bool upper) {
 }
 
 // Height over weight; a zero weight gives 0 rather than NaN.
-float sizeOf(const QeParseNode& n) { return n.sizeStats[1] != 0 ? n.sizeStats[0] / n.sizeStats[1] : 0.0f; }
 
 int32_t buildColumnarScript(const Member& k, Context* context, void* object, void* grammar, QeParseChart* chart,
                             const QeParseRequest* request) {

@@ -8,8 +8,6 @@
 namespace math {
 namespace {
 
-float pos(float v) { return v > 0 ? v : 0; }
-
 struct Partners {
   const char* open;
   const char* close[3];  // primary, then secondary partners; null for none

@@ -6,12 +6,6 @@
 #include "build_kit.h"
 
 namespace math {
-namespace {
-
-float pos(float v) { return v > 0 ? v : 0; }
-
-}  // namespace
-
 int32_t buildHorizontalPair(Context* context, void* object, void* grammar, QeParseChart* chart,
                             const QeParseRequest* request) {
   const auto* r = static_cast<const QeMathRule*>(object);

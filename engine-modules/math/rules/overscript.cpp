@@ -10,8 +10,6 @@
 namespace math {
 namespace {
 
-float pos(float v) { return v > 0 ? v : 0; }
-
 template <typename Start, typename End>
 float spread(std::vector<QeBoundingBox> boxes, Start start, End end) {
   std::stable_sort(boxes.begin(), boxes.end(), [&](const QeBoundingBox& a, const QeBoundingBox& b) { return start(a) < start(b); });

@@ -6,12 +6,6 @@
 #include "build_kit.h"
 
 namespace math {
-namespace {
-
-float pos(float v) { return v > 0 ? v : 0; }
-
-}  // namespace
-
 // One walk serves both: the script leads in its ordering and every split from the left is tried; the upper
 // form differs in its geometry, the base's attachment level and the fit of the script's metrics.
 int32_t buildPrescript(Context* context, void* object, void* grammar, QeParseChart* chart,

@@ -9,8 +9,6 @@
 namespace math {
 namespace {
 
-float pos(float v) { return v > 0 ? v : 0; }
-
 struct Script {
   bool super;
   int ordering;

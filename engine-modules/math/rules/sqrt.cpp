@@ -10,8 +10,6 @@
 namespace math {
 namespace {
 
-float pos(float v) { return v > 0 ? v : 0; }
-
 // The sum of the gaps along boxes sorted by a key: each start past the largest end before it.
 template <typename Start, typename End>
 float spread(std::vector<QeBoundingBox> boxes, Start start, End end) {

@@ -8,8 +8,6 @@
 namespace math {
 namespace {
 
-float pos(float v) { return v > 0 ? v : 0; }
-
 // Keeps boxes[0 .. count) sorted by minX; an equal minX goes after the ones already there.
 void insertSorted(QeBoundingBox* boxes, uint32_t count, const QeBoundingBox& box) {
   uint32_t at = count;
