@@ -203,6 +203,28 @@ inline QeParseNode& adoptNode(QeMathGrammar* g, int32_t node, const QeParseNode&
   return n;
 }
 
+// The derivation's node, cleared but for its own reference count.
+inline QeParseNode& clearNode(QeMathGrammar* g, int32_t node) {
+  QeParseNode& n = g->nodes.items[node];
+  const uint8_t refs = n.refCount;
+  std::memset(&n, 0, sizeof n);
+  n.refCount = refs;
+  return n;
+}
+
+// A columnar structure's node takes its base's indices, sizes and metrics (metricsC from `metricsC`) and
+// spreads across the whole span.
+inline void takeBaseShape(QeParseNode& n, const QeParseNode& base, const float* metricsC, const QeBoundingBox& box) {
+  n.firstIndex = base.firstIndex;
+  n.lastIndex = base.lastIndex;
+  std::memcpy(n.sizeStats, base.sizeStats, sizeof n.sizeStats);
+  std::memcpy(n.metricsA, base.metricsA, sizeof n.metricsA);
+  std::memcpy(n.metricsB, base.metricsB, sizeof n.metricsB);
+  std::memcpy(n.metricsC, metricsC, sizeof n.metricsC);
+  spanAcross(n, box);
+  n.anchorX[1] = base.anchorX[1];
+}
+
 int32_t buildSubscript(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildSuperscript(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildSubsuperscript(Context* context, void* rule, void* grammar, QeParseChart* chart,

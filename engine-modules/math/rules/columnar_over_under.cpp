@@ -104,20 +104,8 @@ int32_t build(bool over, Context* context, void* object, void* grammar, QeParseC
             ok = false;
             break;
           }
-          QeParseNode& n = g->nodes.items[dv->node];
-          const uint8_t refs = n.refCount;
-          std::memset(&n, 0, sizeof n);
-          n.refCount = refs;
-          n.firstIndex = N.firstIndex;
-          n.lastIndex = N.lastIndex;
-          std::memcpy(n.sizeStats, N.sizeStats, sizeof n.sizeStats);
-          std::memcpy(n.metricsA, N.metricsA, sizeof n.metricsA);
-          std::memcpy(n.metricsB, N.metricsB, sizeof n.metricsB);
-          std::memcpy(n.metricsC, N.metricsC, sizeof n.metricsC);
-          n.anchorX[0] = whole.box.minX;
-          n.anchorX[1] = N.anchorX[1];
-          n.extent[0] = n.extent[2] = whole.box.minX;
-          n.extent[1] = n.extent[3] = whole.box.maxX;
+          QeParseNode& n = clearNode(g, dv->node);
+          takeBaseShape(n, N, N.metricsC, whole.box);
           n.adjacency = N.adjacency;
           n.hash = structureHash(seed, N, A);
           n.tokenCount = static_cast<uint16_t>(N.tokenCount + A.tokenCount + 5);

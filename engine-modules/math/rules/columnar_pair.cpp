@@ -170,10 +170,7 @@ int32_t buildColumnarHorizontalPair(Context* context, void* object, void* gramma
             ok = false;
             break;
           }
-          QeParseNode& n = g->nodes.items[d->node];
-          const uint8_t refs = n.refCount;
-          std::memset(&n, 0, sizeof n);
-          n.refCount = refs;
+          QeParseNode& n = clearNode(g, d->node);
           n.firstIndex = A.firstIndex;
           n.lastIndex = B.lastIndex;
           const bool countLeft = !(A.extraFlags & 0x20) && !leftIsCarry;

@@ -178,20 +178,8 @@ int32_t buildColumnarScript(const Member& k, Context* context, void* object, voi
             ok = false;
             break;
           }
-          QeParseNode& n = g->nodes.items[dv->node];
-          const uint8_t refs = n.refCount;
-          std::memset(&n, 0, sizeof n);
-          n.refCount = refs;
-          n.firstIndex = N.firstIndex;
-          n.lastIndex = N.lastIndex;
-          std::memcpy(n.sizeStats, N.sizeStats, sizeof n.sizeStats);
-          std::memcpy(n.metricsA, N.metricsA, sizeof n.metricsA);
-          std::memcpy(n.metricsB, N.metricsB, sizeof n.metricsB);
-          std::memcpy(n.metricsC, k.metricsCFromScript ? S.metricsC : N.metricsC, sizeof n.metricsC);
-          n.anchorX[0] = whole.box.minX;
-          n.anchorX[1] = N.anchorX[1];
-          n.extent[0] = n.extent[2] = whole.box.minX;
-          n.extent[1] = n.extent[3] = whole.box.maxX;
+          QeParseNode& n = clearNode(g, dv->node);
+          takeBaseShape(n, N, k.metricsCFromScript ? S.metricsC : N.metricsC, whole.box);
           n.adjacency = N.adjacency & ~k.clearedAdjacency;
           n.hash = structureHash(k.seed, N, S);
           n.tokenCount = static_cast<uint16_t>(N.tokenCount + S.tokenCount + 5);

@@ -151,10 +151,7 @@ int32_t buildColumnarVerticalPair(Context* context, void* object, void* grammar,
           d->childLists[1] = bottomList;
           d->childRanks[0] = static_cast<uint8_t>(x);
           d->childRanks[1] = static_cast<uint8_t>(y);
-          QeParseNode& nn = g->nodes.items[d->node];
-          const uint8_t refs = nn.refCount;
-          std::memset(&nn, 0, sizeof nn);
-          nn.refCount = refs;
+          QeParseNode& nn = clearNode(g, d->node);
           const QeParseNode& firstPair = (NT.extraFlags & 0x08) ? NB : NT;
           const QeParseNode& secondPair = (NB.extraFlags & 0x08) ? NT : NB;
           nn.sizeStats[0] = firstPair.sizeStats[0];

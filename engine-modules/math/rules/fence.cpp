@@ -180,10 +180,7 @@ int32_t buildFence(Context* context, void* object, void* grammar, QeParseChart* 
               d->childRanks[0] = static_cast<uint8_t>(z);
               d->childRanks[1] = static_cast<uint8_t>(x);
               d->childRanks[2] = static_cast<uint8_t>(y);
-              QeParseNode& nn = g->nodes.items[d->node];
-              const uint8_t refs = nn.refCount;
-              std::memset(&nn, 0, sizeof nn);
-              nn.refCount = refs;
+              QeParseNode& nn = clearNode(g, d->node);
               nn.extraFlags = NC.extraFlags & 0x300;
               nn.firstIndex = open;
               nn.lastIndex = close;

@@ -172,10 +172,7 @@ int32_t buildHorizontalPair(Context* context, void* object, void* grammar, QePar
           d->childLists[1] = rightList;
           d->childRanks[0] = static_cast<uint8_t>(x);
           d->childRanks[1] = static_cast<uint8_t>(y);
-          QeParseNode& n = g->nodes.items[d->node];
-          const uint8_t refs = n.refCount;
-          std::memset(&n, 0, sizeof n);
-          n.refCount = refs;
+          QeParseNode& n = clearNode(g, d->node);
           n.extraFlags = (A.extraFlags & 0x25B00) | (B.extraFlags & 0x4A700);
           n.firstIndex = A.firstIndex;
           n.lastIndex = B.lastIndex;

@@ -82,10 +82,7 @@ int32_t buildLeftFence(Context* context, void* object, void* grammar, QeParseCha
             ok = false;
             break;
           }
-          QeParseNode& nn = g->nodes.items[d->node];
-          const uint8_t refs = nn.refCount;
-          std::memset(&nn, 0, sizeof nn);
-          nn.refCount = refs;
+          QeParseNode& nn = clearNode(g, d->node);
           nn.extraFlags = NC.extraFlags & 0xA700;
           nn.firstIndex = open;
           nn.lastIndex = NC.lastIndex;

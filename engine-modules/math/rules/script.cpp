@@ -179,10 +179,7 @@ int32_t buildScript(const Script& k, Context* context, void* object, void* gramm
             ok = false;
             break;
           }
-          QeParseNode& n = g->nodes.items[dv->node];
-          const uint8_t refs = n.refCount;
-          std::memset(&n, 0, sizeof n);
-          n.refCount = refs;
+          QeParseNode& n = clearNode(g, dv->node);
           std::memcpy(n.sizeStats, N1.sizeStats, sizeof n.sizeStats);
           std::memcpy(n.metricsA, N1.metricsA, sizeof n.metricsA);
           std::memcpy(n.metricsB, N1.metricsB, sizeof n.metricsB);

@@ -138,10 +138,7 @@ int32_t buildSlantedFraction(Context* context, void* object, void* grammar, QePa
               dv->childRanks[0] = static_cast<uint8_t>(w);
               dv->childRanks[1] = static_cast<uint8_t>(x);
               dv->childRanks[2] = static_cast<uint8_t>(z);
-              QeParseNode& nn = g->nodes.items[dv->node];
-              const uint8_t refs = nn.refCount;
-              std::memset(&nn, 0, sizeof nn);
-              nn.refCount = refs;
+              QeParseNode& nn = clearNode(g, dv->node);
               for (int k = 0; k < 4; ++k) nn.sizeStats[k] = NN.sizeStats[k] + ND.sizeStats[k];
               const float b = NN.metricsA[2] - 1.2f;
               const float ma[4] = {NN.metricsA[0], NN.metricsA[1], b, b + (NN.metricsA[3] - NN.metricsA[2]) * 0.45f};

@@ -105,10 +105,7 @@ int32_t buildSqrt(Context* context, void* object, void* grammar, QeParseChart* c
         dv->childLists[1] = contentList;
         dv->childRanks[0] = static_cast<uint8_t>(x);
         dv->childRanks[1] = static_cast<uint8_t>(y);
-        QeParseNode& nn = g->nodes.items[dv->node];
-        const uint8_t refs = nn.refCount;
-        std::memset(&nn, 0, sizeof nn);
-        nn.refCount = refs;
+        QeParseNode& nn = clearNode(g, dv->node);
         std::memcpy(nn.sizeStats, NC.sizeStats, sizeof nn.sizeStats);
         std::memcpy(nn.metricsA, NC.metricsA, sizeof nn.metricsA);
         std::memcpy(nn.metricsB, NC.metricsB, sizeof nn.metricsB);

@@ -184,10 +184,7 @@ int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QePar
               dv->childRanks[1] = static_cast<uint8_t>(y);
               dv->childLists[2] = upperList;
               dv->childRanks[2] = static_cast<uint8_t>(z);
-              QeParseNode& n = g->nodes.items[dv->node];
-              const uint8_t refs = n.refCount;
-              std::memset(&n, 0, sizeof n);
-              n.refCount = refs;
+              QeParseNode& n = clearNode(g, dv->node);
               std::memcpy(n.sizeStats, N.sizeStats, sizeof n.sizeStats);
               std::memcpy(n.metricsA, N.metricsA, sizeof n.metricsA);
               std::memcpy(n.metricsB, N.metricsB, sizeof n.metricsB);

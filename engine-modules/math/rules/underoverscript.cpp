@@ -183,10 +183,7 @@ int32_t buildUnderoverscript(Context* context, void* object, void* grammar, QePa
               d->childRanks[1] = static_cast<uint8_t>(bar ? x : z);
               d->childLists[2] = bar ? lowerList : upperList;
               d->childRanks[2] = static_cast<uint8_t>(bar ? z : x);
-              QeParseNode& nn = g->nodes.items[d->node];
-              const uint8_t refs = nn.refCount;
-              std::memset(&nn, 0, sizeof nn);
-              nn.refCount = refs;
+              QeParseNode& nn = clearNode(g, d->node);
               for (int k = 0; k < 4; ++k) nn.sizeStats[k] = Up.sizeStats[k] + Lo.sizeStats[k];
               const float centre = (M.minY + M.maxY) / 2;
               const float weight = Up.sizeStats[1] + Lo.sizeStats[1];
