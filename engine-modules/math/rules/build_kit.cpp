@@ -64,6 +64,17 @@ QeDerivation* insertPair(Context* context, void* grammar, QeDerivationHeap* heap
   return d;
 }
 
+QeDerivation* insertTriple(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t ruleTag,
+                           int32_t firstList, uint32_t firstRank, int32_t secondList, uint32_t secondRank,
+                           int32_t thirdList, uint32_t thirdRank) {
+  QeDerivation* d = insertPair(context, grammar, heap, cost, ruleTag, firstList, firstRank, secondList, secondRank);
+  if (!d) return nullptr;
+  d->childCount = 3;
+  d->childLists[2] = thirdList;
+  d->childRanks[2] = static_cast<uint8_t>(thirdRank);
+  return d;
+}
+
 namespace {
 
 // The two smallest edges seen so far.

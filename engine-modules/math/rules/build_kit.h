@@ -193,6 +193,10 @@ bool rightPartEdges(Context* context, QeParseChart* chart, const QeRecognitionIn
 // A combination of two child lists at the given ranks, in the heap at its cost; null when no node can be had.
 QeDerivation* insertPair(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t ruleTag,
                          int32_t firstList, uint32_t firstRank, int32_t secondList, uint32_t secondRank);
+// The same for three child lists.
+QeDerivation* insertTriple(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t ruleTag,
+                           int32_t firstList, uint32_t firstRank, int32_t secondList, uint32_t secondRank,
+                           int32_t thirdList, uint32_t thirdRank);
 
 // The derivation's node becomes a copy of `from`, keeping its own reference count.
 inline QeParseNode& adoptNode(QeMathGrammar* g, int32_t node, const QeParseNode& from) {

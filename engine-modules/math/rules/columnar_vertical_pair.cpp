@@ -139,18 +139,12 @@ int32_t buildColumnarVerticalPair(Context* context, void* object, void* grammar,
           }
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* d = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* d = insertPair(context, grammar, &heap, t, request->ruleTag,
+              topList, x, bottomList, y);
           if (!d) {
             failed = true;
             break;
           }
-          d->label = -1;
-          d->ruleTag = request->ruleTag;
-          d->childCount = 2;
-          d->childLists[0] = topList;
-          d->childLists[1] = bottomList;
-          d->childRanks[0] = static_cast<uint8_t>(x);
-          d->childRanks[1] = static_cast<uint8_t>(y);
           QeParseNode& nn = clearNode(g, d->node);
           const QeParseNode& firstPair = (NT.extraFlags & 0x08) ? NB : NT;
           const QeParseNode& secondPair = (NB.extraFlags & 0x08) ? NT : NB;

@@ -166,20 +166,12 @@ int32_t buildFence(Context* context, void* object, void* grammar, QeParseChart* 
               t += transitionCost(model, open, NC.firstIndex) + transitionCost(model, NC.lastIndex, close);
               if (!keepable(chart, request, t)) continue;
               QeDerivationHeap& heap = chart->heaps[request->heap];
-              QeDerivation* d = insertDerivation(context, grammar, &heap, t, -1);
+              QeDerivation* d = insertTriple(context, grammar, &heap, t, request->ruleTag,
+                  contentList, z, openList, x, closeList, y);
               if (!d) {
                 ok = false;
                 break;
               }
-              d->label = -1;
-              d->ruleTag = request->ruleTag;
-              d->childCount = 3;
-              d->childLists[0] = contentList;
-              d->childLists[1] = openList;
-              d->childLists[2] = closeList;
-              d->childRanks[0] = static_cast<uint8_t>(z);
-              d->childRanks[1] = static_cast<uint8_t>(x);
-              d->childRanks[2] = static_cast<uint8_t>(y);
               QeParseNode& nn = clearNode(g, d->node);
               nn.extraFlags = NC.extraFlags & 0x300;
               nn.firstIndex = open;

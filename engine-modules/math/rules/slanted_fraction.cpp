@@ -124,20 +124,12 @@ int32_t buildSlantedFraction(Context* context, void* object, void* grammar, QePa
               if ((NN.extraFlags & 1) || (ND.extraFlags & 1)) t += P[116];
               if (!keepable(chart, request, t)) continue;
               QeDerivationHeap& heap = chart->heaps[request->heap];
-              QeDerivation* dv = insertDerivation(context, grammar, &heap, t, -1);
+              QeDerivation* dv = insertTriple(context, grammar, &heap, t, request->ruleTag,
+                  slashList, w, numList, x, denList, z);
               if (!dv) {
                 ok = false;
                 break;
               }
-              dv->label = -1;
-              dv->ruleTag = request->ruleTag;
-              dv->childCount = 3;
-              dv->childLists[0] = slashList;
-              dv->childLists[1] = numList;
-              dv->childLists[2] = denList;
-              dv->childRanks[0] = static_cast<uint8_t>(w);
-              dv->childRanks[1] = static_cast<uint8_t>(x);
-              dv->childRanks[2] = static_cast<uint8_t>(z);
               QeParseNode& nn = clearNode(g, dv->node);
               for (int k = 0; k < 4; ++k) nn.sizeStats[k] = NN.sizeStats[k] + ND.sizeStats[k];
               const float b = NN.metricsA[2] - 1.2f;

@@ -170,20 +170,12 @@ int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QePar
               if (NU.extraFlags & 1) t += P[58];
               if (!keepable(chart, request, t)) continue;
               QeDerivationHeap& heap = chart->heaps[request->heap];
-              QeDerivation* dv = insertDerivation(context, grammar, &heap, t, -1);
+              QeDerivation* dv = insertTriple(context, grammar, &heap, t, request->ruleTag,
+                  baseList, x, lowerList, y, upperList, z);
               if (!dv) {
                 ok = false;
                 break;
               }
-              dv->label = -1;
-              dv->ruleTag = request->ruleTag;
-              dv->childCount = 3;
-              dv->childLists[0] = baseList;
-              dv->childRanks[0] = static_cast<uint8_t>(x);
-              dv->childLists[1] = lowerList;
-              dv->childRanks[1] = static_cast<uint8_t>(y);
-              dv->childLists[2] = upperList;
-              dv->childRanks[2] = static_cast<uint8_t>(z);
               QeParseNode& n = clearNode(g, dv->node);
               std::memcpy(n.sizeStats, N.sizeStats, sizeof n.sizeStats);
               std::memcpy(n.metricsA, N.metricsA, sizeof n.metricsA);

@@ -169,20 +169,12 @@ int32_t buildUnderoverscript(Context* context, void* object, void* grammar, QePa
               if ((Up.extraFlags & 1) || (Lo.extraFlags & 1)) t += P[116];
               if (!keepable(chart, request, t)) continue;
               QeDerivationHeap& heap = chart->heaps[request->heap];
-              QeDerivation* d = insertDerivation(context, grammar, &heap, t, -1);
+              QeDerivation* d = insertTriple(context, grammar, &heap, t, request->ruleTag,
+                  baseList, y, bar ? upperList : lowerList, bar ? x : z, bar ? lowerList : upperList, bar ? z : x);
               if (!d) {
                 ok = false;
                 break;
               }
-              d->label = -1;
-              d->ruleTag = request->ruleTag;
-              d->childCount = 3;
-              d->childLists[0] = baseList;
-              d->childRanks[0] = static_cast<uint8_t>(y);
-              d->childLists[1] = bar ? upperList : lowerList;
-              d->childRanks[1] = static_cast<uint8_t>(bar ? x : z);
-              d->childLists[2] = bar ? lowerList : upperList;
-              d->childRanks[2] = static_cast<uint8_t>(bar ? z : x);
               QeParseNode& nn = clearNode(g, d->node);
               for (int k = 0; k < 4; ++k) nn.sizeStats[k] = Up.sizeStats[k] + Lo.sizeStats[k];
               const float centre = (M.minY + M.maxY) / 2;
