@@ -96,15 +96,8 @@ int32_t buildSqrt(Context* context, void* object, void* grammar, QeParseChart* c
         t += pos(NC.anchorX[0] - R.maxX) * P[25] / s;
         if (!keepable(chart, request, t)) continue;
         QeDerivationHeap& heap = chart->heaps[request->heap];
-        QeDerivation* dv = insertDerivation(context, grammar, &heap, t, -1);
+        QeDerivation* dv = insertPair(context, grammar, &heap, t, request->ruleTag, radicalList, x, contentList, y);
         if (!dv) return 0;
-        dv->label = -1;
-        dv->ruleTag = request->ruleTag;
-        dv->childCount = 2;
-        dv->childLists[0] = radicalList;
-        dv->childLists[1] = contentList;
-        dv->childRanks[0] = static_cast<uint8_t>(x);
-        dv->childRanks[1] = static_cast<uint8_t>(y);
         QeParseNode& nn = clearNode(g, dv->node);
         std::memcpy(nn.sizeStats, NC.sizeStats, sizeof nn.sizeStats);
         std::memcpy(nn.metricsA, NC.metricsA, sizeof nn.metricsA);

@@ -49,15 +49,8 @@ struct Pass {
         cost += transitionCost(r->transitionModel, T.lastIndex, B.firstIndex);
         if (!keepable(chart, request, cost)) continue;
         QeDerivationHeap& heap = chart->heaps[request->heap];
-        QeDerivation* d = insertDerivation(context, grammar, &heap, cost, -1);
+        QeDerivation* d = insertPair(context, grammar, &heap, cost, request->ruleTag, topList, i, bottomList, j);
         if (!d) return false;
-        d->label = -1;
-        d->ruleTag = request->ruleTag;
-        d->childCount = 2;
-        d->childLists[0] = topList;
-        d->childLists[1] = bottomList;
-        d->childRanks[0] = static_cast<uint8_t>(i);
-        d->childRanks[1] = static_cast<uint8_t>(j);
         QeParseNode& nn = g->nodes.items[d->node];
         const uint8_t refs = nn.refCount;
         const uint32_t adjacency = nn.adjacency;
