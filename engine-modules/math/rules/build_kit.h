@@ -143,6 +143,12 @@ inline float levelOver(const float* b, float q) {
   if (q >= b[2]) return (b[0] + b[1]) / 2;
   return std::min(b[0] + (q - b[3]) * (b[1] - b[0]) / (b[2] - b[3]), (b[0] + b[1]) / 2);
 }
+// The columnar rules' form of levelOver: a level that compares false both ways (NaN) gives the middle.
+inline float columnLevelOver(const float* b, float q) {
+  if (b[3] >= q) return b[0];
+  if (q < b[2]) return std::min(b[0] + (q - b[3]) * (b[1] - b[0]) / (b[2] - b[3]), (b[0] + b[1]) / 2);
+  return (b[0] + b[1]) / 2;
+}
 
 // A structure's hash: the seed, then its parts' hashes with a separator between them, then the end marker.
 inline uint64_t structureHash(uint64_t seed, const QeParseNode& a, const QeParseNode& b) {

@@ -7,16 +7,6 @@
 #include "build_kit.h"
 
 namespace math {
-namespace {
-
-float lowerLevel(const float* m, float q) {
-  if (m[3] >= q) return m[0];
-  if (q < m[2]) return std::min(m[0] + (q - m[3]) * (m[1] - m[0]) / (m[2] - m[3]), (m[0] + m[1]) / 2);
-  return (m[0] + m[1]) / 2;
-}
-
-}  // namespace
-
 int32_t buildColumnarHorizontalPair(Context* context, void* object, void* grammar, QeParseChart* chart,
                                     const QeParseRequest* request) {
   const auto* r = static_cast<const QeMathRule*>(object);
@@ -154,7 +144,7 @@ int32_t buildColumnarHorizontalPair(Context* context, void* object, void* gramma
           const QeParseNode& ref = rightIsCarry ? A : B;
           const QeBoundingBox& refBox = rightIsCarry ? Rb : Lb;
           if (leftBelow || rightBelow) t += pos(levelUnder(ref.metricsB, P[34]) - refBox.minY) * P[197] / s;
-          else if (leftAbove || rightAbove) t += pos(refBox.maxY - lowerLevel(ref.metricsA, P[71])) * P[202] / s;
+          else if (leftAbove || rightAbove) t += pos(refBox.maxY - columnLevelOver(ref.metricsA, P[71])) * P[202] / s;
           if (hasCarries) t += P[168] * std::fabs((sizeOf(A) - sizeOf(B)) / s);
           if (A.extraFlags & 0x20) {
             t += 0.05f * std::fabs(a[0] + a[1] - b[0] - b[1]) / s + s * P[173] * pos(Lb.maxX - Rb.minX);

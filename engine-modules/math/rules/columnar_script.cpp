@@ -35,13 +35,6 @@ constexpr Member kPresubscript = {3,  true, false, 41,  42,   Vertical::kBelow, 
 constexpr Member kPresuperscript = {2,  true, true, 76,  77,  Vertical::kBelowCentre, 78,  203, 204, 205, 62, 206,
                                     73, 74,   75,   54,  true, false,                71,  202, false, 0x1, 936847};
 
-float level(const float* m, float q, bool upper) {
-  if (upper) return levelUnder(m, q);
-  if (m[3] >= q) return m[0];
-  if (q < m[2]) return std::min(m[0] + (q - m[3]) * (m[1] - m[0]) / (m[2] - m[3]), (m[0] + m[1]) / 2);
-  return (m[0] + m[1]) / 2;
-}
-
 // Height over weight; a zero weight gives 0 rather than NaN.
 
 int32_t buildColumnarScript(const Member& k, Context* context, void* object, void* grammar, QeParseChart* chart,
@@ -159,7 +152,8 @@ int32_t buildColumnarScript(const Member& k, Context* context, void* object, voi
         float c1 = be.cost + c;
         if (rootBelow(c1)) break;
         const QeParseNode N = g->nodes.items[be.node];
-        const float y = level(k.levelFromMetricsA ? N.metricsA : N.metricsB, P[k.level], k.upperForm);
+        const float* metrics = k.levelFromMetricsA ? N.metricsA : N.metricsB;
+        const float y = k.upperForm ? levelUnder(metrics, P[k.level]) : columnLevelOver(metrics, P[k.level]);
         c1 += (k.upperForm ? pos(y - T.minY) : pos(T.maxY - y)) * P[k.levelWeight] / s;
         const uint32_t scriptCount = chart->lists[scriptList].entryCount;
         for (uint32_t z = 0; z < scriptCount; ++z) {
