@@ -50,4 +50,66 @@ QeDerivation* insertDerivation(Context* context, void* grammar, QeDerivationHeap
   return &items[i];
 }
 
+QeDerivation* insertPair(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t ruleTag,
+                         int32_t firstList, uint32_t firstRank, int32_t secondList, uint32_t secondRank) {
+  QeDerivation* d = insertDerivation(context, grammar, heap, cost, -1);
+  if (!d) return nullptr;
+  d->label = -1;
+  d->ruleTag = ruleTag;
+  d->childCount = 2;
+  d->childLists[0] = firstList;
+  d->childLists[1] = secondList;
+  d->childRanks[0] = static_cast<uint8_t>(firstRank);
+  d->childRanks[1] = static_cast<uint8_t>(secondRank);
+  return d;
+}
+
+QeDerivation* insertTriple(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t ruleTag,
+                           int32_t firstList, uint32_t firstRank, int32_t secondList, uint32_t secondRank,
+                           int32_t thirdList, uint32_t thirdRank) {
+  QeDerivation* d = insertPair(context, grammar, heap, cost, ruleTag, firstList, firstRank, secondList, secondRank);
+  if (!d) return nullptr;
+  d->childCount = 3;
+  d->childLists[2] = thirdList;
+  d->childRanks[2] = static_cast<uint8_t>(thirdRank);
+  return d;
+}
+
+namespace {
+
+// The two smallest edges seen so far.
+struct Edges {
+  float smallest = FLT_MAX, second = FLT_MAX;
+  void add(float e) {
+    if (e < smallest) {
+      second = smallest;
+      smallest = e;
+    } else if (e < second) {
+      second = e;
+    }
+  }
+};
+
+}  // namespace
+
+bool rightPartEdges(Context* context, QeParseChart* chart, const QeRecognitionInput* input, int32_t f, int32_t L,
+                    uint32_t& gapBase) {
+  if (!grow(context, chart->gapValues, chart->gapCapacity, uint64_t{chart->gapCount} + L)) return false;
+  gapBase = chart->gapCount;
+  chart->gapCount += static_cast<uint32_t>(L);
+  auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
+  float* F = chart->gapValues + gapBase;
+  Edges edges;
+  F[0] = FLT_MAX;
+  for (int32_t k = L - 1; k >= 1; --k) {
+    if (element(k).canEndSymbol) {
+      float edge = element(k).box.minX;
+      for (int32_t j = k - 1; j >= 0 && !element(j).canEndSymbol; --j) edge = std::min(edge, element(j).box.minX);
+      edges.add(edge);
+    }
+    F[k] = edges.second;
+  }
+  return true;
+}
+
 }  // namespace math

@@ -10,6 +10,12 @@
 
 namespace math {
 
+// The positive part of an excess: what goes beyond a limit, nothing when within.
+inline float pos(float v) { return v > 0 ? v : 0; }
+
+// A node's mean symbol size; nothing for a node without sizes.
+inline float sizeOf(const QeParseNode& n) { return n.sizeStats[1] != 0 ? n.sizeStats[0] / n.sizeStats[1] : 0.0f; }
+
 // The grammar's layout parameters; all zero when the grammar was not prepared with any.
 struct Layout {
   const QeLayoutParameters* p;
@@ -56,6 +62,17 @@ inline int32_t appendSpan(Context* context, QeParseChart* chart, int32_t first, 
   return static_cast<int32_t>(chart->spanCount++);
 }
 
+// `count` new empty span records in a row; the first one's index, or -1 when memory fails.
+inline int32_t appendSpans(Context* context, QeParseChart* chart, int32_t count) {
+  int32_t first = -1;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t rec = appendSpan(context, chart, -1, 0);
+    if (rec < 0) return -1;
+    if (k == 0) first = rec;
+  }
+  return first;
+}
+
 inline void addMember(QeParseChart* chart, int32_t span, int32_t element, const QeBoundingBox& box) {
   QeSpanRecord& s = chart->spans[span];
   chart->memberBits[s.memberOffset + (element >> 5)] |= 1u << (element & 31);
@@ -69,6 +86,26 @@ inline void copyMembers(QeParseChart* chart, int32_t to, int32_t from) {
   std::memcpy(chart->memberBits + chart->spans[to].memberOffset, chart->memberBits + chart->spans[from].memberOffset,
               chart->memberWords * sizeof(uint32_t));
   chart->spans[to].box = chart->spans[from].box;
+}
+
+// The span record covers `length` positions from `at` of one ordering only.
+inline void setOrdering(QeParseChart* chart, int32_t span, int ordering, int32_t at, int32_t length) {
+  QeSpanRecord& s = chart->spans[span];
+  s.orderingFirst[0] = -1;
+  s.orderingFirst[ordering] = at;
+  s.length = length;
+}
+
+// Records first + p, for p from length-1 down to `from`, hold positions p .. length-1 of the ordering that
+// starts at chart->order[at]; each is built from the next one.
+inline void fillSuffixes(QeParseChart* chart, const QeRecognitionInput* input, int32_t first, int32_t at,
+                         int32_t length, int32_t from, int ordering) {
+  for (int32_t p = length - 1; p >= from; --p) {
+    if (p < length - 1) copyMembers(chart, first + p, first + p + 1);
+    const int32_t element = chart->order[at + p];
+    addMember(chart, first + p, element, input->elements[element].box);
+    setOrdering(chart, first + p, ordering, at + p, length - p);
+  }
 }
 
 inline int32_t getList(Context* context, void* grammar, int32_t symbol, int32_t span, int32_t listFloor, float scale) {
@@ -94,6 +131,54 @@ inline bool adjacent(const QeParseNode& a, const QeParseNode& b, uint32_t right,
   return (a.adjacency & 0x800) || (b.adjacency & 0x400) || ((a.adjacency & right) && (b.adjacency & left));
 }
 
+// The level on a base's metrics (top, bottom, and the two reference lines) where a script attaches: below
+// the base (its top must not rise above the level q) or above it (its bottom must not fall below q).
+inline float levelUnder(const float* b, float q) {
+  if (b[2] <= q) return b[1];
+  if (q < b[3]) return (b[0] + b[1]) / 2;
+  return std::max(b[0] + (q - b[3]) * (b[1] - b[0]) / (b[2] - b[3]), (b[0] + b[1]) / 2);
+}
+inline float levelOver(const float* b, float q) {
+  if (b[3] >= q) return b[0];
+  if (q >= b[2]) return (b[0] + b[1]) / 2;
+  return std::min(b[0] + (q - b[3]) * (b[1] - b[0]) / (b[2] - b[3]), (b[0] + b[1]) / 2);
+}
+// The columnar rules' form of levelOver: a level that compares false both ways (NaN) gives the middle.
+inline float columnLevelOver(const float* b, float q) {
+  if (b[3] >= q) return b[0];
+  if (q < b[2]) return std::min(b[0] + (q - b[3]) * (b[1] - b[0]) / (b[2] - b[3]), (b[0] + b[1]) / 2);
+  return (b[0] + b[1]) / 2;
+}
+
+// A structure's hash: the seed, then its parts' hashes with a separator between them, then the end marker.
+inline uint64_t structureHash(uint64_t seed, const QeParseNode& a, const QeParseNode& b) {
+  uint64_t hash = concatHash(seed, a.hash, a.tokenCount);
+  hash = concatHash(hash, 1823, 2);
+  hash = concatHash(hash, b.hash, b.tokenCount);
+  return concatHash(hash, 912, 1);
+}
+inline uint64_t structureHash(uint64_t seed, const QeParseNode& a, const QeParseNode& b, const QeParseNode& c) {
+  uint64_t hash = concatHash(seed, a.hash, a.tokenCount);
+  hash = concatHash(hash, 1823, 2);
+  hash = concatHash(hash, b.hash, b.tokenCount);
+  hash = concatHash(hash, 1823, 2);
+  hash = concatHash(hash, c.hash, c.tokenCount);
+  return concatHash(hash, 912, 1);
+}
+
+// A node over the whole span: anchored at its left edge, both extents across it.
+inline void spanAcross(QeParseNode& node, const QeBoundingBox& box) {
+  node.anchorX[0] = box.minX;
+  node.extent[0] = node.extent[2] = box.minX;
+  node.extent[1] = node.extent[3] = box.maxX;
+}
+
+// The full heap's root costs less than `value`: nothing of that cost can enter.
+inline bool rootBelow(const QeParseChart* chart, const QeParseRequest* request, float value) {
+  const QeDerivationHeap& h = chart->heaps[request->heap];
+  return heapFull(h) && h.items[1].cost < value;
+}
+
 // offset + weight x matrix[r][c]; indices 0xFFFF or outside the matrix add nothing.
 inline float transitionCost(const QeTransitionModel* model, uint32_t r, uint32_t c) {
   if (!model || !model->matrix || r == 0xFFFF || c == 0xFFFF || r >= model->size || c >= model->size) return 0.0f;
@@ -105,6 +190,50 @@ void removeAt(QeDerivationHeap* heap, uint32_t d);
 // A new derivation of the cost at its place in the heap, with its node: `reused` when given, else the
 // root's (a full heap gives up its root) or a new one; null when no node can be had.
 QeDerivation* insertDerivation(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t reused);
+
+// F(k) for k < L at gapValues[gapBase + k]: the second-smallest left edge of the symbols that may start in
+// positions k .. L-1 of the ordering from chart->order[f] (F(0) the largest float). False when memory fails.
+bool rightPartEdges(Context* context, QeParseChart* chart, const QeRecognitionInput* input, int32_t f, int32_t L,
+                    uint32_t& gapBase);
+
+// A combination of two child lists at the given ranks, in the heap at its cost; null when no node can be had.
+QeDerivation* insertPair(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t ruleTag,
+                         int32_t firstList, uint32_t firstRank, int32_t secondList, uint32_t secondRank);
+// The same for three child lists.
+QeDerivation* insertTriple(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t ruleTag,
+                           int32_t firstList, uint32_t firstRank, int32_t secondList, uint32_t secondRank,
+                           int32_t thirdList, uint32_t thirdRank);
+
+// The derivation's node becomes a copy of `from`, keeping its own reference count.
+inline QeParseNode& adoptNode(QeMathGrammar* g, int32_t node, const QeParseNode& from) {
+  QeParseNode& n = g->nodes.items[node];
+  const uint8_t refs = n.refCount;
+  n = from;
+  n.refCount = refs;
+  return n;
+}
+
+// The derivation's node, cleared but for its own reference count.
+inline QeParseNode& clearNode(QeMathGrammar* g, int32_t node) {
+  QeParseNode& n = g->nodes.items[node];
+  const uint8_t refs = n.refCount;
+  std::memset(&n, 0, sizeof n);
+  n.refCount = refs;
+  return n;
+}
+
+// A columnar structure's node takes its base's indices, sizes and metrics (metricsC from `metricsC`) and
+// spreads across the whole span.
+inline void takeBaseShape(QeParseNode& n, const QeParseNode& base, const float* metricsC, const QeBoundingBox& box) {
+  n.firstIndex = base.firstIndex;
+  n.lastIndex = base.lastIndex;
+  std::memcpy(n.sizeStats, base.sizeStats, sizeof n.sizeStats);
+  std::memcpy(n.metricsA, base.metricsA, sizeof n.metricsA);
+  std::memcpy(n.metricsB, base.metricsB, sizeof n.metricsB);
+  std::memcpy(n.metricsC, metricsC, sizeof n.metricsC);
+  spanAcross(n, box);
+  n.anchorX[1] = base.anchorX[1];
+}
 
 int32_t buildSubscript(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildSuperscript(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);

@@ -29,10 +29,7 @@ int32_t buildCarry(Context* context, void* object, void* grammar, QeParseChart* 
     dv->childLists[0] = list;
     dv->childRanks[0] = static_cast<uint8_t>(i);
     const QeParseNode N = g->nodes.items[e.node];
-    QeParseNode& n = g->nodes.items[dv->node];
-    const uint8_t refs = n.refCount;
-    std::memset(&n, 0, sizeof n);
-    n.refCount = refs;
+    QeParseNode& n = clearNode(g, dv->node);
     n.firstIndex = N.firstIndex;
     n.lastIndex = N.lastIndex;
     std::memcpy(n.anchorX, N.anchorX, sizeof n.anchorX);

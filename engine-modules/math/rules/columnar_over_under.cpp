@@ -8,10 +8,6 @@
 namespace math {
 namespace {
 
-float pos(float v) { return v > 0 ? v : 0; }
-
-float sizeOf(const QeParseNode& n) { return n.sizeStats[1] != 0 ? n.sizeStats[0] / n.sizeStats[1] : 0.0f; }
-
 int32_t build(bool over, Context* context, void* object, void* grammar, QeParseChart* chart,
               const QeParseRequest* request) {
   const auto* r = static_cast<const QeMathRule*>(object);
@@ -37,31 +33,20 @@ int32_t build(bool over, Context* context, void* object, void* grammar, QeParseC
   const uint64_t seed = over ? 901 * 1024 + 911 : 902 * 1024 + 911;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
-    chart->spans[span].orderingFirst[0] = -1;
-    chart->spans[span].orderingFirst[1] = at;
-    chart->spans[span].length = length;
+    math::setOrdering(chart, span, 1, at, length);
   };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   bool ok = true;
   do {
     // R0 the first part, left to right; Rk (k >= 1) the suffix from position k.
-    int32_t first = -1;
-    for (int32_t j = 0; j < L && ok; ++j) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (j == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, L);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
-    for (int32_t p = L - 1; p >= 1; --p) {
-      if (p < L - 1) copyMembers(chart, first + p, first + p + 1);
-      addMember(chart, first + p, chart->order[f + p], element(p).box);
-      setOrdering(first + p, f + p, L - p);
-    }
+    fillSuffixes(chart, input, first, f, L, 1, 1);
     for (int32_t i = 0; i < L - 1 && ok; ++i) {
       if (firstTerminal && i + 1 > m) break;
       addMember(chart, first, chart->order[f + i], element(i).box);
@@ -113,37 +98,16 @@ int32_t build(bool over, Context* context, void* object, void* grammar, QeParseC
           t += q * P[168];
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* dv = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* dv =
+              insertPair(context, grammar, &heap, t, request->ruleTag, baseList, y, attachedList, x);
           if (!dv) {
             ok = false;
             break;
           }
-          dv->label = -1;
-          dv->ruleTag = request->ruleTag;
-          dv->childCount = 2;
-          dv->childLists[0] = baseList;
-          dv->childLists[1] = attachedList;
-          dv->childRanks[0] = static_cast<uint8_t>(y);
-          dv->childRanks[1] = static_cast<uint8_t>(x);
-          QeParseNode& n = g->nodes.items[dv->node];
-          const uint8_t refs = n.refCount;
-          std::memset(&n, 0, sizeof n);
-          n.refCount = refs;
-          n.firstIndex = N.firstIndex;
-          n.lastIndex = N.lastIndex;
-          std::memcpy(n.sizeStats, N.sizeStats, sizeof n.sizeStats);
-          std::memcpy(n.metricsA, N.metricsA, sizeof n.metricsA);
-          std::memcpy(n.metricsB, N.metricsB, sizeof n.metricsB);
-          std::memcpy(n.metricsC, N.metricsC, sizeof n.metricsC);
-          n.anchorX[0] = whole.box.minX;
-          n.anchorX[1] = N.anchorX[1];
-          n.extent[0] = n.extent[2] = whole.box.minX;
-          n.extent[1] = n.extent[3] = whole.box.maxX;
+          QeParseNode& n = clearNode(g, dv->node);
+          takeBaseShape(n, N, N.metricsC, whole.box);
           n.adjacency = N.adjacency;
-          uint64_t hash = concatHash(seed, N.hash, N.tokenCount);
-          hash = concatHash(hash, 1823, 2);
-          hash = concatHash(hash, A.hash, A.tokenCount);
-          n.hash = concatHash(hash, 912, 1);
+          n.hash = structureHash(seed, N, A);
           n.tokenCount = static_cast<uint16_t>(N.tokenCount + A.tokenCount + 5);
         }
       }

@@ -7,37 +7,6 @@
 #include "build_kit.h"
 
 namespace math {
-namespace {
-
-float pos(float v) { return v > 0 ? v : 0; }
-
-float sizeOf(const QeParseNode& n) { return n.sizeStats[1] != 0 ? n.sizeStats[0] / n.sizeStats[1] : 0.0f; }
-
-float upperLevel(const float* m, float q) {
-  if (m[2] <= q) return m[1];
-  if (q < m[3]) return (m[0] + m[1]) / 2;
-  return std::max(m[0] + (q - m[3]) * (m[1] - m[0]) / (m[2] - m[3]), (m[0] + m[1]) / 2);
-}
-float lowerLevel(const float* m, float q) {
-  if (m[3] >= q) return m[0];
-  if (q < m[2]) return std::min(m[0] + (q - m[3]) * (m[1] - m[0]) / (m[2] - m[3]), (m[0] + m[1]) / 2);
-  return (m[0] + m[1]) / 2;
-}
-
-struct Edges {
-  float smallest = FLT_MAX, second = FLT_MAX;
-  void add(float e) {
-    if (e < smallest) {
-      second = smallest;
-      smallest = e;
-    } else if (e < second) {
-      second = e;
-    }
-  }
-};
-
-}  // namespace
-
 int32_t buildColumnarHorizontalPair(Context* context, void* object, void* grammar, QeParseChart* chart,
                                     const QeParseRequest* request) {
   const auto* r = static_cast<const QeMathRule*>(object);
@@ -57,31 +26,17 @@ int32_t buildColumnarHorizontalPair(Context* context, void* object, void* gramma
   const int32_t m = input->maxElementsPerSymbol;
   const float s = request->scale;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   bool ok = true;
   do {
-    if (!grow(context, chart->gapValues, chart->gapCapacity, uint64_t{chart->gapCount} + L)) {
+    uint32_t gapBase = 0;
+    if (!rightPartEdges(context, chart, input, f, L, gapBase)) {
       ok = false;
       break;
     }
-    const uint32_t gapBase = chart->gapCount;
-    chart->gapCount += static_cast<uint32_t>(L);
     auto F = [&](int32_t k) -> float& { return chart->gapValues[gapBase + static_cast<uint32_t>(k)]; };
-    Edges edges;
-    F(0) = FLT_MAX;
-    for (int32_t k = L - 1; k >= 1; --k) {
-      if (element(k).canEndSymbol) {
-        float edge = element(k).box.minX;
-        for (int32_t j = k - 1; j >= 0 && !element(j).canEndSymbol; --j) edge = std::min(edge, element(j).box.minX);
-        edges.add(edge);
-      }
-      F(k) = edges.second;
-    }
     auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
       chart->spans[span].orderingFirst[0] = -1;
       chart->spans[span].orderingFirst[ordering] = at;
@@ -188,8 +143,8 @@ int32_t buildColumnarHorizontalPair(Context* context, void* object, void* gramma
           }
           const QeParseNode& ref = rightIsCarry ? A : B;
           const QeBoundingBox& refBox = rightIsCarry ? Rb : Lb;
-          if (leftBelow || rightBelow) t += pos(upperLevel(ref.metricsB, P[34]) - refBox.minY) * P[197] / s;
-          else if (leftAbove || rightAbove) t += pos(refBox.maxY - lowerLevel(ref.metricsA, P[71])) * P[202] / s;
+          if (leftBelow || rightBelow) t += pos(levelUnder(ref.metricsB, P[34]) - refBox.minY) * P[197] / s;
+          else if (leftAbove || rightAbove) t += pos(refBox.maxY - columnLevelOver(ref.metricsA, P[71])) * P[202] / s;
           if (hasCarries) t += P[168] * std::fabs((sizeOf(A) - sizeOf(B)) / s);
           if (A.extraFlags & 0x20) {
             t += 0.05f * std::fabs(a[0] + a[1] - b[0] - b[1]) / s + s * P[173] * pos(Lb.maxX - Rb.minX);
@@ -199,22 +154,13 @@ int32_t buildColumnarHorizontalPair(Context* context, void* object, void* gramma
           if (A.extraFlags & 0x8) t += pos((Lb.maxX - Lb.minX) - 2 * s) / s;
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* d = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* d =
+              insertPair(context, grammar, &heap, t, request->ruleTag, leftList, x, rightList, y);
           if (!d) {
             ok = false;
             break;
           }
-          d->label = -1;
-          d->ruleTag = request->ruleTag;
-          d->childCount = 2;
-          d->childLists[0] = leftList;
-          d->childLists[1] = rightList;
-          d->childRanks[0] = static_cast<uint8_t>(x);
-          d->childRanks[1] = static_cast<uint8_t>(y);
-          QeParseNode& n = g->nodes.items[d->node];
-          const uint8_t refs = n.refCount;
-          std::memset(&n, 0, sizeof n);
-          n.refCount = refs;
+          QeParseNode& n = clearNode(g, d->node);
           n.firstIndex = A.firstIndex;
           n.lastIndex = B.lastIndex;
           const bool countLeft = !(A.extraFlags & 0x20) && !leftIsCarry;

@@ -8,8 +8,6 @@
 namespace math {
 namespace {
 
-float pos(float v) { return v > 0 ? v : 0; }
-
 enum class Vertical { kBelow, kAbove, kBelowCentre };
 
 struct Member {
@@ -37,19 +35,7 @@ constexpr Member kPresubscript = {3,  true, false, 41,  42,   Vertical::kBelow, 
 constexpr Member kPresuperscript = {2,  true, true, 76,  77,  Vertical::kBelowCentre, 78,  203, 204, 205, 62, 206,
                                     73, 74,   75,   54,  true, false,                71,  202, false, 0x1, 936847};
 
-float level(const float* m, float q, bool upper) {
-  if (upper) {
-    if (m[2] <= q) return m[1];
-    if (q < m[3]) return (m[0] + m[1]) / 2;
-    return std::max(m[0] + (q - m[3]) * (m[1] - m[0]) / (m[2] - m[3]), (m[0] + m[1]) / 2);
-  }
-  if (m[3] >= q) return m[0];
-  if (q < m[2]) return std::min(m[0] + (q - m[3]) * (m[1] - m[0]) / (m[2] - m[3]), (m[0] + m[1]) / 2);
-  return (m[0] + m[1]) / 2;
-}
-
 // Height over weight; a zero weight gives 0 rather than NaN.
-float sizeOf(const QeParseNode& n) { return n.sizeStats[1] != 0 ? n.sizeStats[0] / n.sizeStats[1] : 0.0f; }
 
 int32_t buildColumnarScript(const Member& k, Context* context, void* object, void* grammar, QeParseChart* chart,
                             const QeParseRequest* request) {
@@ -66,34 +52,23 @@ int32_t buildColumnarScript(const Member& k, Context* context, void* object, voi
   const Layout P(g);
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
-    chart->spans[span].orderingFirst[0] = -1;
-    chart->spans[span].orderingFirst[k.ordering] = at;
-    chart->spans[span].length = length;
+    math::setOrdering(chart, span, k.ordering, at, length);
   };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   bool ok = true;
   do {
-    int32_t first = -1;
-    for (int32_t j = 0; j < L && ok; ++j) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (j == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, L);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
     // Base first: prefixes at first + j (positions 0 .. j), the script at first + L - 1. Script first: the
     // script at first, suffixes at first + j (positions j .. L-1).
     const int32_t scriptRec = k.scriptFirst ? first : first + L - 1;
     if (k.scriptFirst) {
-      for (int32_t p = L - 1; p >= 1; --p) {
-        if (p < L - 1) copyMembers(chart, first + p, first + p + 1);
-        addMember(chart, first + p, chart->order[f + p], element(p).box);
-        setOrdering(first + p, f + p, L - p);
-      }
+      fillSuffixes(chart, input, first, f, L, 1, k.ordering);
     } else {
       for (int32_t p = 0; p < L - 1; ++p) {
         if (p > 0) copyMembers(chart, first + p, first + p - 1);
@@ -177,7 +152,8 @@ int32_t buildColumnarScript(const Member& k, Context* context, void* object, voi
         float c1 = be.cost + c;
         if (rootBelow(c1)) break;
         const QeParseNode N = g->nodes.items[be.node];
-        const float y = level(k.levelFromMetricsA ? N.metricsA : N.metricsB, P[k.level], k.upperForm);
+        const float* metrics = k.levelFromMetricsA ? N.metricsA : N.metricsB;
+        const float y = k.upperForm ? levelUnder(metrics, P[k.level]) : columnLevelOver(metrics, P[k.level]);
         c1 += (k.upperForm ? pos(y - T.minY) : pos(T.maxY - y)) * P[k.levelWeight] / s;
         const uint32_t scriptCount = chart->lists[scriptList].entryCount;
         for (uint32_t z = 0; z < scriptCount; ++z) {
@@ -190,37 +166,16 @@ int32_t buildColumnarScript(const Member& k, Context* context, void* object, voi
           t += P[168] * std::fabs((scriptSize - sizeOf(N)) / s);
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* dv = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* dv =
+              insertPair(context, grammar, &heap, t, request->ruleTag, baseList, x, scriptList, z);
           if (!dv) {
             ok = false;
             break;
           }
-          dv->label = -1;
-          dv->ruleTag = request->ruleTag;
-          dv->childCount = 2;
-          dv->childLists[0] = baseList;
-          dv->childLists[1] = scriptList;
-          dv->childRanks[0] = static_cast<uint8_t>(x);
-          dv->childRanks[1] = static_cast<uint8_t>(z);
-          QeParseNode& n = g->nodes.items[dv->node];
-          const uint8_t refs = n.refCount;
-          std::memset(&n, 0, sizeof n);
-          n.refCount = refs;
-          n.firstIndex = N.firstIndex;
-          n.lastIndex = N.lastIndex;
-          std::memcpy(n.sizeStats, N.sizeStats, sizeof n.sizeStats);
-          std::memcpy(n.metricsA, N.metricsA, sizeof n.metricsA);
-          std::memcpy(n.metricsB, N.metricsB, sizeof n.metricsB);
-          std::memcpy(n.metricsC, k.metricsCFromScript ? S.metricsC : N.metricsC, sizeof n.metricsC);
-          n.anchorX[0] = whole.box.minX;
-          n.anchorX[1] = N.anchorX[1];
-          n.extent[0] = n.extent[2] = whole.box.minX;
-          n.extent[1] = n.extent[3] = whole.box.maxX;
+          QeParseNode& n = clearNode(g, dv->node);
+          takeBaseShape(n, N, k.metricsCFromScript ? S.metricsC : N.metricsC, whole.box);
           n.adjacency = N.adjacency & ~k.clearedAdjacency;
-          uint64_t hash = concatHash(k.seed, N.hash, N.tokenCount);
-          hash = concatHash(hash, 1823, 2);
-          hash = concatHash(hash, S.hash, S.tokenCount);
-          n.hash = concatHash(hash, 912, 1);
+          n.hash = structureHash(k.seed, N, S);
           n.tokenCount = static_cast<uint16_t>(N.tokenCount + S.tokenCount + 5);
         }
       }

@@ -6,12 +6,6 @@
 #include "build_kit.h"
 
 namespace math {
-namespace {
-
-float pos(float v) { return v > 0 ? v : 0; }
-
-}  // namespace
-
 int32_t buildColumnarVerticalPair(Context* context, void* object, void* grammar, QeParseChart* chart,
                                   const QeParseRequest* request) {
   const auto* r = static_cast<const QeMathRule*>(object);
@@ -30,25 +24,18 @@ int32_t buildColumnarVerticalPair(Context* context, void* object, void* grammar,
   const Layout P(g);
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
-    chart->spans[span].orderingFirst[0] = -1;
-    chart->spans[span].orderingFirst[1] = at;
-    chart->spans[span].length = length;
+    math::setOrdering(chart, span, 1, at, length);
   };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   bool ok = true, failed = false;
   do {
-    int32_t first = -1;
-    for (int32_t j = 0; j < n && ok; ++j) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (j == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, n);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
     const uint32_t boxBase = chart->boxCount;
     if (topTerminal) {
       if (!grow(context, chart->boxList, chart->boxCapacity, uint64_t{boxBase} + static_cast<uint32_t>(m))) {
@@ -57,11 +44,7 @@ int32_t buildColumnarVerticalPair(Context* context, void* object, void* grammar,
       }
       chart->boxCount = boxBase + static_cast<uint32_t>(m);
     }
-    for (int32_t p = n - 1; p >= 1; --p) {
-      if (p < n - 1) copyMembers(chart, first + p, first + p + 1);
-      addMember(chart, first + p, chart->order[f + p], element(p).box);
-      setOrdering(first + p, f + p, n - p);
-    }
+    fillSuffixes(chart, input, first, f, n, 1, 1);
     uint32_t sorted = 0;
     QeBoundingBox pending = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     float previousBottom = -FLT_MAX, gaps = 0;
@@ -156,22 +139,13 @@ int32_t buildColumnarVerticalPair(Context* context, void* object, void* grammar,
           }
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* d = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* d = insertPair(context, grammar, &heap, t, request->ruleTag,
+              topList, x, bottomList, y);
           if (!d) {
             failed = true;
             break;
           }
-          d->label = -1;
-          d->ruleTag = request->ruleTag;
-          d->childCount = 2;
-          d->childLists[0] = topList;
-          d->childLists[1] = bottomList;
-          d->childRanks[0] = static_cast<uint8_t>(x);
-          d->childRanks[1] = static_cast<uint8_t>(y);
-          QeParseNode& nn = g->nodes.items[d->node];
-          const uint8_t refs = nn.refCount;
-          std::memset(&nn, 0, sizeof nn);
-          nn.refCount = refs;
+          QeParseNode& nn = clearNode(g, d->node);
           const QeParseNode& firstPair = (NT.extraFlags & 0x08) ? NB : NT;
           const QeParseNode& secondPair = (NB.extraFlags & 0x08) ? NT : NB;
           nn.sizeStats[0] = firstPair.sizeStats[0];

@@ -8,8 +8,6 @@
 namespace math {
 namespace {
 
-float pos(float v) { return v > 0 ? v : 0; }
-
 struct Partners {
   const char* open;
   const char* close[3];  // primary, then secondary partners; null for none
@@ -68,10 +66,7 @@ int32_t buildFence(Context* context, void* object, void* grammar, QeParseChart* 
   const Layout P(g);
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
   // The partner slot of a closing label for an opening label; -1 when they do not pair. Labels outside the
   // table find no partner.
   auto partner = [&](uint32_t open, uint32_t close) -> int {
@@ -84,20 +79,13 @@ int32_t buildFence(Context* context, void* object, void* grammar, QeParseChart* 
   ChartMark mark(chart);
   bool ok = true;
   do {
-    int32_t first = -1;
-    for (int32_t k = 0; k < L && ok; ++k) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (k == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, L);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
     const int32_t openRec = first, contentRec = first + 1;
-    for (int32_t k = L - 1; k >= 2; --k) {
-      if (k < L - 1) copyMembers(chart, first + k, first + k + 1);
-      addMember(chart, first + k, chart->order[f + k], element(k).box);
-      chart->spans[first + k].orderingFirst[0] = f + k;
-      chart->spans[first + k].length = L - k;
-    }
+    fillSuffixes(chart, input, first, f, L, 2, 0);
     const int32_t J = openTerminal ? std::min(L - 2, m) : L - 2;
     for (int32_t j = 1; j <= J && ok; ++j) {
       addMember(chart, openRec, chart->order[f + j - 1], element(j - 1).box);
@@ -178,24 +166,13 @@ int32_t buildFence(Context* context, void* object, void* grammar, QeParseChart* 
               t += transitionCost(model, open, NC.firstIndex) + transitionCost(model, NC.lastIndex, close);
               if (!keepable(chart, request, t)) continue;
               QeDerivationHeap& heap = chart->heaps[request->heap];
-              QeDerivation* d = insertDerivation(context, grammar, &heap, t, -1);
+              QeDerivation* d = insertTriple(context, grammar, &heap, t, request->ruleTag,
+                  contentList, z, openList, x, closeList, y);
               if (!d) {
                 ok = false;
                 break;
               }
-              d->label = -1;
-              d->ruleTag = request->ruleTag;
-              d->childCount = 3;
-              d->childLists[0] = contentList;
-              d->childLists[1] = openList;
-              d->childLists[2] = closeList;
-              d->childRanks[0] = static_cast<uint8_t>(z);
-              d->childRanks[1] = static_cast<uint8_t>(x);
-              d->childRanks[2] = static_cast<uint8_t>(y);
-              QeParseNode& nn = g->nodes.items[d->node];
-              const uint8_t refs = nn.refCount;
-              std::memset(&nn, 0, sizeof nn);
-              nn.refCount = refs;
+              QeParseNode& nn = clearNode(g, d->node);
               nn.extraFlags = NC.extraFlags & 0x300;
               nn.firstIndex = open;
               nn.lastIndex = close;

@@ -6,24 +6,6 @@
 #include "build_kit.h"
 
 namespace math {
-namespace {
-
-float pos(float v) { return v > 0 ? v : 0; }
-
-struct Edges {
-  float smallest = FLT_MAX, second = FLT_MAX;
-  void add(float e) {
-    if (e < smallest) {
-      second = smallest;
-      smallest = e;
-    } else if (e < second) {
-      second = e;
-    }
-  }
-};
-
-}  // namespace
-
 int32_t buildHorizontalPair(Context* context, void* object, void* grammar, QeParseChart* chart,
                             const QeParseRequest* request) {
   const auto* r = static_cast<const QeMathRule*>(object);
@@ -48,24 +30,13 @@ int32_t buildHorizontalPair(Context* context, void* object, void* grammar, QePar
   bool ok = true;
   do {
     // Right-part edges: F(k), the second-smallest left edge of the symbols in positions k .. L-1.
-    if (!grow(context, chart->gapValues, chart->gapCapacity, uint64_t{chart->gapCount} + L)) {
+    uint32_t gapBase = 0;
+    if (!rightPartEdges(context, chart, input, f, L, gapBase)) {
       ok = false;
       break;
     }
     // Nested requests grow the scratch array again: its values are reached by index, never kept as a pointer.
-    const uint32_t gapBase = chart->gapCount;
-    chart->gapCount += static_cast<uint32_t>(L);
     auto F = [&](int32_t k) -> float& { return chart->gapValues[gapBase + static_cast<uint32_t>(k)]; };
-    Edges edges;
-    F(0) = FLT_MAX;
-    for (int32_t k = L - 1; k >= 1; --k) {
-      if (element(k).canEndSymbol) {
-        float edge = element(k).box.minX;
-        for (int32_t j = k - 1; j >= 0 && !element(j).canEndSymbol; --j) edge = std::min(edge, element(j).box.minX);
-        edges.add(edge);
-      }
-      F(k) = edges.second;
-    }
     // Records: R0 the left part, then the suffixes R1 .. R(L-1), built right to left.
     const int32_t left = appendSpan(context, chart, f, 0);
     if (left < 0) {
@@ -201,10 +172,7 @@ int32_t buildHorizontalPair(Context* context, void* object, void* grammar, QePar
           d->childLists[1] = rightList;
           d->childRanks[0] = static_cast<uint8_t>(x);
           d->childRanks[1] = static_cast<uint8_t>(y);
-          QeParseNode& n = g->nodes.items[d->node];
-          const uint8_t refs = n.refCount;
-          std::memset(&n, 0, sizeof n);
-          n.refCount = refs;
+          QeParseNode& n = clearNode(g, d->node);
           n.extraFlags = (A.extraFlags & 0x25B00) | (B.extraFlags & 0x4A700);
           n.firstIndex = A.firstIndex;
           n.lastIndex = B.lastIndex;

@@ -5,12 +5,6 @@
 #include "build_kit.h"
 
 namespace math {
-namespace {
-
-float pos(float v) { return v > 0 ? v : 0; }
-
-}  // namespace
-
 int32_t buildLeftFence(Context* context, void* object, void* grammar, QeParseChart* chart,
                        const QeParseRequest* request) {
   const auto* r = static_cast<const QeMathRule*>(object);
@@ -26,27 +20,17 @@ int32_t buildLeftFence(Context* context, void* object, void* grammar, QeParseCha
   const Layout P(g);
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   bool ok = true;
   do {
-    int32_t first = -1;
-    for (int32_t k = 0; k <= L && ok; ++k) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (k == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, L + 1);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
-    for (int32_t k = L - 1; k >= 1; --k) {
-      if (k < L - 1) copyMembers(chart, first + k, first + k + 1);
-      addMember(chart, first + k, chart->order[f + k], element(k).box);
-      chart->spans[first + k].orderingFirst[0] = f + k;
-      chart->spans[first + k].length = L - k;
-    }
+    fillSuffixes(chart, input, first, f, L, 1, 0);
     const int32_t J = openTerminal ? std::min(L - 1, m) : L - 1;
     for (int32_t j = 1; j <= J && ok; ++j) {
       addMember(chart, first, chart->order[f + j - 1], element(j - 1).box);
@@ -92,22 +76,13 @@ int32_t buildLeftFence(Context* context, void* object, void* grammar, QeParseCha
           const float t = a + ce.cost + transitionCost(model, open, NC.firstIndex);
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* d = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* d =
+              insertPair(context, grammar, &heap, t, request->ruleTag, contentList, z, openList, x);
           if (!d) {
             ok = false;
             break;
           }
-          d->label = -1;
-          d->ruleTag = request->ruleTag;
-          d->childCount = 2;
-          d->childLists[0] = contentList;
-          d->childLists[1] = openList;
-          d->childRanks[0] = static_cast<uint8_t>(z);
-          d->childRanks[1] = static_cast<uint8_t>(x);
-          QeParseNode& nn = g->nodes.items[d->node];
-          const uint8_t refs = nn.refCount;
-          std::memset(&nn, 0, sizeof nn);
-          nn.refCount = refs;
+          QeParseNode& nn = clearNode(g, d->node);
           nn.extraFlags = NC.extraFlags & 0xA700;
           nn.firstIndex = open;
           nn.lastIndex = NC.lastIndex;

@@ -6,12 +6,6 @@
 #include "build_kit.h"
 
 namespace math {
-namespace {
-
-float pos(float v) { return v > 0 ? v : 0; }
-
-}  // namespace
-
 int32_t buildOverlap(Context* context, void* object, void* grammar, QeParseChart* chart, const QeParseRequest* request) {
   const auto* r = static_cast<const QeMathRule*>(object);
   const QeRecognitionInput* input = r->input;
@@ -31,32 +25,21 @@ int32_t buildOverlap(Context* context, void* object, void* grammar, QeParseChart
   const Layout P(g);
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
-    chart->spans[span].orderingFirst[0] = -1;
-    chart->spans[span].orderingFirst[18] = at;
-    chart->spans[span].length = length;
+    math::setOrdering(chart, span, 18, at, length);
   };
   auto clamp = [&](float v) { return std::max(std::min(v, s * P[224]), s * P[223]); };
 
   ChartMark mark(chart);
   bool ok = true;
   do {
-    int32_t first = -1;
-    for (int32_t k = 0; k < n && ok; ++k) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (k == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, n);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
-    for (int32_t p = n - 1; p >= 1; --p) {
-      if (p < n - 1) copyMembers(chart, first + p, first + p + 1);
-      addMember(chart, first + p, chart->order[f + p], element(p).box);
-      setOrdering(first + p, f + p, n - p);
-    }
+    fillSuffixes(chart, input, first, f, n, 1, 18);
     const int32_t prefix = first;
     for (int32_t k = 1; k <= lim && ok; ++k) {
       addMember(chart, prefix, chart->order[f + k - 1], element(k - 1).box);
@@ -98,32 +81,18 @@ int32_t buildOverlap(Context* context, void* object, void* grammar, QeParseChart
           if (rootBelow(t)) break;
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* dv = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* dv =
+              insertPair(context, grammar, &heap, t, request->ruleTag, firstList, a, secondList, b);
           if (!dv) {
             ok = false;
             break;
           }
-          dv->label = -1;
-          dv->ruleTag = request->ruleTag;
-          dv->childCount = 2;
-          dv->childLists[0] = firstList;
-          dv->childLists[1] = secondList;
-          dv->childRanks[0] = static_cast<uint8_t>(a);
-          dv->childRanks[1] = static_cast<uint8_t>(b);
           const QeParseNode N2 = g->nodes.items[be.node];
-          QeParseNode& nn = g->nodes.items[dv->node];
-          const uint8_t refs = nn.refCount;
-          nn = N1;
-          nn.refCount = refs;
+          QeParseNode& nn = adoptNode(g, dv->node, N1);
           nn.extraFlags = N1.extraFlags & 0x300;
-          nn.anchorX[0] = whole.box.minX;
-          nn.extent[0] = nn.extent[2] = whole.box.minX;
-          nn.extent[1] = nn.extent[3] = whole.box.maxX;
+          spanAcross(nn, whole.box);
           nn.tokenCount = static_cast<uint16_t>(N1.tokenCount + N2.tokenCount + 5);
-          uint64_t hash = concatHash(938895, N1.hash, N1.tokenCount);
-          hash = concatHash(hash, 1823, 2);
-          hash = concatHash(hash, N2.hash, N2.tokenCount);
-          nn.hash = concatHash(hash, 912, 1);
+          nn.hash = structureHash(938895, N1, N2);
         }
       }
     }

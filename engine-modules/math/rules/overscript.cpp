@@ -10,8 +10,6 @@
 namespace math {
 namespace {
 
-float pos(float v) { return v > 0 ? v : 0; }
-
 template <typename Start, typename End>
 float spread(std::vector<QeBoundingBox> boxes, Start start, End end) {
   std::stable_sort(boxes.begin(), boxes.end(), [&](const QeBoundingBox& a, const QeBoundingBox& b) { return start(a) < start(b); });
@@ -44,31 +42,20 @@ int32_t buildOverscript(Context* context, void* object, void* grammar, QeParseCh
   const Layout P(g);
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
-    chart->spans[span].orderingFirst[0] = -1;
-    chart->spans[span].orderingFirst[1] = at;
-    chart->spans[span].length = length;
+    math::setOrdering(chart, span, 1, at, length);
   };
 
   ChartMark mark(chart);
   bool ok = true;
   do {
-    int32_t first = -1;
-    for (int32_t k = 0; k < n && ok; ++k) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (k == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, n);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
-    for (int32_t k = n - 1; k >= 1; --k) {
-      if (k < n - 1) copyMembers(chart, first + k, first + k + 1);
-      addMember(chart, first + k, chart->order[f + k], element(k).box);
-      setOrdering(first + k, f + k, n - k);
-    }
+    fillSuffixes(chart, input, first, f, n, 1, 1);
     std::vector<QeBoundingBox> overBoxes;
     for (int32_t i = 0; i < lim && ok; ++i) {
       addMember(chart, first, chart->order[f + i], element(i).box);
@@ -138,33 +125,19 @@ int32_t buildOverscript(Context* context, void* object, void* grammar, QeParseCh
           if (NB.extraFlags & 0x01) t += P[114];
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* d = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* d =
+              insertPair(context, grammar, &heap, t, request->ruleTag, baseList, y, overList, x);
           if (!d) {
             ok = false;
             break;
           }
-          d->label = -1;
-          d->ruleTag = request->ruleTag;
-          d->childCount = 2;
-          d->childLists[0] = baseList;
-          d->childLists[1] = overList;
-          d->childRanks[0] = static_cast<uint8_t>(y);
-          d->childRanks[1] = static_cast<uint8_t>(x);
-          QeParseNode& nn = g->nodes.items[d->node];
-          const uint8_t refs = nn.refCount;
-          nn = NB;
-          nn.refCount = refs;
-          nn.anchorX[0] = whole.box.minX;
-          nn.extent[0] = nn.extent[2] = whole.box.minX;
-          nn.extent[1] = nn.extent[3] = whole.box.maxX;
+          QeParseNode& nn = adoptNode(g, d->node, NB);
+          spanAcross(nn, whole.box);
           nn.extraFlags = (NB.extraFlags & (bar ? 0x100u : 0xCD00u)) | (NO.extraFlags & 0x200u);
           // The simplified transition model has no group, fraction or attachment indices.
           nn.firstIndex = nn.lastIndex = 0xFFFF;
           nn.tokenCount = static_cast<uint16_t>(NB.tokenCount + NO.tokenCount + 5);
-          uint64_t hash = concatHash(923535, NB.hash, NB.tokenCount);
-          hash = concatHash(hash, 1823, 2);
-          hash = concatHash(hash, NO.hash, NO.tokenCount);
-          nn.hash = concatHash(hash, 912, 1);
+          nn.hash = structureHash(923535, NB, NO);
         }
       }
     }

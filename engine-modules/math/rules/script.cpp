@@ -9,8 +9,6 @@
 namespace math {
 namespace {
 
-float pos(float v) { return v > 0 ? v : 0; }
-
 struct Script {
   bool super;
   int ordering;
@@ -145,16 +143,7 @@ int32_t buildScript(const Script& k, Context* context, void* object, void* gramm
         const QeParseNode N1 = g->nodes.items[be.node];
         const float* b = N1.metricsB;
         const float q = P[k.level];
-        float y;
-        if (!k.super) {
-          if (b[2] <= q) y = b[1];
-          else if (q < b[3]) y = (b[0] + b[1]) / 2;
-          else y = std::max(b[0] + (q - b[3]) * (b[1] - b[0]) / (b[2] - b[3]), (b[0] + b[1]) / 2);
-        } else {
-          if (b[3] >= q) y = b[0];
-          else if (q >= b[2]) y = (b[0] + b[1]) / 2;
-          else y = std::min(b[0] + (q - b[3]) * (b[1] - b[0]) / (b[2] - b[3]), (b[0] + b[1]) / 2);
-        }
+        const float y = k.super ? levelOver(b, q) : levelUnder(b, q);
         const float a = (k.super ? pos(T.maxY - y) : pos(y - T.minY)) * P[k.levelWeight] / s;
         const uint32_t scriptCount = chart->lists[scriptList].entryCount;
         for (uint32_t z = 0; z < scriptCount; ++z) {
@@ -184,22 +173,13 @@ int32_t buildScript(const Script& k, Context* context, void* object, void* gramm
           const uint16_t lastIndex = r->transitionModel ? N1.lastIndex : 0xFFFF;
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* dv = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* dv =
+              insertPair(context, grammar, &heap, t, request->ruleTag, baseList, x, scriptList, z);
           if (!dv) {
             ok = false;
             break;
           }
-          dv->label = -1;
-          dv->ruleTag = request->ruleTag;
-          dv->childCount = 2;
-          dv->childLists[0] = baseList;
-          dv->childLists[1] = scriptList;
-          dv->childRanks[0] = static_cast<uint8_t>(x);
-          dv->childRanks[1] = static_cast<uint8_t>(z);
-          QeParseNode& n = g->nodes.items[dv->node];
-          const uint8_t refs = n.refCount;
-          std::memset(&n, 0, sizeof n);
-          n.refCount = refs;
+          QeParseNode& n = clearNode(g, dv->node);
           std::memcpy(n.sizeStats, N1.sizeStats, sizeof n.sizeStats);
           std::memcpy(n.metricsA, N1.metricsA, sizeof n.metricsA);
           std::memcpy(n.metricsB, N1.metricsB, sizeof n.metricsB);

@@ -7,12 +7,6 @@
 #include "build_kit.h"
 
 namespace math {
-namespace {
-
-float pos(float v) { return v > 0 ? v : 0; }
-
-}  // namespace
-
 int32_t buildSlantedFraction(Context* context, void* object, void* grammar, QeParseChart* chart,
                              const QeParseRequest* request) {
   const auto* r = static_cast<const QeMathRule*>(object);
@@ -31,14 +25,9 @@ int32_t buildSlantedFraction(Context* context, void* object, void* grammar, QePa
   const Layout P(g);
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
-    chart->spans[span].orderingFirst[0] = -1;
-    chart->spans[span].orderingFirst[2] = at;
-    chart->spans[span].length = length;
+    math::setOrdering(chart, span, 2, at, length);
   };
 
   // 4. The widest horizontal gap between the span's elements, in ordering 4.
@@ -57,18 +46,12 @@ int32_t buildSlantedFraction(Context* context, void* object, void* grammar, QePa
   bool ok = true;
   do {
     // Record 0 the numerator, 1 the slash, k >= 2 the suffix of positions k .. n-1.
-    int32_t first = -1;
-    for (int32_t k = 0; k < n && ok; ++k) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (k == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, n);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
-    for (int32_t p = n - 1; p >= 2; --p) {
-      if (p < n - 1) copyMembers(chart, first + p, first + p + 1);
-      addMember(chart, first + p, chart->order[f + p], element(p).box);
-      setOrdering(first + p, f + p, n - p);
-    }
+    fillSuffixes(chart, input, first, f, n, 2, 2);
     const int32_t numRec = first, slashRec = first + 1;
     for (int32_t y = 1; y <= ymax && ok; ++y) {
       addMember(chart, numRec, chart->order[f + y - 1], element(y - 1).box);
@@ -141,24 +124,13 @@ int32_t buildSlantedFraction(Context* context, void* object, void* grammar, QePa
               if ((NN.extraFlags & 1) || (ND.extraFlags & 1)) t += P[116];
               if (!keepable(chart, request, t)) continue;
               QeDerivationHeap& heap = chart->heaps[request->heap];
-              QeDerivation* dv = insertDerivation(context, grammar, &heap, t, -1);
+              QeDerivation* dv = insertTriple(context, grammar, &heap, t, request->ruleTag,
+                  slashList, w, numList, x, denList, z);
               if (!dv) {
                 ok = false;
                 break;
               }
-              dv->label = -1;
-              dv->ruleTag = request->ruleTag;
-              dv->childCount = 3;
-              dv->childLists[0] = slashList;
-              dv->childLists[1] = numList;
-              dv->childLists[2] = denList;
-              dv->childRanks[0] = static_cast<uint8_t>(w);
-              dv->childRanks[1] = static_cast<uint8_t>(x);
-              dv->childRanks[2] = static_cast<uint8_t>(z);
-              QeParseNode& nn = g->nodes.items[dv->node];
-              const uint8_t refs = nn.refCount;
-              std::memset(&nn, 0, sizeof nn);
-              nn.refCount = refs;
+              QeParseNode& nn = clearNode(g, dv->node);
               for (int k = 0; k < 4; ++k) nn.sizeStats[k] = NN.sizeStats[k] + ND.sizeStats[k];
               const float b = NN.metricsA[2] - 1.2f;
               const float ma[4] = {NN.metricsA[0], NN.metricsA[1], b, b + (NN.metricsA[3] - NN.metricsA[2]) * 0.45f};
@@ -177,10 +149,7 @@ int32_t buildSlantedFraction(Context* context, void* object, void* grammar, QePa
               nn.firstIndex = NN.firstIndex;
               nn.lastIndex = ND.lastIndex;
               nn.tokenCount = static_cast<uint16_t>(NN.tokenCount + ND.tokenCount + 5);
-              uint64_t hash = concatHash(922511, NN.hash, NN.tokenCount);
-              hash = concatHash(hash, 1823, 2);
-              hash = concatHash(hash, ND.hash, ND.tokenCount);
-              nn.hash = concatHash(hash, 912, 1);
+              nn.hash = structureHash(922511, NN, ND);
             }
           }
         }

@@ -10,8 +10,6 @@
 namespace math {
 namespace {
 
-float pos(float v) { return v > 0 ? v : 0; }
-
 // The sum of the gaps along boxes sorted by a key: each start past the largest end before it.
 template <typename Start, typename End>
 float spread(std::vector<QeBoundingBox> boxes, Start start, End end) {
@@ -44,10 +42,7 @@ int32_t buildSqrt(Context* context, void* object, void* grammar, QeParseChart* c
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   std::vector<int32_t> order4(chart->order + a4, chart->order + a4 + n), order1(chart->order + a1, chart->order + a1 + n);
   auto box = [&](int32_t e) { return input->elements[e].box; };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   std::vector<std::vector<int32_t>> evaluated;
@@ -101,19 +96,9 @@ int32_t buildSqrt(Context* context, void* object, void* grammar, QeParseChart* c
         t += pos(NC.anchorX[0] - R.maxX) * P[25] / s;
         if (!keepable(chart, request, t)) continue;
         QeDerivationHeap& heap = chart->heaps[request->heap];
-        QeDerivation* dv = insertDerivation(context, grammar, &heap, t, -1);
+        QeDerivation* dv = insertPair(context, grammar, &heap, t, request->ruleTag, radicalList, x, contentList, y);
         if (!dv) return 0;
-        dv->label = -1;
-        dv->ruleTag = request->ruleTag;
-        dv->childCount = 2;
-        dv->childLists[0] = radicalList;
-        dv->childLists[1] = contentList;
-        dv->childRanks[0] = static_cast<uint8_t>(x);
-        dv->childRanks[1] = static_cast<uint8_t>(y);
-        QeParseNode& nn = g->nodes.items[dv->node];
-        const uint8_t refs = nn.refCount;
-        std::memset(&nn, 0, sizeof nn);
-        nn.refCount = refs;
+        QeParseNode& nn = clearNode(g, dv->node);
         std::memcpy(nn.sizeStats, NC.sizeStats, sizeof nn.sizeStats);
         std::memcpy(nn.metricsA, NC.metricsA, sizeof nn.metricsA);
         std::memcpy(nn.metricsB, NC.metricsB, sizeof nn.metricsB);

@@ -8,8 +8,6 @@
 namespace math {
 namespace {
 
-float pos(float v) { return v > 0 ? v : 0; }
-
 // Keeps boxes[0 .. count) sorted by minX; an equal minX goes after the ones already there.
 void insertSorted(QeBoundingBox* boxes, uint32_t count, const QeBoundingBox& box) {
   uint32_t at = count;
@@ -30,19 +28,6 @@ float innerGap(const QeBoundingBox* boxes, uint32_t count) {
   return gap;
 }
 
-// Where a script attaches on the base, from the base's metricsB (lower: its top must not rise above it;
-// upper: its bottom must not fall below it).
-float lowerLevel(const float* b, float q) {
-  if (b[2] <= q) return b[1];
-  if (q < b[3]) return (b[0] + b[1]) / 2;
-  return std::max(b[0] + (q - b[3]) * (b[1] - b[0]) / (b[2] - b[3]), (b[0] + b[1]) / 2);
-}
-float upperLevel(const float* b, float q) {
-  if (b[3] >= q) return b[0];
-  if (q >= b[2]) return (b[0] + b[1]) / 2;
-  return std::min(b[0] + (q - b[3]) * (b[1] - b[0]) / (b[2] - b[3]), (b[0] + b[1]) / 2);
-}
-
 }  // namespace
 
 int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QeParseChart* chart,
@@ -61,34 +46,22 @@ int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QePar
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
-    chart->spans[span].orderingFirst[0] = -1;
-    chart->spans[span].orderingFirst[1] = at;
-    chart->spans[span].length = length;
+    math::setOrdering(chart, span, 1, at, length);
   };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   bool ok = true;
   do {
     // Record 0 the upper script, 1 the base, k >= 2 the suffix of positions k .. L-1 (built backwards).
-    int32_t first = -1;
-    for (int32_t k = 0; k < L && ok; ++k) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (k == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, L);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
     const int32_t upperRec = first, baseRec = first + 1;
     auto suffixRec = [&](int32_t position) { return first + position; };
-    for (int32_t p = L - 1; p >= 2; --p) {
-      const int32_t rec = suffixRec(p);
-      if (p < L - 1) copyMembers(chart, rec, suffixRec(p + 1));
-      addMember(chart, rec, chart->order[f + p], element(p).box);
-      setOrdering(rec, f + p, L - p);
-    }
+    fillSuffixes(chart, input, first, f, L, 2, 1);
     const int32_t imax = upperTerminal ? std::min(L - 2, mx) : L - 2;
     const uint32_t upperBoxes = chart->boxCount;
     const uint32_t lowerBoxes = upperBoxes + static_cast<uint32_t>(std::max(imax, 0));
@@ -167,8 +140,8 @@ int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QePar
           const QeListEntry be = chart->listEntries[chart->lists[baseList].firstEntry + x];
           if (rootBelow(be.cost + c + floorCost)) break;
           const QeParseNode N = g->nodes.items[be.node];
-          const float tb = be.cost + c + pos(lowerLevel(N.metricsB, P[34]) - D.minY) * P[35] / s +
-                           pos(U.maxY - upperLevel(N.metricsB, P[49])) * P[50] / s;
+          const float tb = be.cost + c + pos(levelUnder(N.metricsB, P[34]) - D.minY) * P[35] / s +
+                           pos(U.maxY - levelOver(N.metricsB, P[49])) * P[50] / s;
           const uint32_t lowerEntries = chart->lists[lowerList].entryCount;
           for (uint32_t y = 0; y < lowerEntries && ok; ++y) {
             const QeListEntry le = chart->listEntries[chart->lists[lowerList].firstEntry + y];
@@ -197,24 +170,13 @@ int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QePar
               if (NU.extraFlags & 1) t += P[58];
               if (!keepable(chart, request, t)) continue;
               QeDerivationHeap& heap = chart->heaps[request->heap];
-              QeDerivation* dv = insertDerivation(context, grammar, &heap, t, -1);
+              QeDerivation* dv = insertTriple(context, grammar, &heap, t, request->ruleTag,
+                  baseList, x, lowerList, y, upperList, z);
               if (!dv) {
                 ok = false;
                 break;
               }
-              dv->label = -1;
-              dv->ruleTag = request->ruleTag;
-              dv->childCount = 3;
-              dv->childLists[0] = baseList;
-              dv->childRanks[0] = static_cast<uint8_t>(x);
-              dv->childLists[1] = lowerList;
-              dv->childRanks[1] = static_cast<uint8_t>(y);
-              dv->childLists[2] = upperList;
-              dv->childRanks[2] = static_cast<uint8_t>(z);
-              QeParseNode& n = g->nodes.items[dv->node];
-              const uint8_t refs = n.refCount;
-              std::memset(&n, 0, sizeof n);
-              n.refCount = refs;
+              QeParseNode& n = clearNode(g, dv->node);
               std::memcpy(n.sizeStats, N.sizeStats, sizeof n.sizeStats);
               std::memcpy(n.metricsA, N.metricsA, sizeof n.metricsA);
               std::memcpy(n.metricsB, N.metricsB, sizeof n.metricsB);
@@ -230,12 +192,7 @@ int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QePar
               n.firstIndex = r->transitionModel ? N.firstIndex : 0xFFFF;
               n.lastIndex = r->transitionModel ? N.lastIndex : 0xFFFF;
               n.tokenCount = static_cast<uint16_t>(N.tokenCount + ND.tokenCount + NU.tokenCount + 7);
-              uint64_t hash = concatHash(941967, N.hash, N.tokenCount);
-              hash = concatHash(hash, 1823, 2);
-              hash = concatHash(hash, ND.hash, ND.tokenCount);
-              hash = concatHash(hash, 1823, 2);
-              hash = concatHash(hash, NU.hash, NU.tokenCount);
-              n.hash = concatHash(hash, 912, 1);
+              n.hash = structureHash(941967, N, ND, NU);
             }
           }
         }

@@ -7,12 +7,6 @@
 #include "build_kit.h"
 
 namespace math {
-namespace {
-
-float pos(float v) { return v > 0 ? v : 0; }
-
-}  // namespace
-
 int32_t buildUnderoverscript(Context* context, void* object, void* grammar, QeParseChart* chart,
                              const QeParseRequest* request) {
   const auto* r = static_cast<const QeMathRule*>(object);
@@ -33,35 +27,23 @@ int32_t buildUnderoverscript(Context* context, void* object, void* grammar, QePa
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
-    chart->spans[span].orderingFirst[0] = -1;
-    chart->spans[span].orderingFirst[1] = at;
-    chart->spans[span].length = length;
+    math::setOrdering(chart, span, 1, at, length);
   };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
 
   ChartMark mark(chart);
   bool ok = true;
   do {
     // Record 0 the upper script, 1 the base, k >= 2 the suffix of positions k .. L-1 (built backwards): the
     // lower script starts at position 2 at the earliest.
-    int32_t first = -1;
-    for (int32_t k = 0; k < L && ok; ++k) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (k == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, L);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
     const int32_t upperRec = first, baseRec = first + 1;
     auto suffixRec = [&](int32_t position) { return first + position; };  // positions 2 .. L-1
-    for (int32_t p = L - 1; p >= 2; --p) {
-      const int32_t rec = suffixRec(p);
-      if (p < L - 1) copyMembers(chart, rec, suffixRec(p + 1));
-      addMember(chart, rec, chart->order[f + p], element(p).box);
-      setOrdering(rec, f + p, L - p);
-    }
+    fillSuffixes(chart, input, first, f, L, 2, 1);
     const uint32_t boxBase = chart->boxCount;
     if (bar && !grow(context, chart->boxList, chart->boxCapacity, uint64_t{boxBase} + static_cast<uint32_t>(mx))) {
       ok = false;
@@ -187,24 +169,13 @@ int32_t buildUnderoverscript(Context* context, void* object, void* grammar, QePa
               if ((Up.extraFlags & 1) || (Lo.extraFlags & 1)) t += P[116];
               if (!keepable(chart, request, t)) continue;
               QeDerivationHeap& heap = chart->heaps[request->heap];
-              QeDerivation* d = insertDerivation(context, grammar, &heap, t, -1);
+              QeDerivation* d = insertTriple(context, grammar, &heap, t, request->ruleTag,
+                  baseList, y, bar ? upperList : lowerList, bar ? x : z, bar ? lowerList : upperList, bar ? z : x);
               if (!d) {
                 ok = false;
                 break;
               }
-              d->label = -1;
-              d->ruleTag = request->ruleTag;
-              d->childCount = 3;
-              d->childLists[0] = baseList;
-              d->childRanks[0] = static_cast<uint8_t>(y);
-              d->childLists[1] = bar ? upperList : lowerList;
-              d->childRanks[1] = static_cast<uint8_t>(bar ? x : z);
-              d->childLists[2] = bar ? lowerList : upperList;
-              d->childRanks[2] = static_cast<uint8_t>(bar ? z : x);
-              QeParseNode& nn = g->nodes.items[d->node];
-              const uint8_t refs = nn.refCount;
-              std::memset(&nn, 0, sizeof nn);
-              nn.refCount = refs;
+              QeParseNode& nn = clearNode(g, d->node);
               for (int k = 0; k < 4; ++k) nn.sizeStats[k] = Up.sizeStats[k] + Lo.sizeStats[k];
               const float centre = (M.minY + M.maxY) / 2;
               const float weight = Up.sizeStats[1] + Lo.sizeStats[1];
@@ -223,19 +194,11 @@ int32_t buildUnderoverscript(Context* context, void* object, void* grammar, QePa
               if (bar) {
                 nn.extraFlags = 0;
                 g->nodes.items[be.node].extraFlags = 0;
-                uint64_t hash = concatHash(922511, Up.hash, Up.tokenCount);
-                hash = concatHash(hash, 1823, 2);
-                hash = concatHash(hash, Lo.hash, Lo.tokenCount);
-                nn.hash = concatHash(hash, 912, 1);
+                nn.hash = structureHash(922511, Up, Lo);
                 nn.tokenCount = static_cast<uint16_t>(Up.tokenCount + Lo.tokenCount + 5);
               } else {
                 nn.extraFlags = B.extraFlags & 0xCC00;
-                uint64_t hash = concatHash(942991, B.hash, B.tokenCount);
-                hash = concatHash(hash, 1823, 2);
-                hash = concatHash(hash, Lo.hash, Lo.tokenCount);
-                hash = concatHash(hash, 1823, 2);
-                hash = concatHash(hash, Up.hash, Up.tokenCount);
-                nn.hash = concatHash(hash, 912, 1);
+                nn.hash = structureHash(942991, B, Lo, Up);
                 nn.tokenCount = static_cast<uint16_t>(B.tokenCount + Lo.tokenCount + Up.tokenCount + 7);
               }
             }

@@ -6,12 +6,6 @@
 #include "build_kit.h"
 
 namespace math {
-namespace {
-
-float pos(float v) { return v > 0 ? v : 0; }
-
-}  // namespace
-
 int32_t buildUnderscript(Context* context, void* object, void* grammar, QeParseChart* chart,
                          const QeParseRequest* request) {
   const auto* r = static_cast<const QeMathRule*>(object);
@@ -32,31 +26,20 @@ int32_t buildUnderscript(Context* context, void* object, void* grammar, QeParseC
   const Layout P(g);
   const float floorCost = r->transitionModel ? r->transitionFloor : 0.0f;
   auto element = [&](int32_t i) -> const QeRecognitionElement& { return input->elements[chart->order[f + i]]; };
-  auto rootBelow = [&](float value) {
-    const QeDerivationHeap& h = chart->heaps[request->heap];
-    return heapFull(h) && h.items[1].cost < value;
-  };
+  auto rootBelow = [&](float value) { return math::rootBelow(chart, request, value); };
   auto setOrdering = [&](int32_t span, int32_t at, int32_t length) {
-    chart->spans[span].orderingFirst[0] = -1;
-    chart->spans[span].orderingFirst[1] = at;
-    chart->spans[span].length = length;
+    math::setOrdering(chart, span, 1, at, length);
   };
 
   ChartMark mark(chart);
   bool ok = true;
   do {
-    int32_t first = -1;
-    for (int32_t k = 0; k < L && ok; ++k) {
-      const int32_t rec = appendSpan(context, chart, -1, 0);
-      if (rec < 0) ok = false;
-      else if (k == 0) first = rec;
+    const int32_t first = appendSpans(context, chart, L);
+    if (first < 0) {
+      ok = false;
+      break;
     }
-    if (!ok) break;
-    for (int32_t k = L - 1; k >= 1; --k) {
-      if (k < L - 1) copyMembers(chart, first + k, first + k + 1);
-      addMember(chart, first + k, chart->order[f + k], element(k).box);
-      setOrdering(first + k, f + k, L - k);
-    }
+    fillSuffixes(chart, input, first, f, L, 1, 1);
     const int32_t lower = scriptTerminal ? std::max(0, L - 1 - m) : 0;
     for (int32_t j = 0; j + 1 <= L - 1 && (!baseTerminal || j + 1 <= m) && ok; ++j) {
       addMember(chart, first, chart->order[f + j], element(j).box);
@@ -111,32 +94,18 @@ int32_t buildUnderscript(Context* context, void* object, void* grammar, QeParseC
           if (N1.extraFlags & 1) t += P[111];
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
-          QeDerivation* d = insertDerivation(context, grammar, &heap, t, -1);
+          QeDerivation* d =
+              insertPair(context, grammar, &heap, t, request->ruleTag, baseList, y, scriptList, x);
           if (!d) {
             ok = false;
             break;
           }
-          d->label = -1;
-          d->ruleTag = request->ruleTag;
-          d->childCount = 2;
-          d->childLists[0] = baseList;
-          d->childLists[1] = scriptList;
-          d->childRanks[0] = static_cast<uint8_t>(y);
-          d->childRanks[1] = static_cast<uint8_t>(x);
-          QeParseNode& nn = g->nodes.items[d->node];
-          const uint8_t refs = nn.refCount;
-          nn = N1;
-          nn.refCount = refs;
+          QeParseNode& nn = adoptNode(g, d->node, N1);
           nn.extraFlags = (N1.extraFlags & (bar ? 0x200u : 0xCE00u)) | (N2.extraFlags & 0x100u);
-          nn.anchorX[0] = whole.box.minX;
-          nn.extent[0] = nn.extent[2] = whole.box.minX;
-          nn.extent[1] = nn.extent[3] = whole.box.maxX;
+          spanAcross(nn, whole.box);
           nn.firstIndex = nn.lastIndex = r->transitionModel && !bar ? N1.firstIndex : 0xFFFF;
           nn.tokenCount = static_cast<uint16_t>(N1.tokenCount + N2.tokenCount + 5);
-          uint64_t hash = concatHash(924559, N1.hash, N1.tokenCount);
-          hash = concatHash(hash, 1823, 2);
-          hash = concatHash(hash, N2.hash, N2.tokenCount);
-          nn.hash = concatHash(hash, 912, 1);
+          nn.hash = structureHash(924559, N1, N2);
         }
       }
     }

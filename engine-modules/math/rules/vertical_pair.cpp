@@ -49,15 +49,8 @@ struct Pass {
         cost += transitionCost(r->transitionModel, T.lastIndex, B.firstIndex);
         if (!keepable(chart, request, cost)) continue;
         QeDerivationHeap& heap = chart->heaps[request->heap];
-        QeDerivation* d = insertDerivation(context, grammar, &heap, cost, -1);
+        QeDerivation* d = insertPair(context, grammar, &heap, cost, request->ruleTag, topList, i, bottomList, j);
         if (!d) return false;
-        d->label = -1;
-        d->ruleTag = request->ruleTag;
-        d->childCount = 2;
-        d->childLists[0] = topList;
-        d->childLists[1] = bottomList;
-        d->childRanks[0] = static_cast<uint8_t>(i);
-        d->childRanks[1] = static_cast<uint8_t>(j);
         QeParseNode& nn = g->nodes.items[d->node];
         const uint8_t refs = nn.refCount;
         const uint32_t adjacency = nn.adjacency;
@@ -104,21 +97,13 @@ struct Pass {
     ChartMark mark(chart);
     bool ok = true;
     do {
-      int32_t first = -1;
-      for (int32_t p = 0; p < L && ok; ++p) {
-        const int32_t rec = appendSpan(context, chart, -1, 0);
-        if (rec < 0) ok = false;
-        else if (p == 0) first = rec;
+      const int32_t first = appendSpans(context, chart, L);
+      if (first < 0) {
+        ok = false;
+        break;
       }
-      if (!ok) break;
       // Record p (p >= 1) is the suffix from position p; record 0 the top.
-      for (int32_t p = L - 1; p >= 1; --p) {
-        if (p < L - 1) copyMembers(chart, first + p, first + p + 1);
-        addMember(chart, first + p, chart->order[f + p], element(p).box);
-        chart->spans[first + p].orderingFirst[0] = -1;
-        chart->spans[first + p].orderingFirst[k] = f + p;
-        chart->spans[first + p].length = L - p;
-      }
+      fillSuffixes(chart, input, first, f, L, 1, k);
       // Element groups: a running box closed after each element that may end a symbol.
       const uint32_t boxBase = chart->boxCount, groupBase = chart->groupCount;
       if (!grow(context, chart->boxList, chart->boxCapacity, uint64_t{boxBase} + static_cast<uint32_t>(L)) ||
