@@ -23,6 +23,8 @@ extern const StaticFunctions kStaticFunctions;
 extern const QeIObjectIterator kObjectIteratorApi;
 extern const QeClassRecord kPageChangeSetClass;
 extern const QeIPageChangeSet kPageChangeSetApi;
+extern const QeClassRecord kDocumentSanitizerClass;
+extern const QeIDocumentSanitizer kDocumentSanitizerApi;
 extern const QeICustomAttributeSet kCustomAttributeApi;
 extern const QePageUpdateListenerImpl kPageUpdateInvokers;
 extern const QePageDirectUpdateListenerImpl kPageDirectUpdateInvokers;

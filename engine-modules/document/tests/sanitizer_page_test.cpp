@@ -207,5 +207,84 @@ TEST_F(SanitizerPageTest, EveryFailedAllocationFailsThePageCheck) {
   clearError();
 }
 
+// The engine object as a client reaches it: its log keeps every line of every check, in order.
+TEST_F(SanitizerPageTest, TheSanitizerObjectThroughItsInterface) {
+  const auto* api = static_cast<const QeIDocumentSanitizer*>(qeGetInterface(engine, QE_IDocumentSanitizer));
+  const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+  ASSERT_NE(api, nullptr);
+  _qeReference* s = qeCreateObject(engine, QE_DocumentSanitizer);
+  ASSERT_NE(s, nullptr);
+  auto messages = [&] {
+    std::string text(512, '\0');
+    _qeString out{text.data(), static_cast<int32_t>(text.size())};
+    EXPECT_TRUE(api->getMessages(engine, s, nullptr, &out));
+    return std::string(text.c_str());
+  };
+  EXPECT_EQ(messages(), "");
+
+  // A package that is no zip, then a missing one; an empty working folder is the same as none.
+  const std::string junk = (root / "junk.mirra").string(), missing = (root / "none.mirra").string();
+  spit(junk, "PK\x03\x04 not really a zip");
+  const _qeString junkPath{junk.c_str(), static_cast<int32_t>(junk.size())};
+  const _qeString missingPath{missing.c_str(), static_cast<int32_t>(missing.size())};
+  const _qeString emptyFolder{"", 0};
+  EXPECT_EQ(api->verifyFile(engine, s, nullptr, &junkPath, nullptr), 1);
+  EXPECT_EQ(api->verifyFile(engine, s, nullptr, &missingPath, &emptyFolder), 2);
+
+  // A page whose ink and tree are unreadable, checked through the document that holds it.
+  std::string id;
+  _qeReference* d = documentWithFiles("p.mirra", "<page", kInkJunk, id);
+  ASSERT_NE(d, nullptr);
+  _qeReference* page = docs->getPageAt(engine, d, 0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(api->verifyPage(engine, s, page), 5);
+  EXPECT_EQ(api->verifyDocument(engine, s, d), 0);
+  const std::string all = "corruption type 1.1: found corrupted file archive\n"
+                          "corruption type 2: found file index that can not be loaded\n"
+                          "corruption type 4: found page whose ink can not be loaded\n"
+                          "corruption type 5: found page whose tree can not be loaded\n";
+  EXPECT_EQ(messages(), all);
+  EXPECT_EQ(messages(), all);  // reading does not consume
+  // The ink recovery finds nothing readable in the junk and leaves the log alone.
+  EXPECT_EQ(api->recoverPageInk(engine, s, page), 4);
+  EXPECT_EQ(messages(), all);
+
+  // Argument checks.
+  _qeString out{nullptr, 0};
+  EXPECT_EQ(api->verifyFile(engine, s, nullptr, nullptr, nullptr), -1);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  EXPECT_EQ(api->verifyPage(engine, s, d), -1);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+  EXPECT_EQ(api->recoverPageInk(engine, s, d), -1);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+  EXPECT_EQ(api->verifyDocument(engine, s, page), -1);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+  EXPECT_FALSE(api->getMessages(engine, s, nullptr, nullptr));
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  EXPECT_STREQ(qeGetErrorMessage(engine), "messages must not be NULL");
+  // Another object as the target.
+  EXPECT_EQ(api->verifyPage(engine, d, page), -1);
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+  EXPECT_FALSE(api->getMessages(engine, page, nullptr, &out));
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+  EXPECT_STREQ(qeGetErrorMessage(engine), "target is not a qeDocumentSanitizer");
+  // The content checks are not served: they fail and say so, never VALID.
+  int32_t code = 7;
+  EXPECT_EQ(api->verifyContent(engine, s, page, &code), nullptr);
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+  EXPECT_EQ(api->sanitizeContentField(engine, s, page), -1);
+  EXPECT_FALSE(api->resetContentField(engine, s, page));
+  code = 7;
+  EXPECT_EQ(api->verifyContent(engine, d, page, &code), nullptr);  // not a sanitizer: code still -1
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(messages(), all);
+  clearError();
+
+  qeReleaseObject(engine, page);
+  qeReleaseObject(engine, d);
+  qeReleaseObject(engine, s);
+}
+
 }  // namespace
 }  // namespace doctest

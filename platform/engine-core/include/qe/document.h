@@ -456,6 +456,21 @@ typedef struct QeIPageChangeSet {
 QE_STATIC_ASSERT(sizeof(QePageChangeSetParameters) == 8, "change set block is 8 bytes on the device");
 #endif
 
+/* QE_IDocumentSanitizer (3294), target a QE_DocumentSanitizer (3279). Results are the damage found
+ * (0 valid, 1 archive, 2 index load, 3 index, 4 ink load, 5 tree load, 6 tree, 7 layout) or -1.
+ * getMessages hands back every line the checks wrote, each ending in a line feed. */
+typedef struct QeIDocumentSanitizer {
+  int32_t (*verifyFile)(QeRef e, QeRef s, QeRef charset, QeInText* path, QeInText* workingFolder); /* 0 */
+  int32_t (*verifyDocument)(QeRef e, QeRef s, QeRef document);
+  int32_t (*verifyPage)(QeRef e, QeRef s, QeRef page);
+  int32_t (*recoverPageInk)(QeRef e, QeRef s, QeRef page);
+  /* The content checks are not served yet: these fail with INVALID_OPERATION (result -1 written). */
+  QeRef (*verifyContent)(QeRef e, QeRef s, QeRef content, int32_t* result);
+  int32_t (*sanitizeContentField)(QeRef e, QeRef s, QeRef field);
+  int32_t (*resetContentField)(QeRef e, QeRef s, QeRef field);
+  int32_t (*getMessages)(QeRef e, QeRef s, QeRef charset, _qeString* messages); /* 7 */
+} QeIDocumentSanitizer;
+
 /* QE_ILayoutGroup (3285) on "layer" and "group" elements, target the element's node object. Words that
  * hand their work to the layout's functions are null until the layout serves them. */
 typedef struct QeLayoutGroupTable {
