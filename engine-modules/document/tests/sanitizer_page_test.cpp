@@ -207,6 +207,57 @@ TEST_F(SanitizerPageTest, EveryFailedAllocationFailsThePageCheck) {
   clearError();
 }
 
+// The object made, used and read back through its interface with every allocation failing once: a
+// failure is reported, leaves no line and leaks nothing.
+TEST_F(SanitizerPageTest, EveryFailedAllocationThroughTheInterface) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  const auto* api = static_cast<const QeIDocumentSanitizer*>(qeGetInterface(engine, QE_IDocumentSanitizer));
+  const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+  ASSERT_NE(api, nullptr);
+  std::string id;
+  _qeReference* d = documentWithFiles("a.mirra", PAGE_OPEN "<content/></page>", nullptr, id);
+  ASSERT_NE(d, nullptr);
+  _qeReference* page = docs->getPageAt(engine, d, 0);
+  ASSERT_NE(page, nullptr);
+  const std::string line = "corruption type 6.3: found page without layout node\n";
+  std::string text;
+  int32_t result = 0;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        text.clear();
+        clearError();
+      },
+      [&] {
+        _qeReference* s = qeCreateObject(engine, QE_DocumentSanitizer);
+        if (!s) return false;
+        // Each entry starts by clearing the error: keep the first failure's.
+        result = api->verifyPage(engine, s, page);
+        int32_t code = qeGetError(engine);
+        std::string buffer(256, '\0');
+        _qeString out{buffer.data(), static_cast<int32_t>(buffer.size())};
+        const bool read = result != -1 && api->getMessages(engine, s, nullptr, &out) != 0;
+        if (result != -1) code = qeGetError(engine);
+        qeReleaseObject(engine, s);
+        if (read) text = buffer.c_str();
+        if (code) qeServices(context)->memory->reportError(context, code, nullptr);
+        return result != -1 && read;
+      },
+      [&](bool ok, uint64_t failAt) {
+        if (ok) {
+          EXPECT_EQ(result, 6) << failAt;
+          EXPECT_EQ(text, line) << failAt;
+        } else {
+          EXPECT_NE(failAt, 0u);
+          EXPECT_NE(error(), 0) << failAt;
+          EXPECT_TRUE(text.empty() || text == line) << failAt;
+        }
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  qeReleaseObject(engine, page);
+  qeReleaseObject(engine, d);
+  clearError();
+}
+
 // The engine object as a client reaches it: its log keeps every line of every check, in order.
 TEST_F(SanitizerPageTest, TheSanitizerObjectThroughItsInterface) {
   const auto* api = static_cast<const QeIDocumentSanitizer*>(qeGetInterface(engine, QE_IDocumentSanitizer));
