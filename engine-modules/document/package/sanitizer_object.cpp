@@ -1,5 +1,6 @@
 // The sanitizer engine object (QE_DocumentSanitizer) and its client table: it keeps the message log
 // that every check appends to, for the caller to read back whole.
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -43,18 +44,59 @@ int32_t verifyDocumentOp(Context*, void*, void*) { return kValid; }
 int32_t verifyPageOp(Context* c, void* object, void* page) { return verifyPage(c, page, logOf(object)); }
 int32_t recoverPageInkOp(Context* c, void*, void* page) { return recoverPageInk(c, page); }
 
+// Words 5-7 (content, field check, field reset) are not built: they fail rather than answer VALID.
+constexpr const char* kNotServed = "content checks are not available";
+void* verifyContentOp(Context* c, void*, void*, int32_t* result) {
+  if (result) *result = kError;
+  services(c)->memory->reportError(c, QE_INVALID_OPERATION, kNotServed);
+  return nullptr;
+}
+int32_t fieldOp(Context* c, void*, void*) {
+  services(c)->memory->reportError(c, QE_INVALID_OPERATION, kNotServed);
+  return kError;
+}
+int32_t resetFieldOp(Context* c, void* object, void* field) { return fieldOp(c, object, field) == kError ? 0 : 1; }
+
+// Appends the log and a NUL (counted in the length); the capacity grows by half, or to fit.
+int32_t getMessagesOp(Context* c, void* object, QeTextBuffer* buffer) {
+  const std::string& log = logOf(object);
+  if (log.empty()) return 1;
+  const uint64_t needed = static_cast<uint64_t>(buffer->length) + log.size() + 1;
+  if (needed > UINT32_MAX) {
+    report(c, QE_OUT_OF_MEMORY);
+    return 0;
+  }
+  if (needed > buffer->capacity) {
+    const uint64_t half = static_cast<uint64_t>(buffer->capacity) + buffer->capacity / 2;
+    const uint32_t capacity = static_cast<uint32_t>(half > needed && half <= UINT32_MAX ? half : needed);
+    void* grown = services(c)->memory->reallocateArray(c, buffer->data, 1, capacity);
+    if (!grown) return 0;
+    buffer->data = static_cast<char*>(grown);
+    buffer->capacity = capacity;
+  }
+  std::memcpy(buffer->data + buffer->length, log.data(), log.size());
+  buffer->data[buffer->length + log.size()] = '\0';
+  buffer->length = static_cast<uint32_t>(needed);
+  return 1;
+}
+
 struct Methods {
   QeMethodTableHeader header;
   int32_t (*verifyFile)(Context*, void*, const char*, const char*);
   int32_t (*verifyDocument)(Context*, void*, void*);
   int32_t (*verifyPage)(Context*, void*, void*);
   int32_t (*recoverPageInk)(Context*, void*, void*);
+  void* (*verifyContent)(Context*, void*, void* content, int32_t* result);
+  int32_t (*sanitizeContentField)(Context*, void*, void* field);
+  int32_t (*resetContentField)(Context*, void*, void* field);
+  int32_t (*getMessages)(Context*, void*, QeTextBuffer*);
 };
 
 uint32_t instanceSize() { return sizeof(Sanitizer); }
 const void* getInterface(Context*, int32_t id) { return id == QE_IDocumentSanitizer ? QE_INTERFACE_API_TABLE : nullptr; }
 
-const Methods kMethods = {{destroy, &kDescriptors[33]}, verifyFileOp, verifyDocumentOp, verifyPageOp, recoverPageInkOp};
+const Methods kMethods = {{destroy, &kDescriptors[33]}, verifyFileOp, verifyDocumentOp, verifyPageOp, recoverPageInkOp,
+                          verifyContentOp, fieldOp, resetFieldOp, getMessagesOp};
 const QeConstructorTable kConstructors = {construct, nullptr, nullptr, nullptr};
 
 // ---- function interface
@@ -125,9 +167,6 @@ int32_t recoverPageInkEntry(QeRef engine, QeRef sanitizer, QeRef page) {
   return p ? recoverPageInkOp(c, object, p) : -1;
 }
 
-// Content and field checks are not built yet: they fail plainly rather than answer VALID.
-constexpr const char* kNotServed = "content checks are not available";
-
 QeRef verifyContentEntry(QeRef engine, QeRef sanitizer, QeRef, int32_t* result) {
   Context* c = api::entryContext(engine);
   if (result) *result = -1;
@@ -159,7 +198,11 @@ int32_t getMessagesEntry(QeRef engine, QeRef sanitizer, QeRef charset, _qeString
     services(c)->memory->reportError(c, QE_INVALID_USER_BUFFER, "messages must not be NULL");
     return 0;
   }
-  return api::exportText(c, logOf(object).c_str(), charset, messages);
+  QeTextBuffer buffer{nullptr, 0, 0};
+  int32_t ok = getMessagesOp(c, object, &buffer);
+  if (ok) ok = api::exportText(c, buffer.data ? buffer.data : "", charset, messages);
+  release(c, buffer.data);
+  return ok;
 }
 
 }  // namespace
