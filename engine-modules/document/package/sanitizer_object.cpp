@@ -37,11 +37,25 @@ int32_t construct(Context* c, void* object) {
 
 std::string& logOf(void* object) { return *self(object)->log; }
 
+// A log line that cannot be allocated must not leave through a C entry as an exception: the check
+// answers "could not check" with OUT_OF_MEMORY instead (the line itself is not half written).
+template <typename Check>
+int32_t guarded(Context* c, Check&& check) {
+  try {
+    return check();
+  } catch (const std::bad_alloc&) {
+    report(c, QE_OUT_OF_MEMORY);
+    return kError;
+  }
+}
+
 int32_t verifyFileOp(Context* c, void* object, const char* path, const char* directory) {
-  return verifyFile(c, path, directory, logOf(object));
+  return guarded(c, [&] { return verifyFile(c, path, directory, logOf(object)); });
 }
 int32_t verifyDocumentOp(Context*, void*, void*) { return kValid; }
-int32_t verifyPageOp(Context* c, void* object, void* page) { return verifyPage(c, page, logOf(object)); }
+int32_t verifyPageOp(Context* c, void* object, void* page) {
+  return guarded(c, [&] { return verifyPage(c, page, logOf(object)); });
+}
 int32_t recoverPageInkOp(Context* c, void*, void* page) { return recoverPageInk(c, page); }
 
 // Words 5-7 (content, field check, field reset) are not built: they fail rather than answer VALID.
