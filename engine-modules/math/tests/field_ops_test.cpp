@@ -321,6 +321,28 @@ TEST_F(MathFieldOpsTest, FieldInARealPage) {
   EXPECT_FALSE(touches(tag2, all));
   EXPECT_FALSE(exists(overlapTag));
   EXPECT_EQ(d->firstChild(context, result2), nullptr);
+
+  // A math field takes no primitive: refused before anything changes.
+  const float at[2] = {5, 6};
+  const QePointPrimitiveStoredParameters pointBlock{0, at, nullptr};
+  _qeReference* point = keep(qeCreateObjectEx(engine, QE_PointPrimitive, &pointBlock, sizeof pointBlock));
+  ASSERT_NE(point, nullptr) << qeGetErrorMessage(engine);
+  ASSERT_TRUE(inks->addStroke(engine, ink, point)) << qeGetErrorMessage(engine);
+  const InkSegment pointRange = {{QE_INK_START_INCLUSIVE, 0, 0, 2}, {QE_INK_END_INCLUSIVE, 0, 0, 2}};
+  const QeInkSegmentParameters pointRangeBlock = {object(ink), &pointRange, 1, 0};
+  _qeReference* pointItems = keep(qeCreateObjectEx(engine, QE_InkSegment, &pointRangeBlock, sizeof pointRangeBlock));
+  ASSERT_NE(pointItems, nullptr) << qeGetErrorMessage(engine);
+  const char* addedBefore = d->nodeText(context, d->getAttributeNode(context, structure2, "added"));
+  const std::string addedText0 = addedBefore ? addedBefore : "";
+  EXPECT_EQ(ops(g)->addItems(context, g, object(pointItems)), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_STREQ(qeGetErrorMessage(engine), "Can't assign these items to this type of content field");
+  qeSetError(engine, 0);
+  EXPECT_FALSE(touches(tag2, pointItems));
+  EXPECT_EQ(d->nodeText(context, d->getAttributeNode(context, structure2, "added")), addedText0);
+  EXPECT_EQ(ops(g)->removeItems(context, g, object(pointItems), 1), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  qeSetError(engine, 0);
   for (auto it = owned.rbegin(); it != owned.rend(); ++it) qeReleaseObject(engine, *it);
   owned.clear();
   std::filesystem::remove_all(root);
