@@ -462,6 +462,31 @@ int32_t removeItems(Context* c, void* field, void* items, int32_t removeCovered)
   return modification.end(ok);
 }
 
+// ---- the field's input strokes (stroke set 3128): the strokes of the input tag's ink
+
+void* inputSegment(Context* c, void* field) {
+  QeDomNode* element = elementOf(field);
+  QeDomNode* input = dom(c)->firstChildElement(c, element, "input");
+  const int64_t tag = input ? dom(c)->getInt64Attribute(c, input, "tag", -1) : -1;
+  if (tag < 0) return nullptr;
+  void* ink = pageInkOf(c, element);
+  if (!ink) return nullptr;
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
+  auto getSegment = reinterpret_cast<void* (*)(Context*, void*, int64_t)>(const_cast<void*>(words[33]));
+  return getSegment(c, ink, tag);
+}
+
+uint32_t getStrokeCount(Context* c, void* field) {
+  void* segment = inputSegment(c, field);
+  return segment ? Ranges(c).strokeCount(segment) : 0;
+}
+
+void* getStrokeAt(Context* c, void* field, uint32_t index, uint8_t* handedOver) {
+  if (handedOver) *handedOver = 0;
+  void* segment = inputSegment(c, field);
+  return segment ? Ranges(c).strokeAt(segment, index, handedOver) : nullptr;
+}
+
 // Text values point into the DOM; other values are formatted into the record's areas.
 const char* valueOf(Context* c, const QeDomNode* element, const char* name, char* area) {
   const QeDomValue* value = dom(c)->getAttribute(c, element, name);
@@ -489,5 +514,7 @@ const QeContentFieldImpl kContentFieldImpl = {
     getType, getId, clear, addItems, removeItems, getResult, {nullptr, nullptr}, setConfiguration, getConfiguration,
     {nullptr, nullptr, nullptr, nullptr}, clearResult,
 };
+
+const QeFieldStrokeSet kFieldStrokeSet = {getStrokeCount, getStrokeAt};
 
 }  // namespace math

@@ -295,6 +295,28 @@ TEST_F(MathFieldOpsTest, FieldInARealPage) {
   EXPECT_EQ(d->getInt64Attribute(context, input2, "tag", -1), tag2);
   EXPECT_TRUE(touches(tag2, all));
   EXPECT_TRUE(touches(tag2, secondStroke));
+  // The field is a stroke set of its input, through the ink's entries; a field with an empty input has none.
+  const auto* sets = api<QeZOreStrokeSetApi>(QE_ZOreStrokeSet);
+  ASSERT_NE(sets, nullptr);
+  auto referenceTo = [&](void* field) {
+    owned.push_back(qeServices(context)->references->newReference(context, field, 0));
+    return owned.back();
+  };
+  _qeReference* fieldSet = referenceTo(g);
+  _qeReference* firstFieldSet = referenceTo(f);
+  EXPECT_EQ(sets->getStrokeCount(engine, fieldSet), 2) << qeGetErrorMessage(engine);
+  _qeReference* last = sets->getStrokeAt(engine, fieldSet, 1);
+  ASSERT_NE(last, nullptr) << qeGetErrorMessage(engine);
+  const auto* strokes = api<QeZOreStrokeApi>(QE_ZOreStroke);
+  QeInkPoint firstPoint{}, expected{};
+  ASSERT_EQ(strokes->getPoints(engine, last, 9, 1, &firstPoint), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(strokes->getPoints(engine, stroke2, 9, 1, &expected), 1) << qeGetErrorMessage(engine);
+  EXPECT_FLOAT_EQ(firstPoint.x, expected.x);
+  EXPECT_EQ(strokes->getSampleCount(engine, last), 10);
+  qeReleaseObject(engine, last);
+  EXPECT_EQ(sets->getStrokeAt(engine, fieldSet, 2), nullptr);
+  qeSetError(engine, 0);
+  EXPECT_EQ(sets->getStrokeCount(engine, firstFieldSet), 0) << qeGetErrorMessage(engine);
   const char* addedText = d->nodeText(context, d->getAttributeNode(context, structure2, "added"));
   ASSERT_NE(addedText, nullptr);
   EXPECT_STRNE(addedText, "");
