@@ -365,6 +365,15 @@ TEST_F(MathFieldOpsTest, FieldInARealPage) {
   EXPECT_EQ(ops(g)->removeItems(context, g, object(pointItems), 1), 0);
   EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
   qeSetError(engine, 0);
+  // An ink selection is items too: one over the whole ink holds the point, so it is refused as well.
+  const QeInkSelectionParameters selectionBlock{ink};
+  _qeReference* selection = keep(qeCreateObjectEx(engine, QE_InkSelection, &selectionBlock, sizeof selectionBlock));
+  ASSERT_NE(selection, nullptr) << qeGetErrorMessage(engine);
+  ASSERT_TRUE(api<QeISelectionApi>(QE_ISelection)->selectAll(engine, selection)) << qeGetErrorMessage(engine);
+  EXPECT_EQ(ops(g)->addItems(context, g, object(selection)), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  qeSetError(engine, 0);
+  EXPECT_FALSE(touches(tag2, pointItems));
   for (auto it = owned.rbegin(); it != owned.rend(); ++it) qeReleaseObject(engine, *it);
   owned.clear();
   std::filesystem::remove_all(root);
