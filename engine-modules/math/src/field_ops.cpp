@@ -303,6 +303,10 @@ struct ItemRanges {
 
 // Items are ink intervals or a page selection; a math field takes no arc, line or point primitive.
 bool acceptItems(Context* c, void* items, const Ranges& ranges) {
+  if (!ranges.ops) {  // no ink module
+    report(c, QE_INVALID_STATE);
+    return false;
+  }
   if (!items || !services(c)->objects->isInstanceOf(c, items, QE_InkIntervals)) {
     report(c, QE_INVALID_OBJECT);
     return false;
@@ -478,13 +482,15 @@ void* inputSegment(Context* c, void* field) {
 
 uint32_t getStrokeCount(Context* c, void* field) {
   void* segment = inputSegment(c, field);
-  return segment ? Ranges(c).strokeCount(segment) : 0;
+  const Ranges ranges(c);
+  return segment && ranges.ops ? ranges.strokeCount(segment) : 0;
 }
 
 void* getStrokeAt(Context* c, void* field, uint32_t index, uint8_t* handedOver) {
   if (handedOver) *handedOver = 0;
   void* segment = inputSegment(c, field);
-  return segment ? Ranges(c).strokeAt(segment, index, handedOver) : nullptr;
+  const Ranges ranges(c);
+  return segment && ranges.ops ? ranges.strokeAt(segment, index, handedOver) : nullptr;
 }
 
 // Text values point into the DOM; other values are formatted into the record's areas.
