@@ -2,6 +2,8 @@
 // work on the page DOM; clearing the result works on the page ink too, reached through the tree's owner.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "qe/dom.h"
@@ -229,6 +231,268 @@ int32_t clearResult(Context* c, void* field) {
   return modification.end(clearResultOf(c, ink, element));
 }
 
+// ---- assigning ink: the ink module's published interval operations (function table of the intervals type)
+
+struct RangeList {
+  InkSegment* segments;
+  uint32_t count;
+  uint32_t capacity;
+};
+
+struct Ranges {
+  Context* c;
+  const void* const* ops;
+  explicit Ranges(Context* context)
+      : c(context), ops(static_cast<const void* const*>(services(context)->types->getFunctionTable(context, QE_InkIntervals))) {}
+  template <typename F>
+  F word(int k) const {
+    return reinterpret_cast<F>(const_cast<void*>(ops[k]));
+  }
+  uint32_t strokeCount(const void* items) const { return word<uint32_t (*)(Context*, const void*)>(9)(c, items); }
+  void* strokeAt(const void* items, uint32_t k, uint8_t* owned) const {
+    return word<void* (*)(Context*, const void*, uint32_t, uint8_t*)>(10)(c, items, k, owned);
+  }
+  void free(RangeList* list) const { word<void (*)(Context*, RangeList*)>(13)(c, list); }
+  bool append(RangeList* list, const InkSegment* s, uint32_t n) const {
+    return word<int32_t (*)(Context*, RangeList*, const InkSegment*, uint32_t)>(17)(c, list, s, n) != 0;
+  }
+  bool unite(RangeList* list, const InkSegment* s, uint32_t n) const {
+    return word<int32_t (*)(Context*, RangeList*, const InkSegment*, uint32_t)>(22)(c, list, s, n) != 0;
+  }
+  bool subtract(RangeList* list, const void* ink, const InkSegment* s, uint32_t n) const {
+    return word<int32_t (*)(Context*, RangeList*, const void*, const InkSegment*, uint32_t)>(26)(c, list, ink, s, n) != 0;
+  }
+  bool intersects(const InkSegment* a, uint32_t na, const InkSegment* b, uint32_t nb) const {
+    return word<int32_t (*)(const InkSegment*, uint32_t, const InkSegment*, uint32_t)>(32)(a, na, b, nb) != 0;
+  }
+  bool contains(const InkSegment* a, uint32_t na, const InkSegment* b, uint32_t nb) const {
+    return word<int32_t (*)(const InkSegment*, uint32_t, const InkSegment*, uint32_t)>(34)(a, na, b, nb) != 0;
+  }
+  char* format(const InkSegment* s, uint32_t n) const {
+    return word<char* (*)(Context*, const InkSegment*, uint32_t)>(46)(c, s, n);
+  }
+  bool parse(RangeList* list, const char* text, const void* ink) const {
+    return word<int32_t (*)(Context*, RangeList*, const char*, const void*)>(47)(c, list, text, ink) != 0;
+  }
+};
+
+// The ink-level intervals of an intervals object (a page selection gives its ink's): intervals methods
+// word 3 reads them, word 4 turns the object into a segment first.
+struct ItemRanges {
+  Context* c;
+  void* segment = nullptr;
+  uint8_t isNew = 0;
+  const InkSegment* segments = nullptr;
+  uint32_t count = 0;
+  ItemRanges(Context* context, void* items) : c(context) {
+    const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(items)->methods);
+    auto toSegment = reinterpret_cast<void* (*)(Context*, void*, uint8_t*)>(const_cast<void*>(words[4]));
+    segment = toSegment ? toSegment(c, items, &isNew) : nullptr;
+    if (!segment) return;
+    const void* const* own = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(segment)->methods);
+    auto read = reinterpret_cast<const InkSegment* (*)(Context*, const void*, const InkSegment**, uint32_t*)>(
+        const_cast<void*>(own[3]));
+    read(c, segment, &segments, &count);
+  }
+  ~ItemRanges() {
+    if (isNew) services(c)->types->discardObject(c, segment);
+  }
+  ItemRanges(const ItemRanges&) = delete;
+  ItemRanges& operator=(const ItemRanges&) = delete;
+};
+
+// Items are ink intervals or a page selection; a math field takes no arc, line or point primitive.
+bool acceptItems(Context* c, void* items, const Ranges& ranges) {
+  if (!ranges.ops) {  // no ink module
+    report(c, QE_INVALID_STATE);
+    return false;
+  }
+  if (!items || !services(c)->objects->isInstanceOf(c, items, QE_InkIntervals)) {
+    report(c, QE_INVALID_OBJECT);
+    return false;
+  }
+  const uint32_t strokes = ranges.strokeCount(items);
+  for (uint32_t k = 0; k < strokes; ++k) {
+    uint8_t owned = 0;
+    void* stroke = ranges.strokeAt(items, k, &owned);
+    if (!stroke) return false;
+    bool primitive = false;
+    for (int32_t type : {QE_ArcPrimitive, QE_LinePrimitive, QE_PointPrimitive})
+      primitive = primitive || services(c)->objects->isInstanceOf(c, stroke, type);
+    if (owned) services(c)->types->discardObject(c, stroke);
+    if (primitive) {
+      services(c)->memory->reportError(c, QE_INVALID_ARGUMENT, "Can't assign these items to this type of content field");
+      return false;
+    }
+  }
+  return true;
+}
+
+// The ink of a tag, copied into a list.
+bool tagRanges(Context* c, void* ink, int64_t tag, const Ranges& ranges, RangeList* out) {
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
+  auto getSegment = reinterpret_cast<void* (*)(Context*, void*, int64_t)>(const_cast<void*>(words[33]));
+  void* segment = getSegment(c, ink, tag);
+  if (!segment) {
+    if (!errorCode(c)) report(c, QE_INVALID_STATE);
+    return false;
+  }
+  const ItemRanges own(c, segment);
+  return ranges.append(out, own.segments, own.count);
+}
+
+bool repointTo(Context* c, void* ink, int64_t tag, const RangeList& list) {
+  const QeInkSegmentParameters block = {ink, list.segments, list.count, 0};
+  void* segment = createHeld(c, QE_InkSegment, &block, sizeof block);
+  const bool ok = segment && repointInkTag(c, ink, tag, segment);
+  drop(c, segment);
+  return ok;
+}
+
+// The "added" or "removed" range text of the text structure takes in the items.
+bool widenRangeText(Context* c, void* ink, QeDomNode* field, const char* name, const ItemRanges& items,
+                    const Ranges& ranges) {
+  QeDomNode* structure = dom(c)->firstChildElement(c, field, "textStructure");
+  if (!structure) return true;
+  RangeList list{nullptr, 0, 0};
+  const char* old = anyAttribute(c, structure, name);
+  bool ok = (!old || !*old || ranges.parse(&list, old, ink)) && ranges.unite(&list, items.segments, items.count);
+  char* text = ok ? ranges.format(list.segments, list.count) : nullptr;
+  ok = text && dom(c)->setTextAttribute(c, structure, name, text);
+  services(c)->memory->freeMemory(c, text);
+  ranges.free(&list);
+  return ok;
+}
+
+// "input" names a tag "INPUT" of the math class; later items widen it.
+int32_t addItems(Context* c, void* field, void* items) {
+  const Ranges ranges(c);
+  if (!acceptItems(c, items, ranges)) return 0;
+  QeDomNode* element = elementOf(field);
+  void* ink = pageInkOf(c, element);
+  if (!ink) return 0;
+  const ItemRanges added(c, items);
+  if (!added.segment) return 0;
+  PageModification modification(c, element);
+  if (!modification.open()) return 0;
+  QeDomNode* input = dom(c)->getOrCreateChild(c, element, "input", 1);
+  bool ok = input != nullptr;
+  const int64_t tag = ok ? dom(c)->getInt64Attribute(c, input, "tag", -1) : -1;
+  if (ok && tag < 0) {
+    const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
+    auto addTag = reinterpret_cast<int64_t (*)(Context*, void*, const char*, void*, void*, uint8_t*, uint8_t*, int64_t,
+                                               uint32_t)>(const_cast<void*>(words[25]));
+    const int64_t made = addTag(c, ink, "INPUT", added.segment, nullptr, nullptr, nullptr, -1, QE_TAG_MATH);
+    ok = made >= 0 && dom(c)->setTextAttribute(c, input, "tag", std::to_string(made).c_str());
+  } else if (ok) {
+    RangeList list{nullptr, 0, 0};
+    ok = tagRanges(c, ink, tag, ranges, &list) && ranges.unite(&list, added.segments, added.count) &&
+         repointTo(c, ink, tag, list);
+    ranges.free(&list);
+  }
+  ok = ok && widenRangeText(c, ink, element, "added", added, ranges);
+  return modification.end(ok);
+}
+
+// The input loses the items; result elements whose ink lies wholly inside them go, others lose the items.
+int32_t removeItems(Context* c, void* field, void* items, int32_t removeCovered) {
+  const Ranges ranges(c);
+  if (!acceptItems(c, items, ranges)) return 0;
+  QeDomNode* element = elementOf(field);
+  void* ink = pageInkOf(c, element);
+  if (!ink) return 0;
+  const ItemRanges removed(c, items);
+  if (!removed.segment) return 0;
+  PageModification modification(c, element);
+  if (!modification.open()) return 0;
+  bool ok = true;
+  auto lessen = [&](int64_t tag) {
+    RangeList list{nullptr, 0, 0};
+    const bool done = tagRanges(c, ink, tag, ranges, &list) &&
+                      ranges.subtract(&list, ink, removed.segments, removed.count) && repointTo(c, ink, tag, list);
+    ranges.free(&list);
+    return done;
+  };
+  QeDomNode* input = dom(c)->firstChildElement(c, element, "input");
+  const int64_t inputTag = input ? dom(c)->getInt64Attribute(c, input, "tag", -1) : -1;
+  if (inputTag >= 0) ok = lessen(inputTag);
+  for (QeDomNode* child = dom(c)->firstChild(c, element); ok && removeCovered && child;
+       child = dom(c)->nextSibling(c, child)) {
+    if (dom(c)->nodeType(c, child) != QE_DOM_ELEMENT_NODE || named(c, child, "input") || named(c, child, "conf") ||
+        named(c, child, "guides"))
+      continue;
+    struct Found {
+      std::vector<std::pair<QeDomNode*, int64_t>> tagged;
+    } found;
+    const int32_t matches = dom(c)->forEachMatch(
+        c, dom(c)->ownerTree(c, child), child,
+        [](Context* cc, QeDomNode* e, void* user) -> int32_t {
+          const char* text = anyAttribute(cc, e, "tag");
+          char* end = nullptr;
+          const long long value = text && *text ? std::strtoll(text, &end, 10) : -1;
+          if (end && *end == '\0' && value != -1) static_cast<Found*>(user)->tagged.emplace_back(e, value);
+          return 1;
+        },
+        &found, ".//*[@tag]");
+    if (matches < 0) {
+      ok = false;
+      break;
+    }
+    std::vector<QeDomNode*> covered;
+    for (const auto& [node, tag] : found.tagged) {
+      RangeList list{nullptr, 0, 0};
+      ok = tagRanges(c, ink, tag, ranges, &list);
+      const bool inside = ok && ranges.contains(removed.segments, removed.count, list.segments, list.count);
+      const bool touched = ok && !inside && ranges.intersects(removed.segments, removed.count, list.segments, list.count);
+      ranges.free(&list);
+      if (!ok) break;
+      if (inside) {
+        ok = deleteInkTag(c, ink, tag);
+        covered.push_back(node);
+      } else if (touched) {
+        ok = lessen(tag);
+      }
+      if (!ok) break;
+    }
+    // An element inside another collected one goes with it.
+    for (auto it = covered.rbegin(); ok && it != covered.rend(); ++it) {
+      bool nested = false;
+      for (const QeDomNode* up = dom(c)->parent(c, *it); up && up != child; up = dom(c)->parent(c, up))
+        for (QeDomNode* other : covered) nested = nested || other == up;
+      if (!nested) dom(c)->freeNode(c, *it);
+    }
+  }
+  ok = ok && widenRangeText(c, ink, element, "removed", removed, ranges);
+  return modification.end(ok);
+}
+
+// ---- the field's input strokes (stroke set 3128): the strokes of the input tag's ink
+
+void* inputSegment(Context* c, void* field) {
+  QeDomNode* element = elementOf(field);
+  QeDomNode* input = dom(c)->firstChildElement(c, element, "input");
+  const int64_t tag = input ? dom(c)->getInt64Attribute(c, input, "tag", -1) : -1;
+  if (tag < 0) return nullptr;
+  void* ink = pageInkOf(c, element);
+  if (!ink) return nullptr;
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
+  auto getSegment = reinterpret_cast<void* (*)(Context*, void*, int64_t)>(const_cast<void*>(words[33]));
+  return getSegment(c, ink, tag);
+}
+
+uint32_t getStrokeCount(Context* c, void* field) {
+  void* segment = inputSegment(c, field);
+  const Ranges ranges(c);
+  return segment && ranges.ops ? ranges.strokeCount(segment) : 0;
+}
+
+void* getStrokeAt(Context* c, void* field, uint32_t index, uint8_t* handedOver) {
+  if (handedOver) *handedOver = 0;
+  void* segment = inputSegment(c, field);
+  const Ranges ranges(c);
+  return segment && ranges.ops ? ranges.strokeAt(segment, index, handedOver) : nullptr;
+}
+
 // Text values point into the DOM; other values are formatted into the record's areas.
 const char* valueOf(Context* c, const QeDomNode* element, const char* name, char* area) {
   const QeDomValue* value = dom(c)->getAttribute(c, element, name);
@@ -252,10 +516,11 @@ int32_t getConfiguration(Context* c, void* field, QeContentFieldConfiguration* o
 
 }  // namespace
 
-// Adding and removing items are not built yet.
 const QeContentFieldImpl kContentFieldImpl = {
-    getType, getId, clear, nullptr, nullptr, getResult, {nullptr, nullptr}, setConfiguration, getConfiguration,
+    getType, getId, clear, addItems, removeItems, getResult, {nullptr, nullptr}, setConfiguration, getConfiguration,
     {nullptr, nullptr, nullptr, nullptr}, clearResult,
 };
+
+const QeFieldStrokeSet kFieldStrokeSet = {getStrokeCount, getStrokeAt};
 
 }  // namespace math

@@ -388,7 +388,7 @@ const void* getInterface(Context*, const QeDomElementClass* cls, int32_t id) {
     return &kStoredCharacter;
   }
   if (cls == &kMathField && id == QE_IContentFieldPriv) return &kContentFieldImpl;
-  // The field's input strokes (3128) come with the document module's pages.
+  if (cls == &kMathField && id == QE_ZOreStrokeSet) return &kFieldStrokeSet;
   return nullptr;
 }
 

@@ -243,6 +243,137 @@ TEST_F(MathFieldOpsTest, FieldInARealPage) {
   EXPECT_EQ(d->firstChild(context, result), nullptr);
   EXPECT_NE(d->firstChildElement(context, element, "input"), nullptr);
   EXPECT_NE(d->firstChildElement(context, element, "conf"), nullptr);
+
+  // Items: the first make "input" with a math "INPUT" tag, later ones widen it; removing them empties it and
+  // takes the result elements whose ink lay inside, trimming those that only overlapped.
+  QeDomNode* second = d->createElement(context, pageTree, "mathField");
+  ASSERT_TRUE(d->setTextAttribute(context, second, "id", "m2") && d->appendChild(context, contentNode, second));
+  void* g = d->nodeObject(context, pageTree, second);
+  ASSERT_NE(g, nullptr);
+  owned.push_back(qeServices(context)->references->newReference(context, g, QE_REFERENCE_ADOPT));
+  QeDomNode* structure2 = child(second, "textStructure", -1);
+  for (int k = 0; k < 10; ++k) builders->addSampleXY(engine, builder, 300.0f + k, 200.0f);
+  _qeReference* stroke2 = keep(builders->createStroke(engine, builder));
+  ASSERT_TRUE(inks->addStroke(engine, ink, stroke2)) << qeGetErrorMessage(engine);
+  const InkSegment later = {{QE_INK_START_INCLUSIVE, 0, 0, 1}, {QE_INK_END_INCLUSIVE, 0, 9, 1}};
+  const QeInkSegmentParameters laterBlock = {object(ink), &later, 1, 0};
+  _qeReference* secondStroke = keep(qeCreateObjectEx(engine, QE_InkSegment, &laterBlock, sizeof laterBlock));
+  ASSERT_NE(secondStroke, nullptr) << qeGetErrorMessage(engine);
+  auto touches = [&](int64_t tag, _qeReference* what) {
+    _qeReference* segment = inks->getTagSegment(engine, ink, tag);
+    bool out = false;
+    if (segment) intervals->intersects(engine, segment, what, &out);
+    if (segment) qeReleaseObject(engine, segment);
+    return out;
+  };
+
+  ASSERT_NE(ops(g)->addItems, nullptr);
+  EXPECT_EQ(ops(g)->addItems(context, g, object(formatBuilder)), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(d->firstChildElement(context, second, "input"), nullptr);
+  qeSetError(engine, 0);
+  EXPECT_EQ(ops(g)->addItems(context, g, object(all)), 1) << qeGetErrorMessage(engine);
+  QeDomNode* input2 = d->firstChildElement(context, second, "input");
+  ASSERT_NE(input2, nullptr);
+  const int64_t tag2 = d->getInt64Attribute(context, input2, "tag", -1);
+  ASSERT_GE(tag2, 0);
+  const _qeString inputName{"INPUT", 5};
+  _qeString name{nullptr, 0};
+  inks->getTagName(engine, ink, tag2, nullptr, &name);  // the size first
+  qeSetError(engine, 0);
+  std::string spelled(static_cast<size_t>(name.byteCount > 0 ? name.byteCount : 0), '\0');
+  name = {spelled.data(), static_cast<int32_t>(spelled.size())};
+  ASSERT_TRUE(inks->getTagName(engine, ink, tag2, nullptr, &name)) << qeGetErrorMessage(engine);
+  EXPECT_EQ(spelled.substr(0, 5), std::string(inputName.bytes, 5));
+  int32_t category = -1;
+  ASSERT_TRUE(inks->getTagCategory(engine, ink, tag2, &category));
+  EXPECT_EQ(category, QE_TAG_MATH);
+  EXPECT_TRUE(touches(tag2, all));
+  EXPECT_FALSE(touches(tag2, secondStroke));
+  EXPECT_EQ(ops(g)->addItems(context, g, object(secondStroke)), 1) << qeGetErrorMessage(engine);
+  EXPECT_EQ(d->firstChildElement(context, second, "input"), input2);
+  EXPECT_EQ(d->getInt64Attribute(context, input2, "tag", -1), tag2);
+  EXPECT_TRUE(touches(tag2, all));
+  EXPECT_TRUE(touches(tag2, secondStroke));
+  // The field is a stroke set of its input, through the ink's entries; a field with an empty input has none.
+  const auto* sets = api<QeZOreStrokeSetApi>(QE_ZOreStrokeSet);
+  ASSERT_NE(sets, nullptr);
+  auto referenceTo = [&](void* field) {
+    owned.push_back(qeServices(context)->references->newReference(context, field, 0));
+    return owned.back();
+  };
+  _qeReference* fieldSet = referenceTo(g);
+  _qeReference* firstFieldSet = referenceTo(f);
+  EXPECT_EQ(sets->getStrokeCount(engine, fieldSet), 2) << qeGetErrorMessage(engine);
+  _qeReference* last = sets->getStrokeAt(engine, fieldSet, 1);
+  ASSERT_NE(last, nullptr) << qeGetErrorMessage(engine);
+  const auto* strokes = api<QeZOreStrokeApi>(QE_ZOreStroke);
+  QeInkPoint firstPoint{}, expected{};
+  ASSERT_EQ(strokes->getPoints(engine, last, 9, 1, &firstPoint), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(strokes->getPoints(engine, stroke2, 9, 1, &expected), 1) << qeGetErrorMessage(engine);
+  EXPECT_FLOAT_EQ(firstPoint.x, expected.x);
+  EXPECT_EQ(strokes->getSampleCount(engine, last), 10);
+  qeReleaseObject(engine, last);
+  EXPECT_EQ(sets->getStrokeAt(engine, fieldSet, 2), nullptr);
+  qeSetError(engine, 0);
+  EXPECT_EQ(sets->getStrokeCount(engine, firstFieldSet), 0) << qeGetErrorMessage(engine);
+  const char* addedText = d->nodeText(context, d->getAttributeNode(context, structure2, "added"));
+  ASSERT_NE(addedText, nullptr);
+  EXPECT_STRNE(addedText, "");
+
+  QeDomNode* result2 = child(second, "mathResult", -1);
+  const int64_t insideTag = inks->addTag(engine, ink, nullptr, &tagName, secondStroke, nullptr);
+  _qeReference* both = keep(inks->getTagSegment(engine, ink, tag2));
+  const int64_t overlapTag = inks->addTag(engine, ink, nullptr, &tagName, both, nullptr);
+  ASSERT_TRUE(insideTag >= 0 && overlapTag >= 0) << qeGetErrorMessage(engine);
+  QeDomNode* node = child(result2, "mathNonTerminalNode", overlapTag);
+  child(node, "mathTerminalNode", insideTag);
+  ASSERT_NE(ops(g)->removeItems, nullptr);
+  EXPECT_EQ(ops(g)->removeItems(context, g, object(secondStroke), 1), 1) << qeGetErrorMessage(engine);
+  EXPECT_FALSE(touches(tag2, secondStroke));
+  EXPECT_TRUE(touches(tag2, all));
+  EXPECT_FALSE(exists(insideTag));
+  EXPECT_EQ(d->firstChildElement(context, node, "mathTerminalNode"), nullptr);
+  ASSERT_EQ(d->firstChildElement(context, result2, "mathNonTerminalNode"), node);
+  EXPECT_TRUE(touches(overlapTag, all));
+  EXPECT_FALSE(touches(overlapTag, secondStroke));
+  EXPECT_NE(d->getAttributeNode(context, structure2, "removed"), nullptr);
+  EXPECT_EQ(ops(g)->removeItems(context, g, object(all), 1), 1) << qeGetErrorMessage(engine);
+  EXPECT_TRUE(exists(tag2));
+  EXPECT_FALSE(touches(tag2, all));
+  EXPECT_FALSE(exists(overlapTag));
+  EXPECT_EQ(d->firstChild(context, result2), nullptr);
+
+  // A math field takes no primitive: refused before anything changes.
+  const float at[2] = {5, 6};
+  const QePointPrimitiveStoredParameters pointBlock{0, at, nullptr};
+  _qeReference* point = keep(qeCreateObjectEx(engine, QE_PointPrimitive, &pointBlock, sizeof pointBlock));
+  ASSERT_NE(point, nullptr) << qeGetErrorMessage(engine);
+  ASSERT_TRUE(inks->addStroke(engine, ink, point)) << qeGetErrorMessage(engine);
+  const InkSegment pointRange = {{QE_INK_START_INCLUSIVE, 0, 0, 2}, {QE_INK_END_INCLUSIVE, 0, 0, 2}};
+  const QeInkSegmentParameters pointRangeBlock = {object(ink), &pointRange, 1, 0};
+  _qeReference* pointItems = keep(qeCreateObjectEx(engine, QE_InkSegment, &pointRangeBlock, sizeof pointRangeBlock));
+  ASSERT_NE(pointItems, nullptr) << qeGetErrorMessage(engine);
+  const char* addedBefore = d->nodeText(context, d->getAttributeNode(context, structure2, "added"));
+  const std::string addedText0 = addedBefore ? addedBefore : "";
+  EXPECT_EQ(ops(g)->addItems(context, g, object(pointItems)), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_STREQ(qeGetErrorMessage(engine), "Can't assign these items to this type of content field");
+  qeSetError(engine, 0);
+  EXPECT_FALSE(touches(tag2, pointItems));
+  EXPECT_EQ(d->nodeText(context, d->getAttributeNode(context, structure2, "added")), addedText0);
+  EXPECT_EQ(ops(g)->removeItems(context, g, object(pointItems), 1), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  qeSetError(engine, 0);
+  // An ink selection is items too: one over the whole ink holds the point, so it is refused as well.
+  const QeInkSelectionParameters selectionBlock{ink};
+  _qeReference* selection = keep(qeCreateObjectEx(engine, QE_InkSelection, &selectionBlock, sizeof selectionBlock));
+  ASSERT_NE(selection, nullptr) << qeGetErrorMessage(engine);
+  ASSERT_TRUE(api<QeISelectionApi>(QE_ISelection)->selectAll(engine, selection)) << qeGetErrorMessage(engine);
+  EXPECT_EQ(ops(g)->addItems(context, g, object(selection)), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  qeSetError(engine, 0);
+  EXPECT_FALSE(touches(tag2, pointItems));
   for (auto it = owned.rbegin(); it != owned.rend(); ++it) qeReleaseObject(engine, *it);
   owned.clear();
   std::filesystem::remove_all(root);
