@@ -53,7 +53,8 @@ int32_t lastDecoration(Context* c, void* item) {
 // Answers what the point read answered (a failed read is not a point).
 int32_t point(Context* c, void* item, QeInkPoint* out) {
   const HeldStroke* h = static_cast<HeldStroke*>(item);
-  if (!h->strokeTable) return 0;
+  // The ink's reads trust their range: a stroke without samples has no point to read.
+  if (!h->strokeTable || h->strokeTable->getSampleCount(c, h->stroke) < 1) return 0;
   return h->strokeTable->getPoints(c, h->stroke, 0, 1, out) != 0 ? 1 : 0;
 }
 

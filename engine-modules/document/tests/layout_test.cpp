@@ -1510,6 +1510,18 @@ TEST_F(StrokeSamplesTest, ArcLineAndPointItems) {
   // Record forms the stroke item does not know yet, and sizes no form has.
   EXPECT_EQ(itemOver(QE_LayoutItemPoint, pointPrimitive, nullptr, 20), nullptr);
   EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_CONSTRUCTOR);
+
+  // The kinds take any stroke: a point over one without samples answers 0 and reads nothing.
+  const QeInkStrokeMethods* real = nullptr;
+  QeDetachedStrokeCopyParameters block{};
+  block.stroke = builderOf(0, &real);
+  block.style.brush = "";
+  _qeReference* hollow = adopt(
+      qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemPoint, &block, kCopy));
+  ASSERT_NE(hollow, nullptr) << std::hex << qeGetError(engine);
+  QeInkPoint none{7, 7};
+  EXPECT_EQ(points->getPoint(engine, hollow, &none), 0);
+  EXPECT_EQ(none.x, 7.0f);
 }
 
 }  // namespace
