@@ -1418,5 +1418,111 @@ TEST(GlyphRunsTest, InsetsOfSeveralRunsOnlyGrow) {
   EXPECT_EQ(std::vector<float>(insets, insets + 4), (std::vector<float>{1, 2, 4, 0.5f}));
 }
 
+// Arc, line and point items over the ink's primitives, made in the detached copy form.
+TEST_F(StrokeSamplesTest, ArcLineAndPointItems) {
+  const auto* arcs = static_cast<const QeILayoutItemArc*>(qeGetInterface(engine, QE_ILayoutItemArc));
+  const auto* lines = static_cast<const QeILayoutItemLine*>(qeGetInterface(engine, QE_ILayoutItemLine));
+  const auto* points = static_cast<const QeILayoutItemPoint*>(qeGetInterface(engine, QE_ILayoutItemPoint));
+  const auto* items = static_cast<const QeILayoutItem*>(qeGetInterface(engine, QE_ILayoutItem));
+  ASSERT_TRUE(arcs && lines && points && items);
+  auto itemOver = [&](int32_t type, _qeReference* primitive, const char* id, int32_t size) {
+    QeDetachedStrokeCopyParameters block{};
+    block.stroke = resolve(primitive);
+    block.id = id;
+    block.idLength = id ? static_cast<uint32_t>(std::strlen(id)) : 0;
+    block.style.width = 1.0f;
+    block.style.brush = "";
+    return adopt(qeServices(context)->types->createObjectWithParams(context, type, &block, size));
+  };
+  constexpr int32_t kCopy = static_cast<int32_t>(sizeof(QeDetachedStrokeCopyParameters));
+  struct Case {
+    float sweep, x2, y2;
+    uint32_t largeArc, sweepFlag;
+    bool checkEnd;
+  };
+  const Case cases[] = {
+      {1.5707964f, -8.742278e-08f, 1.0f, 0, 1, true},  {-1.5707964f, -8.742278e-08f, -1.0f, 0, 0, true},
+      {3.1415927f, 0, 0, 1, 1, false},                 {3.1415925f, 0, 0, 0, 1, false},
+      {0.0f, 2.0f, 0.0f, 0, 1, true},                  {-0.0f, 2.0f, 0.0f, 0, 1, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.sweep);
+    const QeArcPrimitiveParameters b{{0, 0, 2, 1, 0, 0, k.sweep}, 0, 1, 0, nullptr, 0};
+    _qeReference* primitive = keep(qeCreateObjectEx(engine, QE_ArcPrimitive, &b, sizeof b));
+    ASSERT_NE(primitive, nullptr);
+    _qeReference* arc = itemOver(QE_LayoutItemArc, primitive, "a1", kCopy);
+    ASSERT_NE(arc, nullptr) << std::hex << qeGetError(engine);
+    QeEndpointEllipticArc e{};
+    ASSERT_EQ(arcs->getEndPointParametrization(engine, arc, &e), 1);
+    EXPECT_FLOAT_EQ(e.x1, 2.0f);
+    EXPECT_FLOAT_EQ(e.y1, 0.0f);
+    if (k.checkEnd) {
+      EXPECT_FLOAT_EQ(e.x2, k.x2);
+      EXPECT_FLOAT_EQ(e.y2, k.y2);
+    }
+    EXPECT_EQ(e.largeArc, k.largeArc);
+    EXPECT_EQ(e.sweep, k.sweepFlag);
+    QeCenterEllipticArc centre{};
+    ASSERT_EQ(arcs->getCenterParametrization(engine, arc, &centre), 1);
+    EXPECT_EQ(std::memcmp(&centre, &b.arc, sizeof centre), 0);
+    EXPECT_EQ(arcs->getFirstDecoration(engine, arc), 0);
+    EXPECT_EQ(arcs->getLastDecoration(engine, arc), 1);
+    // An arc is not a sample stroke to its callers; its id is the stroke item's.
+    EXPECT_EQ(qeServices(context)->objects->queryInterface(context, resolve(arc), QE_ZOreStroke), nullptr);
+    char buffer[32];
+    _qeString out{buffer, sizeof buffer};
+    ASSERT_EQ(items->getId(engine, arc, nullptr, &out), 1);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(out.byteCount)), "a1");
+    EXPECT_EQ(arcs->getEndPointParametrization(engine, arc, nullptr), 0);
+    EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+  }
+
+  const QeLinePrimitiveParameters lb{1, 2, 3, 4, 1, 0, 0, nullptr, 0};
+  _qeReference* linePrimitive = keep(qeCreateObjectEx(engine, QE_LinePrimitive, &lb, sizeof lb));
+  _qeReference* line = itemOver(QE_LayoutItemLine, linePrimitive, nullptr, kCopy);
+  ASSERT_NE(line, nullptr) << std::hex << qeGetError(engine);
+  QeLineSegment segment{};
+  ASSERT_EQ(lines->getLineSegment(engine, line, &segment), 1);
+  EXPECT_EQ(segment.x1, 1.0f);
+  EXPECT_EQ(segment.y2, 4.0f);
+  EXPECT_EQ(lines->getFirstDecoration(engine, line), 1);
+  EXPECT_EQ(lines->getLastDecoration(engine, line), 0);
+  EXPECT_NE(qeServices(context)->objects->queryInterface(context, resolve(line), QE_ZOreStroke), nullptr);
+  // A line through the arc interface: the wrong kind.
+  EXPECT_EQ(arcs->getFirstDecoration(engine, line), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  QeEndpointEllipticArc untouched{};
+  EXPECT_EQ(arcs->getEndPointParametrization(engine, line, &untouched), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+
+  const QePointPrimitiveParameters pb{3, 4, 0, nullptr, 0};
+  _qeReference* pointPrimitive = keep(qeCreateObjectEx(engine, QE_PointPrimitive, &pb, sizeof pb));
+  _qeReference* point = itemOver(QE_LayoutItemPoint, pointPrimitive, nullptr, kCopy);
+  ASSERT_NE(point, nullptr) << std::hex << qeGetError(engine);
+  QeInkPoint p{};
+  ASSERT_EQ(points->getPoint(engine, point, &p), 1);
+  EXPECT_EQ(p.x, 3.0f);
+  EXPECT_EQ(p.y, 4.0f);
+  EXPECT_NE(qeServices(context)->objects->queryInterface(context, resolve(point), QE_ZOreStroke), nullptr);
+  EXPECT_EQ(points->getPoint(engine, line, &p), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+
+  // Record forms the stroke item does not know yet, and sizes no form has.
+  EXPECT_EQ(itemOver(QE_LayoutItemPoint, pointPrimitive, nullptr, 20), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_CONSTRUCTOR);
+
+  // The kinds take any stroke: a point over one without samples answers 0 and reads nothing.
+  const QeInkStrokeMethods* real = nullptr;
+  QeDetachedStrokeCopyParameters block{};
+  block.stroke = builderOf(0, &real);
+  block.style.brush = "";
+  _qeReference* hollow = adopt(
+      qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemPoint, &block, kCopy));
+  ASSERT_NE(hollow, nullptr) << std::hex << qeGetError(engine);
+  QeInkPoint none{7, 7};
+  EXPECT_EQ(points->getPoint(engine, hollow, &none), 0);
+  EXPECT_EQ(none.x, 7.0f);
+}
+
 }  // namespace
 }  // namespace doctest

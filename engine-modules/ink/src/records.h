@@ -289,13 +289,7 @@ void restampSamples(Context* context, const StrokeFormat* format, SampleBlock* b
                     const void* item);
 
 // QE_IPrimitive (3134) as lines, arcs, points and the derived items over them implement it.
-struct PrimitiveImpl {
-  int32_t (*getData)(Context*, const void*, void* out, int32_t size);
-  uint32_t (*getFirstDecoration)(Context*, const void*);
-  int32_t (*getFirstTangentAngle)(Context*, const void*, float* out);
-  uint32_t (*getLastDecoration)(Context*, const void*);
-  int32_t (*getLastTangentAngle)(Context*, const void*, float* out);
-};
+using PrimitiveImpl = QePrimitiveImpl;
 
 struct Parallelogram {
   float x, y, ux, uy, vx, vy;

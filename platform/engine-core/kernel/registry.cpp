@@ -105,6 +105,7 @@ const void* askChain(Engine& engine, TypeEntry* type, int32_t interfaceId, int d
     const QeClassRecord* record = t->classRecord();
     if (record && record->getInterface) {
       const void* answer = record->getInterface(&engine.context, interfaceId);
+      if (answer == QE_INTERFACE_REFUSED) return nullptr;
       if (answer == QE_INTERFACE_API_TABLE) {
         TypeEntry* entry = findType(engine, interfaceId);
         return entry && entry->isInterface() ? (entry->descriptor->apiTable ? entry->descriptor->apiTable

@@ -855,6 +855,23 @@ typedef struct QeILayoutItemObject {
   int32_t (*getTransform)(_qeReference* engine, _qeReference* item, float* transform);
 } QeILayoutItemObject;
 
+/* QE_ILayoutItemArc (3247), QE_ILayoutItemLine (3248), QE_ILayoutItemPoint (3249): the geometry of the
+ * primitive an item holds, read on every call. Decorations answer -1 on failure. */
+typedef struct QeILayoutItemArc {
+  int32_t (*getEndPointParametrization)(_qeReference* engine, _qeReference* item, QeEndpointEllipticArc* out);
+  int32_t (*getCenterParametrization)(_qeReference* engine, _qeReference* item, QeCenterEllipticArc* out);
+  int32_t (*getFirstDecoration)(_qeReference* engine, _qeReference* item);
+  int32_t (*getLastDecoration)(_qeReference* engine, _qeReference* item);
+} QeILayoutItemArc;
+typedef struct QeILayoutItemLine {
+  int32_t (*getLineSegment)(_qeReference* engine, _qeReference* item, QeLineSegment* out);
+  int32_t (*getFirstDecoration)(_qeReference* engine, _qeReference* item);
+  int32_t (*getLastDecoration)(_qeReference* engine, _qeReference* item);
+} QeILayoutItemLine;
+typedef struct QeILayoutItemPoint {
+  int32_t (*getPoint)(_qeReference* engine, _qeReference* item, QeInkPoint* out);
+} QeILayoutItemPoint;
+
 /* The creation block of layout item iterators (QE_LayoutItemIterator 3257): the items below a layer or group
  * element, or the one item element given. Padded to its 24 bytes on the device. */
 typedef struct QeLayoutItemIteratorParameters {

@@ -657,6 +657,14 @@ typedef struct QeIPrimitiveApi {
   int32_t (*getLastDecoration)(_qeReference* engine, _qeReference* target);
   int32_t (*getLastTangentAngle)(_qeReference* engine, _qeReference* target, float* out);
 } QeIPrimitiveApi;
+/* The module-side table of QE_IPrimitive, as getInterfaceTable answers it for arcs, lines and points. */
+typedef struct QePrimitiveImpl {
+  int32_t (*getData)(QeModuleContext*, const void* item, void* out, int32_t size);
+  uint32_t (*getFirstDecoration)(QeModuleContext*, const void* item);
+  int32_t (*getFirstTangentAngle)(QeModuleContext*, const void* item, float* out);
+  uint32_t (*getLastDecoration)(QeModuleContext*, const void* item);
+  int32_t (*getLastTangentAngle)(QeModuleContext*, const void* item, float* out);
+} QePrimitiveImpl;
 
 /* QE_InkTagIterator (3108): the ink, the module's tag query and the ids it found; the iterator copies them. */
 typedef struct QeInkTagIteratorParameters {

@@ -90,6 +90,8 @@ typedef int32_t (*QeGetPropertyFn)(QeModuleContext* context, void* object, int32
 typedef int32_t (*QeReportedTypeFn)(QeModuleContext* context, void* object);
 
 #define QE_INTERFACE_API_TABLE ((const void*)(uintptr_t)1)
+/* Refuses an interface that a parent type serves: the object does not implement it. */
+#define QE_INTERFACE_REFUSED ((const void*)(uintptr_t)2)
 
 /* Interface 97: whether an object stands for another (a handle and the object it wraps, two handles on one
  * object). Types answer it with their own table from getInterface. */
