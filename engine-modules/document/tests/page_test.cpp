@@ -391,6 +391,16 @@ int threadsNamed(const std::string& name) {
   return found;
 }
 
+// A joined thread can stay listed in /proc for a moment (seen under qemu-arm), and a new one names
+// itself: wait up to ten seconds for the count.
+bool threadCountBecomes(const std::string& name, int count) {
+  for (int k = 0; k < 1000; ++k) {
+    if (threadsNamed(name) == count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return threadsNamed(name) == count;
+}
+
 TEST_F(PageTest, TheWorkerUnloadsReleasedPagesAndIsJoined) {
   _qeReference* d = open((root / "a.mirra").string());
   auto* document = static_cast<doc::document::Document*>(qeServices(context)->references->resolveReference(context, d));
@@ -402,7 +412,7 @@ TEST_F(PageTest, TheWorkerUnloadsReleasedPagesAndIsJoined) {
   _qeReference* page = keep(docs->addPage(engine, d));
   ASSERT_NE(page, nullptr) << message();
   const std::string id = idOf(page);
-  EXPECT_EQ(threadsNamed("qeDocCleanup"), before + 1);
+  EXPECT_TRUE(threadCountBecomes("qeDocCleanup", before + 1));
   // Held by the client: it stays.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(methods->isPageLoaded(context, document, id.c_str()));
@@ -425,7 +435,7 @@ TEST_F(PageTest, TheWorkerUnloadsReleasedPagesAndIsJoined) {
   EXPECT_TRUE(methods->isPageLoaded(context, document, id.c_str()));
   release(page);
   release(d);
-  EXPECT_EQ(threadsNamed("qeDocCleanup"), before);
+  EXPECT_TRUE(threadCountBecomes("qeDocCleanup", before));
 }
 
 // Discarding: document pages handed out before keep their (discarded) page objects; the next hand-out
