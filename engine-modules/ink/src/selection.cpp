@@ -1,6 +1,7 @@
 // The ink selection: intervals of one ink, changed by interval, tag, stroke, text form or another selection and
 // combined with what it holds by a modifier; it stays inside what its ink lets be selected and follows the ink.
 #include "band_partitioner.h"
+#include <array>
 #include <initializer_list>
 #include <utility>
 
@@ -365,6 +366,18 @@ int32_t wholeItemsAfterShape(Context* context, void* o, int32_t result, uint32_t
 }
 
 // The points of an item: its own array, or a copy in the buffer.
+// The bounding box {x0, y0, x1, y1} of n >= 1 points.
+std::array<float, 4> boundsOf(const QeInkPoint* p, uint32_t n) {
+  std::array<float, 4> b = {p[0].x, p[0].y, p[0].x, p[0].y};
+  for (uint32_t k = 1; k < n; ++k) {
+    b[0] = std::fmin(b[0], p[k].x);
+    b[1] = std::fmin(b[1], p[k].y);
+    b[2] = std::fmax(b[2], p[k].x);
+    b[3] = std::fmax(b[3], p[k].y);
+  }
+  return b;
+}
+
 const QeInkPoint* pointsOf(Context* context, const void* item, uint32_t n, QeInkPoint** buffer, uint32_t* capacity) {
   const StrokeImpl& st = itemMethods(item)->stroke;
   if (st.isPointArrayCompatible(context, item)) return st.getPointArray(context, item);
@@ -410,13 +423,7 @@ int32_t selectRectangle(Context* context, void* o, const QeRectangle* rect, uint
       ok = false;
       break;
     }
-    float bx0 = p[0].x, by0 = p[0].y, bx1 = p[0].x, by1 = p[0].y;
-    for (uint32_t k = 1; k < n; ++k) {
-      bx0 = std::fmin(bx0, p[k].x);
-      by0 = std::fmin(by0, p[k].y);
-      bx1 = std::fmax(bx1, p[k].x);
-      by1 = std::fmax(by1, p[k].y);
-    }
+    const auto [bx0, by0, bx1, by1] = boundsOf(p, n);
     if (bx0 > x1 || by0 > y1 || x0 > bx1 || by1 < y0) continue;
     if ((x0 <= bx0 && y0 <= by0 && bx1 <= x1 && by1 <= y1) ||
         (n == 4 && items(context)->getItemType(context, item) == QE_Glyph)) {
@@ -541,13 +548,7 @@ int32_t selectPolygon(Context* context, void* o, const QeInkPoint* given, uint32
       ok = false;
       break;
     }
-    float bx0 = p[0].x, by0 = p[0].y, bx1 = p[0].x, by1 = p[0].y;
-    for (uint32_t k = 1; k < ns; ++k) {
-      bx0 = std::fmin(bx0, p[k].x);
-      by0 = std::fmin(by0, p[k].y);
-      bx1 = std::fmax(bx1, p[k].x);
-      by1 = std::fmax(by1, p[k].y);
-    }
+    const auto [bx0, by0, bx1, by1] = boundsOf(p, ns);
     if (bx0 > px1 || by0 > py1 || bx1 < px0 || by1 < py0) continue;
     if (ns == 4 && items(context)->getItemType(context, item) == QE_Glyph) {
       bool any = false;
@@ -628,13 +629,7 @@ int32_t selectCircle(Context* context, void* o, const QeCircle* circle, uint32_t
       ok = false;
       break;
     }
-    float bx0 = p[0].x, by0 = p[0].y, bx1 = p[0].x, by1 = p[0].y;
-    for (uint32_t k = 1; k < n; ++k) {
-      bx0 = std::fmin(bx0, p[k].x);
-      by0 = std::fmin(by0, p[k].y);
-      bx1 = std::fmax(bx1, p[k].x);
-      by1 = std::fmax(by1, p[k].y);
-    }
+    const auto [bx0, by0, bx1, by1] = boundsOf(p, n);
     if (bx0 > c.cx + c.r || by0 > c.cy + c.r || bx1 < c.cx - c.r || by1 < c.cy - c.r) continue;
     if (bx0 >= c.cx - h && bx1 <= c.cx + h && by0 >= c.cy - h && by1 <= c.cy + h) {
       ok = addWhole(context, ink, i, &found);
