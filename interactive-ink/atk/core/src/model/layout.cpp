@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bound_record.h"
 #include "atk/core/logger.h"
 #include "atk/core/model/document.h"
 #include "atk/core/transaction.h"
@@ -77,49 +78,52 @@ ItemKind kindOf(const velinor::ink::InkStroke& item) {
   return ItemKind::OTHER;
 }
 
+// Each live listener hears of the item as a stroke or a glyph; other items reach nobody.
+void tell(const std::vector<std::weak_ptr<InkListener>>& listeners, const velinor::ink::InkStroke& item, bool added) {
+  for (const auto& weak : listeners) {
+    const std::shared_ptr<InkListener> listener = weak.lock();
+    if (!listener) continue;
+    switch (kindOf(item)) {
+      case ItemKind::STROKE: added ? listener->onStrokeAdded(item) : listener->onStrokeRemoved(item); break;
+      case ItemKind::GLYPH: {
+        const velinor::ink::Glyph glyph(item);
+        added ? listener->onGlyphAdded(glyph) : listener->onGlyphRemoved(glyph);
+        break;
+      }
+      case ItemKind::OTHER: break;
+    }
+  }
+}
 void tellAdded(const std::vector<std::weak_ptr<InkListener>>& listeners, const velinor::ink::InkStroke& item) {
-  for (const auto& weak : listeners) {
-    const std::shared_ptr<InkListener> listener = weak.lock();
-    if (!listener) continue;
-    switch (kindOf(item)) {
-      case ItemKind::STROKE: listener->onStrokeAdded(item); break;
-      case ItemKind::GLYPH: listener->onGlyphAdded(velinor::ink::Glyph(item)); break;
-      case ItemKind::OTHER: break;
-    }
-  }
+  tell(listeners, item, true);
 }
-
 void tellRemoved(const std::vector<std::weak_ptr<InkListener>>& listeners, const velinor::ink::InkStroke& item) {
-  for (const auto& weak : listeners) {
-    const std::shared_ptr<InkListener> listener = weak.lock();
-    if (!listener) continue;
-    switch (kindOf(item)) {
-      case ItemKind::STROKE: listener->onStrokeRemoved(item); break;
-      case ItemKind::GLYPH: listener->onGlyphRemoved(velinor::ink::Glyph(item)); break;
-      case ItemKind::OTHER: break;
-    }
-  }
+  tell(listeners, item, false);
 }
 
-void onInkChangePostAddStroke(void*, _qeReference* self, _qeReference* ink, bool, uint32_t, uint32_t itemIndex) {
-  guarded(__func__, [&] {
+// The common steps of the ink entries: the listeners copied, an orphaned listener object taken off the ink,
+// nothing done without listeners, nothing thrown into the engine.
+template <typename Work>
+void inkEntry(const char* entry, _qeReference* self, _qeReference* ink, Work&& work) noexcept {
+  guarded(entry, [&] {
     bool orphan = false;
     const auto listeners = copyOf(self, &Layout::Data::inkListeners, &orphan);
     if (orphan) return dropFromInk(self, ink);
     if (listeners.empty()) return;
-    const velinor::ink::Ink source = velinor::engine::acquire<velinor::ink::Ink>(ink);
-    const velinor::ink::InkStroke item = source.getStrokeAt_(static_cast<int>(itemIndex)).get();
-    tellAdded(listeners, item);
+    work(listeners, velinor::engine::acquire<velinor::ink::Ink>(ink));
+  });
+}
+
+using InkListeners = std::vector<std::weak_ptr<InkListener>>;
+
+void onInkChangePostAddStroke(void*, _qeReference* self, _qeReference* ink, bool, uint32_t, uint32_t itemIndex) {
+  inkEntry(__func__, self, ink, [&](const InkListeners& listeners, const velinor::ink::Ink& source) {
+    tellAdded(listeners, source.getStrokeAt_(static_cast<int>(itemIndex)).get());
   });
 }
 
 void onInkChangePreErase(void*, _qeReference* self, _qeReference* ink, _qeReference* erased) {
-  guarded(__func__, [&] {
-    bool orphan = false;
-    const auto listeners = copyOf(self, &Layout::Data::inkListeners, &orphan);
-    if (orphan) return dropFromInk(self, ink);
-    if (listeners.empty()) return;
-    const velinor::ink::Ink source = velinor::engine::acquire<velinor::ink::Ink>(ink);
+  inkEntry(__func__, self, ink, [&](const InkListeners& listeners, const velinor::ink::Ink& source) {
     const velinor::ink::InkIntervals intervals = velinor::engine::acquire<velinor::ink::InkIntervals>(erased);
     const velinor::ink::InkSelection selection(source);
     selection.selectIntervals_(intervals, velinor::ink::SelectionModifier::SET).get();
@@ -134,10 +138,7 @@ void onInkChangePreErase(void*, _qeReference* self, _qeReference* ink, _qeRefere
 
 void onInkUpdate(void*, _qeReference* self, _qeReference* ink, const _qeExtent* extent, const QeInkUpdateTagInfo* tags,
                  int32_t count) {
-  guarded(__func__, [&] {
-    bool orphan = false;
-    const auto listeners = copyOf(self, &Layout::Data::inkListeners, &orphan);
-    if (orphan) return dropFromInk(self, ink);
+  inkEntry(__func__, self, ink, [&](const InkListeners& listeners, const velinor::ink::Ink&) {
     Extent area;
     if (extent) area = Extent{extent->xMin, extent->yMin, extent->xMax, extent->yMax};
     std::vector<InkUpdate> updates;
@@ -226,19 +227,7 @@ void Layout::Data::destroy(_qeReference* engine, _qeReference* userObject) {
 
 Layout::Layout(std::shared_ptr<velinor::document::Layout> layout, Page page)
     : mLayout(std::move(layout)), mPage(std::move(page)) {
-  if (!mLayout || mLayout->isNull()) return;
-  const IUserObjectHost host(*mLayout);
-  std::lock_guard<std::mutex> lock(gBindingMutex);
-  if (!host.getBoundObject_().get().isNull()) return;
-  Data* data = new Data();
-  UserObject object;
-  try {
-    object = UserObject(data, &Data::destroy);
-  } catch (...) {
-    delete data;
-    throw;
-  }
-  host.bind_(object).get();
+  if (mLayout && !mLayout->isNull()) detail::bindRecordOnce<Data>(*mLayout, gBindingMutex);
 }
 
 Layout::Data* Layout::user_data(const Layout* layout) {
@@ -253,62 +242,72 @@ Page Layout::make_page(_qeReference* page) {
   return Page(velinor::engine::acquire<velinor::document::Page>(page));
 }
 
+namespace {
+
+// Under the record's mutex: the listener object is made and handed to the engine (`attach`) with the first
+// listener of its kind; a listener is never listed twice.
+template <typename Listener, typename Attach>
+void addTo(Layout::Data* data, std::vector<std::weak_ptr<Listener>>& list, UserObject& object,
+           const std::shared_ptr<Listener>& listener, Attach&& attach) {
+  std::lock_guard<std::mutex> guard(data->mutex);
+  if (object.isNull()) {
+    UserObject made(data, nullptr);
+    attach(made);
+    object = made;
+  }
+  if (!contains(list, listener, false)) list.push_back(listener);
+}
+
+// Under the record's mutex: the engine lets go of the listener object (`detach`) with the last listener.
+template <typename Listener, typename Detach>
+void removeFrom(Layout::Data* data, std::vector<std::weak_ptr<Listener>>& list, UserObject& object,
+                const std::shared_ptr<Listener>& listener, Detach&& detach) {
+  std::lock_guard<std::mutex> guard(data->mutex);
+  contains(list, listener, true);
+  if (!list.empty() || object.isNull()) return;
+  detach(object);
+  (void)object.setUserParam_(nullptr);
+  object = UserObject();
+}
+
+}  // namespace
+
 // The model lock comes before the record's mutex, as everywhere else.
 void Layout::addInkListener(std::shared_ptr<InkListener> listener) {
   Data* data = user_data(this);
   if (!listener) return;
   Page page(mPage);
   ModelLock lock(page);
-  std::lock_guard<std::mutex> guard(data->mutex);
-  if (data->inkListenerObject.isNull()) {
-    UserObject object(data, nullptr);
+  addTo(data, data->inkListeners, data->inkListenerObject, listener, [&](const UserObject& object) {
     object.registerInterface(QE_ZOreChangeListener, &Data::inkChangeListenerTable);
     object.registerInterface(QE_ZOreUpdateListener, &Data::inkUpdateListenerTable);
     page.ink().addListener_(object).get();
-    data->inkListenerObject = object;
-  }
-  if (contains(data->inkListeners, listener, false)) return;
-  data->inkListeners.push_back(listener);
+  });
 }
 
 void Layout::removeInkListener(std::shared_ptr<InkListener> listener) {
   Data* data = user_data(this);
   Page page(mPage);
   ModelLock lock(page);
-  std::lock_guard<std::mutex> guard(data->mutex);
-  contains(data->inkListeners, listener, true);
-  if (data->inkListeners.empty() && !data->inkListenerObject.isNull()) {
-    page.ink().removeListener_(data->inkListenerObject).get();
-    (void)data->inkListenerObject.setUserParam_(nullptr);
-    data->inkListenerObject = UserObject();
-  }
+  removeFrom(data, data->inkListeners, data->inkListenerObject, listener,
+             [&](const UserObject& object) { page.ink().removeListener_(object).get(); });
 }
 
 void Layout::addLayoutListener(std::shared_ptr<LayoutListener> listener) {
   Data* data = user_data(this);
   if (!listener) return;
   ModelLock lock(mPage);
-  std::lock_guard<std::mutex> guard(data->mutex);
-  if (data->pageListenerObject.isNull()) {
-    UserObject object(data, nullptr);
+  addTo(data, data->layoutListeners, data->pageListenerObject, listener, [&](const UserObject& object) {
     object.registerInterface(QE_IPageUpdateListener, &Data::iPageUpdateListener);
     mPage._page().addListener_(object).get();
-    data->pageListenerObject = object;
-  }
-  if (contains(data->layoutListeners, listener, false)) return;
-  data->layoutListeners.push_back(listener);
+  });
 }
 
 void Layout::removeLayoutListener(std::shared_ptr<LayoutListener> listener) {
   Data* data = user_data(this);
   ModelLock lock(mPage);
-  std::lock_guard<std::mutex> guard(data->mutex);
-  contains(data->layoutListeners, listener, true);
-  if (data->layoutListeners.empty() && !data->pageListenerObject.isNull()) {
-    mPage._page().removeListener_(data->pageListenerObject).get();
-    (void)data->pageListenerObject.setUserParam_(nullptr);
-    data->pageListenerObject = UserObject();
-  }
+  removeFrom(data, data->layoutListeners, data->pageListenerObject, listener,
+             [&](const UserObject& object) { mPage._page().removeListener_(object).get(); });
 }
 
 }  // namespace atk::core
