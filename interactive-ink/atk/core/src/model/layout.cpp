@@ -1,6 +1,8 @@
 #include "atk/core/model/layout.h"
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 
 #include "bound_record.h"
 #include "atk/core/logger.h"
@@ -215,6 +217,11 @@ const QeZOreChangeListenerClient Layout::Data::inkChangeListenerTable = makeInkC
 const QeZOreUpdateListenerClient Layout::Data::inkUpdateListenerTable = makeInkUpdateTable();
 const QeIPageUpdateListener Layout::Data::iPageUpdateListener = makePageTable();
 
+const std::string Layout::DOCUMENT_LAYER_NAME = "SNT_LAYER";
+const std::string Layout::BACKGROUND_LAYER_NAME = "backgroundLayer";
+const std::string Layout::BACKGROUND_OBJECT_LAYER_NAME = "background-objects";
+const std::string Layout::DEFAULT_GROUP_NAME = "Group";
+
 void Layout::Data::destroy(_qeReference* engine, _qeReference* userObject) {
   std::lock_guard<std::mutex> records(gRecordMutex);
   auto* data = static_cast<Data*>(velinor::engine::registered_user_param(engine, userObject));
@@ -308,6 +315,92 @@ void Layout::removeLayoutListener(std::shared_ptr<LayoutListener> listener) {
   ModelLock lock(mPage);
   removeFrom(data, data->layoutListeners, data->pageListenerObject, listener,
              [&](const UserObject& object) { mPage._page().removeListener_(object).get(); });
+}
+
+velinor::ink::Ink Layout::_ink() const { return velinor::document::IPagePriv(_page()).getInk2_().get(); }
+
+namespace {
+// A JSON value as the ink keeps tag data, and back; a null handle stays null.
+velinor::engine::EngineObject asObject(const velinor::json::Json& value) {
+  return velinor::engine::acquire<velinor::engine::EngineObject>(value.reference());
+}
+velinor::json::Json asJson(const velinor::engine::EngineObject& value) {
+  return velinor::engine::acquire<velinor::json::Json>(value.reference());
+}
+velinor::ink::InkTagIterator lookupById(const velinor::ink::Ink& ink, long long id) {
+  velinor::ink::InkTagQuery query;
+  query.id = id;
+  return ink.tagLookup_(&query).get();
+}
+// Whether a tag has the id. The ink refuses a lookup of an id it never handed out (INVALID_ARGUMENT): no tag
+// has it either.
+std::optional<velinor::ink::InkTagIterator> findTag(const velinor::ink::Ink& ink, long long id) {
+  velinor::ink::InkTagQuery query;
+  query.id = id;
+  auto found = ink.tagLookup_(&query);
+  if (!found.valid) {
+    if (found.engineError.code == QE_INVALID_ARGUMENT) return std::nullopt;
+    throw found.engineError;
+  }
+  if (found.value.isAtEnd_().get()) return std::nullopt;
+  return found.value;
+}
+// The tag of that id, or "unexpected failure" when there is none.
+velinor::ink::InkTagIterator existingTag(const velinor::ink::Ink& ink, long long id) {
+  std::optional<velinor::ink::InkTagIterator> found = findTag(ink, id);
+  if (!found) throw std::runtime_error("unexpected failure");
+  return *found;
+}
+}  // namespace
+
+long long Layout::addTag(const velinor::ink::InkIntervals& intervals, const std::string& name,
+                         const velinor::json::Json& data) {
+  Transaction transaction(*this);
+  const auto added = _ink().addTag_(name, intervals, asObject(data));
+  if (!added.valid) return -1;  // the transaction rolls back
+  transaction.commitAsGhost();
+  return added.value;
+}
+
+void Layout::updateTag(long long id, const velinor::ink::InkIntervals& intervals, const velinor::json::Json& data) {
+  Transaction transaction(*this);
+  if (_ink().updateTag_(id, intervals, asObject(data)).valid) transaction.commitAsGhost();
+}
+
+void Layout::removeTag(long long id) {
+  Transaction transaction(*this);
+  lookupById(_ink(), id).remove_().get();
+  transaction.commitAsGhost();
+}
+
+bool Layout::hasTag(long long id) {
+  if (id < 0) return false;
+  return findTag(_ink(), id).has_value();
+}
+
+std::vector<long long> Layout::tags(const std::string& name) const {
+  velinor::ink::InkTagQuery query;
+  query.name = name;
+  std::vector<long long> ids;
+  for (velinor::ink::InkTagIterator it = _ink().tagLookup_(&query).get(); !it.isAtEnd_().get(); it.next_().get())
+    ids.push_back(it.getId_().get());
+  return ids;
+}
+
+void Layout::setMetadata(long long id, const velinor::json::Json& data) {
+  Transaction transaction(*this);
+  existingTag(_ink(), id).setData_(asObject(data)).get();
+  transaction.commitAsGhost();
+}
+
+bool Layout::hasMetadata(long long id) {
+  ModelLock lock(*this);
+  return !existingTag(_ink(), id).getData_().get().isNull();
+}
+
+velinor::json::Json Layout::metadata(long long id) {
+  ModelLock lock(*this);
+  return asJson(existingTag(_ink(), id).getData_().get());
 }
 
 }  // namespace atk::core

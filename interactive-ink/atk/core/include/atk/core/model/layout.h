@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "atk/core/geometry.h"
@@ -13,6 +14,8 @@
 #include "velinor/document/layout.h"
 #include "velinor/engine/user_object.h"
 #include "velinor/ink/glyph.h"
+#include "velinor/ink/ink.h"
+#include "velinor/json/json.h"
 #include "velinor/ink/stroke.h"
 
 namespace atk::core {
@@ -63,6 +66,11 @@ class Layout {
     static const QeIPageUpdateListener iPageUpdateListener;
   };
 
+  static const std::string DOCUMENT_LAYER_NAME;           // "SNT_LAYER"
+  static const std::string BACKGROUND_LAYER_NAME;         // "backgroundLayer"
+  static const std::string BACKGROUND_OBJECT_LAYER_NAME;  // "background-objects"
+  static const std::string DEFAULT_GROUP_NAME;            // "Group"
+
   Layout() = default;
   // Binds the record to the engine layout when it has none yet.
   Layout(std::shared_ptr<velinor::document::Layout> layout, Page page);
@@ -73,6 +81,23 @@ class Layout {
   velinor::document::Layout _layout() const { return mLayout ? *mLayout : velinor::document::Layout(); }
   // The binding itself: every layout of one page shares it while any is alive.
   const std::shared_ptr<velinor::document::Layout>& binding() const { return mLayout; }
+  velinor::ink::Ink _ink() const;
+
+  // Tags of the page's ink, each with an optional JSON value (its metadata). Each write is one ghost step.
+  // The intervals forms serve the selection forms, which come with page selections.
+  // -1 when the engine refuses (nothing is kept).
+  long long addTag(const velinor::ink::InkIntervals& intervals, const std::string& name,
+                   const velinor::json::Json& data);
+  // A refused update changes nothing and raises nothing.
+  void updateTag(long long id, const velinor::ink::InkIntervals& intervals, const velinor::json::Json& data);
+  void removeTag(long long id);
+  // A negative id is false without asking the engine.
+  bool hasTag(long long id);
+  std::vector<long long> tags(const std::string& name) const;
+  // These three throw std::runtime_error "unexpected failure" when no tag has the id.
+  void setMetadata(long long id, const velinor::json::Json& data);
+  bool hasMetadata(long long id);
+  velinor::json::Json metadata(long long id);
 
   // A listener is held weakly and never registered twice; the engine hears of the first of each kind and
   // of the removal of the last.
