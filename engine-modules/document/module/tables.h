@@ -26,6 +26,8 @@ extern const QeIPageChangeSet kPageChangeSetApi;
 extern const QeClassRecord kDocumentSanitizerClass;
 extern const QeIDocumentSanitizer kDocumentSanitizerApi;
 extern const QeICustomAttributeSet kCustomAttributeApi;
+extern const QeIContentPriv kContentApi;
+extern const QeIContentFieldPriv kContentFieldApi;
 extern const QePageUpdateListenerImpl kPageUpdateInvokers;
 extern const QePageDirectUpdateListenerImpl kPageDirectUpdateInvokers;
 namespace page {
