@@ -1,4 +1,4 @@
-// QE_IContentPriv (3223) and QE_IContentFieldPriv (3224) as clients call them: each entry resolves its
+// QE_IContentPriv (3223), QE_IContentFieldPriv (3224) and QE_IActiveArea (3245) as clients call them: each entry resolves its
 // handle, finds the element's own table and hands the call to it. Words the element tables do not serve
 // yet answer INVALID_OPERATION.
 #include <string>
@@ -281,6 +281,44 @@ int32_t clearResult(QeRef engine, QeRef f) {
   return e.table->clearResult(e.context, e.object);
 }
 
+// ---- active areas
+
+using AreaEntered = Entered<QeActiveAreaTable>;
+AreaEntered area(QeRef engine, QeRef reference) { return enter<QeActiveAreaTable>(engine, reference, QE_IActiveArea); }
+
+int32_t areaGetId(QeRef engine, QeRef a, QeRef cs, _qeString* id) {
+  AreaEntered e = area(engine, a);
+  if (!e) return 0;
+  char buffer[50];
+  const char* text = e.table->getId(e.context, e.object, buffer);
+  return text ? exportText(e.context, text, cs, id) : 0;
+}
+int32_t areaGetIndex(QeRef engine, QeRef a) {
+  AreaEntered e = area(engine, a);
+  return e ? e.table->getIndex(e.context, e.object) : -1;
+}
+int32_t areaSetIndex(QeRef engine, QeRef a, int32_t index) {
+  AreaEntered e = area(engine, a);
+  return e ? e.table->setIndex(e.context, e.object, index) : 0;
+}
+int32_t areaSetExtent(QeRef engine, QeRef a, const QeExtent* extent) {
+  AreaEntered e = area(engine, a);
+  return e ? e.table->setExtent(e.context, e.object, extent) : 0;
+}
+int32_t areaGetExtent(QeRef engine, QeRef a, QeExtent* extent) {
+  AreaEntered e = area(engine, a);
+  return e ? e.table->getExtent(e.context, e.object, extent) : 0;
+}
+int32_t areaGetFieldCount(QeRef engine, QeRef a, int32_t type) {
+  AreaEntered e = area(engine, a);
+  return e ? e.table->getFieldCount(e.context, e.object, type) : -1;
+}
+QeRef areaGetFieldAt(QeRef engine, QeRef a, int32_t type, int32_t index) {
+  AreaEntered e = area(engine, a);
+  return e ? adopt(e.context, e.table->getFieldAt(e.context, e.object, type, index)) : nullptr;
+}
+int32_t areaSelectFieldsInput(QeRef engine, QeRef, QeRef, int32_t) { return unserved<int32_t>(engine); }
+
 }  // namespace
 }  // namespace doc::api
 
@@ -297,5 +335,9 @@ const QeIContentFieldPriv kContentFieldApi = {
     api::getResult,        api::fieldAddGuide,  api::fieldGetGuide,   api::fieldGetGuides, api::setConfiguration,
     api::getConfiguration, api::selectInput,    api::setLineSpacing,  api::hasLineSpacing, api::getLineSpacing,
     api::removeLineSpacing, api::clearResult,
+};
+const QeIActiveArea kActiveAreaApi = {
+    api::areaGetId,         api::areaGetIndex,  api::areaSetIndex,   api::areaSetExtent,
+    api::areaGetExtent,     api::areaGetFieldCount, api::areaGetFieldAt, api::areaSelectFieldsInput,
 };
 }  // namespace doc

@@ -28,6 +28,7 @@ extern const QeIDocumentSanitizer kDocumentSanitizerApi;
 extern const QeICustomAttributeSet kCustomAttributeApi;
 extern const QeIContentPriv kContentApi;
 extern const QeIContentFieldPriv kContentFieldApi;
+extern const QeIActiveArea kActiveAreaApi;
 extern const QePageUpdateListenerImpl kPageUpdateInvokers;
 extern const QePageDirectUpdateListenerImpl kPageDirectUpdateInvokers;
 namespace page {

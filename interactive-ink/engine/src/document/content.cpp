@@ -32,6 +32,10 @@ detail::InterfaceSlot<FieldApi>& fieldApi() noexcept {
   static detail::InterfaceSlot<FieldApi> slot{QE_IContentFieldPriv};
   return slot;
 }
+detail::InterfaceSlot<QeIActiveArea>& areaApi() noexcept {
+  static detail::InterfaceSlot<QeIActiveArea> slot{QE_IActiveArea};
+  return slot;
+}
 detail::InterfaceSlot<FieldApi>& fieldPrivApi() noexcept {
   static detail::InterfaceSlot<FieldApi> slot{QE_IContentFieldPriv};
   return slot;
@@ -238,5 +242,57 @@ Expected<void> IContentFieldPriv::clearResult_() const noexcept {
 void IContentFieldPriv::setLineSpacing(float spacing) const { setLineSpacing_(spacing).get(); }
 bool IContentFieldPriv::hasLineSpacing() const { return hasLineSpacing_().get(); }
 float IContentFieldPriv::getLineSpacing() const { return getLineSpacing_().get(); }
+
+// ---- ActiveArea
+
+template <typename Base>
+Expected<std::string> ActiveAreaOperations<Base>::getId_() const noexcept {
+  return detail::safe_text(areaApi(), "getId_", &QeIActiveArea::getId, this->reference(), kCharset);
+}
+template <typename Base>
+Expected<int> ActiveAreaOperations<Base>::getIndex_() const noexcept {
+  return safe_call<Count<int>>(areaApi(), "getIndex_", &QeIActiveArea::getIndex, this->reference());
+}
+template <typename Base>
+Expected<void> ActiveAreaOperations<Base>::setIndex_(int index) const noexcept {
+  return safe_call<Action>(areaApi(), "setIndex_", &QeIActiveArea::setIndex, this->reference(), index);
+}
+template <typename Base>
+Expected<void> ActiveAreaOperations<Base>::setExtent_(const ink::Extent* extent) const noexcept {
+  return safe_call<Action>(areaApi(), "setExtent_", &QeIActiveArea::setExtent, this->reference(),
+                           reinterpret_cast<const QeExtent*>(extent));
+}
+template <typename Base>
+Expected<ink::Extent> ActiveAreaOperations<Base>::getExtent_() const noexcept {
+  QeExtent extent{};
+  const auto done = safe_call<Action>(areaApi(), "getExtent_", &QeIActiveArea::getExtent, this->reference(), &extent);
+  if (!done.valid) return Expected<ink::Extent>::fromErrorCode(done.engineError);
+  return engine::success<ink::Extent>(ink::Extent{extent.xmin, extent.ymin, extent.xmax, extent.ymax});
+}
+template <typename Base>
+Expected<int> ActiveAreaOperations<Base>::getFieldCount_(ContentFieldType type) const noexcept {
+  return safe_call<Count<int>>(areaApi(), "getFieldCount_", &QeIActiveArea::getFieldCount, this->reference(),
+                               static_cast<int32_t>(type));
+}
+template <typename Base>
+Expected<ContentField> ActiveAreaOperations<Base>::getFieldAt_(ContentFieldType type, int index) const noexcept {
+  return safe_call<Created<ContentField>>(areaApi(), "getFieldAt_", &QeIActiveArea::getFieldAt, this->reference(),
+                                          static_cast<int32_t>(type), index);
+}
+template <typename Base>
+Expected<void> ActiveAreaOperations<Base>::selectFieldsInput_(const engine::ManagedObject& selection,
+                                                              int modifier) const noexcept {
+  return safe_call<Action>(areaApi(), "selectFieldsInput_", &QeIActiveArea::selectFieldsInput, this->reference(),
+                           selection.reference(), modifier);
+}
+ink::Extent ActiveArea::getExtent() const { return getExtent_().get(); }
+int ActiveArea::getFieldCount(ContentFieldType type) const { return getFieldCount_(type).get(); }
+ContentField ActiveArea::getFieldAt(ContentFieldType type, int index) const { return getFieldAt_(type, index).get(); }
+void ActiveArea::selectFieldsInput(const engine::ManagedObject& selection, int modifier) const {
+  selectFieldsInput_(selection, modifier).get();
+}
+
+template class ActiveAreaOperations<engine::ManagedObject>;
+template class ActiveAreaOperations<CustomAttributeOperations<engine::ManagedObject>>;
 
 }  // namespace velinor::document

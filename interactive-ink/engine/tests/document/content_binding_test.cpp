@@ -203,3 +203,59 @@ TEST_F(ContentBindingTest, OtherObjectsAreRefusedNamingTheMethod) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ContentBindingTest, AnAreaReadsAndMovesItsOwnFields) {
+  const IContentPriv priv(content);
+  const std::string longId(33, 'a');
+  const ink::Extent box{1, 2, 30, 40};
+  const ActiveArea first = priv.addActiveArea_(&box, "first").value;
+  const ActiveArea area = priv.addActiveArea_(nullptr, longId).value;
+  ASSERT_FALSE(area.isNull());
+  EXPECT_EQ(area.getId_().value, longId);
+  EXPECT_EQ(document::IActiveArea(first).getId_().value, "first");
+  EXPECT_EQ(area.getIndex_().value, first.getIndex_().value + 1);
+
+  const ink::Extent placed{5, 6, 7, 8};
+  ASSERT_TRUE(area.setExtent_(&placed).valid);
+  const ink::Extent read = area.getExtent();
+  EXPECT_EQ(std::vector<float>({read.xMin, read.yMin, read.xMax, read.yMax}), (std::vector<float>{5, 6, 7, 8}));
+  EXPECT_EQ(area.setExtent_(nullptr).engineError.code, QE_INVALID_USER_BUFFER);
+
+  // The area's fields, by type.
+  ASSERT_TRUE(content.addNewField_(ContentFieldType::TEXT, longId + "/f1").valid);
+  ASSERT_TRUE(content.addNewField_(ContentFieldType::TEXT, longId + "/f2").valid);
+  EXPECT_EQ(area.getFieldCount(ContentFieldType::TEXT), 2);
+  EXPECT_EQ(first.getFieldCount(ContentFieldType::TEXT), 0);
+  EXPECT_FALSE(area.getFieldAt(ContentFieldType::TEXT, 1).isNull());
+  struct Case {
+    int type, index;
+    int32_t code;
+  };
+  const Case cases[] = {{0, 2, QE_INDEX_OUT_OF_BOUNDS}, {0, -1, QE_INDEX_OUT_OF_BOUNDS}, {6, 0, QE_INVALID_ARGUMENT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    const auto refused = area.getFieldAt_(static_cast<ContentFieldType>(c.type), c.index);
+    EXPECT_EQ(refused.engineError.code, c.code);
+    EXPECT_TRUE(starts_with(refused.engineError.message, engine::EngineError(c.code).message + ": getFieldAt_: "))
+        << refused.engineError.message;
+  }
+  EXPECT_EQ(area.getFieldCount_(static_cast<ContentFieldType>(6)).engineError.code, QE_INVALID_ARGUMENT);
+
+  // Moved to the front; an index outside the siblings is refused.
+  ASSERT_TRUE(area.setIndex_(0).valid);
+  EXPECT_EQ(area.getIndex_().value, 0);
+  EXPECT_EQ(area.setIndex_(-1).engineError.code, QE_INDEX_OUT_OF_BOUNDS);
+
+  // Areas carry custom attributes.
+  area.setCustomAttribute("block", "diagram-1");
+  EXPECT_EQ(document::ICustomAttributeSet(area).getCustomAttribute("block"), "diagram-1");
+
+  // Not an area.
+  const auto notOne = document::IActiveArea(page).getIndex_();
+  EXPECT_EQ(notOne.engineError.code, QE_INVALID_OPERATION);
+  EXPECT_TRUE(starts_with(notOne.engineError.message, "INVALID_OPERATION: getIndex_: "));
+}
+
+}  // namespace

@@ -638,6 +638,18 @@ typedef struct QeIContentFieldPriv {
   int32_t (*clearResult)(QeRef e, QeRef field); /* 16 */
 } QeIContentFieldPriv;
 
+/* QE_IActiveArea (3245) as clients call it, target an active area. */
+typedef struct QeIActiveArea {
+  int32_t (*getId)(QeRef e, QeRef area, QeRef charset, _qeString* id); /* 0 */
+  int32_t (*getIndex)(QeRef e, QeRef area);
+  int32_t (*setIndex)(QeRef e, QeRef area, int32_t index);
+  int32_t (*setExtent)(QeRef e, QeRef area, const QeExtent* extent);
+  int32_t (*getExtent)(QeRef e, QeRef area, QeExtent* extent);
+  int32_t (*getFieldCount)(QeRef e, QeRef area, int32_t type); /* 5 */
+  _qeReference* (*getFieldAt)(QeRef e, QeRef area, int32_t type, int32_t index);
+  int32_t (*selectFieldsInput)(QeRef e, QeRef area, QeRef selection, int32_t modifier); /* 7 */
+} QeIActiveArea;
+
 /* ---- Document codec (QE_DocumentCodec, 3250; parent: the codec base 203) ------------------------ */
 
 typedef enum QeDocumentKind { QE_DOCUMENT_QORVI = 0, QE_DOCUMENT_MIRRA = 1, QE_DOCUMENT_NOTES = 2 } QeDocumentKind;
@@ -1005,6 +1017,7 @@ QE_STATIC_ASSERT(sizeof(QeLayoutMethods) == 41 * 4, "the layout has 41 operation
 QE_STATIC_ASSERT(sizeof(QeLayoutItemInkParameters) == 28, "ink item block is 28 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeIContentPriv) == 19 * 4, "IContentPriv has 19 entries");
 QE_STATIC_ASSERT(sizeof(QeIContentFieldPriv) == 17 * 4, "IContentFieldPriv has 17 entries");
+QE_STATIC_ASSERT(sizeof(QeIActiveArea) == 8 * 4, "IActiveArea has 8 entries");
 #endif
 QE_STATIC_ASSERT(sizeof(QeDetachedObjectParameters) != sizeof(QeDetachedObjectCopyParameters),
                  "detached object forms differ in size");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qe/document.h"
+#include "velinor/document/custom_attributes.h"
 #include "velinor/document/enumerations.h"
 #include "velinor/engine/analyzer.h"
 #include "velinor/engine/expected.h"
@@ -23,11 +24,45 @@ class GuideIterator : public engine::ManagedObject {
   GuideIterator() noexcept = default;
 };
 
-// A region of a content that groups fields.
-class ActiveArea : public engine::ManagedObject {
+class ContentField;
+
+// The reads and changes of one active area (interface 3245).
+template <typename Base>
+class ActiveAreaOperations : public Base {
  public:
-  using ManagedObject::ManagedObject;
+  using Base::Base;
+  ActiveAreaOperations() noexcept = default;
+
+  engine::Expected<std::string> getId_() const noexcept;
+  engine::Expected<int> getIndex_() const noexcept;
+  engine::Expected<void> setIndex_(int index) const noexcept;
+  // The pointer is passed on as it is.
+  engine::Expected<void> setExtent_(const ink::Extent* extent) const noexcept;
+  engine::Expected<ink::Extent> getExtent_() const noexcept;
+  engine::Expected<int> getFieldCount_(ContentFieldType type) const noexcept;
+  engine::Expected<ContentField> getFieldAt_(ContentFieldType type, int index) const noexcept;
+  // `selection`: the engine object of a selection that receives the input of the area's fields.
+  engine::Expected<void> selectFieldsInput_(const engine::ManagedObject& selection, int modifier) const noexcept;
+};
+
+// A region of a content, named and numbered, that holds fields of its own. Only the content makes them.
+class ActiveArea : public ActiveAreaOperations<CustomAttributeOperations<engine::ManagedObject>> {
+ public:
+  using ActiveAreaOperations::ActiveAreaOperations;
   ActiveArea() noexcept = default;
+
+  ink::Extent getExtent() const;
+  int getFieldCount(ContentFieldType type) const;
+  ContentField getFieldAt(ContentFieldType type, int index) const;
+  void selectFieldsInput(const engine::ManagedObject& selection, int modifier) const;
+};
+
+class IActiveArea : public ActiveAreaOperations<engine::ManagedObject> {
+ public:
+  using ActiveAreaOperations::ActiveAreaOperations;
+  IActiveArea() noexcept = default;
+  explicit IActiveArea(const engine::ManagedObject& object)
+      : ActiveAreaOperations(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
 };
 
 using GuideData = QeGuideData;
@@ -181,6 +216,9 @@ class ContentFieldIterator : public engine::ManagedObject {
   using ManagedObject::ManagedObject;
   ContentFieldIterator() noexcept = default;
 };
+
+extern template class ActiveAreaOperations<engine::ManagedObject>;
+extern template class ActiveAreaOperations<CustomAttributeOperations<engine::ManagedObject>>;
 
 }  // namespace velinor::document
 
