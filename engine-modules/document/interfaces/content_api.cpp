@@ -1,4 +1,4 @@
-// QE_IContentPriv (3223), QE_IContentFieldPriv (3224) and QE_IActiveArea (3245) as clients call them: each entry resolves its
+// QE_IContentPriv (3223), QE_IContentFieldPriv (3224), QE_IActiveArea (3245) and QE_ILayoutGroup (3285) as clients call them: each entry resolves its
 // handle, finds the element's own table and hands the call to it. Words the element tables do not serve
 // yet answer INVALID_OPERATION.
 #include <string>
@@ -286,12 +286,21 @@ int32_t clearResult(QeRef engine, QeRef f) {
 using AreaEntered = Entered<QeActiveAreaTable>;
 AreaEntered area(QeRef engine, QeRef reference) { return enter<QeActiveAreaTable>(engine, reference, QE_IActiveArea); }
 
+// The "id" attribute of the object's element, whole (the element tables copy it into 50 bytes); an
+// element without one has the empty id.
+int32_t exportId(Context* c, void* object, QeRef cs, _qeString* out) {
+  const QeDomServices* dom = services(c)->dom;
+  QeDomNode* node = dom->nodeOfObject(c, object);
+  if (!node) return 0;
+  QeDomNode* attribute = dom->getAttributeNode(c, node, "id");
+  const char* text = attribute ? dom->nodeText(c, attribute) : nullptr;
+  if (!attribute) clearError(c);
+  return exportText(c, text ? text : "", cs, out);
+}
+
 int32_t areaGetId(QeRef engine, QeRef a, QeRef cs, _qeString* id) {
   AreaEntered e = area(engine, a);
-  if (!e) return 0;
-  char buffer[50];
-  const char* text = e.table->getId(e.context, e.object, buffer);
-  return text ? exportText(e.context, text, cs, id) : 0;
+  return e ? exportId(e.context, e.object, cs, id) : 0;
 }
 int32_t areaGetIndex(QeRef engine, QeRef a) {
   AreaEntered e = area(engine, a);
@@ -319,6 +328,63 @@ QeRef areaGetFieldAt(QeRef engine, QeRef a, int32_t type, int32_t index) {
 }
 int32_t areaSelectFieldsInput(QeRef engine, QeRef, QeRef, int32_t) { return unserved<int32_t>(engine); }
 
+// ---- layout groups
+
+using GroupEntered = Entered<QeLayoutGroupTable>;
+GroupEntered group(QeRef engine, QeRef reference) {
+  return enter<QeLayoutGroupTable>(engine, reference, QE_ILayoutGroup);
+}
+
+int32_t groupIsLayer(QeRef engine, QeRef g) {
+  GroupEntered e = group(engine, g);
+  return e ? e.table->isLayer(e.context, e.object) : -1;
+}
+int32_t groupGetChildGroupCount(QeRef engine, QeRef g) {
+  GroupEntered e = group(engine, g);
+  return e ? e.table->getChildGroupCount(e.context, e.object) : -1;
+}
+QeRef groupGetChildGroupAt(QeRef engine, QeRef g, int32_t index) {
+  GroupEntered e = group(engine, g);
+  return e ? adopt(e.context, e.table->getChildGroupAt(e.context, e.object, index)) : nullptr;
+}
+QeRef groupGetParentGroup(QeRef engine, QeRef g) {
+  GroupEntered e = group(engine, g);
+  return e ? adopt(e.context, e.table->getParentGroup(e.context, e.object)) : nullptr;
+}
+int32_t groupGetIndexInParentGroup(QeRef engine, QeRef g) {
+  GroupEntered e = group(engine, g);
+  return e ? e.table->getIndexInParentGroup(e.context, e.object) : -1;
+}
+int32_t groupRemoveChildGroupAt(QeRef engine, QeRef, int32_t) { return unserved<int32_t>(engine); }
+int32_t groupRemoveChildGroup(QeRef engine, QeRef, QeRef) { return unserved<int32_t>(engine); }
+QeRef groupAppendChildGroup(QeRef engine, QeRef) { return unserved<QeRef>(engine); }
+int32_t groupAppendInto(QeRef engine, QeRef, QeRef) { return unserved<int32_t>(engine); }
+int32_t groupSetChildGroupIndex(QeRef engine, QeRef, QeRef, int32_t) { return unserved<int32_t>(engine); }
+int32_t groupAddToGroup(QeRef engine, QeRef, QeRef) { return unserved<int32_t>(engine); }
+int32_t groupRemoveFromGroup(QeRef engine, QeRef, QeRef) { return unserved<int32_t>(engine); }
+int32_t groupGetBox(QeRef engine, QeRef g, QeRectangle* box) {
+  GroupEntered e = group(engine, g);
+  if (!e) return 0;
+  if (!box) {
+    report(e.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  return e.table->getBox(e.context, e.object, &box->x, &box->y, &box->width, &box->height);
+}
+int32_t groupSetBox(QeRef engine, QeRef g, const QeRectangle* box) {
+  GroupEntered e = group(engine, g);
+  if (!e) return 0;
+  if (!box) {
+    report(e.context, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  return e.table->setBox(e.context, e.object, box->x, box->y, box->width, box->height);
+}
+int32_t groupGetId(QeRef engine, QeRef g, QeRef cs, _qeString* id) {
+  GroupEntered e = group(engine, g);
+  return e ? exportId(e.context, e.object, cs, id) : 0;
+}
+
 }  // namespace
 }  // namespace doc::api
 
@@ -339,5 +405,11 @@ const QeIContentFieldPriv kContentFieldApi = {
 const QeIActiveArea kActiveAreaApi = {
     api::areaGetId,         api::areaGetIndex,  api::areaSetIndex,   api::areaSetExtent,
     api::areaGetExtent,     api::areaGetFieldCount, api::areaGetFieldAt, api::areaSelectFieldsInput,
+};
+const QeILayoutGroup kLayoutGroupApi = {
+    api::groupIsLayer,          api::groupGetChildGroupCount, api::groupGetChildGroupAt,  api::groupGetParentGroup,
+    api::groupGetIndexInParentGroup, api::groupRemoveChildGroupAt, api::groupRemoveChildGroup,
+    api::groupAppendChildGroup, api::groupAppendInto,         api::groupSetChildGroupIndex, api::groupAddToGroup,
+    api::groupRemoveFromGroup,  api::groupGetBox,             api::groupSetBox,           api::groupGetId,
 };
 }  // namespace doc

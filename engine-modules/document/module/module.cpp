@@ -116,7 +116,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_ILayoutItemGuide),
     publicInterface(QE_ILayoutItemString),
     publicInterface(QE_ILayoutItemDecoration),
-    publicInterface(QE_ILayoutGroup),
+    publicInterface(QE_ILayoutGroup, &kLayoutGroupApi),
     publicInterface(QE_ILayoutIterator),
     publicInterface(QE_ICustomAttributeSet, &kCustomAttributeApi),
     publicInterface(QE_ILayoutItemInkElement),

@@ -29,6 +29,7 @@ extern const QeICustomAttributeSet kCustomAttributeApi;
 extern const QeIContentPriv kContentApi;
 extern const QeIContentFieldPriv kContentFieldApi;
 extern const QeIActiveArea kActiveAreaApi;
+extern const QeILayoutGroup kLayoutGroupApi;
 extern const QePageUpdateListenerImpl kPageUpdateInvokers;
 extern const QePageDirectUpdateListenerImpl kPageDirectUpdateInvokers;
 namespace page {

@@ -216,6 +216,9 @@ TEST_F(ContentBindingTest, AnAreaReadsAndMovesItsOwnFields) {
   EXPECT_EQ(area.getId_().value, longId);
   EXPECT_EQ(document::IActiveArea(first).getId_().value, "first");
   EXPECT_EQ(area.getIndex_().value, first.getIndex_().value + 1);
+  // Ids longer than the element table's 50-byte copy come back whole.
+  const std::string longer(60, 'z');
+  EXPECT_EQ(priv.addActiveArea_(nullptr, longer).value.getId_().value, longer);
 
   const ink::Extent placed{5, 6, 7, 8};
   ASSERT_TRUE(area.setExtent_(&placed).valid);

@@ -650,6 +650,26 @@ typedef struct QeIActiveArea {
   int32_t (*selectFieldsInput)(QeRef e, QeRef area, QeRef selection, int32_t modifier); /* 7 */
 } QeIActiveArea;
 
+/* QE_ILayoutGroup (3285) as clients call it, target a layer or group of a page layout. The box is
+ * {x, y, width, height}. */
+typedef struct QeILayoutGroup {
+  int32_t (*isLayer)(QeRef e, QeRef group); /* 0 */
+  int32_t (*getChildGroupCount)(QeRef e, QeRef group);
+  _qeReference* (*getChildGroupAt)(QeRef e, QeRef group, int32_t index);
+  _qeReference* (*getParentGroup)(QeRef e, QeRef group); /* null without an error: no parent */
+  int32_t (*getIndexInParentGroup)(QeRef e, QeRef group);
+  int32_t (*removeChildGroupAt)(QeRef e, QeRef group, int32_t index); /* 5 */
+  int32_t (*removeChildGroup)(QeRef e, QeRef group, QeRef child);
+  _qeReference* (*appendChildGroup)(QeRef e, QeRef group);
+  int32_t (*appendInto)(QeRef e, QeRef group, QeRef target);
+  int32_t (*setChildGroupIndex)(QeRef e, QeRef group, QeRef child, int32_t index);
+  int32_t (*addToGroup)(QeRef e, QeRef group, QeRef selection); /* 10 */
+  int32_t (*removeFromGroup)(QeRef e, QeRef group, QeRef selection);
+  int32_t (*getBox)(QeRef e, QeRef group, QeRectangle* box);
+  int32_t (*setBox)(QeRef e, QeRef group, const QeRectangle* box);
+  int32_t (*getId)(QeRef e, QeRef group, QeRef charset, _qeString* id); /* 14 */
+} QeILayoutGroup;
+
 /* ---- Document codec (QE_DocumentCodec, 3250; parent: the codec base 203) ------------------------ */
 
 typedef enum QeDocumentKind { QE_DOCUMENT_QORVI = 0, QE_DOCUMENT_MIRRA = 1, QE_DOCUMENT_NOTES = 2 } QeDocumentKind;
@@ -1018,6 +1038,7 @@ QE_STATIC_ASSERT(sizeof(QeLayoutItemInkParameters) == 28, "ink item block is 28 
 QE_STATIC_ASSERT(sizeof(QeIContentPriv) == 19 * 4, "IContentPriv has 19 entries");
 QE_STATIC_ASSERT(sizeof(QeIContentFieldPriv) == 17 * 4, "IContentFieldPriv has 17 entries");
 QE_STATIC_ASSERT(sizeof(QeIActiveArea) == 8 * 4, "IActiveArea has 8 entries");
+QE_STATIC_ASSERT(sizeof(QeILayoutGroup) == 15 * 4, "ILayoutGroup has 15 entries");
 #endif
 QE_STATIC_ASSERT(sizeof(QeDetachedObjectParameters) != sizeof(QeDetachedObjectCopyParameters),
                  "detached object forms differ in size");
