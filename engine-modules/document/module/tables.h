@@ -26,6 +26,10 @@ extern const QeIPageChangeSet kPageChangeSetApi;
 extern const QeClassRecord kDocumentSanitizerClass;
 extern const QeIDocumentSanitizer kDocumentSanitizerApi;
 extern const QeICustomAttributeSet kCustomAttributeApi;
+extern const QeIContentPriv kContentApi;
+extern const QeIContentFieldPriv kContentFieldApi;
+extern const QeIActiveArea kActiveAreaApi;
+extern const QeILayoutGroup kLayoutGroupApi;
 extern const QePageUpdateListenerImpl kPageUpdateInvokers;
 extern const QePageDirectUpdateListenerImpl kPageDirectUpdateInvokers;
 namespace page {

@@ -1090,3 +1090,53 @@ TEST_F(PrimitiveItemTest, ConstructorsNameTheirClassWhenRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+using document::ILayoutGroup;
+
+TEST_F(LayoutItemTest, GroupsWalkTheirTreeAndKeepTheirBox) {
+  const std::string longId(33, 'g');
+  QeDomNode* second = nullptr;
+  store([&] {
+    element(layer, "group", {{"id", "g1"}});
+    second = element(layer, "group", {{"id", longId.c_str()}});
+  });
+  const LayoutItemObject object = item({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}});
+  const LayoutGroup top = object.getParentGroup();
+  ASSERT_FALSE(top.isNull());
+  EXPECT_TRUE(top.isLayer());
+  EXPECT_EQ(top.getId(), "L");
+  // A layer has no parent: an empty group, not a failure.
+  const auto none = top.getParentGroup_();
+  ASSERT_TRUE(none.valid) << none.engineError.message;
+  EXPECT_TRUE(none.value.isNull());
+
+  EXPECT_EQ(top.getChildGroupCount(), 2);
+  const LayoutGroup child = top.getChildGroupAt(1);
+  EXPECT_FALSE(child.isLayer());
+  EXPECT_EQ(child.getId(), longId);
+  EXPECT_EQ(child.getIndexInParentGroup(), 1);
+  EXPECT_EQ(dom()->nodeOfObject(context, qeServices(context)->references->resolveReference(context, child.reference())),
+            second);
+  EXPECT_TRUE(child.getParentGroup().isLayer());
+  const auto before = top.getChildGroupAt_(-1);
+  EXPECT_EQ(before.engineError.code, QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_TRUE(starts_with(before.engineError.message, "INDEX_OUT_OF_BOUNDS: getChildGroupAt_: "));
+
+  const ink::Rectangle box{10, 20, 30, 40};
+  ASSERT_TRUE(child.setBox_(&box).valid);
+  const ink::Rectangle read = child.getBox();
+  EXPECT_EQ(std::vector<float>({read.x, read.y, read.width, read.height}), (std::vector<float>{10, 20, 30, 40}));
+  EXPECT_EQ(child.setBox_(nullptr).engineError.code, QE_INVALID_USER_BUFFER);
+
+  // The interface wrapper answers as the group; other objects are refused under the method's name.
+  const ILayoutGroup same(child);
+  EXPECT_EQ(same.getId(), longId);
+  EXPECT_EQ(same.getBox().width, 30.0f);
+  const auto refused = ILayoutGroup(page).isLayer_();
+  EXPECT_EQ(refused.engineError.code, QE_INVALID_OPERATION);
+  EXPECT_TRUE(starts_with(refused.engineError.message, "INVALID_OPERATION: isLayer_: "));
+}
+
+}  // namespace

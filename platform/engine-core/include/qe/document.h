@@ -589,6 +589,87 @@ typedef struct QeActiveAreaTable {
   const void* selectFieldsInput;                                                           /* 7 */
 } QeActiveAreaTable;
 
+/* QE_IContentPriv (3223) as clients call it, target a page's content. Texts follow one charset argument;
+ * objects come back as new references. An empty field id in the gesture entries names the content itself. */
+typedef struct QeIContentPriv {
+  _qeReference* (*addNewField)(QeRef e, QeRef content, int32_t type, QeRef charset, QeInText* id); /* 0 */
+  _qeReference* (*getField)(QeRef e, QeRef content, QeRef charset, QeInText* id);
+  int32_t (*removeField)(QeRef e, QeRef content, QeRef charset, QeInText* id);
+  int32_t (*getFieldCount)(QeRef e, QeRef content, int32_t type);
+  _qeReference* (*getFieldAt)(QeRef e, QeRef content, int32_t type, int32_t index);
+  int32_t (*addGuide)(QeRef e, QeRef content, QeRef charset, QeInText* id, const QeGuideData* data); /* 5 */
+  _qeReference* (*getGuide)(QeRef e, QeRef content, QeRef charset, QeInText* id);
+  _qeReference* (*getGuides)(QeRef e, QeRef content);
+  int32_t (*transformGuide)(QeRef e, QeRef content, QeRef charset, QeInText* id, const QeInkTransform* transform);
+  int32_t (*renameField)(QeRef e, QeRef content, QeRef charset, QeInText* from, QeInText* to);
+  _qeReference* (*addActiveArea)(QeRef e, QeRef content, const QeExtent* extent, QeRef charset, QeInText* id); /* 10 */
+  _qeReference* (*getActiveArea)(QeRef e, QeRef content, QeRef charset, QeInText* id);
+  int32_t (*removeActiveArea)(QeRef e, QeRef content, QeRef charset, QeInText* id);
+  int32_t (*getActiveAreaCount)(QeRef e, QeRef content);
+  _qeReference* (*getActiveAreaAt)(QeRef e, QeRef content, int32_t index);
+  int32_t (*addGuideEx)(QeRef e, QeRef content, QeRef charset, QeInText* id, const QeGuideData* data,
+                        const QeGuidePositioning* positioning); /* 15 */
+  _qeReference* (*getPage)(QeRef e, QeRef content);
+  int32_t (*setGestureConfiguration)(QeRef e, QeRef content, QeRef charset, QeInText* id, QeInText* bundle,
+                                     QeInText* name, QeInText* script);
+  int32_t (*getGestureConfiguration)(QeRef e, QeRef content, QeRef charset, QeInText* id, _qeString* bundle,
+                                     _qeString* name, _qeString* script); /* 18 */
+} QeIContentPriv;
+
+/* QE_IContentFieldPriv (3224) as clients call it, target a content field. */
+typedef struct QeIContentFieldPriv {
+  int32_t (*getType)(QeRef e, QeRef field); /* 0: a QeContentFieldType, or -1 */
+  int32_t (*getId)(QeRef e, QeRef field, QeRef charset, _qeString* id);
+  int32_t (*clear)(QeRef e, QeRef field);
+  int32_t (*addItems)(QeRef e, QeRef field, QeRef items);
+  int32_t (*removeItems)(QeRef e, QeRef field, QeRef items);
+  _qeReference* (*getResult)(QeRef e, QeRef field); /* 5 */
+  int32_t (*addGuide)(QeRef e, QeRef field, QeRef charset, QeInText* id);
+  _qeReference* (*getGuide)(QeRef e, QeRef field, QeRef charset, QeInText* id);
+  _qeReference* (*getGuides)(QeRef e, QeRef field);
+  int32_t (*setConfiguration)(QeRef e, QeRef field, QeRef charset, QeInText* bundle, QeInText* name, QeInText* script);
+  int32_t (*getConfiguration)(QeRef e, QeRef field, QeRef charset, _qeString* bundle, _qeString* name,
+                              _qeString* script); /* 10 */
+  int32_t (*selectInput)(QeRef e, QeRef field, QeRef selection, int32_t modifier);
+  int32_t (*setLineSpacing)(QeRef e, QeRef field, float spacing);
+  int32_t (*hasLineSpacing)(QeRef e, QeRef field);
+  float (*getLineSpacing)(QeRef e, QeRef field); /* -1.0 on failure */
+  int32_t (*removeLineSpacing)(QeRef e, QeRef field);
+  int32_t (*clearResult)(QeRef e, QeRef field); /* 16 */
+} QeIContentFieldPriv;
+
+/* QE_IActiveArea (3245) as clients call it, target an active area. */
+typedef struct QeIActiveArea {
+  int32_t (*getId)(QeRef e, QeRef area, QeRef charset, _qeString* id); /* 0 */
+  int32_t (*getIndex)(QeRef e, QeRef area);
+  int32_t (*setIndex)(QeRef e, QeRef area, int32_t index);
+  int32_t (*setExtent)(QeRef e, QeRef area, const QeExtent* extent);
+  int32_t (*getExtent)(QeRef e, QeRef area, QeExtent* extent);
+  int32_t (*getFieldCount)(QeRef e, QeRef area, int32_t type); /* 5 */
+  _qeReference* (*getFieldAt)(QeRef e, QeRef area, int32_t type, int32_t index);
+  int32_t (*selectFieldsInput)(QeRef e, QeRef area, QeRef selection, int32_t modifier); /* 7 */
+} QeIActiveArea;
+
+/* QE_ILayoutGroup (3285) as clients call it, target a layer or group of a page layout. The box is
+ * {x, y, width, height}. */
+typedef struct QeILayoutGroup {
+  int32_t (*isLayer)(QeRef e, QeRef group); /* 0 */
+  int32_t (*getChildGroupCount)(QeRef e, QeRef group);
+  _qeReference* (*getChildGroupAt)(QeRef e, QeRef group, int32_t index);
+  _qeReference* (*getParentGroup)(QeRef e, QeRef group); /* null without an error: no parent */
+  int32_t (*getIndexInParentGroup)(QeRef e, QeRef group);
+  int32_t (*removeChildGroupAt)(QeRef e, QeRef group, int32_t index); /* 5 */
+  int32_t (*removeChildGroup)(QeRef e, QeRef group, QeRef child);
+  _qeReference* (*appendChildGroup)(QeRef e, QeRef group);
+  int32_t (*appendInto)(QeRef e, QeRef group, QeRef target);
+  int32_t (*setChildGroupIndex)(QeRef e, QeRef group, QeRef child, int32_t index);
+  int32_t (*addToGroup)(QeRef e, QeRef group, QeRef selection); /* 10 */
+  int32_t (*removeFromGroup)(QeRef e, QeRef group, QeRef selection);
+  int32_t (*getBox)(QeRef e, QeRef group, QeRectangle* box);
+  int32_t (*setBox)(QeRef e, QeRef group, const QeRectangle* box);
+  int32_t (*getId)(QeRef e, QeRef group, QeRef charset, _qeString* id); /* 14 */
+} QeILayoutGroup;
+
 /* ---- Document codec (QE_DocumentCodec, 3250; parent: the codec base 203) ------------------------ */
 
 typedef enum QeDocumentKind { QE_DOCUMENT_QORVI = 0, QE_DOCUMENT_MIRRA = 1, QE_DOCUMENT_NOTES = 2 } QeDocumentKind;
@@ -954,6 +1035,10 @@ QE_STATIC_ASSERT(sizeof(QeFontData) == 24, "a font record is 6 words on the devi
 QE_STATIC_ASSERT(sizeof(QeLayoutItemData) == 40, "an item record is 40 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutMethods) == 41 * 4, "the layout has 41 operations");
 QE_STATIC_ASSERT(sizeof(QeLayoutItemInkParameters) == 28, "ink item block is 28 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeIContentPriv) == 19 * 4, "IContentPriv has 19 entries");
+QE_STATIC_ASSERT(sizeof(QeIContentFieldPriv) == 17 * 4, "IContentFieldPriv has 17 entries");
+QE_STATIC_ASSERT(sizeof(QeIActiveArea) == 8 * 4, "IActiveArea has 8 entries");
+QE_STATIC_ASSERT(sizeof(QeILayoutGroup) == 15 * 4, "ILayoutGroup has 15 entries");
 #endif
 QE_STATIC_ASSERT(sizeof(QeDetachedObjectParameters) != sizeof(QeDetachedObjectCopyParameters),
                  "detached object forms differ in size");
