@@ -1,0 +1,69 @@
+// Turns layout items into calls on the render target. The guide ruling (with dashes taken from the guide's
+// brush), the style announcements and the opacity and size adjustments of single items live here; the
+// traversal of prepared layers comes with the selection visitor.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "atk/core/page_view.h"
+#include "atk/core/view_transform.h"
+#include "qe/document.h"
+
+namespace atk::core {
+
+// A guide dash pattern "dash.<dash>,<gap>,<phase>,<true|false>"; solid when absent.
+struct GuideDash {
+  bool dashed = false;
+  double dash = 0;
+  double gap = 0;
+  double phase = 0;
+  bool phaseIsDash = false;
+
+  static GuideDash parse(const std::string& pattern);
+};
+
+class Painter {
+ public:
+  Painter(std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTransform> viewTransform, const Extent& extent,
+          void* context);
+  // Asks the render target whether strings are drawn one glyph each.
+  Painter(bool prepareObjects, std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTransform> viewTransform,
+          const Extent& extent, void* context);
+  virtual ~Painter() = default;
+
+  const Transform& getCurrentTransform() const { return currentTransform_; }
+  void setCurrentTransform(const Transform& transform) { currentTransform_ = transform; }
+  void* context() const { return context_; }
+  std::shared_ptr<PageView> pageView() const { return pageView_; }
+  bool prepareObjects() const { return prepareObjects_; }
+  bool singleGlyphStrings() const { return singleGlyphStrings_; }
+
+  virtual void groupChanged(const velinor::document::LayoutGroup& group);
+  // Guides (3269) keep their dash pattern to themselves and announce the rest of the brush.
+  virtual void styleChanged(const velinor::ink::InkStyle& style, int itemType);
+  virtual void visitLayer(const std::string& layerId, unsigned int backgroundColor);
+  // The lines of a guide over the painted extent, in page coordinates; the id brackets them.
+  void drawGuideLines(const QeGuideData& guide, const std::string& id);
+
+  const std::string& guideDash() const { return guideDash_; }
+  const std::string& guideBrush() const { return guideBrush_; }
+  bool transparent() const { return transparent_; }
+
+ protected:
+  std::shared_ptr<PageView> pageView_;
+  std::shared_ptr<ViewTransform> viewTransform_;
+  Transform currentTransform_{1, 1, 0, 0};
+  Extent extent_;
+  std::string guideDash_;
+  std::string guideBrush_;
+  bool transparent_ = false;
+  void* context_ = nullptr;
+  bool prepareObjects_ = false;
+  bool singleGlyphStrings_ = false;
+};
+
+// An item's style drawn at an opacity factor and a size scale: alpha bytes scaled (truncated), sizes scaled.
+velinor::ink::InkStyle adjustedStyle(const velinor::ink::InkStyle& style, float alpha, float scale);
+
+}  // namespace atk::core
