@@ -732,6 +732,9 @@ int32_t fwRelayValue(Context* c, void* self, intptr_t value) {
 
 void freeRecord(Context* c, Record* r) {
   if (!r) return;
+  // The client's record goes first, while the page is still whole.
+  drop(c, r->userObject);
+  r->userObject = nullptr;
   if (r->model) {
     modelDetachTree(c, r->model);
     if (r->history) modelDetachHistory(c, r->model, r->history);
@@ -811,12 +814,34 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
 }
 
 void* pageHistory(Context*, void* object) { return recordOf(object)->history; }
+
+// One bound user object per page, whichever wrapper it was bound through: clients keep their per-page
+// state there and find it again from any handle on the page.
+Record* hostRecord(Context* c, void* self) {
+  return isA(c, self, QE_DocumentPage) ? static_cast<DocumentPage*>(self)->record : recordOf(self);
+}
+int32_t bindUserObject(Context* c, void* self, void* userObject) {
+  Record* r = hostRecord(c, self);
+  if (!r) {
+    report(c, QE_INVALID_STATE);
+    return 0;
+  }
+  void* previous = r->userObject;
+  r->userObject = hold(c, userObject);
+  drop(c, previous);
+  return 1;
+}
+void* boundUserObject(Context* c, void* self) {
+  Record* r = hostRecord(c, self);
+  return r ? r->userObject : nullptr;
+}
+const QeUserObjectHostImpl kUserObjectHost = {bindUserObject, boundUserObject};
 const QeVersionableImpl kVersionable = {pageHistory};
 
 const void* getInterface(Context*, int32_t id) {
   switch (id) {
     case QE_IVersionable: return &kVersionable;
-    case QE_IUserObjectHost:
+    case QE_IUserObjectHost: return &kUserObjectHost;
     case QE_IPage: return QE_INTERFACE_API_TABLE;
     default: return nullptr;
   }
@@ -1025,6 +1050,7 @@ const QeEqualityImpl kDocumentPageEquality = {dpEquals};
 const void* dpGetInterface(Context*, int32_t id) {
   switch (id) {
     case QE_IVersionable: return &kVersionable;
+    case QE_IUserObjectHost: return &kUserObjectHost;
     case QE_IEquality: return &kDocumentPageEquality;
     case QE_IPageUpdateListener: return &kDocumentPageUpdate;
     case QE_IPageDirectUpdateListener: return &kDocumentPageDirect;

@@ -33,6 +33,11 @@ QeICustomAttributeSet gAttributes;
 std::optional<std::string> gPageId;
 std::optional<int32_t> gIsModified;
 std::optional<int64_t> gInkTagId;
+const QeIDocumentSanitizer* gRealSanitizer = nullptr;
+QeIDocumentSanitizer gSanitizer;
+const QeIPageChangeSet* gRealChangeSet = nullptr;
+QeIPageChangeSet gChangeSet;
+std::optional<int32_t> gApply;
 std::atomic<int32_t> gRefused{0};
 
 void record(QeDocumentAsyncCallback callback, void* user) {
@@ -122,6 +127,26 @@ const void* wrapped(int32_t interfaceId, const void* table) {
     };
     return &gAttributes;
   }
+  if (interfaceId == QE_IDocumentSanitizer) {
+    gRealSanitizer = static_cast<const QeIDocumentSanitizer*>(table);
+    gSanitizer = *gRealSanitizer;
+    gSanitizer.getMessages = [](QeRef e, QeRef s, QeRef cs, _qeString* m) {
+      counts().messages.fetch_add(1);
+      return gRealSanitizer->getMessages(e, s, cs, m);
+    };
+    return &gSanitizer;
+  }
+  if (interfaceId == QE_IPageChangeSet) {
+    gRealChangeSet = static_cast<const QeIPageChangeSet*>(table);
+    gChangeSet = *gRealChangeSet;
+    gChangeSet.apply = [](QeRef e, QeRef set) -> int32_t {
+      counts().applies.fetch_add(1);
+      if (!gApply) return gRealChangeSet->apply(e, set);
+      qeSetError(e, *gApply == -1 ? QE_INVALID_STATE : 0);
+      return *gApply;
+    };
+    return &gChangeSet;
+  }
   return table;
 }
 
@@ -138,6 +163,10 @@ void scriptIsModified(std::optional<int32_t> value) {
 void scriptInkTagId(std::optional<int64_t> value) {
   std::lock_guard<std::mutex> lock(gMutex);
   gInkTagId = value;
+}
+void scriptApply(std::optional<int32_t> value) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gApply = value;
 }
 void refuseInterface(int32_t interfaceId) { gRefused.store(interfaceId); }
 int32_t refused() { return gRefused.load(); }

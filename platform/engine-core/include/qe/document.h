@@ -872,6 +872,17 @@ typedef struct QeILayoutItemPoint {
   int32_t (*getPoint)(_qeReference* engine, _qeReference* item, QeInkPoint* out);
 } QeILayoutItemPoint;
 
+/* The client's creation block of stroke, line, arc and point items (QE_LayoutItemStroke 3264 and its kinds):
+ * the ink object, the layout, the charset (always null), the style classes and the override style (either
+ * may be empty). */
+typedef struct QeLayoutItemInkParameters {
+  _qeReference* ink;
+  _qeReference* layout;
+  _qeReference* charset;
+  _qeString classes;
+  _qeString overrideStyle;
+} QeLayoutItemInkParameters;
+
 /* The creation block of layout item iterators (QE_LayoutItemIterator 3257): the items below a layer or group
  * element, or the one item element given. Padded to its 24 bytes on the device. */
 typedef struct QeLayoutItemIteratorParameters {
@@ -942,6 +953,7 @@ QE_STATIC_ASSERT(sizeof(QePenData) == 16, "a pen record is 4 words on the device
 QE_STATIC_ASSERT(sizeof(QeFontData) == 24, "a font record is 6 words on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutItemData) == 40, "an item record is 40 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutMethods) == 41 * 4, "the layout has 41 operations");
+QE_STATIC_ASSERT(sizeof(QeLayoutItemInkParameters) == 28, "ink item block is 28 bytes on the device");
 #endif
 QE_STATIC_ASSERT(sizeof(QeDetachedObjectParameters) != sizeof(QeDetachedObjectCopyParameters),
                  "detached object forms differ in size");

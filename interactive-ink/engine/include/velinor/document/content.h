@@ -31,3 +31,14 @@ class TypesetData : public engine::ManagedObject {
 };
 
 }  // namespace velinor::document
+
+namespace velinor::document {
+
+// The fields a check or a query lists. Only the handle so far.
+class ContentFieldIterator : public engine::ManagedObject {
+ public:
+  using ManagedObject::ManagedObject;
+  ContentFieldIterator() noexcept = default;
+};
+
+}  // namespace velinor::document
