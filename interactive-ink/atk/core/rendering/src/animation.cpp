@@ -4,6 +4,7 @@
 
 #include "atk/core/geom.h"
 #include "atk/core/numeric.h"
+#include "atk/core/renderer.h"
 #include "velinor/engine/error.h"
 
 namespace atk::core::animation {
@@ -133,6 +134,36 @@ void AlphaAnimation::resetAnimation(float f, float t, Milliseconds d) {
   to = t;
   duration = saturating<int64_t>(scaled);
   started = false;
+}
+
+PendingStrokeFadeOut::PendingStrokeFadeOut(std::shared_ptr<Renderer> renderer,
+                                           const std::vector<std::shared_ptr<PendingStroke>>& strokes,
+                                           Milliseconds duration)
+    : AlphaAnimation(1.0f, 0.0f, EasingFunction::exponential(1, AnimationDirection::Out), duration, nullptr),
+      renderer(renderer),
+      pendingStrokes(strokes) {}
+
+PendingStrokeFadeOut::~PendingStrokeFadeOut() {
+  try {
+    removeStrokes();
+  } catch (...) {
+    // Nothing to report to from a destructor.
+  }
+}
+
+void PendingStrokeFadeOut::removeStrokes() {
+  if (const auto owner = renderer.lock())
+    for (const auto& stroke : pendingStrokes) owner->removeCaptureStroke(stroke);
+}
+
+void PendingStrokeFadeOut::stepRendered(const Extent& rendered) {
+  for (const auto& group : groupsToAnimate) {
+    const Extent& g = group->extent;
+    if (!(rendered.xmin <= g.xmin && rendered.ymin <= g.ymin && rendered.xmax >= g.xmax && rendered.ymax >= g.ymax))
+      return;
+  }
+  if (renderedCount == 1) removeStrokes();
+  ++renderedCount;
 }
 
 SimilarityTransformAnimation::SimilarityTransformAnimation(const Transform& transform, const EasingFunction& easing,

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "atk/core/numeric.h"
+#include "velinor/ink/glyph.h"
 
 namespace atk::core {
 
@@ -91,6 +92,25 @@ void Painter::styleChanged(const velinor::ink::InkStyle& style, int itemType) {
   velinor::ink::InkStyle announced = style;
   announced.brush = guideBrush_.c_str();
   pageView_->styleChanged(announced, context_);
+}
+
+void Painter::visitArc(const velinor::document::LayoutItemArc& arc) {
+  pageView_->draw(arc, context_, currentTransform_);
+}
+
+void Painter::visitPoint(const velinor::document::LayoutItemPoint& point) {
+  pageView_->draw(point, context_, currentTransform_);
+}
+
+void Painter::drawLine(const velinor::document::LayoutItemLine& line, float, float) {
+  const velinor::ink::LineSegment segment = line.getLineSegment_().get();
+  const Point from = currentTransform_.map(segment.x1, segment.y1);
+  const Point to = currentTransform_.map(segment.x2, segment.y2);
+  pageView_->startItem(line.getId_().get(), context_);
+  const bool arrowAtStart = line.getFirstDecoration_().get() == velinor::ink::InkDecorationType::ARROW_HEAD;
+  const bool arrowAtEnd = line.getLastDecoration_().get() == velinor::ink::InkDecorationType::ARROW_HEAD;
+  pageView_->drawLine(from, to, context_, arrowAtStart, arrowAtEnd);
+  pageView_->endItem(line.getId_().get(), context_);
 }
 
 void Painter::visitLayer(const std::string&, unsigned int backgroundColor) { pageView_->draw(backgroundColor, context_); }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "atk/core/animation.h"
-#include "ink_tables.h"
+#include "model_engine.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::shared_ptr<AlphaAnimation> fade(int64_t ms, std::function<void(float)> call
 
 class Animations : public ::testing::Test {
  protected:
-  std::shared_ptr<velinor::engine::Context> context = ink_tables::context();
+  std::shared_ptr<velinor::engine::Context> context = model_engine::context();
 };
 
 TEST_F(Animations, ProgressFromTimeStaysInsideTheRange) {

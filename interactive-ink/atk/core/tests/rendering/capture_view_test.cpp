@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "atk/core/capture_view.h"
-#include "ink_tables.h"
+#include "model_engine.h"
 #include "test_page_view.h"
 #include "velinor/ink/stroke.h"
 
@@ -79,7 +79,7 @@ class CaptureViews : public ::testing::Test {
     const auto names = target->callNames();
     return static_cast<size_t>(std::count(names.begin(), names.end(), name));
   }
-  std::shared_ptr<velinor::engine::Context> context = ink_tables::context();
+  std::shared_ptr<velinor::engine::Context> context = model_engine::context();
   std::shared_ptr<atk::core::ViewTransform> viewTransform = std::make_shared<atk::core::ViewTransform>(254, 254);
   std::shared_ptr<TestPageView> target = std::make_shared<TestPageView>(400, 300, viewTransform);
   std::shared_ptr<CaptureView> capture = std::make_shared<CaptureView>();

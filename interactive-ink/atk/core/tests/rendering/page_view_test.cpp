@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "atk/core/tile_configuration.h"
-#include "ink_tables.h"
+#include "model_engine.h"
 #include "test_page_view.h"
 
 namespace {

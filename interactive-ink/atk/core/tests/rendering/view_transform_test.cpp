@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "atk/core/view_transform.h"
-#include "ink_tables.h"
+#include "model_engine.h"
 
 namespace {
 

@@ -102,6 +102,22 @@ class AlphaAnimation : public Animation {
   float to;
 };
 
+// Fades strokes of the capture layer out; they leave it at the second render that covers all faded groups.
+class PendingStrokeFadeOut : public AlphaAnimation {
+ public:
+  PendingStrokeFadeOut(std::shared_ptr<Renderer> renderer, const std::vector<std::shared_ptr<PendingStroke>>& strokes,
+                       Milliseconds duration);
+  ~PendingStrokeFadeOut() override;
+  void stepRendered(const Extent& rendered) override;
+
+  int32_t renderedCount = 0;
+  std::weak_ptr<Renderer> renderer;
+  std::vector<std::shared_ptr<PendingStroke>> pendingStrokes;
+
+ private:
+  void removeStrokes();
+};
+
 class SimilarityTransformAnimation : public Animation {
  public:
   SimilarityTransformAnimation(const Transform& transform, const EasingFunction& easing, Milliseconds duration,

@@ -9,6 +9,7 @@
 #include "atk/core/page_view.h"
 #include "atk/core/view_transform.h"
 #include "qe/document.h"
+#include "velinor/document/primitive_items.h"
 
 namespace atk::core {
 
@@ -43,6 +44,11 @@ class Painter {
   // Guides (3269) keep their dash pattern to themselves and announce the rest of the brush.
   virtual void styleChanged(const velinor::ink::InkStyle& style, int itemType);
   virtual void visitLayer(const std::string& layerId, unsigned int backgroundColor);
+  virtual void visitArc(const velinor::document::LayoutItemArc& arc);
+  virtual void visitPoint(const velinor::document::LayoutItemPoint& point);
+  virtual void visitLine(const velinor::document::LayoutItemLine& line) { drawLine(line, 1.0f, 1.0f); }
+  // The segment under the current transform, with its arrow heads, bracketed by the item's id.
+  void drawLine(const velinor::document::LayoutItemLine& line, float, float);
   // The lines of a guide over the painted extent, in page coordinates; the id brackets them.
   void drawGuideLines(const QeGuideData& guide, const std::string& id);
 
