@@ -93,6 +93,7 @@ void RenderPad::init(std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTra
     viewTransform_ = copy;
   }
   if (previous) clear();
+  pdfRenderer_ = std::make_shared<PdfRenderer>(extractionDirectory);
   {
     std::lock_guard<std::mutex> lock(viewMutex_);
     pageView_ = pageView;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "atk/core/pdf_renderer.h"
 #include "atk/core/tile_configuration.h"
 #include "model_engine.h"
 #include "test_page_view.h"
@@ -140,6 +143,28 @@ TEST(TestRenderTarget, PaintsThroughItsViewTransformAndBlitsSprites) {
   EXPECT_EQ(target.liveSprites(), 0u);
   target.refuseSprites = true;
   EXPECT_FALSE(target.createOffscreenRender({0, 0, 10, 10}, false, Transform(10, 10, 0, 0)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PdfObjects, NothingIsRenderedAndMatchesAreExact) {
+  auto view = std::make_shared<atk::core::ViewTransform>(254, 254);
+  auto target = std::make_shared<TestPageView>(10, 10, view);
+  atk::core::PdfRenderer renderer("/tmp");
+  renderer.prepare(atk::core::Layout(), "a.pdf");
+  EXPECT_TRUE(renderer.render(target, "a.pdf", 1, view, {0, 0, 1, 1}, {0, 0, 1, 1}).empty());
+  EXPECT_TRUE(target->calls().empty());
+
+  atk::core::PdfRender render(target, "a.pdf", 3, 10.0f, 20.0f, {}, "n", {0, 0, 1, 1}, 5, 6);
+  EXPECT_EQ(render.first, 5u);
+  EXPECT_EQ(render.second, 6u);
+  EXPECT_FALSE(render.flag);
+  EXPECT_TRUE(render.match("a.pdf", 3, 10.0f, 20.0f));
+  EXPECT_FALSE(render.match("a.pdf", 3, std::nextafter(10.0f, 11.0f), 20.0f));
+  EXPECT_FALSE(render.match("b.pdf", 3, 10.0f, 20.0f));
+  render.waitRendering();
 }
 
 }  // namespace

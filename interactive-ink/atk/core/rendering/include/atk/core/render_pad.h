@@ -15,6 +15,7 @@
 #include "atk/core/model/layout.h"
 #include "atk/core/page_view.h"
 #include "atk/core/painter.h"
+#include "atk/core/pdf_renderer.h"
 #include "atk/core/scheduler.h"
 #include "atk/core/tile_configuration.h"
 #include "atk/core/view_transform.h"
@@ -117,6 +118,7 @@ class RenderPad : public std::enable_shared_from_this<RenderPad> {
   // The displayed groups in drawing order (for inspection).
   std::vector<uint32_t> drawOrder() const;
   Scheduler& invalidationScheduler() { return *invalidationScheduler_; }
+  std::shared_ptr<PdfRenderer> pdfRenderer() const { return pdfRenderer_; }
 
  private:
   std::shared_ptr<ViewTransform> platformScaled(const ViewTransform& transform,
@@ -133,6 +135,7 @@ class RenderPad : public std::enable_shared_from_this<RenderPad> {
   TileConfiguration configuration_;
   std::vector<std::string> layers_;
   std::string extractionDirectory_;
+  std::shared_ptr<PdfRenderer> pdfRenderer_;
 
   mutable std::mutex viewMutex_;
   std::weak_ptr<PageView> pageView_;
