@@ -7,7 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "atk/core/extracted_objects.h"
+#include "atk/core/mime_type.h"
+#include "atk/core/model/page.h"
 #include "atk/core/numeric.h"
+#include "atk/core/pdf_renderer.h"
+#include "velinor/engine/error.h"
 #include "velinor/ink/glyph.h"
 
 namespace atk::core {
@@ -173,6 +178,67 @@ void Painter::drawGuideLines(const QeGuideData& guide, const std::string& id) {
     }
   }
   pageView_->endItem(id, context_);
+}
+
+void Painter::visitObject(const velinor::document::LayoutItemObject& object) {
+  const velinor::document::LayoutItemObjectData data = object.getData_().get();
+  visitObject(object, data.url ? data.url : "");
+}
+
+void Painter::visitObject(const velinor::document::LayoutItemObject& object, const std::string& url) {
+  const velinor::document::LayoutItemObjectData data = object.getData_().get();
+  const Transform combined = currentTransform_.multiplied(Transform(object.getTransform_().get()));
+  pageView_->draw(object, url.c_str(), data.mimeType, {data.x, data.y, data.width, data.height}, combined, context_);
+}
+
+PainterWithExtractedObjects::PainterWithExtractedObjects(std::map<std::string, std::string>& extractedObjects,
+                                                         std::shared_ptr<PdfRenderer> pdfRenderer,
+                                                         const std::string& extractionDirectory,
+                                                         const std::shared_ptr<PageView>& pageView,
+                                                         std::shared_ptr<ViewTransform> viewTransform,
+                                                         const Extent& extent, void* context)
+    : Painter(true, pageView, std::move(viewTransform), extent, context),
+      extractedObjects_(&extractedObjects),
+      pdfRenderer_(std::move(pdfRenderer)),
+      extractionDirectory_(extractionDirectory) {}
+
+void PainterWithExtractedObjects::prepareObject(const Layout& layout, const velinor::document::LayoutItemObject& object) {
+  const velinor::document::LayoutItemObjectData data = object.getData_().get();
+  const std::string url = data.url ? data.url : "";
+  const std::string mimeType = data.mimeType ? data.mimeType : "";
+  if (mimeType.find("image") != std::string::npos && !extractedObjects_->count(url)) {
+    const std::string extension = getFileExtension(getMimeTypeFromTypeName(mimeType));
+    const std::string path =
+        extractedObjectPath(extractionDirectory_, extension, extractionClock()(), *extractedObjects_);
+    try {
+      layout.page().getObjectManager()->extract(url, path);
+      (*extractedObjects_)[url] = path;
+    } catch (const velinor::engine::EngineError&) {
+      (*extractedObjects_)[url] = "";
+    }
+  }
+  if (mimeType.find(getTypeName(MimeType::PDF)) != std::string::npos && pdfRenderer_) pdfRenderer_->prepare(layout, url);
+}
+
+void PainterWithExtractedObjects::visitObject(const velinor::document::LayoutItemObject& object) {
+  const velinor::document::LayoutItemObjectData data = object.getData_().get();
+  const Transform combined = currentTransform_.multiplied(Transform(object.getTransform_().get()));
+  const std::string url = data.url ? data.url : "";
+  if (data.mimeType && getTypeName(MimeType::PDF) == data.mimeType) {
+    const long long page = object.getCustomAttributeAsInt64_("pdfPageNumber", 0).get();
+    const velinor::ink::Extent itemExtent = object.getExtent_().get();
+    if (!pdfRenderer_) return;
+    for (const auto& render : pdfRenderer_->render(pageView_, object.getUrl_().get(),
+                                                   static_cast<unsigned int>(page), viewTransform_, itemExtent,
+                                                   extent_)) {
+      if (!render) continue;
+      render->draw(pageView_, object, combined, context_);
+      renders_.push_back(render);
+    }
+    return;
+  }
+  const std::string path = url.empty() ? std::string() : objectPaths_[url];
+  pageView_->draw(object, path.c_str(), data.mimeType, {data.x, data.y, data.width, data.height}, combined, context_);
 }
 
 velinor::ink::InkStyle adjustedStyle(const velinor::ink::InkStyle& style, float alpha, float scale) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "atk/core/extracted_objects.h"
 #include "atk/core/painter.h"
 #include "test_page_view.h"
 
@@ -146,6 +150,35 @@ TEST_F(Painters, TheSingleGlyphFlagComesFromTheRenderTarget) {
   Painter painter(true, target, view, {0, 0, 1, 1}, nullptr);
   EXPECT_TRUE(painter.prepareObjects());
   EXPECT_FALSE(painter.singleGlyphStrings());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExtractedObjects, OneMillisecondTwoImagesTwoFiles) {
+  const std::string directory = ::testing::TempDir() + "extracted_objects_test";
+  std::filesystem::remove_all(directory);
+  std::filesystem::create_directories(directory);
+  std::map<std::string, std::string> recorded;
+  const std::string first = atk::core::extractedObjectPath(directory, ".png", 0x18c2a5f3e01, recorded);
+  EXPECT_EQ(first, directory + "/0000018c2a5f3e01.png");
+  std::ofstream(first) << "png";
+  const std::string second = atk::core::extractedObjectPath(directory, ".png", 0x18c2a5f3e01, recorded);
+  EXPECT_EQ(second, directory + "/0000018c2a5f3e02.png");
+  recorded["b"] = second;  // recorded but not written (its extraction may have failed): still taken
+  EXPECT_EQ(atk::core::extractedObjectPath(directory, ".png", 0x18c2a5f3e01, recorded),
+            directory + "/0000018c2a5f3e03.png");
+  EXPECT_EQ(atk::core::extractedObjectPath(directory, ".jpg", 0x18c2a5f3e01, recorded),
+            directory + "/0000018c2a5f3e01.jpg");
+
+  auto& clock = atk::core::extractionClock();
+  EXPECT_GT(clock(), 0x18c2a5f3e01);  // the system clock in milliseconds
+  const auto saved = clock;
+  clock = [] { return int64_t{42}; };
+  EXPECT_EQ(clock(), 42);
+  clock = saved;
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // traversal of prepared layers comes with the selection visitor.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "atk/core/model/layout.h"
 #include "atk/core/page_view.h"
 #include "atk/core/view_transform.h"
 #include "qe/document.h"
@@ -49,6 +52,9 @@ class Painter {
   virtual void visitLine(const velinor::document::LayoutItemLine& line) { drawLine(line, 1.0f, 1.0f); }
   // The segment under the current transform, with its arrow heads, bracketed by the item's id.
   void drawLine(const velinor::document::LayoutItemLine& line, float, float);
+  // The object with its own url, or with `url` in its place.
+  virtual void visitObject(const velinor::document::LayoutItemObject& object);
+  void visitObject(const velinor::document::LayoutItemObject& object, const std::string& url);
   // The lines of a guide over the painted extent, in page coordinates; the id brackets them.
   void drawGuideLines(const QeGuideData& guide, const std::string& id);
 
@@ -67,6 +73,31 @@ class Painter {
   void* context_ = nullptr;
   bool prepareObjects_ = false;
   bool singleGlyphStrings_ = false;
+};
+
+class PdfRenderer;
+class PdfRender;
+
+// The painter of page content: images are extracted to files once per render pad and drawn from them; PDF
+// objects go to the PDF renderer.
+class PainterWithExtractedObjects : public Painter {
+ public:
+  PainterWithExtractedObjects(std::map<std::string, std::string>& extractedObjects,
+                              std::shared_ptr<PdfRenderer> pdfRenderer, const std::string& extractionDirectory,
+                              const std::shared_ptr<PageView>& pageView, std::shared_ptr<ViewTransform> viewTransform,
+                              const Extent& extent, void* context);
+
+  // Takes the painter's own copy of the extracted paths.
+  void takeObjectPaths() { objectPaths_ = *extractedObjects_; }
+  void prepareObject(const Layout& layout, const velinor::document::LayoutItemObject& object);
+  void visitObject(const velinor::document::LayoutItemObject& object) override;
+
+ private:
+  std::vector<std::shared_ptr<PdfRender>> renders_;
+  std::map<std::string, std::string>* extractedObjects_;
+  std::map<std::string, std::string> objectPaths_;
+  std::shared_ptr<PdfRenderer> pdfRenderer_;
+  std::string extractionDirectory_;
 };
 
 // An item's style drawn at an opacity factor and a size scale: alpha bytes scaled (truncated), sizes scaled.
