@@ -1,9 +1,9 @@
 #include "atk/core/capture_view.h"
 
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
+#include "atk/core/model/utils.h"
 #include "qe/ids.h"
 #include "qe/qe.h"
 #include "velinor/engine/context.h"
@@ -34,25 +34,6 @@ bool overlapsWithin(const Extent& e, const Extent& area) {
 Extent grownBy(const Extent& e, float d) { return {e.xmin - d, e.ymin - d, e.xmax + d, e.ymax + d}; }
 
 Extent fromEngine(const velinor::ink::Extent& e) { return {e.xMin, e.yMin, e.xMax, e.yMax}; }
-
-bool sameText(const char* a, const char* b) {
-  if (!a || !b) return a == b;
-  return std::strcmp(a, b) == 0;
-}
-
-// Every one of the 21 style properties.
-bool sameStyle(const velinor::ink::InkStyle& a, const velinor::ink::InkStyle& b) {
-  return sameText(a.fontFamily, b.fontFamily) && sameText(a.fontStyle, b.fontStyle) &&
-         sameText(a.fontVariant, b.fontVariant) && a.fontWeight == b.fontWeight && a.fontSize == b.fontSize &&
-         a.fontLineHeight == b.fontLineHeight && a.color == b.color && a.width == b.width &&
-         sameText(a.smoothing, b.smoothing) && sameText(a.brush, b.brush) && sameText(a.fillStyle, b.fillStyle) &&
-         a.fillColor == b.fillColor && sameText(a.textDecorationStyle, b.textDecorationStyle) &&
-         a.textDecorationColor == b.textDecorationColor &&
-         a.textDecorationBackgroundColor == b.textDecorationBackgroundColor &&
-         a.textDecorationWidth == b.textDecorationWidth && a.backgroundColor == b.backgroundColor &&
-         sameText(a.beginArrowType, b.beginArrowType) && a.beginArrowSize == b.beginArrowSize &&
-         sameText(a.endArrowType, b.endArrowType) && a.endArrowSize == b.endArrowSize;
-}
 
 bool sameObject(const velinor::engine::ManagedObject& a, const velinor::engine::ManagedObject& b) {
   if (a.isNull() && b.isNull()) return true;
@@ -309,7 +290,7 @@ void CaptureView::draw(const Extent& area, void* context) {
       if (id == s.renderingId) return;
     drawn.push_back(s.renderingId);
     if (!s.inkStyle.brush) return;
-    if (first || !sameStyle(current, s.inkStyle)) page->styleChanged(s.inkStyle, context);
+    if (first || !Utils::compareStyles(current, s.inkStyle, nullptr, ALL_STYLE_PROPERTIES)) page->styleChanged(s.inkStyle, context);
     current = s.inkStyle;
     first = false;
     if (!overlapsWithin(grownBy(s.extent, s.inkStyle.width), area)) return;

@@ -19,19 +19,26 @@ ViewTransform& ViewTransform::operator=(const ViewTransform& other) {
   return *this;
 }
 
+// The entry of `listener`, erasing expired entries met on the way; end() when it is not registered.
+std::vector<std::weak_ptr<ViewTransformListener>>::iterator ViewTransform::findListener(
+    const std::shared_ptr<ViewTransformListener>& listener) {
+  for (auto it = listeners_.begin(); it != listeners_.end();) {
+    const auto live = it->lock();
+    if (!live) {
+      it = listeners_.erase(it);
+      continue;
+    }
+    if (live == listener) return it;
+    ++it;
+  }
+  return listeners_.end();
+}
+
 void ViewTransform::addListener(const std::shared_ptr<ViewTransformListener>& listener) {
   if (!listener) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = listeners_.begin(); it != listeners_.end();) {
-      const auto live = it->lock();
-      if (!live) {
-        it = listeners_.erase(it);
-        continue;
-      }
-      if (live == listener) return;
-      ++it;
-    }
+    if (findListener(listener) != listeners_.end()) return;
     listeners_.push_back(listener);
   }
   notify();
@@ -40,18 +47,8 @@ void ViewTransform::addListener(const std::shared_ptr<ViewTransformListener>& li
 void ViewTransform::removeListener(const std::shared_ptr<ViewTransformListener>& listener) {
   if (!listener) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  for (auto it = listeners_.begin(); it != listeners_.end();) {
-    const auto live = it->lock();
-    if (!live) {
-      it = listeners_.erase(it);
-      continue;
-    }
-    if (live == listener) {
-      listeners_.erase(it);
-      return;
-    }
-    ++it;
-  }
+  const auto found = findListener(listener);
+  if (found != listeners_.end()) listeners_.erase(found);
 }
 
 void ViewTransform::notify() const {

@@ -42,6 +42,9 @@ class ViewTransform {
   float pixelsPerMmY = 0;
 
  private:
+  std::vector<std::weak_ptr<ViewTransformListener>>::iterator findListener(
+      const std::shared_ptr<ViewTransformListener>& listener);
+
   mutable std::mutex mutex_;
   std::vector<std::weak_ptr<ViewTransformListener>> listeners_;
 };
