@@ -119,8 +119,13 @@ Layout Page::layout() const {
     binding = data->layout.lock();
   }
   if (!binding) {
-    // The engine is asked outside the record's mutex; the first binding stored wins.
-    auto made = std::make_shared<velinor::document::Layout>(velinor::document::IPagePriv(page).getLayout2_().get());
+    // The engine is asked outside the record's mutex, under the model lock: its first request loads the
+    // page, which two threads at once would both do. The first binding stored wins.
+    std::shared_ptr<velinor::document::Layout> made;
+    {
+      ModelLock lock(*this);
+      made = std::make_shared<velinor::document::Layout>(velinor::document::IPagePriv(page).getLayout2_().get());
+    }
     std::lock_guard<std::mutex> lock(data->mutex);
     binding = data->layout.lock();
     if (!binding) {
@@ -142,8 +147,11 @@ Content Page::content(velinor::configurationmanager::ConfigurationManager config
     binding = data->content.lock();
   }
   if (!binding) {
-    auto made =
-        std::make_shared<velinor::document::Content>(velinor::document::IPagePriv(page).getContent2_().get());
+    std::shared_ptr<velinor::document::Content> made;
+    {
+      ModelLock lock(*this);
+      made = std::make_shared<velinor::document::Content>(velinor::document::IPagePriv(page).getContent2_().get());
+    }
     std::lock_guard<std::mutex> lock(data->mutex);
     binding = data->content.lock();
     if (!binding) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "atk/core/model/content.h"
 #include "atk/core/model/document.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using atk::core::Document;
+using atk::core::Layout;
 using atk::core::Page;
 using velinor::json::Json;
 
@@ -194,6 +196,28 @@ TEST_F(PageTest, TheObjectManagerAddsOnlyNewUrls) {
   objects->trackUpdates();
   objects->remove("pic");
   EXPECT_FALSE(objects->contains("pic"));
+}
+
+TEST_F(PageTest, TwoThreadsAttachingAtOnceShareOneRecord) {
+  auto document = Document::open(folder.file("race.qvn"), true);
+  for (int round = 0; round < 20; ++round) {
+    // An engine page that no kit handle has seen yet.
+    const velinor::document::Page fresh = document->_document().addPage_().get();
+    Page first, second;
+    std::thread a([&] { first = Page(fresh); });
+    std::thread b([&] { second = Page(fresh); });
+    a.join();
+    b.join();
+    ASSERT_NE(Page::user_data(&first), nullptr);
+    EXPECT_EQ(Page::user_data(&first), Page::user_data(&second)) << round;
+    atk::core::Layout x, y;
+    std::thread c([&] { x = first.layout(); });
+    std::thread d([&] { y = second.layout(); });
+    c.join();
+    d.join();
+    EXPECT_EQ(x.binding(), y.binding()) << round;
+    EXPECT_EQ(Layout::user_data(&x), Layout::user_data(&y)) << round;
+  }
 }
 
 }  // namespace
