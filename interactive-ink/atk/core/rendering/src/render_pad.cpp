@@ -95,6 +95,13 @@ void RenderPad::init(std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTra
   if (previous) clear();
   pdfRenderer_ = std::make_shared<PdfRenderer>(extractionDirectory);
   {
+    ModelLock lock(layout_);
+    if (pageView)
+      layout_.addLayoutListener(shared_from_this());
+    else
+      layout_.removeLayoutListener(shared_from_this());
+  }
+  {
     std::lock_guard<std::mutex> lock(viewMutex_);
     pageView_ = pageView;
   }

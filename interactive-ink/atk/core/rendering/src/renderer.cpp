@@ -16,8 +16,12 @@ void Renderer::view(std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTran
                     const std::string& name) {
   renderPad_->init(pageView, viewTransform, name);
   {
-    // Held while the capture view's listening changes.
-    ModelLock lock(renderPad_->layout());
+    Layout layout = renderPad_->layout();
+    ModelLock lock(layout);
+    if (pageView)
+      layout.addInkListener(captureView_);
+    else
+      layout.removeInkListener(captureView_);
   }
   captureView_->view(std::move(pageView), std::move(viewTransform));
 }

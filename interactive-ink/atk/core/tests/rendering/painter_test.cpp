@@ -5,6 +5,7 @@
 
 #include "atk/core/extracted_objects.h"
 #include "atk/core/painter.h"
+#include "model_engine.h"
 #include "test_page_view.h"
 
 namespace {
@@ -157,6 +158,7 @@ TEST_F(Painters, TheSingleGlyphFlagComesFromTheRenderTarget) {
 namespace {
 
 TEST(ExtractedObjects, OneMillisecondTwoImagesTwoFiles) {
+  ASSERT_TRUE(model_engine::context());  // paths are normalised by the engine's file services
   const std::string directory = ::testing::TempDir() + "extracted_objects_test";
   std::filesystem::remove_all(directory);
   std::filesystem::create_directories(directory);

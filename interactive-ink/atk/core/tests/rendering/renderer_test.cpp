@@ -7,6 +7,7 @@
 #include "atk/core/renderer.h"
 #include "atk/core/transaction.h"
 #include "model_engine.h"
+#include "pen_feed.h"
 #include "test_page_view.h"
 
 namespace {
@@ -317,6 +318,73 @@ TEST_F(Renderers, AcceptedCaptureStrokesAreRefreshedAfterTheContentDraw) {
   EXPECT_EQ(changes.back().type, 4u);
   EXPECT_TRUE(changes.back().extent.strictlyEquals({0, 0, 10, 10}));
   EXPECT_FALSE(renderer->hasCaptureStrokes(false));
+}
+
+}  // namespace
+
+namespace {
+
+class LiveInk : public Renderers {};
+
+TEST_F(LiveInk, FromThePenToThePixelsAndOffTheCaptureLayer) {
+  attach();
+  auto pen = std::make_shared<test_support::PenFeed>(renderer->captureView(),
+                                                     atk::core::DocumentConfiguration::inkStrokeFormat());
+  renderer->addInkSampler(pen);
+  auto stroke = pen->begin(0xFF0000FF, "Pen", 1);
+  pen->sample(stroke, 10, 10);
+  EXPECT_TRUE(target->takeInvalidations().empty());  // the first sample invalidates nothing
+  pen->sample(stroke, 20, 10);
+  pen->sample(stroke, 30, 10);
+  auto changes = target->takeInvalidations();
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].type, 4u);
+  {
+    auto canvas = target->captureCanvas();
+    renderer->drawCapture({0, 0, 40, 30}, canvas.get());
+  }
+  EXPECT_EQ(target->capture.pixelColor(200, 100), QColor(Qt::red));
+  EXPECT_EQ(target->capture.pixelColor(200, 150), QColor(Qt::white));
+
+  pen->finish(stroke);  // held until the model has drawn it
+  ASSERT_TRUE(renderer->hasCaptureStrokes(false));
+  {
+    atk::core::Transaction transaction{velinor::engine::IVersionable(page._page())};
+    page.ink().addStroke_(stroke->stroke).get();
+    transaction.commit();
+  }
+  settle();
+  changes = target->takeInvalidations();
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back().type, 1u);  // the render pad heard the model change
+  EXPECT_TRUE(changes.back().extent.intersects({10, 10, 30, 10}));
+  {
+    auto canvas = target->contentCanvas();
+    renderer->draw({0, 0, 40, 30}, atk::core::InvalidateContent, canvas.get());
+  }
+  EXPECT_EQ(target->content.pixelColor(200, 150), QColor(Qt::white));
+  EXPECT_EQ(target->capture.pixelColor(200, 150), QColor(Qt::white));
+}
+
+TEST_F(LiveInk, DetachingTheViewStopsListening) {
+  attach();
+  renderer->view(nullptr, nullptr, "");
+  auto held = std::make_shared<atk::core::PendingStroke>();
+  held->extent = {0, 0, 4, 4};
+  renderer->captureView()->view(target, viewTransform);  // hold it without the renderer's listening
+  renderer->delayedRemoveCaptureStroke(held);
+  velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
+  builder.addSample("FFFJ", 1.0, 1.0, 0.5, 1LL);
+  builder.addSample("FFFJ", 3.0, 3.0, 0.5, 2LL);
+  held->stroke = builder.createStroke_().get();
+  {
+    atk::core::Transaction transaction{velinor::engine::IVersionable(page._page())};
+    page.ink().addStroke_(held->stroke).get();
+    transaction.commit();
+  }
+  EXPECT_NE(held->state, atk::core::PendingStrokeState::Added);
+  settle();
+  EXPECT_TRUE(target->takeInvalidations().empty());
 }
 
 }  // namespace

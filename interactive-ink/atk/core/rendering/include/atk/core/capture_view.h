@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "atk/core/ink_sampler_listener.h"
+#include "atk/core/model/layout.h"
 #include "atk/core/page_view.h"
 #include "atk/core/view_transform.h"
 #include "velinor/ink/fitter.h"
@@ -17,6 +18,7 @@ namespace atk::core {
 
 class CaptureView : public InkSamplerListener,
                     public PendingStrokeRenderingIdProvider,
+                    public InkListener,
                     public std::enable_shared_from_this<CaptureView> {
  public:
   CaptureView() = default;
@@ -32,8 +34,12 @@ class CaptureView : public InkSamplerListener,
   uint32_t nextRenderingId() const override;
   uint32_t allocateRenderingId() override;
 
+  void modified(const Extent&, const std::vector<InkUpdate>&) override {}
   // The model added a stroke: its held copy is accepted.
-  void onStrokeAdded(const velinor::ink::InkStroke& stroke);
+  void onStrokeAdded(const velinor::ink::InkStroke& stroke) override;
+  void onStrokeRemoved(const velinor::ink::InkStroke&) override {}
+  void onGlyphAdded(const velinor::ink::Glyph&) override {}
+  void onGlyphRemoved(const velinor::ink::Glyph&) override {}
 
   void view(std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTransform> transform);
   void addInkSampler(std::shared_ptr<PendingStrokeSource> sampler);

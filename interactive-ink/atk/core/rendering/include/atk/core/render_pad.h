@@ -61,13 +61,13 @@ struct TemporaryPadGroup {
   Extent groupExtent() const;
 };
 
-class RenderPad : public std::enable_shared_from_this<RenderPad> {
+class RenderPad : public LayoutListener, public std::enable_shared_from_this<RenderPad> {
  public:
   static constexpr uint32_t NoGroup = 0xFFFFFFFFu;
 
   RenderPad(const Layout& layout, std::shared_ptr<CaptureView> captureView,
             std::shared_ptr<ProcessMonitor> processMonitor, const TileConfiguration& configuration);
-  virtual ~RenderPad();
+  ~RenderPad() override;
   RenderPad(const RenderPad&) = delete;
   RenderPad& operator=(const RenderPad&) = delete;
 
@@ -84,8 +84,9 @@ class RenderPad : public std::enable_shared_from_this<RenderPad> {
 
   void pauseRendering(bool pauseTiles);
   void resumeRendering();
-  virtual void modified(const Layout& layout, const Extent& extent, int flags);
-  virtual void modified(const Layout& layout, const Extent& extent);
+  void modified(const Layout& layout, const Extent& extent, int flags) override;
+  // Model changes, on the thread that changes the model.
+  void modified(const Layout& layout, const Extent& extent) override;
   void postInvalidationOnUI(const Extent& extent);
   void drawExtent(const Extent& extent, InvalidateType type, void* context, bool synchronous);
   void drawExtentWithoutOffscreenRendering(const Extent& extent, InvalidateType type, void* context);
