@@ -388,3 +388,31 @@ TEST_F(LiveInk, DetachingTheViewStopsListening) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t liveListeners(const atk::core::Layout& layout, bool ink) {
+  atk::core::Layout::Data* data = atk::core::Layout::user_data(&layout);
+  std::lock_guard<std::mutex> lock(data->mutex);
+  size_t live = 0;
+  if (ink) {
+    for (const auto& entry : data->inkListeners) live += entry.expired() ? 0 : 1;
+  } else {
+    for (const auto& entry : data->layoutListeners) live += entry.expired() ? 0 : 1;
+  }
+  return live;
+}
+
+TEST_F(Renderers, ListeningFollowsTheView) {
+  const atk::core::Layout layout = renderer->layout();
+  EXPECT_EQ(liveListeners(layout, true), 0u);
+  EXPECT_EQ(liveListeners(layout, false), 0u);
+  attach();
+  EXPECT_EQ(liveListeners(layout, true), 1u);   // the capture view
+  EXPECT_EQ(liveListeners(layout, false), 1u);  // the render pad
+  renderer->view(nullptr, nullptr, "");
+  EXPECT_EQ(liveListeners(layout, true), 0u);
+  EXPECT_EQ(liveListeners(layout, false), 0u);
+}
+
+}  // namespace
