@@ -139,27 +139,6 @@ bool removeChildren(Context* c, QeDomNode* element, const char* keep) {
   return true;
 }
 
-// A modification of the page: the transaction of the history above the tree's (the page history, which
-// takes in the ink's changes too), or of the tree's own when it has no parent.
-struct PageModification {
-  Context* c;
-  void* history = nullptr;
-  explicit PageModification(Context* context, const QeDomNode* node) : c(context) {
-    void* tree = dom(c)->ownerTree(c, node);
-    void* own = tree ? services(c)->history->historyOf(c, tree) : nullptr;
-    void* parent = own ? services(c)->history->parentOf(c, own) : nullptr;
-    history = parent ? parent : own;
-    if (history && !services(c)->history->beginTransaction(c, history)) history = nullptr;
-  }
-  bool open() const { return history != nullptr; }
-  int32_t end(bool ok) {
-    if (!history) return 0;
-    if (ok) return services(c)->history->commitTransaction(c, history, 0, 0) ? 1 : 0;
-    services(c)->history->rollbackTransaction(c, history);
-    return 0;
-  }
-};
-
 // The result and the text structure go with their ink tags; "conf", "guides", "input" and the text
 // structure's "migrate" children stay.
 bool clearResultOf(Context* c, void* ink, QeDomNode* element) {

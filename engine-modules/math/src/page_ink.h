@@ -3,6 +3,7 @@
 #pragma once
 
 #include "qe/dom.h"
+#include "qe/history.h"
 #include "qe/ink.h"
 #include "tables.h"
 
@@ -28,5 +29,26 @@ inline const QeInkIntervalsOperations* intervalOps(Context* c) {
 inline const QeInkIntervalsMethods* intervalsMethods(const void* intervals) {
   return static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(intervals)->methods);
 }
+
+// A modification of the page: a transaction of the page history (the parent of the tree's own), which covers
+// the tree and the ink.
+struct PageModification {
+  Context* c;
+  void* history = nullptr;
+  explicit PageModification(Context* context, const QeDomNode* node) : c(context) {
+    void* tree = services(c)->dom->ownerTree(c, node);
+    void* own = tree ? services(c)->history->historyOf(c, tree) : nullptr;
+    void* parent = own ? services(c)->history->parentOf(c, own) : nullptr;
+    history = parent ? parent : own;
+    if (history && !services(c)->history->beginTransaction(c, history)) history = nullptr;
+  }
+  bool open() const { return history != nullptr; }
+  int32_t end(bool ok) {
+    if (!history) return 0;
+    if (ok) return services(c)->history->commitTransaction(c, history, 0, 0) ? 1 : 0;
+    services(c)->history->rollbackTransaction(c, history);
+    return 0;
+  }
+};
 
 }  // namespace math

@@ -42,6 +42,7 @@ extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kR
     kFieldResultClass, kFieldStateClass, kPendingClass, kQuantizedTablesClass, kKnowledgeClass, kRecognizerClass,
     kInkScaleStageClass, kRefinementStageClass, kNullStageClass, kLanguageModelClass;
 extern const QeMathFieldStateFunctions kFieldStateFunctions;
+extern const QeMathFieldResultFunctions kFieldResultFunctions;
 extern const QeContentFieldImpl kContentFieldImpl;
 // The field's stroke set (3128) that the ink module's entries call: the strokes of its input tag.
 extern const QeInkStrokeSetImpl kFieldStrokeSet;

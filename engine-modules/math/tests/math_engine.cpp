@@ -34,7 +34,8 @@ const QeModuleDescriptor* moduleDescriptor(const char* library, const char* symb
 }
 
 void MathEngineTest::SetUp() {
-  QeEngineParameters parameters{MATH_MODULE_DIR, nullptr, 0, 0};
+  const std::string folder = moduleFolder();
+  QeEngineParameters parameters{folder.c_str(), nullptr, 0, 0};
   engine = qeCreateEngine(QE_API_VERSION, &parameters);
   ASSERT_NE(engine, nullptr) << qeGetErrorMessage(nullptr);
   context = probeContext(engine);

@@ -25,6 +25,8 @@ class MathEngineTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The folder whose module libraries the engine loads.
+  virtual std::string moduleFolder() const { return MATH_MODULE_DIR; }
 
   int32_t error() const { return qeGetError(engine); }
   template <typename Api>
