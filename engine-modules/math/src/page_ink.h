@@ -45,8 +45,11 @@ struct PageModification {
   bool open() const { return history != nullptr; }
   int32_t end(bool ok) {
     if (!history) return 0;
-    if (ok) return services(c)->history->commitTransaction(c, history, 0, 0) ? 1 : 0;
+    // A commit that cannot be recorded leaves the transaction open: undo it rather than leave it so.
+    if (ok && services(c)->history->commitTransaction(c, history, 0, 0)) return 1;
+    const int32_t saved = services(c)->memory->exchangeError(c, 0);
     services(c)->history->rollbackTransaction(c, history);
+    services(c)->memory->exchangeError(c, saved);
     return 0;
   }
 };

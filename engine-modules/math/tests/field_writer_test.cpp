@@ -13,6 +13,7 @@
 
 #include "context.h"
 #include "math_engine.h"
+#include "qe/alloc_walk.h"
 #include "qe/document.h"
 #include "qe/dom.h"
 #include "qe/ink.h"
@@ -162,81 +163,84 @@ class MathFieldWriterTest : public MathEngineTest {
     return r;
   }
   std::filesystem::path folder;
+  // The page side: a tree with history holding the field, and an ink with five strokes of ten points; the
+  // ink's tag 0 stands for an old result's.
+  void makePage() {
+    const QeDomTreeParameters withHistory{QE_DOM_TREE_WITH_HISTORY, 0};
+    tree = keep(qeCreateObjectEx(engine, QE_DomTree, &withHistory, sizeof withHistory));
+    ASSERT_NE(tree, nullptr) << qeGetErrorMessage(engine);
+    const _qeString xml = text("<page xmlns=\"" QE_PAGE_NAMESPACE "\"><mathField id=\"f\"><input/><mathResult>"
+                               "<mathTerminalNode tag=\"0\"/></mathResult></mathField></page>");
+    _qeReference* page = keep(api<QeIDomTree>(QE_IDomTree)->parse(engine, tree, nullptr, &xml));
+    ASSERT_NE(page, nullptr) << qeGetErrorMessage(engine);
+    fieldRef = keep(api<QeIDomNode>(QE_IDomNode)->getFirstChild(engine, page));
+    ASSERT_NE(fieldRef, nullptr);
+
+    ink = keep(qeCreateObject(engine, QE_Ink));
+    ASSERT_NE(ink, nullptr) << qeGetErrorMessage(engine);
+    const auto* formats = api<QeZOreStrokeFormatBuilderApi>(QE_ZOreStrokeFormatBuilder);
+    const auto* builders = api<QeZOreStrokeBuilderApi>(QE_ZOreStrokeBuilder);
+    inks = api<QeZOrePrivApi>(QE_ZOrePriv);
+    _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+    for (const char* channel : {"X", "Y"}) {
+      const _qeString name = text(channel);
+      ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name));
+    }
+    _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+    const QeInkStrokeBuilderParameters builderParameters{format};
+    _qeReference* strokeBuilder =
+        keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &builderParameters, sizeof builderParameters));
+    for (int s = 0; s < 5; ++s) {
+      for (int k = 0; k < 10; ++k) builders->addSampleXY(engine, strokeBuilder, 20.0f * s + k, 10.0f);
+      _qeReference* stroke = keep(builders->createStroke(engine, strokeBuilder));
+      ASSERT_TRUE(inks->addStroke(engine, ink, stroke)) << qeGetErrorMessage(engine);
+    }
+    const _qeString oldName = text("OLD");
+    oldTag = inks->addTag(engine, ink, nullptr, &oldName, nullptr, nullptr);
+    ASSERT_EQ(oldTag, 0) << qeGetErrorMessage(engine);
+    for (uint32_t s = 0; s < 5; ++s) components.push_back({s, 10, 0, -1, 0.0f, 0.0f, 1, 0, 0, 0});
+  }
+  // x² beside a one-cell table holding a fraction, stroke k being component k; answers the parse tree.
+  _qeReference* buildTree(_qeReference* document) {
+    auto* doc = object<QeMathDocument>(document);
+    HookBuilder b(context, doc);
+    auto one = [](const char* label, int32_t c, uint8_t state = 0) {
+      return HookBuilder::Character{label, {{c, 0.0f, 9.0f}}, 0, state};
+    };
+    const bool built =
+        b.nt("e") && b.rule("horizontal pair") && b.nt("s") && b.rule("superscript") &&
+        b.terminal("symbol", "x", {one("x", 0, 1)}) && b.terminal("symbol", "2", {one("2", 1)}) && b.endRule() &&
+        b.endNt() && b.nt("grid") && b.table("table", 1, 1) && b.cell(0, 0, 0, 0) && b.rule("fraction") &&
+        b.terminal("symbol", "-", {one("-", 2)}) && b.terminal("symbol", "a", {one("a", 3)}) &&
+        b.terminal("symbol", "b", {one("b", 4)}) && b.endRule() && b.endCell() && b.endTable() && b.endNt() &&
+        b.endRule() && b.endNt();
+    return built ? documents->getParseTree(engine, document) : nullptr;
+  }
+  const QeMathFieldResultFunctions* writers() {
+    return static_cast<const QeMathFieldResultFunctions*>(
+        qeServices(context)->types->getFunctionTable(context, QE_MathFieldResult));
+  }
+  _qeReference* tree = nullptr;
+  _qeReference* fieldRef = nullptr;
+  _qeReference* ink = nullptr;
+  const QeZOrePrivApi* inks = nullptr;
+  int64_t oldTag = -1;
+  std::vector<QeMathInkComponent> components;
 };
 
 // x² beside a fraction and a one-cell table, over five strokes of ten points each (stroke k is component k).
 TEST_F(MathFieldWriterTest, ATreeIsWrittenInPlaceWithItsInkTags) {
-  // The page side: a tree with history holding the field, and an ink with five strokes.
-  const QeDomTreeParameters withHistory{QE_DOM_TREE_WITH_HISTORY, 0};
-  _qeReference* tree = keep(qeCreateObjectEx(engine, QE_DomTree, &withHistory, sizeof withHistory));
-  ASSERT_NE(tree, nullptr) << qeGetErrorMessage(engine);
-  const _qeString xml = text("<page xmlns=\"" QE_PAGE_NAMESPACE "\"><mathField id=\"f\"><input/><mathResult>"
-                             "<mathTerminalNode tag=\"0\"/></mathResult></mathField></page>");
-  _qeReference* page = keep(api<QeIDomTree>(QE_IDomTree)->parse(engine, tree, nullptr, &xml));
-  ASSERT_NE(page, nullptr) << qeGetErrorMessage(engine);
-  _qeReference* fieldRef = keep(api<QeIDomNode>(QE_IDomNode)->getFirstChild(engine, page));
-  ASSERT_NE(fieldRef, nullptr);
-
-  _qeReference* ink = keep(qeCreateObject(engine, QE_Ink));
-  ASSERT_NE(ink, nullptr) << qeGetErrorMessage(engine);
-  const auto* formats = api<QeZOreStrokeFormatBuilderApi>(QE_ZOreStrokeFormatBuilder);
-  const auto* builders = api<QeZOreStrokeBuilderApi>(QE_ZOreStrokeBuilder);
-  const auto* inks = api<QeZOrePrivApi>(QE_ZOrePriv);
-  _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
-  for (const char* channel : {"X", "Y"}) {
-    const _qeString name = text(channel);
-    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name));
-  }
-  _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
-  const QeInkStrokeBuilderParameters builderParameters{format};
-  _qeReference* strokeBuilder =
-      keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &builderParameters, sizeof builderParameters));
-  for (int s = 0; s < 5; ++s) {
-    for (int k = 0; k < 10; ++k) builders->addSampleXY(engine, strokeBuilder, 20.0f * s + k, 10.0f);
-    _qeReference* stroke = keep(builders->createStroke(engine, strokeBuilder));
-    ASSERT_TRUE(inks->addStroke(engine, ink, stroke)) << qeGetErrorMessage(engine);
-  }
-  // The old result's tag, which the new result no longer uses.
-  const _qeString oldName = text("OLD");
-  const int64_t oldTag = inks->addTag(engine, ink, nullptr, &oldName, nullptr, nullptr);
-  ASSERT_EQ(oldTag, 0) << qeGetErrorMessage(engine);
-
-  // The parse tree, in a math document of five strokes.
+  makePage();
   _qeReference* document = newDocument();
   for (int s = 0; s < 5; ++s) ASSERT_TRUE(addStroke(document, 10));
-  auto* doc = object<QeMathDocument>(document);
-  HookBuilder b(context, doc);
-  auto one = [](const char* label, int32_t c, uint8_t state = 0) {
-    return HookBuilder::Character{label, {{c, 0.0f, 9.0f}}, 0, state};
-  };
-  ASSERT_EQ(b.nt("e"), 1);
-  ASSERT_EQ(b.rule("horizontal pair"), 1);
-  ASSERT_EQ(b.nt("s"), 1);
-  ASSERT_EQ(b.rule("superscript"), 1);
-  ASSERT_EQ(b.terminal("symbol", "x", {one("x", 0, 1)}), 1);
-  ASSERT_EQ(b.terminal("symbol", "2", {one("2", 1)}), 1);
-  b.endRule(), b.endNt();
-  ASSERT_EQ(b.nt("grid"), 1);
-  ASSERT_EQ(b.table("table", 1, 1), 1);
-  ASSERT_EQ(b.cell(0, 0, 0, 0), 1);
-  ASSERT_EQ(b.rule("fraction"), 1);
-  ASSERT_EQ(b.terminal("symbol", "-", {one("-", 2)}), 1);
-  ASSERT_EQ(b.terminal("symbol", "a", {one("a", 3)}), 1);
-  ASSERT_EQ(b.terminal("symbol", "b", {one("b", 4)}), 1);
-  b.endRule(), b.endCell(), b.endTable(), b.endNt();
-  b.endRule(), b.endNt();
-  _qeReference* root = keep(documents->getParseTree(engine, document));
+  _qeReference* root = keep(buildTree(document));
   ASSERT_NE(root, nullptr) << qeGetErrorMessage(engine);
 
-  std::vector<QeMathInkComponent> components;
-  for (uint32_t s = 0; s < 5; ++s) components.push_back({s, 10, 0, -1, 0.0f, 0.0f, 1, 0, 0, 0});
   const QeMathInkComponentSpan span{components.data(), static_cast<uint32_t>(components.size())};
   void* field = object(fieldRef);
   const QeMathFieldResultParameters target{object(tree), object(ink), field};
-  const auto* writers =
-      static_cast<const QeMathFieldResultFunctions*>(qeServices(context)->types->getFunctionTable(context, QE_MathFieldResult));
-  ASSERT_NE(writers, nullptr);
-  ASSERT_EQ(writers->writeInPlace(context, &target, nullptr, &span, nullptr, object(root)), 1) << qeGetErrorMessage(engine);
+  ASSERT_NE(writers(), nullptr);
+  ASSERT_EQ(writers()->writeInPlace(context, &target, nullptr, &span, nullptr, object(root)), 1) << qeGetErrorMessage(engine);
 
   // The layout, read back as XML with the real tag ids.
   char* written = nullptr;
@@ -319,7 +323,7 @@ TEST_F(MathFieldWriterTest, ATreeIsWrittenInPlaceWithItsInkTags) {
 
   // Selected candidates only: one candidate per terminal, "selected" 0.
   gSelectedOnly = true;
-  ASSERT_EQ(writers->writeInPlace(context, &target, nullptr, &span, nullptr, object(root)), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(writers()->writeInPlace(context, &target, nullptr, &span, nullptr, object(root)), 1) << qeGetErrorMessage(engine);
   result = d->firstChildElement(context, fieldNode, "mathResult");
   int candidates = 0;
   d->forEachMatch(
@@ -332,17 +336,77 @@ TEST_F(MathFieldWriterTest, ATreeIsWrittenInPlaceWithItsInkTags) {
 
   // A range naming a component the span lacks fails the write, which leaves the field as it was.
   const QeMathInkComponentSpan shortSpan{components.data(), 4};
-  EXPECT_EQ(writers->writeInPlace(context, &target, nullptr, &shortSpan, nullptr, object(root)), 0);
+  EXPECT_EQ(writers()->writeInPlace(context, &target, nullptr, &shortSpan, nullptr, object(root)), 0);
   EXPECT_NE(qeGetError(engine), 0);
   qeSetError(engine, 0);
   EXPECT_EQ(d->countChildElements(context, d->firstChildElement(context, fieldNode, "mathResult"), nullptr), 2);
   // Scratch records ask for transforms, which are not available.
   const int scratch = 0;
-  EXPECT_EQ(writers->writeInPlace(context, &target, &scratch, &span, nullptr, object(root)), 0);
+  EXPECT_EQ(writers()->writeInPlace(context, &target, &scratch, &span, nullptr, object(root)), 0);
   EXPECT_EQ(qeGetError(engine), QE_INVALID_STATE);
   qeSetError(engine, 0);
   // Without a tree the field gets an empty "mathResult" at most.
-  EXPECT_EQ(writers->writeInPlace(context, &target, nullptr, &span, nullptr, nullptr), 1);
+  EXPECT_EQ(writers()->writeInPlace(context, &target, nullptr, &span, nullptr, nullptr), 1);
+}
+
+
+// Every allocation of a hooks build, getParseTree and a write in place failed once: a run fails and the field
+// keeps its old result, or (where the refused allocation was one the ink does without: a shrinking array, a
+// change record of an ink without history) the whole result is written; nothing leaks.
+TEST_F(MathFieldWriterTest, EveryFailedAllocationFailsTheWrite) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  makePage();
+  void* field = object(fieldRef);
+  const QeMathFieldResultParameters target{object(tree), object(ink), field};
+  const QeMathInkComponentSpan span{components.data(), static_cast<uint32_t>(components.size())};
+  QeDomNode* fieldNode = static_cast<QeDomNode*>(static_cast<QeMathDomNodeObject*>(field)->node);
+  const QeDomServices* d = qeServices(context)->dom;
+  _qeReference* document = nullptr;
+  _qeReference* root = nullptr;
+  uint64_t failed = 0;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        document = qeCreateObject(engine, QE_MathDocument);
+        for (int s = 0; s < 5; ++s) addStroke(document, 10);
+      },
+      [&] {
+        root = buildTree(document);
+        return root && writers()->writeInPlace(context, &target, nullptr, &span, nullptr, object(root)) == 1;
+      },
+      [&](bool ok, uint64_t failAt) {
+        qeAllocSeamDisarm();
+        if (failAt == 0) {
+          EXPECT_TRUE(ok) << qeGetErrorMessage(engine);
+        }
+        if (!ok) ++failed;
+        qeSetError(engine, 0);
+        if (ok) {  // the whole result; then back to the old one for the next run
+          QeDomNode* result = d->firstChildElement(context, fieldNode, "mathResult");
+          int terminals = 0;
+          d->forEachMatch(
+              context, object(tree), result,
+              [](QeModuleContext* c, QeDomNode* e, void* user) -> int32_t {
+                if (qeServices(c)->dom->getInt64Attribute(c, e, "tag", -1) >= 0) ++*static_cast<int*>(user);
+                return 1;
+              },
+              &terminals, ".//mathTerminalNode");
+          EXPECT_EQ(terminals, 5) << failAt;
+          while (QeDomNode* child = d->firstChild(context, result)) d->freeNode(context, child);
+          const _qeString oldName = text("OLD");
+          oldTag = inks->addTag(engine, ink, nullptr, &oldName, nullptr, nullptr);
+          QeDomNode* old = d->createElement(context, object(tree), "mathTerminalNode");
+          d->setInt64Attribute(context, old, "tag", oldTag);
+          d->appendChild(context, result, old);
+        } else {
+          QeDomNode* result = d->firstChildElement(context, fieldNode, "mathResult");
+          EXPECT_EQ(d->countChildElements(context, result, nullptr), 1) << failAt;
+        }
+        release(root);
+        root = nullptr;
+        qeReleaseObject(engine, document);
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_GT(failed, walk.allocations / 2) << walk.allocations;
 }
 
 }  // namespace
