@@ -224,26 +224,26 @@ bool removeChildren(Context* c, QeDomNode* parent) {
   return true;
 }
 
-int32_t writeInPlace(Context* c, const QeMathFieldResultParameters* field, const void* scratch,
-                     const QeMathInkComponentSpan* components, void*, void* parseTree) {
+// The field's transforms come from the typeset transforms, which this build does not have: scratch records
+// asking for them fail the write.
+bool acceptable(Context* c, const QeMathFieldResultParameters* field, const void* scratch) {
   if (!field || !field->tree || !field->ink || !field->field) {
     report(c, QE_INVALID_ARGUMENT);
-    return 0;
+    return false;
   }
-  // The field's transforms come from the typeset transforms, which this build does not have.
   if (scratch) {
     report(c, QE_INVALID_STATE);
-    return 0;
+    return false;
   }
-  QeDomNode* fieldElement = static_cast<QeDomNode*>(static_cast<QeMathDomNodeObject*>(field->field)->node);
-  PageModification modification(c, fieldElement);
-  if (!modification.open()) {
-    if (!errorCode(c)) report(c, QE_INVALID_STATE);
-    return 0;
-  }
-  QeDomNode* result = dom(c)->getOrCreateChild(c, fieldElement, "mathResult", 1);
-  if (!result || !parseTree) return modification.end(result != nullptr);
+  return true;
+}
+QeDomNode* fieldNodeOf(const QeMathFieldResultParameters* field) {
+  return static_cast<QeDomNode*>(static_cast<QeMathDomNodeObject*>(field->field)->node);
+}
 
+// Writes the tree into `result` (an element of `tree`) through a new typeset builder over the page.
+bool writeResult(Context* c, const QeMathFieldResultParameters* field, void* tree, QeDomNode* result,
+                 const QeMathInkComponentSpan* components, void* parseTree) {
   const auto* fns =
       static_cast<const QeTypesetBuilderFunctions*>(services(c)->types->getFunctionTable(c, QE_TypesetBuilder));
   const QeInkIntervalsOperations* ops = intervalOps(c);
@@ -251,19 +251,64 @@ int32_t writeInPlace(Context* c, const QeMathFieldResultParameters* field, const
   void* builder = fns && ops ? createHeld(c, QE_TypesetBuilder, &block, sizeof block) : nullptr;
   if (!builder) {
     if (!errorCode(c)) report(c, QE_INVALID_STATE);
-    return modification.end(false);
+    return false;
   }
-  Writer w{c, field->tree, field->ink, builder, fns, ops, components, false};
+  Writer w{c, tree, field->ink, builder, fns, ops, components, false};
   bool ok = fns->open(c, builder, result) && removeChildren(c, result);
   w.selectedOnly = ok && fns->selectedOnly(c, builder);
   w.segmentList = ok ? w.element(result, "symbolSegmentList") : nullptr;
   ok = w.segmentList && w.write(parseTree, result, 0) && fns->finish(c, builder);
   drop(c, builder);
-  return modification.end(ok);
+  return ok;
+}
+
+int32_t writeInPlace(Context* c, const QeMathFieldResultParameters* field, const void* scratch,
+                     const QeMathInkComponentSpan* components, void*, void* parseTree) {
+  if (!acceptable(c, field, scratch)) return 0;
+  QeDomNode* fieldElement = fieldNodeOf(field);
+  PageModification modification(c, fieldElement);
+  if (!modification.open()) {
+    if (!errorCode(c)) report(c, QE_INVALID_STATE);
+    return 0;
+  }
+  QeDomNode* result = dom(c)->getOrCreateChild(c, fieldElement, "mathResult", 1);
+  if (!result || !parseTree) return modification.end(result != nullptr);
+  return modification.end(writeResult(c, field, field->tree, result, components, parseTree));
+}
+
+// The result is built on a copy of the field in a tree of its own, which then replaces the field's content.
+int32_t writeDetached(Context* c, const QeMathFieldResultParameters* field, const void* scratch,
+                      const QeMathInkComponentSpan* components, void* state, void* parseTree) {
+  if (!acceptable(c, field, scratch)) return 0;
+  QeDomNode* fieldElement = fieldNodeOf(field);
+  const auto* own = state ? static_cast<const QeMathFieldState*>(state) : nullptr;
+  const bool stateHasTree = own && own->document && static_cast<const QeMathDocument*>(own->document)->parseTree;
+  if (!stateHasTree && !dom(c)->firstChildElement(c, fieldElement, "mathResult")) return 1;
+
+  const QeDomTreeParameters plain{0, 0};
+  void* scratchTree = createHeld(c, QE_DomTree, &plain, sizeof plain);
+  QeDomNode* copy = scratchTree ? dom(c)->importNode(c, scratchTree, fieldElement, 1) : nullptr;
+  bool ok = copy && dom(c)->appendChild(c, dom(c)->documentNode(c, scratchTree), copy);
+  if (!ok && copy) dom(c)->freeNode(c, copy);
+  QeDomNode* result = ok ? dom(c)->getOrCreateChild(c, copy, "mathResult", 1) : nullptr;
+  ok = result && (!parseTree || writeResult(c, field, scratchTree, result, components, parseTree));
+  if (ok) {
+    PageModification modification(c, fieldElement);
+    ok = modification.open() && removeChildren(c, fieldElement);
+    for (QeDomNode* child = ok ? dom(c)->firstChild(c, copy) : nullptr; ok && child;
+         child = dom(c)->nextSibling(c, child)) {
+      QeDomNode* placed = dom(c)->importNode(c, field->tree, child, 1);
+      ok = placed && dom(c)->appendChild(c, fieldElement, placed);
+      if (!ok && placed) dom(c)->freeNode(c, placed);
+    }
+    ok = modification.end(ok) != 0;
+  }
+  drop(c, scratchTree);
+  return ok ? 1 : 0;
 }
 
 }  // namespace
 
-const QeMathFieldResultFunctions kFieldResultFunctions = {writeInPlace, nullptr};
+const QeMathFieldResultFunctions kFieldResultFunctions = {writeInPlace, writeDetached};
 
 }  // namespace math

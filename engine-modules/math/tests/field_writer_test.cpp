@@ -55,7 +55,7 @@ F inkWord(void* ink, int word) {
 std::vector<std::pair<QeDomNode*, int64_t>> tagsBelow(QeModuleContext* c, BuilderState& s) {
   std::vector<std::pair<QeDomNode*, int64_t>> found;
   domOf(c)->forEachMatch(
-      c, s.tree, s.root,
+      c, domOf(c)->ownerTree(c, s.root), s.root,
       [](QeModuleContext* cc, QeDomNode* e, void* user) -> int32_t {
         static_cast<std::vector<std::pair<QeDomNode*, int64_t>>*>(user)->push_back(
             {e, qeServices(cc)->dom->getInt64Attribute(cc, e, "tag", -1)});
@@ -320,6 +320,37 @@ TEST_F(MathFieldWriterTest, ATreeIsWrittenInPlaceWithItsInkTags) {
   ASSERT_TRUE(api<QeIMathCellNode>(QE_IMathCellNode)->getData(engine, cellRef, &data)) << qeGetErrorMessage(engine);
   EXPECT_EQ(data.rowStart, 0);
   EXPECT_EQ(data.columnStop, 0);
+
+  // Written detached, on a copy of the field that then replaces its content: the same XML but for tag ids.
+  auto withoutTags = [&](QeDomNode* e) {
+    char* bytes = d->writeXml(context, object(tree), e, nullptr);
+    std::string out = bytes ? bytes : "";
+    qeServices(context)->memory->freeMemory(context, bytes);
+    std::string plain;
+    for (size_t i = 0; i < out.size();) {
+      if (out.compare(i, 5, "tag=\"") == 0) {
+        plain += "tag=\"#";
+        for (i += 5; i < out.size() && out[i] != '"'; ++i) {
+        }
+      } else {
+        plain += out[i++];
+      }
+    }
+    return plain;
+  };
+  const std::string inPlace = withoutTags(d->firstChildElement(context, fieldNode, "mathResult"));
+  ASSERT_EQ(writers()->writeDetached(context, &target, nullptr, &span, nullptr, object(root)), 1)
+      << qeGetErrorMessage(engine);
+  EXPECT_EQ(withoutTags(d->firstChildElement(context, fieldNode, "mathResult")), inPlace);
+  EXPECT_NE(d->firstChildElement(context, fieldNode, "input"), nullptr);
+  // A field without "mathResult", and a state without a tree: nothing is written.
+  QeDomNode* bare = d->createElement(context, object(tree), "mathField");
+  ASSERT_TRUE(d->appendChild(context, d->parent(context, fieldNode), bare));
+  void* bareObject = d->nodeObject(context, object(tree), bare);
+  keep(qeServices(context)->references->newReference(context, bareObject, QE_REFERENCE_ADOPT));
+  const QeMathFieldResultParameters bareTarget{object(tree), object(ink), bareObject};
+  EXPECT_EQ(writers()->writeDetached(context, &bareTarget, nullptr, &span, nullptr, nullptr), 1);
+  EXPECT_EQ(d->firstChild(context, bare), nullptr);
 
   // Selected candidates only: one candidate per terminal, "selected" 0.
   gSelectedOnly = true;
