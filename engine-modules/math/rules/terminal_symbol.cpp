@@ -240,15 +240,9 @@ struct Search {
                         transitionCost(r->transitionModel, st.shape.lastIndex, u.firstIndex);
         if (!keepable(chart, request, t) || st.children.size() + 1 > QE_DERIVATION_MAX_CHILDREN) continue;
         LabelState done = extend(st, list, found[k].first, u, t);
-        QeDerivationHeap& heap = chart->heaps[request->heap];
-        int32_t reused = -1;
-        const int32_t same = hooks::findDerivationByHash(c, grammar, &heap, done.shape.hash);
-        if (same > 0) {
-          if (!(t < heap.items[same].cost)) continue;
-          reused = heap.items[same].node;
-          removeAt(&heap, static_cast<uint32_t>(same));
-        }
-        QeDerivation* d = insertDerivation(c, grammar, &heap, t, reused);
+        bool kept = false;
+        QeDerivation* d = insertByHash(c, grammar, &chart->heaps[request->heap], t, done.shape.hash, &kept);
+        if (kept) continue;
         if (!d) {
           ok = false;
           return;

@@ -68,6 +68,21 @@ bool MathEngineTest::addStroke(_qeReference* document, int n) {
   return documents->addStroke(engine, document, x.data(), 4, y.data(), 4, n);
 }
 
+_qeReference* MathEngineTest::alphabetOf(std::vector<const char*> labels) {
+  std::vector<QeTextBuffer> texts;
+  for (const char* l : labels) {
+    const auto n = static_cast<uint32_t>(std::strlen(l));
+    texts.push_back({const_cast<char*>(l), n, n});
+  }
+  QeMathKnowledgeBlock block{};
+  block.base.labels = texts.data();
+  block.base.labelCount = static_cast<uint32_t>(texts.size());
+  block.base.specialLabel = -1;
+  _qeReference* made = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, &block, sizeof block);
+  if (made) owned.push_back(made);
+  return made;
+}
+
 _qeReference* MathEngineTest::inputCharacter(const char* label) {
   _qeReference* character = qeCreateObject(engine, QE_InputCharacter);
   if (!character) return nullptr;

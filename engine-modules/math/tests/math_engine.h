@@ -44,6 +44,8 @@ class MathEngineTest : public ::testing::Test {
   // A stroke of n points along x.
   bool addStroke(_qeReference* document, int n);
   _qeReference* inputCharacter(const char* label);
+  // A math knowledge whose alphabet holds the labels, in order; kept until the test ends.
+  _qeReference* alphabetOf(std::vector<const char*> labels);
 
   // The text of a name entry.
   template <typename Fn>

@@ -21,14 +21,7 @@ class PairRuleTest : public MathEngineTest {
     first = g->createTerminalSymbol(engine, grammar, nullptr, &a, &none);
     second = g->createTerminalSymbol(engine, grammar, nullptr, &b, &none);
     pair = g->createNonTerminalSymbol(engine, grammar, nullptr, &e);
-    const QeTextBuffer labels[] = {{const_cast<char*>("a"), 1, 1}, {const_cast<char*>("b"), 1, 1},
-                                   {const_cast<char*>("c"), 1, 1}, {const_cast<char*>("d"), 1, 1}};
-    QeMathKnowledgeBlock block{};
-    block.base.labels = labels;
-    block.base.labelCount = 4;
-    block.base.specialLabel = -1;
-    alphabet = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, &block, sizeof block);
-    owned.push_back(alphabet);
+    alphabet = alphabetOf({"a", "b", "c", "d"});
     layout[0] = layout[1] = layout[2] = 1.0f;
     layout[3] = layout[4] = 0.5f;
     const int32_t five = 2;

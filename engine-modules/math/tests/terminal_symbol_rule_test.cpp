@@ -14,14 +14,7 @@ class TerminalSymbolRuleTest : public MathEngineTest {
     g = api<QeIMathGrammar>(QE_IMathGrammar);
     grammar = qeCreateObject(engine, QE_MathGrammar);
     owned.push_back(grammar);
-    const QeTextBuffer labels[] = {{const_cast<char*>("a"), 1, 1}, {const_cast<char*>("b"), 1, 1},
-                                   {const_cast<char*>("c"), 1, 1}, {const_cast<char*>("d"), 1, 1}};
-    QeMathKnowledgeBlock block{};
-    block.base.labels = labels;
-    block.base.labelCount = 4;
-    block.base.specialLabel = -1;
-    alphabet = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, &block, sizeof block);
-    owned.push_back(alphabet);
+    alphabet = alphabetOf({"a", "b", "c", "d"});
     layout[7] = 0.25f;  // each further character
   }
   int32_t word(const char* labels) {
