@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "math_engine.h"
+#include "qe/alloc_seam.h"
+#include "qe/alloc_walk.h"
 
 namespace mathtest {
 namespace {
@@ -53,6 +55,26 @@ class TerminalSymbolRuleTest : public MathEngineTest {
     EXPECT_EQ(functions()->parseFixture(context, object(grammar), &f, symbol, &out), 1) << qeGetErrorMessage(engine);
     EXPECT_EQ(out.spansAfter, out.spansBefore);
     EXPECT_EQ(out.membersAfter, out.membersBefore);
+    if (walk && qeAllocSeamAvailable()) {
+      // Every failed allocation fails the parse.
+      Qe2DFixtureResult again{};
+      const qe::AllocWalk w = qe::walkAllocations(
+          [&] { again = {}; },
+          [&] {
+            return functions()->parseFixture(context, object(grammar), &f, symbol, &again) == 1 &&
+                   again.count == out.count;
+          },
+          [&](bool ok, uint64_t failAt) {
+            if (failAt == 0) {
+              EXPECT_TRUE(ok);
+            } else {
+              EXPECT_FALSE(ok) << failAt;
+            }
+          });
+      qeAllocSeamDisarm();
+      EXPECT_GT(w.allocations, 0u);
+      EXPECT_EQ(w.failedRuns, w.allocations);
+    }
     return out;
   }
   const QeParseNode& node(const QeListEntry& e) const { return object<QeMathGrammar>(grammar)->nodes.items[e.node]; }
@@ -62,12 +84,14 @@ class TerminalSymbolRuleTest : public MathEngineTest {
   _qeReference* grammar = nullptr;
   _qeReference* alphabet = nullptr;
   float layout[226] = {};
+  bool walk = false;
 };
 
 TEST_F(TerminalSymbolRuleTest, AWordIsCutAlongTheTrie) {
   const int32_t w = word("ab abc");
   ASSERT_GE(w, 0) << qeGetErrorMessage(engine);
   const std::vector<QeBoundingBox> boxes = {{0, 0, 8, 10}, {10, 0, 18, 10}, {20, 0, 28, 10}};
+  walk = true;
   const Qe2DFixtureResult out =
       run(w, boxes, {{{0}, {leaf(0, 1.0f)}}, {{1}, {leaf(1, 0.5f)}}, {{2}, {leaf(2, 2.0f), leaf(1, 3.0f)}}});
   // "abc": 1 + 0.5 + 2 and two further characters; "ab" with b over the last element: 1 + 3 + 0.25 does not
@@ -76,6 +100,7 @@ TEST_F(TerminalSymbolRuleTest, AWordIsCutAlongTheTrie) {
   EXPECT_NEAR(out.entries[0].cost, 4.0f, 1e-5f);
   const QeParseNode& n = node(out.entries[0]);
   EXPECT_EQ(n.tokenCount, 3);
+  EXPECT_EQ(n.hash, (1u * 1024 + 2) * 1024 + 3);  // tokens a, b, c (label + 1)
   EXPECT_EQ(n.extraFlags & 0x400u, 0x400u);
   EXPECT_FLOAT_EQ(n.extent[0], 0.0f);
   EXPECT_FLOAT_EQ(n.extent[1], 28.0f);
