@@ -1046,6 +1046,29 @@ QE_STATIC_ASSERT(offsetof(QeLayoutItemData, u) == 8, "kind fields start at the n
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
 
+/* ---- Typeset builder (QE_TypesetBuilder, 3256): what a math result writer needs of it ------------------ */
+
+/* Made from {page DOM tree, page ink, root element name, tag data word given to every ink tag it makes}. */
+typedef struct QeTypesetBuilderParameters {
+  void* tree;
+  void* ink;
+  const char* rootName;
+  uint32_t tagData;
+} QeTypesetBuilderParameters;
+
+/* The type's function table. A writer opens the builder on the result element it writes into, asks for a
+ * provisional id per piece of ink (1 or more; 0 or less fails) and stores it in "tag" as its negative; finish
+ * gives every negative "tag" below the root its real ink tag and removes the tags the new tree dropped. */
+typedef struct QeTypesetBuilderFunctions {
+  int32_t (*open)(QeModuleContext* context, void* builder, QeDomNode* root);
+  int32_t (*selectedOnly)(QeModuleContext* context, void* builder);
+  int64_t (*tagSegment)(QeModuleContext* context, void* builder, const char* kind, void* segment);
+  int32_t (*finish)(QeModuleContext* context, void* builder);
+} QeTypesetBuilderFunctions;
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeTypesetBuilderParameters) == 16, "typeset builder block is 16 bytes on the device");
+#endif
+
 #ifdef __cplusplus
 }
 #endif
