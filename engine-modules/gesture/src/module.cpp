@@ -1,6 +1,7 @@
 // The module descriptor `VelinorGesture`: its 48 type and interface descriptors, their enumeration and
 // their registration with an engine.
 #include "analyzers.h"
+#include "event_logger.h"
 #include "names.h"
 #include "network_input.h"
 #include "scorer.h"
@@ -71,7 +72,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(QE_GestureAnalyzer3359, QE_GestureAnalyzer, &kAnalyzerClasses[19]),
     publicInterface(QE_IGestureRecognizerInternal),
     publicInterface(QE_IGestureTarget),
-    type(QE_GestureEventLogger, kUserBase, P),
+    type(QE_GestureEventLogger, kUserBase, &kEventLoggerClass, &kEventLoggerFunctions),
     type(QE_StrokeAnalysis, kUserBase, &kPendingStrokeClass, nullptr, kInkItemType),
     type(QE_GestureSettings, kUserBase, &kScorerClass, &kScorerApi),
     type(QE_GestureType3371, kUserBase, &kNetworkInputClass, &kNetworkInputApi),

@@ -44,6 +44,7 @@ enum DescriptorIndex : int {
   kResultIndex = 3,
   kSettingsIndex = 4,
   kKnowledgeIndex = 5,
+  kEventLoggerIndex = 34,
   kPendingIndex = 35,
   kContextIndex = 38,
   kPagelessContextIndex = 39,

@@ -949,6 +949,43 @@ QE_STATIC_ASSERT(offsetof(QeLayoutItemData, u) == 8, "kind fields start at the n
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
 
+/* ---- Pages and documents as the gesture module calls them ----------------------------------------------
+ * Method words of QE_Page (3201) and QE_Document (3200) that the gesture module reads, counted from the
+ * start of the method table (word 0 destroy, word 1 the descriptor); the words between are not named here.
+ * Texts a page hands out stay its own. */
+typedef struct QeGesturePageMethods {
+  QeMethodTableHeader header;
+  const void* words2to12[11];
+  void* (*getInk)(QeModuleContext* context, void* page); /* 13: the page's ink, or null */
+  const void* words14to15[2];
+  void* (*getContent)(QeModuleContext* context, void* page); /* 16: the caller takes its own hold */
+  const void* words17to24[8];
+  const char* (*getId)(QeModuleContext* context, void* page);     /* 25 */
+  void* (*getDocument)(QeModuleContext* context, void* page);     /* 26: not held; null when none */
+} QeGesturePageMethods;
+QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getInk, 11);
+QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getContent, 14);
+QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getId, 23);
+QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getDocument, 24);
+
+typedef struct QeGestureDocumentMethods {
+  QeMethodTableHeader header;
+  const void* words2to10[9];
+  /* 11: the metadata ("meta.json"), a JSON value object (QE_Json) not held for the caller; null when
+   * it cannot be read. */
+  void* (*getMetadata)(QeModuleContext* context, void* document);
+  const void* words12to24[13];
+  /* 25: stores a named block of bytes in the package, under the name itself (inObjects 0) or under
+   * "objects/" + name (1); INVALID_STATE when the document is not open. */
+  int32_t (*storeBytes)(QeModuleContext* context, void* document, const char* name, const void* bytes,
+                        uint32_t byteCount, int32_t inObjects);
+} QeGestureDocumentMethods;
+QE_ASSERT_METHOD_SLOT(QeGestureDocumentMethods, getMetadata, 9);
+QE_ASSERT_METHOD_SLOT(QeGestureDocumentMethods, storeBytes, 23);
+
+/* The metadata key that switches the gesture event log of a document's pages. */
+#define QE_GESTURE_EVENT_LOGGER_KEY "com.velinor.gesture.eventLogger.enabled"
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,197 @@
+#include "page_double.h"
+
+#include <cstring>
+
+#include "qe/ink.h"
+#include "qe/json.h"
+
+namespace pagedouble {
+namespace {
+
+const QeServiceDirectory* services(QeModuleContext* context) { return qeServices(context); }
+
+bool constructUserBase(QeModuleContext* context, void* object) {
+  return services(context)->types->getConstructorTable(context, QE_UserObjectBase)->construct(context, object);
+}
+void destroyUserBase(QeModuleContext* context, void* object) {
+  static_cast<const QeMethodTableHeader*>(services(context)->types->getMethodTable(context, QE_UserObjectBase))
+      ->destroy(context, object);
+}
+void drop(QeModuleContext* context, void* object) {
+  if (object) services(context)->holds->releaseObject(context, object);
+}
+void* hold(QeModuleContext* context, void* object) {
+  return object ? services(context)->holds->retainObject(context, object) : nullptr;
+}
+
+// ---- document
+
+struct Document {
+  QeObjectHeader header;
+  void* metadata;  // held JSON value, or null
+  int32_t open;
+  int32_t keptFlag;
+  std::map<std::string, std::string>* package;
+};
+
+void* getMetadata(QeModuleContext*, void* object) { return static_cast<Document*>(object)->metadata; }
+
+int32_t storeBytes(QeModuleContext* context, void* object, const char* name, const void* bytes, uint32_t byteCount,
+                   int32_t inObjects) {
+  auto* d = static_cast<Document*>(object);
+  if (!d->open) {
+    services(context)->memory->reportError(context, QE_INVALID_STATE, nullptr);
+    return 0;
+  }
+  if (!name || (!bytes && byteCount)) {
+    services(context)->memory->reportError(context, QE_INVALID_ARGUMENT, nullptr);
+    return 0;
+  }
+  (*d->package)[std::string(inObjects ? "objects/" : "") + name] =
+      std::string(static_cast<const char*>(bytes), byteCount);
+  return 1;
+}
+
+void destroyDocument(QeModuleContext* context, void* object) {
+  auto* d = static_cast<Document*>(object);
+  drop(context, d->metadata);
+  delete d->package;
+  destroyUserBase(context, object);
+}
+
+int32_t getKept(QeModuleContext*, void* holder, void* buffer) {
+  if (!buffer) return 0;
+  *static_cast<unsigned char*>(buffer) = static_cast<unsigned char>(static_cast<Document*>(holder)->keptFlag > 0);
+  return 1;
+}
+int32_t setKept(QeModuleContext*, void* holder, const void* buffer) {
+  static_cast<Document*>(holder)->keptFlag = buffer ? *static_cast<const unsigned char*>(buffer) : 0;
+  return 1;
+}
+const QePropertyDescriptor kKept = {QE_DOCUMENT_PROPERTY_AUTO_SAVE, 1, getKept, setKept, 1};
+int32_t documentProperty(QeModuleContext*, void* object, int32_t key, const QePropertyDescriptor** descriptor,
+                         void** holder) {
+  if (key != kKept.key) return 0;
+  *descriptor = &kKept;
+  *holder = object;
+  return 1;
+}
+
+int32_t constructDocument(QeModuleContext* context, void* object, const void* block, int32_t byteSize) {
+  if (!block || byteSize != static_cast<int32_t>(sizeof(DocumentBlock))) {
+    services(context)->memory->reportError(context, QE_NO_SUCH_CONSTRUCTOR, nullptr);
+    return 0;
+  }
+  if (!constructUserBase(context, object)) return 0;
+  auto* d = static_cast<Document*>(object);
+  const auto* b = static_cast<const DocumentBlock*>(block);
+  d->metadata = b->metadataJson ? hold(context, services(context)->json->parseValue(context, b->metadataJson, -1))
+                                : nullptr;
+  d->open = b->open;
+  d->keptFlag = -1;
+  d->package = new std::map<std::string, std::string>;
+  return 1;
+}
+
+extern const QeTypeDescriptor kDocumentDescriptor;
+const QeGestureDocumentMethods kDocumentMethods = {{destroyDocument, &kDocumentDescriptor}, {}, getMetadata, {},
+                                                   storeBytes};
+const QeConstructorTable kDocumentConstructors = {nullptr, nullptr, constructDocument, nullptr};
+uint32_t documentSize() { return sizeof(Document); }
+const void* noInterface(QeModuleContext*, int32_t) { return nullptr; }
+const QeClassRecord kDocumentClass = {documentSize, &kDocumentMethods, &kDocumentConstructors,
+                                      noInterface,  documentProperty,  nullptr};
+const QeTypeDescriptor kDocumentDescriptor = {QE_KIND_TYPE, 0, QE_Document, QE_UserObjectBase, -1, &kDocumentClass,
+                                              nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+
+// ---- page
+
+struct Page {
+  QeObjectHeader header;
+  void* document;  // held, or null
+  void* ink;       // held
+  std::string* id;  // null: no id
+};
+
+void* pageInk(QeModuleContext*, void* object) { return static_cast<Page*>(object)->ink; }
+void* pageContent(QeModuleContext*, void*) { return nullptr; }
+const char* pageId(QeModuleContext*, void* object) {
+  const Page* p = static_cast<Page*>(object);
+  return p->id ? p->id->c_str() : nullptr;
+}
+void* pageDocument(QeModuleContext*, void* object) { return static_cast<Page*>(object)->document; }
+
+void destroyPage(QeModuleContext* context, void* object) {
+  auto* p = static_cast<Page*>(object);
+  drop(context, p->ink);
+  drop(context, p->document);
+  delete p->id;
+  destroyUserBase(context, object);
+}
+
+int32_t constructPage(QeModuleContext* context, void* object, const void* block, int32_t byteSize) {
+  if (!block || byteSize != static_cast<int32_t>(sizeof(PageBlock))) {
+    services(context)->memory->reportError(context, QE_NO_SUCH_CONSTRUCTOR, nullptr);
+    return 0;
+  }
+  const auto* b = static_cast<const PageBlock*>(block);
+  if (b->document && !services(context)->objects->isInstanceOf(context, b->document, QE_Document)) {
+    services(context)->memory->reportError(context, QE_INVALID_OBJECT, nullptr);
+    return 0;
+  }
+  void* ink = hold(context, services(context)->types->createObject(context, QE_Ink));
+  if (!ink) return 0;
+  if (!constructUserBase(context, object)) {
+    drop(context, ink);
+    return 0;
+  }
+  auto* p = static_cast<Page*>(object);
+  p->ink = ink;
+  p->document = hold(context, b->document);
+  p->id = b->id ? new std::string(b->id) : nullptr;
+  return 1;
+}
+
+// The gesture target: the page's ink; samplers register without active areas; no configuration.
+void* targetInk(QeModuleContext*, void* object) { return static_cast<Page*>(object)->ink; }
+int32_t targetRegister(QeModuleContext*, void*, void*, int32_t) { return 1; }
+void targetUnregister(QeModuleContext*, void*, void*) {}
+char* targetArea(QeModuleContext*, void*, void*, void*, float*) { return nullptr; }
+int32_t targetConfigure(QeModuleContext*, void*, QeGestureConfigurationRequest*) { return 1; }
+const QeIGestureTargetImpl kTarget = {targetInk, targetRegister, targetUnregister, targetArea, targetConfigure};
+const void* pageInterface(QeModuleContext*, int32_t id) { return id == QE_IGestureTarget ? &kTarget : nullptr; }
+
+extern const QeTypeDescriptor kPageDescriptor;
+const QeGesturePageMethods kPageMethods = {{destroyPage, &kPageDescriptor}, {}, pageInk, {}, pageContent, {},
+                                           pageId, pageDocument};
+const QeConstructorTable kPageConstructors = {nullptr, nullptr, constructPage, nullptr};
+uint32_t pageSize() { return sizeof(Page); }
+const QeClassRecord kPageClass = {pageSize, &kPageMethods, &kPageConstructors, pageInterface, nullptr, nullptr};
+const QeTypeDescriptor kPageDescriptor = {QE_KIND_TYPE, 0, QE_Page, QE_UserObjectBase, -1, &kPageClass,
+                                          nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+
+// ---- module
+
+int32_t enumerate(QeModuleContext* context, QeDescriptorCallback callback, void* user) {
+  return callback(context, &kDocumentDescriptor, user) && callback(context, &kPageDescriptor, user);
+}
+int32_t registerTypes(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
+  QeModuleContext* context = core->getContext(engine, 0);
+  return services(context)->types->registerType(context, &kDocumentDescriptor) &&
+                 services(context)->types->registerType(context, &kPageDescriptor)
+             ? 1
+             : 0;
+}
+const QeModuleDescriptor kModule = {QE_MODULE_MAGIC, "GesturePageDouble", QE_MODULE_VERSION, QE_MODULE_VERSION,
+                                    enumerate,       nullptr,             registerTypes,     {0, 0}};
+
+}  // namespace
+
+int32_t registerPageDouble(_qeReference* engine) { return qeRegisterModule(engine, &kModule, nullptr, nullptr); }
+
+const std::map<std::string, std::string>& packageOf(const void* document) {
+  return *static_cast<const Document*>(document)->package;
+}
+int32_t keptFlagOf(const void* document) { return static_cast<const Document*>(document)->keptFlag; }
+
+}  // namespace pagedouble
