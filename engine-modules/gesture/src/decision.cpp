@@ -420,8 +420,10 @@ void buildCandidates(Context* context, Task* t, Record* n) {
     const QeGestureResultEntry* best = p ? firstEntry(context, p->results) : nullptr;
     const bool tapBest = best && best->intent == QE_GESTURE_INTENT_TAP &&
                          (best->type == QE_GESTURE_TYPE_TAP || best->type == QE_GESTURE_TYPE_DOUBLE_TAP);
-    if (continued && (entryCount(context, p->results) == 1 || tapBest)) {
-      // No stroke limit is kept in the settings: the joined writing always applies.
+    // The stroke limit L (option 115) stops joining a stroke that lies apart from a run of L or more.
+    const int32_t limit = n->state->fields.option115;
+    const bool apart = limit > 0 && m >= limit && !overlapsAny(t, n, f, m);
+    if (continued && (entryCount(context, p->results) == 1 || tapBest) && !apart) {
       addWriting(context, t, n, f, m + 1);
     } else {
       addWriting(context, t, n, i, 1);

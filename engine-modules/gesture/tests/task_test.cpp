@@ -349,6 +349,38 @@ TEST_F(TaskTest, OfTwoListsStartingAtTheSameStrokeOnlyTheSecondIsDelivered) {
   EXPECT_EQ(listener.lists[0][0].last, 1);
 }
 
+// Writing strokes apart join one gesture, unless the stroke limit stops the join after that many strokes.
+TEST_F(TaskTest, TheStrokeLimitStopsJoiningAStrokeThatLiesApart) {
+  struct Case {
+    int32_t limit;
+    std::vector<std::pair<int32_t, int32_t>> delivered;  // first and last stroke of each list's best entry
+  };
+  const Case cases[] = {{0, {{0, 1}}}, {2, {{0, 1}}}, {1, {{0, 0}, {1, 1}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    makeSampler();
+    attach();
+    setDelay(QE_GESTURE_DECIDE_ON_TIME_OUT);
+    ASSERT_TRUE(qeSetProperty(engine, recognizer, QE_GESTURE_PROPERTY_OPTION_115, &c.limit, sizeof c.limit));
+    draw(letter(0, 0));
+    draw(letter(50, 0));
+    ASSERT_EQ(recognizers->timeOut(engine, recognizer), 1);
+    std::vector<std::pair<int32_t, int32_t>> delivered;
+    for (const List& list : listener.lists) {
+      ASSERT_FALSE(list.empty());
+      EXPECT_EQ(list[0].intent, QE_GESTURE_INTENT_ADD);
+      delivered.emplace_back(list[0].first, list[0].last);
+    }
+    EXPECT_EQ(delivered, c.delivered);
+    samplers->setHandler(engine, sampler, nullptr);
+    for (_qeReference*& r : {std::ref(sampler), std::ref(format)}) {
+      qeReleaseObject(engine, r);
+      r = nullptr;
+    }
+    listener.lists.clear();
+  }
+}
+
 // Writing strokes join one gesture; a scratch-out elsewhere starts a new one.
 TEST_F(TaskTest, AThirdStrokeStartingANewGestureDeliversTheFirstTwoBeforeItsDelay) {
   inkStroke(letter(0, 52));
