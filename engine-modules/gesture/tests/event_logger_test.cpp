@@ -9,86 +9,19 @@
 #include <string>
 
 #include "event_logger.h"
-#include "gesture_engine.h"
-#include "pagedouble/page_double.h"
+#include "page_engine.h"
 #include "qe/ink.h"
 #include "qe/json.h"
 
 namespace gesturetest {
 namespace {
 
-namespace fs = std::filesystem;
-
-class EventLoggerTest : public ::testing::Test {
+class EventLoggerTest : public PageEngineTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gesture-page-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    for (const char* library : {GESTURE_LIBRARY, INK_LIBRARY})
-      fs::create_symlink(library, folder / fs::path(library).filename());
-    const std::string path = folder.string();
-    QeEngineParameters parameters{path.c_str(), nullptr, 0, 0};
-    engine = qeCreateEngine(QE_API_VERSION, &parameters);
-    ASSERT_NE(engine, nullptr) << qeGetErrorMessage(nullptr);
-    context = probeContext(engine);
-    ASSERT_NE(context, nullptr);
-    ASSERT_EQ(pagedouble::registerPageDouble(engine), 1) << qeGetErrorMessage(engine);
-    api = static_cast<const QeZOreSamplerPriv*>(qeGetInterface(engine, QE_ZOreSamplerPriv));
-    ASSERT_NE(api, nullptr);
-  }
-  void TearDown() override {
-    for (_qeReference* r : {sampler, page, document, format, ink})
-      if (r) qeReleaseObject(engine, r);
-    qeDestroyEngine(engine);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-
-  void makePage(const char* metadata, const char* id, int32_t open = 1) {
-    const pagedouble::DocumentBlock d{metadata, open};
-    document = qeCreateObjectEx(engine, QE_Document, &d, sizeof d);
-    ASSERT_NE(document, nullptr) << qeGetErrorMessage(engine);
-    const pagedouble::PageBlock p{object(document), id};
-    page = qeCreateObjectEx(engine, QE_Page, &p, sizeof p);
-    ASSERT_NE(page, nullptr) << qeGetErrorMessage(engine);
-  }
-  void makeSampler(_qeReference* target) {
-    const QeInkSamplerParameters parameters{target};
-    sampler = qeCreateObjectEx(engine, QE_InkSampler, &parameters, sizeof parameters);
-    ASSERT_NE(sampler, nullptr) << qeGetErrorMessage(engine);
-    const auto* builderApi =
-        static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
-    _qeReference* builder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
-    for (const char* channel : {"X", "Y", "T"}) {
-      const _qeString name{channel, 1};
-      ASSERT_TRUE(builderApi->addChannel(engine, builder, nullptr, &name));
-    }
-    format = builderApi->createStrokeFormat(engine, builder);
-    qeReleaseObject(engine, builder);
-    ASSERT_EQ(api->registerDevice(engine, sampler, 1, QE_GESTURE_DEVICE_DIGITAL_PEN, format), 1);
-    ASSERT_EQ(api->registerPointer(engine, sampler, 1, 2, QE_GESTURE_POINTER_PEN), 1);
-  }
-  void stroke(float y) {
-    for (int k = 0; k < 5; ++k) {
-      const float v[3] = {10.0f * k, y, 10.0f * k};
-      const int32_t ok = k == 0   ? api->pointerDownA_f(engine, sampler, 1, 2, v, 3)
-                         : k == 4 ? api->pointerUpA_f(engine, sampler, 1, 2, v, 3)
-                                  : api->pointerMoveA_f(engine, sampler, 1, 2, v, 3);
-      ASSERT_EQ(ok, 1) << qeGetErrorMessage(engine);
-    }
-  }
   bool logging() {
     unsigned char flag = 9;
     EXPECT_TRUE(qeGetProperty(engine, sampler, QE_INK_SAMPLER_PROPERTY_EVENT_LOGGER_ENABLED, &flag, 1));
     return flag == 1;
-  }
-  void releaseSampler() {
-    qeReleaseObject(engine, sampler);
-    sampler = nullptr;
-  }
-  void* object(_qeReference* reference) const {
-    return qeServices(context)->references->resolveReference(context, reference);
   }
   // The number of ink items in a stored log (the ink's printed JSON), -1 when it does not read.
   int32_t storedItems(const std::string& text) {
@@ -101,13 +34,6 @@ class EventLoggerTest : public ::testing::Test {
       if (r) qeReleaseObject(engine, r);
     return count;
   }
-  const std::map<std::string, std::string>& package() const { return pagedouble::packageOf(object(document)); }
-
-  fs::path folder;
-  _qeReference* engine = nullptr;
-  QeModuleContext* context = nullptr;
-  const QeZOreSamplerPriv* api = nullptr;
-  _qeReference *document = nullptr, *page = nullptr, *sampler = nullptr, *format = nullptr, *ink = nullptr;
 };
 
 constexpr const char* kOn = R"({"com.velinor.gesture.eventLogger.enabled": true})";

@@ -663,6 +663,51 @@ TEST_F(TaskTest, WritingLikelihoodRisesWithQuickWritingAndFallsBackAfterAGesture
   EXPECT_EQ(gesture::nextWritingLikelihood(0.5f, true, 10000000), 0.5f) << "clamped below";
 }
 
+// The knowledge-driven task's arbitration on built lists: the list's rows, then the combined scores after.
+TEST_F(TaskTest, ArbitrationWithTheNetworkRaisesOrDropsWritingAndPutsTapsFirst) {
+  const auto* lists = functions<QeGestureResultsFunctions>(QE_GestureResults);
+  struct Row {
+    int32_t intent, type;
+    float combined, after;
+  };
+  const std::vector<std::vector<Row>> cases = {
+      {{QE_GESTURE_INTENT_SELECT, QE_GESTURE_TYPE_ELLIPSE, 0.6f, 0.6f},
+       {QE_GESTURE_INTENT_ERASE, QE_GESTURE_TYPE_SCRATCH_OUT, 0.8f, 0.56f},
+       {QE_GESTURE_INTENT_ERASE, QE_GESTURE_TYPE_STRIKE_THROUGH, 0.2f, 0.2f}},
+      {{QE_GESTURE_INTENT_ADD, QE_GESTURE_TYPE_NONE, 0.9f, 0.97f},
+       {QE_GESTURE_INTENT_ERASE, QE_GESTURE_TYPE_STRIKE_THROUGH, 0.8f, 0.8f}},
+      {{QE_GESTURE_INTENT_ADD, QE_GESTURE_TYPE_NONE, 0.8f, 0.0f},
+       {QE_GESTURE_INTENT_ERASE, QE_GESTURE_TYPE_STRIKE_THROUGH, 0.7f, 0.7f}},
+      {{QE_GESTURE_INTENT_ADD, QE_GESTURE_TYPE_NONE, 0.5f, 0.5f},
+       {QE_GESTURE_INTENT_ERASE, QE_GESTURE_TYPE_STRIKE_THROUGH, 0.7f, 0.7f}},
+      {{QE_GESTURE_INTENT_TAP, QE_GESTURE_TYPE_TAP, 0.3f, 0.6f},
+       {QE_GESTURE_INTENT_SELECT, QE_GESTURE_TYPE_ELLIPSE, 0.6f, 0.3f}},
+      {{QE_GESTURE_INTENT_TAP, QE_GESTURE_TYPE_TAP, 0.7f, 0.7f},
+       {QE_GESTURE_INTENT_SELECT, QE_GESTURE_TYPE_ELLIPSE, 0.6f, 0.6f}},
+      {{QE_GESTURE_INTENT_ADD, QE_GESTURE_TYPE_NONE, 0.9f, 0.9f}},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    void* results = qeServices(context)->types->createObject(context, QE_GestureResults);
+    ASSERT_NE(results, nullptr);
+    qeServices(context)->holds->holdNewObject(context, results);
+    for (const Row& row : cases[k]) {
+      const float pair[2] = {1.0f, 0.0f};
+      QeGestureResultInput in{};
+      in.intent = row.intent;
+      in.type = row.type;
+      in.nnClass = -1;
+      in.geometryPair = pair;
+      in.selectionScore = row.combined;
+      ASSERT_NE(lists->addEntry(context, results, &in), nullptr);
+    }
+    gesture::arbitrateWithNetwork(context, results);
+    for (uint32_t i = 0; i < cases[k].size(); ++i)
+      EXPECT_FLOAT_EQ(lists->entryAt(context, results, i)->combinedScore.raw, cases[k][i].after) << i;
+    qeServices(context)->holds->releaseObject(context, results);
+  }
+}
+
 TEST_F(TaskTest, ArbitrationKeepsAnUnderlineBelowAConfidentStrikeThrough) {
   void* results = qeServices(context)->types->createObject(context, QE_GestureResults);
   ASSERT_NE(results, nullptr);
