@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "names.h"
+#include "near_items.h"
 #include "qe/ink.h"
 
 namespace gesture {
@@ -195,6 +196,23 @@ int32_t boxCoversItem(Context* context, void* item, const float* box, float rati
   const float r = std::isnan(ratio) ? 0.0f : std::clamp(ratio, 0.0f, 1.0f);
   const float w = b[2] - b[0], h = b[3] - b[1];
   return box[0] <= b[0] + r * w && box[2] >= b[2] - r * w && box[1] <= b[1] + r * h && box[3] >= b[3] - r * h;
+}
+
+bool offerEarlierInk(Context* context, _qeReference* selection, int64_t t, geometry::Point p,
+                     nearby::NearPoints& points) {
+  const auto* strokes = api<QeZOreStrokeApi>(context, QE_ZOreStroke);
+  if (!strokes) return false;
+  return forEachCovered(context, selection, [&](_qeReference* stroke, void* item, uint32_t first, uint32_t last) {
+    const int64_t from = methodSlots<ItemSlots>(item)->sampleTimestamp(context, item, first);
+    const int64_t to = methodSlots<ItemSlots>(item)->sampleTimestamp(context, item, last);
+    if (!(from > t || to < t)) return true;  // ink of the gesture's own time
+    for (uint32_t k = first; k <= last; ++k) {
+      QeInkPoint point;
+      if (!strokes->getPoints(context->engine, stroke, static_cast<int32_t>(k), 1, &point)) return false;
+      nearby::offerNearPoint(p, {point.x, point.y}, {point.x, point.y}, points, false);
+    }
+    return true;
+  });
 }
 
 }  // namespace gesture

@@ -465,9 +465,7 @@ bool prepareKnowledge(Context* context, Task* t) {
     t->labelClass[k] = names->nnClassFromName(context, knowledgeLabelAt(t->knowledge, k));
     services(context)->memory->exchangeError(context, saved);
   }
-  // The context rows of a page's features are not built: the network input is made without the page, so
-  // its frames end in the neutral context values.
-  const NetworkInputParameters block{nullptr, nullptr};
+  const NetworkInputParameters block{nullptr, t->sampler->page};
   t->classifier = hold(context, services(context)->types->createObjectWithParams(context, QE_GestureType3371, &block,
                                                                                  sizeof block));
   if (!t->classifier && !errorCode(context)) report(context, QE_OUT_OF_MEMORY);

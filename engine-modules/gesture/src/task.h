@@ -132,7 +132,7 @@ void freeSelection(Context* context, Selection& s);
 void clearSelection(Context* context, Selection& s);
 int32_t strokeCountOf(Context* context, const Selection& s);
 bool selectPolygon(Context* context, Selection& s, const geometry::Point* points, uint32_t n, int32_t modifier);
-constexpr int32_t kSelectSet = 0, kSelectUnion = 1;
+constexpr int32_t kSelectSet = 0, kSelectUnion = 1, kSelectIntersection = 2;
 
 // decision.cpp, on the worker thread
 void analyseStroke(Context* context, Task* t, Record* r);

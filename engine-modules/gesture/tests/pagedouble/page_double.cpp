@@ -8,6 +8,8 @@
 namespace pagedouble {
 namespace {
 
+constexpr int32_t kContentType = 60210;
+
 const QeServiceDirectory* services(QeModuleContext* context) { return qeServices(context); }
 
 bool constructUserBase(QeModuleContext* context, void* object) {
@@ -104,17 +106,43 @@ const QeClassRecord kDocumentClass = {documentSize, &kDocumentMethods, &kDocumen
 const QeTypeDescriptor kDocumentDescriptor = {QE_KIND_TYPE, 0, QE_Document, QE_UserObjectBase, -1, &kDocumentClass,
                                               nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 
+// ---- content: a root answering the field interface with no fields and no guides
+
+struct ContentRoot {
+  QeObjectHeader header;
+};
+int32_t noFields(QeModuleContext*, void*, int32_t) { return 0; }
+void* noFieldAt(QeModuleContext*, void*, int32_t, int32_t) { return nullptr; }
+QeContentElementTable makeContentTable() {
+  QeContentElementTable t{};
+  t.getFieldCount = noFields;
+  t.getFieldAt = noFieldAt;
+  return t;
+}
+const QeContentElementTable kContentTable = makeContentTable();
+const void* contentInterface(QeModuleContext*, int32_t id) { return id == QE_IContentPriv ? &kContentTable : nullptr; }
+int32_t constructContent(QeModuleContext* context, void* object) { return constructUserBase(context, object); }
+uint32_t contentSize() { return sizeof(ContentRoot); }
+extern const QeTypeDescriptor kContentDescriptor;
+const QeMethodTableHeader kContentMethods = {destroyUserBase, &kContentDescriptor};
+const QeConstructorTable kContentConstructors = {constructContent, nullptr, nullptr, nullptr};
+const QeClassRecord kContentClass = {contentSize, &kContentMethods, &kContentConstructors, contentInterface, nullptr,
+                                     nullptr};
+const QeTypeDescriptor kContentDescriptor = {QE_KIND_TYPE, 0, kContentType, QE_UserObjectBase, -1, &kContentClass,
+                                             nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+
 // ---- page
 
 struct Page {
   QeObjectHeader header;
   void* document;  // held, or null
   void* ink;       // held
+  void* content;   // held
   std::string* id;  // null: no id
 };
 
 void* pageInk(QeModuleContext*, void* object) { return static_cast<Page*>(object)->ink; }
-void* pageContent(QeModuleContext*, void*) { return nullptr; }
+void* pageContent(QeModuleContext*, void* object) { return static_cast<Page*>(object)->content; }
 const char* pageId(QeModuleContext*, void* object) {
   const Page* p = static_cast<Page*>(object);
   return p->id ? p->id->c_str() : nullptr;
@@ -124,6 +152,7 @@ void* pageDocument(QeModuleContext*, void* object) { return static_cast<Page*>(o
 void destroyPage(QeModuleContext* context, void* object) {
   auto* p = static_cast<Page*>(object);
   drop(context, p->ink);
+  drop(context, p->content);
   drop(context, p->document);
   delete p->id;
   destroyUserBase(context, object);
@@ -140,13 +169,15 @@ int32_t constructPage(QeModuleContext* context, void* object, const void* block,
     return 0;
   }
   void* ink = hold(context, services(context)->types->createObject(context, QE_Ink));
-  if (!ink) return 0;
-  if (!constructUserBase(context, object)) {
+  void* content = hold(context, services(context)->types->createObject(context, kContentType));
+  if (!ink || !content || !constructUserBase(context, object)) {
     drop(context, ink);
+    drop(context, content);
     return 0;
   }
   auto* p = static_cast<Page*>(object);
   p->ink = ink;
+  p->content = content;
   p->document = hold(context, b->document);
   p->id = b->id ? new std::string(b->id) : nullptr;
   return 1;
@@ -173,11 +204,13 @@ const QeTypeDescriptor kPageDescriptor = {QE_KIND_TYPE, 0, QE_Page, QE_UserObjec
 // ---- module
 
 int32_t enumerate(QeModuleContext* context, QeDescriptorCallback callback, void* user) {
-  return callback(context, &kDocumentDescriptor, user) && callback(context, &kPageDescriptor, user);
+  return callback(context, &kDocumentDescriptor, user) && callback(context, &kContentDescriptor, user) &&
+         callback(context, &kPageDescriptor, user);
 }
 int32_t registerTypes(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
   QeModuleContext* context = core->getContext(engine, 0);
   return services(context)->types->registerType(context, &kDocumentDescriptor) &&
+                 services(context)->types->registerType(context, &kContentDescriptor) &&
                  services(context)->types->registerType(context, &kPageDescriptor)
              ? 1
              : 0;
@@ -193,5 +226,6 @@ const std::map<std::string, std::string>& packageOf(const void* document) {
   return *static_cast<const Document*>(document)->package;
 }
 int32_t keptFlagOf(const void* document) { return static_cast<const Document*>(document)->keptFlag; }
+void* inkOf(const void* page) { return static_cast<const Page*>(page)->ink; }
 
 }  // namespace pagedouble

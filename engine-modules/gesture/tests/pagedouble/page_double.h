@@ -30,5 +30,7 @@ int32_t registerPageDouble(_qeReference* engine);
 // What a document double holds: its package entries by name and its property 0 (-1 while never set).
 const std::map<std::string, std::string>& packageOf(const void* document);
 int32_t keptFlagOf(const void* document);
+// The page's ink (not held).
+void* inkOf(const void* page);
 
 }  // namespace pagedouble
