@@ -49,15 +49,8 @@ void PageEngineTest::makeSampler(_qeReference* target) {
   const QeInkSamplerParameters parameters{target};
   sampler = qeCreateObjectEx(engine, QE_InkSampler, &parameters, sizeof parameters);
   ASSERT_NE(sampler, nullptr) << qeGetErrorMessage(engine);
-  const auto* builderApi =
-      static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
-  _qeReference* builder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
-  for (const char* channel : {"X", "Y", "T"}) {
-    const _qeString name{channel, 1};
-    ASSERT_TRUE(builderApi->addChannel(engine, builder, nullptr, &name));
-  }
-  format = builderApi->createStrokeFormat(engine, builder);
-  qeReleaseObject(engine, builder);
+  format = makeStrokeFormat(engine);
+  ASSERT_NE(format, nullptr);
   ASSERT_EQ(api->registerDevice(engine, sampler, 1, QE_GESTURE_DEVICE_DIGITAL_PEN, format), 1);
   ASSERT_EQ(api->registerPointer(engine, sampler, 1, 2, QE_GESTURE_POINTER_PEN), 1);
 }
