@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "content_queries.h"
 #include "names.h"
 #include "near_items.h"
 #include "qe/ink.h"
@@ -213,6 +214,19 @@ bool offerEarlierInk(Context* context, _qeReference* selection, int64_t t, geome
     }
     return true;
   });
+}
+
+int64_t lastStrokeTimestamp(Context* context, void* ink) {
+  const auto* sets = api<QeZOreStrokeSetApi>(context, QE_ZOreStrokeSet);
+  const auto* strokes = api<QeZOreStrokeApi>(context, QE_ZOreStroke);
+  if (!sets || !strokes || !services(context)->objects->queryInterface(context, ink, QE_ZOreStrokeSet)) return 0;
+  Held reference = referenceTo(context, ink);
+  const int32_t count = reference.get() ? sets->getStrokeCount(context->engine, reference.get()) : 0;
+  if (count <= 0) return 0;
+  Held stroke(context, sets->getStrokeAt(context->engine, reference.get(), count - 1));
+  void* item = stroke.object();
+  const int32_t points = item ? strokes->getSampleCount(context->engine, stroke.get()) : 0;
+  return points > 0 ? methodSlots<ItemSlots>(item)->sampleTimestamp(context, item, static_cast<uint32_t>(points - 1)) : 0;
 }
 
 }  // namespace gesture

@@ -1,6 +1,7 @@
 // The module descriptor `VelinorGesture`: its 48 type and interface descriptors, their enumeration and
 // their registration with an engine.
 #include "analyzers.h"
+#include "content_queries.h"
 #include "event_logger.h"
 #include "names.h"
 #include "network_input.h"
@@ -84,7 +85,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(QE_GestureTask3377, QE_GestureTask, &kTaskClass, &kTaskOperations),
     type(QE_GestureTask3378, QE_GestureTask, &kKnowledgeTaskClass, &kTaskOperations),
     internalInterface(QE_IGestureEnumNames, &kEnumNames),
-    internalInterface(QE_IGestureResultBuilder, &kPendingFunctions),
+    internalInterface(QE_IGestureResultBuilder, &kResultBuilder),
     internalInterface(QE_IGestureClassifier, &features::kClassifier),
 };
 

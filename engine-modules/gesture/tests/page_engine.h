@@ -16,7 +16,7 @@ class PageEngineTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  void makePage(const char* metadata, const char* id, int32_t open = 1);
+  void makePage(const char* metadata, const char* id, int32_t open = 1, const pagedouble::MathFields* math = nullptr);
   void makeSampler(_qeReference* target);
   // A five-sample stroke along y, samples 10 units and 10 ms apart (from the time given, in ms).
   void stroke(float y, float startMs = 0);

@@ -106,22 +106,53 @@ const QeClassRecord kDocumentClass = {documentSize, &kDocumentMethods, &kDocumen
 const QeTypeDescriptor kDocumentDescriptor = {QE_KIND_TYPE, 0, QE_Document, QE_UserObjectBase, -1, &kDocumentClass,
                                               nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 
-// ---- content: a root answering the field interface with no fields and no guides
+// ---- content: a root answering the field interface with the page's math fields; no other field, no guide
+
+struct PageData {
+  MathFields math;
+  std::vector<QeMathFieldState> states;  // one per math field, over `math`
+};
 
 struct ContentRoot {
   QeObjectHeader header;
+  PageData* data;  // the page's, not owned
 };
-int32_t noFields(QeModuleContext*, void*, int32_t) { return 0; }
-void* noFieldAt(QeModuleContext*, void*, int32_t, int32_t) { return nullptr; }
+
+constexpr int32_t kFieldType = 60211;
+uint32_t fieldSize() { return sizeof(QeContentFieldHandle); }
+int32_t constructField(QeModuleContext* context, void* object) { return constructUserBase(context, object); }
+extern const QeTypeDescriptor kFieldDescriptor;
+const QeMethodTableHeader kFieldMethods = {destroyUserBase, &kFieldDescriptor};
+const QeConstructorTable kFieldConstructors = {constructField, nullptr, nullptr, nullptr};
+const QeClassRecord kFieldClass = {fieldSize, &kFieldMethods, &kFieldConstructors, noInterface, nullptr, nullptr};
+const QeTypeDescriptor kFieldDescriptor = {QE_KIND_TYPE, 0, kFieldType, QE_UserObjectBase, -1, &kFieldClass,
+                                           nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+
+int32_t fieldCount(QeModuleContext*, void* content, int32_t type) {
+  const PageData* d = static_cast<ContentRoot*>(content)->data;
+  return type == QE_FIELD_MATH && d ? static_cast<int32_t>(d->states.size()) : 0;
+}
+// A field handle, held for the caller; its element is the field's state.
+void* fieldAt(QeModuleContext* context, void* content, int32_t type, int32_t index) {
+  PageData* d = static_cast<ContentRoot*>(content)->data;
+  if (type != QE_FIELD_MATH || !d || index < 0 || index >= static_cast<int32_t>(d->states.size())) return nullptr;
+  void* field = hold(context, services(context)->types->createObject(context, kFieldType));
+  if (field) static_cast<QeContentFieldHandle*>(field)->element = &d->states[static_cast<size_t>(index)];
+  return field;
+}
 QeContentElementTable makeContentTable() {
   QeContentElementTable t{};
-  t.getFieldCount = noFields;
-  t.getFieldAt = noFieldAt;
+  t.getFieldCount = fieldCount;
+  t.getFieldAt = fieldAt;
   return t;
 }
 const QeContentElementTable kContentTable = makeContentTable();
 const void* contentInterface(QeModuleContext*, int32_t id) { return id == QE_IContentPriv ? &kContentTable : nullptr; }
-int32_t constructContent(QeModuleContext* context, void* object) { return constructUserBase(context, object); }
+int32_t constructContent(QeModuleContext* context, void* object) {
+  if (!constructUserBase(context, object)) return 0;
+  static_cast<ContentRoot*>(object)->data = nullptr;
+  return 1;
+}
 uint32_t contentSize() { return sizeof(ContentRoot); }
 extern const QeTypeDescriptor kContentDescriptor;
 const QeMethodTableHeader kContentMethods = {destroyUserBase, &kContentDescriptor};
@@ -139,6 +170,7 @@ struct Page {
   void* ink;       // held
   void* content;   // held
   std::string* id;  // null: no id
+  PageData* data;   // owned
 };
 
 void* pageInk(QeModuleContext*, void* object) { return static_cast<Page*>(object)->ink; }
@@ -148,6 +180,13 @@ const char* pageId(QeModuleContext*, void* object) {
   return p->id ? p->id->c_str() : nullptr;
 }
 void* pageDocument(QeModuleContext*, void* object) { return static_cast<Page*>(object)->document; }
+void* pageFieldState(QeModuleContext* context, void* object, void* element) {
+  PageData* d = static_cast<Page*>(object)->data;
+  for (QeMathFieldState& state : d->states)
+    if (&state == element) return &state;
+  services(context)->memory->reportError(context, QE_INTERNAL_ERROR, nullptr);
+  return nullptr;
+}
 
 void destroyPage(QeModuleContext* context, void* object) {
   auto* p = static_cast<Page*>(object);
@@ -155,6 +194,7 @@ void destroyPage(QeModuleContext* context, void* object) {
   drop(context, p->content);
   drop(context, p->document);
   delete p->id;
+  delete p->data;
   destroyUserBase(context, object);
 }
 
@@ -180,6 +220,11 @@ int32_t constructPage(QeModuleContext* context, void* object, const void* block,
   p->content = content;
   p->document = hold(context, b->document);
   p->id = b->id ? new std::string(b->id) : nullptr;
+  p->data = new PageData;
+  if (b->math) p->data->math = *b->math;
+  for (std::vector<QeMathEntry>& entries : p->data->math)
+    p->data->states.push_back({entries.data(), static_cast<uint32_t>(entries.size())});
+  static_cast<ContentRoot*>(content)->data = p->data;
   return 1;
 }
 
@@ -194,7 +239,7 @@ const void* pageInterface(QeModuleContext*, int32_t id) { return id == QE_IGestu
 
 extern const QeTypeDescriptor kPageDescriptor;
 const QeGesturePageMethods kPageMethods = {{destroyPage, &kPageDescriptor}, {}, pageInk, {}, pageContent, {},
-                                           pageId, pageDocument};
+                                           pageId, pageDocument, {}, pageFieldState};
 const QeConstructorTable kPageConstructors = {nullptr, nullptr, constructPage, nullptr};
 uint32_t pageSize() { return sizeof(Page); }
 const QeClassRecord kPageClass = {pageSize, &kPageMethods, &kPageConstructors, pageInterface, nullptr, nullptr};
@@ -204,12 +249,13 @@ const QeTypeDescriptor kPageDescriptor = {QE_KIND_TYPE, 0, QE_Page, QE_UserObjec
 // ---- module
 
 int32_t enumerate(QeModuleContext* context, QeDescriptorCallback callback, void* user) {
-  return callback(context, &kDocumentDescriptor, user) && callback(context, &kContentDescriptor, user) &&
-         callback(context, &kPageDescriptor, user);
+  return callback(context, &kDocumentDescriptor, user) && callback(context, &kFieldDescriptor, user) &&
+         callback(context, &kContentDescriptor, user) && callback(context, &kPageDescriptor, user);
 }
 int32_t registerTypes(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
   QeModuleContext* context = core->getContext(engine, 0);
   return services(context)->types->registerType(context, &kDocumentDescriptor) &&
+                 services(context)->types->registerType(context, &kFieldDescriptor) &&
                  services(context)->types->registerType(context, &kContentDescriptor) &&
                  services(context)->types->registerType(context, &kPageDescriptor)
              ? 1

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "qe/document.h"
 #include "qe/gesture.h"
@@ -18,11 +19,15 @@ struct DocumentBlock {
   int32_t open;
 };
 
-// QE_Page's block: its document (an object, may be null) and its id (null: the page gives none). The page
-// makes its own ink.
+// Math fields of a page: the entries of each field, in field order.
+using MathFields = std::vector<std::vector<QeMathEntry>>;
+
+// QE_Page's block: its document (an object, may be null), its id (null: the page gives none) and its math
+// fields (may be null). The page makes its own ink.
 struct PageBlock {
   void* document;
   const char* id;
+  const MathFields* math;
 };
 
 int32_t registerPageDouble(_qeReference* engine);

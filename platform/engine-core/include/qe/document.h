@@ -962,11 +962,35 @@ typedef struct QeGesturePageMethods {
   const void* words17to24[8];
   const char* (*getId)(QeModuleContext* context, void* page);     /* 25 */
   void* (*getDocument)(QeModuleContext* context, void* page);     /* 26: not held; null when none */
+  const void* words27to41[15];
+  /* 42: the state the page keeps for a content field element (a math field's QeMathFieldState; a text
+   * field's result), made on first request; null (reported) when the page does not hold the field. */
+  void* (*getFieldState)(QeModuleContext* context, void* page, void* fieldElement);
 } QeGesturePageMethods;
 QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getInk, 11);
 QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getContent, 14);
 QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getId, 23);
 QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getDocument, 24);
+QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getFieldState, 40);
+
+/* A content field as the content's field interface hands it out (a DOM node handle): its third word the
+ * field's DOM document, its fourth the field element. */
+typedef struct QeContentFieldHandle {
+  QeObjectHeader header;
+  void* domDocument;
+  void* element;
+} QeContentFieldHandle;
+
+/* The state of a math field: its entries in field order. */
+typedef struct QeMathEntry {
+  int64_t itemId;   /* all ones: none */
+  float box[4];     /* minX, minY, maxX, maxY */
+  int32_t sequence; /* negative: none */
+} QeMathEntry;
+typedef struct QeMathFieldState {
+  QeMathEntry* entries;
+  uint32_t count;
+} QeMathFieldState;
 
 typedef struct QeGestureDocumentMethods {
   QeMethodTableHeader header;
