@@ -172,16 +172,26 @@ constexpr ContextMethods makeBaseMethods() {
   m.header = {destroyContext, &kDescriptors[kContextIndex]};
   return m;
 }
-constexpr ContextMethods makePagelessMethods() {
+// A context whose scorers answer 0 except those set after.
+constexpr ContextMethods makeQuietMethods(int descriptorIndex) {
   ContextMethods m{};
-  m.header = {destroyContext, &kDescriptors[kPagelessContextIndex]};
+  m.header = {destroyContext, &kDescriptors[descriptorIndex]};
   m.accepts = accepts;
   for (ScoreOneFn& f : m.one) f = nothingOne;
   for (ScoreThreeFn& f : m.three) f = nothingThree;
+  return m;
+}
+constexpr ContextMethods makePagelessMethods() {
+  ContextMethods m = makeQuietMethods(kPagelessContextIndex);
   m.one[0] = scoreScratchOut;
   return m;
 }
+// The network-path context (3375) of the knowledge-driven task: its scorers read the page's text, shape
+// and math content, which is not reached yet; every slot answers 0, so no gesture entry is made over
+// the page and the task builds writing only.
+constexpr ContextMethods makeNetworkPathMethods() { return makeQuietMethods(kContext3375Index); }
 const ContextMethods kBaseMethods = makeBaseMethods();
+const ContextMethods kNetworkPathMethods = makeNetworkPathMethods();
 const ContextMethods kPagelessMethods = makePagelessMethods();
 const QeConstructorTable kConstructors = {nullptr, nullptr, constructContext, nullptr};
 
@@ -200,5 +210,7 @@ const ContextApi kContextApi = {{},
                                 hypothesisExtent};
 const QeClassRecord kContextBaseClass = {contextSize, &kBaseMethods, nullptr, nullptr, nullptr, nullptr};
 const QeClassRecord kPagelessContextClass = {contextSize, &kPagelessMethods, &kConstructors, nullptr, nullptr, nullptr};
+const QeClassRecord kNetworkPathContextClass = {contextSize, &kNetworkPathMethods, &kConstructors, nullptr, nullptr,
+                                                nullptr};
 
 }  // namespace gesture

@@ -58,6 +58,7 @@ struct ContextApi {
 };
 
 extern const ContextApi kContextApi;
+extern const QeClassRecord kNetworkPathContextClass;
 extern const QeClassRecord kContextBaseClass, kPagelessContextClass;
 
 }  // namespace gesture

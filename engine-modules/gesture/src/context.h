@@ -57,6 +57,13 @@ struct InkMethodSlots {
   int32_t (*removeListener)(Context*, void* ink, void* listener);                              // 4
 };
 
+// The ink module's item services (the function table of its ink item type), as far as they are used.
+struct InkItemServiceSlots {
+  const void* createItem;
+  const void* deriveItem;
+  void* (*copyItem)(Context*, void* item, int32_t copyMapping);  // a new item, not held
+};
+
 struct StrokeFormatMethodSlots {
   QeDestroyFn destroy;                                                                // 0
   const QeTypeDescriptor* descriptor;                                                 // 1

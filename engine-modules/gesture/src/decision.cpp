@@ -8,7 +8,11 @@
 #include "arbitration.h"
 #include "stroke_analysis.h"
 #include "names.h"
+#include "network_input.h"
+#include "qe/network.h"
+#include "scorer.h"
 #include "task.h"
+#include "tables.h"
 
 namespace gesture {
 namespace {
@@ -18,6 +22,8 @@ using geometry::Point;
 struct Candidate {
   int32_t intent, type, geometry;
   int32_t first, count;
+  int32_t nnClass = -1;  // the network's class behind the candidate (knowledge-driven task), -1 for none
+  float nnScore = 0;
 };
 
 Record* recordAt(Task* t, int64_t index) {
@@ -153,7 +159,7 @@ QeGestureResultEntry* addEntry(Context* context, Task* t, Record* target, const 
   if (resultSelection(context, t, sel, made[0]) && resultSelection(context, t, before, made[1]) &&
       resultSelection(context, t, after, made[2])) {
     const float spot[2] = {hotSpot.x, hotSpot.y};
-    const QeGestureResultInput in{target->deviceId, target->pointerId, c.intent, c.type, c.geometry, -1, pair, 0.0f,
+    const QeGestureResultInput in{target->deviceId, target->pointerId, c.intent, c.type, c.geometry, c.nnClass, pair, c.nnScore,
                                   selectionScore,   length,           made[0].object, made[1].object, made[2].object,
                                   c.first,          c.count,          spot,     target->areaId};
     entry = lists(context)->addEntry(context, target->results, &in);
@@ -359,8 +365,15 @@ void tryContent(Context* context, Task* t, Record* n, int32_t first, int32_t cou
   clearSelections(context, t, kCandidate0, kCandidate2 + 1);
 }
 
-void addWriting(Context* context, Task* t, Record* n, int32_t first, int32_t count) {
-  const Candidate c{QE_GESTURE_INTENT_ADD, QE_GESTURE_TYPE_NONE, QE_GESTURE_GEOMETRY_UNDEFINED, first, count};
+// The candidate's network score for a class: 0.5 + 0.5 x the class's score, 0 when the class has none.
+float networkScore(const Record* r, int32_t nnClass) {
+  if (nnClass < 0 || nnClass >= QE_GESTURE_NN_CLASS_COUNT || !(r->nnScore[nnClass] > 0)) return 0;
+  return std::clamp(0.5f + 0.5f * r->nnScore[nnClass], 0.0f, 1.0f);
+}
+
+void addWriting(Context* context, Task* t, Record* n, int32_t first, int32_t count, int32_t nnClass = -1) {
+  Candidate c{QE_GESTURE_INTENT_ADD, QE_GESTURE_TYPE_NONE, QE_GESTURE_GEOMETRY_UNDEFINED, first, count};
+  if (nnClass >= 0) c.nnClass = nnClass, c.nnScore = networkScore(n, nnClass);
   QeGestureResultEntry* e = addEntry(context, t, n, c, 1.0f, 0.0f, nullptr, nullptr, nullptr,
                                      meanHotSpot(t, first, count), n->geometry->pairs[QE_GESTURE_GEOMETRY_UNDEFINED]);
   if (e) e->combinedScore.raw = t->writingLikelihood;
@@ -420,13 +433,161 @@ void buildCandidates(Context* context, Task* t, Record* n) {
     const QeGestureResultEntry* best = p ? firstEntry(context, p->results) : nullptr;
     const bool tapBest = best && best->intent == QE_GESTURE_INTENT_TAP &&
                          (best->type == QE_GESTURE_TYPE_TAP || best->type == QE_GESTURE_TYPE_DOUBLE_TAP);
-    if (continued && (entryCount(context, p->results) == 1 || tapBest)) {
-      // No stroke limit is kept in the settings: the joined writing always applies.
+    // The stroke limit L (option 115) stops joining a stroke that lies apart from a run of L or more.
+    const int32_t limit = n->state->fields.option115;
+    const bool apart = limit > 0 && m >= limit && !overlapsAny(t, n, f, m);
+    if (continued && (entryCount(context, p->results) == 1 || tapBest) && !apart) {
       addWriting(context, t, n, f, m + 1);
     } else {
       addWriting(context, t, n, i, 1);
     }
   }
+}
+
+// ---- the knowledge-driven task
+
+bool compatible(Context* context, const Record* p, const Record* n) {
+  return p && n && p->deviceId == n->deviceId && p->pointerId == n->pointerId && sameArea(context, p->areaId, n->areaId);
+}
+
+struct ClassRow {
+  int32_t nnClass, intent, type, geometry, method;
+  bool three, scratchJoinOnly;
+};
+constexpr ClassRow kClassRows[] = {
+    {QE_GESTURE_NN_CLASS_TYPE_ELLIPSE_GEOMETRY_ELLIPSE, QE_GESTURE_INTENT_SELECT, QE_GESTURE_TYPE_ELLIPSE,
+     QE_GESTURE_GEOMETRY_ELLIPSE, 11, false, false},
+    {QE_GESTURE_NN_CLASS_TYPE_I_BEAM_GEOMETRY_DOWN, QE_GESTURE_INTENT_INSERT, QE_GESTURE_TYPE_I_BEAM,
+     QE_GESTURE_GEOMETRY_DOWN, 24, true, false},
+    {QE_GESTURE_NN_CLASS_TYPE_I_BEAM_GEOMETRY_DOWN, QE_GESTURE_INTENT_INSERT, QE_GESTURE_TYPE_I_BEAM,
+     QE_GESTURE_GEOMETRY_DOWN, 25, true, false},
+    {QE_GESTURE_NN_CLASS_TYPE_I_BEAM_GEOMETRY_UP, QE_GESTURE_INTENT_JOIN, QE_GESTURE_TYPE_I_BEAM, QE_GESTURE_GEOMETRY_UP,
+     24, true, false},
+    {QE_GESTURE_NN_CLASS_TYPE_I_BEAM_GEOMETRY_UP, QE_GESTURE_INTENT_JOIN, QE_GESTURE_TYPE_I_BEAM, QE_GESTURE_GEOMETRY_UP,
+     25, true, false},
+    {QE_GESTURE_NN_CLASS_TYPE_SCRATCH_OUT_GEOMETRY_SCRATCH, QE_GESTURE_INTENT_ERASE, QE_GESTURE_TYPE_SCRATCH_OUT,
+     QE_GESTURE_GEOMETRY_SCRATCH, 3, false, false},
+    {QE_GESTURE_NN_CLASS_TYPE_SCRATCH_OUT_GEOMETRY_SCRATCH, QE_GESTURE_INTENT_JOIN, QE_GESTURE_TYPE_SCRATCH_OUT,
+     QE_GESTURE_GEOMETRY_SCRATCH, 21, true, true},
+    {QE_GESTURE_NN_CLASS_TYPE_STRIKE_THROUGH_GEOMETRY_RIGHT, QE_GESTURE_INTENT_ERASE, QE_GESTURE_TYPE_STRIKE_THROUGH,
+     QE_GESTURE_GEOMETRY_RIGHT, 7, false, false},
+    {QE_GESTURE_NN_CLASS_TYPE_UNDERLINE_GEOMETRY_RIGHT, QE_GESTURE_INTENT_DECORATE, QE_GESTURE_TYPE_UNDERLINE,
+     QE_GESTURE_GEOMETRY_RIGHT, 9, false, false},
+};
+
+// The network's scores of the newest record: its features through the network input, standardised by
+// the network's table, then the outputs mapped to classes by the knowledge's labels; the best three
+// classes are ranked and the list told its best. Any mismatch leaves the record without scores.
+void classify(Context* context, Task* t, Record* r) {
+  for (float& v : r->nnScore) v = 0;
+  for (int32_t& c : r->top) c = -1;
+  void* network = t->knowledge ? knowledgeNetwork(t->knowledge) : nullptr;
+  const auto* net = static_cast<const QeNetworkFunctions*>(functionTable(context, QE_Network));
+  if (!network || !t->classifier || !net || !isA(context, network, QE_Network) ||
+      knowledgeVersion(t->knowledge) != QE_GESTURE_KNOWLEDGE_VERSION)
+    return;
+  const int32_t saved = services(context)->memory->exchangeError(context, 0);
+  const NetworkInputApi& input = kNetworkInputApi;
+  input.setConfig(context, t->classifier, knowledgeFeatureConfig(t->knowledge));
+  input.clear(context, t->classifier);
+  const int32_t n = input.getFrameSize(context, t->classifier);
+  const float* outputs = nullptr;
+  int32_t outputCount = 0;
+  if (n >= 1 && n == net->inputSize(context, network) && net->outputCount(context, network) == QE_GESTURE_NN_CLASS_COUNT) {
+    // The stroke's analysis object with its resampled copy, from the record's samples.
+    const uint8_t resampling = 1;
+    void* scorer = services(context)->types->createObjectWithParams(context, QE_GestureSettings, &resampling, 1);
+    if (scorer) services(context)->holds->holdNewObject(context, scorer);
+    bool made = false;
+    if (scorer) {
+      kScorerApi.begin(context, scorer);
+      for (uint32_t k = 0; k < r->count; ++k) kScorerApi.addPoint(context, scorer, r->times[k], r->points[k].x, r->points[k].y, 1);
+      made = kScorerApi.analyze(context, scorer) && input.addCandidate(context, t->classifier, scorer, 0) &&
+             input.getFrameCount(context, t->classifier) > 0;
+      services(context)->holds->releaseObject(context, scorer);
+    }
+    if (made) {
+      const uint32_t rows = input.getFrameCount(context, t->classifier);
+      const float* features = input.getFeatures(context, t->classifier);
+      std::vector<float> x(features, features + static_cast<size_t>(rows) * static_cast<size_t>(n));
+      if (const float* table = net->normalisation(context, network))
+        for (size_t k = 0; k < x.size(); ++k) {
+          const size_t j = k % static_cast<size_t>(n);
+          x[k] = (x[k] - table[j]) * table[static_cast<size_t>(n) + j];
+        }
+      const bool given = !net->inputRequired(context, network) ||
+                         net->setInput(context, network, x.data(), static_cast<int32_t>(rows), n);
+      if (given && net->run(context, network)) outputs = net->outputs(context, network, &outputCount);
+    }
+  }
+  input.clear(context, t->classifier);
+  services(context)->memory->exchangeError(context, saved);
+  if (!outputs || outputCount != QE_GESTURE_NN_CLASS_COUNT) return;
+  for (int32_t k = 0; k < QE_GESTURE_NN_CLASS_COUNT; ++k) {
+    const int32_t c = t->labelClass[k];
+    if (c >= 0 && c < QE_GESTURE_NN_CLASS_COUNT) r->nnScore[c] = outputs[k];
+  }
+  for (int32_t c = 0; c < QE_GESTURE_NN_CLASS_COUNT; ++c) {
+    if (!(r->nnScore[c] > 0)) continue;
+    for (int slot = 0; slot < 3; ++slot) {
+      if (r->top[slot] >= 0 && !(r->nnScore[r->top[slot]] < r->nnScore[c])) continue;
+      for (int later = 2; later > slot; --later) r->top[later] = r->top[later - 1];
+      r->top[slot] = c;
+      break;
+    }
+  }
+  lists(context)->setBestNNClass(context, r->results, r->top[0], r->top[0] >= 0 ? r->nnScore[r->top[0]] : 0.0f);
+}
+
+void buildKnowledgeCandidates(Context* context, Task* t, Record* n) {
+  const int32_t i = static_cast<int32_t>(t->recordCount) - 1;
+  Record* p = recordAt(t, i - 1);
+  if (compatible(context, p, n) && entryCount(context, n->results) > 0) return;
+  const int32_t best = n->top[0];
+  if (best >= 0 && n->nnScore[best] > 0) {
+    for (const ClassRow& row : kClassRows) {
+      if (row.nnClass != best || (row.scratchJoinOnly && !n->state->fields.option112)) continue;
+      Candidate c{row.intent, row.type, row.geometry, i, 1};
+      c.nnClass = best;
+      c.nnScore = networkScore(n, best);
+      if (row.three) tryThree(context, t, c, row.method);
+      else tryOne(context, t, c, row.method);
+    }
+    if (best == QE_GESTURE_NN_CLASS_TYPE_NONE_GEOMETRY_UNDEFINED)
+      addWriting(context, t, n, i, 1, QE_GESTURE_NN_CLASS_TYPE_NONE_GEOMETRY_UNDEFINED);
+  }
+  const QeGestureResultEntry* top = bestEntry(context, n->results);
+  bool writingBest = false;
+  if (top) {
+    const uint32_t count = entryCount(context, n->results);
+    for (uint32_t k = 0; k < count; ++k) {
+      const QeGestureResultEntry* e = lists(context)->entryAt(context, n->results, k);
+      writingBest = writingBest || (e->intent == QE_GESTURE_INTENT_ADD && !(e->combinedScore.raw < top->combinedScore.raw));
+    }
+  }
+  if (!writingBest) addWriting(context, t, n, i, 1, QE_GESTURE_NN_CLASS_TYPE_NONE_GEOMETRY_UNDEFINED);
+  if (score(n, QE_GESTURE_GEOMETRY_POINT) > 0) {
+    Candidate tap{QE_GESTURE_INTENT_TAP, QE_GESTURE_TYPE_TAP, QE_GESTURE_GEOMETRY_POINT, i, 1};
+    tap.nnClass = QE_GESTURE_NN_CLASS_TYPE_NONE_GEOMETRY_UNDEFINED;
+    tap.nnScore = networkScore(n, tap.nnClass);
+    tryOne(context, t, tap, 14);
+  }
+  if (entryCount(context, n->results) > 0) return;
+  if (n->top[0] < 0) {
+    n->top[0] = QE_GESTURE_NN_CLASS_TYPE_NONE_GEOMETRY_UNDEFINED;
+    n->nnScore[n->top[0]] = 1.0f;
+    lists(context)->setBestNNClass(context, n->results, n->top[0], 1.0f);
+  }
+  const QeGestureResultEntry* pBest = p ? firstEntry(context, p->results) : nullptr;
+  if (compatible(context, p, n) && pBest && entryCount(context, p->results) == 1 &&
+      pBest->intent == QE_GESTURE_INTENT_ADD && pBest->type == QE_GESTURE_TYPE_NONE) {
+    const int32_t f = pBest->firstStroke, m = pBest->strokeCount, limit = n->state->fields.option115;
+    if (!(limit > 0 && m >= limit && !overlapsAny(t, n, f, m))) {
+      addWriting(context, t, n, f, m + 1, QE_GESTURE_NN_CLASS_TYPE_NONE_GEOMETRY_UNDEFINED);
+      return;
+    }
+  }
+  addWriting(context, t, n, i, 1, QE_GESTURE_NN_CLASS_TYPE_NONE_GEOMETRY_UNDEFINED);
 }
 
 }  // namespace
@@ -635,8 +796,14 @@ void analyseStroke(Context* context, Task* t, Record* r) {
     clearSelections(context, t, 0, kSelectionCount);
     abandoned = !selectInkUnder(context, t, r);
     if (!abandoned) {
-      buildCandidates(context, t, r);
-      arbitrate(context, r->results);
+      if (t->knowledgeDriven) {
+        classify(context, t, r);
+        buildKnowledgeCandidates(context, t, r);
+        arbitrateWithNetwork(context, r->results);
+      } else {
+        buildCandidates(context, t, r);
+        arbitrate(context, r->results);
+      }
       lists(context)->normalize(context, r->results);
       writingAllowed = writingDelayCheck(context, t, r, abandoned);
       const QeGestureResultEntry* best = firstEntry(context, r->results);

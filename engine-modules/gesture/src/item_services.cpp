@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "content_queries.h"
 #include "names.h"
+#include "near_items.h"
 #include "qe/ink.h"
 
 namespace gesture {
@@ -195,6 +197,36 @@ int32_t boxCoversItem(Context* context, void* item, const float* box, float rati
   const float r = std::isnan(ratio) ? 0.0f : std::clamp(ratio, 0.0f, 1.0f);
   const float w = b[2] - b[0], h = b[3] - b[1];
   return box[0] <= b[0] + r * w && box[2] >= b[2] - r * w && box[1] <= b[1] + r * h && box[3] >= b[3] - r * h;
+}
+
+bool offerEarlierInk(Context* context, _qeReference* selection, int64_t t, geometry::Point p,
+                     nearby::NearPoints& points) {
+  const auto* strokes = api<QeZOreStrokeApi>(context, QE_ZOreStroke);
+  if (!strokes) return false;
+  return forEachCovered(context, selection, [&](_qeReference* stroke, void* item, uint32_t first, uint32_t last) {
+    const int64_t from = methodSlots<ItemSlots>(item)->sampleTimestamp(context, item, first);
+    const int64_t to = methodSlots<ItemSlots>(item)->sampleTimestamp(context, item, last);
+    if (!(from > t || to < t)) return true;  // ink of the gesture's own time
+    for (uint32_t k = first; k <= last; ++k) {
+      QeInkPoint point;
+      if (!strokes->getPoints(context->engine, stroke, static_cast<int32_t>(k), 1, &point)) return false;
+      nearby::offerNearPoint(p, {point.x, point.y}, {point.x, point.y}, points, false);
+    }
+    return true;
+  });
+}
+
+int64_t lastStrokeTimestamp(Context* context, void* ink) {
+  const auto* sets = api<QeZOreStrokeSetApi>(context, QE_ZOreStrokeSet);
+  const auto* strokes = api<QeZOreStrokeApi>(context, QE_ZOreStroke);
+  if (!sets || !strokes || !services(context)->objects->queryInterface(context, ink, QE_ZOreStrokeSet)) return 0;
+  Held reference = referenceTo(context, ink);
+  const int32_t count = reference.get() ? sets->getStrokeCount(context->engine, reference.get()) : 0;
+  if (count <= 0) return 0;
+  Held stroke(context, sets->getStrokeAt(context->engine, reference.get(), count - 1));
+  void* item = stroke.object();
+  const int32_t points = item ? strokes->getSampleCount(context->engine, stroke.get()) : 0;
+  return points > 0 ? methodSlots<ItemSlots>(item)->sampleTimestamp(context, item, static_cast<uint32_t>(points - 1)) : 0;
 }
 
 }  // namespace gesture

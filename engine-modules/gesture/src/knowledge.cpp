@@ -206,6 +206,17 @@ const QeMethodTableHeader kMethods = {destroy, descriptorAt(kKnowledgeIndex)};
 
 }  // namespace
 
+const QeGestureFeatureConfig* knowledgeFeatureConfig(const void* knowledge) {
+  return &static_cast<const Knowledge*>(knowledge)->featureConfig;
+}
+uint32_t knowledgeLabelCount(const void* knowledge) { return static_cast<const Knowledge*>(knowledge)->labelCount; }
+const char* knowledgeLabelAt(const void* knowledge, uint32_t index) {
+  const auto* k = static_cast<const Knowledge*>(knowledge);
+  return index < k->labelCount ? k->labels[index].text : nullptr;
+}
+void* knowledgeNetwork(const void* knowledge) { return static_cast<const Knowledge*>(knowledge)->network; }
+uint16_t knowledgeVersion(const void* knowledge) { return static_cast<const Knowledge*>(knowledge)->version; }
+
 const StoredObject kKnowledgeStored = kStored;
 const KnowledgeFunctions kKnowledgeFunctions = {currentVersion};
 const QeClassRecord kKnowledgeClass = {knowledgeSize, &kMethods, &kConstructors, knowledgeInterface, nullptr, nullptr};

@@ -1,6 +1,8 @@
 // The module descriptor `VelinorGesture`: its 48 type and interface descriptors, their enumeration and
 // their registration with an engine.
 #include "analyzers.h"
+#include "content_queries.h"
+#include "event_logger.h"
 #include "names.h"
 #include "network_input.h"
 #include "scorer.h"
@@ -71,19 +73,19 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(QE_GestureAnalyzer3359, QE_GestureAnalyzer, &kAnalyzerClasses[19]),
     publicInterface(QE_IGestureRecognizerInternal),
     publicInterface(QE_IGestureTarget),
-    type(QE_GestureEventLogger, kUserBase, P),
+    type(QE_GestureEventLogger, kUserBase, &kEventLoggerClass, &kEventLoggerFunctions),
     type(QE_StrokeAnalysis, kUserBase, &kPendingStrokeClass, nullptr, kInkItemType),
     type(QE_GestureSettings, kUserBase, &kScorerClass, &kScorerApi),
     type(QE_GestureType3371, kUserBase, &kNetworkInputClass, &kNetworkInputApi),
     type(QE_StrokeAnalysisContext, kValueBase, &kContextBaseClass, &kContextApi),
     type(QE_StrokeAnalysisContext3373, QE_StrokeAnalysisContext, &kPagelessContextClass),
     type(QE_StrokeAnalysisContext3374, QE_StrokeAnalysisContext, P),
-    type(QE_StrokeAnalysisContext3375, QE_StrokeAnalysisContext, P),
+    type(QE_StrokeAnalysisContext3375, QE_StrokeAnalysisContext, &kNetworkPathContextClass),
     type(QE_GestureTask, kValueBase, P),
     type(QE_GestureTask3377, QE_GestureTask, &kTaskClass, &kTaskOperations),
-    type(QE_GestureTask3378, QE_GestureTask, P),
+    type(QE_GestureTask3378, QE_GestureTask, &kKnowledgeTaskClass, &kTaskOperations),
     internalInterface(QE_IGestureEnumNames, &kEnumNames),
-    internalInterface(QE_IGestureResultBuilder, &kPendingFunctions),
+    internalInterface(QE_IGestureResultBuilder, &kResultBuilder),
     internalInterface(QE_IGestureClassifier, &features::kClassifier),
 };
 

@@ -1,6 +1,6 @@
 // Network input frames over the classifier's rows. The stroke rows read from an analysis object and the
-// page's context rows are looked up in the classifier on every call; while they are missing there, adding
-// a candidate fails (0) rather than writing made-up values.
+// page's context rows are looked up in the classifier on every call; where a row cannot be made (a page
+// context that asks for recognized content), adding a candidate fails (0) rather than writing made-up values.
 #include "network_input.h"
 
 #include <algorithm>
@@ -57,7 +57,8 @@ const float* getFeatures(Context*, void* object) { return state(object).features
 
 // Frames of the pen-up bridge from the previous candidate's end to this one's start, built from the
 // bridge's own records with the classifier's row builders and a fixed scale.
-bool addBridge(Context* context, NetworkInputState& s, const network::FrameConfig& fc, const ScorerState& candidate) {
+bool addBridge(Context* context, NetworkInputState& s, const network::FrameConfig& fc, const ScorerState& candidate,
+               void* page, int32_t flag) {
   const features::ClassifierTable* c = classifier(context);
   const int32_t stroke = fc.stepFrames ? c->segmentFeatureCount(context, &s.config) : c->pointFeatureCount(context, &s.config);
   const int32_t size = stroke + c->contextFeatureCount(context, &s.config);
@@ -127,7 +128,13 @@ bool addBridge(Context* context, NetworkInputState& s, const network::FrameConfi
                                      relations.data() + first, nullptr, first, last, 0, &s.config, out, stroke)
             : c->fillPointFeatures(context, &records[f], &relations[f], nullptr, records[0].time, 0, &s.config, out,
                                    stroke);
-    if (!ok || !c->neutralContextFeatures(context, &s.config, out + stroke, size - stroke)) {
+    const float bounds[4] = {box.minX, box.minY, box.maxX, box.maxY};
+    const int32_t contextOk =
+        page ? c->computeContextFeatures(10.0f, context, page, points.data(), records.data(), bounds, n,
+                                         static_cast<uint32_t>(first), static_cast<uint32_t>(last), flag, &s.config,
+                                         out + stroke, size - stroke, 0)
+             : c->neutralContextFeatures(context, &s.config, out + stroke, size - stroke);
+    if (!ok || !contextOk) {
       s.features.resize(before);
       return false;
     }
@@ -148,7 +155,7 @@ int32_t addCandidate(Context* context, void* object, void* scorerObject, int32_t
   fc.stepFrames = s.config.perSegment != 0;
   fc.penUpMode = s.config.reserved0;
   fc.penUpParameter = s.config.reserved1;
-  if (!s.features.empty() && !addBridge(context, s, fc, candidate)) return 0;
+  if (!s.features.empty() && !addBridge(context, s, fc, candidate, self(object)->page, flag)) return 0;
   std::vector<int64_t> times(n);
   std::vector<int32_t> labels(n);
   for (uint32_t k = 0; k < n; ++k) times[k] = candidate.resampledSamples[k].time, labels[k] = candidate.resampledSamples[k].label;
@@ -165,9 +172,21 @@ int32_t addCandidate(Context* context, void* object, void* scorerObject, int32_t
     storeEnd();
     return 1;
   }
-  // The page's scale and context rows come with page contexts; without a page the scale is fixed.
-  if (self(object)->page) return 0;
-  const float scale = network::frameScale({});
+  void* page = self(object)->page;
+  // With a page the scale is the median of the nearest text lines' spacings; without one it is fixed.
+  std::vector<float> spacings;
+  if (page) {
+    for (const auto& [first, last] : pairs) {
+      float values[4];
+      if (!c->nearestTextItems(context, page, scorerObject, first, last, flag, &s.config, values)) return 0;
+      try {
+        spacings.insert(spacings.end(), values, values + 4);
+      } catch (const std::bad_alloc&) {
+        return 0;
+      }
+    }
+  }
+  const float scale = network::frameScale(std::move(spacings));
   if (!(fc.stepFrames ? c->segmentFeatures != nullptr : c->pointFeatures != nullptr)) return 0;
   const size_t before = s.features.size();
   try {
@@ -182,14 +201,19 @@ int32_t addCandidate(Context* context, void* object, void* scorerObject, int32_t
     const int32_t ok = fc.stepFrames
                            ? c->segmentFeatures(context, scorerObject, first, last, 0, &s.config, out, stroke, scale)
                            : c->pointFeatures(context, scorerObject, first, 0, &s.config, out, stroke);
-    if (!ok || !c->neutralContextFeatures(context, &s.config, out + stroke, size - stroke)) {
+    const int32_t contextOk =
+        !page ? c->neutralContextFeatures(context, &s.config, out + stroke, size - stroke)
+        : fc.stepFrames
+            ? c->contextFeaturesOfRange(context, page, scorerObject, first, last, flag, &s.config, out + stroke,
+                                        size - stroke, 1000, scale)
+            : c->contextFeaturesAtPoint(context, page, scorerObject, first, flag, &s.config, out + stroke, size - stroke);
+    if (!ok || !contextOk) {
       s.features.resize(before);
       return 0;
     }
     out += size;
   }
   s.frameCount += static_cast<uint32_t>(pairs.size());
-  (void)flag;  // handed to the page's rows only
   storeEnd();
   return 1;
 }

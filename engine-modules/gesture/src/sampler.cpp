@@ -2,6 +2,7 @@
 // attached recognizer, its five properties, the captured strokes and its C API (3320).
 #include "sampler.h"
 
+#include "event_logger.h"
 #include "pending.h"
 #include "qe/history.h"
 #include "qe/ink.h"
@@ -279,6 +280,14 @@ void samplerDropStrokes(Context* context, Sampler* s) {
   s->firstIndex = 0;
 }
 
+void* samplerStrokeCopy(Context* context, Sampler* s, uint32_t index) {
+  const auto* items = static_cast<const InkItemServiceSlots*>(functionTable(context, QE_InkItem));
+  Locked lock(context, s->strokesLock);
+  if (!items || !items->copyItem || index < s->firstIndex || index - s->firstIndex >= s->strokeCount) return nullptr;
+  void* stroke = s->strokes[index - s->firstIndex];
+  return stroke ? items->copyItem(context, stroke, 0) : nullptr;
+}
+
 void samplerMillimetreScales(Context* context, Sampler* s, double* x, double* y) {
   Locked lock(context, s->settingsLock);
   *x = s->mmScaleX;
@@ -390,6 +399,8 @@ void destroy(Context* context, void* object) {
 
 constexpr uint32_t kSampleTimeReserve = 100;
 
+bool startEventLogger(Context* context, Sampler* s);
+
 int32_t init(Context* context, Sampler* s, void* target) {
   if (!isA(context, target, QE_Ink) && !gestureTarget(context, target)) {
     report(context, QE_INVALID_OBJECT);
@@ -433,7 +444,6 @@ int32_t init(Context* context, Sampler* s, void* target) {
   s->penWidth = 1.0f;
   s->fittingMode = QE_INK_SAMPLER_NO_FITTING;
   s->activeDevice = s->activePointer = -1;
-  // The event logger type publishes no table yet: logging stays off.
   if (!methodSlots<InkMethodSlots>(s->ink)->addListener(context, s->ink, s, 100, 0)) return fail();
   s->listeningToInk = 1;  // the ink's update notifier tells the new listener of the ink: its tags are read then
   if (s->page) {
@@ -443,6 +453,12 @@ int32_t init(Context* context, Sampler* s, void* target) {
   s->sampleTimes = static_cast<int64_t*>(services(context)->memory->allocateArray(context, sizeof(int64_t), kSampleTimeReserve));
   if (!s->sampleTimes) return fail();
   s->sampleTimeCapacity = kSampleTimeReserve;
+  // The page's document asks for an event log: silent when the logger cannot start.
+  if (s->page && kEventLoggerFunctions.isEnabled(context, s->page)) {
+    const int32_t saved = services(context)->memory->exchangeError(context, 0);
+    startEventLogger(context, s);
+    services(context)->memory->exchangeError(context, saved);
+  }
   return 1;
 }
 
@@ -546,6 +562,24 @@ int32_t setAutoTimestamp(Context* context, void* holder, const void* buffer) {
   return 1;
 }
 
+// A logger that could not prepare its file (no page id fit for a folder name, no document) is removed
+// again: there is no logger then.
+bool startEventLogger(Context* context, Sampler* s) {
+  void* logger = hold(context, services(context)->types->createObject(context, QE_GestureEventLogger));
+  if (!logger) return false;
+  if (!addListener(context, s, logger)) {
+    drop(context, logger);
+    return false;
+  }
+  if (!eventLoggerReady(logger)) {
+    removeListener(context, s, logger);
+    drop(context, logger);
+    return false;
+  }
+  s->eventLogger = logger;
+  return true;
+}
+
 int32_t getEventLogger(Context* context, void* holder, void* buffer) {
   if (!buffer) return 0;
   Sampler* s = samplerOf(holder);
@@ -570,14 +604,9 @@ int32_t setEventLogger(Context* context, void* holder, const void* buffer) {
     removeListener(context, s, s->eventLogger);
     drop(context, s->eventLogger);
     s->eventLogger = nullptr;
-  } else if (on && !s->eventLogger) {
-    void* logger = hold(context, services(context)->types->createObject(context, QE_GestureEventLogger));
-    if (!logger) return 0;
-    if (!addListener(context, s, logger)) {
-      drop(context, logger);
-      return 0;
-    }
-    s->eventLogger = logger;
+  } else if (on && !s->eventLogger && !startEventLogger(context, s)) {
+    if (!errorCode(context)) report(context, QE_INVALID_STATE);
+    return 0;
   }
   return 1;
 }

@@ -113,6 +113,8 @@ void samplerDetachStrokes(Context* context, Sampler* s, uint32_t first, uint32_t
 void samplerDropStrokes(Context* context, Sampler* s);
 float samplerPenWidth(Context* context, Sampler* s);
 // Millimetres per input unit in x and y for the stroke being drawn (1.0 when its units are unknown).
+// A new ink item copied from the kept stroke at the index (not held), or null.
+void* samplerStrokeCopy(Context* context, Sampler* s, uint32_t index);
 void samplerMillimetreScales(Context* context, Sampler* s, double* x, double* y);
 
 }  // namespace gesture

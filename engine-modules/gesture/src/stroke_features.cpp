@@ -215,8 +215,9 @@ int32_t fillSegmentFeatures(float scale, float minX, float minY, float maxX, flo
   return result;
 }
 
-const ClassifierTable kClassifier = {pointFeatureCount, pointRows,           contextFeatureCount, neutralContextFeatures,
-                                     nullptr,           segmentFeatureCount, segmentRows,         nullptr,
-                                     fillPointFeatures, fillSegmentFeatures, nullptr, nullptr};
+const ClassifierTable kClassifier = {pointFeatureCount,      pointRows,           contextFeatureCount,
+                                     neutralContextFeatures, contextFeaturesAtPoint, segmentFeatureCount,
+                                     segmentRows,            contextFeaturesOfRange, fillPointFeatures,
+                                     fillSegmentFeatures,    computeContextFeatures, nearestTextItems};
 
 }  // namespace gesture::features

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "context.h"
+#include "geometry.h"
 
 namespace gesture::features {
 
@@ -61,20 +62,40 @@ int32_t pointRows(Context* context, void* scorer, uint32_t index, int32_t marker
 int32_t segmentRows(Context* context, void* scorer, uint32_t first, uint32_t last, int32_t marker,
                     const QeGestureFeatureConfig* config, float* out, int32_t width, float scale);
 
-// The interface's table. The page's context part (4, 7, 10, 11) is not built: null.
+// The context part over a page (context_features.cpp): slot 10 from points, records and box; slot 7 over
+// a scoring object's resampled copy; slot 4 at one point with scale 10; slot 11 the spacing of the nearest
+// text lines (down, left, up, right).
+int32_t computeContextFeatures(float scale, Context* context, void* page, const geometry::Point* points,
+                               const PointRecord* records, const float* box, uint32_t count, uint32_t first,
+                               uint32_t last, int32_t mode, const QeGestureFeatureConfig* config, float* out,
+                               int32_t expectedWidth, int64_t window);
+int32_t contextFeaturesOfRange(Context* context, void* page, void* scorer, uint32_t first, uint32_t last, int32_t mode,
+                               const QeGestureFeatureConfig* config, float* out, int32_t expectedWidth, int64_t window,
+                               float scale);
+int32_t contextFeaturesAtPoint(Context* context, void* page, void* scorer, uint32_t index, int32_t mode,
+                               const QeGestureFeatureConfig* config, float* out, int32_t expectedWidth);
+int32_t nearestTextItems(Context* context, void* page, void* scorer, uint32_t first, uint32_t last, int32_t mode,
+                         const QeGestureFeatureConfig* config, float* out4);
+
+using ContextAtPointFn = decltype(&contextFeaturesAtPoint);
+using ContextOfRangeFn = decltype(&contextFeaturesOfRange);
+using ComputeContextFn = decltype(&computeContextFeatures);
+using NearestTextFn = decltype(&nearestTextItems);
+
+// The interface's table.
 struct ClassifierTable {
   int32_t (*pointFeatureCount)(Context*, const QeGestureFeatureConfig*);                        // 0
   decltype(&pointRows) pointFeatures;                                                           // 1
   int32_t (*contextFeatureCount)(Context*, const QeGestureFeatureConfig*);                      // 2
   int32_t (*neutralContextFeatures)(Context*, const QeGestureFeatureConfig*, float*, int32_t);  // 3
-  const void* contextFeaturesAtPoint;                                                           // 4
+  ContextAtPointFn contextFeaturesAtPoint;                                                     // 4
   int32_t (*segmentFeatureCount)(Context*, const QeGestureFeatureConfig*);                      // 5
   decltype(&segmentRows) segmentFeatures;                                                       // 6
-  const void* contextFeaturesOfRange;                                                           // 7
+  ContextOfRangeFn contextFeaturesOfRange;                                                     // 7
   FillPointFn fillPointFeatures;                                                                // 8
   FillSegmentFn fillSegmentFeatures;                                                            // 9
-  const void* computeContextFeatures;                                                           // 10
-  const void* nearestTextItems;                                                                 // 11
+  ComputeContextFn computeContextFeatures;                                                     // 10
+  NearestTextFn nearestTextItems;                                                              // 11
 };
 static_assert(sizeof(ClassifierTable) == 12 * sizeof(void*), "twelve slots");
 extern const ClassifierTable kClassifier;

@@ -23,6 +23,12 @@ struct KnowledgeFunctions {
   int32_t (*currentVersion)(Context* context);
 };
 extern const KnowledgeFunctions kKnowledgeFunctions;
+// What the knowledge-driven task reads of a knowledge object.
+const QeGestureFeatureConfig* knowledgeFeatureConfig(const void* knowledge);
+uint32_t knowledgeLabelCount(const void* knowledge);
+const char* knowledgeLabelAt(const void* knowledge, uint32_t index);
+void* knowledgeNetwork(const void* knowledge);  // not held; null when there is none
+uint16_t knowledgeVersion(const void* knowledge);
 extern const QeClassRecord kPendingStrokeClass;
 struct EnumNames;  // names.h
 extern const EnumNames kEnumNames;
@@ -44,12 +50,15 @@ enum DescriptorIndex : int {
   kResultIndex = 3,
   kSettingsIndex = 4,
   kKnowledgeIndex = 5,
+  kEventLoggerIndex = 34,
   kPendingIndex = 35,
   kContextIndex = 38,
   kPagelessContextIndex = 39,
   kScorerIndex = 36,
   kNetworkInputIndex = 37,
   kTask3377Index = 43,
+  kTask3378Index = 44,
+  kContext3375Index = 41,
 };
 constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors[index]; }
 

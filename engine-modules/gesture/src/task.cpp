@@ -11,6 +11,8 @@
 #include "qe/threads.h"
 #include "sampler.h"
 #include "settings.h"
+#include "names.h"
+#include "network_input.h"
 #include "stroke_analysis.h"
 #include "tables.h"
 
@@ -425,6 +427,9 @@ void teardown(Context* context, Task* t) {
   t->kept = nullptr;
   drop(context, t->analysisContext);
   t->analysisContext = nullptr;
+  drop(context, t->classifier);
+  drop(context, t->knowledge);
+  t->classifier = t->knowledge = nullptr;
   for (Selection& s : t->selections) freeSelection(context, s);
   if (t->locksMade) {
     for (QeLock* lock : {&t->keptLock, &t->processingLock, &t->recordLock, &t->syncLock, &t->flushLock})
@@ -440,7 +445,34 @@ void destroy(Context* context, void* object) {
   destroyBase(context, object, QE_ValueObjectBase);
 }
 
-int32_t constructWithParams(Context* context, void* object, const void* block, int32_t byteSize) {
+// The knowledge-driven task's own parts: a page target, its network-path context, the knowledge with the
+// classes of its labels, and the network input that gives the network its features.
+bool prepareKnowledge(Context* context, Task* t) {
+  if (!isA(context, t->sampler->page, QE_Page)) {
+    report(context, QE_INVALID_STATE);
+    return false;
+  }
+  Task* self = t;
+  t->analysisContext = hold(context, services(context)->types->createObjectWithParams(
+                                         context, QE_StrokeAnalysisContext3375, &self, sizeof self));
+  if (!t->analysisContext) return false;
+  t->knowledge = hold(context, t->recognizer->knowledge);
+  for (int32_t& c : t->labelClass) c = -1;
+  const EnumNames* names = static_cast<const EnumNames*>(functionTable(context, QE_IGestureEnumNames));
+  const uint32_t labels = t->knowledge ? knowledgeLabelCount(t->knowledge) : 0;
+  for (uint32_t k = 0; names && k < labels && k < QE_GESTURE_NN_CLASS_COUNT; ++k) {
+    const int32_t saved = services(context)->memory->exchangeError(context, 0);
+    t->labelClass[k] = names->nnClassFromName(context, knowledgeLabelAt(t->knowledge, k));
+    services(context)->memory->exchangeError(context, saved);
+  }
+  const NetworkInputParameters block{nullptr, t->sampler->page};
+  t->classifier = hold(context, services(context)->types->createObjectWithParams(context, QE_GestureType3371, &block,
+                                                                                 sizeof block));
+  if (!t->classifier && !errorCode(context)) report(context, QE_OUT_OF_MEMORY);
+  return t->classifier != nullptr;
+}
+
+int32_t construct(Context* context, void* object, const void* block, int32_t byteSize, bool knowledgeDriven) {
   if (byteSize != static_cast<int32_t>(sizeof(Recognizer*)) || !block) {
     report(context, QE_NO_SUCH_CONSTRUCTOR);
     return 0;
@@ -469,19 +501,24 @@ int32_t constructWithParams(Context* context, void* object, const void* block, i
     report(context, QE_OUT_OF_MEMORY);
     return fail();
   }
+  t->knowledgeDriven = knowledgeDriven ? 1 : 0;
   if (!t->sampler) return 1;  // inert without a sampler
-  // The page contexts are not built: a sampler on a page has no task yet.
-  if (t->sampler->page) {
+  // The page contexts of the geometric task are not built: on a page it has no task yet.
+  if (!knowledgeDriven && t->sampler->page) {
     report(context, QE_INVALID_STATE);
     return fail();
   }
   if (!grow(context, t->kept, t->keptCapacity, 5)) return fail();
   for (Selection& s : t->selections)
     if (!makeSelection(context, t->sampler->ink, s)) return fail();
-  Task* self = t;
-  t->analysisContext = hold(context, services(context)->types->createObjectWithParams(
-                                         context, QE_StrokeAnalysisContext3373, &self, sizeof self));
-  if (!t->analysisContext) return fail();
+  if (knowledgeDriven) {
+    if (!prepareKnowledge(context, t)) return fail();
+  } else {
+    Task* self = t;
+    t->analysisContext = hold(context, services(context)->types->createObjectWithParams(
+                                           context, QE_StrokeAnalysisContext3373, &self, sizeof self));
+    if (!t->analysisContext) return fail();
+  }
   const QeThreadServices* ts = threads(context);
   const uint32_t capacities[] = {kWorkerCapacity, 1, kTimerCapacity, 1, 1};
   QeMessageQueue** queues[] = {&t->workerQueue, &t->flushReplyQueue, &t->timerQueue, &t->syncReplyQueue,
@@ -497,8 +534,17 @@ int32_t constructWithParams(Context* context, void* object, const void* block, i
   return 1;
 }
 
-const QeConstructorTable kConstructors = {nullptr, nullptr, constructWithParams, nullptr};
+int32_t constructGeometric(Context* context, void* object, const void* block, int32_t byteSize) {
+  return construct(context, object, block, byteSize, false);
+}
+int32_t constructKnowledgeDriven(Context* context, void* object, const void* block, int32_t byteSize) {
+  return construct(context, object, block, byteSize, true);
+}
+
+const QeConstructorTable kConstructors = {nullptr, nullptr, constructGeometric, nullptr};
+const QeConstructorTable kKnowledgeConstructors = {nullptr, nullptr, constructKnowledgeDriven, nullptr};
 const QeMethodTableHeader kMethods = {destroy, &kDescriptors[kTask3377Index]};
+const QeMethodTableHeader kKnowledgeMethods = {destroy, &kDescriptors[kTask3378Index]};
 
 }  // namespace
 
@@ -529,6 +575,8 @@ void resetStrokes(Context* context, Task* t) {
 }
 
 const QeClassRecord kTaskClass = {taskSize, &kMethods, &kConstructors, nullptr, nullptr, nullptr};
+const QeClassRecord kKnowledgeTaskClass = {taskSize, &kKnowledgeMethods, &kKnowledgeConstructors, nullptr, nullptr,
+                                           nullptr};
 const TaskOperations kTaskOperations = {strokeStarted, strokeEnded, strokeCanceled, sampleAdded,
                                         isCallBlocked, timeOut,     sync};
 

@@ -39,6 +39,8 @@ struct Record {
   uint32_t count, capacity;
   double mmScaleX, mmScaleY;           // millimetres per input unit while the stroke was drawn
   analysis::StrokeGeometry* geometry;  // after analysis
+  float nnScore[QE_GESTURE_NN_CLASS_COUNT];  // the network's score per class (knowledge-driven task), 0 when none
+  int32_t top[3];                            // the best classes, best first, -1 when empty
 };
 
 // An ink selection with the reference through which the ink module's entries are called.
@@ -83,6 +85,11 @@ struct Task {
   void* analysisContext;  // held: the context that scores hypotheses (page-less: 3373)
   Record** records;  // index = the sampler's stroke index
   uint32_t recordCount, recordCapacity;
+  // The knowledge-driven task (3378): the knowledge and the network input that classify each stroke.
+  uint8_t knowledgeDriven;
+  void* knowledge;   // held
+  void* classifier;  // held: a network input (3371)
+  int32_t labelClass[QE_GESTURE_NN_CLASS_COUNT];  // the class each network output stands for, -1 for none
 };
 
 inline bool isSet(const uint32_t* flag) { return __atomic_load_n(flag, __ATOMIC_ACQUIRE) != 0; }
@@ -125,14 +132,14 @@ void freeSelection(Context* context, Selection& s);
 void clearSelection(Context* context, Selection& s);
 int32_t strokeCountOf(Context* context, const Selection& s);
 bool selectPolygon(Context* context, Selection& s, const geometry::Point* points, uint32_t n, int32_t modifier);
-constexpr int32_t kSelectSet = 0, kSelectUnion = 1;
+constexpr int32_t kSelectSet = 0, kSelectUnion = 1, kSelectIntersection = 2;
 
 // decision.cpp, on the worker thread
 void analyseStroke(Context* context, Task* t, Record* r);
 void decide(Context* context, Task* t);
 void checkLongPress(Context* context, Task* t);
 
-extern const QeClassRecord kTaskClass;
+extern const QeClassRecord kTaskClass, kKnowledgeTaskClass;
 extern const TaskOperations kTaskOperations;
 
 }  // namespace gesture

@@ -1,6 +1,9 @@
 #include "gesture_engine.h"
 
+#include <cstring>
 #include <map>
+
+#include "qe/ink.h"
 
 namespace gesturetest {
 namespace {
@@ -23,6 +26,23 @@ const QeModuleDescriptor kProbe = {QE_MODULE_MAGIC, "GestureTestProbe", QE_MODUL
 QeModuleContext* probeContext(_qeReference* engine) {
   if (!contexts().count(engine) && !qeRegisterModule(engine, &kProbe, nullptr, nullptr)) return nullptr;
   return contexts()[engine];
+}
+
+_qeReference* makeStrokeFormat(_qeReference* engine, std::initializer_list<const char*> channels) {
+  const auto* builders =
+      static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  _qeReference* builder = builders ? qeCreateObject(engine, QE_InkStrokeFormatBuilder) : nullptr;
+  if (!builder) return nullptr;
+  for (const char* channel : channels) {
+    const _qeString name{channel, static_cast<int32_t>(std::strlen(channel))};
+    if (!builders->addChannel(engine, builder, nullptr, &name)) {
+      qeReleaseObject(engine, builder);
+      return nullptr;
+    }
+  }
+  _qeReference* format = builders->createStrokeFormat(engine, builder);
+  qeReleaseObject(engine, builder);
+  return format;
 }
 
 void GestureEngineTest::SetUp() {

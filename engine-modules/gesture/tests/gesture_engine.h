@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "qe/gesture.h"
 #include "qe/module.h"
 
 namespace gesturetest {
 
 QeModuleContext* probeContext(_qeReference* engine);
+
+// A stroke format of the channels named (X, Y, T by default), made through the format builder's C API.
+_qeReference* makeStrokeFormat(_qeReference* engine, std::initializer_list<const char*> channels = {"X", "Y", "T"});
 
 class GestureEngineTest : public ::testing::Test {
  protected:

@@ -202,15 +202,8 @@ class TaskTest : public GestureEngineTest {
     const QeInkSamplerParameters parameters{ink};
     sampler = qeCreateObjectEx(engine, QE_InkSampler, &parameters, sizeof parameters);
     ASSERT_NE(sampler, nullptr) << qeGetErrorMessage(engine);
-    const auto* builderApi =
-        static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
-    _qeReference* builder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
-    for (const char* channel : {"X", "Y", "T"}) {
-      const _qeString name{channel, 1};
-      builderApi->addChannel(engine, builder, nullptr, &name);
-    }
-    format = builderApi->createStrokeFormat(engine, builder);
-    qeReleaseObject(engine, builder);
+    format = makeStrokeFormat(engine);
+    ASSERT_NE(format, nullptr);
     ASSERT_EQ(samplers->registerDevice(engine, sampler, 1, QE_GESTURE_DEVICE_DIGITAL_PEN, format), 1);
     ASSERT_EQ(samplers->registerPointer(engine, sampler, 1, 2, QE_GESTURE_POINTER_PEN), 1);
   }
@@ -347,6 +340,38 @@ TEST_F(TaskTest, OfTwoListsStartingAtTheSameStrokeOnlyTheSecondIsDelivered) {
   ASSERT_EQ(listener.lists[0].size(), 1u);
   EXPECT_EQ(listener.lists[0][0].first, 0);
   EXPECT_EQ(listener.lists[0][0].last, 1);
+}
+
+// Writing strokes apart join one gesture, unless the stroke limit stops the join after that many strokes.
+TEST_F(TaskTest, TheStrokeLimitStopsJoiningAStrokeThatLiesApart) {
+  struct Case {
+    int32_t limit;
+    std::vector<std::pair<int32_t, int32_t>> delivered;  // first and last stroke of each list's best entry
+  };
+  const Case cases[] = {{0, {{0, 1}}}, {2, {{0, 1}}}, {1, {{0, 0}, {1, 1}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    makeSampler();
+    attach();
+    setDelay(QE_GESTURE_DECIDE_ON_TIME_OUT);
+    ASSERT_TRUE(qeSetProperty(engine, recognizer, QE_GESTURE_PROPERTY_OPTION_115, &c.limit, sizeof c.limit));
+    draw(letter(0, 0));
+    draw(letter(50, 0));
+    ASSERT_EQ(recognizers->timeOut(engine, recognizer), 1);
+    std::vector<std::pair<int32_t, int32_t>> delivered;
+    for (const List& list : listener.lists) {
+      ASSERT_FALSE(list.empty());
+      EXPECT_EQ(list[0].intent, QE_GESTURE_INTENT_ADD);
+      delivered.emplace_back(list[0].first, list[0].last);
+    }
+    EXPECT_EQ(delivered, c.delivered);
+    samplers->setHandler(engine, sampler, nullptr);
+    for (_qeReference*& r : {std::ref(sampler), std::ref(format)}) {
+      qeReleaseObject(engine, r);
+      r = nullptr;
+    }
+    listener.lists.clear();
+  }
 }
 
 // Writing strokes join one gesture; a scratch-out elsewhere starts a new one.
@@ -631,6 +656,57 @@ TEST_F(TaskTest, WritingLikelihoodRisesWithQuickWritingAndFallsBackAfterAGesture
   EXPECT_EQ(gesture::nextWritingLikelihood(0.5f, true, 10000000), 0.5f) << "clamped below";
 }
 
+// An entry of a built list whose combined score is the given one (geometry score 1).
+bool addBuiltEntry(QeModuleContext* context, void* results, int32_t intent, int32_t type, float combined) {
+  const auto* lists =
+      static_cast<const QeGestureResultsFunctions*>(qeServices(context)->types->getFunctionTable(context, QE_GestureResults));
+  const float pair[2] = {1.0f, 0.0f};
+  QeGestureResultInput in{};
+  in.intent = intent;
+  in.type = type;
+  in.nnClass = -1;
+  in.geometryPair = pair;
+  in.selectionScore = combined;
+  return lists->addEntry(context, results, &in) != nullptr;
+}
+
+// The knowledge-driven task's arbitration on built lists: the list's rows, then the combined scores after.
+TEST_F(TaskTest, ArbitrationWithTheNetworkRaisesOrDropsWritingAndPutsTapsFirst) {
+  const auto* lists = functions<QeGestureResultsFunctions>(QE_GestureResults);
+  struct Row {
+    int32_t intent, type;
+    float combined, after;
+  };
+  const std::vector<std::vector<Row>> cases = {
+      {{QE_GESTURE_INTENT_SELECT, QE_GESTURE_TYPE_ELLIPSE, 0.6f, 0.6f},
+       {QE_GESTURE_INTENT_ERASE, QE_GESTURE_TYPE_SCRATCH_OUT, 0.8f, 0.56f},
+       {QE_GESTURE_INTENT_ERASE, QE_GESTURE_TYPE_STRIKE_THROUGH, 0.2f, 0.2f}},
+      {{QE_GESTURE_INTENT_ADD, QE_GESTURE_TYPE_NONE, 0.9f, 0.97f},
+       {QE_GESTURE_INTENT_ERASE, QE_GESTURE_TYPE_STRIKE_THROUGH, 0.8f, 0.8f}},
+      {{QE_GESTURE_INTENT_ADD, QE_GESTURE_TYPE_NONE, 0.8f, 0.0f},
+       {QE_GESTURE_INTENT_ERASE, QE_GESTURE_TYPE_STRIKE_THROUGH, 0.7f, 0.7f}},
+      {{QE_GESTURE_INTENT_ADD, QE_GESTURE_TYPE_NONE, 0.5f, 0.5f},
+       {QE_GESTURE_INTENT_ERASE, QE_GESTURE_TYPE_STRIKE_THROUGH, 0.7f, 0.7f}},
+      {{QE_GESTURE_INTENT_TAP, QE_GESTURE_TYPE_TAP, 0.3f, 0.6f},
+       {QE_GESTURE_INTENT_SELECT, QE_GESTURE_TYPE_ELLIPSE, 0.6f, 0.3f}},
+      {{QE_GESTURE_INTENT_TAP, QE_GESTURE_TYPE_TAP, 0.7f, 0.7f},
+       {QE_GESTURE_INTENT_SELECT, QE_GESTURE_TYPE_ELLIPSE, 0.6f, 0.6f}},
+      {{QE_GESTURE_INTENT_ADD, QE_GESTURE_TYPE_NONE, 0.9f, 0.9f}},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    void* results = qeServices(context)->types->createObject(context, QE_GestureResults);
+    ASSERT_NE(results, nullptr);
+    qeServices(context)->holds->holdNewObject(context, results);
+    for (const Row& row : cases[k])
+      ASSERT_TRUE(addBuiltEntry(context, results, row.intent, row.type, row.combined));
+    gesture::arbitrateWithNetwork(context, results);
+    for (uint32_t i = 0; i < cases[k].size(); ++i)
+      EXPECT_FLOAT_EQ(lists->entryAt(context, results, i)->combinedScore.raw, cases[k][i].after) << i;
+    qeServices(context)->holds->releaseObject(context, results);
+  }
+}
+
 TEST_F(TaskTest, ArbitrationKeepsAnUnderlineBelowAConfidentStrikeThrough) {
   void* results = qeServices(context)->types->createObject(context, QE_GestureResults);
   ASSERT_NE(results, nullptr);
@@ -642,16 +718,7 @@ TEST_F(TaskTest, ArbitrationKeepsAnUnderlineBelowAConfidentStrikeThrough) {
   } rows[] = {{QE_GESTURE_INTENT_ERASE, QE_GESTURE_TYPE_STRIKE_THROUGH, 0.7f},
               {QE_GESTURE_INTENT_DECORATE, QE_GESTURE_TYPE_UNDERLINE, 0.8f},
               {QE_GESTURE_INTENT_ADD, QE_GESTURE_TYPE_NONE, 0.5f}};
-  for (const Row& row : rows) {
-    const float pair[2] = {1.0f, 0.0f};
-    QeGestureResultInput in{};
-    in.intent = row.intent;
-    in.type = row.type;
-    in.nnClass = -1;
-    in.geometryPair = pair;
-    in.selectionScore = row.combined;
-    ASSERT_NE(lists->addEntry(context, results, &in), nullptr);
-  }
+  for (const Row& row : rows) ASSERT_TRUE(addBuiltEntry(context, results, row.intent, row.type, row.combined));
   gesture::arbitrate(context, results);
   EXPECT_FLOAT_EQ(lists->entryAt(context, results, 1)->combinedScore.raw, 0.68f);
   EXPECT_FLOAT_EQ(lists->entryAt(context, results, 0)->combinedScore.raw, 0.7f);

@@ -1069,6 +1069,67 @@ typedef struct QeTypesetBuilderFunctions {
 QE_STATIC_ASSERT(sizeof(QeTypesetBuilderParameters) == 16, "typeset builder block is 16 bytes on the device");
 #endif
 
+/* ---- Pages and documents as the gesture module calls them ----------------------------------------------
+ * Method words of QE_Page (3201) and QE_Document (3200) that the gesture module reads, counted from the
+ * start of the method table (word 0 destroy, word 1 the descriptor); the words between are not named here.
+ * Texts a page hands out stay its own. */
+typedef struct QeGesturePageMethods {
+  QeMethodTableHeader header;
+  const void* words2to12[11];
+  void* (*getInk)(QeModuleContext* context, void* page); /* 13: the page's ink, or null */
+  const void* words14to15[2];
+  void* (*getContent)(QeModuleContext* context, void* page); /* 16: the caller takes its own hold */
+  const void* words17to24[8];
+  const char* (*getId)(QeModuleContext* context, void* page);     /* 25 */
+  void* (*getDocument)(QeModuleContext* context, void* page);     /* 26: not held; null when none */
+  const void* words27to41[15];
+  /* 42: the state the page keeps for a content field element (a math field's QeMathFieldState; a text
+   * field's result), made on first request; null (reported) when the page does not hold the field. */
+  void* (*getFieldState)(QeModuleContext* context, void* page, void* fieldElement);
+} QeGesturePageMethods;
+QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getInk, 11);
+QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getContent, 14);
+QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getId, 23);
+QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getDocument, 24);
+QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getFieldState, 40);
+
+/* A content field as the content's field interface hands it out (a DOM node handle): its third word the
+ * field's DOM document, its fourth the field element. */
+typedef struct QeContentFieldHandle {
+  QeObjectHeader header;
+  void* domDocument;
+  void* element;
+} QeContentFieldHandle;
+
+/* The state of a math field: its entries in field order. */
+typedef struct QeMathEntry {
+  int64_t itemId;   /* all ones: none */
+  float box[4];     /* minX, minY, maxX, maxY */
+  int32_t sequence; /* negative: none */
+} QeMathEntry;
+typedef struct QeMathFieldState {
+  QeMathEntry* entries;
+  uint32_t count;
+} QeMathFieldState;
+
+typedef struct QeGestureDocumentMethods {
+  QeMethodTableHeader header;
+  const void* words2to10[9];
+  /* 11: the metadata ("meta.json"), a JSON value object (QE_Json) not held for the caller; null when
+   * it cannot be read. */
+  void* (*getMetadata)(QeModuleContext* context, void* document);
+  const void* words12to24[13];
+  /* 25: stores a named block of bytes in the package, under the name itself (inObjects 0) or under
+   * "objects/" + name (1); INVALID_STATE when the document is not open. */
+  int32_t (*storeBytes)(QeModuleContext* context, void* document, const char* name, const void* bytes,
+                        uint32_t byteCount, int32_t inObjects);
+} QeGestureDocumentMethods;
+QE_ASSERT_METHOD_SLOT(QeGestureDocumentMethods, getMetadata, 9);
+QE_ASSERT_METHOD_SLOT(QeGestureDocumentMethods, storeBytes, 23);
+
+/* The metadata key that switches the gesture event log of a document's pages. */
+#define QE_GESTURE_EVENT_LOGGER_KEY "com.velinor.gesture.eventLogger.enabled"
+
 #ifdef __cplusplus
 }
 #endif

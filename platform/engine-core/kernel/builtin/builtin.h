@@ -18,6 +18,7 @@ extern const DescriptorList kDomDescriptors;
 extern const DescriptorList kInputDescriptors;
 extern const DescriptorList kConfigDescriptors;
 extern const DescriptorList kIoDescriptors;
+extern const DescriptorList kNetworkDescriptors;
 
 // Constructor and destroy of the base types: what every module type calls first (constructors) and last
 // (destroy).

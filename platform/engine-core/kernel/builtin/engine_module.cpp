@@ -13,6 +13,7 @@ const DescriptorList* const kDescriptorLists[] = {
     &kInputDescriptors,
     &kConfigDescriptors,
     &kIoDescriptors,
+    &kNetworkDescriptors,
 };
 
 namespace {

@@ -1,0 +1,124 @@
+#include "content_queries.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "qe/document.h"
+
+namespace gesture {
+namespace {
+
+const QeGesturePageMethods* pageMethods(void* page) {
+  return static_cast<const QeGesturePageMethods*>(static_cast<const QeObjectHeader*>(page)->methods);
+}
+
+// The page's content root with its field interface, held for one call.
+class Fields {
+ public:
+  Fields(Context* context, void* page) : context_(context) {
+    if (!isA(context, page, QE_Page)) return;
+    void* root = pageMethods(page)->getContent(context, page);
+    if (!root) return;
+    root_ = services(context)->holds->retainObject(context, root);
+    const void* table = root_ ? services(context)->objects->queryInterface(context, root_, QE_IContentPriv) : nullptr;
+    if (table && table != QE_INTERFACE_API_TABLE) table_ = static_cast<const QeContentElementTable*>(table);
+  }
+  ~Fields() {
+    if (root_) services(context_)->holds->releaseObject(context_, root_);
+  }
+  Fields(const Fields&) = delete;
+  Fields& operator=(const Fields&) = delete;
+  int32_t count(int32_t type) const {
+    return table_ && table_->getFieldCount ? table_->getFieldCount(context_, root_, type) : 0;
+  }
+  bool usable() const { return table_ && table_->getFieldCount && table_->getFieldAt; }
+  // The field's handle (held; release it) or null.
+  void* at(int32_t type, int32_t index) const { return table_->getFieldAt(context_, root_, type, index); }
+
+ private:
+  Context* context_;
+  void* root_ = nullptr;
+  const QeContentElementTable* table_ = nullptr;
+};
+
+const QeMathFieldState* mathState(Context* context, void* page, void* field) {
+  void* element = static_cast<QeContentFieldHandle*>(field)->element;
+  return static_cast<const QeMathFieldState*>(pageMethods(page)->getFieldState(context, page, element));
+}
+
+// The first entry with the id, or -1.
+int64_t entryOf(const QeMathFieldState* state, int64_t itemId) {
+  for (uint32_t j = 0; state && j < state->count; ++j)
+    if (state->entries[j].itemId == itemId) return j;
+  return -1;
+}
+
+void append(BoxList* list, const float* box) {
+  if (list->count >= list->capacity) return;  // a full list drops the box
+  std::memcpy(list->boxes + 4 * static_cast<size_t>(list->count), box, 4 * sizeof(float));
+  ++list->count;
+}
+
+int32_t mathItemBoxes(Context* context, void* page, int64_t itemId, BoxList* list, uint8_t fixedCapacity) {
+  if (!list) return 0;
+  list->count = 0;
+  Fields fields(context, page);
+  const int32_t n = fields.count(QE_FIELD_MATH);
+  if (!fields.usable() || n <= 0) return 0;
+  for (int32_t i = 0; i < n; ++i) {
+    void* field = fields.at(QE_FIELD_MATH, i);
+    if (!field) return 0;
+    const QeMathFieldState* state = mathState(context, page, field);
+    const int64_t j = entryOf(state, itemId);
+    int32_t result = -1;
+    if (!state) {
+      result = 0;
+    } else if (j >= 0) {
+      if (!fixedCapacity && list->capacity < state->count) {
+        const uint64_t grown = std::max<uint64_t>(uint64_t{list->capacity} + list->capacity / 2, state->count);
+        void* block = grown <= 0x3FFFFFFFu ? services(context)->memory->reallocateArray(
+                                                 context, list->boxes, 4 * sizeof(float), static_cast<uint32_t>(grown))
+                                           : nullptr;
+        if (!block) result = 0;
+        else list->boxes = static_cast<float*>(block), list->capacity = static_cast<uint32_t>(grown);
+      }
+      if (result != 0) {
+        append(list, state->entries[j].box);
+        if (static_cast<uint64_t>(j) + 1 < state->count && state->entries[j + 1].itemId == itemId)
+          append(list, state->entries[j + 1].box);
+        result = 1;
+      }
+    }
+    services(context)->holds->releaseObject(context, field);
+    if (result >= 0) return result;
+  }
+  return 1;
+}
+
+int32_t isMathItem(Context* context, void* page, int64_t itemId) {
+  Fields fields(context, page);
+  const int32_t n = fields.usable() ? fields.count(QE_FIELD_MATH) : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    void* field = fields.at(QE_FIELD_MATH, i);
+    if (!field) continue;
+    const bool holds = entryOf(mathState(context, page, field), itemId) >= 0;
+    services(context)->holds->releaseObject(context, field);
+    if (holds) return 1;
+  }
+  return 0;
+}
+
+int32_t isMusicItem(Context*, void*, int64_t) { return 1; }
+
+int64_t lastInkTimestamp(Context* context, void* page) {
+  void* ink = isA(context, page, QE_Page) ? pageMethods(page)->getInk(context, page) : nullptr;
+  return ink ? lastStrokeTimestamp(context, ink) : 0;
+}
+
+}  // namespace
+
+const ResultBuilderTable kResultBuilder = {nullptr,    nullptr,     nullptr, nullptr, mathItemBoxes, isMathItem,
+                                           isMusicItem, nullptr,    nullptr, nullptr, nullptr,       nullptr,
+                                           nullptr,     nullptr,    lastInkTimestamp};
+
+}  // namespace gesture

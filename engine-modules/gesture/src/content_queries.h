@@ -1,0 +1,40 @@
+// What the gesture analysis asks of a page's recognized content (internal interface 3381). Slots that
+// read text fields (their recognition results), the engine's item test and math groups in a selection
+// are not built: null.
+#pragma once
+
+#include "context.h"
+
+namespace gesture {
+
+// Boxes (4 floats each: minX, minY, maxX, maxY) that mathItemBoxes fills; grown through the context.
+struct BoxList {
+  float* boxes;
+  uint32_t count, capacity;
+};
+
+struct ResultBuilderTable {
+  const void* allTextItemsCovered;                                                                 // 0
+  const void* isTextItem;                                                                          // 1
+  const void* isShapeItem;                                                                         // 2
+  const void* allMathItemsCovered;                                                                 // 3
+  int32_t (*mathItemBoxes)(Context*, void* page, int64_t itemId, BoxList* list, uint8_t fixedCapacity);  // 4
+  int32_t (*isMathItem)(Context*, void* page, int64_t itemId);                                     // 5
+  int32_t (*isMusicItem)(Context*, void* page, int64_t itemId);                                    // 6
+  const void* textItemGeometry;                                                                    // 7
+  const void* baselineGuideNear;                                                                   // 8
+  const void* findNeighbourFields;                                                                 // 9
+  const void* isWritingRightward;                                                                  // 10
+  const void* selectMathGroup;                                                                     // 11
+  const void* hasTextLineInBand;                                                                   // 12
+  const void* charInkRise;                                                                         // 13
+  int64_t (*lastInkTimestamp)(Context*, void* page);                                               // 14
+};
+static_assert(sizeof(ResultBuilderTable) == 15 * sizeof(void*), "fifteen slots");
+
+extern const ResultBuilderTable kResultBuilder;
+
+// The time of the last point of the last stroke of an ink, 0 when it has none (item_services.cpp).
+int64_t lastStrokeTimestamp(Context* context, void* ink);
+
+}  // namespace gesture

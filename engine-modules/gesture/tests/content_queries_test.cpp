@@ -1,0 +1,97 @@
+// The content queries over the page double's math fields and ink.
+#include <vector>
+
+#include "content_queries.h"
+#include "page_engine.h"
+#include "qe/ink.h"
+
+namespace gesturetest {
+namespace {
+
+QeMathEntry entry(int64_t id, float x) { return {id, {x, 0, x + 1, 2}, 0}; }
+
+class ContentQueriesTest : public PageEngineTest {
+ protected:
+  void SetUp() override {
+    PageEngineTest::SetUp();
+    queries = static_cast<const gesture::ResultBuilderTable*>(
+        qeServices(context)->types->getFunctionTable(context, QE_IGestureResultBuilder));
+    ASSERT_NE(queries, nullptr);
+  }
+  void TearDown() override {
+    if (list.boxes) qeServices(context)->memory->freeMemory(context, list.boxes);
+    PageEngineTest::TearDown();
+  }
+  std::vector<float> lefts() const {
+    std::vector<float> x;
+    for (uint32_t k = 0; k < list.count; ++k) x.push_back(list.boxes[4 * k]);
+    return x;
+  }
+
+  const gesture::ResultBuilderTable* queries = nullptr;
+  gesture::BoxList list{};
+};
+
+// Field one: ids 5, 7, 7, 7, 9 (boxes at x 0 to 4); field two: 11.
+TEST_F(ContentQueriesTest, MathItemBoxesGiveTheEntryAndItsTwin) {
+  const pagedouble::MathFields math = {{entry(5, 0), entry(7, 1), entry(7, 2), entry(7, 3), entry(9, 4)},
+                                       {entry(11, 10)}};
+  makePage(nullptr, "p1", 1, &math);
+  struct Case {
+    int64_t id;
+    int32_t result;
+    std::vector<float> boxes;
+  };
+  const Case cases[] = {{5, 1, {0}}, {7, 1, {1, 2}}, {9, 1, {4}}, {11, 1, {10}}, {42, 1, {}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(queries->mathItemBoxes(context, object(page), c.id, &list, 0), c.result) << c.id;
+    EXPECT_EQ(lefts(), c.boxes) << c.id;
+    EXPECT_GE(list.capacity, c.boxes.empty() ? 0u : 5u) << "grown to the field's entry count";
+  }
+  EXPECT_EQ(queries->isMathItem(context, object(page), 11), 1);
+  EXPECT_EQ(queries->isMathItem(context, object(page), 42), 0);
+}
+
+TEST_F(ContentQueriesTest, AFixedListTakesWhatFitsAndNoMathFieldAnswersZero) {
+  const pagedouble::MathFields math = {{entry(7, 1), entry(7, 2)}};
+  makePage(nullptr, "p1", 1, &math);
+  list.boxes = static_cast<float*>(qeServices(context)->memory->allocateArray(context, 4 * sizeof(float), 1));
+  list.capacity = 1;
+  EXPECT_EQ(queries->mathItemBoxes(context, object(page), 7, &list, 1), 1);
+  EXPECT_EQ(lefts(), (std::vector<float>{1})) << "the twin does not fit";
+  list.capacity = 0;
+  EXPECT_EQ(queries->mathItemBoxes(context, object(page), 7, &list, 1), 1) << "a full list: nothing added";
+  EXPECT_EQ(list.count, 0u);
+  list.capacity = 1;
+  qeReleaseObject(engine, page);
+  qeReleaseObject(engine, document);
+  page = document = nullptr;
+  makePage(nullptr, "p2");
+  EXPECT_EQ(queries->mathItemBoxes(context, object(page), 7, &list, 0), 0);
+  EXPECT_EQ(queries->isMathItem(context, object(page), 7), 0);
+  EXPECT_EQ(queries->isMusicItem(context, object(page), 7), 1);
+}
+
+TEST_F(ContentQueriesTest, TheLastInkTimestampIsThatOfTheLastPointOfTheLastStroke) {
+  makePage(nullptr, "p1");
+  EXPECT_EQ(queries->lastInkTimestamp(context, object(page)), 0);
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  _qeReference* xyt = makeStrokeFormat(engine);
+  const QeInkStrokeBuilderParameters parameters{xyt};
+  _qeReference* ink = qeServices(context)->references->newReference(context, pagedouble::inkOf(object(page)), 0);
+  for (int64_t start : {1000000, 5000000}) {
+    _qeReference* builder = qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters);
+    for (int k = 0; k < 3; ++k) builders->addSampleXYT(engine, builder, 10.0f * k, 5, start + 10000 * k);
+    _qeReference* stroke = builders->createStroke(engine, builder);
+    ASSERT_TRUE(inks->addStroke(engine, ink, stroke));
+    qeReleaseObject(engine, stroke);
+    qeReleaseObject(engine, builder);
+  }
+  EXPECT_EQ(queries->lastInkTimestamp(context, object(page)), 5020000);
+  qeReleaseObject(engine, ink);
+  qeReleaseObject(engine, xyt);
+}
+
+}  // namespace
+}  // namespace gesturetest

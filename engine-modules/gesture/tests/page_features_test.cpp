@@ -1,0 +1,152 @@
+// The context part of network frames over a page: crossings of earlier ink and the nearest earlier ink in
+// four directions, through a network input made with the page double.
+#include <cmath>
+#include <vector>
+
+#include "network_input.h"
+#include "page_engine.h"
+#include "qe/ink.h"
+#include "scorer.h"
+
+namespace gesturetest {
+namespace {
+
+class PageFeaturesTest : public PageEngineTest {
+ protected:
+  void SetUp() override {
+    PageEngineTest::SetUp();
+    makePage(nullptr, "p1");
+    input = qeServices(context)->types->getFunctionTable(context, QE_GestureType3371);
+    scorers = static_cast<const gesture::ScorerApi*>(qeServices(context)->types->getFunctionTable(context, QE_GestureSettings));
+    ASSERT_TRUE(input && scorers);
+  }
+  void TearDown() override {
+    for (void* o : made) qeServices(context)->holds->releaseObject(context, o);
+    PageEngineTest::TearDown();
+  }
+  const gesture::NetworkInputApi* api() const { return static_cast<const gesture::NetworkInputApi*>(input); }
+  void* hold(void* o) {
+    if (o) made.push_back(qeServices(context)->holds->retainObject(context, o));
+    return o;
+  }
+  void* makeInput(const QeGestureFeatureConfig* config) {
+    const gesture::NetworkInputParameters block{config, object(page)};
+    return hold(qeServices(context)->types->createObjectWithParams(context, QE_GestureType3371, &block, sizeof block));
+  }
+  // A resampling scorer over a horizontal line at y 50 from x 0 to 90, ten samples 10 ms apart from start (us).
+  void* line(int64_t start, int samples = 10) {
+    const uint8_t resampling = 1;
+    void* s = hold(qeServices(context)->types->createObjectWithParams(context, QE_GestureSettings, &resampling, 1));
+    scorers->begin(context, s);
+    for (int k = 0; k < samples; ++k) scorers->addPoint(context, s, start + k * 10000, 10.0f * k, 50, 1);
+    scorers->analyze(context, s);
+    return s;
+  }
+  // A stroke in the page's ink, its samples 10 ms apart from start (us).
+  void inkStroke(std::vector<std::pair<float, float>> points, int64_t startUs) {
+    const auto* formatBuilders =
+        static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+    const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+    const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+    _qeReference* formatBuilder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
+    for (const char* c : {"X", "Y", "T"}) {
+      const _qeString name{c, 1};
+      formatBuilders->addChannel(engine, formatBuilder, nullptr, &name);
+    }
+    _qeReference* xyt = formatBuilders->createStrokeFormat(engine, formatBuilder);
+    const QeInkStrokeBuilderParameters parameters{xyt};
+    _qeReference* builder = qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters);
+    int64_t t = startUs;
+    for (auto [x, y] : points) builders->addSampleXYT(engine, builder, x, y, t), t += 10000;
+    _qeReference* stroke = builders->createStroke(engine, builder);
+    _qeReference* ink = qeServices(context)->references->newReference(context, pagedouble::inkOf(object(page)), 0);
+    ASSERT_TRUE(inks->addStroke(engine, ink, stroke)) << qeGetErrorMessage(engine);
+    for (_qeReference* r : {ink, stroke, builder, xyt, formatBuilder}) qeReleaseObject(engine, r);
+  }
+  // The context part (9 values) of each frame.
+  std::vector<std::vector<float>> contexts(void* in) {
+    std::vector<std::vector<float>> out;
+    const int32_t size = api()->getFrameSize(context, in), stroke = api()->getStrokeFeatureSize(context, in);
+    const float* f = api()->getFeatures(context, in);
+    for (uint32_t k = 0; k < api()->getFrameCount(context, in); ++k)
+      out.emplace_back(f + k * size + stroke, f + (k + 1) * size);
+    return out;
+  }
+
+  const void* input = nullptr;
+  const gesture::ScorerApi* scorers = nullptr;
+  std::vector<void*> made;
+};
+
+TEST_F(PageFeaturesTest, OnEmptyInkNothingCrossesAndTheNearestInkIsTheUnitVectors) {
+  void* in = makeInput(nullptr);
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(api()->addCandidate(context, in, line(1000000), 0), 1);
+  const auto frames = contexts(in);
+  ASSERT_FALSE(frames.empty());
+  for (const auto& c : frames) EXPECT_EQ(c, (std::vector<float>{0, 1, 0, 0, 1, -1, 0, 0, -1}));
+}
+
+// Earlier ink: a short vertical stroke at x 47.5 written a second before the gesture crosses one step;
+// frames whose square P +- 10 holds it see it to their right or left (tanh of its offset over the
+// gesture's extent), the others keep the unit vectors.
+TEST_F(PageFeaturesTest, EarlierInkIsCrossedOnceAndSeenFromNearbyFrames) {
+  inkStroke({{47.5f, 48}, {47.5f, 49}, {47.5f, 50}, {47.5f, 51}, {47.5f, 52}}, 0);
+  void* in = makeInput(nullptr);
+  ASSERT_EQ(api()->addCandidate(context, in, line(1000000), 0), 1);
+  const auto frames = contexts(in);
+  ASSERT_GT(frames.size(), 4u);
+  float crossings = 0;
+  bool seenRight = false, seenLeft = false;
+  for (const auto& c : frames) {
+    crossings += c[0];
+    seenRight = seenRight || (c[1] > 0 && c[1] < std::tanh(10.0f / 90));
+    seenLeft = seenLeft || (c[5] < 0 && c[5] > -std::tanh(10.0f / 90));
+  }
+  EXPECT_EQ(crossings, 1);
+  EXPECT_TRUE(seenRight && seenLeft);
+  EXPECT_EQ(frames.front(), (std::vector<float>{0, 1, 0, 0, 1, -1, 0, 0, -1})) << "far from the ink";
+}
+
+// Ink of the gesture's own time (its first point at the gesture's start) is neither counted nor seen: the
+// frames near it keep the seeded corners, all eight values of one size.
+TEST_F(PageFeaturesTest, InkOfTheGesturesOwnTimeIsNotContext) {
+  inkStroke({{47.5f, 48}, {47.5f, 50}, {47.5f, 52}}, 1000000);
+  void* in = makeInput(nullptr);
+  ASSERT_EQ(api()->addCandidate(context, in, line(1000000), 0), 1);
+  int corners = 0;
+  for (const auto& c : contexts(in)) {
+    EXPECT_EQ(c[0], 0);
+    if (c[1] == 1) continue;
+    ++corners;
+    for (int k = 2; k <= 8; ++k) EXPECT_FLOAT_EQ(std::fabs(c[k]), c[1]) << k;
+  }
+  EXPECT_GT(corners, 0);
+}
+
+TEST_F(PageFeaturesTest, AOnePointGestureCrossesNothing) {
+  inkStroke({{0, 45}, {0, 55}}, 0);
+  QeGestureFeatureConfig points{};
+  points.perSegment = 0;
+  points.reserved1 = -1;
+  void* in = makeInput(&points);
+  ASSERT_EQ(api()->addCandidate(context, in, line(1000000, 1), 0), 1);
+  const auto frames = contexts(in);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0][0], 0);
+  EXPECT_EQ(frames[0][1], 1) << "a one-point box: the unit vectors";
+}
+
+// The groups read the page's recognized content, which is not reached: no frame is made up.
+TEST_F(PageFeaturesTest, AConfigurationAskingForTextBoxesMakesNoFrame) {
+  QeGestureFeatureConfig text{};
+  text.perSegment = 1;
+  text.reserved1 = -1;
+  text.flags[9] = 1;  // text boxes
+  void* in = makeInput(&text);
+  EXPECT_EQ(api()->addCandidate(context, in, line(1000000), 0), 0);
+  EXPECT_EQ(api()->getFrameCount(context, in), 0u);
+}
+
+}  // namespace
+}  // namespace gesturetest

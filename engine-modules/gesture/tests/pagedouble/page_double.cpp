@@ -1,0 +1,277 @@
+#include "page_double.h"
+
+#include <cstring>
+
+#include "qe/ink.h"
+#include "qe/json.h"
+
+namespace pagedouble {
+namespace {
+
+constexpr int32_t kContentType = 60210;
+
+const QeServiceDirectory* services(QeModuleContext* context) { return qeServices(context); }
+
+bool constructUserBase(QeModuleContext* context, void* object) {
+  return services(context)->types->getConstructorTable(context, QE_UserObjectBase)->construct(context, object);
+}
+void destroyUserBase(QeModuleContext* context, void* object) {
+  static_cast<const QeMethodTableHeader*>(services(context)->types->getMethodTable(context, QE_UserObjectBase))
+      ->destroy(context, object);
+}
+void drop(QeModuleContext* context, void* object) {
+  if (object) services(context)->holds->releaseObject(context, object);
+}
+void* hold(QeModuleContext* context, void* object) {
+  return object ? services(context)->holds->retainObject(context, object) : nullptr;
+}
+
+// ---- document
+
+struct Document {
+  QeObjectHeader header;
+  void* metadata;  // held JSON value, or null
+  int32_t open;
+  int32_t keptFlag;
+  std::map<std::string, std::string>* package;
+};
+
+void* getMetadata(QeModuleContext*, void* object) { return static_cast<Document*>(object)->metadata; }
+
+int32_t storeBytes(QeModuleContext* context, void* object, const char* name, const void* bytes, uint32_t byteCount,
+                   int32_t inObjects) {
+  auto* d = static_cast<Document*>(object);
+  if (!d->open) {
+    services(context)->memory->reportError(context, QE_INVALID_STATE, nullptr);
+    return 0;
+  }
+  if (!name || (!bytes && byteCount)) {
+    services(context)->memory->reportError(context, QE_INVALID_ARGUMENT, nullptr);
+    return 0;
+  }
+  (*d->package)[std::string(inObjects ? "objects/" : "") + name] =
+      std::string(static_cast<const char*>(bytes), byteCount);
+  return 1;
+}
+
+void destroyDocument(QeModuleContext* context, void* object) {
+  auto* d = static_cast<Document*>(object);
+  drop(context, d->metadata);
+  delete d->package;
+  destroyUserBase(context, object);
+}
+
+int32_t getKept(QeModuleContext*, void* holder, void* buffer) {
+  if (!buffer) return 0;
+  *static_cast<unsigned char*>(buffer) = static_cast<unsigned char>(static_cast<Document*>(holder)->keptFlag > 0);
+  return 1;
+}
+int32_t setKept(QeModuleContext*, void* holder, const void* buffer) {
+  static_cast<Document*>(holder)->keptFlag = buffer ? *static_cast<const unsigned char*>(buffer) : 0;
+  return 1;
+}
+const QePropertyDescriptor kKept = {QE_DOCUMENT_PROPERTY_AUTO_SAVE, 1, getKept, setKept, 1};
+int32_t documentProperty(QeModuleContext*, void* object, int32_t key, const QePropertyDescriptor** descriptor,
+                         void** holder) {
+  if (key != kKept.key) return 0;
+  *descriptor = &kKept;
+  *holder = object;
+  return 1;
+}
+
+int32_t constructDocument(QeModuleContext* context, void* object, const void* block, int32_t byteSize) {
+  if (!block || byteSize != static_cast<int32_t>(sizeof(DocumentBlock))) {
+    services(context)->memory->reportError(context, QE_NO_SUCH_CONSTRUCTOR, nullptr);
+    return 0;
+  }
+  if (!constructUserBase(context, object)) return 0;
+  auto* d = static_cast<Document*>(object);
+  const auto* b = static_cast<const DocumentBlock*>(block);
+  d->metadata = b->metadataJson ? hold(context, services(context)->json->parseValue(context, b->metadataJson, -1))
+                                : nullptr;
+  d->open = b->open;
+  d->keptFlag = -1;
+  d->package = new std::map<std::string, std::string>;
+  return 1;
+}
+
+extern const QeTypeDescriptor kDocumentDescriptor;
+const QeGestureDocumentMethods kDocumentMethods = {{destroyDocument, &kDocumentDescriptor}, {}, getMetadata, {},
+                                                   storeBytes};
+const QeConstructorTable kDocumentConstructors = {nullptr, nullptr, constructDocument, nullptr};
+uint32_t documentSize() { return sizeof(Document); }
+const void* noInterface(QeModuleContext*, int32_t) { return nullptr; }
+const QeClassRecord kDocumentClass = {documentSize, &kDocumentMethods, &kDocumentConstructors,
+                                      noInterface,  documentProperty,  nullptr};
+const QeTypeDescriptor kDocumentDescriptor = {QE_KIND_TYPE, 0, QE_Document, QE_UserObjectBase, -1, &kDocumentClass,
+                                              nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+
+// ---- content: a root answering the field interface with the page's math fields; no other field, no guide
+
+struct PageData {
+  MathFields math;
+  std::vector<QeMathFieldState> states;  // one per math field, over `math`
+};
+
+struct ContentRoot {
+  QeObjectHeader header;
+  PageData* data;  // the page's, not owned
+};
+
+constexpr int32_t kFieldType = 60211;
+uint32_t fieldSize() { return sizeof(QeContentFieldHandle); }
+int32_t constructField(QeModuleContext* context, void* object) { return constructUserBase(context, object); }
+extern const QeTypeDescriptor kFieldDescriptor;
+const QeMethodTableHeader kFieldMethods = {destroyUserBase, &kFieldDescriptor};
+const QeConstructorTable kFieldConstructors = {constructField, nullptr, nullptr, nullptr};
+const QeClassRecord kFieldClass = {fieldSize, &kFieldMethods, &kFieldConstructors, noInterface, nullptr, nullptr};
+const QeTypeDescriptor kFieldDescriptor = {QE_KIND_TYPE, 0, kFieldType, QE_UserObjectBase, -1, &kFieldClass,
+                                           nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+
+int32_t fieldCount(QeModuleContext*, void* content, int32_t type) {
+  const PageData* d = static_cast<ContentRoot*>(content)->data;
+  return type == QE_FIELD_MATH && d ? static_cast<int32_t>(d->states.size()) : 0;
+}
+// A field handle, held for the caller; its element is the field's state.
+void* fieldAt(QeModuleContext* context, void* content, int32_t type, int32_t index) {
+  PageData* d = static_cast<ContentRoot*>(content)->data;
+  if (type != QE_FIELD_MATH || !d || index < 0 || index >= static_cast<int32_t>(d->states.size())) return nullptr;
+  void* field = hold(context, services(context)->types->createObject(context, kFieldType));
+  if (field) static_cast<QeContentFieldHandle*>(field)->element = &d->states[static_cast<size_t>(index)];
+  return field;
+}
+QeContentElementTable makeContentTable() {
+  QeContentElementTable t{};
+  t.getFieldCount = fieldCount;
+  t.getFieldAt = fieldAt;
+  return t;
+}
+const QeContentElementTable kContentTable = makeContentTable();
+const void* contentInterface(QeModuleContext*, int32_t id) { return id == QE_IContentPriv ? &kContentTable : nullptr; }
+int32_t constructContent(QeModuleContext* context, void* object) {
+  if (!constructUserBase(context, object)) return 0;
+  static_cast<ContentRoot*>(object)->data = nullptr;
+  return 1;
+}
+uint32_t contentSize() { return sizeof(ContentRoot); }
+extern const QeTypeDescriptor kContentDescriptor;
+const QeMethodTableHeader kContentMethods = {destroyUserBase, &kContentDescriptor};
+const QeConstructorTable kContentConstructors = {constructContent, nullptr, nullptr, nullptr};
+const QeClassRecord kContentClass = {contentSize, &kContentMethods, &kContentConstructors, contentInterface, nullptr,
+                                     nullptr};
+const QeTypeDescriptor kContentDescriptor = {QE_KIND_TYPE, 0, kContentType, QE_UserObjectBase, -1, &kContentClass,
+                                             nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+
+// ---- page
+
+struct Page {
+  QeObjectHeader header;
+  void* document;  // held, or null
+  void* ink;       // held
+  void* content;   // held
+  std::string* id;  // null: no id
+  PageData* data;   // owned
+};
+
+void* pageInk(QeModuleContext*, void* object) { return static_cast<Page*>(object)->ink; }
+void* pageContent(QeModuleContext*, void* object) { return static_cast<Page*>(object)->content; }
+const char* pageId(QeModuleContext*, void* object) {
+  const Page* p = static_cast<Page*>(object);
+  return p->id ? p->id->c_str() : nullptr;
+}
+void* pageDocument(QeModuleContext*, void* object) { return static_cast<Page*>(object)->document; }
+void* pageFieldState(QeModuleContext* context, void* object, void* element) {
+  PageData* d = static_cast<Page*>(object)->data;
+  for (QeMathFieldState& state : d->states)
+    if (&state == element) return &state;
+  services(context)->memory->reportError(context, QE_INTERNAL_ERROR, nullptr);
+  return nullptr;
+}
+
+void destroyPage(QeModuleContext* context, void* object) {
+  auto* p = static_cast<Page*>(object);
+  drop(context, p->ink);
+  drop(context, p->content);
+  drop(context, p->document);
+  delete p->id;
+  delete p->data;
+  destroyUserBase(context, object);
+}
+
+int32_t constructPage(QeModuleContext* context, void* object, const void* block, int32_t byteSize) {
+  if (!block || byteSize != static_cast<int32_t>(sizeof(PageBlock))) {
+    services(context)->memory->reportError(context, QE_NO_SUCH_CONSTRUCTOR, nullptr);
+    return 0;
+  }
+  const auto* b = static_cast<const PageBlock*>(block);
+  if (b->document && !services(context)->objects->isInstanceOf(context, b->document, QE_Document)) {
+    services(context)->memory->reportError(context, QE_INVALID_OBJECT, nullptr);
+    return 0;
+  }
+  void* ink = hold(context, services(context)->types->createObject(context, QE_Ink));
+  void* content = hold(context, services(context)->types->createObject(context, kContentType));
+  if (!ink || !content || !constructUserBase(context, object)) {
+    drop(context, ink);
+    drop(context, content);
+    return 0;
+  }
+  auto* p = static_cast<Page*>(object);
+  p->ink = ink;
+  p->content = content;
+  p->document = hold(context, b->document);
+  p->id = b->id ? new std::string(b->id) : nullptr;
+  p->data = new PageData;
+  if (b->math) p->data->math = *b->math;
+  for (std::vector<QeMathEntry>& entries : p->data->math)
+    p->data->states.push_back({entries.data(), static_cast<uint32_t>(entries.size())});
+  static_cast<ContentRoot*>(content)->data = p->data;
+  return 1;
+}
+
+// The gesture target: the page's ink; samplers register without active areas; no configuration.
+void* targetInk(QeModuleContext*, void* object) { return static_cast<Page*>(object)->ink; }
+int32_t targetRegister(QeModuleContext*, void*, void*, int32_t) { return 1; }
+void targetUnregister(QeModuleContext*, void*, void*) {}
+char* targetArea(QeModuleContext*, void*, void*, void*, float*) { return nullptr; }
+int32_t targetConfigure(QeModuleContext*, void*, QeGestureConfigurationRequest*) { return 1; }
+const QeIGestureTargetImpl kTarget = {targetInk, targetRegister, targetUnregister, targetArea, targetConfigure};
+const void* pageInterface(QeModuleContext*, int32_t id) { return id == QE_IGestureTarget ? &kTarget : nullptr; }
+
+extern const QeTypeDescriptor kPageDescriptor;
+const QeGesturePageMethods kPageMethods = {{destroyPage, &kPageDescriptor}, {}, pageInk, {}, pageContent, {},
+                                           pageId, pageDocument, {}, pageFieldState};
+const QeConstructorTable kPageConstructors = {nullptr, nullptr, constructPage, nullptr};
+uint32_t pageSize() { return sizeof(Page); }
+const QeClassRecord kPageClass = {pageSize, &kPageMethods, &kPageConstructors, pageInterface, nullptr, nullptr};
+const QeTypeDescriptor kPageDescriptor = {QE_KIND_TYPE, 0, QE_Page, QE_UserObjectBase, -1, &kPageClass,
+                                          nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+
+// ---- module
+
+int32_t enumerate(QeModuleContext* context, QeDescriptorCallback callback, void* user) {
+  return callback(context, &kDocumentDescriptor, user) && callback(context, &kFieldDescriptor, user) &&
+         callback(context, &kContentDescriptor, user) && callback(context, &kPageDescriptor, user);
+}
+int32_t registerTypes(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
+  QeModuleContext* context = core->getContext(engine, 0);
+  return services(context)->types->registerType(context, &kDocumentDescriptor) &&
+                 services(context)->types->registerType(context, &kFieldDescriptor) &&
+                 services(context)->types->registerType(context, &kContentDescriptor) &&
+                 services(context)->types->registerType(context, &kPageDescriptor)
+             ? 1
+             : 0;
+}
+const QeModuleDescriptor kModule = {QE_MODULE_MAGIC, "GesturePageDouble", QE_MODULE_VERSION, QE_MODULE_VERSION,
+                                    enumerate,       nullptr,             registerTypes,     {0, 0}};
+
+}  // namespace
+
+int32_t registerPageDouble(_qeReference* engine) { return qeRegisterModule(engine, &kModule, nullptr, nullptr); }
+
+const std::map<std::string, std::string>& packageOf(const void* document) {
+  return *static_cast<const Document*>(document)->package;
+}
+int32_t keptFlagOf(const void* document) { return static_cast<const Document*>(document)->keptFlag; }
+void* inkOf(const void* page) { return static_cast<const Page*>(page)->ink; }
+
+}  // namespace pagedouble

@@ -1,0 +1,41 @@
+// A page double for the gesture module's tests: QE_Document (3200) and QE_Page (3201) as a test module,
+// implementing only the page-side calls of qe/document.h. Register it with registerPageDouble on an
+// engine made on a folder that holds the ink and gesture libraries only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "qe/document.h"
+#include "qe/gesture.h"
+
+namespace pagedouble {
+
+// QE_Document's block: its metadata as JSON text (null: the document gives none) and whether it is open.
+struct DocumentBlock {
+  const char* metadataJson;
+  int32_t open;
+};
+
+// Math fields of a page: the entries of each field, in field order.
+using MathFields = std::vector<std::vector<QeMathEntry>>;
+
+// QE_Page's block: its document (an object, may be null), its id (null: the page gives none) and its math
+// fields (may be null). The page makes its own ink.
+struct PageBlock {
+  void* document;
+  const char* id;
+  const MathFields* math;
+};
+
+int32_t registerPageDouble(_qeReference* engine);
+
+// What a document double holds: its package entries by name and its property 0 (-1 while never set).
+const std::map<std::string, std::string>& packageOf(const void* document);
+int32_t keptFlagOf(const void* document);
+// The page's ink (not held).
+void* inkOf(const void* page);
+
+}  // namespace pagedouble
