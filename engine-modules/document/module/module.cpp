@@ -147,7 +147,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_DocumentIndexListener, kBase, P),
     type(T, QE_DetachedLayoutItemString, QE_LayoutItemString, P),
     type(T, QE_FillAreaDecoration, QE_LayoutItemDecoration, P),
-    type(T, QE_DecorationGeometry, kIteratorBase, P),
+    type(T, QE_DecorationGeometry, kIteratorBase, &kDecorationGeometryClass),
     internalInterface(QE_IPageModelInternal, S),
     internalInterface(QE_ITypesetInternal, S),
     internalInterface(QE_ITypesetTransform, S),

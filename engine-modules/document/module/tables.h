@@ -67,5 +67,7 @@ constexpr int kDescriptorCount = 114;
 constexpr int kContentProcessorIndex = 11;
 extern const QeTypeDescriptor kDescriptors[kDescriptorCount];
 constexpr int kFileStoreIndex = 95;
+constexpr int kDecorationGeometryIndex = 107;
+extern const QeClassRecord kDecorationGeometryClass;
 
 }  // namespace doc

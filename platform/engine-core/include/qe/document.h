@@ -946,6 +946,64 @@ QE_STATIC_ASSERT(sizeof(QeLayoutMethods) == 41 * 4, "the layout has 41 operation
 QE_STATIC_ASSERT(sizeof(QeDetachedObjectParameters) != sizeof(QeDetachedObjectCopyParameters),
                  "detached object forms differ in size");
 QE_STATIC_ASSERT(offsetof(QeLayoutItemData, u) == 8, "kind fields start at the next multiple of 8");
+
+/* ---- QE_DecorationGeometry (3500): the outlines a page draws over its ink (text decorations, fill areas) */
+
+/* Made by the page with {page}. */
+typedef struct QeDecorationGeometryParameters {
+  void* page;
+} QeDecorationGeometryParameters;
+
+enum QeDecorationType {
+  QE_DECORATION_UNDERLINED = 0,
+  QE_DECORATION_DOUBLE_UNDERLINED = 1,
+  QE_DECORATION_CIRCLED = 2,
+  QE_DECORATION_CIRCLED_BACKGROUND = 3,
+  QE_DECORATION_CIRCLED_OUTLINE = 4,
+  QE_DECORATION_FRAMED = 5,
+  QE_DECORATION_FRAMED_BACKGROUND = 6,
+  QE_DECORATION_FRAMED_OUTLINE = 7,
+  QE_DECORATION_STRIKETHROUGH = 8,
+  QE_DECORATION_FILL_AREA = 9,
+};
+
+/* Rectangles that expandRegions grows along with its first one. */
+typedef struct QeDecorationRegions {
+  QeExtent* rectangles;
+  uint32_t count;
+} QeDecorationRegions;
+
+/* The geometry's method table. Accessors bring the entries up to date first; an index outside the entries
+ * is INDEX_OUT_OF_BOUNDS. */
+typedef struct QeDecorationGeometryMethods {
+  QeMethodTableHeader header;
+  int32_t (*attachInk)(QeModuleContext*, void* geometry, void* ink); /* 2 */
+  void (*invalidate)(QeModuleContext*, void* geometry);
+  int32_t (*update)(QeModuleContext*, void* geometry, QeExtent* changed);
+  int32_t (*getCount)(QeModuleContext*, void* geometry); /* 5 */
+  int32_t (*getType)(QeModuleContext*, void* geometry, int32_t index);
+  int32_t (*getStyle)(QeModuleContext*, void* geometry, int32_t index, QeInkStyle* out);
+  uint32_t (*getPointCount)(QeModuleContext*, void* geometry, int32_t index);
+  const QeInkPoint* (*getPoints)(QeModuleContext*, void* geometry, int32_t index);
+  void* (*getSelection)(QeModuleContext*, void* geometry, int32_t index); /* 10, borrowed */
+  int32_t (*getExtent)(QeModuleContext*, void* geometry, int32_t index, QeExtent* out);
+  int32_t (*expandRegion)(QeModuleContext*, void* geometry, QeExtent* region);
+  int32_t (*expandRegions)(QeModuleContext*, void* geometry, QeExtent* region, const QeDecorationRegions* others);
+  int32_t (*isDecorationTag)(QeModuleContext*, void* geometry, int32_t category, const char* name);
+  void (*invalidateSource)(QeModuleContext*, void* geometry); /* 15 */
+  /* The stamp of the entries: renewed (always upwards) whenever an update finds them changed. */
+  int64_t (*getStamp)(QeModuleContext*, void* geometry);
+  /* The damaged-rectangle list: pairs of selection and outline extents of replaced entries. */
+  const QeExtent* (*getDamaged)(QeModuleContext*, void* geometry, uint32_t* count);
+} QeDecorationGeometryMethods;
+QE_ASSERT_METHOD_SLOT(QeDecorationGeometryMethods, attachInk, 0);
+QE_ASSERT_METHOD_SLOT(QeDecorationGeometryMethods, getCount, 3);
+QE_ASSERT_METHOD_SLOT(QeDecorationGeometryMethods, getSelection, 8);
+QE_ASSERT_METHOD_SLOT(QeDecorationGeometryMethods, invalidateSource, 13);
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeDecorationGeometryParameters) == 4, "decoration geometry block is one word on the device");
+#endif
+
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
 
