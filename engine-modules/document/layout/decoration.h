@@ -40,8 +40,8 @@ bool growArray(Context* c, T*& data, uint32_t& capacity, uint32_t needed) {
 }
 
 // Sets the outline extent from the points (grown by the decoration width) and the selection extent from
-// the selection's ink (grown by the pen width).
-void computeEntryExtents(Context* c, DecorationEntry* entry);
+// the selection's ink (grown by the pen width). False when the ink could not be measured (reported).
+bool computeEntryExtents(Context* c, DecorationEntry* entry);
 
 // Where the fill areas of an update go.
 struct FillAreaBuild {

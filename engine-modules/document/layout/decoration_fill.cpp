@@ -77,9 +77,9 @@ const QeInkStrokeMethods* strokeTable(Context* c, const void* item) {
 struct Json {
   void* document;
   const QeJsonDocumentMethods* m;
-  Json(Context*, void* doc)
+  Json(Context* c, void* doc)
       : document(doc),
-        m(static_cast<const QeJsonDocumentMethods*>(static_cast<const QeObjectHeader*>(doc)->methods)) {}
+        m(static_cast<const QeJsonDocumentMethods*>(services(c)->types->getMethodTable(c, QE_JsonDocument))) {}
 };
 
 // A string member's bytes, or null when absent or of another kind.
@@ -190,7 +190,8 @@ Read buildArea(Context* c, const FillAreaBuild& b, void* area, void* data) {
   if (!intervalsOf(c, area, &intervals) || !data || !isA(c, data, QE_Json)) return Read::kSkipped;
   void* document = nullptr;
   QeJsonNode* root = nullptr;
-  if (!services(c)->json->unwrap(c, data, &document, &root) || !document || !root) {
+  // A value parsed on its own answers no document: its node is read with none.
+  if (!services(c)->json->unwrap(c, data, &document, &root) || !root) {
     clearError(c);
     return Read::kSkipped;
   }
@@ -222,7 +223,7 @@ Read buildArea(Context* c, const FillAreaBuild& b, void* area, void* data) {
         entry->pointCount = 0;
         result = Read::kFailed;
       }
-      computeEntryExtents(c, entry);
+      if (!computeEntryExtents(c, entry)) result = Read::kFailed;
     }
   }
   freePieces(c, pieces);
@@ -231,7 +232,7 @@ Read buildArea(Context* c, const FillAreaBuild& b, void* area, void* data) {
 
 }  // namespace
 
-void computeEntryExtents(Context* c, DecorationEntry* e) {
+bool computeEntryExtents(Context* c, DecorationEntry* e) {
   e->outlineExtent = kEmpty;
   for (uint32_t k = 0; k < e->pointCount; ++k) {
     const QeInkPoint& p = e->points[k];
@@ -248,14 +249,20 @@ void computeEntryExtents(Context* c, DecorationEntry* e) {
     e->outlineExtent.ymax += width;
   }
   e->selectionExtent = kEmpty;
+  if (!e->selection) return true;
   const auto* api = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
-  const int32_t code = services(c)->memory->exchangeError(c, 0);
-  _qeReference* reference = api && e->selection ? services(c)->references->newReference(c, e->selection, 0) : nullptr;
+  if (!api) return false;
+  _qeReference* reference = services(c)->references->newReference(c, e->selection, 0);
+  if (!reference) return false;
   _qeExtent extent{};
-  if (reference && api->getExtent(c->engine, reference, &extent) && extent.xMin <= extent.xMax)
-    e->selectionExtent = {extent.xMin, extent.yMin, extent.xMax, extent.yMax};
-  if (reference) services(c)->references->releaseReference(c, reference, 0);
-  services(c)->memory->exchangeError(c, code);
+  // The error of a build that failed before stays for its caller.
+  const int32_t before = services(c)->memory->exchangeError(c, 0);
+  const bool measured = api->getExtent(c->engine, reference, &extent) != 0;
+  services(c)->references->releaseReference(c, reference, 0);
+  // Ink that shows nothing has no extent; anything else that fails is a failure of the build.
+  if (!measured && errorCode(c) == QE_OUT_OF_MEMORY) return false;
+  services(c)->memory->exchangeError(c, before);
+  if (measured && extent.xMin <= extent.xMax) e->selectionExtent = {extent.xMin, extent.yMin, extent.xMax, extent.yMax};
   const float pen = e->style.width;
   if (pen > 0 && e->selectionExtent.xmin <= e->selectionExtent.xmax) {
     e->selectionExtent.xmin -= pen;
@@ -263,6 +270,7 @@ void computeEntryExtents(Context* c, DecorationEntry* e) {
     e->selectionExtent.xmax += pen;
     e->selectionExtent.ymax += pen;
   }
+  return true;
 }
 
 bool buildFillAreas(Context* c, const FillAreaBuild& b) {

@@ -1,0 +1,341 @@
+// The decoration geometry of a page: fill areas read from the page ink's tags, the entry stamp, the
+// damaged list and the growth of redraw regions, over the real core with the document and ink modules.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "doc_engine.h"
+#include "qe/alloc_seam.h"
+#include "qe/alloc_walk.h"
+#include "layout/decoration.h"
+#include "page/page.h"
+
+namespace doctest {
+namespace {
+
+_qeString text(const char* bytes) { return {bytes, static_cast<int32_t>(std::strlen(bytes))}; }
+
+class DecorationTest : public DocEngineTest {
+ protected:
+  void SetUp() override {
+    DocEngineTest::SetUp();
+    docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+    pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+    inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+    ASSERT_TRUE(docs && pages && inks);
+    const std::string path = (root / "a.mirra").string(), temporary = (root / "t").string();
+    const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                          static_cast<int32_t>(temporary.size()), 1, 0};
+    d = keep(qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters));
+    ASSERT_NE(d, nullptr);
+    page = keep(docs->addPage(engine, d));
+    ASSERT_NE(page, nullptr);
+    ink = keep(pages->getInk2(engine, page));
+    ASSERT_NE(ink, nullptr);
+    void* object = qeServices(context)->references->resolveReference(context, page);
+    geometry = doc::page::methodsOf(object)->getDecorationGeometry(context, object);
+    ASSERT_NE(geometry, nullptr);
+    g = doc::layout::decorationMethods(geometry);
+    const auto* formats =
+        static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+    _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+    for (const char* channel : {"X", "Y"}) {
+      const _qeString name = text(channel);
+      ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name));
+    }
+    format = keep(formats->createStrokeFormat(engine, formatBuilder));
+    ASSERT_NE(format, nullptr);
+  }
+  void TearDown() override {
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) qeReleaseObject(engine, *it);
+    DocEngineTest::TearDown();
+  }
+  _qeReference* keep(_qeReference* reference) {
+    if (reference) owned.push_back(reference);
+    return reference;
+  }
+  // Adds a stroke through the points; answers its index in the ink.
+  uint32_t stroke(std::vector<QeInkPoint> points) {
+    const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+    const QeInkStrokeBuilderParameters parameters{format};
+    _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters));
+    for (const QeInkPoint& p : points) builders->addSampleXY(engine, builder, p.x, p.y);
+    _qeReference* made = keep(builders->createStroke(engine, builder));
+    EXPECT_TRUE(inks->addStroke(engine, ink, made));
+    sampleCounts.push_back(static_cast<uint16_t>(points.size()));
+    return static_cast<uint32_t>(sampleCounts.size() - 1);
+  }
+  // A segment over whole strokes of the ink.
+  _qeReference* over(std::vector<uint32_t> strokes) {
+    std::vector<InkSegment> parts;
+    for (uint32_t k : strokes)
+      parts.push_back({{QE_INK_START_INCLUSIVE, 0, 0, k},
+                       {QE_INK_END_INCLUSIVE, 0, static_cast<uint16_t>(sampleCounts[k] - 1), k}});
+    const QeInkSegmentParameters block = {qeServices(context)->references->resolveReference(context, ink),
+                                          parts.data(), static_cast<uint32_t>(parts.size()), 0};
+    return keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
+  }
+  int64_t tag(const char* name, _qeReference* segment, const std::string& data = {}) {
+    _qeReference* value = nullptr;
+    if (!data.empty()) {
+      void* parsed = json(data);
+      EXPECT_NE(parsed, nullptr) << data;
+      value = keep(qeServices(context)->references->newReference(context, parsed, 0));
+      dropObject(parsed);
+    }
+    const _qeString n = text(name);
+    return inks->addTag(engine, ink, nullptr, &n, segment, value);
+  }
+  // a, b, c of three strokes: a boundary of a then, reversed, b and c; no widths, so that the extents are
+  // the ink's.
+  void threePieces(int64_t* first = nullptr, int64_t* second = nullptr) {
+    const uint32_t a = stroke({{0, 0}, {1, 0}, {2, 0}});
+    const uint32_t b = stroke({{2, 1}, {3, 1}});
+    const uint32_t c = stroke({{3, 2}, {4, 2}});
+    const int64_t s1 = tag("DECORATION_FILL_SEGMENT", over({a}));
+    const int64_t s2 = tag("DECORATION_FILL_SEGMENT", over({b, c}));
+    ASSERT_GE(s1, 0);
+    ASSERT_GE(s2, 0);
+    if (first) *first = s1;
+    if (second) *second = s2;
+    area = tag("DECORATION_FILL_AREA", over({a, b, c}),
+               "{\"overrideStyle\":\"-velinor-pen-width: 0; -velinor-text-decoration-pen-width: 0\","
+               "\"segments\":[{\"reversed\":false,\"tag\":" + std::to_string(s1) + "},{\"reversed\":true,\"tag\":" +
+                   std::to_string(s2) + "}]}");
+    ASSERT_GE(area, 0);
+  }
+  std::vector<QeInkPoint> points(int32_t index) const {
+    const uint32_t n = g->getPointCount(context, geometry, index);
+    const QeInkPoint* p = g->getPoints(context, geometry, index);
+    return p ? std::vector<QeInkPoint>(p, p + n) : std::vector<QeInkPoint>();
+  }
+
+  const QeIDocumentPriv* docs = nullptr;
+  const QeIPage* pages = nullptr;
+  const QeZOrePrivApi* inks = nullptr;
+  _qeReference* d = nullptr;
+  _qeReference* page = nullptr;
+  _qeReference* ink = nullptr;
+  _qeReference* format = nullptr;
+  void* geometry = nullptr;
+  const QeDecorationGeometryMethods* g = nullptr;
+  std::vector<uint16_t> sampleCounts;
+  std::vector<_qeReference*> owned;
+  int64_t area = -1;
+};
+
+TEST_F(DecorationTest, AFillAreaWalksItsPiecesInOrderAndBackwards) {
+  EXPECT_EQ(g->getCount(context, geometry), 0);
+  threePieces();
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  EXPECT_EQ(g->getType(context, geometry, 0), QE_DECORATION_FILL_AREA);
+  const std::vector<QeInkPoint> expected = {{0, 0}, {1, 0}, {2, 0}, {4, 2}, {3, 2}, {3, 1}, {2, 1}};
+  const std::vector<QeInkPoint> got = points(0);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t k = 0; k < got.size(); ++k) {
+    EXPECT_EQ(got[k].x, expected[k].x) << k;
+    EXPECT_EQ(got[k].y, expected[k].y) << k;
+  }
+  EXPECT_NE(g->getSelection(context, geometry, 0), nullptr);
+  QeExtent outline{};
+  ASSERT_TRUE(g->getExtent(context, geometry, 0, &outline));
+  EXPECT_EQ(outline.xmin, 0);
+  EXPECT_EQ(outline.ymin, 0);
+  EXPECT_EQ(outline.xmax, 4);
+  EXPECT_EQ(outline.ymax, 2);
+  // An index past the entries is refused, not read.
+  EXPECT_EQ(g->getType(context, geometry, 1), -1);
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_EQ(g->getPoints(context, geometry, -1), nullptr);
+  clearError();
+  // A second query without change keeps the stamp and rebuilds nothing.
+  const int64_t stamp = g->getStamp(context, geometry);
+  uint32_t damaged = 9;
+  g->getDamaged(context, geometry, &damaged);
+  EXPECT_EQ(g->getCount(context, geometry), 1);
+  EXPECT_EQ(g->getStamp(context, geometry), stamp);
+  g->getDamaged(context, geometry, &damaged);
+  EXPECT_EQ(damaged, 0u);
+}
+
+TEST_F(DecorationTest, AreasOfTheWrongShapeAreLeftOutSilently) {
+  const uint32_t a = stroke({{0, 0}, {1, 1}});
+  const int64_t piece = tag("DECORATION_FILL_SEGMENT", over({a}));
+  ASSERT_GE(piece, 0);
+  const std::string p = std::to_string(piece);
+  const std::vector<std::string> shapes = {
+      "{\"style\":\"S\"}",
+      "{\"segments\":{\"tag\":" + p + ",\"reversed\":false}}",
+      "{\"segments\":[{\"tag\":" + p + "}]}",
+      "{\"segments\":[{\"tag\":-1,\"reversed\":false}]}",
+      "{\"segments\":[{\"tag\":" + p + ",\"reversed\":false},{\"tag\":" + std::to_string(piece + 50) +
+          ",\"reversed\":false}]}",
+      "{\"segments\":[{\"tag\":\"" + p + "\",\"reversed\":false}]}",
+      "[1,2]",
+  };
+  for (const std::string& shape : shapes) {
+    const int64_t id = tag("DECORATION_FILL_AREA", over({a}), shape);
+    ASSERT_GE(id, 0) << shape;
+    EXPECT_EQ(g->getCount(context, geometry), 0) << shape;
+    EXPECT_EQ(error(), 0) << shape;
+    ASSERT_TRUE(inks->deleteTag(engine, ink, id));
+  }
+  // An empty list of pieces is an area without points, not a failure.
+  tag("DECORATION_FILL_AREA", over({a}), "{\"segments\":[]}");
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  EXPECT_EQ(g->getPointCount(context, geometry, 0), 0u);
+  QeExtent outline{};
+  ASSERT_TRUE(g->getExtent(context, geometry, 0, &outline));
+  EXPECT_GT(outline.xmin, outline.xmax);
+}
+
+TEST_F(DecorationTest, AnAreasClassesComeFromThePageSheet) {
+  void* object = qeServices(context)->references->resolveReference(context, page);
+  void* manager = doc::page::methodsOf(object)->getStyleManager(context, object);
+  ASSERT_NE(manager, nullptr);
+  const auto* styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+  const char sheet[] = ".S { color: #ff0000; }";
+  ASSERT_TRUE(styles->loadStyleSheetFromBuffer(context, manager, sheet, sizeof sheet - 1, 1));
+  const uint32_t a = stroke({{0, 0}, {1, 1}});
+  const int64_t piece = tag("DECORATION_FILL_SEGMENT", over({a}));
+  tag("DECORATION_FILL_AREA", over({a}),
+      "{\"style\":\"S\",\"segments\":[{\"tag\":" + std::to_string(piece) + ",\"reversed\":false}]}");
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  QeInkStyle style{};
+  ASSERT_TRUE(g->getStyle(context, geometry, 0, &style));
+  EXPECT_EQ(style.color, 0xFF0000FFu);
+}
+
+TEST_F(DecorationTest, OnlyDecorationTagsAndChangedEntriesRenewTheStamp) {
+  int64_t first = -1;
+  threePieces(&first);
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  const int64_t stamp = g->getStamp(context, geometry);
+  uint32_t damaged = 0;
+
+  // A tag of another name leaves the entries as they are: no rebuild, nothing damaged.
+  const uint32_t other = stroke({{50, 50}, {60, 60}});
+  ASSERT_GE(tag("SOMETHING_ELSE", over({other})), 0);
+  EXPECT_EQ(g->getCount(context, geometry), 1);
+  g->getDamaged(context, geometry, &damaged);
+  EXPECT_EQ(damaged, 0u);
+
+  // The same outlines again: the stamp and the changed rectangle stay, the old extents are damaged.
+  g->invalidate(context, geometry);
+  QeExtent changed = {100, 100, 101, 101};
+  ASSERT_TRUE(g->update(context, geometry, &changed));
+  EXPECT_EQ(g->getStamp(context, geometry), stamp);
+  EXPECT_EQ(changed.xmin, 100);
+  EXPECT_EQ(changed.xmax, 101);
+  const QeExtent* list = g->getDamaged(context, geometry, &damaged);
+  ASSERT_EQ(damaged, 2u);
+  EXPECT_EQ(list[1].xmax, 4);
+
+  // The area goes: it counts as changed, and the stamp moves on.
+  ASSERT_TRUE(inks->deleteTag(engine, ink, area));
+  changed = {100, 100, 101, 101};
+  ASSERT_TRUE(g->update(context, geometry, &changed));
+  EXPECT_GT(g->getStamp(context, geometry), stamp);
+  EXPECT_EQ(changed.xmin, 0);
+  EXPECT_EQ(g->getCount(context, geometry), 0);
+  // Two renewals in a row still differ.
+  const int64_t before = g->getStamp(context, geometry);
+  threePieces();
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  EXPECT_GT(g->getStamp(context, geometry), before);
+}
+
+TEST_F(DecorationTest, RegionsGrowByWhatTheyTouchedOnEntry) {
+  threePieces();  // outline and ink 0..4 x 0..2
+  struct Case {
+    QeExtent region;
+    QeExtent grown;
+  };
+  const Case cases[] = {
+      {{4, 2, 10, 10}, {0, 0, 10, 10}},      // meets the corner: grows
+      {{5, 5, 6, 6}, {5, 5, 6, 6}},          // apart: stays
+      {{1, -3, 2, -0.5f}, {1, -3, 2, -0.5f}},  // just above: stays
+  };
+  for (const Case& k : cases) {
+    QeExtent r = k.region;
+    ASSERT_TRUE(g->expandRegion(context, geometry, &r));
+    EXPECT_EQ(r.xmin, k.grown.xmin);
+    EXPECT_EQ(r.ymin, k.grown.ymin);
+    EXPECT_EQ(r.xmax, k.grown.xmax);
+    EXPECT_EQ(r.ymax, k.grown.ymax);
+  }
+
+  // A first rectangle touching nothing grows none of the others, and the damaged list is emptied anyway.
+  g->invalidate(context, geometry);
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  uint32_t damaged = 0;
+  g->getDamaged(context, geometry, &damaged);
+  ASSERT_EQ(damaged, 2u);
+  QeExtent others[2] = {{3, 1, 8, 8}, {0, 0, 0, 5}};
+  const QeDecorationRegions list = {others, 2};
+  QeExtent first = {20, 20, 30, 30};
+  ASSERT_TRUE(g->expandRegions(context, geometry, &first, &list));
+  EXPECT_EQ(others[0].xmin, 3);
+  g->getDamaged(context, geometry, &damaged);
+  EXPECT_EQ(damaged, 0u);
+  // One that touches grows the listed rectangles of some size; a flat one is left alone.
+  QeExtent touching = {3, 1, 8, 8};
+  ASSERT_TRUE(g->expandRegions(context, geometry, &touching, &list));
+  EXPECT_EQ(touching.xmin, 0);
+  EXPECT_EQ(others[0].xmin, 0);
+  EXPECT_EQ(others[1].ymax, 5);
+  EXPECT_EQ(others[1].xmax, 0);
+}
+
+TEST_F(DecorationTest, DecorationTagsAndConstruction) {
+  EXPECT_TRUE(g->isDecorationTag(context, geometry, QE_TAG_DECORATION, "ANY"));
+  EXPECT_TRUE(g->isDecorationTag(context, geometry, QE_TAG_LAYOUT, "DECORATION_FILL_SEGMENT"));
+  EXPECT_TRUE(g->isDecorationTag(context, geometry, -1, "DECORATION_FILL_AREA"));
+  EXPECT_FALSE(g->isDecorationTag(context, geometry, QE_TAG_LAYOUT, "LAYOUT_STROKES"));
+  EXPECT_EQ(qeServices(context)->objects->getType(context, geometry), QE_DecorationGeometry);
+
+  const QeTypeServices* types = qeServices(context)->types;
+  const QeDecorationGeometryParameters none = {nullptr};
+  EXPECT_EQ(types->createObjectWithParams(context, QE_DecorationGeometry, &none, sizeof none), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  const int64_t wrong = 0;
+  EXPECT_EQ(types->createObjectWithParams(context, QE_DecorationGeometry, &wrong, sizeof wrong + 1), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+  clearError();
+}
+
+// Rebuilding fill areas with every allocation failed once: each run fails with a report or succeeds with the
+// whole area, and a later rebuild comes back to the area.
+TEST_F(DecorationTest, ARebuildSurvivesEveryFailedAllocation) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  threePieces();
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        g->invalidate(context, geometry);
+        clearError();
+      },
+      [&] { return g->update(context, geometry, nullptr) != 0; },
+      [&](bool ok, uint64_t failAt) {
+        qeAllocSeamDisarm();
+        // The damaged list keeps its block, so later runs may ask for less than the first.
+        if (ok && failAt && qeAllocSeamFired()) ADD_FAILURE() << "succeeded past failed allocation " << failAt;
+        if (ok) {
+          EXPECT_EQ(g->getCount(context, geometry), 1) << failAt;
+          EXPECT_EQ(g->getPointCount(context, geometry, 0), 7u) << failAt;
+        } else {
+          EXPECT_NE(error(), 0) << failAt;
+          // The entries that stand are answered until something changes again.
+          EXPECT_LE(g->getCount(context, geometry), 1) << failAt;
+        }
+        clearError();
+        g->invalidate(context, geometry);
+        EXPECT_EQ(g->getCount(context, geometry), 1) << failAt;
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_GE(walk.failedRuns + 1, walk.allocations);
+  qeAllocSeamDisarm();
+}
+
+}  // namespace
+}  // namespace doctest
