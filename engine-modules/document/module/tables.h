@@ -68,6 +68,12 @@ constexpr int kContentProcessorIndex = 11;
 extern const QeTypeDescriptor kDescriptors[kDescriptorCount];
 constexpr int kFileStoreIndex = 95;
 constexpr int kDecorationGeometryIndex = 107;
+constexpr int kFillAreaHelperIndex = 31;
+extern const QeClassRecord kFillAreaHelperClass;
+extern const QeIFillAreaDecorationHelper kFillAreaHelperApi;
+namespace layout {
+extern const QeFillAreaSharedFunctions kFillAreaShared;
+}
 extern const QeClassRecord kDecorationGeometryClass;
 
 }  // namespace doc

@@ -7,6 +7,7 @@
 #include "doc_engine.h"
 #include "qe/alloc_seam.h"
 #include "qe/alloc_walk.h"
+#include "qe/history.h"
 #include "layout/decoration.h"
 #include "page/page.h"
 
@@ -302,6 +303,152 @@ TEST_F(DecorationTest, DecorationTagsAndConstruction) {
   EXPECT_EQ(types->createObjectWithParams(context, QE_DecorationGeometry, &wrong, sizeof wrong + 1), nullptr);
   EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
   clearError();
+}
+
+
+class FillAreaHelperTest : public DecorationTest {
+ protected:
+  void SetUp() override {
+    DecorationTest::SetUp();
+    helpers = static_cast<const QeIFillAreaDecorationHelper*>(qeGetInterface(engine, QE_IFillAreaDecorationHelper));
+    selections = static_cast<const QeZOreSelectionApi*>(qeGetInterface(engine, QE_ZOreSelection));
+    ASSERT_TRUE(helpers && selections);
+    const QeFillAreaHelperParameters parameters = {page};
+    helper = keep(qeCreateObjectEx(engine, QE_FillAreaDecorationHelper, &parameters, sizeof parameters));
+    ASSERT_NE(helper, nullptr) << std::hex << qeGetError(engine);
+  }
+  _qeReference* selectionOf(_qeReference* segment) {
+    const QeInkSelectionParameters parameters = {ink};
+    _qeReference* s = keep(qeCreateObjectEx(engine, QE_InkSelection, &parameters, sizeof parameters));
+    if (segment) {
+      EXPECT_TRUE(selections->selectIntervals(engine, s, segment, 0));
+    }
+    return s;
+  }
+  int32_t count(const char* name) {
+    const QeInkTagQuery query = {-1, nullptr, text(name), nullptr, 0};
+    return inks->tagLookupCount(engine, ink, &query);
+  }
+  int32_t undo() {
+    void* object = qeServices(context)->references->resolveReference(context, ink);
+    void* history = qeServices(context)->history->historyOf(context, object);
+    _qeReference* reference = keep(qeServices(context)->references->newReference(context, history, 0));
+    const auto* histories = static_cast<const QeIHistoryManager*>(qeGetInterface(engine, QE_IHistoryManager));
+    return histories->undo(engine, reference);
+  }
+
+  const QeIFillAreaDecorationHelper* helpers = nullptr;
+  const QeZOreSelectionApi* selections = nullptr;
+  _qeReference* helper = nullptr;
+};
+
+TEST_F(FillAreaHelperTest, PiecesAndAStyleBecomeOneFillAreaInOneStep) {
+  EXPECT_EQ(helpers->createFillArea(engine, helper), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_STATE);
+  EXPECT_EQ(count("DECORATION_FILL_SEGMENT"), 0);
+
+  const uint32_t a = stroke({{0, 0}, {1, 0}, {2, 0}});
+  const uint32_t b = stroke({{2, 1}, {3, 1}});
+  const uint32_t c = stroke({{3, 2}, {4, 2}});
+  const _qeString style = text("S");
+  ASSERT_TRUE(helpers->setStyle(engine, helper, nullptr, &style));
+  ASSERT_TRUE(helpers->addSegment(engine, helper, selectionOf(over({a})), 0));
+  ASSERT_TRUE(helpers->addSegment(engine, helper, selectionOf(over({b, c})), 1));
+  ASSERT_TRUE(helpers->createFillArea(engine, helper)) << std::hex << qeGetError(engine);
+  EXPECT_EQ(count("DECORATION_FILL_SEGMENT"), 2);
+  ASSERT_EQ(count("DECORATION_FILL_AREA"), 1);
+
+  // The area's data names the pieces in order, with their directions.
+  const _qeString areaName = text("DECORATION_FILL_AREA");
+  const QeInkTagQuery query = {-1, nullptr, areaName, nullptr, 0};
+  const auto* tags = static_cast<const QeZOreTagIteratorPrivApi*>(qeGetInterface(engine, QE_ZOreTagIteratorPriv));
+  _qeReference* found = keep(inks->tagLookup(engine, ink, &query));
+  ASSERT_NE(found, nullptr);
+  const int64_t id = tags->getId(engine, found);
+  int32_t category = -1;
+  ASSERT_TRUE(inks->getTagCategory(engine, ink, id, &category));
+  EXPECT_EQ(category, QE_TAG_DECORATION);
+  _qeReference* data = keep(inks->getTagData(engine, ink, id));
+  ASSERT_NE(data, nullptr);
+  void* value = qeServices(context)->references->resolveReference(context, data);
+  void* document = nullptr;
+  QeJsonNode* root = nullptr;
+  ASSERT_TRUE(qeServices(context)->json->unwrap(context, value, &document, &root));
+  const auto* m = static_cast<const QeJsonDocumentMethods*>(
+      qeServices(context)->types->getMethodTable(context, QE_JsonDocument));
+  const char* classes = nullptr;
+  int32_t length = 0;
+  ASSERT_TRUE(m->getString(context, document, m->findMember(context, document, root, "style", 5), &classes, &length));
+  EXPECT_EQ(std::string(classes, static_cast<size_t>(length)), "S");
+  EXPECT_EQ(m->findMember(context, document, root, "overrideStyle", 13), nullptr);
+  const QeJsonNode* list = m->findMember(context, document, root, "segments", 8);
+  ASSERT_EQ(m->getCount(context, document, list), 2);
+  for (int32_t k = 0; k < 2; ++k) {
+    const QeJsonNode* element = m->getElement(context, document, list, k);
+    int32_t reversed = -1;
+    int64_t piece = -1;
+    ASSERT_TRUE(m->getBoolean(context, document, m->findMember(context, document, element, "reversed", 8), &reversed));
+    ASSERT_TRUE(m->getInteger(context, document, m->findMember(context, document, element, "tag", 3), &piece));
+    EXPECT_EQ(reversed, k);
+    EXPECT_EQ(inks->getTagSegment(engine, ink, piece) != nullptr, true);
+    clearError();
+  }
+
+  // The page draws it: the outline runs a, then c and b backwards.
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  const std::vector<QeInkPoint> got = points(0);
+  ASSERT_EQ(got.size(), 7u);
+  EXPECT_EQ(got[3].x, 4);
+  EXPECT_EQ(got[6].y, 1);
+
+  // One undo step takes all three tags away.
+  ASSERT_TRUE(undo()) << std::hex << qeGetError(engine);
+  EXPECT_EQ(count("DECORATION_FILL_SEGMENT"), 0);
+  EXPECT_EQ(count("DECORATION_FILL_AREA"), 0);
+  EXPECT_EQ(g->getCount(context, geometry), 0);
+}
+
+TEST_F(FillAreaHelperTest, ArgumentsAreCheckedBeforeAnythingIsWritten) {
+  EXPECT_EQ(helpers->setStyle2(engine, helper, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+  const _qeString empty = text("");
+  EXPECT_EQ(helpers->setStyle2(engine, helper, nullptr, &empty, &empty), 1);
+  // An empty selection, and something that is no selection.
+  EXPECT_EQ(helpers->addSegment(engine, helper, selectionOf(nullptr), 0), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(helpers->addSegment(engine, helper, format, 0), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(helpers->hasFillAreas(engine, helper, format, 0), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  // Not a helper.
+  EXPECT_EQ(helpers->clear(engine, format), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  // Not a page.
+  const QeFillAreaHelperParameters wrong = {format};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_FillAreaDecorationHelper, &wrong, sizeof wrong), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+
+  // Cleared pieces leave nothing to write.
+  const uint32_t a = stroke({{0, 0}, {1, 1}});
+  ASSERT_TRUE(helpers->addSegment(engine, helper, selectionOf(over({a})), 0));
+  ASSERT_TRUE(helpers->clear(engine, helper));
+  EXPECT_EQ(helpers->createFillArea(engine, helper), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_STATE);
+}
+
+TEST_F(FillAreaHelperTest, RemovedFillAreasAreGone) {
+  const uint32_t a = stroke({{0, 0}, {1, 1}, {2, 0}});
+  _qeReference* all = selectionOf(over({a}));
+  EXPECT_EQ(helpers->hasFillAreas(engine, helper, all, 0), 0);
+  ASSERT_TRUE(helpers->addSegment(engine, helper, all, 0));
+  ASSERT_TRUE(helpers->createFillArea(engine, helper));
+  EXPECT_EQ(helpers->hasFillAreas(engine, helper, all, 0), 1);
+  ASSERT_TRUE(helpers->removeFillAreas(engine, helper, all, 0)) << std::hex << qeGetError(engine);
+  EXPECT_EQ(helpers->hasFillAreas(engine, helper, all, 0), 0);
+  EXPECT_EQ(count("DECORATION_FILL_SEGMENT"), 0);
+  // The removal is one undo step.
+  ASSERT_TRUE(undo());
+  EXPECT_EQ(helpers->hasFillAreas(engine, helper, all, 0), 1);
 }
 
 // Rebuilding fill areas with every allocation failed once: each run fails with a report or succeeds with the

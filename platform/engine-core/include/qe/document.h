@@ -1004,6 +1004,36 @@ QE_ASSERT_METHOD_SLOT(QeDecorationGeometryMethods, invalidateSource, 13);
 QE_STATIC_ASSERT(sizeof(QeDecorationGeometryParameters) == 4, "decoration geometry block is one word on the device");
 #endif
 
+
+/* ---- QE_FillAreaDecorationHelper (3274): writes fill areas into a page's ink ---------------------- */
+
+/* Made with {page reference}. */
+typedef struct QeFillAreaHelperParameters {
+  _qeReference* page;
+} QeFillAreaHelperParameters;
+
+/* QE_IFillAreaDecorationHelper (3289). */
+typedef struct QeIFillAreaDecorationHelper {
+  int32_t (*setStyle)(_qeReference* engine, _qeReference* helper, _qeReference* charset, const _qeString* style);
+  int32_t (*addSegment)(_qeReference* engine, _qeReference* helper, _qeReference* selection, int32_t reversed);
+  int32_t (*createFillArea)(_qeReference* engine, _qeReference* helper);
+  int32_t (*clear)(_qeReference* engine, _qeReference* helper);
+  int32_t (*removeFillAreas)(_qeReference* engine, _qeReference* helper, _qeReference* selection, int32_t exact);
+  int32_t (*hasFillAreas)(_qeReference* engine, _qeReference* helper, _qeReference* selection, int32_t exact);
+  int32_t (*setStyle2)(_qeReference* engine, _qeReference* helper, _qeReference* charset, const _qeString* style,
+                       const _qeString* overrideStyle);
+} QeIFillAreaDecorationHelper;
+QE_ASSERT_SLOT(QeIFillAreaDecorationHelper, setStyle2, 6);
+
+/* The helper's shared table (the type's static functions): on an ink or page selection. */
+typedef struct QeFillAreaSharedFunctions {
+  int32_t (*removeFillAreas)(QeModuleContext*, void* selection, int32_t exact);
+  int32_t (*hasFillAreas)(QeModuleContext*, void* selection, int32_t exact); /* 1, 0, or -1 on failure */
+} QeFillAreaSharedFunctions;
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeFillAreaHelperParameters) == 4, "fill-area helper block is one word on the device");
+#endif
+
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
 
