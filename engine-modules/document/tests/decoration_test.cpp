@@ -306,6 +306,156 @@ TEST_F(DecorationTest, DecorationTagsAndConstruction) {
 }
 
 
+
+// A decoration item over a geometry entry: reads through while the stamp holds, stale after a renewal.
+TEST_F(DecorationTest, ItemsReadTheirEntryUntilTheDecorationsChange) {
+  threePieces();
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  _qeReference* layoutRef = keep(pages->getLayout2(engine, page));
+  const QeDomServices* dom = qeServices(context)->dom;
+  QeDomNode* layout = dom->nodeOfObject(context, qeServices(context)->references->resolveReference(context, layoutRef));
+  void* tree = dom->ownerTree(context, layout);
+  const QeDecorationItemParameters block = {geometry, 0, tree, layout};
+  void* made = qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemDecoration, &block, sizeof block);
+  ASSERT_NE(made, nullptr) << std::hex << error();
+  _qeReference* decoration = keep(qeServices(context)->references->newReference(context, made, 0));
+  const auto* api = static_cast<const QeILayoutItemDecoration*>(qeGetInterface(engine, QE_ILayoutItemDecoration));
+  const auto* items = static_cast<const QeILayoutItem*>(qeGetInterface(engine, QE_ILayoutItem));
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  ASSERT_TRUE(api && items && extents);
+  EXPECT_EQ(api->getType(engine, decoration), QE_DECORATION_FILL_AREA);
+  EXPECT_EQ(api->getPointCount(engine, decoration), 7);
+  ASSERT_NE(api->getPointArray(engine, decoration), nullptr);
+  EXPECT_EQ(api->getPointArray(engine, decoration)[3].x, 4);
+  QeExtent box{};
+  ASSERT_TRUE(extents->getExtent(engine, decoration, &box));
+  EXPECT_LE(box.xmin, 0);
+  EXPECT_GE(box.xmax, 4);
+  char id[64];
+  _qeString out{id, sizeof id};
+  ASSERT_TRUE(items->getId(engine, decoration, nullptr, &out));
+  EXPECT_EQ(id[0], 'd');
+  // An area without "style": no classes, and no failure.
+  const auto* style = static_cast<const QeLayoutItemStyleImpl*>(
+      qeServices(context)->objects->queryInterface(context, made, QE_ILayoutItemStyle));
+  ASSERT_NE(style, nullptr);
+  QeTextBuffer classes{nullptr, 0, 0};
+  EXPECT_EQ(style->getClasses(context, made, &classes), 1);
+  EXPECT_EQ(classes.length, 0u);
+  QeTextBuffer declarations{nullptr, 0, 0};
+  EXPECT_EQ(style->getOverrideStyle(context, made, &declarations), 1);
+  EXPECT_EQ(std::string(declarations.data, declarations.length),
+            "-velinor-pen-width: 0; -velinor-text-decoration-pen-width: 0");
+  qeServices(context)->memory->freeMemory(context, classes.data);
+  qeServices(context)->memory->freeMemory(context, declarations.data);
+
+  // A renewal makes the item stale for good.
+  ASSERT_TRUE(inks->deleteTag(engine, ink, area));
+  EXPECT_EQ(g->getCount(context, geometry), 0);
+  EXPECT_EQ(api->getType(engine, decoration), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(items->getId(engine, decoration, nullptr, &out), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+}
+
+// Detached copies of an entry keep their own points; identifiers past their room are refused.
+TEST_F(DecorationTest, DetachedCopiesKeepTheirOwnOutline) {
+  threePieces();
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  const QeFillAreaDecorationCopyParameters block = {geometry, 0, "dd0", 3};
+  void* copy = qeServices(context)->types->createObjectWithParams(context, QE_FillAreaDecoration, &block, sizeof block);
+  ASSERT_NE(copy, nullptr) << std::hex << error();
+  _qeReference* reference = keep(qeServices(context)->references->newReference(context, copy, 0));
+  ASSERT_TRUE(inks->deleteTag(engine, ink, area));
+  EXPECT_EQ(g->getCount(context, geometry), 0);
+  const auto* api = static_cast<const QeILayoutItemDecoration*>(qeGetInterface(engine, QE_ILayoutItemDecoration));
+  EXPECT_EQ(api->getType(engine, reference), QE_DECORATION_FILL_AREA);
+  ASSERT_EQ(api->getPointCount(engine, reference), 7);
+  EXPECT_EQ(api->getPointArray(engine, reference)[6].x, 2);
+  const auto* items = static_cast<const QeILayoutItem*>(qeGetInterface(engine, QE_ILayoutItem));
+  char id[64];
+  _qeString out{id, sizeof id};
+  ASSERT_TRUE(items->getId(engine, reference, nullptr, &out));
+  EXPECT_EQ(std::string(id, static_cast<size_t>(out.byteCount)), "dd0");
+
+  threePieces();
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  const std::string longId(45, 'x');
+  const QeFillAreaDecorationCopyParameters tooLong = {geometry, 0, longId.c_str(), 45};
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_FillAreaDecoration, &tooLong, sizeof tooLong),
+            nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  clearError();
+}
+
+TEST_F(DecorationTest, TheFactoryChecksItsArgumentsInOrder) {
+  const auto* factory = static_cast<const QeILayoutItemFactory*>(qeGetInterface(engine, QE_ILayoutItemFactory));
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(factory->slot2, nullptr);
+  const QeInkStyle style{};
+  const QeInkPoint points[2] = {{0, 0}, {1, 1}};
+  const QeExtent extent = {10, 20, 30, 40};
+  auto message = [&] { return std::string(qeGetErrorMessage(engine) ? qeGetErrorMessage(engine) : ""); };
+  struct Case {
+    int32_t type;
+    bool style, points, extent;
+    int32_t count;
+    int32_t error;
+    const char* message;
+  };
+  const Case cases[] = {
+      {10, true, true, true, 2, QE_INVALID_ARGUMENT, "unknown decoration type: 10 not in the range [0,9]"},
+      {-1, true, true, true, 2, QE_INVALID_ARGUMENT, "unknown decoration type: -1 not in the range [0,9]"},
+      {3, true, true, true, 0, QE_INVALID_ARGUMENT, "invalid point count 0"},
+      {3, true, true, false, 0, QE_INVALID_USER_BUFFER, "extent cannot be NULL"},
+      {3, false, true, true, 2, QE_INVALID_USER_BUFFER, "style cannot be NULL"},
+      {3, true, false, true, 2, QE_INVALID_USER_BUFFER, "points cannot be NULL"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(factory->createDecoration(engine, k.type, k.style ? &style : nullptr, k.points ? points : nullptr,
+                                        k.count, k.extent ? &extent : nullptr),
+              nullptr);
+    EXPECT_EQ(qeGetError(engine), k.error) << k.message;
+    EXPECT_EQ(message(), k.message);
+  }
+  // Past what one allocation holds.
+  EXPECT_EQ(factory->createDecoration(engine, 9, &style, points, 0x7FFFFFFF, &extent), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_LIMIT_EXCEEDED);
+
+  _qeReference* made = keep(factory->createDecoration(engine, 0, &style, points, 2, &extent));
+  ASSERT_NE(made, nullptr) << message();
+  EXPECT_EQ(qeGetType(engine, made), QE_LayoutItemDecoration);
+  const auto* api = static_cast<const QeILayoutItemDecoration*>(qeGetInterface(engine, QE_ILayoutItemDecoration));
+  EXPECT_EQ(api->getType(engine, made), 0);
+  EXPECT_EQ(api->getDecoratedSelection(engine, made), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  void* object = qeServices(context)->references->resolveReference(context, made);
+  const auto* styles = static_cast<const QeLayoutItemStyleImpl*>(
+      qeServices(context)->objects->queryInterface(context, object, QE_ILayoutItemStyle));
+  QeTextBuffer classes{nullptr, 0, 0};
+  EXPECT_EQ(styles->getClasses(context, object, &classes), 0);
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+  clearError();
+  // Its extent is the given one grown by its margins.
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  QeExtent box{};
+  ASSERT_TRUE(extents->getExtent(engine, made, &box));
+  EXPECT_LE(box.xmin, 10);
+  EXPECT_GE(box.ymax, 40);
+
+  const QeRectangle rectangle = {1, 2, 3, 4};
+  EXPECT_EQ(factory->createObject(engine, nullptr, nullptr, &rectangle, nullptr), nullptr);
+  EXPECT_EQ(message(), "url cannot be NULL");
+  const _qeString url = text("images/a.png");
+  EXPECT_EQ(factory->createObject(engine, nullptr, &url, nullptr, nullptr), nullptr);
+  EXPECT_EQ(message(), "rectangle cannot be NULL");
+  const _qeString empty = text("");
+  _qeReference* object2 = keep(factory->createObject(engine, nullptr, &url, &rectangle, &empty));
+  ASSERT_NE(object2, nullptr) << message();
+  EXPECT_EQ(factory->createObject(engine, nullptr, &empty, &rectangle, nullptr), nullptr);
+  EXPECT_NE(qeGetError(engine), 0);
+}
+
 class FillAreaHelperTest : public DecorationTest {
  protected:
   void SetUp() override {

@@ -1034,6 +1034,67 @@ typedef struct QeFillAreaSharedFunctions {
 QE_STATIC_ASSERT(sizeof(QeFillAreaHelperParameters) == 4, "fill-area helper block is one word on the device");
 #endif
 
+
+/* ---- Decoration items: QE_LayoutItemDecoration (3271) over an entry of a page's decoration geometry, and
+ * QE_FillAreaDecoration (3299), a detached copy of one decoration ------------------------------------- */
+
+/* A decoration item: the geometry, the entry, the page tree and the layer or group it is listed under. */
+typedef struct QeDecorationItemParameters {
+  void* geometry;
+  uint32_t index;
+  void* tree;
+  QeDomNode* group;
+} QeDecorationItemParameters;
+/* A detached decoration from caller data (the factory's form): the points are copied. */
+typedef struct QeFillAreaDecorationParameters {
+  int32_t type;
+  QeInkStyle style;
+  const char* classes;       /* or null */
+  const char* overrideStyle; /* or null */
+  const QeInkPoint* points;
+  int32_t pointCount;
+  QeExtent extent;
+} QeFillAreaDecorationParameters;
+/* A detached decoration copied from an entry of a page's geometry (the detached layout's form). */
+typedef struct QeFillAreaDecorationCopyParameters {
+  void* geometry;
+  uint32_t index;
+  const char* id; /* or null */
+  uint32_t idLength;
+} QeFillAreaDecorationCopyParameters;
+
+/* QE_ILayoutItemDecoration (3284). */
+typedef struct QeILayoutItemDecoration {
+  int32_t (*getType)(_qeReference* engine, _qeReference* item);
+  int32_t (*getPointCount)(_qeReference* engine, _qeReference* item);
+  const QeInkPoint* (*getPointArray)(_qeReference* engine, _qeReference* item);
+  _qeReference* (*getDecoratedSelection)(_qeReference* engine, _qeReference* item);
+} QeILayoutItemDecoration;
+
+/* QE_ILayoutItemFactory (3706): slot 2 has no entry. */
+typedef struct QeILayoutItemFactory {
+  _qeReference* (*createObject)(_qeReference* engine, _qeReference* charset, const _qeString* url,
+                                const QeRectangle* rectangle, const _qeString* mimeType);
+  _qeReference* (*createDecoration)(_qeReference* engine, int32_t type, const QeInkStyle* style,
+                                    const QeInkPoint* points, int32_t count, const QeExtent* extent);
+  const void* slot2;
+} QeILayoutItemFactory;
+/* QE_LayoutItemFactory (3806), the module's own factory: new unheld items, or null. */
+typedef struct QeLayoutItemFactoryFunctions {
+  void* (*createObject)(QeModuleContext*, const char* url, const QeRectangle* rectangle, const char* mimeType);
+  void* (*createDecoration)(QeModuleContext*, int32_t type, const QeInkStyle* style, const QeInkPoint* points,
+                            int32_t count, const QeExtent* extent);
+  void* (*createFillArea)(QeModuleContext*, const QeInkStyle* style, const QeInkPoint* points, int32_t count,
+                          const QeExtent* extent, const char* classes, const char* overrideStyle);
+} QeLayoutItemFactoryFunctions;
+QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationParameters) != sizeof(QeFillAreaDecorationCopyParameters),
+                 "fill-area decoration forms differ in size");
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeDecorationItemParameters) == 16, "decoration item block is 16 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationParameters) == 120, "fill-area decoration block is 120 bytes");
+QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationCopyParameters) == 16, "fill-area copy block is 16 bytes");
+#endif
+
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
 
