@@ -232,10 +232,15 @@ TEST_F(DecorationTest, OnlyDecorationTagsAndChangedEntriesRenewTheStamp) {
   ASSERT_EQ(damaged, 2u);
   EXPECT_EQ(list[1].xmax, 4);
 
-  // The area goes: it counts as changed, and the stamp moves on.
+  // The area goes: it counts as changed, and the stamp moves on. Inside a page transaction, so that the
+  // page's own redraw does not update the geometry first.
+  const QeHistoryServices* histories = qeServices(context)->history;
+  void* history = histories->historyOf(context, qeServices(context)->references->resolveReference(context, page));
+  ASSERT_TRUE(histories->beginTransaction(context, history));
   ASSERT_TRUE(inks->deleteTag(engine, ink, area));
   changed = {100, 100, 101, 101};
   ASSERT_TRUE(g->update(context, geometry, &changed));
+  ASSERT_TRUE(histories->commitTransaction(context, history, 0, 0));
   EXPECT_GT(g->getStamp(context, geometry), stamp);
   EXPECT_EQ(changed.xmin, 0);
   EXPECT_EQ(g->getCount(context, geometry), 0);
