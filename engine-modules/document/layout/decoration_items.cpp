@@ -124,7 +124,7 @@ void* createDecoratedSelection(Context* c, void* object) {
 }
 void* getParentGroupNode(Context* c, void* object) {
   if (!valid(c, object)) return nullptr;
-  return hold(c, dom(c)->nodeObject(c, item(object)->tree, item(object)->group));
+  return dom(c)->nodeObject(c, item(object)->tree, item(object)->group);
 }
 QeDomNode* noElement(Context*, void*) { return nullptr; }
 void* noTree(Context*, void*) { return nullptr; }

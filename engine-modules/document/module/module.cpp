@@ -106,7 +106,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_ITypesetDataPriv),
     publicInterface(QE_ITypesetItemPriv),
     publicInterface(QE_IFontIterator, &kFontIteratorApi),
-    publicInterface(QE_IActiveArea),
+    publicInterface(QE_IActiveArea, &kActiveAreaApi),
     publicInterface(QE_ILayoutItem, &kLayoutItemApi),
     publicInterface(QE_ILayoutItemArc, &kArcItemApi),
     publicInterface(QE_ILayoutItemLine, &kLineItemApi),

@@ -76,6 +76,7 @@ extern const QeClassRecord kFillAreaDecorationClass;
 extern const QeILayoutItemDecoration kDecorationItemApi;
 extern const QeILayoutItemFactory kLayoutItemFactoryApi;
 extern const QeLayoutItemFactoryFunctions kLayoutItemFactory;
+extern const QeIActiveArea kActiveAreaApi;
 extern const QeClassRecord kFillAreaHelperClass;
 extern const QeIFillAreaDecorationHelper kFillAreaHelperApi;
 namespace layout {

@@ -340,6 +340,7 @@ TEST_F(DecorationTest, ItemsReadTheirEntryUntilTheDecorationsChange) {
   _qeString out{id, sizeof id};
   ASSERT_TRUE(items->getId(engine, decoration, nullptr, &out));
   EXPECT_EQ(id[0], 'd');
+  EXPECT_NE(keep(items->getParentGroup(engine, decoration)), nullptr);
   // An area without "style": no classes, and no failure.
   const auto* style = static_cast<const QeLayoutItemStyleImpl*>(
       qeServices(context)->objects->queryInterface(context, made, QE_ILayoutItemStyle));
@@ -459,6 +460,74 @@ TEST_F(DecorationTest, TheFactoryChecksItsArgumentsInOrder) {
   ASSERT_NE(object2, nullptr) << message();
   EXPECT_EQ(factory->createObject(engine, nullptr, &empty, &rectangle, nullptr), nullptr);
   EXPECT_NE(qeGetError(engine), 0);
+}
+
+
+// Active areas as clients reach them: checks before the area is asked, and its fields' input ink.
+TEST_F(DecorationTest, ActiveAreaEntriesCheckThenForward) {
+  const auto* areas = static_cast<const QeIActiveArea*>(qeGetInterface(engine, QE_IActiveArea));
+  ASSERT_NE(areas, nullptr);
+  _qeReference* contentRef = keep(pages->getContent2(engine, page));
+  void* content = qeServices(context)->references->resolveReference(context, contentRef);
+  const auto* t = static_cast<const QeContentElementTable*>(
+      qeServices(context)->objects->queryInterface(context, content, QE_IContentPriv));
+  ASSERT_NE(t, nullptr);
+  void* made = t->addActiveArea(context, content, nullptr, "a-long-identifier");
+  ASSERT_NE(made, nullptr);
+  _qeReference* area = keep(qeServices(context)->references->newReference(context, made, QE_REFERENCE_ADOPT));
+  ASSERT_NE(area, nullptr);
+
+  // A node of another kind.
+  EXPECT_EQ(areas->getIndex(engine, contentRef), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  // Missing extent attributes read 0.
+  QeExtent extent = {9, 9, 9, 9};
+  ASSERT_TRUE(areas->getExtent(engine, area, &extent));
+  EXPECT_EQ(extent.xmin, 0);
+  EXPECT_EQ(extent.ymax, 0);
+  EXPECT_EQ(areas->getExtent(engine, area, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+  // A short buffer gets the full count back.
+  char one[1];
+  _qeString out{one, 1};
+  areas->getId(engine, area, nullptr, &out);
+  EXPECT_EQ(out.byteCount, 17);
+  // Types and indexes outside never reach the area.
+  for (const int32_t type : {6, -1}) {
+    EXPECT_EQ(areas->getFieldCount(engine, area, type), -1);
+    EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  }
+  EXPECT_EQ(areas->getFieldCount(engine, area, 5), 0);
+  EXPECT_EQ(areas->getFieldAt(engine, area, 5, 0), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_EQ(areas->setIndex(engine, area, -1), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+
+  // Fields' input ink: none gives success and leaves the selection as it was; a tagged input selects it.
+  const auto* selections = static_cast<const QeZOreSelectionApi*>(qeGetInterface(engine, QE_ZOreSelection));
+  const auto* sets = static_cast<const QeISelectionApi*>(qeGetInterface(engine, QE_ISelection));
+  const QeInkSelectionParameters parameters = {ink};
+  _qeReference* selection = keep(qeCreateObjectEx(engine, QE_InkSelection, &parameters, sizeof parameters));
+  const uint32_t a = stroke({{0, 0}, {1, 1}});
+  EXPECT_EQ(areas->selectFieldsInput(engine, area, selection, 0), 1);
+  EXPECT_EQ(sets->isEmpty(engine, selection), 1);
+  EXPECT_EQ(areas->selectFieldsInput(engine, area, format, 0), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  const int64_t input = tag("INPUT", over({a}));
+  const QeDomServices* dom = qeServices(context)->dom;
+  QeDomNode* areaNode = dom->nodeOfObject(context, made);
+  void* tree = dom->ownerTree(context, areaNode);
+  QeDomNode* field = dom->createElement(context, tree, "drawingField");
+  QeDomNode* in = dom->createElement(context, tree, "input");
+  ASSERT_TRUE(dom->setInt64Attribute(context, in, "tag", input));
+  ASSERT_TRUE(dom->appendChild(context, field, in));
+  ASSERT_TRUE(dom->appendChild(context, areaNode, field));
+  EXPECT_EQ(areas->getFieldCount(engine, area, 5), 1);
+  _qeReference* fieldRef = keep(areas->getFieldAt(engine, area, 5, 0));
+  EXPECT_NE(fieldRef, nullptr);
+  ASSERT_EQ(areas->selectFieldsInput(engine, area, selection, 0), 1) << std::hex << qeGetError(engine);
+  EXPECT_EQ(sets->isEmpty(engine, selection), 0);
+  (void)selections;
 }
 
 class FillAreaHelperTest : public DecorationTest {

@@ -586,7 +586,8 @@ typedef struct QeActiveAreaTable {
   int32_t (*getExtent)(QeModuleContext* c, void* area, QeExtent* extent);                  /* 4 */
   int32_t (*getFieldCount)(QeModuleContext* c, void* area, int32_t type);                  /* 5 */
   void* (*getFieldAt)(QeModuleContext* c, void* area, int32_t type, int32_t index);        /* 6: held */
-  const void* selectFieldsInput;                                                           /* 7 */
+  /* 7: the input ink of the area's fields into an ink selection. */
+  int32_t (*selectFieldsInput)(QeModuleContext* c, void* area, void* selection, int32_t modifier);
 } QeActiveAreaTable;
 
 /* ---- Document codec (QE_DocumentCodec, 3250; parent: the codec base 203) ------------------------ */
@@ -1094,6 +1095,20 @@ QE_STATIC_ASSERT(sizeof(QeDecorationItemParameters) == 16, "decoration item bloc
 QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationParameters) == 120, "fill-area decoration block is 120 bytes");
 QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationCopyParameters) == 16, "fill-area copy block is 16 bytes");
 #endif
+
+
+/* QE_IActiveArea (3245) as clients call it; the target is a reference to the area's node. */
+typedef struct QeIActiveArea {
+  int32_t (*getId)(_qeReference* engine, _qeReference* area, _qeReference* charset, _qeString* id);
+  int32_t (*getIndex)(_qeReference* engine, _qeReference* area);
+  int32_t (*setIndex)(_qeReference* engine, _qeReference* area, int32_t index);
+  int32_t (*setExtent)(_qeReference* engine, _qeReference* area, const QeExtent* extent);
+  int32_t (*getExtent)(_qeReference* engine, _qeReference* area, QeExtent* extent);
+  int32_t (*getFieldCount)(_qeReference* engine, _qeReference* area, int32_t type);
+  _qeReference* (*getFieldAt)(_qeReference* engine, _qeReference* area, int32_t type, int32_t index);
+  int32_t (*selectFieldsInput)(_qeReference* engine, _qeReference* area, _qeReference* selection, int32_t modifier);
+} QeIActiveArea;
+QE_ASSERT_SLOT(QeIActiveArea, selectFieldsInput, 7);
 
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
