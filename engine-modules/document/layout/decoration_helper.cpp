@@ -4,6 +4,7 @@
 // selection.
 #include <cstring>
 
+#include "content/content.h"
 #include "layout/decoration.h"
 #include "module/tables.h"
 #include "page/page.h"
@@ -179,8 +180,10 @@ int32_t createFillArea(Context* c, void* object) {
     services(c)->memory->exchangeError(c, code ? code : QE_INVALID_STATE);
     return 0;
   }
+  // A refused commit undoes the tags; the pieces stay for another try.
+  if (!content::commitOrUndo(c, history)) return 0;
   clearPieces(c, object);
-  return services(c)->history->commitTransaction(c, history, 0, 0) ? 1 : 0;
+  return 1;
 }
 
 // ---- shared: fill areas of a selection
@@ -225,7 +228,7 @@ int32_t removeFillAreas(Context* c, void* selection, int32_t exact) {
     const uint32_t relation = exact ? 1 : 2;
     if (removeTags(c, ink, inkSelection, kAreaName, relation) &&
         removeTags(c, ink, inkSelection, kSegmentName, relation)) {
-      ok = services(c)->history->commitTransaction(c, history, 0, 0) != 0;
+      ok = content::commitOrUndo(c, history);
     } else {
       const int32_t code = services(c)->memory->exchangeError(c, 0);
       services(c)->history->rollbackTransaction(c, history);

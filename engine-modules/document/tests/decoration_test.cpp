@@ -675,6 +675,40 @@ TEST_F(FillAreaHelperTest, RemovedFillAreasAreGone) {
   EXPECT_EQ(helpers->hasFillAreas(engine, helper, all, 0), 1);
 }
 
+
+// Writing a fill area with every allocation failed once: a failed run leaves no tag of its own.
+TEST_F(FillAreaHelperTest, AFailedWriteLeavesNoTag) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  const uint32_t a = stroke({{0, 0}, {1, 1}, {2, 0}});
+  const uint32_t b = stroke({{2, 0}, {3, 1}});
+  _qeReference* first = selectionOf(over({a}));
+  _qeReference* second = selectionOf(over({b}));
+  const _qeString style = text("S");
+  ASSERT_TRUE(helpers->setStyle(engine, helper, nullptr, &style));
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        ASSERT_TRUE(helpers->clear(engine, helper));
+        ASSERT_TRUE(helpers->addSegment(engine, helper, first, 0));
+        ASSERT_TRUE(helpers->addSegment(engine, helper, second, 1));
+      },
+      [&] { return helpers->createFillArea(engine, helper) != 0; },
+      [&](bool ok, uint64_t failAt) {
+        qeAllocSeamDisarm();
+        if (ok) {
+          EXPECT_EQ(count("DECORATION_FILL_SEGMENT"), 2) << failAt;
+          EXPECT_EQ(count("DECORATION_FILL_AREA"), 1) << failAt;
+          _qeReference* all = selectionOf(over({a, b}));
+          ASSERT_TRUE(helpers->removeFillAreas(engine, helper, all, 0)) << failAt;
+        } else {
+          EXPECT_NE(qeGetError(engine), 0) << failAt;
+        }
+        EXPECT_EQ(count("DECORATION_FILL_SEGMENT"), 0) << failAt;
+        EXPECT_EQ(count("DECORATION_FILL_AREA"), 0) << failAt;
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_GT(walk.failedRuns, 0u);
+}
+
 // Rebuilding fill areas with every allocation failed once: each run fails with a report or succeeds with the
 // whole area, and a later rebuild comes back to the area.
 TEST_F(DecorationTest, ARebuildSurvivesEveryFailedAllocation) {
