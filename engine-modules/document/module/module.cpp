@@ -148,7 +148,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_DetachedLayoutItemString, QE_LayoutItemString, P),
     type(T, QE_FillAreaDecoration, QE_LayoutItemDecoration, P),
     type(T, QE_DecorationGeometry, kIteratorBase, P),
-    internalInterface(QE_IPageModelInternal, S),
+    internalInterface(QE_IPageModelInternal, &kPageModelInternal),
     internalInterface(QE_ITypesetInternal, S),
     internalInterface(QE_ITypesetTransform, S),
     type(T, QE_DetachedLayoutItemObject, QE_LayoutItemObject, &kDetachedObjectItemClass),

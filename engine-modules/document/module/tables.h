@@ -29,6 +29,7 @@ extern const QeICustomAttributeSet kCustomAttributeApi;
 // Page selections (selection/).
 extern const QeClassRecord kPageSelectionClass;
 extern const QeIPageSelectionPriv kPageSelectionApi;
+extern const QePageModelInternal kPageModelInternal;
 extern const QePageUpdateListenerImpl kPageUpdateInvokers;
 extern const QePageDirectUpdateListenerImpl kPageDirectUpdateInvokers;
 namespace page {

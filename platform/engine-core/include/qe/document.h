@@ -1010,6 +1010,13 @@ typedef struct QeLayoutViewImpl {
 QE_ASSERT_SLOT(QeLayoutViewImpl, setFontSpaceWidth, 18);
 QE_ASSERT_SLOT(QeLayoutViewImpl, addFont, 27);
 
+/* QE_IPageModelInternal (3501): the page model's internal table. pasteSelection copies what a page selection
+ * selects into the target page (inside the caller's transaction and field batch); the map is the ink's paste
+ * map, or null. Selections that hold strokes are not pasted yet (INVALID_OPERATION). */
+typedef struct QePageModelInternal {
+  int32_t (*pasteSelection)(QeModuleContext* c, void* targetPage, void* selection, void* map);
+} QePageModelInternal;
+
 /* QE_IPageSelectionPriv (3222): every entry takes the engine and the page selection first. */
 typedef struct QeIPageSelectionPriv {
   QeRef (*getPage)(QeRef e, QeRef selection);
