@@ -1526,3 +1526,225 @@ TEST_F(StrokeSamplesTest, ArcLineAndPointItems) {
 
 }  // namespace
 }  // namespace doctest
+
+namespace doctest {
+namespace {
+
+// Stroke items over the page ink: the attached form the layout iterator makes and the bindings' public form.
+class PageStrokeItemTest : public StrokeSamplesTest {
+ protected:
+  void SetUp() override {
+    StrokeSamplesTest::SetUp();
+    ink = doc::page::methodsOf(page)->getInk(context, page);
+    manager = doc::page::methodsOf(page)->getStyleManager(context, page);
+    ASSERT_TRUE(ink && manager);
+    inkRef = adopt(ink);
+    inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+    const QeInkStrokeMethods* table = nullptr;
+    builder = builderOf(10, &table);
+    const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+    _qeReference* builderRef = adopt(builder);
+    pageStroke = keep(builders->createStroke(engine, builderRef));
+    ASSERT_TRUE(inks->addStroke(engine, inkRef, pageStroke));
+    const QeInkSegmentParameters segmentBlock = {ink, &span, 1, 0};
+    whole = keep(qeCreateObjectEx(engine, QE_InkSegment, &segmentBlock, sizeof segmentBlock));
+    ASSERT_NE(whole, nullptr);
+    store([&] {
+      layer = element(layers(), "layer", {{"id", "L"}});
+      strokes = element(layer, "strokes");
+    });
+  }
+  QeDomNode* layers() {
+    QeDomNode* found = dom()->firstChildElement(context, layout, "layers");
+    return found ? found : element(layout, "layers");
+  }
+  const QeStyleManagerMethods* styles() const {
+    return static_cast<const QeStyleManagerMethods*>(static_cast<QeObjectHeader*>(manager)->methods);
+  }
+  // A style iterator of the page ink on its first run, held by the test.
+  void* styleIterator() {
+    void* it = styles()->getIterator(context, manager, resolve(whole));
+    if (it) {
+      adopt(it);
+      qeServices(context)->holds->releaseObject(context, it);  // the reference holds it now
+    }
+    return it;
+  }
+  _qeReference* attached(void* iterator, QeDomNode* at) {
+    const QeAttachedStrokeParameters block{tree, at, iterator};
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  }
+  std::string idOf(_qeReference* item) {
+    const auto* items = static_cast<const QeILayoutItem*>(qeGetInterface(engine, QE_ILayoutItem));
+    char buffer[64];
+    _qeString out{buffer, sizeof buffer};
+    return items->getId(engine, item, nullptr, &out) ? std::string(buffer, static_cast<size_t>(out.byteCount))
+                                                      : std::string("<failed>");
+  }
+  const QeLayoutItemStyleImpl* styleOf(_qeReference* item) {
+    return static_cast<const QeLayoutItemStyleImpl*>(
+        qeServices(context)->objects->queryInterface(context, resolve(item), QE_ILayoutItemStyle));
+  }
+  std::string text(_qeReference* item, bool classes) {
+    QeTextBuffer b{nullptr, 0, 0};
+    const auto* s = styleOf(item);
+    const int32_t ok = classes ? s->getClasses(context, resolve(item), &b) : s->getOverrideStyle(context, resolve(item), &b);
+    std::string out = ok ? std::string(b.data ? b.data : "", b.length) : "<failed>";
+    qeServices(context)->memory->freeMemory(context, b.data);
+    return out;
+  }
+  void* inkStrokeOf(_qeReference* item) {
+    const auto* e = static_cast<const QeLayoutItemInkElementImpl*>(
+        qeServices(context)->objects->queryInterface(context, resolve(item), QE_ILayoutItemInkElement));
+    return e ? e->getInkStroke(context, resolve(item)) : nullptr;
+  }
+
+  void* ink = nullptr;
+  void* manager = nullptr;
+  void* builder = nullptr;
+  _qeReference* inkRef = nullptr;
+  _qeReference* pageStroke = nullptr;
+  _qeReference* whole = nullptr;
+  const QeZOrePrivApi* inks = nullptr;
+  const InkSegment span = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 0}};
+  QeDomNode* layer = nullptr;
+  QeDomNode* strokes = nullptr;
+};
+
+TEST_F(PageStrokeItemTest, AttachedItemsReadThePageInk) {
+  ASSERT_TRUE(styles()->loadStyleSheetFromBuffer(context, manager, ".thick { -velinor-pen-width: 7 }", 33, 0));
+  ASSERT_TRUE(styles()->addStyleClasses(context, manager, "thick", resolve(whole))) << std::hex << error();
+  void* iterator = styleIterator();
+  ASSERT_NE(iterator, nullptr) << std::hex << error();
+  _qeReference* item = attached(iterator, strokes);
+  ASSERT_NE(item, nullptr) << std::hex << error();
+
+  // The id is the stroke's id in the page ink.
+  QeInkStrokeId id{};
+  ASSERT_TRUE(inks->getStrokeId(engine, inkRef, pageStroke, &id));
+  uint16_t words[5];
+  for (int k = 0; k < 5; ++k) words[k] = static_cast<uint16_t>(id.bytes[2 * k] | id.bytes[2 * k + 1] << 8);
+  char expected[22];
+  doc::layout::formatStrokeId(words, expected);
+  EXPECT_EQ(idOf(item), expected);
+  EXPECT_EQ(idOf(item).size(), 21u);
+
+  // Style and sources as the page's style sheet has them for the stroke's run.
+  QeInkStyle style{}, fromIterator{};
+  ASSERT_EQ(styleOf(item)->getStyle(context, resolve(item), &style), 1);
+  ASSERT_TRUE(static_cast<const QeStyleIteratorMethods*>(static_cast<QeObjectHeader*>(iterator)->methods)
+                  ->getStrokeStyle(context, iterator, &fromIterator));
+  EXPECT_TRUE(doc::layout::stylesEqual(style, fromIterator));
+  EXPECT_EQ(style.width, 7.0f);
+  EXPECT_EQ(text(item, true), "thick");
+  EXPECT_EQ(text(item, false), "");
+
+  // The samples are the page stroke's, padded by the pen.
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  QeExtent e{};
+  ASSERT_TRUE(extents->getExtent(engine, item, &e));
+  EXPECT_LE(e.xmin, 0.0f);
+  EXPECT_GE(e.xmax, 9.0f);
+  EXPECT_LE(e.ymin, -18.0f);
+
+  // Tree and element are the layout's; the parent group is the element's parent.
+  // The item kinds' common method words (2-4), after destroy and the descriptor.
+  struct ItemWords {
+    QeMethodTableHeader header;
+    void* (*getParentGroupNode)(QeModuleContext*, void*);
+    QeDomNode* (*getElementNode)(QeModuleContext*, void*);
+    void* (*getOwnerTree)(QeModuleContext*, void*);
+  };
+  const auto* methods = static_cast<const ItemWords*>(static_cast<QeObjectHeader*>(resolve(item))->methods);
+  EXPECT_EQ(methods->getElementNode(context, resolve(item)), strokes);
+  EXPECT_EQ(methods->getOwnerTree(context, resolve(item)), tree);
+  void* parent = methods->getParentGroupNode(context, resolve(item));
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(dom()->nodeOfObject(context, parent), layer);
+  qeServices(context)->holds->releaseObject(context, parent);
+
+  // An element that is not in the layout has no parent group: INVALID_OBJECT.
+  QeDomNode* loose = dom()->createElement(context, tree, "strokes");
+  _qeReference* orphan = attached(iterator, loose);
+  ASSERT_NE(orphan, nullptr) << std::hex << error();
+  EXPECT_EQ(methods->getParentGroupNode(context, resolve(orphan)), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+
+  // Not a style iterator: refused, nothing held.
+  const QeAttachedStrokeParameters wrong{tree, strokes, resolve(whole)};
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &wrong,
+                                                                static_cast<int32_t>(sizeof wrong)),
+            nullptr);
+  EXPECT_NE(error(), 0);
+}
+
+TEST_F(PageStrokeItemTest, PublicItemsResolveTheirStyleAndCopyThePageInk) {
+  ASSERT_TRUE(styles()->loadStyleSheetFromBuffer(context, manager, ".thick { -velinor-pen-width: 7 }", 33, 0))
+      << std::hex << error();
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  _qeReference* builderRef = adopt(builder);
+  _qeReference* loose = keep(builders->createStroke(engine, builderRef));
+  auto make = [&](_qeReference* stroke, _qeReference* on, const char* classes, const char* override) {
+    QeStrokeItemParameters block{stroke, on, nullptr, {classes, classes ? int32_t(std::strlen(classes)) : 0},
+                                 {override, override ? int32_t(std::strlen(override)) : 0}};
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  };
+  // Classes only: the override style reads empty, with success.
+  _qeReference* a = make(loose, layoutRef, "thick", nullptr);
+  ASSERT_NE(a, nullptr) << std::hex << error();
+  EXPECT_EQ(text(a, true), "thick");
+  EXPECT_EQ(text(a, false), "");
+  QeInkStyle style{};
+  ASSERT_EQ(styleOf(a)->getStyle(context, resolve(a), &style), 1);
+  EXPECT_EQ(style.width, 7.0f);
+  // A stroke of no ink is held as it is; one of the page ink through the ink's copy.
+  EXPECT_EQ(inkStrokeOf(a), resolve(loose));
+  _qeReference* b = make(pageStroke, layoutRef, nullptr, "-velinor-pen-width: 3");
+  ASSERT_NE(b, nullptr) << std::hex << error();
+  EXPECT_NE(inkStrokeOf(b), nullptr);
+  EXPECT_NE(inkStrokeOf(b), resolve(pageStroke));
+  {
+    QeInkStrokeId id{};
+    _qeReference* shown = keep(qeServices(context)->references->newReference(context, inkStrokeOf(b), 0));
+    EXPECT_TRUE(inks->getStrokeId(engine, inkRef, pageStroke, &id));
+    EXPECT_FALSE(inks->getStrokeId(engine, inkRef, shown, &id)) << "the copy is not the page ink's";
+    const auto* table = static_cast<const QeInkStrokeMethods*>(
+        qeServices(context)->objects->queryInterface(context, inkStrokeOf(b), QE_ZOreStroke));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getSampleCount(context, inkStrokeOf(b)), 10u);
+  }
+  ASSERT_EQ(styleOf(b)->getStyle(context, resolve(b), &style), 1);
+  EXPECT_EQ(style.width, 3.0f);
+  EXPECT_EQ(text(b, false), "-velinor-pen-width: 3");
+  // Ids: "detached_i" and the address, distinct per item.
+  EXPECT_EQ(idOf(a).rfind("detached_i", 0), 0u) << idOf(a);
+  EXPECT_NE(idOf(a), idOf(b));
+  // A layout reference that is no layout, or a stroke that is none: no such constructor.
+  EXPECT_EQ(make(loose, pageRef, nullptr, nullptr), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+  EXPECT_EQ(make(layoutRef, layoutRef, nullptr, nullptr), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+}
+
+TEST_F(PageStrokeItemTest, OverABuilderTheInkStrokeIsTheBuildersStroke) {
+  QeDetachedStrokeCopyParameters block{};
+  block.stroke = builder;
+  block.style.brush = "";
+  _qeReference* item = adopt(qeServices(context)->types->createObjectWithParams(
+      context, QE_LayoutItemStroke, &block, static_cast<int32_t>(sizeof block)));
+  ASSERT_NE(item, nullptr) << std::hex << error();
+  void* stroke = inkStrokeOf(item);
+  ASSERT_NE(stroke, nullptr);
+  EXPECT_NE(stroke, builder);
+  EXPECT_TRUE(qeServices(context)->objects->isInstanceOf(context, stroke, QE_InkItem));
+  const auto* table = static_cast<const QeInkStrokeMethods*>(
+      qeServices(context)->objects->queryInterface(context, stroke, QE_ZOreStroke));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->getSampleCount(context, stroke), 10u);
+  EXPECT_EQ(inkStrokeOf(item), stroke) << "asked again without new samples: the same stroke";
+}
+
+}  // namespace
+}  // namespace doctest

@@ -381,14 +381,7 @@ struct StrokeBuilderMethods {
 };
 
 // QE_ZOreStrokeBuilder (3125) implementation.
-struct StrokeBuilderImpl {
-  void (*clear)(Context*, void*);
-  int32_t (*addSample)(Context*, void*, const char* types, ...);
-  int32_t (*addSampleV)(Context*, void*, const char* types, va_list values);
-  int32_t (*addSampleA_f)(Context*, void*, const float* values, uint32_t count);
-  void* (*createStroke)(Context*, void*, int32_t itemKind, void* itemParameters);
-  int32_t (*getDifferentialExtent)(Context*, const void*, _qeExtent* out);
-};
+using StrokeBuilderImpl = QeInkStrokeBuilderImpl;
 
 // ---- format registry (QE_InkRangeTree, 3168)
 

@@ -824,6 +824,29 @@ typedef struct QeLayoutItemInkElementImpl {
   void* (*getInkStroke)(QeModuleContext* context, void* item); /* lent */
 } QeLayoutItemInkElementImpl;
 
+/* QE_LayoutItemStroke (3264), attached form: made by the layout iterator over a stroke element. */
+typedef struct QeAttachedStrokeParameters {
+  void* tree;            /* the page layout's DOM tree (held by the item) */
+  QeDomNode* element;    /* the stroke's element in that tree */
+  void* styleIterator;   /* a style iterator of the page ink on the stroke's run (held by the item) */
+} QeAttachedStrokeParameters;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+QE_STATIC_ASSERT(sizeof(QeAttachedStrokeParameters) == 12, "attached stroke block is 12 bytes on the device");
+#endif
+
+/* QE_LayoutItemStroke (3264), public form: a stroke of any ink shown with classes and an override style
+ * (a null or empty text: none) as the page's style sheet resolves them. */
+typedef struct QeStrokeItemParameters {
+  _qeReference* stroke;
+  _qeReference* layout;   /* a page's layout element */
+  _qeReference* charset;  /* of both texts; null: the engine's default */
+  _qeString classes;
+  _qeString overrideStyle;
+} QeStrokeItemParameters;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+QE_STATIC_ASSERT(sizeof(QeStrokeItemParameters) == 28, "public stroke block is 28 bytes on the device");
+#endif
+
 /* QE_LayoutItemStroke (3264), copy form: a stroke item of a detached layout. */
 typedef struct QeDetachedStrokeCopyParameters {
   void* stroke;             /* the ink object to show (held) */
@@ -839,6 +862,11 @@ typedef struct QeDetachedStrokeCopyParameters {
 #if UINTPTR_MAX == 0xFFFFFFFFu
 QE_STATIC_ASSERT(sizeof(QeDetachedStrokeCopyParameters) == 116, "stroke copy block is 116 bytes on the device");
 #endif
+/* The stroke item tells its forms apart by their sizes. */
+QE_STATIC_ASSERT(sizeof(QeAttachedStrokeParameters) != sizeof(QeStrokeItemParameters) &&
+                     sizeof(QeAttachedStrokeParameters) != sizeof(QeDetachedStrokeCopyParameters) &&
+                     sizeof(QeStrokeItemParameters) != sizeof(QeDetachedStrokeCopyParameters),
+                 "stroke item blocks differ in size");
 
 /* What an object item's getData fills. Texts point into the page tree. */
 typedef struct QeLayoutObjectData {
