@@ -15,6 +15,7 @@
 #include "qe/history.h"
 #include "qe/ink.h"
 #include "layout/item_measures.h"
+#include "layout/string_item.h"
 #include "page/page.h"
 
 namespace doctest {
@@ -1744,6 +1745,274 @@ TEST_F(PageStrokeItemTest, OverABuilderTheInkStrokeIsTheBuildersStroke) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->getSampleCount(context, stroke), 10u);
   EXPECT_EQ(inkStrokeOf(item), stroke) << "asked again without new samples: the same stroke";
+}
+
+}  // namespace
+}  // namespace doctest
+
+namespace doctest {
+namespace {
+
+// Typeset text of the page ink: glyphs "a", "b", "c" one after the other (raw strokes 1-3, after the fixture's
+// stroke), under one "TYPESET_STRING" tag.
+class StringItemTest : public PageStrokeItemTest {
+ protected:
+  void SetUp() override {
+    PageStrokeItemTest::SetUp();
+    const char* labels[] = {"a", "b", "c"};
+    for (int k = 0; k < 3; ++k) {
+      const QeGlyphAlternate alternate{labels[k], 1, 1.0f};
+      QeGlyphStoredParameters block{};
+      block.alternateCount = 1;
+      block.alternates = &alternate;
+      block.parallelogram = {10.0f * float(k + 1), 0, 8, 0, 0, 10};
+      glyphs[k] = keep(qeCreateObjectEx(engine, QE_Glyph, &block, sizeof block));
+      ASSERT_NE(glyphs[k], nullptr);
+      ASSERT_TRUE(inks->addStroke(engine, inkRef, glyphs[k])) << std::hex << error();
+    }
+    ASSERT_TRUE(styles()->loadStyleSheetFromBuffer(context, manager, ".red { color: #FF0000FF }", 25, 0));
+    const _qeString name{"TYPESET_STRING", 14};
+    tag = inks->addTag(engine, inkRef, nullptr, &name, keep(segmentRef(1, 3)), nullptr);
+    ASSERT_GE(tag, 0);
+  }
+  // An ink segment of whole raw strokes first..last, as a client reference.
+  _qeReference* segmentRef(uint32_t first, uint32_t last) {
+    const InkSegment s = {{QE_INK_START_INCLUSIVE, 0, 0, first}, {QE_INK_END_INCLUSIVE, 255, 3, last}};
+    const QeInkSegmentParameters block = {ink, &s, 1, 0};
+    return qeServices(context)->references->newReference(
+        context, qeServices(context)->types->createObjectWithParams(context, QE_InkSegment, &block, sizeof block), 0);
+  }
+  void* segment(uint32_t first, uint32_t last) { return resolve(keep(segmentRef(first, last))); }
+  void redden(uint32_t raw) { ASSERT_TRUE(styles()->addStyleClasses(context, manager, "red", segment(raw, raw))); }
+  _qeReference* textTag(void* selected, int64_t id) {
+    const QeAttachedTextTagParameters block{tree,    ink,
+                                            strokes, manager,
+                                            selected, nullptr,
+                                            uint32_t(uint64_t(id)), uint32_t(uint64_t(id) >> 32),
+                                            {0, 0}};
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemString, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  }
+  _qeReference* typeset(void* selection, uint8_t hide, void* pool = nullptr) {
+    QeDetachedTypesetParameters block{};
+    block.page = page;
+    block.tagId = tag;
+    block.selection = selection;
+    block.classPool = block.overridePool = pool;
+    block.hide = hide;
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_DetachedLayoutItemString, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  }
+  std::vector<std::pair<int32_t, int32_t>> ranges(_qeReference* item) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int32_t r = 0; r < api()->getStyleCount(engine, item); ++r) {
+      int32_t first = -9, last = -9;
+      EXPECT_TRUE(api()->getStyleRangeAt(engine, item, r, &first, &last));
+      out.emplace_back(first, last);
+    }
+    return out;
+  }
+  std::string label(_qeReference* item) {
+    char buffer[32];
+    _qeString out{buffer, sizeof buffer};
+    return api()->getLabel(engine, item, nullptr, &out) ? std::string(buffer, size_t(out.byteCount)) : "<failed>";
+  }
+  std::string classesAt(_qeReference* item, int32_t run) {
+    char buffer[64];
+    _qeString out{buffer, sizeof buffer};
+    return api()->getStyleClassesAt(engine, item, run, nullptr, &out) ? std::string(buffer, size_t(out.byteCount))
+                                                                        : "<failed>";
+  }
+  const QeILayoutItemString* api() const {
+    return static_cast<const QeILayoutItemString*>(qeGetInterface(engine, QE_ILayoutItemString));
+  }
+  _qeReference* glyphs[3] = {};
+  int64_t tag = -1;
+};
+
+TEST_F(StringItemTest, ATextTagGivesItsGlyphsRunsAndLabel) {
+  redden(3);  // A, A, B
+  _qeReference* item = textTag(segment(1, 3), tag);
+  ASSERT_NE(item, nullptr) << std::hex << error();
+  EXPECT_EQ(qeGetType(engine, item), QE_LayoutItemString);
+  EXPECT_EQ(api()->getGlyphCount(engine, item), 3);
+  EXPECT_EQ(label(item), "abc");
+  // The stored label is one longer: its zero byte is counted.
+  const auto* s = static_cast<const doc::layout::StringItem*>(resolve(item));
+  EXPECT_EQ(s->label.length, 4u);
+  EXPECT_EQ(ranges(item), (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {2, 2}}));
+  QeInkStyle a{}, b{};
+  ASSERT_TRUE(api()->getStyleAt(engine, item, 0, &a));
+  ASSERT_TRUE(api()->getStyleAt(engine, item, 1, &b));
+  EXPECT_EQ(b.color, 0xFF0000FFu);
+  EXPECT_NE(a.color, b.color);
+  EXPECT_EQ(classesAt(item, 0), "");
+  EXPECT_EQ(classesAt(item, 1), "red");
+  for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(api()->isGlyphSelected(engine, item, k), 1);
+  EXPECT_EQ(api()->containsStretchedGlyphs(engine, item), 0);
+  // Glyphs come back in order.
+  _qeReference* second = keep(api()->getGlyphAt(engine, item, 1));
+  EXPECT_EQ(resolve(second), resolve(glyphs[1]));
+  // "s" and the tag id in hex.
+  char hex[20];
+  std::snprintf(hex, sizeof hex, "s%llx", static_cast<unsigned long long>(tag));
+  EXPECT_EQ(idOf(item), hex);
+  // The extent covers the three boxes, x 10..38 by y 0..10.
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  QeExtent e{};
+  ASSERT_TRUE(extents->getExtent(engine, item, &e));
+  EXPECT_EQ(std::vector<float>({e.xmin, e.ymin, e.xmax, e.ymax}), (std::vector<float>{10, 0, 38, 10}));
+
+  // The entries check their index before their output, and their target.
+  EXPECT_EQ(api()->getGlyphAt(engine, item, 3), nullptr);
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_EQ(api()->isGlyphSelected(engine, item, -1), -1);
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_EQ(api()->getStyleAt(engine, item, 2, nullptr), 0);
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_EQ(api()->getStyleAt(engine, item, 0, nullptr), 0);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  int32_t first = 0;
+  EXPECT_EQ(api()->getStyleRangeAt(engine, item, 0, &first, nullptr), 0);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  EXPECT_EQ(api()->getLabel(engine, item, nullptr, nullptr), 0);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  EXPECT_EQ(api()->getGlyphCount(engine, layoutRef), -1);
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+
+  // Selected flags follow the selection; a part of the tag selected reads the tag's own runs.
+  _qeReference* part = textTag(segment(1, 1), tag);
+  ASSERT_NE(part, nullptr) << std::hex << error();
+  EXPECT_EQ(api()->isGlyphSelected(engine, part, 0), 1);
+  EXPECT_EQ(api()->isGlyphSelected(engine, part, 1), 0);
+  EXPECT_EQ(api()->isGlyphSelected(engine, part, 2), 0);
+  EXPECT_EQ(ranges(part), (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {2, 2}}));
+}
+
+TEST_F(StringItemTest, ATagWithoutGlyphsIsOneRunEndingBeforeItsStart) {
+  const _qeString name{"TYPESET_STRING", 14};
+  const int64_t empty = inks->addTag(engine, inkRef, nullptr, &name, nullptr, nullptr);
+  ASSERT_GE(empty, 0);
+  _qeReference* item = textTag(nullptr, empty);
+  ASSERT_NE(item, nullptr) << std::hex << error();
+  EXPECT_EQ(api()->getGlyphCount(engine, item), 0);
+  EXPECT_EQ(ranges(item), (std::vector<std::pair<int32_t, int32_t>>{{0, -1}}));
+  EXPECT_EQ(label(item), "");
+  // A tag the ink does not hold: no item.
+  EXPECT_EQ(textTag(nullptr, 987654), nullptr);
+}
+
+TEST_F(StringItemTest, PublicStringsOfOneGlyph) {
+  const QeStringItemParameters block{glyphs[1], layoutRef, nullptr, {"red", 3}, {nullptr, 0}};
+  _qeReference* item = adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemString, &block,
+                                                                               static_cast<int32_t>(sizeof block)));
+  ASSERT_NE(item, nullptr) << std::hex << error();
+  EXPECT_EQ(api()->getGlyphCount(engine, item), 1);
+  EXPECT_EQ(api()->isGlyphSelected(engine, item, 0), 1);
+  EXPECT_EQ(resolve(keep(api()->getGlyphAt(engine, item, 0))), resolve(glyphs[1]));
+  EXPECT_EQ(api()->getGlyphAt(engine, item, 1), nullptr);
+  EXPECT_EQ(label(item), "b");
+  QeInkStyle style{};
+  ASSERT_TRUE(api()->getStyleAt(engine, item, 0, &style));
+  EXPECT_EQ(style.color, 0xFF0000FFu);
+  EXPECT_EQ(classesAt(item, 0), "red");
+  EXPECT_EQ(ranges(item), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}}));
+  EXPECT_EQ(idOf(item).rfind("detached_s", 0), 0u) << idOf(item);
+  // A layout that is none, a glyph that is none: no such constructor.
+  QeStringItemParameters wrong = block;
+  wrong.layout = pageRef;
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemString, &wrong,
+                                                                static_cast<int32_t>(sizeof wrong)),
+            nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+  wrong = block;
+  wrong.glyph = pageStroke;
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemString, &wrong,
+                                                                static_cast<int32_t>(sizeof wrong)),
+            nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemString, &block, 12), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+}
+
+TEST_F(StringItemTest, DetachedStringsKeepTheirRuns) {
+  redden(2);  // A, B, A: three runs, though the first and the last style are equal
+  _qeReference* item = typeset(segment(1, 3), 0);
+  ASSERT_NE(item, nullptr) << std::hex << error();
+  EXPECT_EQ(qeGetType(engine, item), QE_LayoutItemString) << "reported as the attached kind";
+  EXPECT_EQ(ranges(item), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
+  EXPECT_EQ(label(item), "abc");
+  EXPECT_EQ(idOf(item).rfind("detached_s", 0), 0u) << idOf(item);
+  // Without pools no texts are kept.
+  EXPECT_EQ(classesAt(item, 1), "");
+
+  // With hiding, unselected glyphs are transparent and not selected; they split runs of equal style.
+  _qeReference* hidden = typeset(segment(1, 1), 1);
+  ASSERT_NE(hidden, nullptr) << std::hex << error();
+  EXPECT_EQ(api()->isGlyphSelected(engine, hidden, 0), 1);
+  EXPECT_EQ(api()->isGlyphSelected(engine, hidden, 2), 0);
+  EXPECT_EQ(ranges(hidden), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
+  QeInkStyle shown{}, gone{};
+  ASSERT_TRUE(api()->getStyleAt(engine, hidden, 0, &shown));
+  ASSERT_TRUE(api()->getStyleAt(engine, hidden, 2, &gone));
+  EXPECT_NE(shown.color & 0xFFu, 0u);
+  EXPECT_EQ(gone.color & 0xFFu, 0u);
+
+  // With pools, every run's texts are the pool's copies; the same text is one pointer.
+  void* pool = qeServices(context)->types->createObject(context, QE_StringPool);
+  ASSERT_NE(pool, nullptr);
+  adopt(pool);
+  _qeReference* pooled = typeset(segment(1, 3), 0, pool);
+  ASSERT_NE(pooled, nullptr) << std::hex << error();
+  EXPECT_EQ(classesAt(pooled, 0), "");
+  EXPECT_EQ(classesAt(pooled, 1), "red");
+
+  // One glyph of a string run, with the identifier it was given.
+  QeDetachedStringRunParameters one{};
+  one.page = page;
+  one.glyph = resolve(glyphs[1]);
+  one.classPool = pool;
+  one.id = "dsg7";
+  one.idLength = 4;
+  _qeReference* single = adopt(qeServices(context)->types->createObjectWithParams(
+      context, QE_DetachedLayoutItemString, &one, static_cast<int32_t>(sizeof one)));
+  ASSERT_NE(single, nullptr) << std::hex << error();
+  EXPECT_EQ(idOf(single), "dsg7");
+  EXPECT_EQ(label(single), "b");
+  EXPECT_EQ(classesAt(single, 0), "red");
+  one.idLength = 25;
+  one.id = "0123456789012345678901234";
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_DetachedLayoutItemString, &one,
+                                                                static_cast<int32_t>(sizeof one)),
+            nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  // A typeset tag without glyphs cannot be detached.
+  const _qeString name{"TYPESET_STRING", 14};
+  tag = inks->addTag(engine, inkRef, nullptr, &name, nullptr, nullptr);
+  EXPECT_EQ(typeset(nullptr, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace doctest
+
+namespace doctest {
+namespace {
+
+TEST_F(StringItemTest, StretchedGlyphsAreScaledOrTurnedNotMoved) {
+  // Each step moves the middle glyph further: a translation first, then a scale.
+  struct Case {
+    float m[6];
+    int32_t stretched;
+  };
+  const Case cases[] = {{{1, 0, 5, 0, 1, 7}, 0}, {{2, 0, 0, 0, 2, 0}, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.m[0]);
+    ASSERT_TRUE(inks->transform(engine, inkRef, keep(segmentRef(2, 2)), k.m)) << std::hex << error();
+    _qeReference* item = textTag(segment(1, 3), tag);
+    ASSERT_NE(item, nullptr) << std::hex << error();
+    ASSERT_EQ(api()->getGlyphCount(engine, item), 3);
+    EXPECT_EQ(api()->containsStretchedGlyphs(engine, item), k.stretched);
+  }
 }
 
 }  // namespace

@@ -326,10 +326,7 @@ inline const ItemServices* items(Context* context) {
 }
 
 // QE_ZOreStrokeSet (3128) as stroke sets implement it; the byte tells that the stroke was made for the call.
-struct StrokeSetImpl {
-  uint32_t (*getCount)(Context*, void*);
-  void* (*getAt)(Context*, void*, uint32_t index, uint8_t* handedOver);
-};
+using StrokeSetImpl = QeInkStrokeSetImpl;
 
 // ---- strokes (QE_InkStroke, 3167)
 

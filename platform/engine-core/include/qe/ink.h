@@ -309,6 +309,13 @@ typedef struct QeZOreStrokeBuilderApi {
   int32_t (*getDifferentialExtent)(_qeReference* engine, _qeReference* builder, _qeExtent* extent);
 } QeZOreStrokeBuilderApi;
 
+/* QE_ZOreStrokeSet (3128) at the module side, as stroke sets (inks, segments, selections) implement it. A
+ * stroke made for the call is handed over (unheld, *handedOver 1); otherwise it is lent. */
+typedef struct QeInkStrokeSetImpl {
+  uint32_t (*getCount)(QeModuleContext*, void*);
+  void* (*getAt)(QeModuleContext*, void*, uint32_t index, uint8_t* handedOver);
+} QeInkStrokeSetImpl;
+
 /* QE_ZOreStrokeBuilder (3125) at the module side. createStroke with item kind 0 and no parameters makes a
  * plain ink item of the samples gathered so far (held for the caller). */
 typedef struct QeInkStrokeBuilderImpl {
