@@ -1306,7 +1306,8 @@ TEST_F(StrokeSamplesTest, DetachedStrokeCopies) {
                                                                 static_cast<int32_t>(sizeof longer)),
             nullptr);
   EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
-  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &block, 12), nullptr);
+  // 20 bytes is no form on either ABI.
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &block, 20), nullptr);
   EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
   QeDetachedStrokeCopyParameters notStroke = block;
   notStroke.stroke = resolve(keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder)));
