@@ -1,7 +1,10 @@
 #include "atk/core/model/layout.h"
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 
+#include "bound_record.h"
 #include "atk/core/logger.h"
 #include "atk/core/model/document.h"
 #include "atk/core/transaction.h"
@@ -77,49 +80,52 @@ ItemKind kindOf(const velinor::ink::InkStroke& item) {
   return ItemKind::OTHER;
 }
 
+// Each live listener hears of the item as a stroke or a glyph; other items reach nobody.
+void tell(const std::vector<std::weak_ptr<InkListener>>& listeners, const velinor::ink::InkStroke& item, bool added) {
+  for (const auto& weak : listeners) {
+    const std::shared_ptr<InkListener> listener = weak.lock();
+    if (!listener) continue;
+    switch (kindOf(item)) {
+      case ItemKind::STROKE: added ? listener->onStrokeAdded(item) : listener->onStrokeRemoved(item); break;
+      case ItemKind::GLYPH: {
+        const velinor::ink::Glyph glyph(item);
+        added ? listener->onGlyphAdded(glyph) : listener->onGlyphRemoved(glyph);
+        break;
+      }
+      case ItemKind::OTHER: break;
+    }
+  }
+}
 void tellAdded(const std::vector<std::weak_ptr<InkListener>>& listeners, const velinor::ink::InkStroke& item) {
-  for (const auto& weak : listeners) {
-    const std::shared_ptr<InkListener> listener = weak.lock();
-    if (!listener) continue;
-    switch (kindOf(item)) {
-      case ItemKind::STROKE: listener->onStrokeAdded(item); break;
-      case ItemKind::GLYPH: listener->onGlyphAdded(velinor::ink::Glyph(item)); break;
-      case ItemKind::OTHER: break;
-    }
-  }
+  tell(listeners, item, true);
 }
-
 void tellRemoved(const std::vector<std::weak_ptr<InkListener>>& listeners, const velinor::ink::InkStroke& item) {
-  for (const auto& weak : listeners) {
-    const std::shared_ptr<InkListener> listener = weak.lock();
-    if (!listener) continue;
-    switch (kindOf(item)) {
-      case ItemKind::STROKE: listener->onStrokeRemoved(item); break;
-      case ItemKind::GLYPH: listener->onGlyphRemoved(velinor::ink::Glyph(item)); break;
-      case ItemKind::OTHER: break;
-    }
-  }
+  tell(listeners, item, false);
 }
 
-void onInkChangePostAddStroke(void*, _qeReference* self, _qeReference* ink, bool, uint32_t, uint32_t itemIndex) {
-  guarded(__func__, [&] {
+// The common steps of the ink entries: the listeners copied, an orphaned listener object taken off the ink,
+// nothing done without listeners, nothing thrown into the engine.
+template <typename Work>
+void inkEntry(const char* entry, _qeReference* self, _qeReference* ink, Work&& work) noexcept {
+  guarded(entry, [&] {
     bool orphan = false;
     const auto listeners = copyOf(self, &Layout::Data::inkListeners, &orphan);
     if (orphan) return dropFromInk(self, ink);
     if (listeners.empty()) return;
-    const velinor::ink::Ink source = velinor::engine::acquire<velinor::ink::Ink>(ink);
-    const velinor::ink::InkStroke item = source.getStrokeAt_(static_cast<int>(itemIndex)).get();
-    tellAdded(listeners, item);
+    work(listeners, velinor::engine::acquire<velinor::ink::Ink>(ink));
+  });
+}
+
+using InkListeners = std::vector<std::weak_ptr<InkListener>>;
+
+void onInkChangePostAddStroke(void*, _qeReference* self, _qeReference* ink, bool, uint32_t, uint32_t itemIndex) {
+  inkEntry(__func__, self, ink, [&](const InkListeners& listeners, const velinor::ink::Ink& source) {
+    tellAdded(listeners, source.getStrokeAt_(static_cast<int>(itemIndex)).get());
   });
 }
 
 void onInkChangePreErase(void*, _qeReference* self, _qeReference* ink, _qeReference* erased) {
-  guarded(__func__, [&] {
-    bool orphan = false;
-    const auto listeners = copyOf(self, &Layout::Data::inkListeners, &orphan);
-    if (orphan) return dropFromInk(self, ink);
-    if (listeners.empty()) return;
-    const velinor::ink::Ink source = velinor::engine::acquire<velinor::ink::Ink>(ink);
+  inkEntry(__func__, self, ink, [&](const InkListeners& listeners, const velinor::ink::Ink& source) {
     const velinor::ink::InkIntervals intervals = velinor::engine::acquire<velinor::ink::InkIntervals>(erased);
     const velinor::ink::InkSelection selection(source);
     selection.selectIntervals_(intervals, velinor::ink::SelectionModifier::SET).get();
@@ -134,10 +140,7 @@ void onInkChangePreErase(void*, _qeReference* self, _qeReference* ink, _qeRefere
 
 void onInkUpdate(void*, _qeReference* self, _qeReference* ink, const _qeExtent* extent, const QeInkUpdateTagInfo* tags,
                  int32_t count) {
-  guarded(__func__, [&] {
-    bool orphan = false;
-    const auto listeners = copyOf(self, &Layout::Data::inkListeners, &orphan);
-    if (orphan) return dropFromInk(self, ink);
+  inkEntry(__func__, self, ink, [&](const InkListeners& listeners, const velinor::ink::Ink&) {
     Extent area;
     if (extent) area = Extent{extent->xMin, extent->yMin, extent->xMax, extent->yMax};
     std::vector<InkUpdate> updates;
@@ -214,6 +217,11 @@ const QeZOreChangeListenerClient Layout::Data::inkChangeListenerTable = makeInkC
 const QeZOreUpdateListenerClient Layout::Data::inkUpdateListenerTable = makeInkUpdateTable();
 const QeIPageUpdateListener Layout::Data::iPageUpdateListener = makePageTable();
 
+const std::string Layout::DOCUMENT_LAYER_NAME = "SNT_LAYER";
+const std::string Layout::BACKGROUND_LAYER_NAME = "backgroundLayer";
+const std::string Layout::BACKGROUND_OBJECT_LAYER_NAME = "background-objects";
+const std::string Layout::DEFAULT_GROUP_NAME = "Group";
+
 void Layout::Data::destroy(_qeReference* engine, _qeReference* userObject) {
   std::lock_guard<std::mutex> records(gRecordMutex);
   auto* data = static_cast<Data*>(velinor::engine::registered_user_param(engine, userObject));
@@ -226,19 +234,7 @@ void Layout::Data::destroy(_qeReference* engine, _qeReference* userObject) {
 
 Layout::Layout(std::shared_ptr<velinor::document::Layout> layout, Page page)
     : mLayout(std::move(layout)), mPage(std::move(page)) {
-  if (!mLayout || mLayout->isNull()) return;
-  const IUserObjectHost host(*mLayout);
-  std::lock_guard<std::mutex> lock(gBindingMutex);
-  if (!host.getBoundObject_().get().isNull()) return;
-  Data* data = new Data();
-  UserObject object;
-  try {
-    object = UserObject(data, &Data::destroy);
-  } catch (...) {
-    delete data;
-    throw;
-  }
-  host.bind_(object).get();
+  if (mLayout && !mLayout->isNull()) detail::bindRecordOnce<Data>(*mLayout, gBindingMutex);
 }
 
 Layout::Data* Layout::user_data(const Layout* layout) {
@@ -253,62 +249,158 @@ Page Layout::make_page(_qeReference* page) {
   return Page(velinor::engine::acquire<velinor::document::Page>(page));
 }
 
+namespace {
+
+// Under the record's mutex: the listener object is made and handed to the engine (`attach`) with the first
+// listener of its kind; a listener is never listed twice.
+template <typename Listener, typename Attach>
+void addTo(Layout::Data* data, std::vector<std::weak_ptr<Listener>>& list, UserObject& object,
+           const std::shared_ptr<Listener>& listener, Attach&& attach) {
+  std::lock_guard<std::mutex> guard(data->mutex);
+  if (object.isNull()) {
+    UserObject made(data, nullptr);
+    attach(made);
+    object = made;
+  }
+  if (!contains(list, listener, false)) list.push_back(listener);
+}
+
+// Under the record's mutex: the engine lets go of the listener object (`detach`) with the last listener.
+template <typename Listener, typename Detach>
+void removeFrom(Layout::Data* data, std::vector<std::weak_ptr<Listener>>& list, UserObject& object,
+                const std::shared_ptr<Listener>& listener, Detach&& detach) {
+  std::lock_guard<std::mutex> guard(data->mutex);
+  contains(list, listener, true);
+  if (!list.empty() || object.isNull()) return;
+  detach(object);
+  (void)object.setUserParam_(nullptr);
+  object = UserObject();
+}
+
+}  // namespace
+
 // The model lock comes before the record's mutex, as everywhere else.
 void Layout::addInkListener(std::shared_ptr<InkListener> listener) {
   Data* data = user_data(this);
   if (!listener) return;
   Page page(mPage);
   ModelLock lock(page);
-  std::lock_guard<std::mutex> guard(data->mutex);
-  if (data->inkListenerObject.isNull()) {
-    UserObject object(data, nullptr);
+  addTo(data, data->inkListeners, data->inkListenerObject, listener, [&](const UserObject& object) {
     object.registerInterface(QE_ZOreChangeListener, &Data::inkChangeListenerTable);
     object.registerInterface(QE_ZOreUpdateListener, &Data::inkUpdateListenerTable);
     page.ink().addListener_(object).get();
-    data->inkListenerObject = object;
-  }
-  if (contains(data->inkListeners, listener, false)) return;
-  data->inkListeners.push_back(listener);
+  });
 }
 
 void Layout::removeInkListener(std::shared_ptr<InkListener> listener) {
   Data* data = user_data(this);
   Page page(mPage);
   ModelLock lock(page);
-  std::lock_guard<std::mutex> guard(data->mutex);
-  contains(data->inkListeners, listener, true);
-  if (data->inkListeners.empty() && !data->inkListenerObject.isNull()) {
-    page.ink().removeListener_(data->inkListenerObject).get();
-    (void)data->inkListenerObject.setUserParam_(nullptr);
-    data->inkListenerObject = UserObject();
-  }
+  removeFrom(data, data->inkListeners, data->inkListenerObject, listener,
+             [&](const UserObject& object) { page.ink().removeListener_(object).get(); });
 }
 
 void Layout::addLayoutListener(std::shared_ptr<LayoutListener> listener) {
   Data* data = user_data(this);
   if (!listener) return;
   ModelLock lock(mPage);
-  std::lock_guard<std::mutex> guard(data->mutex);
-  if (data->pageListenerObject.isNull()) {
-    UserObject object(data, nullptr);
+  addTo(data, data->layoutListeners, data->pageListenerObject, listener, [&](const UserObject& object) {
     object.registerInterface(QE_IPageUpdateListener, &Data::iPageUpdateListener);
     mPage._page().addListener_(object).get();
-    data->pageListenerObject = object;
-  }
-  if (contains(data->layoutListeners, listener, false)) return;
-  data->layoutListeners.push_back(listener);
+  });
 }
 
 void Layout::removeLayoutListener(std::shared_ptr<LayoutListener> listener) {
   Data* data = user_data(this);
   ModelLock lock(mPage);
-  std::lock_guard<std::mutex> guard(data->mutex);
-  contains(data->layoutListeners, listener, true);
-  if (data->layoutListeners.empty() && !data->pageListenerObject.isNull()) {
-    mPage._page().removeListener_(data->pageListenerObject).get();
-    (void)data->pageListenerObject.setUserParam_(nullptr);
-    data->pageListenerObject = UserObject();
+  removeFrom(data, data->layoutListeners, data->pageListenerObject, listener,
+             [&](const UserObject& object) { mPage._page().removeListener_(object).get(); });
+}
+
+velinor::ink::Ink Layout::_ink() const { return velinor::document::IPagePriv(_page()).getInk2_().get(); }
+
+namespace {
+// A JSON value as the ink keeps tag data, and back; a null handle stays null.
+velinor::engine::EngineObject asObject(const velinor::json::Json& value) {
+  return velinor::engine::acquire<velinor::engine::EngineObject>(value.reference());
+}
+velinor::json::Json asJson(const velinor::engine::EngineObject& value) {
+  return velinor::engine::acquire<velinor::json::Json>(value.reference());
+}
+velinor::ink::InkTagIterator lookupById(const velinor::ink::Ink& ink, long long id) {
+  velinor::ink::InkTagQuery query;
+  query.id = id;
+  return ink.tagLookup_(&query).get();
+}
+// Whether a tag has the id. The ink refuses a lookup of an id it never handed out (INVALID_ARGUMENT): no tag
+// has it either.
+std::optional<velinor::ink::InkTagIterator> findTag(const velinor::ink::Ink& ink, long long id) {
+  velinor::ink::InkTagQuery query;
+  query.id = id;
+  auto found = ink.tagLookup_(&query);
+  if (!found.valid) {
+    if (found.engineError.code == QE_INVALID_ARGUMENT) return std::nullopt;
+    throw found.engineError;
   }
+  if (found.value.isAtEnd_().get()) return std::nullopt;
+  return found.value;
+}
+// The tag of that id, or "unexpected failure" when there is none.
+velinor::ink::InkTagIterator existingTag(const velinor::ink::Ink& ink, long long id) {
+  std::optional<velinor::ink::InkTagIterator> found = findTag(ink, id);
+  if (!found) throw std::runtime_error("unexpected failure");
+  return *found;
+}
+}  // namespace
+
+long long Layout::addTag(const velinor::ink::InkIntervals& intervals, const std::string& name,
+                         const velinor::json::Json& data) {
+  Transaction transaction(*this);
+  const auto added = _ink().addTag_(name, intervals, asObject(data));
+  if (!added.valid) return -1;  // the transaction rolls back
+  transaction.commitAsGhost();
+  return added.value;
+}
+
+void Layout::updateTag(long long id, const velinor::ink::InkIntervals& intervals, const velinor::json::Json& data) {
+  Transaction transaction(*this);
+  if (_ink().updateTag_(id, intervals, asObject(data)).valid) transaction.commitAsGhost();
+}
+
+void Layout::removeTag(long long id) {
+  Transaction transaction(*this);
+  lookupById(_ink(), id).remove_().get();
+  transaction.commitAsGhost();
+}
+
+bool Layout::hasTag(long long id) {
+  if (id < 0) return false;
+  return findTag(_ink(), id).has_value();
+}
+
+std::vector<long long> Layout::tags(const std::string& name) const {
+  velinor::ink::InkTagQuery query;
+  query.name = name;
+  std::vector<long long> ids;
+  for (velinor::ink::InkTagIterator it = _ink().tagLookup_(&query).get(); !it.isAtEnd_().get(); it.next_().get())
+    ids.push_back(it.getId_().get());
+  return ids;
+}
+
+void Layout::setMetadata(long long id, const velinor::json::Json& data) {
+  Transaction transaction(*this);
+  existingTag(_ink(), id).setData_(asObject(data)).get();
+  transaction.commitAsGhost();
+}
+
+bool Layout::hasMetadata(long long id) {
+  ModelLock lock(*this);
+  return !existingTag(_ink(), id).getData_().get().isNull();
+}
+
+velinor::json::Json Layout::metadata(long long id) {
+  ModelLock lock(*this);
+  return asJson(existingTag(_ink(), id).getData_().get());
 }
 
 }  // namespace atk::core

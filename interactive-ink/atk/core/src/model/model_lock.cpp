@@ -62,4 +62,11 @@ bool ModelLock::heldByThisThread(const velinor::engine::ManagedObject& object) {
   });
 }
 
+Transaction::Transaction(const Page& page, uint16_t tag, TagMode mode)
+    : Transaction(velinor::engine::IVersionable(page._page()), tag, mode) {}
+Transaction::Transaction(const Layout& layout, uint16_t tag, TagMode mode)
+    : Transaction(velinor::engine::IVersionable(layout._page()), tag, mode) {}
+Transaction::Transaction(const Content& content, uint16_t tag, TagMode mode)
+    : Transaction(velinor::engine::IVersionable(content._page()), tag, mode) {}
+
 }  // namespace atk::core

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "bound_record.h"
 #include "atk/core/model/content.h"
 #include "atk/core/model/document.h"
 #include "atk/core/model/layout.h"
@@ -59,20 +60,7 @@ Page::Page(const velinor::document::Page& enginePage) : page(enginePage) {
 }
 
 void Page::attachData() {
-  if (page.isNull()) return;
-  const IUserObjectHost host(page);
-  std::lock_guard<std::mutex> lock(gBindingMutex);
-  if (!host.getBoundObject_().get().isNull()) return;
-  Data* data = new Data();
-  UserObject object;
-  try {
-    object = UserObject(data, &Data::destroy);
-  } catch (...) {
-    delete data;
-    throw;
-  }
-  // From here the user object owns the record.
-  host.bind_(object).get();
+  if (!page.isNull()) detail::bindRecordOnce<Data>(page, gBindingMutex);
 }
 
 Page::Data* Page::user_data(const Page* page) {
@@ -110,30 +98,33 @@ Page Page::loadFromSerializedPath(const std::string& text) {
   }
 }
 
+namespace {
+// The binding every handle of the page shares while any holds it. The engine is asked outside the record's
+// mutex, under the model lock: its first request loads the page, which two threads at once would both do.
+// The first binding stored wins.
+template <typename Binding, typename Ask>
+std::shared_ptr<Binding> sharedBinding(const Page& page, Page::Data* data, std::weak_ptr<Binding> Page::Data::*cache,
+                                       Ask&& ask) {
+  {
+    std::lock_guard<std::mutex> lock(data->mutex);
+    if (std::shared_ptr<Binding> binding = (data->*cache).lock()) return binding;
+  }
+  std::shared_ptr<Binding> made;
+  {
+    ModelLock lock(page);
+    made = std::make_shared<Binding>(ask(velinor::document::IPagePriv(page._page())).get());
+  }
+  std::lock_guard<std::mutex> lock(data->mutex);
+  if (std::shared_ptr<Binding> binding = (data->*cache).lock()) return binding;
+  data->*cache = made;
+  return made;
+}
+}  // namespace
+
 Layout Page::layout() const {
   Data* data = user_data(this);
   if (!data) throw EngineError(QE_INVALID_STATE, "layout: the page has no record");
-  std::shared_ptr<velinor::document::Layout> binding;
-  {
-    std::lock_guard<std::mutex> lock(data->mutex);
-    binding = data->layout.lock();
-  }
-  if (!binding) {
-    // The engine is asked outside the record's mutex, under the model lock: its first request loads the
-    // page, which two threads at once would both do. The first binding stored wins.
-    std::shared_ptr<velinor::document::Layout> made;
-    {
-      ModelLock lock(*this);
-      made = std::make_shared<velinor::document::Layout>(velinor::document::IPagePriv(page).getLayout2_().get());
-    }
-    std::lock_guard<std::mutex> lock(data->mutex);
-    binding = data->layout.lock();
-    if (!binding) {
-      binding = std::move(made);
-      data->layout = binding;
-    }
-  }
-  return Layout(std::move(binding), *this);
+  return Layout(sharedBinding(*this, data, &Data::layout, [](const auto& priv) { return priv.getLayout2_(); }), *this);
 }
 
 Content Page::content() const { return content(velinor::configurationmanager::ConfigurationManager()); }
@@ -141,25 +132,8 @@ Content Page::content() const { return content(velinor::configurationmanager::Co
 Content Page::content(velinor::configurationmanager::ConfigurationManager configurationManager) const {
   Data* data = user_data(this);
   if (!data) throw EngineError(QE_INVALID_STATE, "content: the page has no record");
-  std::shared_ptr<velinor::document::Content> binding;
-  {
-    std::lock_guard<std::mutex> lock(data->mutex);
-    binding = data->content.lock();
-  }
-  if (!binding) {
-    std::shared_ptr<velinor::document::Content> made;
-    {
-      ModelLock lock(*this);
-      made = std::make_shared<velinor::document::Content>(velinor::document::IPagePriv(page).getContent2_().get());
-    }
-    std::lock_guard<std::mutex> lock(data->mutex);
-    binding = data->content.lock();
-    if (!binding) {
-      binding = std::move(made);
-      data->content = binding;
-    }
-  }
-  return Content(std::move(binding), *this, std::move(configurationManager));
+  return Content(sharedBinding(*this, data, &Data::content, [](const auto& priv) { return priv.getContent2_(); }),
+                 *this, std::move(configurationManager));
 }
 
 velinor::ink::Ink Page::ink() {

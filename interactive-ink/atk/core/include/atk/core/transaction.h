@@ -51,6 +51,10 @@ class Transaction {
   // Locks the object, opens a transaction in its history; throws the engine's error (or the tag conflict)
   // after closing what it opened.
   Transaction(const velinor::engine::IVersionable& versionable, uint16_t tag = 0, TagMode mode = MERGE_NO_CONFLICT);
+  // On the engine page of a page, its layout or its content.
+  explicit Transaction(const Page& page, uint16_t tag = 0, TagMode mode = MERGE_NO_CONFLICT);
+  explicit Transaction(const Layout& layout, uint16_t tag = 0, TagMode mode = MERGE_NO_CONFLICT);
+  explicit Transaction(const Content& content, uint16_t tag = 0, TagMode mode = MERGE_NO_CONFLICT);
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   // Rolls back an open transaction; never throws.

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "atk/core/geometry.h"
@@ -11,8 +12,11 @@
 #include "qe/document.h"
 #include "qe/ink.h"
 #include "velinor/document/layout.h"
+#include "velinor/document/primitive_items.h"
 #include "velinor/engine/user_object.h"
 #include "velinor/ink/glyph.h"
+#include "velinor/ink/ink.h"
+#include "velinor/json/json.h"
 #include "velinor/ink/stroke.h"
 
 namespace atk::core {
@@ -63,6 +67,11 @@ class Layout {
     static const QeIPageUpdateListener iPageUpdateListener;
   };
 
+  static const std::string DOCUMENT_LAYER_NAME;           // "SNT_LAYER"
+  static const std::string BACKGROUND_LAYER_NAME;         // "backgroundLayer"
+  static const std::string BACKGROUND_OBJECT_LAYER_NAME;  // "background-objects"
+  static const std::string DEFAULT_GROUP_NAME;            // "Group"
+
   Layout() = default;
   // Binds the record to the engine layout when it has none yet.
   Layout(std::shared_ptr<velinor::document::Layout> layout, Page page);
@@ -73,6 +82,23 @@ class Layout {
   velinor::document::Layout _layout() const { return mLayout ? *mLayout : velinor::document::Layout(); }
   // The binding itself: every layout of one page shares it while any is alive.
   const std::shared_ptr<velinor::document::Layout>& binding() const { return mLayout; }
+  velinor::ink::Ink _ink() const;
+
+  // Tags of the page's ink, each with an optional JSON value (its metadata). Each write is one ghost step.
+  // The intervals forms serve the selection forms, which come with page selections.
+  // -1 when the engine refuses (nothing is kept).
+  long long addTag(const velinor::ink::InkIntervals& intervals, const std::string& name,
+                   const velinor::json::Json& data);
+  // A refused update changes nothing and raises nothing.
+  void updateTag(long long id, const velinor::ink::InkIntervals& intervals, const velinor::json::Json& data);
+  void removeTag(long long id);
+  // A negative id is false without asking the engine.
+  bool hasTag(long long id);
+  std::vector<long long> tags(const std::string& name) const;
+  // These three throw std::runtime_error "unexpected failure" when no tag has the id.
+  void setMetadata(long long id, const velinor::json::Json& data);
+  bool hasMetadata(long long id);
+  velinor::json::Json metadata(long long id);
 
   // A listener is held weakly and never registered twice; the engine hears of the first of each kind and
   // of the removal of the last.
@@ -81,6 +107,31 @@ class Layout {
   void addLayoutListener(std::shared_ptr<LayoutListener> listener);
   void removeLayoutListener(std::shared_ptr<LayoutListener> listener);
 
+  // Free items bound to this layout, on no layer: lines, arcs and glyphs in CHANNEL_UNIT, points in "mm".
+  velinor::document::LayoutItemLine makeLine(const Point& from, const Point& to, const std::string& classes,
+                                             const std::string& style, bool firstArrow, bool lastArrow) const;
+  velinor::document::LayoutItemPoint makePoint(const Point& point, const std::string& classes,
+                                               const std::string& style) const;
+  velinor::document::LayoutItemArc makeArc(const velinor::ink::CenterEllipticArc& arc, const std::string& classes,
+                                           const std::string& style, bool firstArrow, bool lastArrow) const;
+  // The five floats follow the arc record after its centre: rx, ry, phi, startAngle, sweepAngle.
+  velinor::document::LayoutItemArc makeArc(const Point& center, float rx, float ry, float phi, float startAngle,
+                                           float sweepAngle, const std::string& classes, const std::string& style,
+                                           bool firstArrow, bool lastArrow) const;
+  // One glyph per grapheme cluster, each from an input character whose only alternate is the cluster
+  // (score 1.0). Vectors shorter than the label's clusters throw std::invalid_argument before any glyph is made.
+  std::vector<velinor::ink::Glyph> createGlyphsFromLabel(const std::vector<velinor::ink::Parallelogram>& boxes,
+                                                         const std::string& label);
+  std::vector<velinor::ink::Glyph> createGlyphsFromLabel(const std::vector<velinor::ink::GlyphLines>& lines,
+                                                         const std::vector<velinor::ink::Parallelogram>& boxes,
+                                                         const std::string& label);
+  std::vector<velinor::ink::Glyph> createGlyphsFromLabel(const std::vector<velinor::ink::Parallelogram>& boxes,
+                                                         const std::vector<velinor::ink::GlyphSlices>& slices,
+                                                         const std::string& label);
+  std::vector<velinor::ink::Glyph> createGlyphsFromLabel(const std::vector<velinor::ink::GlyphLines>& lines,
+                                                         const std::vector<velinor::ink::Parallelogram>& boxes,
+                                                         const std::vector<velinor::ink::GlyphSlices>& slices,
+                                                         const std::string& label);
   // Throws the engine's error when the layout has no record.
   static Data* user_data(const Layout* layout);
   static Page make_page(_qeReference* page);
