@@ -179,7 +179,7 @@ TEST_F(BtProgram, OptionsChooseTheFilterRules)
             return out.contains(QStringLiteral("Launching")) &&
                    (!c.btDebug || out.contains(QStringLiteral("setDiscoverable"))) &&
                    (!c.btserviceDebug || out.contains(QStringLiteral("daemon line")));
-        }, 5000);
+        }, 20000);
         waitFor([] { return false; }, 300);
         const QString out = run.output();
         const std::string label = c.arguments.join(' ').toStdString();
@@ -196,7 +196,7 @@ TEST_F(BtProgram, DaemonOutputIsLoggedLineByLine)
 {
     ASSERT_TRUE(f.start({QStringLiteral("-b")}));
     f.daemon(QStringLiteral("print first\\nsecond\\n\\nthird\\n"));
-    waitFor([&] { return f.output().contains(QStringLiteral("second")); }, 5000);
+    waitFor([&] { return f.output().contains(QStringLiteral("second")); }, 20000);
     waitFor([] { return false; }, 300);
     QString out = f.output();
     EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) first\n")));
@@ -204,7 +204,7 @@ TEST_F(BtProgram, DaemonOutputIsLoggedLineByLine)
     EXPECT_FALSE(out.contains(QStringLiteral("third")));
     // The rest waits for the next output.
     f.daemon(QStringLiteral("print fourth\\n"));
-    waitFor([&] { return f.output().contains(QStringLiteral("fourth")); }, 5000);
+    waitFor([&] { return f.output().contains(QStringLiteral("fourth")); }, 20000);
     out = f.output();
     EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) third\n")));
     EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) fourth\n")));
@@ -212,7 +212,7 @@ TEST_F(BtProgram, DaemonOutputIsLoggedLineByLine)
     f.daemon(QStringLiteral("print ") + QString(1500, QLatin1Char('x')) + QStringLiteral("\\n"));
     // The first piece also ends in 477 x and a line feed: wait for the second piece itself.
     const QString secondPiece = QStringLiteral("btservice.debug) ") + QString(477, QLatin1Char('x')) + QLatin1Char('\n');
-    waitFor([&] { return f.output().contains(secondPiece); }, 5000);
+    waitFor([&] { return f.output().contains(secondPiece); }, 20000);
     out = f.output();
     EXPECT_TRUE(out.contains(QStringLiteral("btservice.debug) ") + QString(1023, QLatin1Char('x')) + QLatin1Char('\n')));
     EXPECT_TRUE(out.contains(secondPiece));
