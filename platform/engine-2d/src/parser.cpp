@@ -682,6 +682,8 @@ int32_t parseFixture(Context* context, void* grammarObject, const Qe2DParseFixtu
   p.input.maxElementsPerSymbol = fixture->maxElementsPerSymbol;
   p.input.constraints = const_cast<QeStructureConstraint*>(fixture->constraints);
   p.input.constraintCount = fixture->constraintCount;
+  p.input.termConstraints = fixture->termConstraints;
+  p.input.termConstraintCount = fixture->termConstraintCount;
   p.termConstraint = fixture->termConstraint;
   p.structureConstraint = fixture->structureConstraint;
   p.chart.memberWords = (n + 31) >> 5;

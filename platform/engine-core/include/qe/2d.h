@@ -499,6 +499,20 @@ typedef struct QeStructureConstraint {
   int32_t kind;
 } QeStructureConstraint;
 
+/* A term constraint of the input: kind 1 an exact character sequence (alphabet indices) with its cost, its
+ * adjacency word and the elements of its first and of its last character; kind 0 allows no term. */
+typedef struct QeTermConstraint {
+  int32_t kind;
+  const uint16_t* labels;
+  uint32_t labelCount;
+  float cost;
+  uint32_t adjacency;
+  const int32_t* firstElements;
+  uint32_t firstCount;
+  const int32_t* lastElements;
+  uint32_t lastCount;
+} QeTermConstraint;
+
 typedef struct QeRecognitionInput {
   uint8_t maxElementsPerSymbol;
   QeRecognitionElement* elements;
@@ -517,6 +531,9 @@ typedef struct QeRecognitionInput {
   float currentScale;
   uint8_t scaleRevised;
   uint8_t reserved[3];
+  /* Requests name them by index (their term constraint). */
+  const QeTermConstraint* termConstraints;
+  uint32_t termConstraintCount;
 } QeRecognitionInput;
 
 /* Method table of an input stage: run (slot 3) with the grammar, the chart, the character model and the input. */
@@ -708,6 +725,8 @@ typedef struct Qe2DParseFixture {
   const Qe2DFixtureList* lists;
   uint32_t listCount;
   uint32_t rankSumLimit;
+  const QeTermConstraint* termConstraints; /* given to the input */
+  uint32_t termConstraintCount;
 } Qe2DParseFixture;
 
 typedef struct Qe2DFixtureResult {
