@@ -49,6 +49,7 @@ class TerminalSymbolRuleTest : public MathEngineTest {
     f.termConstraint = term ? 0 : -1;
     f.termConstraints = term;
     f.termConstraintCount = term ? 1 : 0;
+    f.stage = stage;
     f.structureConstraint = -2;
     f.listFloor = -2;
     f.lists = lists.data();
@@ -89,6 +90,7 @@ class TerminalSymbolRuleTest : public MathEngineTest {
   float layout[226] = {};
   bool walk = false;
   const QeTermConstraint* term = nullptr;  // the requests' term constraint 0 when set
+  void* stage = nullptr;                   // an input stage run before the derivation
 };
 
 TEST_F(TerminalSymbolRuleTest, AWordIsCutAlongTheTrie) {
@@ -203,6 +205,53 @@ TEST_F(TerminalSymbolRuleTest, AnExactSequenceTakesTheShortPath) {
   EXPECT_EQ(constrained(a, 1).count, 0u);
   k->sizeEntries = ownEntries;
   k->sizeEntryCount = ownCount;
+}
+
+
+// The segmentation stage splits the elements into symbols by their best characters, a symbol too tall for
+// its label paying 0.4 per typical height beyond the first.
+TEST_F(TerminalSymbolRuleTest, SegmentationTakesTheCheapestSplit) {
+  _qeReference* segmentation = qeCreateObject(engine, QE_MathSegmentationStage);
+  ASSERT_NE(segmentation, nullptr) << qeGetErrorMessage(engine);
+  owned.push_back(segmentation);
+  stage = object(segmentation);
+  const int32_t w = word("ab");
+  ASSERT_GE(w, 0);
+  // Side by side: "c" over both (1.5) and "d" beats a + b + d.
+  const std::vector<QeBoundingBox> row = {{0, 0, 8, 10}, {10, 0, 18, 10}, {20, 0, 28, 10}};
+  const std::vector<Seed> seeds = {{{0}, {leaf(0, 1.0f)}}, {{1}, {leaf(1, 1.0f)}}, {{0, 1}, {leaf(2, 1.5f)}},
+                                   {{2}, {leaf(3, 0.5f)}}};
+  Qe2DFixtureResult out = run(w, row, seeds, 2);
+  EXPECT_EQ(out.stageResult, 1) << qeGetErrorMessage(engine);
+  EXPECT_EQ(out.segmentCount, 2u);
+  // One element per symbol: one segment each.
+  out = run(w, row, seeds, 1);
+  EXPECT_EQ(out.stageResult, 1);
+  EXPECT_EQ(out.segmentCount, 3u);
+  // No split reaches the last element: no segment, and still a success.
+  out = run(w, row, {{{0}, {leaf(0, 1.0f)}}, {{1}, {leaf(1, 1.0f)}}}, 2);
+  EXPECT_EQ(out.stageResult, 1);
+  EXPECT_EQ(out.segmentCount, 0u);
+
+  // Stacked: "c" over both is twice its label's typical height (ratio 1, scale 10) and pays 0.4.
+  const std::vector<QeBoundingBox> stacked = {{0, 0, 8, 10}, {0, 10, 8, 20}};
+  const std::vector<Seed> two = {{{0}, {leaf(0, 0.5f)}}, {{1}, {leaf(1, 0.5f)}}, {{0, 1}, {leaf(2, 0.9f)}}};
+  EXPECT_EQ(run(w, stacked, two, 2).segmentCount, 1u);  // no class: no penalty, 0.9 < 1.0
+  auto* k = object<Qe2DKnowledge>(alphabet);
+  uint8_t* ownClasses = k->sizeClasses;
+  float* ownRatios = k->heightRatios;
+  const uint32_t ownClassCount = k->classCount;
+  uint8_t classes[] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF};
+  float ratios[] = {1.0f};
+  k->sizeClasses = classes;
+  k->heightRatios = ratios;
+  k->classCount = 1;
+  EXPECT_EQ(run(w, stacked, two, 2).segmentCount, 2u);  // 0.9 + 0.4 > 1.0
+  ratios[0] = 2.0f;                                     // exactly the typical height: no penalty
+  EXPECT_EQ(run(w, stacked, two, 2).segmentCount, 1u);
+  k->sizeClasses = ownClasses;
+  k->heightRatios = ownRatios;
+  k->classCount = ownClassCount;
 }
 
 }  // namespace

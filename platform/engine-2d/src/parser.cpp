@@ -754,6 +754,13 @@ int32_t parseFixture(Context* context, void* grammarObject, const Qe2DParseFixtu
   if (!p.addSpan(all, &root)) return 0;
   p.chart.spans[root].orderingFirst[0] = 0;
   p.grammar->parse = &p;
+  if (fixture->stage) {
+    p.input.initialScale = p.input.currentScale = fixture->scale;
+    const auto* stage = methodsOf<Qe2DInputStageMethods>(fixture->stage);
+    out->stageResult = stage->run ? stage->run(context, fixture->stage, p.grammar, &p.chart, fixture->alphabet, &p.input) : 0;
+    out->segmentCount = p.input.segmentCount;
+    for (uint32_t i = 0; i < p.input.segmentCount && i < 16; ++i) out->segments[i] = p.input.segments[i];
+  }
   out->spansBefore = p.chart.spanCount;
   out->membersBefore = p.chart.memberBitsUsed;
   const int32_t list = p.derivationList(symbol, root, fixture->listFloor, fixture->scale);

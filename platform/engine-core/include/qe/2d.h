@@ -727,6 +727,7 @@ typedef struct Qe2DParseFixture {
   uint32_t rankSumLimit;
   const QeTermConstraint* termConstraints; /* given to the input */
   uint32_t termConstraintCount;
+  void* stage; /* an input stage run over the fixture before the symbol is derived (scale as initial scale), or null */
 } Qe2DParseFixture;
 
 typedef struct Qe2DFixtureResult {
@@ -734,6 +735,10 @@ typedef struct Qe2DFixtureResult {
   QeListEntry entries[16];
   /* The chart's used counts before the symbol was derived and after (the rules give back what they took). */
   uint32_t spansBefore, spansAfter, membersBefore, membersAfter;
+  /* The stage's result and the input's segment list after it (the first 16). */
+  int32_t stageResult;
+  uint32_t segmentCount;
+  int32_t segments[16];
 } Qe2DFixtureResult;
 
 /* Function table of the grammar base (descriptor word 6). Entries 1 to 3 are the parse's admissions; 0 and 4
