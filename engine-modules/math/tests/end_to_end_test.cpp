@@ -432,3 +432,35 @@ TEST_F(EndToEndTest, AWordOfTwoCharacters) {
 
 }  // namespace
 }  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+// A knowledge whose stages include the segmentation: it runs over the character model's lists before the
+// parse, which still reads "12+3".
+TEST_F(EndToEndTest, ASegmentationStageRunsBeforeTheParse) {
+  _qeReference* stage = qeCreateObject(engine, QE_MathSegmentationStage);
+  ASSERT_NE(stage, nullptr) << qeGetErrorMessage(engine);
+  void* held = qeServices(context)->holds->retainObject(context, object(stage));
+  qeReleaseObject(engine, stage);
+  auto* k = object<Qe2DKnowledge>(knowledge);
+  const auto* km = static_cast<const Qe2DKnowledgeMethods*>(static_cast<QeObjectHeader*>(object(knowledge))->methods);
+  ASSERT_EQ(km->appendComponent(context, k, held), 1) << qeGetErrorMessage(engine);
+  _qeReference* document = newDocument();
+  ASSERT_TRUE(add(document, shifted(kOne, 0, 0)));
+  ASSERT_TRUE(add(document, shifted(kTwo, 14, 0)));
+  ASSERT_TRUE(add(document, shifted(kPlusBar, 28, 0)));
+  ASSERT_TRUE(add(document, shifted(kPlusStem, 28, 0)));
+  ASSERT_TRUE(add(document, shifted(kThree, 42, 0)));
+  ASSERT_EQ(recognizers->process(engine, recognizer, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+  _qeReference* tree = documents->getParseTree(engine, document);
+  ASSERT_NE(tree, nullptr) << qeGetErrorMessage(engine);
+  std::vector<std::string> labels, rulesMet;
+  std::vector<std::vector<int32_t>> components;
+  walk(tree, labels, rulesMet, components);
+  qeReleaseObject(engine, tree);
+  EXPECT_EQ(labels, (std::vector<std::string>{"1", "2", "+", "3"}));
+}
+
+}  // namespace
+}  // namespace mathtest
