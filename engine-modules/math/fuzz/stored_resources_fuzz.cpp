@@ -1,6 +1,7 @@
 // Hostile stored resources: the input is the body of a stored knowledge (first byte even; the second picks
-// a version from 256 to 265) or of quantized tables (first byte odd), loaded through the core's stored
-// objects; what loads is stored again and released, without crashing or leaking.
+// a version from 256 to 265), of a segmentation stage (first byte 3 modulo 4; version 256 or 257) or of
+// quantized tables (other odd first bytes), loaded through the core's stored objects; what loads is stored
+// again and released, without crashing or leaking.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,9 +39,11 @@ void word(std::vector<uint8_t>& b, uint32_t v) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine();
   if (size < 2) return 0;
-  const bool knowledge = (data[0] & 1) == 0;
-  const uint32_t type = knowledge ? QE_MathAlphabetKnowledge : QE_MathQuantizedTables;
-  const uint32_t version = knowledge ? 256u + data[1] % 10u : 256u;
+  const bool knowledge = (data[0] & 1) == 0, segmentation = (data[0] & 3) == 3;
+  const uint32_t type = knowledge ? QE_MathAlphabetKnowledge
+                        : segmentation ? QE_MathSegmentationStage
+                                       : QE_MathQuantizedTables;
+  const uint32_t version = knowledge ? 256u + data[1] % 10u : segmentation ? 256u + data[1] % 2u : 256u;
   std::vector<uint8_t> bytes = {'Q', 'E', 'S', 'O'};
   word(bytes, 1);
   word(bytes, type);

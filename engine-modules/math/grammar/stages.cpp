@@ -1,10 +1,11 @@
-// Input stages: the geometric ink scale (5021), its refinement from a recognition pass (5022) and the
-// pass-through stage (5025), each with its parameters' stored form.
+// Input stages: the geometric ink scale (5021), its refinement from a recognition pass (5022), the
+// pass-through stage (5025) and the segmentation into symbols (5027), each with its parameters' stored form.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <vector>
 
+#include "../rules/build_kit.h"
 #include "../src/stream.h"
 #include "grammar.h"
 
@@ -386,6 +387,134 @@ int32_t nullConstructWith(Context* context, void* object, const void* parameters
   return 1;
 }
 
+// ---- 5027: the best split of the elements into symbols
+
+struct SegmentationStage {
+  QeObjectHeader header;
+  void* model;  // held, or null: a character model of the stage's own
+  int32_t* segments;  // the input's segment list, owned here
+  uint32_t segmentCapacity;
+};
+struct Best {
+  float cost;
+  int32_t list;
+  uint8_t length;  // elements - 1
+};
+
+// best[e] over the first e elements: a last symbol of N + 1 elements whose best character costs c, plus
+// 0.4 x (W - 1) when it is W > 1 times its label's typical height, after best[e - N - 1].
+int32_t segmentationRun(Context* context, void* object, void* grammar, QeParseChart* chart, void* characterModel,
+                        QeRecognitionInput* input) {
+  auto* st = as<SegmentationStage>(object);
+  input->segments = st->segments;
+  input->segmentCount = 0;
+  const uint32_t n = input->elementCount;
+  void* model = st->model ? st->model : characterModel;
+  const auto* lists = static_cast<const Qe2DCharacterModelFunctions*>(
+      services(context)->types->getFunctionTable(context, QE_2DAlphabetKnowledge));
+  if (!n) return 1;
+  if (!model || !lists || !lists->getCharacterList ||
+      !services(context)->objects->isInstanceOf(context, model, QE_2DAlphabetKnowledge)) {
+    report(context, QE_INVALID_STATE);
+    return 0;
+  }
+  const auto* knowledge = static_cast<const Qe2DKnowledge*>(model);
+  const ChartMark mark(chart);
+  const int32_t span = appendSpan(context, chart, -1, 0);
+  std::vector<Best> best(n + 1, Best{FLT_MAX, -1, 0});
+  bool ok = span >= 0;
+  const float scale = input->initialScale;
+  const uint32_t most = input->maxElementsPerSymbol ? input->maxElementsPerSymbol : 1;
+  for (uint32_t e = 1; ok && e <= n; ++e) {
+    std::memset(chart->memberBits + chart->spans[span].memberOffset, 0, chart->memberWords * sizeof(uint32_t));
+    chart->spans[span].box = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (uint32_t N = 0; N < std::min(e, most); ++N) {
+      const int32_t element = static_cast<int32_t>(e - 1 - N);
+      addMember(chart, span, element, input->elements[element].box);
+      chart->spans[span].length = static_cast<int32_t>(N + 1);
+      const int32_t list = lists->getCharacterList(context, model, grammar, chart, scale, span, -2, -1);
+      if (list == -1) {
+        ok = false;
+        break;
+      }
+      if (list < 0 || chart->lists[list].entryCount == 0) continue;
+      const QeListEntry& top = chart->listEntries[chart->lists[list].firstEntry];
+      float cost = top.cost;
+      // The label's class and its typical height; a label without class, a ratio or a scale of 0 adds nothing.
+      const uint8_t cls = top.label < knowledge->labelCount ? knowledge->sizeClasses[2 * top.label] : 0xFF;
+      const float ratio = cls < knowledge->classCount && knowledge->heightRatios ? knowledge->heightRatios[cls] : 0.0f;
+      const QeBoundingBox& box = chart->spans[span].box;
+      if (ratio > 0 && scale > 0) {
+        const float W = (box.maxY - box.minY) / ratio / scale;
+        if (W > 1) cost += 0.4f * (W - 1);
+      }
+      const float total = N + 1 < e ? cost + best[e - N - 1].cost : cost;
+      if (total < best[e].cost) best[e] = {total, list, static_cast<uint8_t>(N)};
+    }
+  }
+  mark.restore();
+  if (!ok) return 0;
+  if (!(best[n].cost < FLT_MAX)) return 1;
+  uint32_t count = 0;
+  for (uint32_t e = n; e > 0; e -= best[e].length + 1u) ++count;
+  if (!grow(context, st->segments, st->segmentCapacity, count)) return 0;
+  uint32_t at = count;
+  for (uint32_t e = n; e > 0; e -= best[e].length + 1u) st->segments[--at] = best[e].list;
+  input->segments = st->segments;
+  input->segmentCount = count;
+  return 1;
+}
+
+int32_t segmentationLoad(Context* context, void* object, void* s, int32_t version) {
+  auto* st = as<SegmentationStage>(object);
+  if (version <= 256) return 1;
+  uint8_t has = 0;
+  if (!stream::bytes(context, s, &has, 1)) return 0;
+  if (!has) return 1;
+  int32_t ok = 0;
+  void* model = qeObjectStreamMethods(s)->loadObject(context, s, &ok);
+  if (!ok) return 0;
+  drop(context, st->model);
+  st->model = model;
+  return 1;
+}
+int32_t segmentationStore(Context* context, void* object, void* s) {
+  auto* st = as<SegmentationStage>(object);
+  uint8_t has = st->model ? 1 : 0;
+  return stream::bytes(context, s, &has, 1) && (!has || qeObjectStreamMethods(s)->storeObject(context, s, st->model))
+             ? 1
+             : 0;
+}
+int32_t segmentationVersion(Context*) { return 257; }
+void segmentationDestroy(Context* context, void* object) {
+  auto* st = as<SegmentationStage>(object);
+  drop(context, st->model);
+  release(context, st->segments);
+  st->model = nullptr;
+  st->segments = nullptr;
+  destroyBase(context, object, QE_PlainObjectBase);
+}
+int32_t segmentationConstruct(Context* context, void* object) {
+  auto* st = as<SegmentationStage>(object);
+  st->model = nullptr;
+  st->segments = nullptr;
+  st->segmentCapacity = 0;
+  return constructBase(context, object, QE_PlainObjectBase) ? 1 : 0;
+}
+int32_t segmentationCopy(Context* context, void* object, const void* source) {
+  if (!segmentationConstruct(context, object)) return 0;
+  as<SegmentationStage>(object)->model = hold(context, static_cast<const SegmentationStage*>(source)->model);
+  return 1;
+}
+// The block: the model object (a character model of the stage's own), or null.
+int32_t segmentationConstructWith(Context* context, void* object, const void* parameters, int32_t size) {
+  if (size != static_cast<int32_t>(sizeof(void*)) || !parameters || !segmentationConstruct(context, object)) return 0;
+  void* model = nullptr;
+  std::memcpy(&model, parameters, sizeof model);
+  as<SegmentationStage>(object)->model = hold(context, model);
+  return 1;
+}
+
 void plainDestroy(Context* context, void* object) { destroyBase(context, object, QE_PlainObjectBase); }
 
 struct StageMethods {
@@ -396,6 +525,7 @@ struct StageMethods {
 uint32_t inkSize() { return sizeof(InkScaleStage); }
 uint32_t refinementSize() { return sizeof(RefinementStage); }
 uint32_t nullSize() { return sizeof(NullStage); }
+uint32_t segmentationSize() { return sizeof(SegmentationStage); }
 
 const StageMethods kInk = {{{plainDestroy, &kDescriptors[kInkScaleStageIndex]}, nullptr, inkRun},
                            {inkLoad, inkVersion, inkStore}};
@@ -404,6 +534,14 @@ const StageMethods kRefinement = {
     {refinementLoad, refinementVersion, refinementStore}};
 const StageMethods kNull = {{{plainDestroy, &kDescriptors[kNullStageIndex]}, nullptr, nullRun},
                             {nullLoad, nullVersion, nullStore}};
+const StageMethods kSegmentation = {
+    {{segmentationDestroy, &kDescriptors[kSegmentationStageIndex]}, nullptr, segmentationRun},
+    {segmentationLoad, segmentationVersion, segmentationStore}};
+const QeConstructorTable kSegmentationConstructors = {segmentationConstruct, segmentationCopy,
+                                                      segmentationConstructWith, nullptr};
+const void* segmentationInterface(Context*, int32_t id) {
+  return id == QE_ISerializable ? &kSegmentation.stored : nullptr;
+}
 const QeConstructorTable kInkConstructors = {inkConstruct, inkCopy, inkConstructWith, nullptr};
 const QeConstructorTable kRefinementConstructors = {refinementConstruct, refinementCopy, refinementConstructWith,
                                                     nullptr};
@@ -420,5 +558,7 @@ const QeClassRecord kInkScaleStageClass = {inkSize, &kInk, &kInkConstructors, in
 const QeClassRecord kRefinementStageClass = {refinementSize, &kRefinement, &kRefinementConstructors,
                                              refinementInterface, nullptr, nullptr};
 const QeClassRecord kNullStageClass = {nullSize, &kNull, &kNullConstructors, nullInterface, nullptr, nullptr};
+const QeClassRecord kSegmentationStageClass = {segmentationSize, &kSegmentation, &kSegmentationConstructors,
+                                               segmentationInterface, nullptr, nullptr};
 
 }  // namespace math

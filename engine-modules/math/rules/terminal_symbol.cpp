@@ -317,16 +317,111 @@ struct Search {
   }
 };
 
+// The label the constraint spells, when the trie holds it (a sequence of one character never matches).
+bool spelled(const QeMathTerminalSymbolRule* r, const QeTermConstraint& tc) {
+  if (tc.labelCount < 2 || !tc.labels) return false;
+  const QeMathLabelNode* nodes = r->roots;
+  uint32_t count = r->rootCount;
+  const QeMathLabelNode* at = nullptr;
+  for (uint32_t k = 0; k < tc.labelCount; ++k) {
+    at = nullptr;
+    for (uint32_t i = 0; i < count && !at; ++i)
+      if (nodes[i].charIndex >= 0 && static_cast<uint16_t>(nodes[i].charIndex) == tc.labels[k]) at = &nodes[i];
+    if (!at) return false;
+    nodes = at->children;
+    count = at->childCount;
+  }
+  return at->mayEnd != 0;
+}
+
+// The union box of the span's elements (positions f .. f+n-1 of the order) that the list names.
+QeBoundingBox boxOf(const QeParseChart* chart, const QeRecognitionInput* input, int32_t f, int32_t n,
+                    const int32_t* elements, uint32_t count) {
+  QeBoundingBox box{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+  for (int32_t p = 0; p < n; ++p) {
+    const int32_t e = chart->order[f + p];
+    for (uint32_t i = 0; i < count; ++i)
+      if (elements[i] == e) {
+        const QeBoundingBox& b = input->elements[e].box;
+        box = {std::min(box.minX, b.minX), std::min(box.minY, b.minY), std::max(box.maxX, b.maxX),
+               std::max(box.maxY, b.maxY)};
+      }
+  }
+  return box;
+}
+
+// A term constraint spelling one of the labels: one derivation per pair of size classes of its first and
+// last characters, at the constraint's cost.
+int32_t exactPath(Context* context, QeMathTerminalSymbolRule* r, void* grammar, QeParseChart* chart,
+                  const QeParseRequest* request, const QeTermConstraint& tc, int32_t f, int32_t n) {
+  const auto* model = static_cast<const Qe2DKnowledge*>(r->characterModel);
+  if (!model || !spelled(r, tc)) return 1;
+  const uint16_t firstLabel = tc.labels[0], lastLabel = tc.labels[tc.labelCount - 1];
+  if (firstLabel >= model->labelCount || lastLabel >= model->labelCount) return 1;
+  const QeBoundingBox F = boxOf(chart, r->input, f, n, tc.firstElements, tc.firstCount);
+  const QeBoundingBox E = boxOf(chart, r->input, f, n, tc.lastElements, tc.lastCount);
+  uint64_t hash = 0;
+  for (uint32_t k = 0; k < tc.labelCount; ++k) hash = concatHash(hash, uint64_t{tc.labels[k]} + 1, 1);
+  auto* g = static_cast<QeMathGrammar*>(grammar);
+  auto indexOf = [&](uint16_t label) -> uint16_t {
+    const QeTransitionModel* tm = r->transitionModel;
+    return tm && tm->characterIndex && label < tm->alphabetSize ? tm->characterIndex[label] : 0xFFFF;
+  };
+  for (int i = 0; i < 2; ++i) {
+    const uint8_t c1 = model->sizeClasses[2 * firstLabel + i];
+    if (c1 == 0xFF || c1 >= model->sizeEntryCount) continue;
+    const float a1 = model->sizeEntries[2 * c1], b1 = model->sizeEntries[2 * c1 + 1];
+    for (int j = 0; j < 2; ++j) {
+      const uint8_t c2 = model->sizeClasses[2 * lastLabel + j];
+      if (c2 == 0xFF || c2 >= model->sizeEntryCount) continue;
+      const float a2 = model->sizeEntries[2 * c2], b2 = model->sizeEntries[2 * c2 + 1];
+      if (!keepable(chart, request, tc.cost)) continue;
+      QeDerivation* d = insertDerivation(context, grammar, &chart->heaps[request->heap], tc.cost, -1);
+      if (!d) return 0;
+      d->label = -1;
+      d->ruleTag = request->ruleTag;
+      d->childCount = 0;
+      QeParseNode& z = clearNode(g, d->node);
+      const float w = (E.maxY - E.minY) * b2 + (F.maxY - F.minY) * b1, q = b2 * b2 + b1 * b1;
+      const float sizes[4] = {w, q, w, q};
+      const float mA[4] = {F.minY, F.maxY, a1, a1 - b1}, mB[4] = {E.minY, E.maxY, a2, a2 - b2};
+      std::memcpy(z.sizeStats, sizes, sizeof sizes);
+      std::memcpy(z.metricsA, mA, sizeof mA);
+      std::memcpy(z.metricsB, mB, sizeof mB);
+      std::memcpy(z.metricsC, mB, sizeof mB);
+      z.anchorX[0] = E.minX;
+      z.anchorX[1] = E.maxX;
+      const float extent[4] = {F.minX, E.maxX, F.minX, E.maxX};
+      std::memcpy(z.extent, extent, sizeof extent);
+      z.extraFlags = (model->labelFlags[lastLabel] & 0x8000) | (model->labelFlags[firstLabel] & 0x4000) | 0x400;
+      z.markFlags = 0;
+      z.adjacency = tc.adjacency;
+      z.firstIndex = indexOf(firstLabel);
+      z.lastIndex = indexOf(lastLabel);
+      z.hash = hash;
+      z.tokenCount = static_cast<uint16_t>(tc.labelCount);
+    }
+  }
+  return 1;
+}
+
 int32_t build(Context* context, void* object, void* grammar, QeParseChart* chart, const QeParseRequest* request) {
   QeMathTerminalSymbolRule* r = self(object);
   const QeRecognitionInput* input = r->input;
   if (!input || !r->rootCount || request->span < 0 || static_cast<uint32_t>(request->span) >= chart->spanCount) return 1;
   const QeSpanRecord whole = chart->spans[request->span];
   const int32_t n = whole.length, f = whole.orderingFirst[19];
-  // Only unconstrained requests search; the exact path of an input's term constraint needs the recogniser's
-  // constraints, which this input does not carry.
-  if (n < 2 || f < 0 || !(request->scale > 0) || request->structureConstraint >= 0 || request->termConstraint != -1)
+  if (n < 2 || f < 0 || !(request->scale > 0) || request->structureConstraint >= 0 || request->termConstraint <= -2)
     return 1;
+  // A term constraint: kind 1 spells the label, kind 0 allows none, other kinds search as unconstrained. One
+  // the input does not hold builds nothing.
+  if (request->termConstraint >= 0) {
+    if (static_cast<uint32_t>(request->termConstraint) >= input->termConstraintCount || !input->termConstraints)
+      return 1;
+    const QeTermConstraint& tc = input->termConstraints[request->termConstraint];
+    if (tc.kind == 1) return exactPath(context, r, grammar, chart, request, tc, f, n);
+    if (tc.kind == 0) return 1;
+  }
   const auto* model = static_cast<const Qe2DCharacterModelFunctions*>(
       services(context)->types->getFunctionTable(context, QE_2DAlphabetKnowledge));
   if (!model || !model->getCharacterList || !r->characterModel) return 1;

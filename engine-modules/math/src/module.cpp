@@ -58,7 +58,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathScaleRefinementStage, QE_2DInputStage, &kRefinementStageClass),
     type(T, QE_MathNullStage, QE_2DInputStage, &kNullStageClass),
     type(T, QE_MathElementStage, QE_2DInputStage, &kPendingClass),
-    type(T, QE_MathSegmentationStage, QE_2DInputStage, &kPendingClass),
+    type(T, QE_MathSegmentationStage, QE_2DInputStage, &kSegmentationStageClass),
     type(T, QE_MathHorizontalPairRule, QE_2DRule, ruleClassRecord(QE_MathHorizontalPairRule)),
     type(T, QE_MathTerminalSymbolRule, QE_2DRule, &kTerminalSymbolRuleClass),
     type(T, QE_MathFenceRule, QE_2DRule, ruleClassRecord(QE_MathFenceRule)),

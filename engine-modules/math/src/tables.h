@@ -28,6 +28,7 @@ enum DescriptorIndex : int {
   kInkScaleStageIndex = 24,
   kRefinementStageIndex = 25,
   kNullStageIndex = 26,
+  kSegmentationStageIndex = 28,
   kTerminalSymbolRuleIndex = 30,
   kQuantizedTablesIndex = 39,
   kColumnarLayoutIndex = 45,
@@ -40,7 +41,7 @@ constexpr const QeTypeDescriptor* descriptorAt(int index) { return &kDescriptors
 extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kRuleClass, kScratchOutClass,
     kCellClass, kBorderClass, kTableClass, kCandidateCharacterClass, kColumnarLayoutClass, kFieldSchemaClass,
     kFieldResultClass, kFieldStateClass, kPendingClass, kQuantizedTablesClass, kKnowledgeClass, kRecognizerClass,
-    kInkScaleStageClass, kRefinementStageClass, kNullStageClass, kLanguageModelClass;
+    kInkScaleStageClass, kRefinementStageClass, kNullStageClass, kSegmentationStageClass, kLanguageModelClass;
 extern const QeMathFieldStateFunctions kFieldStateFunctions;
 extern const QeMathFieldResultFunctions kFieldResultFunctions;
 extern const QeContentFieldImpl kContentFieldImpl;

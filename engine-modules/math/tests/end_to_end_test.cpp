@@ -223,6 +223,28 @@ class EndToEndTest : public MathEngineTest {
     }
   }
 
+  // Processes the document and walks the tree it gets: selected labels, rules met, each terminal's strokes.
+  struct Reading {
+    std::vector<std::string> labels, rulesMet;
+    std::vector<std::vector<int32_t>> components;
+  };
+  Reading read(_qeReference* reader, _qeReference* document) {
+    Reading r;
+    EXPECT_EQ(recognizers->process(engine, reader, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+    _qeReference* tree = documents->getParseTree(engine, document);
+    EXPECT_NE(tree, nullptr) << qeGetErrorMessage(engine);
+    if (!tree) return r;
+    walk(tree, r.labels, r.rulesMet, r.components);
+    qeReleaseObject(engine, tree);
+    return r;
+  }
+  // "12+3" in five strokes, the plus of two.
+  bool writeRow(_qeReference* document) {
+    return add(document, shifted(kOne, 0, 0)) && add(document, shifted(kTwo, 14, 0)) &&
+           add(document, shifted(kPlusBar, 28, 0)) && add(document, shifted(kPlusStem, 28, 0)) &&
+           add(document, shifted(kThree, 42, 0));
+  }
+
   const QeIMathGrammar* g = nullptr;
   const QeIAttachTarget* attach = nullptr;
   const QeIMathRecognizer* recognizers = nullptr;
@@ -404,14 +426,11 @@ TEST_F(EndToEndTest, AWordOfTwoCharacters) {
   _qeReference* document = newDocument();
   ASSERT_TRUE(add(document, shifted(kA, 0, 0)));
   ASSERT_TRUE(add(document, shifted(kB, 14, 0)));
-  ASSERT_EQ(recognizers->process(engine, reader, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+  const Reading reading = read(reader, document);
+  EXPECT_EQ(reading.labels, (std::vector<std::string>{"ab"}));
+  EXPECT_EQ(reading.components, (std::vector<std::vector<int32_t>>{{0, 1}}));
   _qeReference* tree = documents->getParseTree(engine, document);
   ASSERT_NE(tree, nullptr) << qeGetErrorMessage(engine);
-  std::vector<std::string> found, rulesMet;
-  std::vector<std::vector<int32_t>> components;
-  walk(tree, found, rulesMet, components);
-  EXPECT_EQ(found, (std::vector<std::string>{"ab"}));
-  EXPECT_EQ(components, (std::vector<std::vector<int32_t>>{{0, 1}}));
   // One character per stroke.
   _qeReference* terminal = tree;
   while (terminal && qeGetType(engine, terminal) != QE_MathTerminalNode) {
@@ -428,6 +447,27 @@ TEST_F(EndToEndTest, AWordOfTwoCharacters) {
   EXPECT_EQ(terminals->getCandidateCharacterCount(engine, terminal, selected), 2);
   if (terminal != tree) qeReleaseObject(engine, terminal);
   qeReleaseObject(engine, tree);
+}
+
+}  // namespace
+}  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+// A knowledge whose stages include the segmentation: it runs over the character model's lists before the
+// parse, which still reads "12+3".
+TEST_F(EndToEndTest, ASegmentationStageRunsBeforeTheParse) {
+  _qeReference* stage = qeCreateObject(engine, QE_MathSegmentationStage);
+  ASSERT_NE(stage, nullptr) << qeGetErrorMessage(engine);
+  void* held = qeServices(context)->holds->retainObject(context, object(stage));
+  qeReleaseObject(engine, stage);
+  auto* k = object<Qe2DKnowledge>(knowledge);
+  const auto* km = static_cast<const Qe2DKnowledgeMethods*>(static_cast<QeObjectHeader*>(object(knowledge))->methods);
+  ASSERT_EQ(km->appendComponent(context, k, held), 1) << qeGetErrorMessage(engine);
+  _qeReference* document = newDocument();
+  ASSERT_TRUE(writeRow(document));
+  EXPECT_EQ(read(recognizer, document).labels, (std::vector<std::string>{"1", "2", "+", "3"}));
 }
 
 }  // namespace

@@ -41,20 +41,11 @@ class PairRuleTest : public MathEngineTest {
     static const int32_t e0[] = {0}, e1[] = {1};
     const Qe2DFixtureList lists[] = {{first, e0, 1, left.data(), static_cast<uint32_t>(left.size())},
                                      {second, e1, 1, right.data(), static_cast<uint32_t>(right.size())}};
-    Qe2DParseFixture f{};
-    f.elements = elements;
-    f.elementCount = 2;
-    f.maxElementsPerSymbol = 1;
-    f.scale = 10;
-    f.layout = layout;
-    f.alphabet = object(alphabet);
+    Qe2DParseFixture f = fixtureOf(elements, 2, lists, 2);
     f.constraints = constraint;
     f.constraintCount = constraint ? 1 : 0;
-    f.termConstraint = -1;
     f.structureConstraint = structureConstraint;
     f.listFloor = listFloor;
-    f.lists = lists;
-    f.listCount = 2;
     f.rankSumLimit = rankSumLimit;
     Qe2DFixtureResult out{};
     EXPECT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
@@ -62,6 +53,25 @@ class PairRuleTest : public MathEngineTest {
     EXPECT_EQ(out.spansAfter, out.spansBefore);
     EXPECT_EQ(out.membersAfter, out.membersBefore);
     return out;
+  }
+  // A fixture over the elements with the given seeded lists: s = 10, one element per symbol, the test's layout
+  // and alphabet, no constraints, list floor -2, rank sum limit 32.
+  Qe2DParseFixture fixtureOf(const QeRecognitionElement* elements, uint32_t elementCount, const Qe2DFixtureList* lists,
+                             uint32_t listCount) {
+    Qe2DParseFixture f{};
+    f.elements = elements;
+    f.elementCount = elementCount;
+    f.maxElementsPerSymbol = 1;
+    f.scale = 10;
+    f.layout = layout;
+    f.alphabet = object(alphabet);
+    f.termConstraint = -1;
+    f.structureConstraint = -2;
+    f.listFloor = -2;
+    f.lists = lists;
+    f.listCount = listCount;
+    f.rankSumLimit = 32;
+    return f;
   }
   const QeParseNode& node(const QeListEntry& e) const { return object<QeMathGrammar>(grammar)->nodes.items[e.node]; }
 
@@ -182,19 +192,7 @@ TEST_F(PairRuleTest, SubsuperscriptScoresBothScripts) {
   static const int32_t e0[] = {0}, e1[] = {1}, e2[] = {2};
   const Qe2DFixtureEntry base[] = {leaf(1.0f, 0)}, lower[] = {leaf(3.0f, 1)}, upper[] = {leaf(2.0f, 2)};
   const Qe2DFixtureList lists[] = {{first, e0, 1, base, 1}, {third, e1, 1, upper, 1}, {second, e2, 1, lower, 1}};
-  Qe2DParseFixture f{};
-  f.elements = three;
-  f.elementCount = 3;
-  f.maxElementsPerSymbol = 1;
-  f.scale = 10;
-  f.layout = layout;
-  f.alphabet = object(alphabet);
-  f.termConstraint = -1;
-  f.structureConstraint = -2;
-  f.listFloor = -2;
-  f.lists = lists;
-  f.listCount = 3;
-  f.rankSumLimit = 32;
+  Qe2DParseFixture f = fixtureOf(three, 3, lists, 3);
   Qe2DFixtureResult out{};
   ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
   EXPECT_EQ(out.spansAfter, out.spansBefore);
@@ -243,19 +241,7 @@ TEST_F(PairRuleTest, FractionOverABar) {
   const Qe2DFixtureEntry num[] = {leaf(1.0f, 0)}, line[] = {{0.5f, 2, 0.0f, 1.0f, 0x30000, 0xC00}},
                          den[] = {leaf(2.0f, 1)};
   const Qe2DFixtureList lists[] = {{first, e0, 1, num, 1}, {bar, e1, 1, line, 1}, {second, e2, 1, den, 1}};
-  Qe2DParseFixture f{};
-  f.elements = three;
-  f.elementCount = 3;
-  f.maxElementsPerSymbol = 1;
-  f.scale = 10;
-  f.layout = layout;
-  f.alphabet = object(alphabet);
-  f.termConstraint = -1;
-  f.structureConstraint = -2;
-  f.listFloor = -2;
-  f.lists = lists;
-  f.listCount = 3;
-  f.rankSumLimit = 32;
+  Qe2DParseFixture f = fixtureOf(three, 3, lists, 3);
   Qe2DFixtureResult out{};
   ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
   ASSERT_EQ(out.count, 1u);
@@ -282,19 +268,7 @@ TEST_F(PairRuleTest, SquareRoot) {
   static const int32_t e0[] = {0}, e1[] = {1};
   const Qe2DFixtureEntry sign[] = {{0.5f, 2, 0.0f, 1.0f, 0x5, 0xC00}}, content[] = {leaf(1.0f, 0)};
   const Qe2DFixtureList lists[] = {{radical, e0, 1, sign, 1}, {second, e1, 1, content, 1}};
-  Qe2DParseFixture f{};
-  f.elements = two;
-  f.elementCount = 2;
-  f.maxElementsPerSymbol = 1;
-  f.scale = 10;
-  f.layout = layout;
-  f.alphabet = object(alphabet);
-  f.termConstraint = -1;
-  f.structureConstraint = -2;
-  f.listFloor = -2;
-  f.lists = lists;
-  f.listCount = 2;
-  f.rankSumLimit = 32;
+  Qe2DParseFixture f = fixtureOf(two, 2, lists, 2);
   Qe2DFixtureResult out{};
   ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
   ASSERT_EQ(out.count, 1u);
@@ -333,19 +307,8 @@ TEST_F(PairRuleTest, FencesPairTheirGlyphs) {
   static const int32_t e0[] = {0}, e1[] = {1}, e2[] = {2};
   const Qe2DFixtureEntry open[] = {leaf(0.5f, 0)}, x[] = {leaf(1.0f, 3)}, close[] = {leaf(0.5f, 1), leaf(0.6f, 2)};
   const Qe2DFixtureList lists[] = {{first, e0, 1, open, 1}, {inner, e1, 1, x, 1}, {second, e2, 1, close, 2}};
-  Qe2DParseFixture f{};
-  f.elements = three;
-  f.elementCount = 3;
-  f.maxElementsPerSymbol = 1;
-  f.scale = 10;
-  f.layout = layout;
+  Qe2DParseFixture f = fixtureOf(three, 3, lists, 3);
   f.alphabet = object(fences);
-  f.termConstraint = -1;
-  f.structureConstraint = -2;
-  f.listFloor = -2;
-  f.lists = lists;
-  f.listCount = 3;
-  f.rankSumLimit = 32;
   Qe2DFixtureResult out{};
   ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
   ASSERT_EQ(out.count, 2u);
@@ -363,19 +326,8 @@ TEST_F(PairRuleTest, SlantedFractionHashesLikeAFraction) {
   static const int32_t e0[] = {0}, e1[] = {1}, e2[] = {2};
   const Qe2DFixtureEntry num[] = {leaf(1.0f, 0)}, stroke[] = {leaf(0.5f, 2)}, den[] = {leaf(2.0f, 1)};
   const Qe2DFixtureList lists[] = {{first, e0, 1, num, 1}, {slash, e1, 1, stroke, 1}, {second, e2, 1, den, 1}};
-  Qe2DParseFixture f{};
-  f.elements = three;
-  f.elementCount = 3;
-  f.maxElementsPerSymbol = 1;
+  Qe2DParseFixture f = fixtureOf(three, 3, lists, 3);
   f.scale = 2;
-  f.layout = layout;
-  f.alphabet = object(alphabet);
-  f.termConstraint = -1;
-  f.structureConstraint = -2;
-  f.listFloor = -2;
-  f.lists = lists;
-  f.listCount = 3;
-  f.rankSumLimit = 32;
   Qe2DFixtureResult out{};
   ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
   ASSERT_EQ(out.count, 1u);
@@ -396,19 +348,7 @@ TEST_F(PairRuleTest, CarriesAreSmallerAndMoved) {
   static const int32_t e0[] = {0};
   const Qe2DFixtureEntry child[] = {leaf(1.0f, 0)};
   const Qe2DFixtureList lists[] = {{first, e0, 1, child, 1}};
-  Qe2DParseFixture f{};
-  f.elements = one;
-  f.elementCount = 1;
-  f.maxElementsPerSymbol = 1;
-  f.scale = 10;
-  f.layout = layout;
-  f.alphabet = object(alphabet);
-  f.termConstraint = -1;
-  f.structureConstraint = -2;
-  f.listFloor = -2;
-  f.lists = lists;
-  f.listCount = 1;
-  f.rankSumLimit = 32;
+  Qe2DParseFixture f = fixtureOf(one, 1, lists, 1);
   Qe2DFixtureResult out{};
   ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
   ASSERT_EQ(out.count, 1u);
@@ -558,19 +498,7 @@ TEST_F(PairRuleTest, VerticalListOfOneLinePassesItsLineThrough) {
   static const int32_t e0[] = {0};
   const Qe2DFixtureEntry line[] = {leaf(1.0f, 0), leaf(1.5f, 2)};
   const Qe2DFixtureList lists[] = {{first, e0, 1, line, 2}};
-  Qe2DParseFixture f{};
-  f.elements = one;
-  f.elementCount = 1;
-  f.maxElementsPerSymbol = 1;
-  f.scale = 10;
-  f.layout = layout;
-  f.alphabet = object(alphabet);
-  f.termConstraint = -1;
-  f.structureConstraint = -2;
-  f.listFloor = -2;
-  f.lists = lists;
-  f.listCount = 1;
-  f.rankSumLimit = 32;
+  Qe2DParseFixture f = fixtureOf(one, 1, lists, 1);
   Qe2DFixtureResult out{};
   ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
   ASSERT_EQ(out.count, 2u);
@@ -590,19 +518,7 @@ TEST_F(PairRuleTest, VerticalListBreaksBetweenLines) {
   static const int32_t e0[] = {0}, e1[] = {1};
   const Qe2DFixtureEntry top[] = {leaf(1.0f, 0), leaf(1.5f, 0)}, bottom[] = {leaf(2.0f, 1)};
   const Qe2DFixtureList lists[] = {{first, e0, 1, top, 2}, {first, e1, 1, bottom, 1}};
-  Qe2DParseFixture f{};
-  f.elements = two;
-  f.elementCount = 2;
-  f.maxElementsPerSymbol = 1;
-  f.scale = 10;
-  f.layout = layout;
-  f.alphabet = object(alphabet);
-  f.termConstraint = -1;
-  f.structureConstraint = -2;
-  f.listFloor = -2;
-  f.lists = lists;
-  f.listCount = 2;
-  f.rankSumLimit = 32;
+  Qe2DParseFixture f = fixtureOf(two, 2, lists, 2);
   Qe2DFixtureResult out{};
   ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
   EXPECT_EQ(out.spansAfter, out.spansBefore);
@@ -786,19 +702,7 @@ TEST_F(PairRuleTest, EveryFailedAllocationFailsAColumnarStack) {
   static const int32_t e0[] = {0}, e1[] = {1};
   const Qe2DFixtureEntry top[] = {leaf(1.0f, 0)}, bottom[] = {leaf(2.0f, 1)};
   const Qe2DFixtureList lists[] = {{first, e0, 1, top, 1}, {second, e1, 1, bottom, 1}};
-  Qe2DParseFixture f{};
-  f.elements = two;
-  f.elementCount = 2;
-  f.maxElementsPerSymbol = 1;
-  f.scale = 10;
-  f.layout = layout;
-  f.alphabet = object(alphabet);
-  f.termConstraint = -1;
-  f.structureConstraint = -2;
-  f.listFloor = -2;
-  f.lists = lists;
-  f.listCount = 2;
-  f.rankSumLimit = 32;
+  Qe2DParseFixture f = fixtureOf(two, 2, lists, 2);
   Qe2DFixtureResult out{};
   const qe::AllocWalk walk = qe::walkAllocations(
       [&] { out = {}; },

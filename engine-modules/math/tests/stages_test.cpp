@@ -200,5 +200,36 @@ TEST_F(StagesTest, Refinement) {
   *k = saved;
 }
 
+
+// The segmentation stage's stored form: a byte telling whether it has a model of its own, then the model as
+// an embedded object; version 256 has neither.
+TEST_F(StagesTest, SegmentationStoredForms) {
+  _qeReference* alphabet = alphabetOf({"a"});
+  ASSERT_NE(alphabet, nullptr);
+  void* model = object(alphabet);
+  void* own = make(QE_MathSegmentationStage, &model, sizeof model);
+  ASSERT_NE(own, nullptr) << qeGetErrorMessage(engine);
+  _qeReference* plainRef = qeCreateObject(engine, QE_MathSegmentationStage);
+  ASSERT_NE(plainRef, nullptr);
+  owned.push_back(plainRef);
+  void* plain = object(plainRef);
+  uint32_t n = 0;
+  unsigned char* stored = qeServices(context)->stored->storeToMemory(context, plain, &n);
+  ASSERT_NE(stored, nullptr);
+  std::vector<uint8_t> body(stored + 20, stored + n);
+  qeServices(context)->memory->freeMemory(context, stored);
+  EXPECT_EQ(body, (std::vector<uint8_t>{0}));
+  stored = qeServices(context)->stored->storeToMemory(context, own, &n);
+  ASSERT_NE(stored, nullptr) << qeGetErrorMessage(engine);
+  std::vector<uint8_t> withModel(stored + 20, stored + n);
+  qeServices(context)->memory->freeMemory(context, stored);
+  ASSERT_GT(withModel.size(), 1u);
+  EXPECT_EQ(withModel[0], 1);
+  EXPECT_NE(loadBody(QE_MathSegmentationStage, 257, withModel), nullptr) << qeGetErrorMessage(engine);
+  EXPECT_NE(loadBody(QE_MathSegmentationStage, 256, {}), nullptr);
+  EXPECT_EQ(loadBody(QE_MathSegmentationStage, 257, {}), nullptr);  // cut short
+  EXPECT_EQ(make(QE_MathSegmentationStage, &model, 3), nullptr);    // a block of another size
+}
+
 }  // namespace
 }  // namespace mathtest

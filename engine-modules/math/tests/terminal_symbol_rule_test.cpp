@@ -1,5 +1,6 @@
 // The terminal symbol rule's search on the stand-in's parse fixture: labels of several characters cut from a
 // span along the trie, each character from the character model's seeded lists.
+#include <algorithm>
 #include <vector>
 
 #include "math_engine.h"
@@ -45,7 +46,10 @@ class TerminalSymbolRuleTest : public MathEngineTest {
     f.scale = 10;
     f.layout = layout;
     f.alphabet = object(alphabet);
-    f.termConstraint = -1;
+    f.termConstraint = term ? 0 : -1;
+    f.termConstraints = term;
+    f.termConstraintCount = term ? 1 : 0;
+    f.stage = stage;
     f.structureConstraint = -2;
     f.listFloor = -2;
     f.lists = lists.data();
@@ -85,6 +89,8 @@ class TerminalSymbolRuleTest : public MathEngineTest {
   _qeReference* alphabet = nullptr;
   float layout[226] = {};
   bool walk = false;
+  const QeTermConstraint* term = nullptr;  // the requests' term constraint 0 when set
+  void* stage = nullptr;                   // an input stage run before the derivation
 };
 
 TEST_F(TerminalSymbolRuleTest, AWordIsCutAlongTheTrie) {
@@ -137,6 +143,115 @@ TEST_F(TerminalSymbolRuleTest, EqualTokenSequencesKeepTheCheaper) {
   ASSERT_EQ(out.count, 1u);
   EXPECT_NEAR(out.entries[0].cost, 1.25f, 1e-5f);
   EXPECT_EQ(node(out.entries[0]).tokenCount, 2);
+}
+
+
+// A term constraint of kind 1 spelling a label: one derivation per pair of size classes of the first and the
+// last character, at the constraint's cost; one character, or a word the trie lacks, gives none.
+TEST_F(TerminalSymbolRuleTest, AnExactSequenceTakesTheShortPath) {
+  const uint8_t classes[] = {0, 1, 0xFF, 0xFF, 1, 0, 0xFF, 0xFF};  // a: 0 and 1, c: 1 and 0
+  const uint32_t flags[] = {0x4000, 0, 0x8000, 0};
+  const QeTextBuffer labels[] = {{const_cast<char*>("a"), 1, 1}, {const_cast<char*>("b"), 1, 1},
+                                 {const_cast<char*>("c"), 1, 1}, {const_cast<char*>("d"), 1, 1}};
+  QeMathKnowledgeBlock block{};
+  block.base.labels = labels;
+  block.base.labelCount = 4;
+  block.base.sizeClasses = classes;
+  block.base.labelFlags = flags;
+  block.base.specialLabel = -1;
+  alphabet = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, &block, sizeof block);
+  ASSERT_NE(alphabet, nullptr) << qeGetErrorMessage(engine);
+  owned.push_back(alphabet);
+  // Size entries {a, b} of the two classes, lent for the test.
+  float entries[] = {0.5f, 1.0f, 0.25f, 2.0f};
+  auto* k = object<Qe2DKnowledge>(alphabet);
+  float* ownEntries = k->sizeEntries;
+  const uint32_t ownCount = k->sizeEntryCount;
+  k->sizeEntries = entries;
+  k->sizeEntryCount = 2;
+
+  const int32_t w = word("abc");
+  ASSERT_GE(w, 0);
+  const uint16_t abc[] = {0, 1, 2}, ab[] = {0, 1}, a[] = {0};
+  const int32_t firstSet[] = {0}, lastSet[] = {2};
+  const std::vector<QeBoundingBox> boxes = {{0, 0, 8, 10}, {10, 0, 18, 10}, {20, 5, 28, 12}};
+  auto constrained = [&](const uint16_t* spelled, uint32_t count) {
+    const QeTermConstraint tc = {1, spelled, count, 1.75f, 0x30, firstSet, 1, lastSet, 1};
+    term = &tc;
+    const Qe2DFixtureResult out = run(w, boxes, {});
+    term = nullptr;
+    return out;
+  };
+  const Qe2DFixtureResult out = constrained(abc, 3);
+  ASSERT_EQ(out.count, 4u);
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(out.entries[i].cost, 1.75f);
+    const QeParseNode& n = node(out.entries[i]);
+    EXPECT_EQ(n.tokenCount, 3);
+    EXPECT_EQ(n.hash, (1u * 1024 + 2) * 1024 + 3);
+    EXPECT_EQ(n.adjacency, 0x30u);
+    EXPECT_EQ(n.extraFlags, 0x4000u | 0x8000u | 0x400u);
+    EXPECT_FLOAT_EQ(n.extent[0], 0.0f);
+    EXPECT_FLOAT_EQ(n.extent[1], 28.0f);
+    EXPECT_FLOAT_EQ(n.metricsB[0], 5.0f);
+  }
+  // Widths: the first character's height 10 x b1 plus the last's 7 x b2, over b1² + b2².
+  std::vector<float> sizes;
+  for (uint32_t i = 0; i < 4; ++i) sizes.push_back(node(out.entries[i]).sizeStats[0]);
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<float>{7 * 1.0f + 10 * 1.0f, 7 * 2.0f + 10 * 1.0f, 7 * 1.0f + 10 * 2.0f,
+                                       7 * 2.0f + 10 * 2.0f}));
+  EXPECT_EQ(constrained(ab, 2).count, 0u);  // "ab" is no label of "abc"
+  EXPECT_EQ(constrained(a, 1).count, 0u);
+  k->sizeEntries = ownEntries;
+  k->sizeEntryCount = ownCount;
+}
+
+
+// The segmentation stage splits the elements into symbols by their best characters, a symbol too tall for
+// its label paying 0.4 per typical height beyond the first.
+TEST_F(TerminalSymbolRuleTest, SegmentationTakesTheCheapestSplit) {
+  _qeReference* segmentation = qeCreateObject(engine, QE_MathSegmentationStage);
+  ASSERT_NE(segmentation, nullptr) << qeGetErrorMessage(engine);
+  owned.push_back(segmentation);
+  stage = object(segmentation);
+  const int32_t w = word("ab");
+  ASSERT_GE(w, 0);
+  // Side by side: "c" over both (1.5) and "d" beats a + b + d.
+  const std::vector<QeBoundingBox> row = {{0, 0, 8, 10}, {10, 0, 18, 10}, {20, 0, 28, 10}};
+  const std::vector<Seed> seeds = {{{0}, {leaf(0, 1.0f)}}, {{1}, {leaf(1, 1.0f)}}, {{0, 1}, {leaf(2, 1.5f)}},
+                                   {{2}, {leaf(3, 0.5f)}}};
+  Qe2DFixtureResult out = run(w, row, seeds, 2);
+  EXPECT_EQ(out.stageResult, 1) << qeGetErrorMessage(engine);
+  EXPECT_EQ(out.segmentCount, 2u);
+  // One element per symbol: one segment each.
+  out = run(w, row, seeds, 1);
+  EXPECT_EQ(out.stageResult, 1);
+  EXPECT_EQ(out.segmentCount, 3u);
+  // No split reaches the last element: no segment, and still a success.
+  out = run(w, row, {{{0}, {leaf(0, 1.0f)}}, {{1}, {leaf(1, 1.0f)}}}, 2);
+  EXPECT_EQ(out.stageResult, 1);
+  EXPECT_EQ(out.segmentCount, 0u);
+
+  // Stacked: "c" over both is twice its label's typical height (ratio 1, scale 10) and pays 0.4.
+  const std::vector<QeBoundingBox> stacked = {{0, 0, 8, 10}, {0, 10, 8, 20}};
+  const std::vector<Seed> two = {{{0}, {leaf(0, 0.5f)}}, {{1}, {leaf(1, 0.5f)}}, {{0, 1}, {leaf(2, 0.9f)}}};
+  EXPECT_EQ(run(w, stacked, two, 2).segmentCount, 1u);  // no class: no penalty, 0.9 < 1.0
+  auto* k = object<Qe2DKnowledge>(alphabet);
+  uint8_t* ownClasses = k->sizeClasses;
+  float* ownRatios = k->heightRatios;
+  const uint32_t ownClassCount = k->classCount;
+  uint8_t classes[] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF};
+  float ratios[] = {1.0f};
+  k->sizeClasses = classes;
+  k->heightRatios = ratios;
+  k->classCount = 1;
+  EXPECT_EQ(run(w, stacked, two, 2).segmentCount, 2u);  // 0.9 + 0.4 > 1.0
+  ratios[0] = 2.0f;                                     // exactly the typical height: no penalty
+  EXPECT_EQ(run(w, stacked, two, 2).segmentCount, 1u);
+  k->sizeClasses = ownClasses;
+  k->heightRatios = ownRatios;
+  k->classCount = ownClassCount;
 }
 
 }  // namespace

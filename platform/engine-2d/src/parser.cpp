@@ -613,13 +613,25 @@ int32_t runParse(Context* context, void* grammarObject, void* knowledgeObject, v
   p.input.strokes = &doc->strokes;
   p.input.typedBoxes = typed.data();
   p.input.typedCount = static_cast<uint32_t>(typed.size());
-  for (uint32_t k = 0; k < p.knowledge->componentCount; ++k) {
+  // Stages may ask the character model for lists (segmentation): the parse answers them meanwhile. Their
+  // lists and nodes go with the stages, since the grammar's new input empties the node pool.
+  p.grammar->parse = &p;
+  bool staged = true;
+  for (uint32_t k = 0; staged && k < p.knowledge->componentCount; ++k) {
     void* stage = p.knowledge->components[k];
     if (!services(context)->objects->isInstanceOf(context, stage, QE_2DInputStage)) continue;
     const auto* stageMethods = methodsOf<Qe2DInputStageMethods>(stage);
-    if (stageMethods->bindAlphabet && !stageMethods->bindAlphabet(context, stage, p.knowledge)) return 0;
-    if (!stageMethods->run(context, stage, p.grammar, &p.chart, p.knowledge, &p.input)) return 0;
+    staged = (!stageMethods->bindAlphabet || stageMethods->bindAlphabet(context, stage, p.knowledge)) &&
+             stageMethods->run(context, stage, p.grammar, &p.chart, p.knowledge, &p.input);
   }
+  p.grammar->parse = nullptr;
+  p.memos.clear();
+  p.memoBits.clear();
+  p.infos.clear();
+  p.listCount = p.listEntryCount = 0;
+  p.input.segments = nullptr;
+  p.input.segmentCount = 0;
+  if (!staged) return 0;
   if (p.input.initialScale > 0) scale = p.input.initialScale;
   p.input.currentScale = scale;
 
@@ -682,6 +694,8 @@ int32_t parseFixture(Context* context, void* grammarObject, const Qe2DParseFixtu
   p.input.maxElementsPerSymbol = fixture->maxElementsPerSymbol;
   p.input.constraints = const_cast<QeStructureConstraint*>(fixture->constraints);
   p.input.constraintCount = fixture->constraintCount;
+  p.input.termConstraints = fixture->termConstraints;
+  p.input.termConstraintCount = fixture->termConstraintCount;
   p.termConstraint = fixture->termConstraint;
   p.structureConstraint = fixture->structureConstraint;
   p.chart.memberWords = (n + 31) >> 5;
@@ -752,6 +766,13 @@ int32_t parseFixture(Context* context, void* grammarObject, const Qe2DParseFixtu
   if (!p.addSpan(all, &root)) return 0;
   p.chart.spans[root].orderingFirst[0] = 0;
   p.grammar->parse = &p;
+  if (fixture->stage) {
+    p.input.initialScale = p.input.currentScale = fixture->scale;
+    const auto* stage = methodsOf<Qe2DInputStageMethods>(fixture->stage);
+    out->stageResult = stage->run ? stage->run(context, fixture->stage, p.grammar, &p.chart, fixture->alphabet, &p.input) : 0;
+    out->segmentCount = p.input.segmentCount;
+    for (uint32_t i = 0; i < p.input.segmentCount && i < 16; ++i) out->segments[i] = p.input.segments[i];
+  }
   out->spansBefore = p.chart.spanCount;
   out->membersBefore = p.chart.memberBitsUsed;
   const int32_t list = p.derivationList(symbol, root, fixture->listFloor, fixture->scale);

@@ -499,6 +499,20 @@ typedef struct QeStructureConstraint {
   int32_t kind;
 } QeStructureConstraint;
 
+/* A term constraint of the input: kind 1 an exact character sequence (alphabet indices) with its cost, its
+ * adjacency word and the elements of its first and of its last character; kind 0 allows no term. */
+typedef struct QeTermConstraint {
+  int32_t kind;
+  const uint16_t* labels;
+  uint32_t labelCount;
+  float cost;
+  uint32_t adjacency;
+  const int32_t* firstElements;
+  uint32_t firstCount;
+  const int32_t* lastElements;
+  uint32_t lastCount;
+} QeTermConstraint;
+
 typedef struct QeRecognitionInput {
   uint8_t maxElementsPerSymbol;
   QeRecognitionElement* elements;
@@ -517,6 +531,9 @@ typedef struct QeRecognitionInput {
   float currentScale;
   uint8_t scaleRevised;
   uint8_t reserved[3];
+  /* Requests name them by index (their term constraint). */
+  const QeTermConstraint* termConstraints;
+  uint32_t termConstraintCount;
 } QeRecognitionInput;
 
 /* Method table of an input stage: run (slot 3) with the grammar, the chart, the character model and the input. */
@@ -708,6 +725,9 @@ typedef struct Qe2DParseFixture {
   const Qe2DFixtureList* lists;
   uint32_t listCount;
   uint32_t rankSumLimit;
+  const QeTermConstraint* termConstraints; /* given to the input */
+  uint32_t termConstraintCount;
+  void* stage; /* an input stage run over the fixture before the symbol is derived (scale as initial scale), or null */
 } Qe2DParseFixture;
 
 typedef struct Qe2DFixtureResult {
@@ -715,6 +735,10 @@ typedef struct Qe2DFixtureResult {
   QeListEntry entries[16];
   /* The chart's used counts before the symbol was derived and after (the rules give back what they took). */
   uint32_t spansBefore, spansAfter, membersBefore, membersAfter;
+  /* The stage's result and the input's segment list after it (the first 16). */
+  int32_t stageResult;
+  uint32_t segmentCount;
+  int32_t segments[16];
 } Qe2DFixtureResult;
 
 /* Function table of the grammar base (descriptor word 6). Entries 1 to 3 are the parse's admissions; 0 and 4
