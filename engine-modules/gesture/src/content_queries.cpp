@@ -41,13 +41,13 @@ class Fields {
   const QeContentElementTable* table_ = nullptr;
 };
 
-const QeMathFieldState* mathState(Context* context, void* page, void* field) {
+const QeGestureMathEntries* mathState(Context* context, void* page, void* field) {
   void* element = static_cast<QeContentFieldHandle*>(field)->element;
-  return static_cast<const QeMathFieldState*>(pageMethods(page)->getFieldState(context, page, element));
+  return static_cast<const QeGestureMathEntries*>(pageMethods(page)->getFieldState(context, page, element));
 }
 
 // The first entry with the id, or -1.
-int64_t entryOf(const QeMathFieldState* state, int64_t itemId) {
+int64_t entryOf(const QeGestureMathEntries* state, int64_t itemId) {
   for (uint32_t j = 0; state && j < state->count; ++j)
     if (state->entries[j].itemId == itemId) return j;
   return -1;
@@ -68,7 +68,7 @@ int32_t mathItemBoxes(Context* context, void* page, int64_t itemId, BoxList* lis
   for (int32_t i = 0; i < n; ++i) {
     void* field = fields.at(QE_FIELD_MATH, i);
     if (!field) return 0;
-    const QeMathFieldState* state = mathState(context, page, field);
+    const QeGestureMathEntries* state = mathState(context, page, field);
     const int64_t j = entryOf(state, itemId);
     int32_t result = -1;
     if (!state) {

@@ -8,7 +8,7 @@
 namespace gesturetest {
 namespace {
 
-QeMathEntry entry(int64_t id, float x) { return {id, {x, 0, x + 1, 2}, 0}; }
+QeGestureMathEntry entry(int64_t id, float x) { return {id, {x, 0, x + 1, 2}, 0}; }
 
 class ContentQueriesTest : public PageEngineTest {
  protected:

@@ -110,7 +110,7 @@ const QeTypeDescriptor kDocumentDescriptor = {QE_KIND_TYPE, 0, QE_Document, QE_U
 
 struct PageData {
   MathFields math;
-  std::vector<QeMathFieldState> states;  // one per math field, over `math`
+  std::vector<QeGestureMathEntries> states;  // one per math field, over `math`
 };
 
 struct ContentRoot {
@@ -182,7 +182,7 @@ const char* pageId(QeModuleContext*, void* object) {
 void* pageDocument(QeModuleContext*, void* object) { return static_cast<Page*>(object)->document; }
 void* pageFieldState(QeModuleContext* context, void* object, void* element) {
   PageData* d = static_cast<Page*>(object)->data;
-  for (QeMathFieldState& state : d->states)
+  for (QeGestureMathEntries& state : d->states)
     if (&state == element) return &state;
   services(context)->memory->reportError(context, QE_INTERNAL_ERROR, nullptr);
   return nullptr;
@@ -222,7 +222,7 @@ int32_t constructPage(QeModuleContext* context, void* object, const void* block,
   p->id = b->id ? new std::string(b->id) : nullptr;
   p->data = new PageData;
   if (b->math) p->data->math = *b->math;
-  for (std::vector<QeMathEntry>& entries : p->data->math)
+  for (std::vector<QeGestureMathEntry>& entries : p->data->math)
     p->data->states.push_back({entries.data(), static_cast<uint32_t>(entries.size())});
   static_cast<ContentRoot*>(content)->data = p->data;
   return 1;

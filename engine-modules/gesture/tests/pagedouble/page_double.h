@@ -20,7 +20,7 @@ struct DocumentBlock {
 };
 
 // Math fields of a page: the entries of each field, in field order.
-using MathFields = std::vector<std::vector<QeMathEntry>>;
+using MathFields = std::vector<std::vector<QeGestureMathEntry>>;
 
 // QE_Page's block: its document (an object, may be null), its id (null: the page gives none) and its math
 // fields (may be null). The page makes its own ink.

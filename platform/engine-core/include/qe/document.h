@@ -963,7 +963,7 @@ typedef struct QeGesturePageMethods {
   const char* (*getId)(QeModuleContext* context, void* page);     /* 25 */
   void* (*getDocument)(QeModuleContext* context, void* page);     /* 26: not held; null when none */
   const void* words27to41[15];
-  /* 42: the state the page keeps for a content field element (a math field's QeMathFieldState; a text
+  /* 42: the state the page keeps for a content field element (a math field's QeGestureMathEntries; a text
    * field's result), made on first request; null (reported) when the page does not hold the field. */
   void* (*getFieldState)(QeModuleContext* context, void* page, void* fieldElement);
 } QeGesturePageMethods;
@@ -982,15 +982,15 @@ typedef struct QeContentFieldHandle {
 } QeContentFieldHandle;
 
 /* The state of a math field: its entries in field order. */
-typedef struct QeMathEntry {
+typedef struct QeGestureMathEntry {
   int64_t itemId;   /* all ones: none */
   float box[4];     /* minX, minY, maxX, maxY */
   int32_t sequence; /* negative: none */
-} QeMathEntry;
-typedef struct QeMathFieldState {
-  QeMathEntry* entries;
+} QeGestureMathEntry;
+typedef struct QeGestureMathEntries {
+  QeGestureMathEntry* entries;
   uint32_t count;
-} QeMathFieldState;
+} QeGestureMathEntries;
 
 typedef struct QeGestureDocumentMethods {
   QeMethodTableHeader header;
