@@ -1,9 +1,11 @@
 #include "content_queries.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "qe/document.h"
+#include "qe/text.h"
 
 namespace gesture {
 namespace {
@@ -34,6 +36,8 @@ class Fields {
   bool usable() const { return table_ && table_->getFieldCount && table_->getFieldAt; }
   // The field's handle (held; release it) or null.
   void* at(int32_t type, int32_t index) const { return table_->getFieldAt(context_, root_, type, index); }
+  // The guide iterator (held; release it) or null.
+  void* guides() const { return table_ && table_->getGuide ? table_->getGuide(context_, root_, nullptr) : nullptr; }
 
  private:
   Context* context_;
@@ -110,6 +114,39 @@ int32_t isMathItem(Context* context, void* page, int64_t itemId) {
 
 int32_t isMusicItem(Context*, void*, int64_t) { return 1; }
 
+char* baselineGuideNear(Context* context, void* page, int32_t maxLines, float* yOut, float, float a, float b,
+                        float c) {
+  Fields fields(context, page);
+  void* iterator = fields.guides();
+  if (!iterator) return nullptr;
+  const auto* it = static_cast<const QeGuideIteratorMethods*>(static_cast<const QeObjectHeader*>(iterator)->methods);
+  char* found = nullptr;
+  for (; !it->isAtEnd(context, iterator); it->next(context, iterator)) {
+    QeGuideData data{};
+    QeGestureGuidePositioning positioning{};
+    if (!it->getData(context, iterator, &data, &positioning)) break;
+    if (data.type != QE_HORIZONTAL_LINE_SET || data.purpose != QE_GUIDE_TEXT_BASELINE ||
+        positioning.type != QE_ABSOLUTE_POSITION)
+      continue;
+    const float dy = data.spacing;
+    const double line = dy == 0 ? 0.0 : std::floor(((a + b) / 2 - data.origin) / dy + 0.5);
+    if (!(std::fabs(line) < 2e9)) continue;
+    const auto k = static_cast<int32_t>(line);
+    const float y = data.origin + static_cast<float>(k) * dy;
+    if (k < data.first || data.count < 0 || (data.count > 0 && k >= data.first + data.count)) continue;
+    if (!(a <= y - c * dy && b >= y + c * dy)) continue;
+    if (maxLines > 0 && !(y - static_cast<float>(maxLines) * dy < a && b < y + static_cast<float>(maxLines) * dy))
+      continue;
+    char id[256];
+    const int32_t length = it->getId(context, iterator, id, sizeof id);
+    if (length >= 0) found = services(context)->text->duplicate(context, id, length);
+    if (found && yOut) *yOut = y;
+    break;
+  }
+  services(context)->holds->releaseObject(context, iterator);
+  return found;
+}
+
 int64_t lastInkTimestamp(Context* context, void* page) {
   void* ink = isA(context, page, QE_Page) ? pageMethods(page)->getInk(context, page) : nullptr;
   return ink ? lastStrokeTimestamp(context, ink) : 0;
@@ -117,8 +154,9 @@ int64_t lastInkTimestamp(Context* context, void* page) {
 
 }  // namespace
 
-const ResultBuilderTable kResultBuilder = {nullptr,    nullptr,     nullptr, nullptr, mathItemBoxes, isMathItem,
-                                           isMusicItem, nullptr,    nullptr, nullptr, nullptr,       nullptr,
-                                           nullptr,     nullptr,    lastInkTimestamp};
+const ResultBuilderTable kResultBuilder = {nullptr,     nullptr,          nullptr, nullptr, mathItemBoxes,
+                                           isMathItem,  isMusicItem,      nullptr, baselineGuideNear,
+                                           nullptr,     nullptr,          nullptr, nullptr, nullptr,
+                                           lastInkTimestamp};
 
 }  // namespace gesture

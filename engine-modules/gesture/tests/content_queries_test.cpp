@@ -93,5 +93,41 @@ TEST_F(ContentQueriesTest, TheLastInkTimestampIsThatOfTheLastPointOfTheLastStrok
   qeReleaseObject(engine, xyt);
 }
 
+// Baseline guides: the line nearest the band's middle must leave a margin inside the band, and lie within
+// maxLines spacings of both its sides.
+TEST_F(ContentQueriesTest, ABaselineGuideIsFoundWhenOneOfItsLinesSitsInTheBand) {
+  auto guide = [](const char* id, float origin, float spacing, int32_t count, int32_t first, int32_t purpose = 1,
+                  int32_t positioning = 0) {
+    return pagedouble::Guide{id, {QE_HORIZONTAL_LINE_SET, purpose, origin, spacing, count, first, 0, 0}, positioning};
+  };
+  const pagedouble::Guides guides = {guide("mid", 100, 20, 0, 0, 2), guide("relative", 100, 20, 0, 0, 1, 1),
+                                     guide("lines", 100, 20, 3, 0), guide("flat", 52, 0, 0, 0)};
+  makePage(nullptr, "p1", 1, nullptr, &guides);
+  struct Case {
+    float top, bottom, margin;
+    int32_t maxLines;
+    const char* id;
+    float y;
+  };
+  const Case cases[] = {
+      {125, 155, 0.25f, 0, "lines", 140},   // nearest line 2 of 3
+      {165, 175, 0.25f, 0, nullptr, 0},     // line 3 is past the count; the flat guide's line is not in the band
+      {50, 54, 0.0f, 0, "flat", 52},        // spacing 0: the origin line
+      {135, 145, 0.25f, 0, "lines", 140},   // the margin exactly inside
+      {137, 145, 0.25f, 0, nullptr, 0},     // no room for the margin
+      {119, 155, 0.25f, 1, nullptr, 0},     // one spacing each side: the band reaches too far
+      {131, 149, 0.25f, 1, "lines", 140},
+  };
+  for (const Case& c : cases) {
+    float y = -1;
+    char* id = queries->baselineGuideNear(context, object(page), c.maxLines, &y, 0, c.top, c.bottom, c.margin);
+    EXPECT_STREQ(id, c.id) << c.top << ".." << c.bottom;
+    if (c.id) {
+      EXPECT_FLOAT_EQ(y, c.y);
+    }
+    if (id) qeServices(context)->memory->freeMemory(context, id);
+  }
+}
+
 }  // namespace
 }  // namespace gesturetest

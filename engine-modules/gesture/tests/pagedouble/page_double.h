@@ -22,12 +22,21 @@ struct DocumentBlock {
 // Math fields of a page: the entries of each field, in field order.
 using MathFields = std::vector<std::vector<QeGestureMathEntry>>;
 
-// QE_Page's block: its document (an object, may be null), its id (null: the page gives none) and its math
-// fields (may be null). The page makes its own ink.
+// Guides of a page's content, in order.
+struct Guide {
+  std::string id;
+  QeGuideData data;
+  int32_t positioning;  // QeGuidePositioningType
+};
+using Guides = std::vector<Guide>;
+
+// QE_Page's block: its document (an object, may be null), its id (null: the page gives none), its math
+// fields and its guides (either may be null). The page makes its own ink.
 struct PageBlock {
   void* document;
   const char* id;
   const MathFields* math;
+  const Guides* guides;
 };
 
 int32_t registerPageDouble(_qeReference* engine);

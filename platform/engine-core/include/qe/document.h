@@ -981,6 +981,22 @@ typedef struct QeContentFieldHandle {
   void* element;
 } QeContentFieldHandle;
 
+/* The guide iterator that the content's getGuide (word 6) gives for no id: an engine object over the
+ * content's guides in order, released with the engine's object release. */
+typedef struct QeGestureGuidePositioning {
+  int32_t type; /* QeGuidePositioningType */
+  int32_t words[2];
+} QeGestureGuidePositioning;
+typedef struct QeGuideIteratorMethods {
+  QeMethodTableHeader header;
+  int32_t (*isAtEnd)(QeModuleContext* context, void* iterator);
+  int32_t (*next)(QeModuleContext* context, void* iterator); /* success flag */
+  /* The guide's id into buffer (capacity bytes, NUL included): its length, -1 when it does not fit. */
+  int32_t (*getId)(QeModuleContext* context, void* iterator, char* buffer, int32_t capacity);
+  int32_t (*getData)(QeModuleContext* context, void* iterator, QeGuideData* data,
+                     QeGestureGuidePositioning* positioning); /* success flag */
+} QeGuideIteratorMethods;
+
 /* The state of a math field: its entries in field order. */
 typedef struct QeGestureMathEntry {
   int64_t itemId;   /* all ones: none */
