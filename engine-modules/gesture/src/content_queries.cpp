@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "qe/document.h"
+#include "qe/ink.h"
 #include "qe/text.h"
+#include "task.h"
 
 namespace gesture {
 namespace {
@@ -114,6 +116,47 @@ int32_t isMathItem(Context* context, void* page, int64_t itemId) {
 
 int32_t isMusicItem(Context*, void*, int64_t) { return 1; }
 
+int32_t selectMathGroup(Context* context, void* page, int64_t itemId, _qeReference* selection) {
+  const auto* selections = static_cast<const QeISelectionApi*>(functionTable(context, QE_ISelection));
+  const auto* zore = static_cast<const QeZOreSelectionApi*>(functionTable(context, QE_ZOreSelection));
+  if (!selection || !selections || !zore) return 0;
+  selections->selectNone(context->engine, selection);
+  Fields fields(context, page);
+  const int32_t n = fields.usable() ? fields.count(QE_FIELD_MATH) : 0;
+  int32_t outcome = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    void* field = fields.at(QE_FIELD_MATH, i);
+    if (!field) continue;
+    const QeGestureMathEntries* state = mathState(context, page, field);
+    const int64_t j = entryOf(state, itemId);
+    if (!state || j < 0) {
+      outcome = state ? 1 : 0;
+      services(context)->holds->releaseObject(context, field);
+      continue;
+    }
+    // The item, then its group: earlier entries of a lower sequence value, later ones of a higher.
+    auto select = [&](int64_t k) {
+      return zore->selectTag(context->engine, selection, state->entries[k].itemId, kSelectUnion);
+    };
+    int32_t result = select(j);
+    const int32_t g = state->entries[j].sequence;
+    if (g >= 0) {
+      for (int64_t k = j - 1; result && k >= 0; --k) {
+        const int32_t v = state->entries[k].sequence;
+        if (!(v >= 0 && v < g)) break;
+        result = select(k);
+      }
+      for (int64_t k = j + 1; result && k < static_cast<int64_t>(state->count); ++k) {
+        if (!(state->entries[k].sequence > g)) break;
+        result = select(k);
+      }
+    }
+    services(context)->holds->releaseObject(context, field);
+    return result;
+  }
+  return outcome;
+}
+
 char* baselineGuideNear(Context* context, void* page, int32_t maxLines, float* yOut, float, float a, float b,
                         float c) {
   Fields fields(context, page);
@@ -156,7 +199,7 @@ int64_t lastInkTimestamp(Context* context, void* page) {
 
 const ResultBuilderTable kResultBuilder = {nullptr,     nullptr,          nullptr, nullptr, mathItemBoxes,
                                            isMathItem,  isMusicItem,      nullptr, baselineGuideNear,
-                                           nullptr,     nullptr,          nullptr, nullptr, nullptr,
+                                           nullptr,     nullptr,          selectMathGroup, nullptr, nullptr,
                                            lastInkTimestamp};
 
 }  // namespace gesture

@@ -28,7 +28,8 @@ struct ResultBuilderTable {
                              float margin);                                                        // 8
   const void* findNeighbourFields;                                                                 // 9
   const void* isWritingRightward;                                                                  // 10
-  const void* selectMathGroup;                                                                     // 11
+  // Selects the math item and its group (by the entries' sequence values) into an ink selection.
+  int32_t (*selectMathGroup)(Context*, void* page, int64_t itemId, _qeReference* selection);       // 11
   const void* hasTextLineInBand;                                                                   // 12
   const void* charInkRise;                                                                         // 13
   int64_t (*lastInkTimestamp)(Context*, void* page);                                               // 14

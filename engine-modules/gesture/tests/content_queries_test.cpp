@@ -129,5 +129,55 @@ TEST_F(ContentQueriesTest, ABaselineGuideIsFoundWhenOneOfItsLinesSitsInTheBand) 
   }
 }
 
+// Five strokes, each tagged; the math entries name the tags with sequence values 0, 1, 2, 3, none.
+TEST_F(ContentQueriesTest, AMathGroupIsSelectedByItsSequenceValues) {
+  makePage(nullptr, "p1");
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  const auto* zore = static_cast<const QeZOreSelectionApi*>(qeGetInterface(engine, QE_ZOreSelection));
+  const auto* intervals = static_cast<const QeZOreIntervalsApi*>(qeGetInterface(engine, QE_ZOreIntervals));
+  _qeReference* xyt = makeStrokeFormat(engine);
+  const QeInkStrokeBuilderParameters parameters{xyt};
+  _qeReference* ink = qeServices(context)->references->newReference(context, pagedouble::inkOf(object(page)), 0);
+  const QeInkSelectionParameters onInk{ink};
+  std::vector<int64_t> tags;
+  for (int k = 0; k < 5; ++k) {
+    _qeReference* builder = qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters);
+    for (int p = 0; p < 3; ++p) builders->addSampleXYT(engine, builder, 10.0f * k + p, 5, 1000 * p);
+    _qeReference* stroke = builders->createStroke(engine, builder);
+    ASSERT_TRUE(inks->addStroke(engine, ink, stroke));
+    _qeReference* one = qeCreateObjectEx(engine, QE_InkSelection, &onInk, sizeof onInk);
+    const QeInkInterval interval{k, 0, 1, k, 2, 1};
+    ASSERT_TRUE(zore->selectInterval(engine, one, &interval, 0));
+    const _qeString name{"MATH_NODE", 9};
+    tags.push_back(inks->addTag(engine, ink, nullptr, &name, one, nullptr));
+    ASSERT_GE(tags.back(), 0) << qeGetErrorMessage(engine);
+    for (_qeReference* r : {one, stroke, builder}) qeReleaseObject(engine, r);
+  }
+  std::vector<QeGestureMathEntry> entries;
+  const int32_t sequence[5] = {0, 1, 2, 3, -1};
+  for (int k = 0; k < 5; ++k) entries.push_back({tags[k], {0, 0, 1, 1}, sequence[k]});
+  pagedouble::setMathFields(object(page), {entries});
+  _qeReference* selection = qeCreateObjectEx(engine, QE_InkSelection, &onInk, sizeof onInk);
+  auto selectedStrokes = [&] {
+    std::vector<int32_t> strokes;
+    for (int32_t i = 0; i < intervals->getIntervalCount(engine, selection); ++i) {
+      QeInkInterval in{};
+      intervals->getIntervalAt(engine, selection, i, &in);
+      for (int32_t s = in.firstStroke; s <= in.lastStroke; ++s) strokes.push_back(s);
+    }
+    return strokes;
+  };
+  EXPECT_EQ(queries->selectMathGroup(context, object(page), tags[2], selection), 1);
+  EXPECT_EQ(selectedStrokes(), (std::vector<int32_t>{0, 1, 2, 3})) << "lower values before it, higher after";
+  EXPECT_EQ(queries->selectMathGroup(context, object(page), tags[4], selection), 1);
+  EXPECT_EQ(selectedStrokes(), (std::vector<int32_t>{4})) << "no sequence value: the item alone";
+  EXPECT_EQ(queries->selectMathGroup(context, object(page), 12345, selection), 1);
+  EXPECT_TRUE(selectedStrokes().empty()) << "not held by any math field: 1, the selection empty";
+  pagedouble::setMathFields(object(page), {});
+  EXPECT_EQ(queries->selectMathGroup(context, object(page), tags[2], selection), 0) << "no math field";
+  for (_qeReference* r : {selection, ink, xyt}) qeReleaseObject(engine, r);
+}
+
 }  // namespace
 }  // namespace gesturetest

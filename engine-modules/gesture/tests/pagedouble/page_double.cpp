@@ -327,5 +327,12 @@ const std::map<std::string, std::string>& packageOf(const void* document) {
 }
 int32_t keptFlagOf(const void* document) { return static_cast<const Document*>(document)->keptFlag; }
 void* inkOf(const void* page) { return static_cast<const Page*>(page)->ink; }
+void setMathFields(void* page, const MathFields& math) {
+  PageData* d = static_cast<Page*>(page)->data;
+  d->math = math;
+  d->states.clear();
+  for (std::vector<QeGestureMathEntry>& entries : d->math)
+    d->states.push_back({entries.data(), static_cast<uint32_t>(entries.size())});
+}
 
 }  // namespace pagedouble

@@ -46,5 +46,7 @@ const std::map<std::string, std::string>& packageOf(const void* document);
 int32_t keptFlagOf(const void* document);
 // The page's ink (not held).
 void* inkOf(const void* page);
+// Replaces the page's math fields (fields handed out before keep pointing at the old entries).
+void setMathFields(void* page, const MathFields& math);
 
 }  // namespace pagedouble
