@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/decoration.h"
 #include "module/tables.h"
 #include "package/document.h"
 #include "package/file_store.h"
@@ -159,6 +160,7 @@ bool attachInk(Context* c, Record* r, void* ink) {
   r->ink = hold(c, ink);
   modelSetInk(r->model, ink);
   if (r->styleManager && !styles(r->styleManager)->setInk(c, r->styleManager, ink)) return false;
+  if (r->decorations && !layout::decorationMethods(r->decorations)->attachInk(c, r->decorations, ink)) return false;
   return loadSheets(c, r);
 }
 
@@ -490,8 +492,13 @@ int32_t discardChanges(Context* c, void* self, int32_t removeFiles) {
   forget(r->tree, indexName(c, r));
   drop(c, r->userSheet);
   r->userSheet = nullptr;
+  layout::releaseDecorationGeometry(c, r->decorations, r->styleManager);
+  r->decorations = nullptr;
   drop(c, r->styleManager);
   r->styleManager = newStyleManager(c);
+  // A new geometry for the new manager; it follows the ink once the ink is loaded again.
+  r->decorations = layout::newDecorationGeometry(c, realPage(c, self));
+  if (!r->decorations) ok = false;
   drop(c, r->history);
   r->history = history;
   r->dirty = 0;
@@ -602,6 +609,7 @@ const char* getId(Context*, void* self) { return recordOf(self)->id; }
 void* getDocument(Context*, void* self) { return recordOf(self)->document; }
 void* getPage(Context*, void* self) { return self; }
 int64_t getCreationStamp(Context*, void* self) { return recordOf(self)->creationStamp; }
+void* getDecorationGeometry(Context*, void* self) { return recordOf(self)->decorations; }
 void* getStyleManager(Context*, void* self) { return recordOf(self)->styleManager; }
 void* getProvider(Context*, void* self) { return recordOf(self)->provider; }
 int32_t isDetached(Context*, void* self) { return recordOf(self)->store ? 0 : 1; }
@@ -732,11 +740,16 @@ int32_t fwRelayValue(Context* c, void* self, intptr_t value) {
 
 void freeRecord(Context* c, Record* r) {
   if (!r) return;
+  // The client's record goes first, while the page is still whole.
+  drop(c, r->userObject);
+  r->userObject = nullptr;
   if (r->model) {
     modelDetachTree(c, r->model);
     if (r->history) modelDetachHistory(c, r->model, r->history);
     stopListeningToInk(c, r->ink, r->model);
   }
+  layout::releaseDecorationGeometry(c, r->decorations, r->styleManager);
+  r->decorations = nullptr;
   if (r->history) {
     for (void* object : {r->tree, r->ink}) {
       void* h = object ? histories(c)->historyOf(c, object) : nullptr;
@@ -792,7 +805,8 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
     r->styleManager = newStyleManager(c);
     r->history = newHistory(c, block->document);
     r->model = r->history ? newModel(c, object) : nullptr;
-    ok = r->id && r->history && r->model && modelAttachHistory(c, r->model, r->history);
+    r->decorations = r->model ? layout::newDecorationGeometry(c, object) : nullptr;
+    ok = r->id && r->history && r->model && r->decorations && modelAttachHistory(c, r->model, r->history);
   }
   if (ok && block->ink) {
     const char* name = inkName(c, r);
@@ -811,12 +825,34 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
 }
 
 void* pageHistory(Context*, void* object) { return recordOf(object)->history; }
+
+// One bound user object per page, whichever wrapper it was bound through: clients keep their per-page
+// state there and find it again from any handle on the page.
+Record* hostRecord(Context* c, void* self) {
+  return isA(c, self, QE_DocumentPage) ? static_cast<DocumentPage*>(self)->record : recordOf(self);
+}
+int32_t bindUserObject(Context* c, void* self, void* userObject) {
+  Record* r = hostRecord(c, self);
+  if (!r) {
+    report(c, QE_INVALID_STATE);
+    return 0;
+  }
+  void* previous = r->userObject;
+  r->userObject = hold(c, userObject);
+  drop(c, previous);
+  return 1;
+}
+void* boundUserObject(Context* c, void* self) {
+  Record* r = hostRecord(c, self);
+  return r ? r->userObject : nullptr;
+}
+const QeUserObjectHostImpl kUserObjectHost = {bindUserObject, boundUserObject};
 const QeVersionableImpl kVersionable = {pageHistory};
 
 const void* getInterface(Context*, int32_t id) {
   switch (id) {
     case QE_IVersionable: return &kVersionable;
-    case QE_IUserObjectHost:
+    case QE_IUserObjectHost: return &kUserObjectHost;
     case QE_IPage: return QE_INTERFACE_API_TABLE;
     default: return nullptr;
   }
@@ -1025,6 +1061,7 @@ const QeEqualityImpl kDocumentPageEquality = {dpEquals};
 const void* dpGetInterface(Context*, int32_t id) {
   switch (id) {
     case QE_IVersionable: return &kVersionable;
+    case QE_IUserObjectHost: return &kUserObjectHost;
     case QE_IEquality: return &kDocumentPageEquality;
     case QE_IPageUpdateListener: return &kDocumentPageUpdate;
     case QE_IPageDirectUpdateListener: return &kDocumentPageDirect;
@@ -1040,7 +1077,7 @@ const PageMethods kPageMethods = {
     {destroy, &kDescriptors[1]},
     pageAddListener, pageRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
     discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
-    getPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, nullptr, setStore, {},
+    getPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore, {},
     fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, fwAddFieldToBatch, fwMarkFieldAspects, fwRelay,
     fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
 };
@@ -1050,7 +1087,7 @@ const PageMethods kDocumentPageMethods = {
     {dpDestroy, &kDescriptors[102]},
     dpAddListener, dpRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
     discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
-    dpGetPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, nullptr, setStore, {},
+    dpGetPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore, {},
     fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, fwAddFieldToBatch, fwMarkFieldAspects, fwRelay,
     fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
 };

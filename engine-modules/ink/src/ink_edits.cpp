@@ -43,13 +43,16 @@ bool decompose(Context* context, const IntervalList& list, Decomposition* out) {
 }
 
 // The interval form of an intervals object, and whether it was made for the call.
+// A segment made for the call is held for its length: listeners told of it may take and release a
+// reference of their own, which would otherwise free an object that no one holds.
 Segment* segmentFor(Context* context, void* intervals, uint8_t* made) {
   *made = 0;
-  return intervals ? static_cast<Segment*>(methodsOf<IntervalsMethods>(intervals)->toSegment(context, intervals, made))
-                   : nullptr;
+  void* segment = intervals ? methodsOf<IntervalsMethods>(intervals)->toSegment(context, intervals, made) : nullptr;
+  if (*made && segment) hold(context, segment);
+  return static_cast<Segment*>(segment);
 }
 void discardIfMade(Context* context, void* segment, uint8_t made) {
-  if (made && segment) services(context)->types->discardObject(context, segment);
+  if (made && segment) drop(context, segment);
 }
 
 // A copy of the ink's active intervals taken before an edit, put back when the edit fails.

@@ -1,5 +1,6 @@
 // The table of interval operations that the module publishes for its intervals objects (module table
 // slot 1): the operations on objects, and the ones that ask the ink for the pieces a list covers.
+#include "ink_object.h"
 #include "ink_store.h"
 #include "tables.h"
 
@@ -156,4 +157,46 @@ const IntervalsOps kIntervalsOps = {
     getIntervalsExtent, formatIntervals,    parseIntervals,
 };
 
+}  // namespace ink
+
+// Other modules call these tables through their published forms in qe/ink.h: the layouts must agree.
+namespace ink {
+namespace {
+#define QE_SAME_WORD(Mine, Published, member) \
+  static_assert(offsetof(Mine, member) == offsetof(Published, member), #member " sits at its published word")
+QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, getIntervalCount);
+QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, getStrokeCount);
+QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, getStrokeAt);
+QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, freeIntervalArray);
+QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, appendIntervals);
+QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, addIntervals);
+QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, removeIntervals);
+QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, intersectsIntervals);
+QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, containsIntervals);
+QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, getStrokeSlice);
+QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, formatIntervals);
+QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, parseIntervals);
+static_assert(sizeof(IntervalsOps) == sizeof(QeInkIntervalsOperations), "one table, one size");
+QE_SAME_WORD(IntervalList, QeInkIntervalList, segments);
+QE_SAME_WORD(IntervalList, QeInkIntervalList, count);
+QE_SAME_WORD(IntervalList, QeInkIntervalList, capacity);
+static_assert(sizeof(IntervalList) == sizeof(QeInkIntervalList), "one list, one size");
+QE_SAME_WORD(StrokeSlice, QeInkStrokeSlice, stroke);
+QE_SAME_WORD(StrokeSlice, QeInkStrokeSlice, firstPoint);
+QE_SAME_WORD(StrokeSlice, QeInkStrokeSlice, lastPoint);
+QE_SAME_WORD(StrokeSlice, QeInkStrokeSlice, firstFraction);
+QE_SAME_WORD(StrokeSlice, QeInkStrokeSlice, lastInclusive);
+static_assert(sizeof(StrokeSlice) == sizeof(QeInkStrokeSlice), "one slice, one size");
+QE_SAME_WORD(IntervalsMethods, QeInkIntervalsMethods, getInk);
+QE_SAME_WORD(IntervalsMethods, QeInkIntervalsMethods, getSegments);
+QE_SAME_WORD(IntervalsMethods, QeInkIntervalsMethods, toSegment);
+QE_SAME_WORD(IntervalsMethods, QeInkIntervalsMethods, setInkIfNone);
+QE_SAME_WORD(StrokeSetImpl, QeInkStrokeSetImpl, getCount);
+QE_SAME_WORD(StrokeSetImpl, QeInkStrokeSetImpl, getAt);
+static_assert(offsetof(InkMethods, addTag) == QE_INK_WORD_ADD_TAG * sizeof(void*), "addTag word");
+static_assert(offsetof(InkMethods, deleteTag) == QE_INK_WORD_DELETE_TAG * sizeof(void*), "deleteTag word");
+static_assert(offsetof(InkMethods, updateTag) == QE_INK_WORD_UPDATE_TAG * sizeof(void*), "updateTag word");
+static_assert(offsetof(InkMethods, getTagSegment) == QE_INK_WORD_GET_TAG_SEGMENT * sizeof(void*), "getTagSegment word");
+#undef QE_SAME_WORD
+}  // namespace
 }  // namespace ink

@@ -1074,8 +1074,55 @@ struct SelectionImpl {
 const SelectionImpl kSelection = {addChangeListener, removeChangeListener, combine, selectAll, selectNone, selectRectangle,
                                   selectPolygon, selectCircle, isEmpty, equals,    intersects};
 
+// The selection as a stroke set (3128): one stroke per raw-stroke piece it covers, in ink order, each a view
+// on its raw stroke with the transform of the first item of that stroke. Listeners of an erase read the
+// erased and the surviving pieces this way.
+uint32_t sliceCount(Context* context, void* o) {
+  StrokeSlices parts{};
+  const bool ok = appendStrokeSlices(context, sel(o)->intervals.segments, sel(o)->intervals.count, &parts) != 0;
+  const uint32_t count = ok ? parts.count : 0;
+  release(context, parts.slices);
+  return count;
+}
+void* sliceAt(Context* context, void* o, uint32_t index, uint8_t* handedOver) {
+  if (handedOver) *handedOver = 1;
+  Selection* s = sel(o);
+  Ink* ink = s->ink;
+  StrokeSlices parts{};
+  void* view = nullptr;
+  if (ink && appendStrokeSlices(context, s->intervals.segments, s->intervals.count, &parts) && index < parts.count) {
+    const StrokeSlice& slice = parts.slices[index];
+    void* raw = slice.stroke < ink->rawStrokeCount ? ink->rawStrokes[slice.stroke].stroke : nullptr;
+    const uint32_t first = slice.stroke < ink->rawStrokeCount ? ink->rawStrokes[slice.stroke].firstItem : 0;
+    const double* transform = first < ink->itemCount && ink->items[first].rawIndex == slice.stroke
+                                  ? itemMethods(ink->items[first].item)->getTransform(context, ink->items[first].item)
+                                  : nullptr;
+    const QeInkItemRange range = rangeOfSlice(slice);
+    view = raw ? items(context)->deriveItem(context, raw, &range, transform) : nullptr;
+    if (!raw) report(context, QE_INVALID_STATE);
+  } else if (errorCode(context) == 0) {
+    report(context, QE_INDEX_OUT_OF_BOUNDS);
+  }
+  release(context, parts.slices);
+  return view;
+}
+const StrokeSetImpl kSelectionStrokes = {sliceCount, sliceAt};
+
+// Other modules call these tables through their published forms.
+static_assert(offsetof(SelectionMethods, parse) == offsetof(QeInkSelectionMethods, parse) &&
+                  offsetof(SelectionMethods, selectTag) == offsetof(QeInkSelectionMethods, selectTag) &&
+                  offsetof(SelectionMethods, selectIntervals) == offsetof(QeInkSelectionMethods, selectIntervals) &&
+                  offsetof(SelectionMethods, selectType) == offsetof(QeInkSelectionMethods, selectType) &&
+                  offsetof(IntervalsMethods, toSegment) == offsetof(QeInkIntervalsMethods, toSegment),
+              "published selection methods");
+static_assert(sizeof(SelectionImpl) == sizeof(QeInkSelectionImpl) &&
+                  offsetof(SelectionImpl, intersects) == offsetof(QeInkSelectionImpl, intersects),
+              "published selection interface");
+static_assert(sizeof(SelectionListenerTable) == sizeof(QeSelectionChangeListenerImpl), "published listener table");
+
 const void* getInterface(Context*, int32_t id) {
   if (id == QE_ISelection) return &kSelection;
+  if (id == QE_ZOreStrokeSet) return &kSelectionStrokes;
   if (id == QE_ZOreChangeListener) return &kFollower;
   return nullptr;
 }

@@ -50,6 +50,22 @@ QeDerivation* insertDerivation(Context* context, void* grammar, QeDerivationHeap
   return &items[i];
 }
 
+QeDerivation* insertByHash(Context* context, void* grammar, QeDerivationHeap* heap, float cost, uint64_t hash,
+                           bool* kept) {
+  *kept = false;
+  int32_t reused = -1;
+  const int32_t same = hooks::findDerivationByHash(context, grammar, heap, hash);
+  if (same > 0) {
+    if (!(cost < heap->items[same].cost)) {
+      *kept = true;
+      return nullptr;
+    }
+    reused = heap->items[same].node;
+    removeAt(heap, static_cast<uint32_t>(same));
+  }
+  return insertDerivation(context, grammar, heap, cost, reused);
+}
+
 QeDerivation* insertPair(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t ruleTag,
                          int32_t firstList, uint32_t firstRank, int32_t secondList, uint32_t secondRank) {
   QeDerivation* d = insertDerivation(context, grammar, heap, cost, -1);

@@ -196,6 +196,14 @@ QeDerivation* insertDerivation(Context* context, void* grammar, QeDerivationHeap
 bool rightPartEdges(Context* context, QeParseChart* chart, const QeRecognitionInput* input, int32_t f, int32_t L,
                     uint32_t& gapBase);
 
+// One derivation per token sequence: a derivation in the heap whose node has the same hash is replaced (its
+// node reused) when it costs more; when it costs no more, nothing is inserted and *kept is set. Null with
+// *kept clear when no node can be had.
+QeDerivation* insertByHash(Context* context, void* grammar, QeDerivationHeap* heap, float cost, uint64_t hash,
+                           bool* kept);
+// The symbol's derivations over the request's span, each into the heap as a one-child derivation holding
+// its node once more.
+int32_t passThrough(Context* context, int32_t symbol, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 // A combination of two child lists at the given ranks, in the heap at its cost; null when no node can be had.
 QeDerivation* insertPair(Context* context, void* grammar, QeDerivationHeap* heap, float cost, int32_t ruleTag,
                          int32_t firstList, uint32_t firstRank, int32_t secondList, uint32_t secondRank);

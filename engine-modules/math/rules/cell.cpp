@@ -5,8 +5,6 @@
 
 namespace math {
 
-namespace {
-
 int32_t passThrough(Context* context, int32_t symbol, void* grammar, QeParseChart* chart,
                     const QeParseRequest* request) {
   const int32_t list = getList(context, grammar, symbol, request->span, request->listFloor, request->scale);
@@ -42,17 +40,8 @@ int32_t passThrough(Context* context, int32_t symbol, void* grammar, QeParseChar
   return 1;
 }
 
-}  // namespace
-
 int32_t buildCell(Context* context, void* object, void* grammar, QeParseChart* chart, const QeParseRequest* request) {
   return passThrough(context, static_cast<const QeMathRule*>(object)->children[0], grammar, chart, request);
-}
-
-// The line-break search of the list mode is not built: every span takes the single-line result, the pair
-// symbol's derivations (which stack lines through the vertical pair rule).
-int32_t buildVerticalList(Context* context, void* object, void* grammar, QeParseChart* chart,
-                          const QeParseRequest* request) {
-  return passThrough(context, static_cast<const QeMathRule*>(object)->children[1], grammar, chart, request);
 }
 
 }  // namespace math

@@ -152,15 +152,9 @@ int32_t buildHorizontalPair(Context* context, void* object, void* grammar, QePar
           }
           if (!keepable(chart, request, c)) continue;
           const uint64_t hash = concatHash(A.hash, B.hash, B.tokenCount);
-          QeDerivationHeap& heap = chart->heaps[request->heap];
-          int32_t reused = -1;
-          const int32_t same = hooks::findDerivationByHash(context, grammar, &heap, hash);
-          if (same > 0) {
-            if (!(c < heap.items[same].cost)) continue;
-            reused = heap.items[same].node;
-            removeAt(&heap, static_cast<uint32_t>(same));
-          }
-          QeDerivation* d = insertDerivation(context, grammar, &heap, c, reused);
+          bool kept = false;
+          QeDerivation* d = insertByHash(context, grammar, &chart->heaps[request->heap], c, hash, &kept);
+          if (kept) continue;
           if (!d) {
             ok = false;
             break;

@@ -1,6 +1,10 @@
 // The terminal symbol rule (5035): the multi-character labels of a terminal as a trie of characters. It
 // owns the trie it is made with; copies and loads build their own.
+#include <utility>
+#include <vector>
+
 #include "../grammar/grammar.h"
+#include "build_kit.h"
 
 namespace math {
 
@@ -136,8 +140,214 @@ int32_t setInput(Context*, void* object, const QeRecognitionInput* input) {
 }
 uint32_t relationFlags(Context*, void*) { return 0x80000; }
 
-// The search over character candidates comes with the rule family's builds.
-int32_t build(Context*, void*, void*, QeParseChart*, const QeParseRequest*) { return 1; }
+// ---- the search: the span cut into consecutive characters along the trie
+
+// A partial label: the trie node it matches next, its cost and children, and the running combination of the
+// characters matched so far.
+struct LabelState {
+  const QeMathLabelNode* node;
+  float cost;
+  bool empty;  // nothing matched yet
+  std::vector<std::pair<int32_t, uint8_t>> children;
+  QeParseNode shape;
+};
+
+struct Search {
+  Context* c;
+  QeMathTerminalSymbolRule* r;
+  void* grammar;
+  QeMathGrammar* g;
+  QeParseChart* chart;
+  const QeParseRequest* request;
+  const QeRecognitionInput* input;
+  const Qe2DCharacterModelFunctions* model;
+  Layout L;
+  float s;
+  int32_t n, f, m;      // span length, its first position in ordering 19, elements per symbol
+  int32_t charBase;     // a character record per depth
+  int32_t suffixBase;   // suffixBase + j holds positions j .. n-1
+  bool ok = true;
+
+  const QeBoundingBox& box(int32_t record) const { return chart->spans[record].box; }
+  void clearRecord(int32_t record) {
+    QeSpanRecord& rec = chart->spans[record];
+    std::memset(chart->memberBits + rec.memberOffset, 0, chart->memberWords * sizeof(uint32_t));
+    rec.box = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+  }
+  int32_t characterList(int32_t record) {
+    return model->getCharacterList(c, r->characterModel, grammar, chart, request->scale, record, request->listFloor, 0);
+  }
+  // The first two entries of the list per trie character: (rank, entry); a label outside finds none.
+  int slots(int32_t list, const QeMathLabelNode* node, std::pair<uint32_t, const QeListEntry*> out[2]) const {
+    if (node->charIndex < 0) return 0;
+    const QeListHeader& h = chart->lists[list];
+    int found = 0;
+    for (uint32_t k = 0; k < h.entryCount && found < 2; ++k) {
+      const QeListEntry& e = chart->listEntries[h.firstEntry + k];
+      if (e.label == static_cast<uint16_t>(node->charIndex)) out[found++] = {k, &e};
+    }
+    return found;
+  }
+  float alignment(const LabelState& st, const QeParseNode& u) const {
+    const float* t = st.shape.metricsB;
+    const float e1 = (t[1] - u.metricsA[1]) / s - (t[2] - u.metricsA[2]);
+    const float e2 = (t[0] - u.metricsB[0]) / s - (t[3] - u.metricsA[3]);
+    return (std::fabs(e1) + std::fabs(e2)) * L[6];
+  }
+  // The state extended by a character (list, rank, node u) at the given cost.
+  LabelState extend(const LabelState& st, int32_t list, uint32_t rank, const QeParseNode& u, float cost) const {
+    LabelState next = st;
+    next.cost = cost;
+    next.children.push_back({list, static_cast<uint8_t>(rank)});
+    QeParseNode& z = next.shape;
+    if (st.empty) {
+      z = u;
+      z.extraFlags = u.extraFlags & 0xC000;
+    } else {
+      for (int k = 0; k < 4; ++k) z.sizeStats[k] += u.sizeStats[k];
+      std::memcpy(z.metricsB, u.metricsB, sizeof z.metricsB);
+      std::memcpy(z.metricsC, u.metricsC, sizeof z.metricsC);
+      z.anchorX[0] = std::min(z.anchorX[0], u.anchorX[0]);
+      z.anchorX[1] = u.anchorX[1];
+      z.extent[0] = std::min(z.extent[0], u.extent[0]);
+      z.extent[2] = std::min(z.extent[2], u.extent[2]);
+      z.extent[1] = std::max(z.extent[1], u.extent[1]);
+      z.extent[3] = std::max(z.extent[3], u.extent[3]);
+      z.extraFlags = (z.extraFlags & 0x4000) | (u.extraFlags & 0x8000);
+      z.lastIndex = u.lastIndex;
+      z.adjacency = (z.adjacency & 0x455) | (u.adjacency & 0x8AA);
+      z.hash = concatHash(z.hash, u.hash, u.tokenCount);
+      z.tokenCount = static_cast<uint16_t>(z.tokenCount + u.tokenCount);
+    }
+    next.empty = false;
+    return next;
+  }
+
+  // The last character takes every element from position i on.
+  void complete(const std::vector<std::pair<LabelState, const QeMathLabelNode*>>& finals, int32_t i) {
+    const int32_t list = characterList(suffixBase + i);
+    if (list == -1) {
+      ok = false;
+      return;
+    }
+    if (list < 0 || list <= request->listFloor) return;
+    for (const auto& [st, node] : finals) {
+      std::pair<uint32_t, const QeListEntry*> found[2];
+      const int count = slots(list, node, found);
+      for (int k = 0; k < count && ok; ++k) {
+        const QeParseNode u = g->nodes.items[found[k].second->node];
+        const float t = st.cost + found[k].second->cost + L[7] + alignment(st, u) +
+                        transitionCost(r->transitionModel, st.shape.lastIndex, u.firstIndex);
+        if (!keepable(chart, request, t) || st.children.size() + 1 > QE_DERIVATION_MAX_CHILDREN) continue;
+        LabelState done = extend(st, list, found[k].first, u, t);
+        bool kept = false;
+        QeDerivation* d = insertByHash(c, grammar, &chart->heaps[request->heap], t, done.shape.hash, &kept);
+        if (kept) continue;
+        if (!d) {
+          ok = false;
+          return;
+        }
+        d->label = -1;
+        d->ruleTag = request->ruleTag;
+        d->childCount = static_cast<uint8_t>(done.children.size());
+        for (size_t j = 0; j < done.children.size(); ++j) {
+          d->childLists[j] = done.children[j].first;
+          d->childRanks[j] = done.children[j].second;
+        }
+        QeParseNode& z = adoptNode(g, d->node, done.shape);
+        z.extraFlags |= 0x400;
+        z.markFlags = 0;
+      }
+    }
+  }
+
+  // The characters at depth d start at position a; r is the most characters that may still follow.
+  void search(int32_t d, int32_t a, const std::vector<LabelState>& states, int32_t remaining) {
+    if (d >= r->maxLabelLength) return;
+    const int32_t record = charBase + d;
+    clearRecord(record);
+    const int32_t last = std::min(n - 1, a + m);
+    for (int32_t i = a + 1; i <= last && ok; ++i) {
+      const int32_t element = chart->order[f + i - 1];
+      addMember(chart, record, element, input->elements[element].box);
+      if (i - 1 < n - 1 - remaining * m) continue;
+      setOrdering(chart, record, 19, f + a, i - a);
+      const QeBoundingBox C = box(record), F = box(suffixBase + i);
+      const float K = std::max(C.maxX - F.minX, 0.0f) / s;
+      if (K > L[9] || std::max(F.minX - C.maxX, 0.0f) / s > (d == 0 ? 1.0f : 2.0f)) continue;
+      const int32_t list = characterList(record);
+      if (list == -1) {
+        ok = false;
+        return;
+      }
+      if (list < 0 || list <= request->listFloor) continue;
+      const QeListHeader& h = chart->lists[list];
+      if (h.entryCount == 0 ||
+          rootBelow(chart, request, chart->listEntries[h.firstEntry].cost + L[7] + L[8] * K + r->transitionFloor))
+        continue;
+      std::vector<LabelState> next;
+      std::vector<std::pair<LabelState, const QeMathLabelNode*>> finals;
+      int32_t nextRemaining = 0;
+      for (const LabelState& st : states) {
+        std::pair<uint32_t, const QeListEntry*> found[2];
+        const int count = slots(list, st.node, found);
+        for (int k = 0; k < count; ++k) {
+          const QeParseNode& u = g->nodes.items[found[k].second->node];
+          const float cc = found[k].second->cost;
+          const float cost = st.empty ? L[8] * K + cc
+                                      : st.cost + cc + L[7] + L[8] * K + alignment(st, u) +
+                                            transitionCost(r->transitionModel, st.shape.lastIndex, u.firstIndex);
+          if (!(cost < FLT_MAX)) continue;
+          const LabelState grown = extend(st, list, found[k].first, u, cost);
+          for (uint32_t j = 0; j < st.node->childCount; ++j) {
+            const QeMathLabelNode* child = &st.node->children[j];
+            if (child->childCount) {
+              LabelState onward = grown;
+              onward.node = child;
+              next.push_back(onward);
+              nextRemaining = std::max<int32_t>(nextRemaining, child->maxRemaining);
+            }
+            if (child->mayEnd) finals.push_back({grown, child});
+          }
+        }
+      }
+      if (!finals.empty()) complete(finals, i);
+      if (ok && !next.empty()) search(d + 1, i, next, nextRemaining);
+    }
+  }
+};
+
+int32_t build(Context* context, void* object, void* grammar, QeParseChart* chart, const QeParseRequest* request) {
+  QeMathTerminalSymbolRule* r = self(object);
+  const QeRecognitionInput* input = r->input;
+  if (!input || !r->rootCount || request->span < 0 || static_cast<uint32_t>(request->span) >= chart->spanCount) return 1;
+  const QeSpanRecord whole = chart->spans[request->span];
+  const int32_t n = whole.length, f = whole.orderingFirst[19];
+  // Only unconstrained requests search; the exact path of an input's term constraint needs the recogniser's
+  // constraints, which this input does not carry.
+  if (n < 2 || f < 0 || !(request->scale > 0) || request->structureConstraint >= 0 || request->termConstraint != -1)
+    return 1;
+  const auto* model = static_cast<const Qe2DCharacterModelFunctions*>(
+      services(context)->types->getFunctionTable(context, QE_2DAlphabetKnowledge));
+  if (!model || !model->getCharacterList || !r->characterModel) return 1;
+  auto* g = static_cast<QeMathGrammar*>(grammar);
+  const ChartMark mark(chart);
+  const int32_t depths = r->maxLabelLength > 0 ? r->maxLabelLength : 1;
+  const int32_t charBase = appendSpans(context, chart, depths);
+  const int32_t suffixBase = charBase >= 0 ? appendSpans(context, chart, n) : -1;
+  if (suffixBase < 0) {
+    mark.restore();
+    return 0;
+  }
+  fillSuffixes(chart, input, suffixBase, f, n, 1, 19);
+  Search search{context, r, grammar, g, chart, request, input, model, Layout(g), request->scale, n, f,
+                input->maxElementsPerSymbol, charBase, suffixBase};
+  std::vector<LabelState> roots;
+  for (uint32_t k = 0; k < r->rootCount; ++k) roots.push_back({&r->roots[k], 0.0f, true, {}, QeParseNode{}});
+  search.search(0, 0, roots, r->maxLabelLength);
+  mark.restore();
+  return search.ok ? 1 : 0;
+}
 
 // ---- stored form: the longest label length, then the root list; a list is its count and its nodes, a node
 // its text length, text, end flag, remaining length and children.

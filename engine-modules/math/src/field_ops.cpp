@@ -8,8 +8,7 @@
 
 #include "qe/dom.h"
 #include "qe/history.h"
-#include "qe/ink.h"
-#include "tables.h"
+#include "page_ink.h"
 
 namespace math {
 namespace {
@@ -105,22 +104,8 @@ int32_t setConfiguration(Context* c, void* field, const QeContentFieldConfigurat
 
 // ---- operations on the page ink
 
-// The ink of the page that owns the field's tree (page method word 13 loads the page when needed).
-void* pageInkOf(Context* c, const QeDomNode* field) {
-  void* tree = dom(c)->ownerTree(c, field);
-  void* page = tree ? dom(c)->getOwner(c, tree) : nullptr;
-  if (!page || !services(c)->objects->isInstanceOf(c, page, QE_Page)) {
-    if (!errorCode(c)) report(c, QE_INVALID_STATE);
-    return nullptr;
-  }
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(page)->methods);
-  auto getInk = reinterpret_cast<void* (*)(Context*, void*)>(const_cast<void*>(words[13]));
-  return getInk ? getInk(c, page) : nullptr;
-}
-// Ink method word 26.
 bool deleteInkTag(Context* c, void* ink, int64_t tag) {
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
-  auto deleteTag = reinterpret_cast<int32_t (*)(Context*, void*, int64_t)>(const_cast<void*>(words[26]));
+  auto deleteTag = inkWord<QeInkDeleteTagFn>(ink, QE_INK_WORD_DELETE_TAG);
   return deleteTag && deleteTag(c, ink, tag) != 0;
 }
 
@@ -154,27 +139,6 @@ bool removeChildren(Context* c, QeDomNode* element, const char* keep) {
   return true;
 }
 
-// A modification of the page: the transaction of the history above the tree's (the page history, which
-// takes in the ink's changes too), or of the tree's own when it has no parent.
-struct PageModification {
-  Context* c;
-  void* history = nullptr;
-  explicit PageModification(Context* context, const QeDomNode* node) : c(context) {
-    void* tree = dom(c)->ownerTree(c, node);
-    void* own = tree ? services(c)->history->historyOf(c, tree) : nullptr;
-    void* parent = own ? services(c)->history->parentOf(c, own) : nullptr;
-    history = parent ? parent : own;
-    if (history && !services(c)->history->beginTransaction(c, history)) history = nullptr;
-  }
-  bool open() const { return history != nullptr; }
-  int32_t end(bool ok) {
-    if (!history) return 0;
-    if (ok) return services(c)->history->commitTransaction(c, history, 0, 0) ? 1 : 0;
-    services(c)->history->rollbackTransaction(c, history);
-    return 0;
-  }
-};
-
 // The result and the text structure go with their ink tags; "conf", "guides", "input" and the text
 // structure's "migrate" children stay.
 bool clearResultOf(Context* c, void* ink, QeDomNode* element) {
@@ -194,11 +158,9 @@ bool clearResultOf(Context* c, void* ink, QeDomNode* element) {
   return true;
 }
 
-// Ink method word 27, mode 1: the tag's ink becomes the intervals'.
+// Mode 1: the tag's ink becomes the intervals'.
 bool repointInkTag(Context* c, void* ink, int64_t tag, void* intervals) {
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
-  auto updateTag = reinterpret_cast<int32_t (*)(Context*, void*, int64_t, void*, uint8_t*, int32_t, void*, int32_t)>(
-      const_cast<void*>(words[27]));
+  auto updateTag = inkWord<QeInkUpdateTagFn>(ink, QE_INK_WORD_UPDATE_TAG);
   uint8_t changed = 0;
   return updateTag && updateTag(c, ink, tag, intervals, &changed, 1, nullptr, 0) != 0;
 }
@@ -231,53 +193,35 @@ int32_t clearResult(Context* c, void* field) {
   return modification.end(clearResultOf(c, ink, element));
 }
 
-// ---- assigning ink: the ink module's published interval operations (function table of the intervals type)
+// ---- assigning ink: the ink module's published interval operations
 
-struct RangeList {
-  InkSegment* segments;
-  uint32_t count;
-  uint32_t capacity;
-};
+using RangeList = QeInkIntervalList;
 
 struct Ranges {
   Context* c;
-  const void* const* ops;
-  explicit Ranges(Context* context)
-      : c(context), ops(static_cast<const void* const*>(services(context)->types->getFunctionTable(context, QE_InkIntervals))) {}
-  template <typename F>
-  F word(int k) const {
-    return reinterpret_cast<F>(const_cast<void*>(ops[k]));
-  }
-  uint32_t strokeCount(const void* items) const { return word<uint32_t (*)(Context*, const void*)>(9)(c, items); }
-  void* strokeAt(const void* items, uint32_t k, uint8_t* owned) const {
-    return word<void* (*)(Context*, const void*, uint32_t, uint8_t*)>(10)(c, items, k, owned);
-  }
-  void free(RangeList* list) const { word<void (*)(Context*, RangeList*)>(13)(c, list); }
-  bool append(RangeList* list, const InkSegment* s, uint32_t n) const {
-    return word<int32_t (*)(Context*, RangeList*, const InkSegment*, uint32_t)>(17)(c, list, s, n) != 0;
-  }
-  bool unite(RangeList* list, const InkSegment* s, uint32_t n) const {
-    return word<int32_t (*)(Context*, RangeList*, const InkSegment*, uint32_t)>(22)(c, list, s, n) != 0;
-  }
+  const QeInkIntervalsOperations* ops;
+  explicit Ranges(Context* context) : c(context), ops(intervalOps(context)) {}
+  uint32_t strokeCount(const void* items) const { return ops->getStrokeCount(c, items); }
+  void* strokeAt(const void* items, uint32_t k, uint8_t* owned) const { return ops->getStrokeAt(c, items, k, owned); }
+  void free(RangeList* list) const { ops->freeIntervalArray(c, list); }
+  bool append(RangeList* list, const InkSegment* s, uint32_t n) const { return ops->appendIntervals(c, list, s, n) != 0; }
+  bool unite(RangeList* list, const InkSegment* s, uint32_t n) const { return ops->addIntervals(c, list, s, n) != 0; }
   bool subtract(RangeList* list, const void* ink, const InkSegment* s, uint32_t n) const {
-    return word<int32_t (*)(Context*, RangeList*, const void*, const InkSegment*, uint32_t)>(26)(c, list, ink, s, n) != 0;
+    return ops->removeIntervals(c, list, ink, s, n) != 0;
   }
   bool intersects(const InkSegment* a, uint32_t na, const InkSegment* b, uint32_t nb) const {
-    return word<int32_t (*)(const InkSegment*, uint32_t, const InkSegment*, uint32_t)>(32)(a, na, b, nb) != 0;
+    return ops->intersectsIntervals(a, na, b, nb) != 0;
   }
   bool contains(const InkSegment* a, uint32_t na, const InkSegment* b, uint32_t nb) const {
-    return word<int32_t (*)(const InkSegment*, uint32_t, const InkSegment*, uint32_t)>(34)(a, na, b, nb) != 0;
+    return ops->containsIntervals(a, na, b, nb) != 0;
   }
-  char* format(const InkSegment* s, uint32_t n) const {
-    return word<char* (*)(Context*, const InkSegment*, uint32_t)>(46)(c, s, n);
-  }
+  char* format(const InkSegment* s, uint32_t n) const { return ops->formatIntervals(c, s, n); }
   bool parse(RangeList* list, const char* text, const void* ink) const {
-    return word<int32_t (*)(Context*, RangeList*, const char*, const void*)>(47)(c, list, text, ink) != 0;
+    return ops->parseIntervals(c, list, text, ink) != 0;
   }
 };
 
-// The ink-level intervals of an intervals object (a page selection gives its ink's): intervals methods
-// word 3 reads them, word 4 turns the object into a segment first.
+// The ink-level intervals of an intervals object (a page selection gives its ink's), read from a segment of it.
 struct ItemRanges {
   Context* c;
   void* segment = nullptr;
@@ -285,14 +229,10 @@ struct ItemRanges {
   const InkSegment* segments = nullptr;
   uint32_t count = 0;
   ItemRanges(Context* context, void* items) : c(context) {
-    const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(items)->methods);
-    auto toSegment = reinterpret_cast<void* (*)(Context*, void*, uint8_t*)>(const_cast<void*>(words[4]));
+    auto toSegment = intervalsMethods(items)->toSegment;
     segment = toSegment ? toSegment(c, items, &isNew) : nullptr;
     if (!segment) return;
-    const void* const* own = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(segment)->methods);
-    auto read = reinterpret_cast<const InkSegment* (*)(Context*, const void*, const InkSegment**, uint32_t*)>(
-        const_cast<void*>(own[3]));
-    read(c, segment, &segments, &count);
+    intervalsMethods(segment)->getSegments(c, segment, &segments, &count);
   }
   ~ItemRanges() {
     if (isNew) services(c)->types->discardObject(c, segment);
@@ -330,9 +270,7 @@ bool acceptItems(Context* c, void* items, const Ranges& ranges) {
 
 // The ink of a tag, copied into a list.
 bool tagRanges(Context* c, void* ink, int64_t tag, const Ranges& ranges, RangeList* out) {
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
-  auto getSegment = reinterpret_cast<void* (*)(Context*, void*, int64_t)>(const_cast<void*>(words[33]));
-  void* segment = getSegment(c, ink, tag);
+  void* segment = tagSegment(c, ink, tag);
   if (!segment) {
     if (!errorCode(c)) report(c, QE_INVALID_STATE);
     return false;
@@ -379,9 +317,7 @@ int32_t addItems(Context* c, void* field, void* items) {
   bool ok = input != nullptr;
   const int64_t tag = ok ? dom(c)->getInt64Attribute(c, input, "tag", -1) : -1;
   if (ok && tag < 0) {
-    const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
-    auto addTag = reinterpret_cast<int64_t (*)(Context*, void*, const char*, void*, void*, uint8_t*, uint8_t*, int64_t,
-                                               uint32_t)>(const_cast<void*>(words[25]));
+    auto addTag = inkWord<QeInkAddTagFn>(ink, QE_INK_WORD_ADD_TAG);
     const int64_t made = addTag(c, ink, "INPUT", added.segment, nullptr, nullptr, nullptr, -1, QE_TAG_MATH);
     ok = made >= 0 && dom(c)->setTextAttribute(c, input, "tag", std::to_string(made).c_str());
   } else if (ok) {
@@ -475,9 +411,7 @@ void* inputSegment(Context* c, void* field) {
   if (tag < 0) return nullptr;
   void* ink = pageInkOf(c, element);
   if (!ink) return nullptr;
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
-  auto getSegment = reinterpret_cast<void* (*)(Context*, void*, int64_t)>(const_cast<void*>(words[33]));
-  return getSegment(c, ink, tag);
+  return tagSegment(c, ink, tag);
 }
 
 uint32_t getStrokeCount(Context* c, void* field) {
@@ -521,6 +455,18 @@ const QeContentFieldImpl kContentFieldImpl = {
     {nullptr, nullptr, nullptr, nullptr}, clearResult,
 };
 
-const QeFieldStrokeSet kFieldStrokeSet = {getStrokeCount, getStrokeAt};
+// Page method word 13 loads the page when needed.
+void* pageInkOf(Context* c, const QeDomNode* field) {
+  void* tree = services(c)->dom->ownerTree(c, field);
+  void* page = tree ? services(c)->dom->getOwner(c, tree) : nullptr;
+  if (!page || !services(c)->objects->isInstanceOf(c, page, QE_Page)) {
+    if (!errorCode(c)) report(c, QE_INVALID_STATE);
+    return nullptr;
+  }
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(page)->methods);
+  auto getInk = reinterpret_cast<void* (*)(Context*, void*)>(const_cast<void*>(words[13]));
+  return getInk ? getInk(c, page) : nullptr;
+}
+const QeInkStrokeSetImpl kFieldStrokeSet = {getStrokeCount, getStrokeAt};
 
 }  // namespace math

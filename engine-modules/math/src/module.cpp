@@ -92,7 +92,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathSlantedFractionRule, QE_2DRule, ruleClassRecord(QE_MathSlantedFractionRule)),
     api(QE_IMathColumnarGrammar, &kColumnarGrammarApi),
     type(T, QE_MathStructureLanguageModel, QE_2DRecognitionExtension, &kLanguageModelClass),
-    type(T, QE_MathFieldResult, QE_PlainObjectBase, &kFieldResultClass),
+    type(T, QE_MathFieldResult, QE_PlainObjectBase, &kFieldResultClass, &kFieldResultFunctions),
     type(A, QE_MathFieldSchema, QE_DomSchemaExtensionBase, &kFieldSchemaClass),
     type(T, QE_MathFieldState, QE_PlainObjectBase, &kFieldStateClass, &kFieldStateFunctions),
 };

@@ -4,8 +4,7 @@
 #include <initializer_list>
 
 #include "qe/document.h"
-#include "qe/dom.h"
-#include "tables.h"
+#include "page_ink.h"
 
 namespace math {
 namespace {
@@ -182,22 +181,66 @@ bool appendTextContent(Context* c, const QeDomNode* node, QeTextBuffer& out, int
   return true;
 }
 
-// Input ranges come from the page ink's tag store, which a stored node reaches through its page.
-int32_t rangeCountOf(Context* c, const QeDomNode* element) {
-  if (intAttribute(c, element, "tag", -1) == -1) {
-    report(c, QE_INVALID_STATE);
-    return -1;
+// Input ranges: the strokes of the ink that the element's tag covers in the page ink, one range a stroke, from
+// the point of its first cursor to that of its last (fractions dropped). The ink and the tag's segment are
+// reached through the page that owns the tree.
+struct TagInk {
+  Context* c;
+  void* segment = nullptr;
+  const QeInkIntervalsOperations* ops = nullptr;
+  const InkSegment* segments = nullptr;
+  uint32_t intervalCount = 0;
+  int32_t count = -1;  // -1: no ranges (the error is set)
+
+  TagInk(Context* context, const QeDomNode* element) : c(context) {
+    const int64_t tag = intAttribute(c, element, "tag", -1);
+    void* ink = tag == -1 ? nullptr : pageInkOf(c, element);
+    ops = intervalOps(c);
+    segment = ink && ops ? tagSegment(c, ink, tag) : nullptr;
+    if (!segment) {
+      if (!errorCode(c)) report(c, QE_INVALID_STATE);
+      return;
+    }
+    intervalsMethods(segment)->getSegments(c, segment, &segments, &intervalCount);
+    const uint32_t strokes = ops->getStrokeCount(c, segment);
+    count = strokes > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(strokes);
   }
-  // The page that owns this tree and its ink are the document module's; without them no range can be read.
-  report(c, QE_INVALID_STATE);
-  return -1;
+
+  // A node's range past the count answers 0 alone; a character's sets INDEX_OUT_OF_BOUNDS too.
+  bool rangeAt(int32_t k, QeInputRange* out, bool character) const {
+    if (k < 0 || k >= count) {
+      if (character) report(c, QE_INDEX_OUT_OF_BOUNDS);
+      return false;
+    }
+    QeInkStrokeSlice slice{};
+    ops->getStrokeSlice(segments, intervalCount, static_cast<uint32_t>(k), &slice);
+    int64_t last = slice.lastPoint;
+    if (last < 0) {  // to the stroke's end: the piece handed out runs from the first point to it
+      uint8_t owned = 0;
+      void* stroke = ops->getStrokeAt(c, segment, static_cast<uint32_t>(k), &owned);
+      if (!stroke) return false;
+      const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(stroke)->methods);
+      const auto* strokeMethods = reinterpret_cast<const QeInkStrokeMethods*>(words + 9);
+      last = static_cast<int64_t>(slice.firstPoint) + strokeMethods->getSampleCount(c, stroke) - 1;
+      if (owned) services(c)->types->discardObject(c, stroke);
+    }
+    out->component = slice.stroke > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(slice.stroke);
+    out->first = static_cast<float>(slice.firstPoint);
+    out->last = static_cast<float>(last < static_cast<int64_t>(slice.firstPoint) ? slice.firstPoint : last);
+    return true;
+  }
+};
+
+int32_t rangeCountOf(Context* c, const QeDomNode* element) { return TagInk(c, element).count; }
+int32_t rangeAtOf(Context* c, const QeDomNode* element, int32_t k, QeInputRange* out, bool character) {
+  const TagInk ink(c, element);
+  return ink.count >= 0 && ink.rangeAt(k, out, character) ? 1 : 0;
 }
 
 const char* nodeName(Context* c, void* object) { return textAttribute(c, elementOf(object), "name"); }
 int32_t nodeRangeCount(Context* c, void* object) { return rangeCountOf(c, elementOf(object)); }
-int32_t nodeRangeAt(Context* c, void* object, int32_t, QeInputRange*) {
-  rangeCountOf(c, elementOf(object));
-  return 0;
+int32_t nodeRangeAt(Context* c, void* object, int32_t k, QeInputRange* out) {
+  return rangeAtOf(c, elementOf(object), k, out, false);
 }
 
 // ---- non-terminal (5105)
@@ -294,11 +337,10 @@ int32_t termCharacterRangeCount(Context* c, void* object, int32_t index, int32_t
   const QeDomNode* holder = rangeHolder(c, object, index, character);
   return holder ? rangeCountOf(c, holder) : -1;
 }
-int32_t termCharacterRangeAt(Context* c, void* object, int32_t index, int32_t character, int32_t k, QeInputRange*) {
+int32_t termCharacterRangeAt(Context* c, void* object, int32_t index, int32_t character, int32_t k,
+                             QeInputRange* out) {
   const QeDomNode* holder = rangeHolder(c, object, index, character);
-  const int32_t count = holder ? rangeCountOf(c, holder) : -1;
-  if (count >= 0 && k >= count) report(c, QE_INDEX_OUT_OF_BOUNDS);
-  return 0;
+  return holder ? rangeAtOf(c, holder, k, out, true) : 0;
 }
 void* termCandidateElement(Context* c, void* object, int32_t index, int32_t character) {
   QeDomNode* candidate = candidateOf(c, object, index);
@@ -321,10 +363,8 @@ int32_t charLabel(Context* c, void* object, QeTextBuffer* out) {
   return appendText(c, *out, singleText(c, elementOf(object))) ? 1 : 0;
 }
 int32_t charRangeCount(Context* c, void* object) { return rangeCountOf(c, elementOf(object)); }
-int32_t charRangeAt(Context* c, void* object, int32_t index, QeInputRange*) {
-  const int32_t count = rangeCountOf(c, elementOf(object));
-  if (count >= 0 && index >= count) report(c, QE_INDEX_OUT_OF_BOUNDS);
-  return 0;
+int32_t charRangeAt(Context* c, void* object, int32_t index, QeInputRange* out) {
+  return rangeAtOf(c, elementOf(object), index, out, true);
 }
 const QeMathCandidateCharacterImpl kStoredCharacter = {charLabel, charRangeCount, charRangeAt};
 

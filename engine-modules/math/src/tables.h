@@ -4,6 +4,7 @@
 
 #include "context.h"
 #include "qe/document.h"
+#include "qe/ink.h"
 
 namespace math {
 
@@ -41,14 +42,10 @@ extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kR
     kFieldResultClass, kFieldStateClass, kPendingClass, kQuantizedTablesClass, kKnowledgeClass, kRecognizerClass,
     kInkScaleStageClass, kRefinementStageClass, kNullStageClass, kLanguageModelClass;
 extern const QeMathFieldStateFunctions kFieldStateFunctions;
+extern const QeMathFieldResultFunctions kFieldResultFunctions;
 extern const QeContentFieldImpl kContentFieldImpl;
-// The implementation table of the stroke set (3128) that the ink module's entries call: a count, and the
-// stroke at an index, handed over (to be released by the caller) or borrowed.
-struct QeFieldStrokeSet {
-  uint32_t (*getCount)(Context*, void*);
-  void* (*getAt)(Context*, void*, uint32_t index, uint8_t* handedOver);
-};
-extern const QeFieldStrokeSet kFieldStrokeSet;
+// The field's stroke set (3128) that the ink module's entries call: the strokes of its input tag.
+extern const QeInkStrokeSetImpl kFieldStrokeSet;
 // The class record of a rule class (the pending record for a class not built yet).
 const QeClassRecord* ruleClassRecord(int32_t id);
 

@@ -382,3 +382,53 @@ TEST_F(EndToEndTest, ASuperscript) {
 
 }  // namespace
 }  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+// A label of several characters: "ab" written as two strokes is one terminal whose characters name them.
+TEST_F(EndToEndTest, AWordOfTwoCharacters) {
+  _qeReference* words = qeCreateObject(engine, QE_MathGrammar);
+  ASSERT_NE(words, nullptr);
+  owned.push_back(words);
+  const _qeString name = text("word"), labels = text("ab ba");
+  const int32_t word = g->createTerminalSymbol(engine, words, nullptr, &name, &labels);
+  ASSERT_GE(word, 0) << qeGetErrorMessage(engine);
+  ASSERT_EQ(g->setStartSymbol(engine, words, word), 1);
+  _qeReference* reader = qeCreateObject(engine, QE_MathRecognizer);
+  ASSERT_NE(reader, nullptr);
+  owned.push_back(reader);
+  ASSERT_EQ(attach->attach(engine, reader, knowledge), 1);
+  ASSERT_EQ(attach->attach(engine, reader, words), 1);
+
+  _qeReference* document = newDocument();
+  ASSERT_TRUE(add(document, shifted(kA, 0, 0)));
+  ASSERT_TRUE(add(document, shifted(kB, 14, 0)));
+  ASSERT_EQ(recognizers->process(engine, reader, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+  _qeReference* tree = documents->getParseTree(engine, document);
+  ASSERT_NE(tree, nullptr) << qeGetErrorMessage(engine);
+  std::vector<std::string> found, rulesMet;
+  std::vector<std::vector<int32_t>> components;
+  walk(tree, found, rulesMet, components);
+  EXPECT_EQ(found, (std::vector<std::string>{"ab"}));
+  EXPECT_EQ(components, (std::vector<std::vector<int32_t>>{{0, 1}}));
+  // One character per stroke.
+  _qeReference* terminal = tree;
+  while (terminal && qeGetType(engine, terminal) != QE_MathTerminalNode) {
+    _qeReference* next = nullptr;
+    if (qeServices(context)->objects->isInstanceOf(context, object(terminal), QE_MathRuleNode))
+      next = rules->getChildAt(engine, terminal, 0);
+    else
+      next = nonTerminals->getCandidateAt(engine, terminal, nonTerminals->getSelectedCandidateIndex(engine, terminal));
+    if (terminal != tree) qeReleaseObject(engine, terminal);
+    terminal = next;
+  }
+  ASSERT_NE(terminal, nullptr);
+  const int32_t selected = terminals->getSelectedCandidateIndex(engine, terminal);
+  EXPECT_EQ(terminals->getCandidateCharacterCount(engine, terminal, selected), 2);
+  if (terminal != tree) qeReleaseObject(engine, terminal);
+  qeReleaseObject(engine, tree);
+}
+
+}  // namespace
+}  // namespace mathtest

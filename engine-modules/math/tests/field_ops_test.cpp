@@ -328,6 +328,89 @@ TEST_F(MathFieldOpsTest, FieldInARealPage) {
   ASSERT_TRUE(insideTag >= 0 && overlapTag >= 0) << qeGetErrorMessage(engine);
   QeDomNode* node = child(result2, "mathNonTerminalNode", overlapTag);
   child(node, "mathTerminalNode", insideTag);
+  // Stored nodes read their input ranges from their tags' ink in the page: one range a stroke.
+  auto handle = [&](QeDomNode* e) {
+    owned.push_back(qeServices(context)->references->newReference(context, d->nodeObject(context, pageTree, e),
+                                                                  QE_REFERENCE_ADOPT));
+    return owned.back();
+  };
+  {
+    _qeReference* nt = handle(node);
+    ASSERT_EQ(nonTerminals->getInputRangeCount(engine, nt), 2) << qeGetErrorMessage(engine);
+    for (int32_t k = 0; k < 2; ++k) {
+      QeInputRange r{-7, -7, -7};
+      ASSERT_TRUE(nonTerminals->getInputRangeAt(engine, nt, k, &r)) << qeGetErrorMessage(engine);
+      EXPECT_EQ(r.component, k);
+      EXPECT_EQ(r.first, 0.0f);
+      EXPECT_EQ(r.last, 9.0f);
+    }
+    QeInputRange r{};
+    EXPECT_FALSE(nonTerminals->getInputRangeAt(engine, nt, 2, &r));
+    EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+    qeSetError(engine, 0);
+    // A part of a stroke: from point 2.5 to 5.25, fractions dropped; a character of a plain-text candidate
+    // takes its segment's tag, a "char" element its own.
+    const InkSegment part = {{QE_INK_START_INCLUSIVE, 100, 2, 0}, {QE_INK_END_INCLUSIVE, 50, 5, 0}};
+    const QeInkSegmentParameters partBlock = {object(ink), &part, 1, 0};
+    _qeReference* partItems = keep(qeCreateObjectEx(engine, QE_InkSegment, &partBlock, sizeof partBlock));
+    ASSERT_NE(partItems, nullptr) << qeGetErrorMessage(engine);
+    const int64_t partTag = inks->addTag(engine, ink, nullptr, &tagName, partItems, nullptr);
+    ASSERT_GE(partTag, 0) << qeGetErrorMessage(engine);
+    QeDomNode* stored = child(element, "mathResult", -1);
+    QeDomNode* segments = child(stored, "symbolSegmentList", -1);
+    QeDomNode* segment = child(segments, "symbolSegment", partTag);
+    d->setTextAttribute(context, segment, "range", "r1");
+    QeDomNode* plain = child(segment, "symbolCandidate", -1);
+    d->appendChild(context, plain, d->createText(context, pageTree, "x"));
+    QeDomNode* withChars = child(segment, "symbolCandidate", -1);
+    QeDomNode* ch = child(withChars, "char", partTag);
+    d->appendChild(context, ch, d->createText(context, pageTree, "y"));
+    child(withChars, "char", -1);
+    QeDomNode* partTerminal = child(stored, "mathTerminalNode", partTag);
+    d->setTextAttribute(context, partTerminal, "ref", "r1");
+    _qeReference* pt = handle(partTerminal);
+    ASSERT_EQ(terminals->getInputRangeCount(engine, pt), 1) << qeGetErrorMessage(engine);
+    ASSERT_TRUE(terminals->getInputRangeAt(engine, pt, 0, &r)) << qeGetErrorMessage(engine);
+    EXPECT_EQ(r.component, 0);
+    EXPECT_EQ(r.first, 2.0f);
+    EXPECT_EQ(r.last, 5.0f);
+    const auto* termImpl =
+        static_cast<const QeMathTerminalNodeImpl*>(math::implementation(context, object(pt), QE_IMathTerminalNode));
+    ASSERT_NE(termImpl, nullptr);
+    EXPECT_EQ(termImpl->getCharacterInputRangeCount(context, object(pt), 0, 0), 1) << qeGetErrorMessage(engine);
+    r = {};
+    ASSERT_EQ(termImpl->getCharacterInputRangeAt(context, object(pt), 0, 0, 0, &r), 1) << qeGetErrorMessage(engine);
+    EXPECT_EQ(r.first, 2.0f);
+    EXPECT_EQ(r.last, 5.0f);
+    const auto* characters = api<QeIMathCandidateCharacter>(QE_IMathCandidateCharacter);
+    ASSERT_NE(characters, nullptr);
+    for (int32_t candidate : {0, 1}) {
+      _qeReference* character = terminals->getCandidateCharacterAt(engine, pt, candidate, 0);
+      ASSERT_NE(character, nullptr) << qeGetErrorMessage(engine);
+      owned.push_back(character);
+      if (candidate == 1) {
+        ASSERT_EQ(characters->getInputRangeCount(engine, character), 1) << qeGetErrorMessage(engine);
+        r = {};
+        ASSERT_TRUE(characters->getInputRangeAt(engine, character, 0, &r)) << qeGetErrorMessage(engine);
+        EXPECT_EQ(r.first, 2.0f);
+        EXPECT_EQ(r.last, 5.0f);
+        EXPECT_FALSE(characters->getInputRangeAt(engine, character, 1, &r));
+        EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+        qeSetError(engine, 0);
+      }
+    }
+    // A "char" without a tag has no ranges; a tag the ink does not know neither.
+    _qeReference* untagged = terminals->getCandidateCharacterAt(engine, pt, 1, 1);
+    ASSERT_NE(untagged, nullptr);
+    owned.push_back(untagged);
+    EXPECT_EQ(characters->getInputRangeCount(engine, untagged), -1);
+    EXPECT_EQ(qeGetError(engine), QE_INVALID_STATE);
+    qeSetError(engine, 0);
+    QeDomNode* unknown = child(stored, "mathNonTerminalNode", 1000000);
+    EXPECT_EQ(nonTerminals->getInputRangeCount(engine, handle(unknown)), -1);
+    EXPECT_NE(qeGetError(engine), 0);
+    qeSetError(engine, 0);
+  }
   ASSERT_NE(ops(g)->removeItems, nullptr);
   EXPECT_EQ(ops(g)->removeItems(context, g, object(secondStroke), 1), 1) << qeGetErrorMessage(engine);
   EXPECT_FALSE(touches(tag2, secondStroke));

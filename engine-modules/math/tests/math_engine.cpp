@@ -34,7 +34,8 @@ const QeModuleDescriptor* moduleDescriptor(const char* library, const char* symb
 }
 
 void MathEngineTest::SetUp() {
-  QeEngineParameters parameters{MATH_MODULE_DIR, nullptr, 0, 0};
+  const std::string folder = moduleFolder();
+  QeEngineParameters parameters{folder.c_str(), nullptr, 0, 0};
   engine = qeCreateEngine(QE_API_VERSION, &parameters);
   ASSERT_NE(engine, nullptr) << qeGetErrorMessage(nullptr);
   context = probeContext(engine);
@@ -65,6 +66,21 @@ bool MathEngineTest::addStroke(_qeReference* document, int n) {
     y[static_cast<size_t>(i)] = 1.0f;
   }
   return documents->addStroke(engine, document, x.data(), 4, y.data(), 4, n);
+}
+
+_qeReference* MathEngineTest::alphabetOf(std::vector<const char*> labels) {
+  std::vector<QeTextBuffer> texts;
+  for (const char* l : labels) {
+    const auto n = static_cast<uint32_t>(std::strlen(l));
+    texts.push_back({const_cast<char*>(l), n, n});
+  }
+  QeMathKnowledgeBlock block{};
+  block.base.labels = texts.data();
+  block.base.labelCount = static_cast<uint32_t>(texts.size());
+  block.base.specialLabel = -1;
+  _qeReference* made = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, &block, sizeof block);
+  if (made) owned.push_back(made);
+  return made;
 }
 
 _qeReference* MathEngineTest::inputCharacter(const char* label) {

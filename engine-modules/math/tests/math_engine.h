@@ -25,6 +25,8 @@ class MathEngineTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The folder whose module libraries the engine loads.
+  virtual std::string moduleFolder() const { return MATH_MODULE_DIR; }
 
   int32_t error() const { return qeGetError(engine); }
   template <typename Api>
@@ -42,6 +44,8 @@ class MathEngineTest : public ::testing::Test {
   // A stroke of n points along x.
   bool addStroke(_qeReference* document, int n);
   _qeReference* inputCharacter(const char* label);
+  // A math knowledge whose alphabet holds the labels, in order; kept until the test ends.
+  _qeReference* alphabetOf(std::vector<const char*> labels);
 
   // The text of a name entry.
   template <typename Fn>

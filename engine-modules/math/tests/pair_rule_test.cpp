@@ -1,6 +1,8 @@
 // The horizontal pair's build on the stand-in's parse fixture: seeded leaves, exact costs and nodes.
 #include <algorithm>
+#include <cfloat>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "math_engine.h"
@@ -21,14 +23,7 @@ class PairRuleTest : public MathEngineTest {
     first = g->createTerminalSymbol(engine, grammar, nullptr, &a, &none);
     second = g->createTerminalSymbol(engine, grammar, nullptr, &b, &none);
     pair = g->createNonTerminalSymbol(engine, grammar, nullptr, &e);
-    const QeTextBuffer labels[] = {{const_cast<char*>("a"), 1, 1}, {const_cast<char*>("b"), 1, 1},
-                                   {const_cast<char*>("c"), 1, 1}, {const_cast<char*>("d"), 1, 1}};
-    QeMathKnowledgeBlock block{};
-    block.base.labels = labels;
-    block.base.labelCount = 4;
-    block.base.specialLabel = -1;
-    alphabet = qeCreateObjectEx(engine, QE_MathAlphabetKnowledge, &block, sizeof block);
-    owned.push_back(alphabet);
+    alphabet = alphabetOf({"a", "b", "c", "d"});
     layout[0] = layout[1] = layout[2] = 1.0f;
     layout[3] = layout[4] = 0.5f;
     const int32_t five = 2;
@@ -582,6 +577,55 @@ TEST_F(PairRuleTest, VerticalListOfOneLinePassesItsLineThrough) {
   EXPECT_NEAR(out.entries[0].cost, 1.0f, 1e-5);
   EXPECT_NEAR(out.entries[1].cost, 1.5f, 1e-5);
   EXPECT_EQ(node(out.entries[0]).hash, 1u);
+}
+
+// Two lines far apart: the break between them is taken at once, the first line above the rest (marker 908).
+TEST_F(PairRuleTest, VerticalListBreaksBetweenLines) {
+  ASSERT_EQ(g->addVerticalListRule(engine, grammar, pair, first), 1);
+  layout[141] = layout[142] = 1;  // gap thresholds
+  layout[143] = 1;                // smallest jump
+  layout[148] = 0.5f;             // allowance
+  layout[121] = 100;              // the pair symbol's vertical pair stacks nothing here: only the list can
+  QeRecognitionElement two[2] = {{1, {0, 0, 10, 10}}, {1, {0, 30, 10, 40}}};
+  static const int32_t e0[] = {0}, e1[] = {1};
+  const Qe2DFixtureEntry top[] = {leaf(1.0f, 0), leaf(1.5f, 0)}, bottom[] = {leaf(2.0f, 1)};
+  const Qe2DFixtureList lists[] = {{first, e0, 1, top, 2}, {first, e1, 1, bottom, 1}};
+  Qe2DParseFixture f{};
+  f.elements = two;
+  f.elementCount = 2;
+  f.maxElementsPerSymbol = 1;
+  f.scale = 10;
+  f.layout = layout;
+  f.alphabet = object(alphabet);
+  f.termConstraint = -1;
+  f.structureConstraint = -2;
+  f.listFloor = -2;
+  f.lists = lists;
+  f.listCount = 2;
+  f.rankSumLimit = 32;
+  Qe2DFixtureResult out{};
+  ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+  EXPECT_EQ(out.spansAfter, out.spansBefore);
+  EXPECT_EQ(out.membersAfter, out.membersBefore);
+  ASSERT_EQ(out.count, 2u);
+  EXPECT_NEAR(out.entries[0].cost, 3.0f, 1e-5);
+  EXPECT_NEAR(out.entries[1].cost, 3.5f, 1e-5);
+  const QeParseNode& n = node(out.entries[0]);
+  EXPECT_EQ(n.hash, (1u * 1024 + 908) * 1024 + 2);
+  EXPECT_EQ(n.tokenCount, 3);
+  EXPECT_EQ(n.adjacency & 0x30u, 0x30u);
+  EXPECT_EQ(n.anchorX[1], FLT_MAX);
+  // Centre of the span 20, height (10 + 10) / (1 + 1).
+  EXPECT_FLOAT_EQ(n.metricsA[0], 15.0f);
+  EXPECT_FLOAT_EQ(n.metricsA[1], 25.0f);
+  // Lines that do not overlap horizontally are never split by the list; a jump within [143] is no break.
+  for (auto [second, smallest] : {std::pair{QeBoundingBox{20, 30, 30, 40}, 1.0f}, {QeBoundingBox{0, 30, 10, 40}, 4.0f}}) {
+    two[1].box = second;
+    layout[143] = smallest;
+    out = {};
+    ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+    EXPECT_EQ(out.count, 0u) << smallest;
+  }
 }
 
 TEST_F(PairRuleTest, ColumnarScriptsCompareSizesInsteadOfAligning) {

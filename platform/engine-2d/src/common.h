@@ -74,6 +74,7 @@ extern const QeClassRecord kDocumentClass, kNonTerminalClass, kRuleClass, kTermi
     kRuleBaseClass, kPendingClass, kGrammarClass, kTerminalLabelsClass, kIdentityRuleClass, kKnowledgeClass, kRecognizerClass;
 extern const Qe2DDocumentFunctions kDocumentFunctions;
 extern const Qe2DGrammarFunctions kGrammarFunctions;
+extern const Qe2DCharacterModelFunctions kCharacterModelFunctions;
 enum DescriptorIndex : int {
   kDocumentIndex = 0,
   kNonTerminalIndex = 1,

@@ -165,8 +165,10 @@ int32_t prepare(Context* context, void* object, void* const* recognitionContext,
         }
       } else if (services(context)->objects->isInstanceOf(context, rule, QE_2DRule) &&
                  !services(context)->objects->isInstanceOf(context, rule, QE_2DIdentityRule)) {
-        const auto bind = methodsOf<Qe2DRuleBindMethods>(rule)->bindAlphabet;
-        if (bind && !bind(context, rule, alphabet)) return 0;
+        const auto* protocol = methodsOf<Qe2DRuleProtocol>(rule);
+        if (protocol->bindAlphabet && !protocol->bindAlphabet(context, rule, alphabet)) return 0;
+        // The alphabet's knowledge is the character model the rules ask for candidates.
+        if (protocol->setCharacterModel && !protocol->setCharacterModel(context, rule, alphabet)) return 0;
       }
     }
   return 1;
@@ -182,6 +184,16 @@ int32_t getDerivationList(Context* context, void* object, int32_t symbol, int32_
     return -1;
   }
   return parse->derivationList(symbol, span, listFloor, scale);
+}
+
+int32_t getCharacterList(Context* context, void*, void* object, QeParseChart*, float, int32_t span, int32_t listFloor,
+                         int32_t) {
+  auto* parse = object ? static_cast<Parse*>(grammar(object)->parse) : nullptr;
+  if (!parse) {
+    report(context, QE_INVALID_STATE);
+    return -1;
+  }
+  return parse->characterList(span, listFloor);
 }
 
 uint32_t grammarSize() { return sizeof(Qe2DGrammar); }
@@ -287,6 +299,7 @@ const Qe2DRuleProtocol kIdentityMethods = {{destroyIdentity, &kDescriptors[kIden
 
 }  // namespace
 
+const Qe2DCharacterModelFunctions kCharacterModelFunctions = {getCharacterList};
 const Qe2DGrammarFunctions kGrammarFunctions = {appendSymbol, nullptr, nullptr, nullptr, appendRule, parseFixture};
 const QeClassRecord kGrammarClass = {grammarSize, &kGrammarMethods, &kGrammarConstructors, nullptr, nullptr, nullptr};
 const QeClassRecord kTerminalLabelsClass = {labelsSize, &kLabelsMethods, &kLabelsConstructors, nullptr, nullptr, nullptr};

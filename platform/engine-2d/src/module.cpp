@@ -86,7 +86,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_2DScratchOut, QE_UserObjectBase, &kScratchOutClass),
     type(T, QE_2DRecognizer, QE_UserObjectBase, &kRecognizerClass),
     {QE_KIND_PUBLIC_INTERFACE, 0, QE_I2DAlphabetKnowledge, -1, -1, nullptr, nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0},
-    type(T, QE_2DAlphabetKnowledge, QE_UserObjectBase, &kKnowledgeClass),
+    type(T, QE_2DAlphabetKnowledge, QE_UserObjectBase, &kKnowledgeClass, &kCharacterModelFunctions),
     type(T, QE_2DGrammar, QE_UserObjectBase, &kGrammarClass, &kGrammarFunctions),
     type(A, QE_2DRecognitionExtension, QE_UserObjectBase, nullptr),
     type(A, QE_2DInputStage, QE_UserObjectBase, nullptr),

@@ -2,6 +2,7 @@
 // prototypes, derivation lists memoised by (symbol, member set), the rules' builds, and the best parse of
 // the start symbol reported through the document's builder hooks.
 #include <algorithm>
+#include <string>
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -272,14 +273,9 @@ int32_t Parse::derivationList(int32_t symbol, int32_t span, int32_t listFloor, f
     report(context, QE_INVALID_ARGUMENT);
     return -1;
   }
-  const uint32_t words = chart.memberWords;
-  const uint32_t* set = chart.memberBits + chart.spans[span].memberOffset;
-  for (const Memo& m : memos)
-    if (m.symbol == symbol && std::equal(set, set + words, memoBits.begin() + m.offset))
-      return m.state == 0 || m.list < 0 ? none : m.list;  // "none" is the asking request's floor
-  const size_t memo = memos.size();
-  memos.push_back({symbol, static_cast<uint32_t>(memoBits.size()), 0, none});
-  memoBits.insert(memoBits.end(), set, set + words);
+  bool known = false;
+  const size_t memo = memoOf(symbol, span, none, &known);
+  if (known) return memos[memo].state == 0 || memos[memo].list < 0 ? none : memos[memo].list;
 
   std::vector<Candidate> found;
   const Qe2DGrammarSymbol& s = grammar->symbols[symbol];
@@ -310,6 +306,46 @@ int32_t Parse::derivationList(int32_t symbol, int32_t span, int32_t listFloor, f
       if (!ruleEntries(span, rule, r, listFloor, scale, found)) return -1;
     }
   }
+  return storeList(symbol, memo, found, none);
+}
+
+size_t Parse::memoOf(int32_t symbol, int32_t span, int32_t none, bool* found) {
+  const uint32_t words = chart.memberWords;
+  const uint32_t* set = chart.memberBits + chart.spans[span].memberOffset;
+  for (size_t i = 0; i < memos.size(); ++i)
+    if (memos[i].symbol == symbol && std::equal(set, set + words, memoBits.begin() + memos[i].offset)) {
+      *found = true;
+      return i;  // "none" is the asking request's floor
+    }
+  *found = false;
+  memos.push_back({symbol, static_cast<uint32_t>(memoBits.size()), 0, none});
+  memoBits.insert(memoBits.end(), set, set + words);
+  return memos.size() - 1;
+}
+
+int32_t Parse::characterList(int32_t span, int32_t listFloor) {
+  const int32_t none = listFloor < -1 ? listFloor : -2;
+  if (span < 0 || static_cast<uint32_t>(span) >= chart.spanCount) {
+    report(context, QE_INVALID_ARGUMENT);
+    return -1;
+  }
+  bool known = false;
+  const size_t memo = memoOf(QE_2D_CHARACTER_LIST, span, none, &known);
+  if (known) return memos[memo].state == 0 || memos[memo].list < 0 ? none : memos[memo].list;
+  std::vector<Candidate> found;
+  if (knowledge) {
+    std::vector<uint16_t> every(knowledge->labelCount);
+    for (uint32_t i = 0; i < knowledge->labelCount; ++i) every[i] = static_cast<uint16_t>(i);
+    Qe2DTerminalLabels all{};
+    all.count = knowledge->labelCount;
+    all.indices = every.data();
+    if (!characterEntries(span, &all, 0, found)) return -1;
+  }
+  return storeList(QE_2D_CHARACTER_LIST, memo, found, none);
+}
+
+int32_t Parse::storeList(int32_t symbol, size_t memo, std::vector<Candidate>& found, int32_t none) {
+  const auto* methods = grammarMethods(grammar);
   std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
   while (found.size() > kListLimit) {
     methods->releaseNode(context, grammar, found.back().node);
@@ -363,20 +399,55 @@ bool reportEntry(Parse& p, void* document, int32_t list, uint32_t rank, int dept
   const QeListHeader header = p.chart.lists[list];
   const QeListEntry entry = p.chart.listEntries[header.firstEntry + rank];
   const EntryInfo info = p.infos[static_cast<size_t>(entry.baseWords[1])];
+  if (header.baseWords[0] < 0 || static_cast<uint32_t>(header.baseWords[0]) >= p.grammar->symbolCount) {
+    report(c, QE_INVALID_STATE);  // a character list is reported by the terminal that holds it
+    return false;
+  }
   const Qe2DGrammarSymbol& symbol = p.grammar->symbols[header.baseWords[0]];
   const QeNameDescriptor name = describe(symbol.name);
-  if (!info.rule) {
-    if (!hooks->beginTerminal(c, document, &name, 0)) return false;
-    const QeTextBuffer& text = p.knowledge->labels[entry.label];
-    const QeLabelText label = {textOf(text), static_cast<int32_t>(text.length)};
+  auto rangesOf = [&](const EntryInfo& of) {
     std::vector<QeInputRange> ranges;
-    for (int32_t m : info.members) {
+    for (int32_t m : of.members) {
       const Element& e = p.elements[m];
       ranges.push_back({e.component, 0.0f, e.character >= 0 ? 3.0f : static_cast<float>(e.points.size() - 1)});
     }
+    return ranges;
+  };
+  auto labelOf = [&](const QeListEntry& e) {
+    const QeTextBuffer& text = p.knowledge->labels[e.label];
+    return QeLabelText{textOf(text), static_cast<int32_t>(text.length)};
+  };
+  if (!info.rule) {
+    if (!hooks->beginTerminal(c, document, &name, 0)) return false;
+    const QeLabelText label = labelOf(entry);
+    const std::vector<QeInputRange> ranges = rangesOf(info);
     const QeInputRangeSpan span = {ranges.data(), static_cast<int32_t>(ranges.size())};
     return hooks->addCandidate(c, document, &label, entry.cost, entry.cost) &&
            hooks->addCandidateCharacter(c, document, &label, &span, 0, 0) && hooks->endTerminal(c, document);
+  }
+  // A label of several characters (every child a character list): one terminal, a character per child.
+  bool characters = !info.children.empty();
+  for (const auto& [childList, childRank] : info.children)
+    characters = characters && p.chart.lists[childList].baseWords[0] == QE_2D_CHARACTER_LIST;
+  if (characters) {
+    std::string word;
+    std::vector<std::pair<QeListEntry, EntryInfo>> parts;
+    for (const auto& [childList, childRank] : info.children) {
+      const QeListEntry e = p.chart.listEntries[p.chart.lists[childList].firstEntry + childRank];
+      parts.push_back({e, p.infos[static_cast<size_t>(e.baseWords[1])]});
+      const QeLabelText l = labelOf(e);
+      word.append(l.characters, static_cast<size_t>(l.length));
+    }
+    const QeLabelText whole = {word.c_str(), static_cast<int32_t>(word.size())};
+    if (!hooks->beginTerminal(c, document, &name, 0) || !hooks->addCandidate(c, document, &whole, entry.cost, entry.cost))
+      return false;
+    for (const auto& [e, of] : parts) {
+      const QeLabelText l = labelOf(e);
+      const std::vector<QeInputRange> ranges = rangesOf(of);
+      const QeInputRangeSpan span = {ranges.data(), static_cast<int32_t>(ranges.size())};
+      if (!hooks->addCandidateCharacter(c, document, &l, &span, 0, 0)) return false;
+    }
+    return hooks->endTerminal(c, document) != 0;
   }
   return hooks->beginNonTerminal(c, document, &name) && reportRule(p, document, info, depth) &&
          hooks->endNonTerminal(c, document);

@@ -56,6 +56,11 @@ struct Parse {
   std::vector<int32_t> membersOf(int32_t span) const;
   bool ensureOrdering(int32_t span, int k);
   int32_t derivationList(int32_t symbol, int32_t span, int32_t listFloor, float scale);
+  // The character candidates of any label over the span (the character model's list).
+  int32_t characterList(int32_t span, int32_t listFloor);
+  // The memo of (symbol, the span's member set): its index, and whether it was there already.
+  size_t memoOf(int32_t symbol, int32_t span, int32_t none, bool* found);
+  int32_t storeList(int32_t symbol, size_t memo, std::vector<Candidate>& found, int32_t none);
   bool characterEntries(int32_t span, const Qe2DTerminalLabels* labels, uint32_t position, std::vector<Candidate>& out);
   bool ruleEntries(int32_t span, void* rule, uint32_t position, int32_t listFloor, float scale,
                    std::vector<Candidate>& out);

@@ -174,3 +174,34 @@ std::ostream& operator<<(std::ostream& stream, const FloatWithPrecision<double>&
 }
 
 }  // namespace atk::core
+
+namespace atk::core {
+
+Extent& Extent::add(const Extent& o) {
+  xmin = std::min(xmin, o.xmin);
+  ymin = std::min(ymin, o.ymin);
+  xmax = std::max(xmax, o.xmax);
+  ymax = std::max(ymax, o.ymax);
+  return *this;
+}
+
+bool Extent::empty() const {
+  return xmin > xmax || std::fabs(xmax - xmin) < geom::EPSILON || ymin > ymax ||
+         std::fabs(ymax - ymin) < geom::EPSILON;
+}
+
+bool Extent::valid() const { return !(xmin - xmax >= geom::EPSILON) && !(ymin - ymax >= geom::EPSILON); }
+
+bool Extent::intersects(const Extent& o) const {
+  return !(o.xmin - xmax > geom::EPSILON || xmin - o.xmax > geom::EPSILON || o.ymin - ymax > geom::EPSILON ||
+           ymin - o.ymax > geom::EPSILON);
+}
+
+Extent Extent::intersection(const Extent& o) const {
+  // Where a comparison is unordered this extent's value stays.
+  auto larger = [](float mine, float other) { return other > mine ? other : mine; };
+  auto smaller = [](float mine, float other) { return other < mine ? other : mine; };
+  return {larger(xmin, o.xmin), larger(ymin, o.ymin), smaller(xmax, o.xmax), smaller(ymax, o.ymax)};
+}
+
+}  // namespace atk::core

@@ -1,6 +1,11 @@
 #include "atk/core/scheduler.h"
 
+#include <exception>
+
+#include "atk/core/logger.h"
+#include "atk/core/model/page.h"
 #include "atk/core/settings.h"
+#include "atk/core/transaction.h"
 
 namespace atk::core {
 
@@ -11,6 +16,11 @@ bool dueAtOnce(Scheduler::Clock::time_point t) {
 }  // namespace
 
 Scheduler::Scheduler(std::string schedulerName) : name(std::move(schedulerName)) {
+  thread = std::thread([this] { run(); });
+}
+
+Scheduler::Scheduler(const Page& boundPage, std::string schedulerName)
+    : name(std::move(schedulerName)), page(std::make_unique<Page>(boundPage)) {
   thread = std::thread([this] { run(); });
 }
 
@@ -98,6 +108,28 @@ void Scheduler::shutdown(bool drain) {
   if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
 }
 
+// A task's exception would end the process on the worker thread: it is logged and the loop goes on.
+void Scheduler::runTask(const Task& task) {
+  try {
+    if (page) {
+      std::unique_ptr<ModelLock> lock;
+      try {
+        lock = std::make_unique<ModelLock>(*page);
+      } catch (const std::exception& error) {
+        LogMessage(1, 1, "", __func__) << name << ": task skipped, the page cannot be locked: " << error.what();
+        return;
+      }
+      (*task)();
+    } else {
+      (*task)();
+    }
+  } catch (const std::exception& error) {
+    LogMessage(1, 1, "", __func__) << name << ": task failed: " << error.what();
+  } catch (...) {
+    LogMessage(1, 1, "", __func__) << name << ": task failed";
+  }
+}
+
 void Scheduler::run() {
   setThreadName(("qorvi" + name).c_str());
   for (;;) {
@@ -110,7 +142,7 @@ void Scheduler::run() {
       }
     }
     if (task) {
-      (*task)();
+      runTask(task);
       {
         std::lock_guard<std::mutex> lock(mutex);
         for (auto it = tasks.begin(); it != tasks.end(); ++it)

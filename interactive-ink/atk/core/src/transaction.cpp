@@ -10,10 +10,6 @@ namespace atk::core {
 
 using velinor::engine::EngineError;
 
-ModelLock::ModelLock(const velinor::engine::IVersionable& versionable) : object_(versionable) { object_.lock(); }
-
-ModelLock::~ModelLock() { (void)object_.unlock_(); }
-
 Transaction::Transaction(const velinor::engine::IVersionable& versionable, uint16_t tag, TagMode mode)
     : lock_(std::make_unique<ModelLock>(versionable)), history_(versionable.getHistoryManager_().get()), tag_(tag) {
   start(mode);

@@ -51,3 +51,33 @@ TEST_F(MappedExtents, IdentityAndRotation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Extents, UnionEmptinessValidityAndOverlap) {
+  Extent grown = atk::core::EXTENT_EMPTY;
+  grown.add({1, 2, 3, 4});
+  EXPECT_TRUE(grown.strictlyEquals({1, 2, 3, 4}));
+  grown.add({0, 3, 2, 5});
+  EXPECT_TRUE(grown.strictlyEquals({0, 2, 3, 5}));
+  const struct {
+    Extent e;
+    bool empty, valid;
+  } table[] = {
+      {atk::core::EXTENT_EMPTY, true, false},   {{0, 0, 1, 1}, false, true},     {{0, 0, 0.001f, 1}, true, true},
+      {{0, 0, 1, 0}, true, true},               {{1, 0, 0.999f, 1}, true, true}, {{1, 0, 0, 1}, true, false},
+      {atk::core::EXTENT_PLANE, false, true},
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(row.e.empty(), row.empty) << row.e.xmin << " " << row.e.xmax;
+    EXPECT_EQ(row.e.valid(), row.valid) << row.e.xmin << " " << row.e.xmax;
+  }
+  const Extent box{0, 0, 10, 10};
+  EXPECT_TRUE(box.intersects({10.001f, 0, 12, 10}));  // touching within the tolerance
+  EXPECT_FALSE(box.intersects({10.01f, 0, 12, 10}));
+  EXPECT_TRUE(box.intersection({5, -5, 20, 5}).strictlyEquals({5, 0, 10, 5}));
+  const Extent apart = box.intersection({20, 20, 30, 30});
+  EXPECT_GT(apart.xmin, apart.xmax);
+}
+
+}  // namespace

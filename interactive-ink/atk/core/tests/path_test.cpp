@@ -14,7 +14,7 @@ namespace geom = atk::geom;
 
 TEST(Paths2D, ShapesBoundsAndLength) {
   const Path box = Path::fromRectangle({1, 2, 3, 4});
-  EXPECT_EQ(box.size(), 4u);
+  EXPECT_EQ(box.size(), 5u);  // the first corner repeated
   EXPECT_TRUE(box.isClosed());
   EXPECT_TRUE(box.boundingRect().strictlyEquals({1, 2, 3, 4}));
   EXPECT_FLOAT_EQ(box.length(), 14.0f);

@@ -33,6 +33,15 @@ QeICustomAttributeSet gAttributes;
 std::optional<std::string> gPageId;
 std::optional<int32_t> gIsModified;
 std::optional<int64_t> gInkTagId;
+const QeIDocumentSanitizer* gRealSanitizer = nullptr;
+QeIDocumentSanitizer gSanitizer;
+const QeIPageChangeSet* gRealChangeSet = nullptr;
+QeIPageChangeSet gChangeSet;
+std::optional<int32_t> gApply;
+const QeIContentPriv* gRealContent = nullptr;
+QeIContentPriv gContent;
+const QeIContentFieldPriv* gRealField = nullptr;
+QeIContentFieldPriv gField;
 std::atomic<int32_t> gRefused{0};
 
 void record(QeDocumentAsyncCallback callback, void* user) {
@@ -122,6 +131,47 @@ const void* wrapped(int32_t interfaceId, const void* table) {
     };
     return &gAttributes;
   }
+  if (interfaceId == QE_IDocumentSanitizer) {
+    gRealSanitizer = static_cast<const QeIDocumentSanitizer*>(table);
+    gSanitizer = *gRealSanitizer;
+    gSanitizer.getMessages = [](QeRef e, QeRef s, QeRef cs, _qeString* m) {
+      counts().messages.fetch_add(1);
+      return gRealSanitizer->getMessages(e, s, cs, m);
+    };
+    return &gSanitizer;
+  }
+  if (interfaceId == QE_IPageChangeSet) {
+    gRealChangeSet = static_cast<const QeIPageChangeSet*>(table);
+    gChangeSet = *gRealChangeSet;
+    gChangeSet.apply = [](QeRef e, QeRef set) -> int32_t {
+      counts().applies.fetch_add(1);
+      if (!gApply) return gRealChangeSet->apply(e, set);
+      qeSetError(e, *gApply == -1 ? QE_INVALID_STATE : 0);
+      return *gApply;
+    };
+    return &gChangeSet;
+  }
+  if (interfaceId == QE_IContentPriv) {
+    gRealContent = static_cast<const QeIContentPriv*>(table);
+    gContent = *gRealContent;
+    gContent.getGestureConfiguration = [](QeRef e, QeRef c, QeRef cs, QeInText* id, _qeString* b, _qeString* n,
+                                          _qeString* s) {
+      counts().gestureReads.fetch_add(1);
+      counts().lastShortCapacity.store(static_cast<int>(b->byteCount));
+      return gRealContent->getGestureConfiguration(e, c, cs, id, b, n, s);
+    };
+    return &gContent;
+  }
+  if (interfaceId == QE_IContentFieldPriv) {
+    gRealField = static_cast<const QeIContentFieldPriv*>(table);
+    gField = *gRealField;
+    gField.getConfiguration = [](QeRef e, QeRef f, QeRef cs, _qeString* b, _qeString* n, _qeString* s) {
+      counts().configurationReads.fetch_add(1);
+      counts().lastShortCapacity.store(static_cast<int>(b->byteCount));
+      return gRealField->getConfiguration(e, f, cs, b, n, s);
+    };
+    return &gField;
+  }
   return table;
 }
 
@@ -138,6 +188,10 @@ void scriptIsModified(std::optional<int32_t> value) {
 void scriptInkTagId(std::optional<int64_t> value) {
   std::lock_guard<std::mutex> lock(gMutex);
   gInkTagId = value;
+}
+void scriptApply(std::optional<int32_t> value) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gApply = value;
 }
 void refuseInterface(int32_t interfaceId) { gRefused.store(interfaceId); }
 int32_t refused() { return gRefused.load(); }

@@ -28,6 +28,11 @@ struct Counts {
   std::atomic<int> fetches{0};          // qeGetInterface calls for a refused id
   std::atomic<bool> lastStubNull{false};  // the callback pair of the last asynchronous document entry
   std::atomic<bool> lastRecordNull{false};
+  std::atomic<int> messages{0};         // 3294, entry 7
+  std::atomic<int> applies{0};          // 3239, entry 0
+  std::atomic<int> gestureReads{0};     // 3223, entry 18
+  std::atomic<int> configurationReads{0};  // 3224, entry 10
+  std::atomic<int> lastShortCapacity{0};   // the first record's byteCount on entry of the last of those two
 };
 Counts& counts();
 
@@ -37,6 +42,8 @@ void scriptPageId(std::optional<std::string> id);
 void scriptIsModified(std::optional<int32_t> value);
 // Entry 23 of 3221 answers this value (with an error when all bits are set).
 void scriptInkTagId(std::optional<int64_t> value);
+// Entry 0 of 3239 answers this value (with an error when -1) instead of the module.
+void scriptApply(std::optional<int32_t> value);
 // qeGetInterface answers null (with an error) for this id while set; 0: none.
 void refuseInterface(int32_t interfaceId);
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "velinor/document/document.h"
 #include "velinor/document/enumerations.h"
 #include "velinor/document/page.h"
+#include "velinor/document/primitive_items.h"
 #include "velinor/document/private_interfaces.h"
 #include "velinor/engine/error.h"
 #include "velinor/ink/ink.h"
@@ -948,6 +950,193 @@ TEST_F(DocumentBindingTest, SelectionEditsPassTheirArgumentsInOrder) {
   if (!typeset.valid) {
     EXPECT_TRUE(typeset.value.isNull());
   }
+}
+
+}  // namespace
+
+namespace {
+
+using document::ILayoutItemArc;
+using document::ILayoutItemLine;
+using document::ILayoutItemPoint;
+using document::LayoutItemArc;
+using document::LayoutItemLine;
+using document::LayoutItemPoint;
+using ink::InkDecorationType;
+
+// Line, arc and point items over the ink's primitives, in the form a detached layout copies them.
+class PrimitiveItemTest : public LayoutItemTest {
+ protected:
+  template <typename T>
+  T itemOver(int32_t type, const engine::ManagedObject& primitive, const char* id) const {
+    QeDetachedStrokeCopyParameters block{};
+    block.stroke = qeServices(context)->references->resolveReference(context, primitive.reference());
+    block.id = id;
+    block.idLength = static_cast<uint32_t>(std::strlen(id));
+    block.style.width = 1.0f;
+    block.style.brush = "";
+    return handOut<T>(qeServices(context)->types->createObjectWithParams(context, type, &block,
+                                                                          static_cast<int32_t>(sizeof block)));
+  }
+};
+
+TEST_F(PrimitiveItemTest, ArcFlagsFollowTheSweep) {
+  struct Case {
+    float sweep;
+    uint32_t largeArc, sweepFlag;
+  };
+  const Case cases[] = {{1.5f, 0, 1}, {-1.5f, 0, 0}, {3.5f, 1, 1}, {-3.5f, 1, 0}, {0.0f, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sweep);
+    const ink::CenterEllipticArc centre{0, 0, 2, 1, 0, 0, c.sweep};
+    const ink::ArcPrimitive primitive(&centre, InkDecorationType::NONE, InkDecorationType::ARROW_HEAD, "mm");
+    const auto arc = itemOver<LayoutItemArc>(QE_LayoutItemArc, primitive, "arc");
+    ASSERT_FALSE(arc.isNull());
+    const auto ends = arc.getEndPointParametrization_();
+    ASSERT_TRUE(ends.valid) << ends.engineError.message;
+    EXPECT_EQ(ends.value.largeArc, c.largeArc);
+    EXPECT_EQ(ends.value.sweep, c.sweepFlag);
+    EXPECT_FLOAT_EQ(ends.value.x1, 2.0f);
+    const ink::CenterEllipticArc read = arc.getCenterParametrization();
+    EXPECT_EQ(read.sweepAngle, c.sweep);
+    EXPECT_EQ(read.rx, 2.0f);
+    EXPECT_EQ(arc.getFirstDecoration_().value, InkDecorationType::NONE);
+    EXPECT_EQ(ILayoutItemArc(arc).getLastDecoration_().value, InkDecorationType::ARROW_HEAD);
+    EXPECT_EQ(arc.getId(), "arc");
+  }
+}
+
+TEST_F(PrimitiveItemTest, LinesAndPointsReadTheirGeometryAndSamples) {
+  const ink::LineSegment segment{1, 2, 3, 4};
+  const ink::LinePrimitive linePrimitive(&segment, InkDecorationType::ARROW_HEAD, InkDecorationType::NONE, "mm");
+  const auto line = itemOver<LayoutItemLine>(QE_LayoutItemLine, linePrimitive, "line");
+  ASSERT_FALSE(line.isNull());
+  const ink::LineSegment read = line.getLineSegment();
+  EXPECT_EQ(std::vector<float>({read.x1, read.y1, read.x2, read.y2}), (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ(line.getFirstDecoration_().value, InkDecorationType::ARROW_HEAD);
+  EXPECT_EQ(ILayoutItemLine(line).getLastDecoration_().value, InkDecorationType::NONE);
+
+  // The samples are the primitive's, through either read path.
+  const ink::ZOreStroke own(linePrimitive);
+  const auto count = line.getSampleCount_();
+  ASSERT_TRUE(count.valid) << count.engineError.message;
+  EXPECT_EQ(count.value, own.getSampleCount_().value);
+  ASSERT_GT(count.value, 0);
+  std::vector<ink::Point> points(static_cast<size_t>(count.value));
+  ASSERT_TRUE(line.getPoints_(0, count.value, points.data()).valid);
+  EXPECT_EQ(points.front().x, 1.0f);
+  EXPECT_EQ(points.back().y, 4.0f);
+  std::vector<float> xs(points.size());
+  ASSERT_TRUE(line.getValuesAsFloat_(0, 0, count.value, xs.data(), sizeof(float)).valid);
+  EXPECT_EQ(xs.front(), 1.0f);
+  EXPECT_EQ(line.getTimestamp_().valid, own.getTimestamp_().valid);
+  EXPECT_FALSE(line.getFormat_().value.isNull());
+
+  const ink::Point at{3, 4};
+  const ink::PointPrimitive pointPrimitive(&at, "mm");
+  const auto point = itemOver<LayoutItemPoint>(QE_LayoutItemPoint, pointPrimitive, "point");
+  const ink::Point p = point.getPoint_().value;
+  EXPECT_EQ(p.x, 3.0f);
+  EXPECT_EQ(p.y, 4.0f);
+  EXPECT_EQ(point.getSampleCount_().value, ink::ZOreStroke(pointPrimitive).getSampleCount_().value);
+
+  // Another kind through an interface it does not answer: refused under the method's name.
+  struct Refusal {
+    const char* method;
+    engine::EngineError error;
+  };
+  const Refusal refusals[] = {
+      {"getFirstDecoration_", ILayoutItemArc(line).getFirstDecoration_().engineError},
+      {"getEndPointParametrization_", ILayoutItemArc(line).getEndPointParametrization_().engineError},
+      {"getPoint_", ILayoutItemPoint(line).getPoint_().engineError},
+      {"getLineSegment_", ILayoutItemLine(point).getLineSegment_().engineError},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.method);
+    EXPECT_EQ(r.error.code, QE_INVALID_OPERATION);
+    EXPECT_TRUE(starts_with(r.error.message, std::string("INVALID_OPERATION: ") + r.method + ": ")) << r.error.message;
+  }
+}
+
+TEST_F(PrimitiveItemTest, ConstructorsNameTheirClassWhenRefused) {
+  const document::Layout layoutHandle = engine::acquire<document::Layout>(layoutRef.reference());
+  const ink::LineSegment segment{0, 0, 1, 1};
+  const ink::LinePrimitive line(&segment, InkDecorationType::NONE, InkDecorationType::NONE, "mm");
+  const ink::CenterEllipticArc centre{0, 0, 1, 1, 0, 0, 1};
+  const ink::ArcPrimitive arc(&centre, InkDecorationType::NONE, InkDecorationType::NONE, "mm");
+  const ink::Point at{1, 1};
+  const ink::PointPrimitive point(&at, "mm");
+  // Without a layout no item can be placed.
+  const document::Layout none;
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"LayoutItemLine", [&] { LayoutItemLine(line, none, "space-management-line"); }},
+      {"LayoutItemArc", [&] { LayoutItemArc(arc, none, "", "stroke-width: 1"); }},
+      {"LayoutItemPoint", [&] { LayoutItemPoint(point, none, ""); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.make();
+      ADD_FAILURE() << "made without a layout";
+    } catch (const engine::EngineError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string(": ") + c.name + ": "), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_FALSE(layoutHandle.isNull());
+}
+
+}  // namespace
+
+namespace {
+
+using document::ILayoutGroup;
+
+TEST_F(LayoutItemTest, GroupsWalkTheirTreeAndKeepTheirBox) {
+  const std::string longId(33, 'g');
+  QeDomNode* second = nullptr;
+  store([&] {
+    element(layer, "group", {{"id", "g1"}});
+    second = element(layer, "group", {{"id", longId.c_str()}});
+  });
+  const LayoutItemObject object = item({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}});
+  const LayoutGroup top = object.getParentGroup();
+  ASSERT_FALSE(top.isNull());
+  EXPECT_TRUE(top.isLayer());
+  EXPECT_EQ(top.getId(), "L");
+  // A layer has no parent: an empty group, not a failure.
+  const auto none = top.getParentGroup_();
+  ASSERT_TRUE(none.valid) << none.engineError.message;
+  EXPECT_TRUE(none.value.isNull());
+
+  EXPECT_EQ(top.getChildGroupCount(), 2);
+  const LayoutGroup child = top.getChildGroupAt(1);
+  EXPECT_FALSE(child.isLayer());
+  EXPECT_EQ(child.getId(), longId);
+  EXPECT_EQ(child.getIndexInParentGroup(), 1);
+  EXPECT_EQ(dom()->nodeOfObject(context, qeServices(context)->references->resolveReference(context, child.reference())),
+            second);
+  EXPECT_TRUE(child.getParentGroup().isLayer());
+  const auto before = top.getChildGroupAt_(-1);
+  EXPECT_EQ(before.engineError.code, QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_TRUE(starts_with(before.engineError.message, "INDEX_OUT_OF_BOUNDS: getChildGroupAt_: "));
+
+  const ink::Rectangle box{10, 20, 30, 40};
+  ASSERT_TRUE(child.setBox_(&box).valid);
+  const ink::Rectangle read = child.getBox();
+  EXPECT_EQ(std::vector<float>({read.x, read.y, read.width, read.height}), (std::vector<float>{10, 20, 30, 40}));
+  EXPECT_EQ(child.setBox_(nullptr).engineError.code, QE_INVALID_USER_BUFFER);
+
+  // The interface wrapper answers as the group; other objects are refused under the method's name.
+  const ILayoutGroup same(child);
+  EXPECT_EQ(same.getId(), longId);
+  EXPECT_EQ(same.getBox().width, 30.0f);
+  const auto refused = ILayoutGroup(page).isLayer_();
+  EXPECT_EQ(refused.engineError.code, QE_INVALID_OPERATION);
+  EXPECT_TRUE(starts_with(refused.engineError.message, "INVALID_OPERATION: isLayer_: "));
 }
 
 }  // namespace

@@ -680,6 +680,18 @@ typedef struct Qe2DFixtureList {
   uint32_t entryCount;
 } Qe2DFixtureList;
 
+/* A fixture list seeded for this symbol is the character model's list over its elements: candidates of any
+ * alphabet label, each entry's label its alphabet index. */
+#define QE_2D_CHARACTER_LIST (-1)
+
+/* The character model that rules are given (the knowledge base, 8007): its type's function table. The list
+ * of character candidates of a span, memoised like the derivation lists; its id, a floor for none, -1 on
+ * failure. */
+typedef struct Qe2DCharacterModelFunctions {
+  int32_t (*getCharacterList)(QeModuleContext* context, void* model, void* grammar, struct QeParseChart* chart,
+                              float scale, int32_t span, int32_t listFloor, int32_t admission);
+} Qe2DCharacterModelFunctions;
+
 typedef struct Qe2DParseFixture {
   const QeRecognitionElement* elements;
   uint32_t elementCount;

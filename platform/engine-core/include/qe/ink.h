@@ -309,6 +309,24 @@ typedef struct QeZOreStrokeBuilderApi {
   int32_t (*getDifferentialExtent)(_qeReference* engine, _qeReference* builder, _qeExtent* extent);
 } QeZOreStrokeBuilderApi;
 
+/* QE_ZOreStrokeSet (3128) at the module side, as stroke sets (inks, segments, selections) implement it. A
+ * stroke made for the call is handed over (unheld, *handedOver 1); otherwise it is lent. */
+typedef struct QeInkStrokeSetImpl {
+  uint32_t (*getCount)(QeModuleContext*, void*);
+  void* (*getAt)(QeModuleContext*, void*, uint32_t index, uint8_t* handedOver);
+} QeInkStrokeSetImpl;
+
+/* QE_ZOreStrokeBuilder (3125) at the module side. createStroke with item kind 0 and no parameters makes a
+ * plain ink item of the samples gathered so far (held for the caller). */
+typedef struct QeInkStrokeBuilderImpl {
+  void (*clear)(QeModuleContext*, void*);
+  int32_t (*addSample)(QeModuleContext*, void*, const char* types, ...);
+  int32_t (*addSampleV)(QeModuleContext*, void*, const char* types, va_list values);
+  int32_t (*addSampleA_f)(QeModuleContext*, void*, const float* values, uint32_t count);
+  void* (*createStroke)(QeModuleContext*, void*, int32_t itemKind, void* itemParameters);
+  int32_t (*getDifferentialExtent)(QeModuleContext*, const void*, _qeExtent* out);
+} QeInkStrokeBuilderImpl;
+
 /* The caller's form of one interval of ink. */
 typedef struct QeInkInterval {
   int32_t firstStroke;
@@ -1088,8 +1106,14 @@ typedef struct QeStyleIteratorMethods {
   int32_t (*isGlyph)(QeModuleContext*, void* iterator);
   int32_t (*removeStrokes)(QeModuleContext*, void* iterator, void* strokeSet);
   int32_t (*itemType)(QeModuleContext*, void* iterator);
+  /* The current run's index, which classNames and overrideStyleAt take back later. */
+  int32_t (*position)(QeModuleContext*, void* iterator);
+  /* Appends the override declarations in force at a run ("property: value; ..."); run -1 is the current one. */
+  int32_t (*overrideStyleAt)(QeModuleContext*, void* iterator, QeStyleTextBuffer* out, int32_t run);
 } QeStyleIteratorMethods;
-QE_STATIC_ASSERT(sizeof(QeStyleIteratorMethods) == 21 * sizeof(void*), "19 methods after the header");
+QE_ASSERT_SLOT(QeStyleIteratorMethods, getStroke, 10);
+QE_ASSERT_SLOT(QeStyleIteratorMethods, classNames, 15);
+QE_STATIC_ASSERT(sizeof(QeStyleIteratorMethods) == 23 * sizeof(void*), "21 methods after the header");
 
 /* QE_IStyleManager (3177). */
 typedef struct QeIStyleManagerApi {
@@ -1145,6 +1169,181 @@ QE_STATIC_ASSERT(sizeof(QeStyleManagerParameters) == 8, "manager block is 8 byte
 QE_STATIC_ASSERT(sizeof(QeStyleIteratorParameters) == 8, "iterator block is 8 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeStyleSelectorIteratorParameters) == 4, "selector iterator block is 4 bytes on the device");
 #endif
+
+/* ---- Tables other modules call: ink objects, intervals, stroke sets ---------------------------- */
+
+/* A growable list of ink intervals, as the intervals operations fill it (zero it before the first use). */
+typedef struct QeInkIntervalList {
+  InkSegment* segments;
+  uint32_t count;
+  uint32_t capacity;
+} QeInkIntervalList;
+
+/* Positions of an ink read as little-endian 64-bit numbers (InkPosition), and a list of them. */
+typedef uint64_t QeInkBound;
+typedef struct QeInkBoundList {
+  QeInkBound* bounds;
+  uint32_t count;
+  uint32_t capacity;
+} QeInkBoundList;
+
+/* The part of one stroke that a list of intervals covers; lastPoint -1 runs to the stroke's end. */
+typedef struct QeInkStrokeSlice {
+  uint32_t intervalIndex;
+  uint32_t stroke;
+  uint8_t partial;
+  uint32_t firstPoint;
+  int32_t lastPoint;
+  float firstFraction;
+  float lastFraction;
+  uint8_t firstInclusive;
+  uint8_t lastInclusive;
+} QeInkStrokeSlice;
+typedef struct QeInkStrokeSlices {
+  QeInkStrokeSlice* slices;
+  uint32_t count;
+  uint32_t capacity;
+} QeInkStrokeSlices;
+
+/* The function table of the intervals type (QE_InkIntervals, 3105): word k is the k-th member. */
+typedef struct QeInkIntervalsOperations {
+  uint32_t (*getIntervalCount)(QeModuleContext*, const void* self);                                   /* 0 */
+  int32_t (*getIntervalAt)(QeModuleContext*, const void* self, uint32_t index, QeInkInterval* out);
+  int32_t (*lookup)(QeModuleContext*, const void* self, const QeInkCursor* cursor, uint32_t* index);
+  int32_t (*intersects)(QeModuleContext*, const void* self, const void* other);
+  int32_t (*includes)(QeModuleContext*, const void* self, const void* other);
+  int32_t (*equals)(QeModuleContext*, const void* self, const void* other);                           /* 5 */
+  float (*getLength)(QeModuleContext*, const void* self);
+  int32_t (*getExtent)(QeModuleContext*, const void* self, _qeExtent* out);
+  char* (*toString)(QeModuleContext*, const void* self);
+  /* The strokes the intervals touch; *owned tells that the stroke was made for the call. */
+  uint32_t (*getStrokeCount)(QeModuleContext*, const void* self);
+  void* (*getStrokeAt)(QeModuleContext*, const void* self, uint32_t k, uint8_t* owned);               /* 10 */
+  void* (*getStrokeAtWithOrigin)(QeModuleContext*, const void* self, uint32_t k, uint8_t* owned, uint8_t origin[10]);
+  void (*initIntervalArray)(QeInkIntervalList*);
+  void (*freeIntervalArray)(QeModuleContext*, QeInkIntervalList*);
+  int32_t (*reserveIntervals)(QeModuleContext*, QeInkIntervalList*, uint32_t n);
+  void (*clearIntervals)(QeModuleContext*, QeInkIntervalList*);                                     /* 15 */
+  int32_t (*pushInterval)(QeModuleContext*, QeInkIntervalList*, QeInkBound from, QeInkBound to);
+  int32_t (*appendIntervals)(QeModuleContext*, QeInkIntervalList*, const InkSegment*, uint32_t n);
+  int32_t (*normalizeIntervals)(QeModuleContext*, QeInkIntervalList*);
+  int32_t (*isNormalized)(const InkSegment*, uint32_t);
+  int32_t (*findInterval)(const InkSegment*, uint32_t, QeInkBound, uint32_t* index);                  /* 20 */
+  int32_t (*addInterval)(QeModuleContext*, QeInkIntervalList*, QeInkBound from, QeInkBound to);
+  int32_t (*addIntervals)(QeModuleContext*, QeInkIntervalList*, const InkSegment*, uint32_t);
+  int32_t (*restrictToInterval)(QeModuleContext*, QeInkIntervalList*, QeInkBound from, QeInkBound to);
+  int32_t (*intersectIntervals)(QeModuleContext*, QeInkIntervalList*, const InkSegment*, uint32_t);
+  int32_t (*removeInterval)(QeModuleContext*, QeInkIntervalList*, const void* ink, QeInkBound from, QeInkBound to);
+  int32_t (*removeIntervals)(QeModuleContext*, QeInkIntervalList*, const void* ink, const InkSegment*, uint32_t);
+  int32_t (*intervalsEqual)(const InkSegment*, uint32_t, const InkSegment*, uint32_t);
+  int32_t (*compareIntervalBounds)(const InkSegment*, uint32_t, const InkSegment*, uint32_t, uint32_t* flags);
+  int32_t (*compareIntervals)(const InkSegment*, uint32_t, const InkSegment*, uint32_t);
+  int32_t (*intersectsInterval)(const InkSegment*, uint32_t, QeInkBound from, QeInkBound to);         /* 30 */
+  int32_t (*touchesInterval)(const InkSegment*, uint32_t, QeInkBound from, QeInkBound to);
+  int32_t (*intersectsIntervals)(const InkSegment*, uint32_t, const InkSegment*, uint32_t);
+  int32_t (*containsInterval)(const InkSegment*, uint32_t, QeInkBound from, QeInkBound to);
+  int32_t (*containsIntervals)(const InkSegment*, uint32_t, const InkSegment*, uint32_t);
+  int32_t (*cutIntervals)(QeModuleContext*, QeInkIntervalList*, const InkSegment* cuts, uint32_t, QeInkBoundList* out);
+  int32_t (*addPositions)(QeModuleContext*, QeInkIntervalList*, const QeInkBound*, uint32_t);
+  int32_t (*wouldCut)(const QeInkIntervalList*, const InkSegment* cuts, uint32_t);
+  uint32_t (*countStrokes)(const InkSegment*, uint32_t);
+  void (*getStrokeSlice)(const InkSegment*, uint32_t, uint32_t k, QeInkStrokeSlice* out);
+  int32_t (*appendStrokeSlices)(QeModuleContext*, const InkSegment*, uint32_t, QeInkStrokeSlices* out); /* 40 */
+  int32_t (*getStrokeSliceInterval)(const InkSegment*, uint32_t, uint32_t k, const void* ink, InkSegment* out);
+  int32_t (*getStrokeRank)(const InkSegment*, uint32_t, uint32_t stroke);
+  int32_t (*relativizeIntervals)(QeModuleContext*, const void* ink, const InkSegment*, uint32_t, const InkSegment*,
+                                 uint32_t, uint32_t base, QeInkIntervalList* out);
+  float (*getIntervalsLength)(QeModuleContext*, const InkSegment*, uint32_t, void* ink);
+  void (*getIntervalsExtent)(QeModuleContext*, const InkSegment*, uint32_t, void* ink, _qeExtent* out); /* 45 */
+  char* (*formatIntervals)(QeModuleContext*, const InkSegment*, uint32_t);
+  int32_t (*parseIntervals)(QeModuleContext*, QeInkIntervalList*, const char* text, const void* ink);
+} QeInkIntervalsOperations;
+QE_STATIC_ASSERT(sizeof(QeInkIntervalsOperations) == 48 * sizeof(void*), "48 interval operations");
+
+/* The method table of intervals objects (3105 and the types below it). */
+typedef struct QeInkIntervalsMethods {
+  QeDestroyFn destroy;
+  const QeTypeDescriptor* descriptor;
+  void* (*getInk)(QeModuleContext*, const void*);
+  /* The object's ink-level intervals, also stored through out and count. */
+  const InkSegment* (*getSegments)(QeModuleContext*, const void*, const InkSegment** out, uint32_t* count);
+  /* A segment (3106) of the same intervals: the object itself, or a new one (*isNew) to be discarded. */
+  void* (*toSegment)(QeModuleContext*, void*, uint8_t* isNew);
+  void (*dropInkReference)(QeModuleContext*, void*);
+  int32_t (*takeInkReference)(QeModuleContext*, void*);
+  int32_t (*setInkIfNone)(QeModuleContext*, void*, void* ink);
+} QeInkIntervalsMethods;
+
+/* The implementation table of stroke sets (QE_ZOreStrokeSet, 3128) that the ink's entries call: the stroke at
+   an index is handed over (*handedOver 1, to be discarded by the caller) or borrowed. */
+typedef struct QeInkStrokeSetImpl {
+  uint32_t (*getCount)(QeModuleContext*, void* set);
+  void* (*getAt)(QeModuleContext*, void* set, uint32_t index, uint8_t* handedOver);
+} QeInkStrokeSetImpl;
+
+/* Words of the ink object's method table (QE_Ink) that other modules call, and their forms. */
+enum QeInkMethodWord {
+  QE_INK_WORD_ADD_TAG = 25,
+  QE_INK_WORD_DELETE_TAG = 26,
+  QE_INK_WORD_UPDATE_TAG = 27,
+  QE_INK_WORD_GET_TAG_SEGMENT = 33,
+};
+/* A new tag over the intervals; answers its id, -1 on failure. */
+typedef int64_t (*QeInkAddTagFn)(QeModuleContext*, void* ink, const char* name, void* intervals, void* data,
+                                 uint8_t* first, uint8_t* kept, int64_t requestedId, uint32_t category);
+typedef int32_t (*QeInkDeleteTagFn)(QeModuleContext*, void* ink, int64_t tagId);
+/* Mode 1: the tag's ink becomes the intervals'. */
+typedef int32_t (*QeInkUpdateTagFn)(QeModuleContext*, void* ink, int64_t tagId, void* intervals, uint8_t* changed,
+                                    int32_t mode, void* data, int32_t dataGiven);
+/* The tag's ink as a segment (3106), borrowed. */
+typedef void* (*QeInkGetTagSegmentFn)(QeModuleContext*, void* ink, int64_t tagId);
+
+/* ---- Selections at the module side: what another module calls directly (context first) ------------- */
+
+/* The ink selection's method table (QE_InkSelection 3107). Modifiers: SET 0, UNION 1, INTERSECTION 2,
+ * DIFFERENCE 3. `intervals` arguments are any ink-intervals object of the same ink. */
+typedef struct QeInkSelectionMethods {
+  QeInkIntervalsMethods base;
+  int32_t (*parse)(QeModuleContext* context, void* selection, const char* text, uint32_t modifier);
+  int32_t (*selectInterval)(QeModuleContext* context, void* selection, const InkSegment* interval, uint32_t modifier);
+  int32_t (*selectTag)(QeModuleContext* context, void* selection, int64_t tagId, uint32_t modifier);
+  int32_t (*selectStroke)(QeModuleContext* context, void* selection, void* item, uint32_t modifier);
+  int32_t (*selectIntervals)(QeModuleContext* context, void* selection, void* intervals, uint32_t modifier);
+  int32_t (*applyIntervals)(QeModuleContext* context, void* selection, const InkSegment* segments, uint32_t count,
+                            uint32_t modifier);
+  const void* selectIntersectionOf;
+  /* By ink item type (QE_Ink, QE_Glyph, QE_InkItem, arcs, lines, points). */
+  int32_t (*selectType)(QeModuleContext* context, void* selection, int32_t type, uint32_t modifier);
+} QeInkSelectionMethods;
+QE_ASSERT_METHOD_SLOT(QeInkSelectionMethods, parse, 6);
+QE_ASSERT_METHOD_SLOT(QeInkSelectionMethods, selectType, 13);
+
+/* QE_ISelection (3121) as ink selections implement it; `other` of combine, equals and intersects is an ink
+ * selection of the same ink. */
+typedef struct QeInkSelectionImpl {
+  int32_t (*addChangeListener)(QeModuleContext* context, void* selection, void* listener, int32_t retain);
+  int32_t (*removeChangeListener)(QeModuleContext* context, void* selection, void* listener);
+  int32_t (*combine)(QeModuleContext* context, void* selection, void* other, uint32_t modifier);
+  int32_t (*selectAll)(QeModuleContext* context, void* selection);
+  int32_t (*selectNone)(QeModuleContext* context, void* selection);
+  int32_t (*selectRectangle)(QeModuleContext* context, void* selection, const QeRectangle* rectangle, uint32_t modifier);
+  int32_t (*selectPolygon)(QeModuleContext* context, void* selection, const QeInkPoint* points, uint32_t count,
+                           uint32_t modifier);
+  int32_t (*selectCircle)(QeModuleContext* context, void* selection, const QeCircle* circle, uint32_t modifier);
+  int32_t (*isEmpty)(QeModuleContext* context, void* selection);
+  int32_t (*equals)(QeModuleContext* context, void* selection, void* other);
+  int32_t (*intersects)(QeModuleContext* context, void* selection, void* other);
+} QeInkSelectionImpl;
+
+/* QE_ISelectionChangeListener (3120) as a module object implements it for a selection to call; the last
+ * entry may be null. Flags: 1 the selected things changed, 2 selected content changed in place. */
+typedef struct QeSelectionChangeListenerImpl {
+  void (*added)(QeModuleContext* context, void* listener, void* selection);
+  void (*removed)(QeModuleContext* context, void* listener, void* selection);
+  void (*changed)(QeModuleContext* context, void* listener, void* selection, uint32_t flags);
+  void (*changedWithIntervals)(QeModuleContext* context, void* listener, void* selection, uint32_t flags,
+                               const void* intervals);
+} QeSelectionChangeListenerImpl;
 
 #ifdef __cplusplus
 }

@@ -176,6 +176,22 @@ typedef struct QeMathFieldStateFunctions {
   int32_t (*reset)(QeModuleContext* context, void* state, int32_t option);
 } QeMathFieldStateFunctions;
 
+/* The components of a math document as they lie in the page ink, indexed by component. */
+typedef struct QeMathInkComponentSpan {
+  const QeMathInkComponent* data;
+  uint32_t count;
+} QeMathInkComponentSpan;
+
+/* The function table of 5048: write a parse tree into the field's "mathResult" (field: the result block of
+ * the field; scratch: scratch-out records for the field's transforms, or null; state: the field's
+ * QeMathFieldState, or null). */
+typedef struct QeMathFieldResultFunctions {
+  int32_t (*writeInPlace)(QeModuleContext* context, const QeMathFieldResultParameters* field, const void* scratch,
+                          const QeMathInkComponentSpan* components, void* state, void* parseTree);
+  int32_t (*writeDetached)(QeModuleContext* context, const QeMathFieldResultParameters* field, const void* scratch,
+                           const QeMathInkComponentSpan* components, void* state, void* parseTree);
+} QeMathFieldResultFunctions;
+
 /* ---- Implementation tables (answered by the types' getInterface) ------------------------------------- */
 
 typedef struct QeMathDocumentImpl {

@@ -51,6 +51,16 @@ struct Extent {
   // The parts of this extent that the other does not cover: above, below, left, right (empty or inverted
   // parts are skipped by callers).
   std::array<Extent, 4> subtract(const Extent& other) const;
+  // Widens this extent to the union; the empty extent is neutral.
+  Extent& add(const Extent& other);
+  // Inverted, or a side shorter than the tolerance.
+  bool empty() const;
+  // Not inverted by the tolerance or more (a flat extent is valid).
+  bool valid() const;
+  // Edges within the tolerance touch.
+  bool intersects(const Extent& other) const;
+  // Larger minimums and smaller maximums, not normalised.
+  Extent intersection(const Extent& other) const;
 };
 
 inline constexpr Extent EXTENT_ZERO{0, 0, 0, 0};

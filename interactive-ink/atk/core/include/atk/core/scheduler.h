@@ -15,6 +15,8 @@
 
 namespace atk::core {
 
+class Page;
+
 // Something that works asynchronously and says when it is busy (0) or idle (non-zero).
 class IAsyncProcessor {
  public:
@@ -36,6 +38,8 @@ class Scheduler : public IAsyncProcessor {
   };
 
   explicit Scheduler(std::string name);
+  // Every task runs under the page's model lock; a task whose lock is refused is skipped, never run unlocked.
+  Scheduler(const Page& page, std::string name);
   ~Scheduler() override;
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
@@ -62,6 +66,7 @@ class Scheduler : public IAsyncProcessor {
 
  private:
   void run();
+  void runTask(const Task& task);
   void turnIdle();  // under `mutex`
 
   Task runningTask;
@@ -73,6 +78,7 @@ class Scheduler : public IAsyncProcessor {
   std::atomic<int32_t> state{1};
   std::list<TaskInfo> tasks;
   std::function<void(IAsyncProcessor*)> stateChangedCallback;
+  std::unique_ptr<Page> page;  // null for a plain scheduler
   std::thread thread;
 };
 

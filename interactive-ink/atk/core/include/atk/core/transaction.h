@@ -11,19 +11,34 @@
 
 namespace atk::core {
 
-// The engine's model lock on a versionable object, held from construction to destruction.
+class Document;
+class Page;
+class Content;
+class Layout;
+
+// The engine's model lock on a versionable object, held from construction to destruction. The page,
+// content, layout and document forms also keep the kit document alive while the lock is held.
 class ModelLock {
  public:
   explicit ModelLock(const velinor::engine::IVersionable& versionable);
+  explicit ModelLock(const Page& page);
+  explicit ModelLock(const Content& content);
+  explicit ModelLock(const Layout& layout);
+  explicit ModelLock(std::shared_ptr<Document> document);
   ModelLock(const ModelLock&) = delete;
   ModelLock& operator=(const ModelLock&) = delete;
   // Never throws: a failed unlock is dropped.
   ~ModelLock();
 
-  const velinor::engine::IVersionable& object() const { return object_; }
+  const velinor::engine::IVersionable& object() const { return mVersionable; }
+  // Whether a lock of this thread (a `ModelLock`, or a `Transaction`'s) holds this engine object.
+  static bool heldByThisThread(const velinor::engine::ManagedObject& object);
 
  private:
-  velinor::engine::IVersionable object_;
+  void acquire();
+
+  velinor::engine::IVersionable mVersionable;
+  std::shared_ptr<Document> mOwnerDocument;
 };
 
 class Transaction {
@@ -36,6 +51,10 @@ class Transaction {
   // Locks the object, opens a transaction in its history; throws the engine's error (or the tag conflict)
   // after closing what it opened.
   Transaction(const velinor::engine::IVersionable& versionable, uint16_t tag = 0, TagMode mode = MERGE_NO_CONFLICT);
+  // On the engine page of a page, its layout or its content.
+  explicit Transaction(const Page& page, uint16_t tag = 0, TagMode mode = MERGE_NO_CONFLICT);
+  explicit Transaction(const Layout& layout, uint16_t tag = 0, TagMode mode = MERGE_NO_CONFLICT);
+  explicit Transaction(const Content& content, uint16_t tag = 0, TagMode mode = MERGE_NO_CONFLICT);
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   // Rolls back an open transaction; never throws.

@@ -1,0 +1,118 @@
+// The kit's handle on a page's layout: the engine layout binding shared by every layout of the page, the
+// page it belongs to, and the per-layout record through which ink and layout listeners hear the engine.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "atk/core/geometry.h"
+#include "atk/core/model/page.h"
+#include "qe/document.h"
+#include "qe/ink.h"
+#include "velinor/document/layout.h"
+#include "velinor/engine/user_object.h"
+#include "velinor/ink/glyph.h"
+#include "velinor/ink/ink.h"
+#include "velinor/json/json.h"
+#include "velinor/ink/stroke.h"
+
+namespace atk::core {
+
+class Layout;
+
+// One ink tag update as the engine reports it.
+struct InkUpdate {
+  int64_t tagId;
+  int32_t change;
+  uint32_t flags;
+};
+static_assert(sizeof(InkUpdate) == sizeof(QeInkUpdateTagInfo) && offsetof(InkUpdate, change) ==
+                  offsetof(QeInkUpdateTagInfo, change) && offsetof(InkUpdate, flags) == offsetof(QeInkUpdateTagInfo, flags),
+              "an update is the engine's record");
+static_assert(sizeof(Extent) == sizeof(QeExtent) && sizeof(Extent) == sizeof(_qeExtent), "extents are the engine's");
+
+class InkListener {
+ public:
+  virtual ~InkListener() = default;
+  virtual void modified(const Extent& area, const std::vector<InkUpdate>& updates) = 0;
+  virtual void onStrokeAdded(const velinor::ink::InkStroke& stroke) = 0;
+  virtual void onStrokeRemoved(const velinor::ink::InkStroke& stroke) = 0;
+  virtual void onGlyphAdded(const velinor::ink::Glyph& glyph) = 0;
+  virtual void onGlyphRemoved(const velinor::ink::Glyph& glyph) = 0;
+};
+
+class LayoutListener {
+ public:
+  virtual ~LayoutListener() = default;
+  virtual void modified(const Layout& layout, const Extent& area, int value) = 0;
+  virtual void modified(const Layout& layout, const Extent& area) = 0;
+};
+
+class Layout {
+ public:
+  // The per-engine-layout record, freed with the engine layout.
+  struct Data {
+    std::mutex mutex;  // guards the lists and the listener objects; never held while a listener runs
+    std::vector<std::weak_ptr<InkListener>> inkListeners;
+    std::vector<std::weak_ptr<LayoutListener>> layoutListeners;
+    velinor::engine::UserObject pageListenerObject;
+    velinor::engine::UserObject inkListenerObject;
+
+    static void destroy(_qeReference* engine, _qeReference* userObject);
+    static const QeZOreChangeListenerClient inkChangeListenerTable;
+    static const QeZOreUpdateListenerClient inkUpdateListenerTable;
+    static const QeIPageUpdateListener iPageUpdateListener;
+  };
+
+  static const std::string DOCUMENT_LAYER_NAME;           // "SNT_LAYER"
+  static const std::string BACKGROUND_LAYER_NAME;         // "backgroundLayer"
+  static const std::string BACKGROUND_OBJECT_LAYER_NAME;  // "background-objects"
+  static const std::string DEFAULT_GROUP_NAME;            // "Group"
+
+  Layout() = default;
+  // Binds the record to the engine layout when it has none yet.
+  Layout(std::shared_ptr<velinor::document::Layout> layout, Page page);
+  virtual ~Layout() = default;
+
+  const Page& page() const { return mPage; }
+  velinor::document::Page _page() const { return mPage._page(); }
+  velinor::document::Layout _layout() const { return mLayout ? *mLayout : velinor::document::Layout(); }
+  // The binding itself: every layout of one page shares it while any is alive.
+  const std::shared_ptr<velinor::document::Layout>& binding() const { return mLayout; }
+  velinor::ink::Ink _ink() const;
+
+  // Tags of the page's ink, each with an optional JSON value (its metadata). Each write is one ghost step.
+  // The intervals forms serve the selection forms, which come with page selections.
+  // -1 when the engine refuses (nothing is kept).
+  long long addTag(const velinor::ink::InkIntervals& intervals, const std::string& name,
+                   const velinor::json::Json& data);
+  // A refused update changes nothing and raises nothing.
+  void updateTag(long long id, const velinor::ink::InkIntervals& intervals, const velinor::json::Json& data);
+  void removeTag(long long id);
+  // A negative id is false without asking the engine.
+  bool hasTag(long long id);
+  std::vector<long long> tags(const std::string& name) const;
+  // These three throw std::runtime_error "unexpected failure" when no tag has the id.
+  void setMetadata(long long id, const velinor::json::Json& data);
+  bool hasMetadata(long long id);
+  velinor::json::Json metadata(long long id);
+
+  // A listener is held weakly and never registered twice; the engine hears of the first of each kind and
+  // of the removal of the last.
+  void addInkListener(std::shared_ptr<InkListener> listener);
+  void removeInkListener(std::shared_ptr<InkListener> listener);
+  void addLayoutListener(std::shared_ptr<LayoutListener> listener);
+  void removeLayoutListener(std::shared_ptr<LayoutListener> listener);
+
+  // Throws the engine's error when the layout has no record.
+  static Data* user_data(const Layout* layout);
+  static Page make_page(_qeReference* page);
+
+ private:
+  std::shared_ptr<velinor::document::Layout> mLayout;
+  Page mPage;
+};
+
+}  // namespace atk::core

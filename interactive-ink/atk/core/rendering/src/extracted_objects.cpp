@@ -1,0 +1,35 @@
+#include "atk/core/extracted_objects.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "atk/core/file_utils.h"
+
+namespace atk::core {
+
+std::function<int64_t()>& extractionClock() {
+  static std::function<int64_t()> clock = [] {
+    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count());
+  };
+  return clock;
+}
+
+std::string extractedObjectPath(const std::string& directory, const std::string& extension, int64_t milliseconds,
+                                const std::map<std::string, std::string>& recorded) {
+  uint64_t number = static_cast<uint64_t>(milliseconds);
+  for (;;) {
+    char name[17];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(number));
+    const std::string path = getNormalizedPath(directory + "/" + name + extension);
+    bool taken = false;
+    for (const auto& [url, used] : recorded) taken = taken || used == path;
+    std::error_code error;
+    if (!taken && !std::filesystem::exists(path, error)) return path;
+    ++number;
+  }
+}
+
+}  // namespace atk::core

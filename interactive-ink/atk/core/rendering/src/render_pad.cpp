@@ -1,0 +1,590 @@
+#include "atk/core/render_pad.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <stdexcept>
+
+#include "atk/core/transaction.h"
+#include "qe/qe.h"
+#include "velinor/document/primitive_items.h"
+#include "velinor/engine/context.h"
+#include "velinor/engine/error.h"
+
+namespace atk::core {
+
+namespace {
+
+constexpr int64_t kCaptureRefreshDelayMs = 10;
+
+// Something was touched: not inverted (a flat extent counts).
+bool touched(const Extent& e) { return e.xmin <= e.xmax && e.ymin <= e.ymax; }
+
+bool unbounded(const Extent& e) {
+  return e.xmin == -FLT_MAX || e.xmax == FLT_MAX || e.ymin == -FLT_MAX || e.ymax == FLT_MAX || std::isinf(e.xmin) ||
+         std::isinf(e.xmax) || std::isinf(e.ymin) || std::isinf(e.ymax);
+}
+
+bool bounded(float v) { return std::isfinite(v) && v != FLT_MAX && v != -FLT_MAX; }
+
+bool overlapsWithin(const Extent& e, const Extent& area) {
+  auto atMost = [](float a, float b) { return a <= b || std::fabs(a - b) < geom::EPSILON; };
+  return atMost(e.xmin, area.xmax) && atMost(area.xmin, e.xmax) && atMost(e.ymin, area.ymax) &&
+         atMost(area.ymin, e.ymax);
+}
+
+Extent widened(const Extent& e, float by) { return {e.xmin - by, e.ymin - by, e.xmax + by, e.ymax + by}; }
+
+Extent fromEngine(const velinor::ink::Extent& e) { return {e.xMin, e.yMin, e.xMax, e.yMax}; }
+
+Extent mappedIfMoved(const Extent& e, const Transform& t) { return t.isIdentity() ? e : mapped(e, t); }
+
+}  // namespace
+
+Transform TemporaryPadGroup::drawingTransform() const { return transform * animationTransform; }
+
+Extent TemporaryPadGroup::groupExtent() const { return mappedIfMoved(extent, drawingTransform()); }
+
+RenderPad::RenderPad(const Layout& layout, std::shared_ptr<CaptureView> captureView,
+                     std::shared_ptr<ProcessMonitor> processMonitor, const TileConfiguration& configuration)
+    : layout_(layout),
+      captureView_(std::move(captureView)),
+      processMonitor_(processMonitor),
+      configuration_(configuration),
+      invalidationScheduler_(std::make_shared<Scheduler>("RenderPadInvalidations")),
+      animationScheduler_(std::make_shared<Scheduler>("AnimatorInvalidations")),
+      viewportScheduler_(std::make_shared<Scheduler>("RenderPadViewportUpdates")) {}
+
+RenderPad::~RenderPad() {
+  invalidationScheduler_->shutdown(false);
+  animationScheduler_->shutdown(false);
+  viewportScheduler_->shutdown(false);
+}
+
+std::shared_ptr<ViewTransform> RenderPad::platformScaled(const ViewTransform& transform,
+                                                         const std::shared_ptr<PageView>& pageView) const {
+  auto copy = std::make_shared<ViewTransform>(transform);
+  copy->offset = {0, 0};
+  copy->notify();
+  const float platform = pageView ? pageView->plateformScale() : 1.0f;
+  if (pageView && platform > 0) {
+    const float scale = copy->scale / platform;
+    if (Transform(copy->pixelsPerMmX / scale, copy->pixelsPerMmY / scale, 0, 0).invertible()) {
+      copy->scale = scale;
+      copy->notify();
+    }
+  }
+  return copy;
+}
+
+void RenderPad::init(std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTransform> viewTransform,
+                     const std::string& extractionDirectory) {
+  animating_ = false;
+  {
+    std::unique_lock<std::mutex> lock(animationScheduler_->mutex);
+    animationScheduler_->remove_all(lock);
+  }
+  const auto previous = this->pageView();
+  std::shared_ptr<ViewTransform> copy;
+  if (viewTransform) copy = platformScaled(*viewTransform, pageView);
+  if (pageView == previous) return;
+  {
+    std::lock_guard<std::mutex> lock(viewMutex_);
+    viewTransform_ = copy;
+  }
+  if (previous) clear();
+  pdfRenderer_ = std::make_shared<PdfRenderer>(extractionDirectory);
+  {
+    ModelLock lock(layout_);
+    if (pageView)
+      layout_.addLayoutListener(shared_from_this());
+    else
+      layout_.removeLayoutListener(shared_from_this());
+  }
+  {
+    std::lock_guard<std::mutex> lock(viewMutex_);
+    pageView_ = pageView;
+  }
+  extractionDirectory_ = extractionDirectory;
+  if (!pageView) return;
+  {
+    ModelLock lock(layout_);
+    pageView->stylesheetChanged(layout_);
+  }
+  {
+    const ViewContext context{pageView, viewContext().viewport, viewTransform};
+    std::lock_guard<std::mutex> update(updateMutex_);
+    std::lock_guard<std::mutex> lock(temporariesMutex_);
+    for (auto& [id, group] : workingGroups_)
+      if (!group.viewScaled) updateSprite(group, context, 1, 1);
+  }
+  pageView->invalidate(InvalidateAll);
+}
+
+void RenderPad::setViewport(const Extent& viewport, std::shared_ptr<ViewTransform> viewTransform, bool) {
+  std::lock_guard<std::mutex> lock(viewMutex_);
+  const auto pageView = pageView_.lock();
+  viewport_ = viewport;
+  viewTransform_ = viewTransform ? platformScaled(*viewTransform, pageView) : nullptr;
+  if (viewTransform) viewScale_ = viewTransform->scale;
+  // Without tiles there is no viewport update to queue.
+}
+
+std::shared_ptr<ViewTransform> RenderPad::viewTransform(bool platform) const {
+  std::shared_ptr<ViewTransform> stored;
+  {
+    std::lock_guard<std::mutex> lock(viewMutex_);
+    stored = viewTransform_;
+  }
+  if (!stored || !platform) return stored;
+  const auto page = pageView();
+  const float factor = page ? page->plateformScale() : 1.0f;
+  auto copy = std::make_shared<ViewTransform>(*stored);
+  const float scale = copy->scale * factor;
+  if (Transform(copy->pixelsPerMmX / scale, copy->pixelsPerMmY / scale, 0, 0).invertible()) copy->scale = scale;
+  return copy;
+}
+
+ViewContext RenderPad::viewContext() const {
+  std::lock_guard<std::mutex> lock(viewMutex_);
+  return {pageView_.lock(), viewport_, viewTransform_};
+}
+
+std::shared_ptr<PageView> RenderPad::pageView() const {
+  std::lock_guard<std::mutex> lock(viewMutex_);
+  return pageView_.lock();
+}
+
+float RenderPad::viewScale() const {
+  std::lock_guard<std::mutex> lock(viewMutex_);
+  return viewScale_;
+}
+
+Extent RenderPad::clampExtentToViewPort(const Extent& extent, float fraction, float margin) const {
+  std::lock_guard<std::mutex> lock(viewMutex_);
+  const Extent& v = viewport_;
+  if (v.xmin - v.xmax > geom::EPSILON || v.ymin - v.ymax > geom::EPSILON) return extent;
+  const float dx = margin - (v.xmax - v.xmin) * fraction;
+  const float dy = margin - (v.ymax - v.ymin) * fraction;
+  return {std::max(extent.xmin, v.xmin + dx), std::max(extent.ymin, v.ymin + dy), std::min(extent.xmax, v.xmax - dx),
+          std::min(extent.ymax, v.ymax - dy)};
+}
+
+void RenderPad::pauseRendering(bool pauseTiles) {
+  paused_ = true;
+  animating_ = false;
+  tilesPaused_ = tilesPaused_ || pauseTiles;
+}
+
+void RenderPad::resumeRendering() {
+  paused_ = false;
+  tilesPaused_ = false;
+  Extent replay = EXTENT_EMPTY;
+  {
+    std::lock_guard<std::mutex> lock(updateMutex_);
+    std::swap(replay, pausedExtent_);
+  }
+  if (touched(replay)) modified(layout_, replay);
+}
+
+void RenderPad::modified(const Layout&, const Extent&, int) {}
+
+void RenderPad::modified(const Layout&, const Extent& extent) {
+  if (unbounded(extent)) {
+    if (const auto page = pageView()) page->invalidate(InvalidateContent);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(updateMutex_);
+    if (paused_) {
+      pausedExtent_.add(extent);
+      return;
+    }
+    if (updateDepth_ > 0) {
+      modelChangeExtent_.add(extent);
+      dirtyExtent_.add(extent);
+      return;
+    }
+  }
+  postInvalidationOnUI(extent);
+}
+
+void RenderPad::commit(std::vector<std::shared_ptr<Sprite>>& released) {
+  std::lock_guard<std::mutex> lock(temporariesMutex_);
+  committed_ = true;
+  for (const auto& [id, shown] : displayedGroups_) {
+    const auto working = workingGroups_.find(id);
+    if (working == workingGroups_.end()) continue;
+    working->second.animationTransform = shown.animationTransform;
+    if (shown.alphaAnimated) {
+      working->second.alpha = shown.alpha;
+      working->second.alphaAnimated = true;
+    }
+  }
+  displayedGroups_ = workingGroups_;
+  drawOrder_.clear();
+  for (const auto& [id, group] : displayedGroups_) drawOrder_.push_back(id);
+  // Lower orders first; among equal orders the older group.
+  std::stable_sort(drawOrder_.begin(), drawOrder_.end(), [this](uint32_t a, uint32_t b) {
+    const int oa = displayedGroups_.at(a).order, ob = displayedGroups_.at(b).order;
+    return oa != ob ? oa < ob : a < b;
+  });
+  clipArea_ = pendingClipArea_;
+  {
+    std::lock_guard<std::mutex> ui(uiExtentMutex_);
+    uiInvalidationExtent_.add(widened(dirtyExtent_, 1));
+  }
+  released.swap(spritesToRelease_);
+  spritesToRelease_.clear();
+  dirtyExtent_ = EXTENT_EMPTY;
+}
+
+void RenderPad::postInvalidationOnUI(const Extent& extent) {
+  if (updateDepth_ != 0) {
+    std::lock_guard<std::mutex> lock(updateMutex_);
+    dirtyExtent_.add(extent);
+    return;
+  }
+  const auto page = pageView();
+  std::vector<std::shared_ptr<Sprite>> released;
+  {
+    std::lock_guard<std::mutex> lock(updateMutex_);
+    if (updateDepth_ != 0) {
+      dirtyExtent_.add(extent);
+      return;
+    }
+    if (touched(dirtyExtent_)) commit(released);
+    // Without tiles the model change needs no redraw of its own.
+    modelChangeExtent_ = EXTENT_EMPTY;
+  }
+  // The pad outlives its tasks: its destructor stops and joins the scheduler first.
+  RenderPad* pad = this;
+  std::weak_ptr<PageView> target = page;
+  invalidationScheduler_->add(
+      [pad, target, extent] {
+        Extent taken = EXTENT_EMPTY;
+        {
+          std::lock_guard<std::mutex> lock(pad->uiExtentMutex_);
+          pad->uiInvalidationExtent_.add(extent);
+          std::swap(taken, pad->uiInvalidationExtent_);
+        }
+        const auto view = target.lock();
+        if (!view || taken.empty()) return;
+        if (!pad->animating_) {
+          view->invalidate(taken, InvalidateContent);
+        } else {
+          std::lock_guard<std::mutex> lock(pad->animationExtentMutex_);
+          pad->animationExtent_.add(taken);
+        }
+      },
+      Scheduler::Clock::now());
+  if (page)
+    for (const auto& sprite : released) page->releaseOffscreenRender(sprite);
+}
+
+void RenderPad::queueCaptureInvalidation(const std::shared_ptr<PageView>& pageView, const Extent& extent) {
+  const int64_t delay = invalidationScheduler_->delay > 0 ? invalidationScheduler_->delay : kCaptureRefreshDelayMs;
+  std::weak_ptr<PageView> target = pageView;
+  invalidationScheduler_->add(
+      [target, extent] {
+        if (const auto view = target.lock()) view->invalidate(extent, InvalidateCapture);
+      },
+      Scheduler::Clock::now() + std::chrono::milliseconds(delay));
+}
+
+void RenderPad::drawExtent(const Extent& extent, InvalidateType type, void* context, bool) {
+  // No tiles in this pad: the extent is drawn from the model.
+  drawExtentWithoutOffscreenRendering(extent, type, context);
+}
+
+void RenderPad::drawExtentWithoutOffscreenRendering(const Extent& extent, InvalidateType, void* context) {
+  const ViewContext view = viewContext();
+  if (!view.pageView) return;
+  beginTemporariesUpdate();
+  std::vector<std::shared_ptr<PendingStroke>> strokes;
+  try {
+    view.pageView->startDraw(context);
+    {
+      ModelLock lock(layout_);
+      strokes = captureView_->documentAreaBegin(extent);
+    }
+    drawTemporaries(extent, view, context);
+    view.pageView->endDraw(context);
+  } catch (...) {
+    endTemporariesUpdate(true);
+    throw;
+  }
+  endTemporariesUpdate(true);
+  if (view.pageView->hasCaptureLayer() && !strokes.empty()) queueCaptureInvalidation(view.pageView, extent);
+}
+
+void RenderPad::clear() {
+  const auto page = pageView();
+  std::lock_guard<std::mutex> update(updateMutex_);
+  std::lock_guard<std::mutex> lock(temporariesMutex_);
+  if (page)
+    for (const auto& [id, group] : workingGroups_)
+      if (group.sprite) page->releaseOffscreenRender(group.sprite);
+  displayedGroups_.clear();
+  drawOrder_.clear();
+  workingGroups_.clear();
+}
+
+void RenderPad::beginTemporariesUpdate() {
+  std::lock_guard<std::mutex> lock(updateMutex_);
+  if (updateDepth_ != 0) {
+    ++updateDepth_;
+    return;
+  }
+  if (committed_) {
+    std::lock_guard<std::mutex> shown(temporariesMutex_);
+    committed_ = false;
+    workingGroups_ = displayedGroups_;
+    dirtyExtent_ = EXTENT_EMPTY;
+  }
+  ++updateDepth_;
+}
+
+void RenderPad::endTemporariesUpdate(bool fromDrawing) {
+  const auto page = pageView();
+  if (!fromDrawing) {
+    const bool locked = layout_.page()._page().isLocked_().get();
+    if (!locked) {
+      endTemporariesUpdate_(page);
+      return;
+    }
+  }
+  if (page && updateDepth_ == 1) {
+    // The outermost end waits for the model to be released: it runs on the invalidation thread.
+    invalidationScheduler_->add([this, page] { endTemporariesUpdate_(page); }, Scheduler::Clock::now());
+    return;
+  }
+  endTemporariesUpdate_(page);
+}
+
+void RenderPad::endTemporariesUpdate_(std::shared_ptr<PageView> pageView) {
+  Extent area = EXTENT_EMPTY;
+  {
+    std::lock_guard<std::mutex> lock(updateMutex_);
+    if (--updateDepth_ < 0) {
+      updateDepth_ = 0;
+      return;
+    }
+    if (updateDepth_ == 0) area = dirtyExtent_;
+  }
+  if (!pageView || !touched(area)) return;
+  postInvalidationOnUI(area);
+}
+
+std::shared_ptr<IdentifiableItem> RenderPad::makeIdentifiableItem(const velinor::document::LayoutItem& item,
+                                                                  bool viewScaled) {
+  const int32_t type = qeGetType(velinor::engine::Context::raw_engine(), item.reference());
+  if (type < 0) velinor::engine::throw_last_error();
+  auto made = std::make_shared<IdentifiableItem>();
+  made->type = type;
+  made->extent = fromEngine(item.getExtent_().get());
+  made->viewScaled = viewScaled;
+  made->layoutItem = item;
+  return made;
+}
+
+uint32_t RenderPad::addTemporaries(const std::vector<velinor::document::LayoutItem>& items, const Transform& transform,
+                                   const Extent& extent, int order, float alpha, float styleScale, bool clipped,
+                                   bool useSprite, bool viewScaled) {
+  const ViewContext view = viewContext();
+  beginTemporariesUpdate();
+  uint32_t id = 0;
+  try {
+    std::lock_guard<std::mutex> lock(updateMutex_);
+    id = ++lastTemporaryId_;
+    if (id == NoGroup) id = ++lastTemporaryId_;
+    TemporaryPadGroup group;
+    group.transform = transform;
+    group.extent = extent;
+    group.order = order;
+    group.alpha = alpha;
+    group.styleScale = styleScale;
+    group.clipped = clipped;
+    group.viewScaled = viewScaled;
+    for (const auto& item : items) group.items.push_back(makeIdentifiableItem(item, viewScaled));
+    if (useSprite && !viewScaled && view.pageView && view.viewTransform) updateSprite(group, view, 1, 1);
+    dirtyExtent_.add(group.groupExtent());
+    workingGroups_[id] = std::move(group);
+  } catch (...) {
+    endTemporariesUpdate(false);
+    throw;
+  }
+  endTemporariesUpdate(false);
+  return id;
+}
+
+template <typename Change>
+void RenderPad::editGroup(uint32_t id, Change change) {
+  if (id == NoGroup) return;
+  const ViewContext view = viewContext();
+  beginTemporariesUpdate();
+  try {
+    std::lock_guard<std::mutex> lock(updateMutex_);
+    const auto found = workingGroups_.find(id);
+    if (found != workingGroups_.end()) change(found, view);
+  } catch (...) {
+    endTemporariesUpdate(false);
+    throw;
+  }
+  endTemporariesUpdate(false);
+}
+
+void RenderPad::updateTemporary(uint32_t id, const Transform& transform) {
+  editGroup(id, [&](auto found, const ViewContext& view) {
+    TemporaryPadGroup& group = found->second;
+    dirtyExtent_.add(group.groupExtent());
+    group.transform = transform;
+    dirtyExtent_.add(group.groupExtent());
+    refreshSpriteIfNeeded(group, view, transform);
+  });
+}
+
+void RenderPad::updateTemporary(uint32_t id, float alpha) {
+  editGroup(id, [&](auto found, const ViewContext&) {
+    TemporaryPadGroup& group = found->second;
+    dirtyExtent_.add(group.groupExtent());
+    group.alpha = alpha;
+    dirtyExtent_.add(group.groupExtent());
+  });
+}
+
+void RenderPad::updateTemporary(uint32_t id, const Transform& transform, int order, float alpha) {
+  editGroup(id, [&](auto found, const ViewContext& view) {
+    TemporaryPadGroup& group = found->second;
+    dirtyExtent_.add(group.groupExtent());
+    group.transform = transform;
+    group.order = order;
+    group.alpha = alpha;
+    dirtyExtent_.add(group.groupExtent());
+    refreshSpriteIfNeeded(group, view, transform);
+  });
+}
+
+void RenderPad::removeTemporary(uint32_t id) {
+  editGroup(id, [&](auto found, const ViewContext&) {
+    dirtyExtent_.add(found->second.groupExtent());
+    if (found->second.sprite) spritesToRelease_.push_back(found->second.sprite);
+    workingGroups_.erase(found);
+  });
+}
+
+void RenderPad::setTemporariesClipArea(const Extent& extent) {
+  std::lock_guard<std::mutex> lock(updateMutex_);
+  pendingClipArea_ = extent;
+}
+
+void RenderPad::applyAnimation(uint32_t, std::shared_ptr<animation::Animation> animation) {
+  // No animator in this pad: the animation is over at once.
+  if (!animation) return;
+  for (const auto& callback : animation->endCallbacks)
+    if (callback) callback(1.0f);
+}
+
+void RenderPad::addAnimationBatch(const std::vector<velinor::document::LayoutItem>&,
+                                  std::shared_ptr<animation::Animation> animation, bool) {
+  applyAnimation(NoGroup, std::move(animation));
+}
+
+void RenderPad::drawTemporaries(const Extent& extent, const ViewContext& view, void* context) {
+  std::lock_guard<std::mutex> lock(temporariesMutex_);
+  view.pageView->setStretchedFontRenderingMode(true, context);
+  const Extent& clip = clipArea_;
+  const bool clipInUse = clip.valid() && !clip.empty() && bounded(clip.xmin) && bounded(clip.ymin) &&
+                         bounded(clip.xmax) && bounded(clip.ymax);
+  if (clipInUse && clip.intersects(extent)) {
+    view.pageView->pushClip(clip, context);
+    for (uint32_t id : drawOrder_) {
+      const TemporaryPadGroup& group = displayedGroups_.at(id);
+      if (group.items.empty() || !group.clipped) continue;
+      if (mappedIfMoved(group.extent, group.drawingTransform()).intersects(extent)) drawGroup(group, view, context);
+    }
+    view.pageView->popClip(context);
+  }
+  for (uint32_t id : drawOrder_) {
+    const TemporaryPadGroup& group = displayedGroups_.at(id);
+    if (group.items.empty() || (clipInUse && group.clipped)) continue;
+    if (overlapsWithin(mappedIfMoved(group.extent, group.drawingTransform()), extent))
+      drawGroup(group, view, context);
+  }
+}
+
+void RenderPad::drawGroup(const TemporaryPadGroup& group, const ViewContext& view, void* context) {
+  const Transform t = group.drawingTransform();
+  if (group.sprite) {
+    view.pageView->draw(group.sprite, t, group.alpha, context);
+    return;
+  }
+  Painter painter(view.pageView, view.viewTransform, view.viewport, context);
+  painter.setCurrentTransform(t);
+  for (const auto& item : group.items) drawItem(item, painter, true, group.styleScale, group.alpha);
+}
+
+void RenderPad::drawItem(const std::shared_ptr<IdentifiableItem>& item, Painter& painter, bool, float scale, float) {
+  if (item->viewScaled) scale *= viewScale();
+  using namespace velinor::document;
+  auto as = [&](auto typed) {
+    using Typed = decltype(typed);
+    return Typed(velinor::engine::adopt_reference, velinor::engine::acquire_reference(item->layoutItem.reference()));
+  };
+  switch (item->type) {
+    case LayoutItemArcType: painter.visitArc(as(LayoutItemArc())); return;
+    case LayoutItemLineType: painter.drawLine(as(LayoutItemLine()), 1, 1); return;
+    case LayoutItemPointType: painter.visitPoint(as(LayoutItemPoint())); return;
+    case LayoutItemStrokeType:
+    case LayoutItemObjectType:
+    case LayoutItemGuideType:
+    case LayoutItemStringType:
+    case LayoutItemDecorationType:
+      // Their engine forms are not bound in this library yet.
+      return;
+    default: throw std::runtime_error("Something happened");
+  }
+}
+
+void RenderPad::updateSprite(TemporaryPadGroup& group, const ViewContext& view, float sx, float sy) {
+  if (!view.pageView || !view.viewTransform) return;
+  const ViewTransform& v = *view.viewTransform;
+  Transform s(v.pixelsPerMmX / v.scale, v.pixelsPerMmY / v.scale, -v.offset.x, -v.offset.y);
+  s.scale(sx, sy);
+  const float m = std::max(sx, sy);
+  Extent p = mapped(group.extent, s);
+  p = {std::floor(p.xmin) - 1, std::floor(p.ymin) - 1, std::ceil(p.xmax) + 1, std::ceil(p.ymax) + 1};
+  const Extent area = mapped(p, s.inverted());
+  auto sprite = view.pageView->createOffscreenRender(area, false, s);
+  if (!sprite) return;
+  void* dc = view.pageView->createDrawingContext(sprite, area, s, 0);
+  if (!dc) return;
+  view.pageView->startDraw(dc);
+  view.pageView->setStretchedFontRenderingMode(true, dc);
+  Painter painter(view.pageView, view.viewTransform, view.viewport, dc);
+  for (const auto& item : group.items) drawItem(item, painter, true, group.styleScale / m, 1);
+  view.pageView->endDraw(dc);
+  view.pageView->releaseDrawingContext(sprite, &dc);
+  if (group.sprite) spritesToRelease_.push_back(group.sprite);
+  group.sprite = sprite;
+  group.spriteScaleX = sx;
+  group.spriteScaleY = sy;
+}
+
+void RenderPad::refreshSpriteIfNeeded(TemporaryPadGroup& group, const ViewContext& view, const Transform& transform) {
+  if (!group.sprite) return;
+  // A sprite follows a zoom only once it is off by more than a fifth.
+  auto follow = [](float wanted, float rendered) {
+    return (wanted / rendered > 1.2f || rendered / wanted > 1.2f) ? wanted : rendered;
+  };
+  const float x = follow(transform.m00, group.spriteScaleX);
+  const float y = follow(transform.m11, group.spriteScaleY);
+  if (x != group.spriteScaleX || y != group.spriteScaleY) updateSprite(group, view, x, y);
+}
+
+std::vector<uint32_t> RenderPad::drawOrder() const {
+  std::lock_guard<std::mutex> lock(temporariesMutex_);
+  return drawOrder_;
+}
+
+}  // namespace atk::core

@@ -1,0 +1,174 @@
+#include "velinor/document/primitive_items.h"
+
+#include <utility>
+
+#include "../detail.h"
+#include "binding.h"
+
+namespace velinor::document {
+
+using detail::safe_call;
+using engine::Action;
+using engine::Count;
+using engine::Expected;
+
+namespace {
+detail::InterfaceSlot<QeILayoutItemLine>& lineApi() noexcept {
+  static detail::InterfaceSlot<QeILayoutItemLine> slot{QE_ILayoutItemLine};
+  return slot;
+}
+detail::InterfaceSlot<QeILayoutItemArc>& arcApi() noexcept {
+  static detail::InterfaceSlot<QeILayoutItemArc> slot{QE_ILayoutItemArc};
+  return slot;
+}
+detail::InterfaceSlot<QeILayoutItemPoint>& pointApi() noexcept {
+  static detail::InterfaceSlot<QeILayoutItemPoint> slot{QE_ILayoutItemPoint};
+  return slot;
+}
+
+template <typename E>
+struct ValueOf;
+template <typename T>
+struct ValueOf<Expected<T>> {
+  using type = T;
+};
+
+// The ink's own stroke reads on the item (they name the method as the item's do).
+template <typename Read>
+auto through_stroke(_qeReference* item, Read&& read) noexcept {
+  using Result = decltype(read(std::declval<const ink::ZOreStroke&>()));
+  return detail::guarded_call<typename ValueOf<Result>::type>(
+      [&] { return read(engine::acquire<ink::ZOreStroke>(item)); });
+}
+
+// A record the entry writes through the pointer passed last.
+template <typename Record, typename Table, typename Function>
+Expected<Record> read_record(detail::InterfaceSlot<Table>& slot, const char* method, Function Table::*word,
+                             _qeReference* item) noexcept {
+  Record record{};
+  const auto done = safe_call<Action>(slot, method, word, item, &record);
+  if (!done.valid) return Expected<Record>::fromErrorCode(done.engineError);
+  return engine::success<Record>(record);
+}
+
+using Decoration = Count<ink::InkDecorationType>;
+
+_qeReference* create_item(const char* className, int32_t type, const engine::ManagedObject& primitive,
+                          const Layout& layout, const std::string& classes, const std::string* overrideStyle) {
+  QeLayoutItemInkParameters block{};
+  block.ink = primitive.reference();
+  block.layout = layout.reference();
+  block.charset = nullptr;
+  block.classes = engine::detail::engine_text(classes);
+  block.overrideStyle = overrideStyle ? engine::detail::engine_text(*overrideStyle) : _qeString{nullptr, 0};
+  return engine::create_object(className, type, block);
+}
+}  // namespace
+
+#define VELINOR_STROKE_READ(Result, name, parameters, arguments)                                   \
+  template <typename Base>                                                                        \
+  Expected<Result> StrokeSampleOperations<Base>::name parameters const noexcept {                 \
+    return through_stroke(this->reference(), [&](const ink::ZOreStroke& s) { return s.name arguments; }); \
+  }
+VELINOR_STROKE_READ(ink::InkStrokeFormat, getFormat_, (), ())
+VELINOR_STROKE_READ(long long, getTimestamp_, (), ())
+VELINOR_STROKE_READ(bool, isFirstPointIncluded_, (), ())
+VELINOR_STROKE_READ(bool, isLastPointIncluded_, (), ())
+VELINOR_STROKE_READ(bool, isFirstPointPenDown_, (), ())
+VELINOR_STROKE_READ(bool, isLastPointPenUp_, (), ())
+VELINOR_STROKE_READ(int, getSampleCount_, (), ())
+VELINOR_STROKE_READ(bool, isPointArrayCompatible_, (), ())
+VELINOR_STROKE_READ(const ink::Point*, getPointArray_, (), ())
+VELINOR_STROKE_READ(void, getPoints_, (int first, int count, ink::Point* points), (first, count, points))
+VELINOR_STROKE_READ(bool, isFloatArrayCompatible_, (int channel), (channel))
+VELINOR_STROKE_READ(const float*, getFloatArray_, (int channel), (channel))
+VELINOR_STROKE_READ(void, getValuesAsFloat_, (int channel, int first, int count, float* values, unsigned int stride),
+                    (channel, first, count, values, stride))
+VELINOR_STROKE_READ(bool, isInt32ArrayCompatible_, (int channel), (channel))
+VELINOR_STROKE_READ(const int*, getInt32Array_, (int channel), (channel))
+VELINOR_STROKE_READ(void, getValuesAsInt32_, (int channel, int first, int count, int* values, unsigned int stride),
+                    (channel, first, count, values, stride))
+VELINOR_STROKE_READ(bool, isInt64ArrayCompatible_, (int channel), (channel))
+VELINOR_STROKE_READ(const long long*, getInt64Array_, (int channel), (channel))
+VELINOR_STROKE_READ(void, getValuesAsInt64_,
+                    (int channel, int first, int count, long long* values, unsigned int stride),
+                    (channel, first, count, values, stride))
+#undef VELINOR_STROKE_READ
+
+template <typename Base>
+Expected<ink::LineSegment> LineOperations<Base>::getLineSegment_() const noexcept {
+  return read_record<ink::LineSegment>(lineApi(), "getLineSegment_", &QeILayoutItemLine::getLineSegment,
+                                       this->reference());
+}
+template <typename Base>
+Expected<ink::InkDecorationType> LineOperations<Base>::getFirstDecoration_() const noexcept {
+  return safe_call<Decoration>(lineApi(), "getFirstDecoration_", &QeILayoutItemLine::getFirstDecoration,
+                               this->reference());
+}
+template <typename Base>
+Expected<ink::InkDecorationType> LineOperations<Base>::getLastDecoration_() const noexcept {
+  return safe_call<Decoration>(lineApi(), "getLastDecoration_", &QeILayoutItemLine::getLastDecoration,
+                               this->reference());
+}
+
+template <typename Base>
+Expected<ink::EndpointEllipticArc> ArcOperations<Base>::getEndPointParametrization_() const noexcept {
+  return read_record<ink::EndpointEllipticArc>(arcApi(), "getEndPointParametrization_",
+                                               &QeILayoutItemArc::getEndPointParametrization, this->reference());
+}
+template <typename Base>
+Expected<ink::CenterEllipticArc> ArcOperations<Base>::getCenterParametrization_() const noexcept {
+  return read_record<ink::CenterEllipticArc>(arcApi(), "getCenterParametrization_",
+                                             &QeILayoutItemArc::getCenterParametrization, this->reference());
+}
+template <typename Base>
+Expected<ink::InkDecorationType> ArcOperations<Base>::getFirstDecoration_() const noexcept {
+  return safe_call<Decoration>(arcApi(), "getFirstDecoration_", &QeILayoutItemArc::getFirstDecoration,
+                               this->reference());
+}
+template <typename Base>
+Expected<ink::InkDecorationType> ArcOperations<Base>::getLastDecoration_() const noexcept {
+  return safe_call<Decoration>(arcApi(), "getLastDecoration_", &QeILayoutItemArc::getLastDecoration,
+                               this->reference());
+}
+
+template <typename Base>
+Expected<ink::Point> PointOperations<Base>::getPoint_() const noexcept {
+  return read_record<ink::Point>(pointApi(), "getPoint_", &QeILayoutItemPoint::getPoint, this->reference());
+}
+
+LayoutItemLine::LayoutItemLine(const ink::LinePrimitive& line, const Layout& layout, const std::string& classes,
+                               const std::string& overrideStyle)
+    : LineOperations(engine::adopt_reference,
+                     create_item("LayoutItemLine", QE_LayoutItemLine, line, layout, classes, &overrideStyle)) {}
+LayoutItemLine::LayoutItemLine(const ink::LinePrimitive& line, const Layout& layout, const std::string& classes)
+    : LineOperations(engine::adopt_reference,
+                     create_item("LayoutItemLine", QE_LayoutItemLine, line, layout, classes, nullptr)) {}
+ink::LineSegment LayoutItemLine::getLineSegment() const { return getLineSegment_().get(); }
+
+LayoutItemArc::LayoutItemArc(const ink::ArcPrimitive& arc, const Layout& layout, const std::string& classes,
+                             const std::string& overrideStyle)
+    : ArcOperations(engine::adopt_reference,
+                    create_item("LayoutItemArc", QE_LayoutItemArc, arc, layout, classes, &overrideStyle)) {}
+LayoutItemArc::LayoutItemArc(const ink::ArcPrimitive& arc, const Layout& layout, const std::string& classes)
+    : ArcOperations(engine::adopt_reference,
+                    create_item("LayoutItemArc", QE_LayoutItemArc, arc, layout, classes, nullptr)) {}
+ink::CenterEllipticArc LayoutItemArc::getCenterParametrization() const { return getCenterParametrization_().get(); }
+
+LayoutItemPoint::LayoutItemPoint(const ink::PointPrimitive& point, const Layout& layout, const std::string& classes,
+                                 const std::string& overrideStyle)
+    : PointOperations(engine::adopt_reference,
+                      create_item("LayoutItemPoint", QE_LayoutItemPoint, point, layout, classes, &overrideStyle)) {}
+LayoutItemPoint::LayoutItemPoint(const ink::PointPrimitive& point, const Layout& layout, const std::string& classes)
+    : PointOperations(engine::adopt_reference,
+                      create_item("LayoutItemPoint", QE_LayoutItemPoint, point, layout, classes, nullptr)) {}
+
+template class StrokeSampleOperations<LayoutItem>;
+template class LineOperations<engine::ManagedObject>;
+template class LineOperations<StrokeSampleOperations<LayoutItem>>;
+template class ArcOperations<engine::ManagedObject>;
+template class ArcOperations<LayoutItem>;
+template class PointOperations<engine::ManagedObject>;
+template class PointOperations<StrokeSampleOperations<LayoutItem>>;
+
+}  // namespace velinor::document
