@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "content/content.h"
+#include "interfaces/entry.h"
 #include "module/tables.h"
 #include "page/page.h"
 
@@ -66,13 +67,7 @@ int32_t apiGetId(QeRef e, QeRef a, QeRef charset, _qeString* out) {
     report(c, QE_INVALID_USER_BUFFER);
     return 0;
   }
-  char buffer[50];
-  const char* id = t->getId(c, area, buffer);
-  void* to = charset ? services(c)->references->resolveReference(c, charset) : nullptr;
-  if (charset && !to) return 0;
-  void* internal = services(c)->engine->getEngineProperty(c, QE_ENGINE_PROPERTY_DEFAULT_CHARSET);
-  const QeTextView view{id ? id : "", id ? static_cast<int32_t>(std::strlen(id)) : 0, 0};
-  return services(c)->strings->exportString(c, &view, internal, out, to);
+  return api::exportElementId(c, area, charset, out);
 }
 int32_t apiGetIndex(QeRef e, QeRef a) {
   void* area = nullptr;

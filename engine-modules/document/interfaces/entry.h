@@ -68,6 +68,18 @@ inline int32_t exportText(Context* c, const char* text, QeRef charset, _qeString
   return services(c)->strings->exportString(c, &view, defaultCharset(c), out, to);
 }
 
+// The "id" attribute of the object's element, whole (the element tables copy it into 50 bytes); an
+// element without one has the empty id.
+inline int32_t exportElementId(Context* c, void* object, QeRef cs, _qeString* out) {
+  const QeDomServices* dom = services(c)->dom;
+  QeDomNode* node = dom->nodeOfObject(c, object);
+  if (!node) return 0;
+  QeDomNode* attribute = dom->getAttributeNode(c, node, "id");
+  const char* text = attribute ? dom->nodeText(c, attribute) : nullptr;
+  if (!attribute) clearError(c);
+  return exportText(c, text ? text : "", cs, out);
+}
+
 // After a success only: the callback once, with a temporary handle for an object result.
 inline int32_t finish(Context* c, QeRef engine, int32_t ok, QeDocumentAsyncCommand command, QeDocumentAsyncCallback callback,
                void* user, void* result = nullptr) {

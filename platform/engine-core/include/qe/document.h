@@ -10,6 +10,7 @@
 #include <stdbool.h>
 #include <stddef.h>
 
+#include "qe/config.h"
 #include "qe/dom.h"
 #include "qe/fs.h"
 #include "qe/ink.h"
@@ -1141,12 +1142,8 @@ typedef QeIPenIterator QeIFontIterator;
  * Selected strokes of a page's ink (held by an ink selection the page selection owns) and selected layout
  * items ("strokes", "object", "image", "guide" elements), one list per layer in document order. */
 
-typedef enum QeSelectionModifier {
-  QE_SELECT_SET = 0,
-  QE_SELECT_UNION = 1,
-  QE_SELECT_INTERSECTION = 2,
-  QE_SELECT_DIFFERENCE = 3,
-} QeSelectionModifier;
+/* Modifiers: QE_SELECT_SET, _UNION, _INTERSECTION, _DIFFERENCE (qe/config.h), as the ink's selections. */
+typedef uint32_t QeSelectionModifier;
 typedef enum QeGeometricSelectionMode { QE_GEOMETRIC_EXACT = 0, QE_GEOMETRIC_INTERSECTION = 1 } QeGeometricSelectionMode;
 typedef enum QeSelectionExtentMode {
   QE_EXTENT_PRECISE_STYLING = 0,
@@ -1176,7 +1173,7 @@ typedef struct QePageSelectionInkParameters {
 /* The page selection's method table; words 2-4 are those of every ink-intervals object (they answer the
  * owned ink selection's ink and intervals). Results are 1 for success and 0 for failure unless noted. */
 typedef struct QePageSelectionMethods {
-  QeInkIntervalsMethods base;
+  QeInkIntervalsHead base;
   int32_t (*hit)(QeModuleContext* c, void* selection, const QeCircle* circle, void* layerIterator, uint32_t modifier); /* 5 */
   int32_t (*selectLayer)(QeModuleContext* c, void* selection, void* layerIterator, uint32_t modifier);
   int32_t (*selectItem)(QeModuleContext* c, void* selection, void* itemIterator, uint32_t modifier);
@@ -1440,17 +1437,6 @@ QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationCopyParameters) == 16, "fill-area co
 #endif
 
 
-/* QE_IActiveArea (3245) as clients call it; the target is a reference to the area's node. */
-typedef struct QeIActiveArea {
-  int32_t (*getId)(_qeReference* engine, _qeReference* area, _qeReference* charset, _qeString* id);
-  int32_t (*getIndex)(_qeReference* engine, _qeReference* area);
-  int32_t (*setIndex)(_qeReference* engine, _qeReference* area, int32_t index);
-  int32_t (*setExtent)(_qeReference* engine, _qeReference* area, const QeExtent* extent);
-  int32_t (*getExtent)(_qeReference* engine, _qeReference* area, QeExtent* extent);
-  int32_t (*getFieldCount)(_qeReference* engine, _qeReference* area, int32_t type);
-  _qeReference* (*getFieldAt)(_qeReference* engine, _qeReference* area, int32_t type, int32_t index);
-  int32_t (*selectFieldsInput)(_qeReference* engine, _qeReference* area, _qeReference* selection, int32_t modifier);
-} QeIActiveArea;
 QE_ASSERT_SLOT(QeIActiveArea, selectFieldsInput, 7);
 
 /* The document dispatches on the block size. */

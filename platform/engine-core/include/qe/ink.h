@@ -1274,13 +1274,6 @@ typedef struct QeInkIntervalsMethods {
   int32_t (*setInkIfNone)(QeModuleContext*, void*, void* ink);
 } QeInkIntervalsMethods;
 
-/* The implementation table of stroke sets (QE_ZOreStrokeSet, 3128) that the ink's entries call: the stroke at
-   an index is handed over (*handedOver 1, to be discarded by the caller) or borrowed. */
-typedef struct QeInkStrokeSetImpl {
-  uint32_t (*getCount)(QeModuleContext*, void* set);
-  void* (*getAt)(QeModuleContext*, void* set, uint32_t index, uint8_t* handedOver);
-} QeInkStrokeSetImpl;
-
 /* Words of the ink object's method table (QE_Ink) that other modules call, and their forms. */
 enum QeInkMethodWord {
   QE_INK_WORD_ADD_TAG = 25,
@@ -1299,6 +1292,16 @@ typedef int32_t (*QeInkUpdateTagFn)(QeModuleContext*, void* ink, int64_t tagId, 
 typedef void* (*QeInkGetTagSegmentFn)(QeModuleContext*, void* ink, int64_t tagId);
 
 /* ---- Selections at the module side: what another module calls directly (context first) ------------- */
+
+/* The first words of QE_InkIntervals (3105) alone, for tables of other types that answer them too (a page
+ * selection answers its owned ink selection's ink and intervals). */
+typedef struct QeInkIntervalsHead {
+  QeMethodTableHeader header;
+  void* (*getInk)(QeModuleContext* context, const void* intervals);
+  const InkSegment* (*getSegments)(QeModuleContext* context, const void* intervals, const InkSegment** out,
+                                   uint32_t* count);
+  void* (*toSegment)(QeModuleContext* context, void* intervals, uint8_t* isNew);
+} QeInkIntervalsHead;
 
 /* The ink selection's method table (QE_InkSelection 3107). Modifiers: SET 0, UNION 1, INTERSECTION 2,
  * DIFFERENCE 3. `intervals` arguments are any ink-intervals object of the same ink. */

@@ -12,6 +12,7 @@
 #include "qe/document.h"
 #include "qe/ink.h"
 #include "velinor/document/layout.h"
+#include "velinor/document/primitive_items.h"
 #include "velinor/engine/user_object.h"
 #include "velinor/ink/glyph.h"
 #include "velinor/ink/ink.h"
@@ -106,6 +107,31 @@ class Layout {
   void addLayoutListener(std::shared_ptr<LayoutListener> listener);
   void removeLayoutListener(std::shared_ptr<LayoutListener> listener);
 
+  // Free items bound to this layout, on no layer: lines, arcs and glyphs in CHANNEL_UNIT, points in "mm".
+  velinor::document::LayoutItemLine makeLine(const Point& from, const Point& to, const std::string& classes,
+                                             const std::string& style, bool firstArrow, bool lastArrow) const;
+  velinor::document::LayoutItemPoint makePoint(const Point& point, const std::string& classes,
+                                               const std::string& style) const;
+  velinor::document::LayoutItemArc makeArc(const velinor::ink::CenterEllipticArc& arc, const std::string& classes,
+                                           const std::string& style, bool firstArrow, bool lastArrow) const;
+  // The five floats follow the arc record after its centre: rx, ry, phi, startAngle, sweepAngle.
+  velinor::document::LayoutItemArc makeArc(const Point& center, float rx, float ry, float phi, float startAngle,
+                                           float sweepAngle, const std::string& classes, const std::string& style,
+                                           bool firstArrow, bool lastArrow) const;
+  // One glyph per grapheme cluster, each from an input character whose only alternate is the cluster
+  // (score 1.0). Vectors shorter than the label's clusters throw std::invalid_argument before any glyph is made.
+  std::vector<velinor::ink::Glyph> createGlyphsFromLabel(const std::vector<velinor::ink::Parallelogram>& boxes,
+                                                         const std::string& label);
+  std::vector<velinor::ink::Glyph> createGlyphsFromLabel(const std::vector<velinor::ink::GlyphLines>& lines,
+                                                         const std::vector<velinor::ink::Parallelogram>& boxes,
+                                                         const std::string& label);
+  std::vector<velinor::ink::Glyph> createGlyphsFromLabel(const std::vector<velinor::ink::Parallelogram>& boxes,
+                                                         const std::vector<velinor::ink::GlyphSlices>& slices,
+                                                         const std::string& label);
+  std::vector<velinor::ink::Glyph> createGlyphsFromLabel(const std::vector<velinor::ink::GlyphLines>& lines,
+                                                         const std::vector<velinor::ink::Parallelogram>& boxes,
+                                                         const std::vector<velinor::ink::GlyphSlices>& slices,
+                                                         const std::string& label);
   // Throws the engine's error when the layout has no record.
   static Data* user_data(const Layout* layout);
   static Page make_page(_qeReference* page);
