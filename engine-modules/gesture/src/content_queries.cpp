@@ -21,7 +21,7 @@ class Fields {
  public:
   Fields(Context* context, void* page) : context_(context) {
     if (!isA(context, page, QE_Page)) return;
-    void* root = pageMethods(page)->getContent(context, page);
+    void* root = pageMethods(page)->getContent ? pageMethods(page)->getContent(context, page) : nullptr;
     if (!root) return;
     root_ = services(context)->holds->retainObject(context, root);
     const void* table = root_ ? services(context)->objects->queryInterface(context, root_, QE_IContentPriv) : nullptr;
@@ -49,7 +49,9 @@ class Fields {
 
 const QeGestureMathEntries* mathState(Context* context, void* page, void* field) {
   void* element = static_cast<QeContentFieldHandle*>(field)->element;
-  return static_cast<const QeGestureMathEntries*>(pageMethods(page)->getFieldState(context, page, element));
+  // A page that keeps no field states (its word 42 empty) holds no math entries.
+  const auto getFieldState = pageMethods(page)->getFieldState;
+  return getFieldState ? static_cast<const QeGestureMathEntries*>(getFieldState(context, page, element)) : nullptr;
 }
 
 // The first entry with the id, or -1.
@@ -191,7 +193,7 @@ char* baselineGuideNear(Context* context, void* page, int32_t maxLines, float* y
 }
 
 int64_t lastInkTimestamp(Context* context, void* page) {
-  void* ink = isA(context, page, QE_Page) ? pageMethods(page)->getInk(context, page) : nullptr;
+  void* ink = isA(context, page, QE_Page) && pageMethods(page)->getInk ? pageMethods(page)->getInk(context, page) : nullptr;
   return ink ? lastStrokeTimestamp(context, ink) : 0;
 }
 
