@@ -1,9 +1,13 @@
 #include "content_queries.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "qe/document.h"
+#include "qe/ink.h"
+#include "qe/text.h"
+#include "task.h"
 
 namespace gesture {
 namespace {
@@ -17,7 +21,7 @@ class Fields {
  public:
   Fields(Context* context, void* page) : context_(context) {
     if (!isA(context, page, QE_Page)) return;
-    void* root = pageMethods(page)->getContent(context, page);
+    void* root = pageMethods(page)->getContent ? pageMethods(page)->getContent(context, page) : nullptr;
     if (!root) return;
     root_ = services(context)->holds->retainObject(context, root);
     const void* table = root_ ? services(context)->objects->queryInterface(context, root_, QE_IContentPriv) : nullptr;
@@ -34,6 +38,8 @@ class Fields {
   bool usable() const { return table_ && table_->getFieldCount && table_->getFieldAt; }
   // The field's handle (held; release it) or null.
   void* at(int32_t type, int32_t index) const { return table_->getFieldAt(context_, root_, type, index); }
+  // The guide iterator (held; release it) or null.
+  void* guides() const { return table_ && table_->getGuide ? table_->getGuide(context_, root_, nullptr) : nullptr; }
 
  private:
   Context* context_;
@@ -43,7 +49,9 @@ class Fields {
 
 const QeGestureMathEntries* mathState(Context* context, void* page, void* field) {
   void* element = static_cast<QeContentFieldHandle*>(field)->element;
-  return static_cast<const QeGestureMathEntries*>(pageMethods(page)->getFieldState(context, page, element));
+  // A page that keeps no field states (its word 42 empty) holds no math entries.
+  const auto getFieldState = pageMethods(page)->getFieldState;
+  return getFieldState ? static_cast<const QeGestureMathEntries*>(getFieldState(context, page, element)) : nullptr;
 }
 
 // The first entry with the id, or -1.
@@ -110,15 +118,90 @@ int32_t isMathItem(Context* context, void* page, int64_t itemId) {
 
 int32_t isMusicItem(Context*, void*, int64_t) { return 1; }
 
+int32_t selectMathGroup(Context* context, void* page, int64_t itemId, _qeReference* selection) {
+  const auto* selections = static_cast<const QeISelectionApi*>(functionTable(context, QE_ISelection));
+  const auto* zore = static_cast<const QeZOreSelectionApi*>(functionTable(context, QE_ZOreSelection));
+  if (!selection || !selections || !zore) return 0;
+  selections->selectNone(context->engine, selection);
+  Fields fields(context, page);
+  const int32_t n = fields.usable() ? fields.count(QE_FIELD_MATH) : 0;
+  int32_t outcome = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    void* field = fields.at(QE_FIELD_MATH, i);
+    if (!field) continue;
+    const QeGestureMathEntries* state = mathState(context, page, field);
+    const int64_t j = entryOf(state, itemId);
+    if (!state || j < 0) {
+      outcome = state ? 1 : 0;
+      services(context)->holds->releaseObject(context, field);
+      continue;
+    }
+    // The item, then its group: earlier entries of a lower sequence value, later ones of a higher.
+    auto select = [&](int64_t k) {
+      return zore->selectTag(context->engine, selection, state->entries[k].itemId, kSelectUnion);
+    };
+    int32_t result = select(j);
+    const int32_t g = state->entries[j].sequence;
+    if (g >= 0) {
+      for (int64_t k = j - 1; result && k >= 0; --k) {
+        const int32_t v = state->entries[k].sequence;
+        if (!(v >= 0 && v < g)) break;
+        result = select(k);
+      }
+      for (int64_t k = j + 1; result && k < static_cast<int64_t>(state->count); ++k) {
+        if (!(state->entries[k].sequence > g)) break;
+        result = select(k);
+      }
+    }
+    services(context)->holds->releaseObject(context, field);
+    return result;
+  }
+  return outcome;
+}
+
+char* baselineGuideNear(Context* context, void* page, int32_t maxLines, float* yOut, float, float a, float b,
+                        float c) {
+  Fields fields(context, page);
+  void* iterator = fields.guides();
+  if (!iterator) return nullptr;
+  const auto* it = static_cast<const QeGuideIteratorMethods*>(static_cast<const QeObjectHeader*>(iterator)->methods);
+  char* found = nullptr;
+  for (; !it->isAtEnd(context, iterator); it->next(context, iterator)) {
+    QeGuideData data{};
+    QeGestureGuidePositioning positioning{};
+    if (!it->getData(context, iterator, &data, &positioning)) break;
+    if (data.type != QE_HORIZONTAL_LINE_SET || data.purpose != QE_GUIDE_TEXT_BASELINE ||
+        positioning.type != QE_ABSOLUTE_POSITION)
+      continue;
+    const float dy = data.spacing;
+    const double line = dy == 0 ? 0.0 : std::floor(((a + b) / 2 - data.origin) / dy + 0.5);
+    if (!(std::fabs(line) < 2e9)) continue;
+    const auto k = static_cast<int32_t>(line);
+    const float y = data.origin + static_cast<float>(k) * dy;
+    if (k < data.first || data.count < 0 || (data.count > 0 && k >= data.first + data.count)) continue;
+    if (!(a <= y - c * dy && b >= y + c * dy)) continue;
+    if (maxLines > 0 && !(y - static_cast<float>(maxLines) * dy < a && b < y + static_cast<float>(maxLines) * dy))
+      continue;
+    char id[256];
+    const int32_t length = it->getId(context, iterator, id, sizeof id);
+    if (length >= 0) found = services(context)->text->duplicate(context, id, length);
+    if (found && yOut) *yOut = y;
+    break;
+  }
+  services(context)->holds->releaseObject(context, iterator);
+  return found;
+}
+
 int64_t lastInkTimestamp(Context* context, void* page) {
-  void* ink = isA(context, page, QE_Page) ? pageMethods(page)->getInk(context, page) : nullptr;
+  void* ink = isA(context, page, QE_Page) && pageMethods(page)->getInk ? pageMethods(page)->getInk(context, page) : nullptr;
   return ink ? lastStrokeTimestamp(context, ink) : 0;
 }
 
 }  // namespace
 
-const ResultBuilderTable kResultBuilder = {nullptr,    nullptr,     nullptr, nullptr, mathItemBoxes, isMathItem,
-                                           isMusicItem, nullptr,    nullptr, nullptr, nullptr,       nullptr,
-                                           nullptr,     nullptr,    lastInkTimestamp};
+const ResultBuilderTable kResultBuilder = {nullptr,     nullptr,          nullptr, nullptr, mathItemBoxes,
+                                           isMathItem,  isMusicItem,      nullptr, baselineGuideNear,
+                                           nullptr,     nullptr,          selectMathGroup, nullptr, nullptr,
+                                           lastInkTimestamp};
 
 }  // namespace gesture

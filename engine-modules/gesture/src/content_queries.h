@@ -22,10 +22,14 @@ struct ResultBuilderTable {
   int32_t (*isMathItem)(Context*, void* page, int64_t itemId);                                     // 5
   int32_t (*isMusicItem)(Context*, void* page, int64_t itemId);                                    // 6
   const void* textItemGeometry;                                                                    // 7
-  const void* baselineGuideNear;                                                                   // 8
+  // A new copy of the id of the first baseline guide with a line near the band [top, bottom] (freed with the
+  // context's memory), the line's y in *y when given; null when none.
+  char* (*baselineGuideNear)(Context*, void* page, int32_t maxLines, float* y, float x, float top, float bottom,
+                             float margin);                                                        // 8
   const void* findNeighbourFields;                                                                 // 9
   const void* isWritingRightward;                                                                  // 10
-  const void* selectMathGroup;                                                                     // 11
+  // Selects the math item and its group (by the entries' sequence values) into an ink selection.
+  int32_t (*selectMathGroup)(Context*, void* page, int64_t itemId, _qeReference* selection);       // 11
   const void* hasTextLineInBand;                                                                   // 12
   const void* charInkRise;                                                                         // 13
   int64_t (*lastInkTimestamp)(Context*, void* page);                                               // 14

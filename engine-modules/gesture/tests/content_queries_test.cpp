@@ -8,7 +8,7 @@
 namespace gesturetest {
 namespace {
 
-QeMathEntry entry(int64_t id, float x) { return {id, {x, 0, x + 1, 2}, 0}; }
+QeGestureMathEntry entry(int64_t id, float x) { return {id, {x, 0, x + 1, 2}, 0}; }
 
 class ContentQueriesTest : public PageEngineTest {
  protected:
@@ -91,6 +91,92 @@ TEST_F(ContentQueriesTest, TheLastInkTimestampIsThatOfTheLastPointOfTheLastStrok
   EXPECT_EQ(queries->lastInkTimestamp(context, object(page)), 5020000);
   qeReleaseObject(engine, ink);
   qeReleaseObject(engine, xyt);
+}
+
+// Baseline guides: the line nearest the band's middle must leave a margin inside the band, and lie within
+// maxLines spacings of both its sides.
+TEST_F(ContentQueriesTest, ABaselineGuideIsFoundWhenOneOfItsLinesSitsInTheBand) {
+  auto guide = [](const char* id, float origin, float spacing, int32_t count, int32_t first, int32_t purpose = 1,
+                  int32_t positioning = 0) {
+    return pagedouble::Guide{id, {QE_HORIZONTAL_LINE_SET, purpose, origin, spacing, count, first, 0, 0}, positioning};
+  };
+  const pagedouble::Guides guides = {guide("mid", 100, 20, 0, 0, 2), guide("relative", 100, 20, 0, 0, 1, 1),
+                                     guide("lines", 100, 20, 3, 0), guide("flat", 52, 0, 0, 0)};
+  makePage(nullptr, "p1", 1, nullptr, &guides);
+  struct Case {
+    float top, bottom, margin;
+    int32_t maxLines;
+    const char* id;
+    float y;
+  };
+  const Case cases[] = {
+      {125, 155, 0.25f, 0, "lines", 140},   // nearest line 2 of 3
+      {165, 175, 0.25f, 0, nullptr, 0},     // line 3 is past the count; the flat guide's line is not in the band
+      {50, 54, 0.0f, 0, "flat", 52},        // spacing 0: the origin line
+      {135, 145, 0.25f, 0, "lines", 140},   // the margin exactly inside
+      {137, 145, 0.25f, 0, nullptr, 0},     // no room for the margin
+      {119, 155, 0.25f, 1, nullptr, 0},     // one spacing each side: the band reaches too far
+      {131, 149, 0.25f, 1, "lines", 140},
+  };
+  for (const Case& c : cases) {
+    float y = -1;
+    char* id = queries->baselineGuideNear(context, object(page), c.maxLines, &y, 0, c.top, c.bottom, c.margin);
+    EXPECT_STREQ(id, c.id) << c.top << ".." << c.bottom;
+    if (c.id) {
+      EXPECT_FLOAT_EQ(y, c.y);
+    }
+    if (id) qeServices(context)->memory->freeMemory(context, id);
+  }
+}
+
+// Five strokes, each tagged; the math entries name the tags with sequence values 0, 1, 2, 3, none.
+TEST_F(ContentQueriesTest, AMathGroupIsSelectedByItsSequenceValues) {
+  makePage(nullptr, "p1");
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  const auto* zore = static_cast<const QeZOreSelectionApi*>(qeGetInterface(engine, QE_ZOreSelection));
+  const auto* intervals = static_cast<const QeZOreIntervalsApi*>(qeGetInterface(engine, QE_ZOreIntervals));
+  _qeReference* xyt = makeStrokeFormat(engine);
+  const QeInkStrokeBuilderParameters parameters{xyt};
+  _qeReference* ink = qeServices(context)->references->newReference(context, pagedouble::inkOf(object(page)), 0);
+  const QeInkSelectionParameters onInk{ink};
+  std::vector<int64_t> tags;
+  for (int k = 0; k < 5; ++k) {
+    _qeReference* builder = qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters);
+    for (int p = 0; p < 3; ++p) builders->addSampleXYT(engine, builder, 10.0f * k + p, 5, 1000 * p);
+    _qeReference* stroke = builders->createStroke(engine, builder);
+    ASSERT_TRUE(inks->addStroke(engine, ink, stroke));
+    _qeReference* one = qeCreateObjectEx(engine, QE_InkSelection, &onInk, sizeof onInk);
+    const QeInkInterval interval{k, 0, 1, k, 2, 1};
+    ASSERT_TRUE(zore->selectInterval(engine, one, &interval, 0));
+    const _qeString name{"MATH_NODE", 9};
+    tags.push_back(inks->addTag(engine, ink, nullptr, &name, one, nullptr));
+    ASSERT_GE(tags.back(), 0) << qeGetErrorMessage(engine);
+    for (_qeReference* r : {one, stroke, builder}) qeReleaseObject(engine, r);
+  }
+  std::vector<QeGestureMathEntry> entries;
+  const int32_t sequence[5] = {0, 1, 2, 3, -1};
+  for (int k = 0; k < 5; ++k) entries.push_back({tags[k], {0, 0, 1, 1}, sequence[k]});
+  pagedouble::setMathFields(object(page), {entries});
+  _qeReference* selection = qeCreateObjectEx(engine, QE_InkSelection, &onInk, sizeof onInk);
+  auto selectedStrokes = [&] {
+    std::vector<int32_t> strokes;
+    for (int32_t i = 0; i < intervals->getIntervalCount(engine, selection); ++i) {
+      QeInkInterval in{};
+      intervals->getIntervalAt(engine, selection, i, &in);
+      for (int32_t s = in.firstStroke; s <= in.lastStroke; ++s) strokes.push_back(s);
+    }
+    return strokes;
+  };
+  EXPECT_EQ(queries->selectMathGroup(context, object(page), tags[2], selection), 1);
+  EXPECT_EQ(selectedStrokes(), (std::vector<int32_t>{0, 1, 2, 3})) << "lower values before it, higher after";
+  EXPECT_EQ(queries->selectMathGroup(context, object(page), tags[4], selection), 1);
+  EXPECT_EQ(selectedStrokes(), (std::vector<int32_t>{4})) << "no sequence value: the item alone";
+  EXPECT_EQ(queries->selectMathGroup(context, object(page), 12345, selection), 1);
+  EXPECT_TRUE(selectedStrokes().empty()) << "not held by any math field: 1, the selection empty";
+  pagedouble::setMathFields(object(page), {});
+  EXPECT_EQ(queries->selectMathGroup(context, object(page), tags[2], selection), 0) << "no math field";
+  for (_qeReference* r : {selection, ink, xyt}) qeReleaseObject(engine, r);
 }
 
 }  // namespace

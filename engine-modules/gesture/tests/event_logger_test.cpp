@@ -68,6 +68,7 @@ TEST_F(EventLoggerTest, ALoggerRemovedBeforeAnyStrokeWritesNothing) {
 
 // Metadata that does not ask for the log, and page ids that would leave "events/": no logger.
 struct NoLoggerCase {
+  const char* name;
   const char* metadata;
   const char* id;
 };
@@ -84,12 +85,14 @@ TEST_P(EventLoggerRefusal, NoLoggerIsMade) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EventLoggerRefusal,
-    ::testing::Values(NoLoggerCase{R"({"format-version": "4.0"})", "p1"},
-                      NoLoggerCase{R"({"com.velinor.gesture.eventLogger.enabled": false})", "p1"},
-                      NoLoggerCase{R"({"com.velinor.gesture.eventLogger.enabled": "true"})", "p1"},
-                      NoLoggerCase{nullptr, "p1"}, NoLoggerCase{kOn, "a/b"}, NoLoggerCase{kOn, "..\\x"},
-                      NoLoggerCase{kOn, ".."}, NoLoggerCase{kOn, ""}, NoLoggerCase{kOn, "p\n1"},
-                      NoLoggerCase{kOn, nullptr}));
+    ::testing::Values(NoLoggerCase{"KeyMissing", R"({"format-version": "4.0"})", "p1"},
+                      NoLoggerCase{"KeyFalse", R"({"com.velinor.gesture.eventLogger.enabled": false})", "p1"},
+                      NoLoggerCase{"KeyAText", R"({"com.velinor.gesture.eventLogger.enabled": "true"})", "p1"},
+                      NoLoggerCase{"NoMetadata", nullptr, "p1"}, NoLoggerCase{"IdWithSlash", kOn, "a/b"},
+                      NoLoggerCase{"IdWithBackslash", kOn, "..\\x"}, NoLoggerCase{"IdDotDot", kOn, ".."},
+                      NoLoggerCase{"IdEmpty", kOn, ""}, NoLoggerCase{"IdWithNewLine", kOn, "p\n1"},
+                      NoLoggerCase{"NoId", kOn, nullptr}),
+    [](const ::testing::TestParamInfo<NoLoggerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EventLoggerTest, ASamplerOnAnInkHasNoLogger) {
   ink = qeCreateObject(engine, QE_Ink);

@@ -36,11 +36,12 @@ void PageEngineTest::TearDown() {
   fs::remove_all(folder, ignored);
 }
 
-void PageEngineTest::makePage(const char* metadata, const char* id, int32_t open, const pagedouble::MathFields* math) {
+void PageEngineTest::makePage(const char* metadata, const char* id, int32_t open, const pagedouble::MathFields* math,
+                              const pagedouble::Guides* guides) {
   const pagedouble::DocumentBlock d{metadata, open};
   document = qeCreateObjectEx(engine, QE_Document, &d, sizeof d);
   ASSERT_NE(document, nullptr) << qeGetErrorMessage(engine);
-  const pagedouble::PageBlock p{object(document), id, math};
+  const pagedouble::PageBlock p{object(document), id, math, guides};
   page = qeCreateObjectEx(engine, QE_Page, &p, sizeof p);
   ASSERT_NE(page, nullptr) << qeGetErrorMessage(engine);
 }

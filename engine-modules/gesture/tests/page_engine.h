@@ -16,7 +16,8 @@ class PageEngineTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  void makePage(const char* metadata, const char* id, int32_t open = 1, const pagedouble::MathFields* math = nullptr);
+  void makePage(const char* metadata, const char* id, int32_t open = 1, const pagedouble::MathFields* math = nullptr,
+                const pagedouble::Guides* guides = nullptr);
   void makeSampler(_qeReference* target);
   // A five-sample stroke along y, samples 10 units and 10 ms apart (from the time given, in ms).
   void stroke(float y, float startMs = 0);

@@ -135,7 +135,7 @@ void run(benchmark::State& state, bool onPage) {
     const pagedouble::DocumentBlock d{nullptr, 1};
     document = qeCreateObjectEx(engine, QE_Document, &d, sizeof d);
     const pagedouble::PageBlock p{qeServices(gContext)->references->resolveReference(gContext, document), "p1",
-                                  nullptr};
+                                  nullptr, nullptr};
     target = qeCreateObjectEx(engine, QE_Page, &p, sizeof p);
   } else {
     target = qeCreateObject(engine, QE_Ink);

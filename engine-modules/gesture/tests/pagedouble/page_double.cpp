@@ -111,7 +111,49 @@ const QeTypeDescriptor kDocumentDescriptor = {QE_KIND_TYPE, 0, QE_Document, QE_U
 struct PageData {
   MathFields math;
   std::vector<QeGestureMathEntries> states;  // one per math field, over `math`
+  Guides guides;
 };
+
+// The guide iterator: the page's guides in order.
+struct GuideIterator {
+  QeObjectHeader header;
+  const PageData* data;
+  size_t at;
+};
+constexpr int32_t kGuideIteratorType = 60212;
+const Guide* guideAt(void* object) {
+  const auto* g = static_cast<GuideIterator*>(object);
+  return g->at < g->data->guides.size() ? &g->data->guides[g->at] : nullptr;
+}
+int32_t guideAtEnd(QeModuleContext*, void* object) { return guideAt(object) ? 0 : 1; }
+int32_t guideNext(QeModuleContext*, void* object) {
+  if (!guideAt(object)) return 0;
+  ++static_cast<GuideIterator*>(object)->at;
+  return 1;
+}
+int32_t guideId(QeModuleContext*, void* object, char* buffer, int32_t capacity) {
+  const Guide* g = guideAt(object);
+  if (!g || !buffer || static_cast<int32_t>(g->id.size()) >= capacity) return -1;
+  std::memcpy(buffer, g->id.c_str(), g->id.size() + 1);
+  return static_cast<int32_t>(g->id.size());
+}
+int32_t guideData(QeModuleContext*, void* object, QeGuideData* data, QeGestureGuidePositioning* positioning) {
+  const Guide* g = guideAt(object);
+  if (!g) return 0;
+  *data = g->data;
+  *positioning = {g->positioning, {0, 0}};
+  return 1;
+}
+int32_t constructGuideIterator(QeModuleContext* context, void* object) { return constructUserBase(context, object); }
+uint32_t guideIteratorSize() { return sizeof(GuideIterator); }
+extern const QeTypeDescriptor kGuideIteratorDescriptor;
+const QeGuideIteratorMethods kGuideIteratorMethods = {{destroyUserBase, &kGuideIteratorDescriptor}, guideAtEnd,
+                                                      guideNext, guideId, guideData};
+const QeConstructorTable kGuideIteratorConstructors = {constructGuideIterator, nullptr, nullptr, nullptr};
+const QeClassRecord kGuideIteratorClass = {guideIteratorSize, &kGuideIteratorMethods, &kGuideIteratorConstructors,
+                                           nullptr, nullptr, nullptr};
+const QeTypeDescriptor kGuideIteratorDescriptor = {QE_KIND_TYPE, 0, kGuideIteratorType, QE_UserObjectBase, -1,
+                                                   &kGuideIteratorClass, nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 
 struct ContentRoot {
   QeObjectHeader header;
@@ -140,10 +182,19 @@ void* fieldAt(QeModuleContext* context, void* content, int32_t type, int32_t ind
   if (field) static_cast<QeContentFieldHandle*>(field)->element = &d->states[static_cast<size_t>(index)];
   return field;
 }
+// With no id: an iterator over the page's guides, held for the caller.
+void* guides(QeModuleContext* context, void* content, const char* id) {
+  const PageData* d = static_cast<ContentRoot*>(content)->data;
+  if (id || !d) return nullptr;
+  void* iterator = hold(context, services(context)->types->createObject(context, kGuideIteratorType));
+  if (iterator) static_cast<GuideIterator*>(iterator)->data = d, static_cast<GuideIterator*>(iterator)->at = 0;
+  return iterator;
+}
 QeContentElementTable makeContentTable() {
   QeContentElementTable t{};
   t.getFieldCount = fieldCount;
   t.getFieldAt = fieldAt;
+  t.getGuide = guides;
   return t;
 }
 const QeContentElementTable kContentTable = makeContentTable();
@@ -222,7 +273,8 @@ int32_t constructPage(QeModuleContext* context, void* object, const void* block,
   p->id = b->id ? new std::string(b->id) : nullptr;
   p->data = new PageData;
   if (b->math) p->data->math = *b->math;
-  for (std::vector<QeMathEntry>& entries : p->data->math)
+  if (b->guides) p->data->guides = *b->guides;
+  for (std::vector<QeGestureMathEntry>& entries : p->data->math)
     p->data->states.push_back({entries.data(), static_cast<uint32_t>(entries.size())});
   static_cast<ContentRoot*>(content)->data = p->data;
   return 1;
@@ -250,12 +302,14 @@ const QeTypeDescriptor kPageDescriptor = {QE_KIND_TYPE, 0, QE_Page, QE_UserObjec
 
 int32_t enumerate(QeModuleContext* context, QeDescriptorCallback callback, void* user) {
   return callback(context, &kDocumentDescriptor, user) && callback(context, &kFieldDescriptor, user) &&
+         callback(context, &kGuideIteratorDescriptor, user) &&
          callback(context, &kContentDescriptor, user) && callback(context, &kPageDescriptor, user);
 }
 int32_t registerTypes(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
   QeModuleContext* context = core->getContext(engine, 0);
   return services(context)->types->registerType(context, &kDocumentDescriptor) &&
                  services(context)->types->registerType(context, &kFieldDescriptor) &&
+                 services(context)->types->registerType(context, &kGuideIteratorDescriptor) &&
                  services(context)->types->registerType(context, &kContentDescriptor) &&
                  services(context)->types->registerType(context, &kPageDescriptor)
              ? 1
@@ -273,5 +327,12 @@ const std::map<std::string, std::string>& packageOf(const void* document) {
 }
 int32_t keptFlagOf(const void* document) { return static_cast<const Document*>(document)->keptFlag; }
 void* inkOf(const void* page) { return static_cast<const Page*>(page)->ink; }
+void setMathFields(void* page, const MathFields& math) {
+  PageData* d = static_cast<Page*>(page)->data;
+  d->math = math;
+  d->states.clear();
+  for (std::vector<QeGestureMathEntry>& entries : d->math)
+    d->states.push_back({entries.data(), static_cast<uint32_t>(entries.size())});
+}
 
 }  // namespace pagedouble

@@ -20,14 +20,23 @@ struct DocumentBlock {
 };
 
 // Math fields of a page: the entries of each field, in field order.
-using MathFields = std::vector<std::vector<QeMathEntry>>;
+using MathFields = std::vector<std::vector<QeGestureMathEntry>>;
 
-// QE_Page's block: its document (an object, may be null), its id (null: the page gives none) and its math
-// fields (may be null). The page makes its own ink.
+// Guides of a page's content, in order.
+struct Guide {
+  std::string id;
+  QeGuideData data;
+  int32_t positioning;  // QeGuidePositioningType
+};
+using Guides = std::vector<Guide>;
+
+// QE_Page's block: its document (an object, may be null), its id (null: the page gives none), its math
+// fields and its guides (either may be null). The page makes its own ink.
 struct PageBlock {
   void* document;
   const char* id;
   const MathFields* math;
+  const Guides* guides;
 };
 
 int32_t registerPageDouble(_qeReference* engine);
@@ -37,5 +46,7 @@ const std::map<std::string, std::string>& packageOf(const void* document);
 int32_t keptFlagOf(const void* document);
 // The page's ink (not held).
 void* inkOf(const void* page);
+// Replaces the page's math fields (fields handed out before keep pointing at the old entries).
+void setMathFields(void* page, const MathFields& math);
 
 }  // namespace pagedouble
