@@ -315,6 +315,23 @@ typedef struct QeIPageDirectUpdateListener {
 } QeIPageDirectUpdateListener;
 QE_ASSERT_SLOT(QeIPageDirectUpdateListener, onLayoutGroupChanged, 2);
 
+/* What a text-structure provider tells of a content field's text area: the line gap, then the left and
+ * right edges, in layout units. */
+typedef struct _qeTextStructureGeometry {
+  float lineGap;
+  float left;
+  float right;
+} _qeTextStructureGeometry;
+QE_STATIC_ASSERT(sizeof(_qeTextStructureGeometry) == 12, "a text-structure geometry is three floats");
+
+/* QE_ITextStructureProvider (3704) as clients implement it: engine, the provider's user object, the page,
+ * the content field and the answer. Non-zero for success. */
+typedef struct QeITextStructureProvider {
+  int32_t (*getGeometry)(QeRef engine, QeRef provider, QeRef page, QeRef field, _qeTextStructureGeometry* out);
+  int32_t (*hideListItems)(QeRef engine, QeRef provider, QeRef page, QeRef field, bool* out);
+  int32_t (*getMaxIndentationLevel)(QeRef engine, QeRef provider, QeRef page, QeRef field, int* out);
+} QeITextStructureProvider;
+
 /* The same two interfaces as module objects implement them (called directly, context first). */
 typedef struct QePageUpdateListenerImpl {
   void (*onListenerAdded)(QeModuleContext* c, void* listener, void* page);

@@ -13,6 +13,8 @@
 #include "atk/core/model/page.h"
 #include "atk/core/transaction.h"
 #include "model_engine.h"
+#include "qe/qe.h"
+#include "velinor/engine/context.h"
 #include "velinor/engine/error.h"
 #include "velinor/ink/ink.h"
 #include "velinor/json/json.h"
@@ -218,6 +220,68 @@ TEST_F(PageTest, TwoThreadsAttachingAtOnceShareOneRecord) {
     EXPECT_EQ(x.binding(), y.binding()) << round;
     EXPECT_EQ(Layout::user_data(&x), Layout::user_data(&y)) << round;
   }
+}
+
+struct Provider : atk::core::TextStructureProvider {
+  _qeTextStructureGeometry getGeometry(const atk::core::Content&, const std::string&) override { return {1, 2, 3}; }
+  bool getHideListItems(const atk::core::Content&, const std::string&) override { return true; }
+  int getMaxIndentationLevel(const atk::core::Content&, const std::string&) override { return 4; }
+};
+
+TEST_F(PageTest, ALiveProviderIsRegisteredOnce) {
+  auto document = make("p.qvn", 1);
+  Page page = document->page(0);
+  Page other(page._page());
+  auto first = std::make_shared<Provider>();
+  page.setTextStructureProvider(first);
+  const velinor::engine::UserObject registered = Page::user_data(&page)->providerObject;
+  ASSERT_FALSE(registered.isNull());
+  // A second live provider replaces the reference only.
+  auto second = std::make_shared<Provider>();
+  other.setTextStructureProvider(second);
+  _qeReference* engine = velinor::engine::Context::raw_engine();
+  EXPECT_EQ(qeIsSame(engine, Page::user_data(&page)->providerObject.reference(), registered.reference()), 1);
+  EXPECT_EQ(page.getTextStructureProvider(), second);
+  // Once the provider is gone, the next one registers a fresh object.
+  first.reset();
+  second.reset();
+  EXPECT_EQ(page.getTextStructureProvider(), nullptr);
+  auto third = std::make_shared<Provider>();
+  page.setTextStructureProvider(third);
+  const velinor::engine::UserObject fresh = Page::user_data(&page)->providerObject;
+  EXPECT_EQ(qeIsSame(engine, fresh.reference(), registered.reference()), 0);
+  // None: the engine's provider goes.
+  page.setTextStructureProvider(nullptr);
+  EXPECT_TRUE(Page::user_data(&page)->providerObject.isNull());
+  EXPECT_EQ(page.getTextStructureProvider(), nullptr);
+}
+
+// The INVALID_STATE the callbacks report goes to the engine call that invoked them; called directly, only
+// their answer is seen.
+TEST_F(PageTest, ProviderCallbacksWithoutARecordAnswerZero) {
+  auto document = make("q.qvn", 1);
+  Page page = document->page(0);
+  _qeReference* engine = velinor::engine::Context::raw_engine();
+  const velinor::engine::UserObject orphan(nullptr, nullptr);
+  _qeTextStructureGeometry geometry{7, 7, 7};
+  EXPECT_EQ(Page::Data::iTextStructureProvider.getGeometry(engine, orphan.reference(), page._page().reference(),
+                                                           nullptr, &geometry),
+            0);
+  EXPECT_EQ(geometry.lineGap, 7);
+  bool hide = false;
+  EXPECT_EQ(Page::Data::iTextStructureProvider.hideListItems(engine, orphan.reference(), page._page().reference(),
+                                                             nullptr, &hide),
+            0);
+  // With a record, a field the kit cannot name yet answers 0 without an engine error.
+  auto provider = std::make_shared<Provider>();
+  page.setTextStructureProvider(provider);
+  int level = -1;
+  qeSetError(engine, 0);
+  EXPECT_EQ(Page::Data::iTextStructureProvider.getMaxIndentationLevel(
+                engine, Page::user_data(&page)->providerObject.reference(), page._page().reference(), nullptr, &level),
+            0);
+  EXPECT_EQ(qeGetError(engine), 0);
+  EXPECT_EQ(level, -1);
 }
 
 }  // namespace
