@@ -27,15 +27,7 @@ using atk::core::Document;
 using atk::core::ModelLock;
 using atk::core::Page;
 
-class DocumentTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(model_engine::context());
-    ASSERT_FALSE(folder.path.empty());
-    model_engine::refuseLocks(0);
-  }
-  model_engine::TempFolder folder;
-};
+class DocumentTest : public model_engine::ModelTest {};
 
 // Runs first in the program (gtest keeps file order): nothing has drawn an id before.
 TEST_F(DocumentTest, IdsStartAtOneGrowAndAreSharedByOnePath) {

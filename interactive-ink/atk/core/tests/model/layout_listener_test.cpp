@@ -37,14 +37,8 @@ struct Recorder : atk::core::InkListener {
   std::vector<std::string>* calls;
 };
 
-class LayoutListenerTest : public ::testing::Test {
+class LayoutListenerTest : public model_engine::PageModelTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(model_engine::context());
-    model_engine::refuseLocks(0);
-    document = atk::core::Document::open(folder.file("l.qvn"), true);
-    page = document->addPage();
-  }
   // A committed stroke of `samples` samples along x at height y.
   void addStroke(int samples, float y) {
     atk::core::Transaction transaction{velinor::engine::IVersionable(page._page())};
@@ -62,9 +56,6 @@ class LayoutListenerTest : public ::testing::Test {
     ink.erase_(selection).get();
     transaction.commit();
   }
-  model_engine::TempFolder folder;
-  std::shared_ptr<atk::core::Document> document;
-  atk::core::Page page;
 };
 
 TEST_F(LayoutListenerTest, AnEraseIsToldAsRemovalsThenWhatSurvives) {

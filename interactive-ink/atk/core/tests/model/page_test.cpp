@@ -26,13 +26,8 @@ using atk::core::Layout;
 using atk::core::Page;
 using velinor::json::Json;
 
-class PageTest : public ::testing::Test {
+class PageTest : public model_engine::ModelTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(model_engine::context());
-    ASSERT_FALSE(folder.path.empty());
-    model_engine::refuseLocks(0);
-  }
   // A saved package of `pages` pages.
   std::shared_ptr<Document> make(const std::string& name, int pages) {
     auto document = Document::open(folder.file(name), true);
@@ -40,7 +35,6 @@ class PageTest : public ::testing::Test {
     document->save();
     return document;
   }
-  model_engine::TempFolder folder;
 };
 
 TEST_F(PageTest, SerializedPathsNameTheDocumentAndIndex) {
