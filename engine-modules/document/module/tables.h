@@ -30,6 +30,10 @@ extern const QeIContentPriv kContentApi;
 extern const QeIContentFieldPriv kContentFieldApi;
 extern const QeIActiveArea kActiveAreaApi;
 extern const QeILayoutGroup kLayoutGroupApi;
+// Page selections (selection/).
+extern const QeClassRecord kPageSelectionClass;
+extern const QeIPageSelectionPriv kPageSelectionApi;
+extern const QePageModelInternal kPageModelInternal;
 extern const QePageUpdateListenerImpl kPageUpdateInvokers;
 extern const QePageDirectUpdateListenerImpl kPageDirectUpdateInvokers;
 namespace page {
