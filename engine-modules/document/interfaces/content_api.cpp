@@ -1,4 +1,4 @@
-// QE_IContentPriv (3223), QE_IContentFieldPriv (3224), QE_IActiveArea (3245) and QE_ILayoutGroup (3285) as clients call them: each entry resolves its
+// QE_IContentPriv (3223), QE_IContentFieldPriv (3224) and QE_ILayoutGroup (3285) as clients call them: each entry resolves its
 // handle, finds the element's own table and hands the call to it. Words the element tables do not serve
 // yet answer INVALID_OPERATION.
 #include <string>
@@ -281,11 +281,6 @@ int32_t clearResult(QeRef engine, QeRef f) {
   return e.table->clearResult(e.context, e.object);
 }
 
-// ---- active areas
-
-using AreaEntered = Entered<QeActiveAreaTable>;
-AreaEntered area(QeRef engine, QeRef reference) { return enter<QeActiveAreaTable>(engine, reference, QE_IActiveArea); }
-
 // The "id" attribute of the object's element, whole (the element tables copy it into 50 bytes); an
 // element without one has the empty id.
 int32_t exportId(Context* c, void* object, QeRef cs, _qeString* out) {
@@ -297,36 +292,6 @@ int32_t exportId(Context* c, void* object, QeRef cs, _qeString* out) {
   if (!attribute) clearError(c);
   return exportText(c, text ? text : "", cs, out);
 }
-
-int32_t areaGetId(QeRef engine, QeRef a, QeRef cs, _qeString* id) {
-  AreaEntered e = area(engine, a);
-  return e ? exportId(e.context, e.object, cs, id) : 0;
-}
-int32_t areaGetIndex(QeRef engine, QeRef a) {
-  AreaEntered e = area(engine, a);
-  return e ? e.table->getIndex(e.context, e.object) : -1;
-}
-int32_t areaSetIndex(QeRef engine, QeRef a, int32_t index) {
-  AreaEntered e = area(engine, a);
-  return e ? e.table->setIndex(e.context, e.object, index) : 0;
-}
-int32_t areaSetExtent(QeRef engine, QeRef a, const QeExtent* extent) {
-  AreaEntered e = area(engine, a);
-  return e ? e.table->setExtent(e.context, e.object, extent) : 0;
-}
-int32_t areaGetExtent(QeRef engine, QeRef a, QeExtent* extent) {
-  AreaEntered e = area(engine, a);
-  return e ? e.table->getExtent(e.context, e.object, extent) : 0;
-}
-int32_t areaGetFieldCount(QeRef engine, QeRef a, int32_t type) {
-  AreaEntered e = area(engine, a);
-  return e ? e.table->getFieldCount(e.context, e.object, type) : -1;
-}
-QeRef areaGetFieldAt(QeRef engine, QeRef a, int32_t type, int32_t index) {
-  AreaEntered e = area(engine, a);
-  return e ? adopt(e.context, e.table->getFieldAt(e.context, e.object, type, index)) : nullptr;
-}
-int32_t areaSelectFieldsInput(QeRef engine, QeRef, QeRef, int32_t) { return unserved<int32_t>(engine); }
 
 // ---- layout groups
 
@@ -401,10 +366,6 @@ const QeIContentFieldPriv kContentFieldApi = {
     api::getResult,        api::fieldAddGuide,  api::fieldGetGuide,   api::fieldGetGuides, api::setConfiguration,
     api::getConfiguration, api::selectInput,    api::setLineSpacing,  api::hasLineSpacing, api::getLineSpacing,
     api::removeLineSpacing, api::clearResult,
-};
-const QeIActiveArea kActiveAreaApi = {
-    api::areaGetId,         api::areaGetIndex,  api::areaSetIndex,   api::areaSetExtent,
-    api::areaGetExtent,     api::areaGetFieldCount, api::areaGetFieldAt, api::areaSelectFieldsInput,
 };
 const QeILayoutGroup kLayoutGroupApi = {
     api::groupIsLayer,          api::groupGetChildGroupCount, api::groupGetChildGroupAt,  api::groupGetParentGroup,

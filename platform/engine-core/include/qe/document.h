@@ -587,7 +587,8 @@ typedef struct QeActiveAreaTable {
   int32_t (*getExtent)(QeModuleContext* c, void* area, QeExtent* extent);                  /* 4 */
   int32_t (*getFieldCount)(QeModuleContext* c, void* area, int32_t type);                  /* 5 */
   void* (*getFieldAt)(QeModuleContext* c, void* area, int32_t type, int32_t index);        /* 6: held */
-  const void* selectFieldsInput;                                                           /* 7 */
+  /* 7: the input ink of the area's fields into an ink selection. */
+  int32_t (*selectFieldsInput)(QeModuleContext* c, void* area, void* selection, int32_t modifier);
 } QeActiveAreaTable;
 
 /* QE_IContentPriv (3223) as clients call it, target a page's content. Texts follow one charset argument;
@@ -638,18 +639,6 @@ typedef struct QeIContentFieldPriv {
   int32_t (*removeLineSpacing)(QeRef e, QeRef field);
   int32_t (*clearResult)(QeRef e, QeRef field); /* 16 */
 } QeIContentFieldPriv;
-
-/* QE_IActiveArea (3245) as clients call it, target an active area. */
-typedef struct QeIActiveArea {
-  int32_t (*getId)(QeRef e, QeRef area, QeRef charset, _qeString* id); /* 0 */
-  int32_t (*getIndex)(QeRef e, QeRef area);
-  int32_t (*setIndex)(QeRef e, QeRef area, int32_t index);
-  int32_t (*setExtent)(QeRef e, QeRef area, const QeExtent* extent);
-  int32_t (*getExtent)(QeRef e, QeRef area, QeExtent* extent);
-  int32_t (*getFieldCount)(QeRef e, QeRef area, int32_t type); /* 5 */
-  _qeReference* (*getFieldAt)(QeRef e, QeRef area, int32_t type, int32_t index);
-  int32_t (*selectFieldsInput)(QeRef e, QeRef area, QeRef selection, int32_t modifier); /* 7 */
-} QeIActiveArea;
 
 /* QE_ILayoutGroup (3285) as clients call it, target a layer or group of a page layout. The box is
  * {x, y, width, height}. */
@@ -1153,7 +1142,6 @@ QE_STATIC_ASSERT(sizeof(QeLayoutMethods) == 41 * 4, "the layout has 41 operation
 QE_STATIC_ASSERT(sizeof(QeLayoutItemInkParameters) == 28, "ink item block is 28 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeIContentPriv) == 19 * 4, "IContentPriv has 19 entries");
 QE_STATIC_ASSERT(sizeof(QeIContentFieldPriv) == 17 * 4, "IContentFieldPriv has 17 entries");
-QE_STATIC_ASSERT(sizeof(QeIActiveArea) == 8 * 4, "IActiveArea has 8 entries");
 QE_STATIC_ASSERT(sizeof(QeILayoutGroup) == 15 * 4, "ILayoutGroup has 15 entries");
 QE_STATIC_ASSERT(sizeof(QePageSelectionInkParameters) == 12, "page selection ink block is 12 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeIPageSelectionPriv) == 10 * 4, "IPageSelectionPriv has 10 entries");
@@ -1161,6 +1149,169 @@ QE_STATIC_ASSERT(sizeof(QeIPageSelectionPriv) == 10 * 4, "IPageSelectionPriv has
 QE_STATIC_ASSERT(sizeof(QeDetachedObjectParameters) != sizeof(QeDetachedObjectCopyParameters),
                  "detached object forms differ in size");
 QE_STATIC_ASSERT(offsetof(QeLayoutItemData, u) == 8, "kind fields start at the next multiple of 8");
+
+/* ---- QE_DecorationGeometry (3500): the outlines a page draws over its ink (text decorations, fill areas) */
+
+/* Made by the page with {page}. */
+typedef struct QeDecorationGeometryParameters {
+  void* page;
+} QeDecorationGeometryParameters;
+
+enum QeDecorationType {
+  QE_DECORATION_UNDERLINED = 0,
+  QE_DECORATION_DOUBLE_UNDERLINED = 1,
+  QE_DECORATION_CIRCLED = 2,
+  QE_DECORATION_CIRCLED_BACKGROUND = 3,
+  QE_DECORATION_CIRCLED_OUTLINE = 4,
+  QE_DECORATION_FRAMED = 5,
+  QE_DECORATION_FRAMED_BACKGROUND = 6,
+  QE_DECORATION_FRAMED_OUTLINE = 7,
+  QE_DECORATION_STRIKETHROUGH = 8,
+  QE_DECORATION_FILL_AREA = 9,
+};
+
+/* Rectangles that expandRegions grows along with its first one. */
+typedef struct QeDecorationRegions {
+  QeExtent* rectangles;
+  uint32_t count;
+} QeDecorationRegions;
+
+/* The geometry's method table. Accessors bring the entries up to date first; an index outside the entries
+ * is INDEX_OUT_OF_BOUNDS. */
+typedef struct QeDecorationGeometryMethods {
+  QeMethodTableHeader header;
+  int32_t (*attachInk)(QeModuleContext*, void* geometry, void* ink); /* 2 */
+  void (*invalidate)(QeModuleContext*, void* geometry);
+  int32_t (*update)(QeModuleContext*, void* geometry, QeExtent* changed);
+  int32_t (*getCount)(QeModuleContext*, void* geometry); /* 5 */
+  int32_t (*getType)(QeModuleContext*, void* geometry, int32_t index);
+  int32_t (*getStyle)(QeModuleContext*, void* geometry, int32_t index, QeInkStyle* out);
+  uint32_t (*getPointCount)(QeModuleContext*, void* geometry, int32_t index);
+  const QeInkPoint* (*getPoints)(QeModuleContext*, void* geometry, int32_t index);
+  void* (*getSelection)(QeModuleContext*, void* geometry, int32_t index); /* 10, borrowed */
+  int32_t (*getExtent)(QeModuleContext*, void* geometry, int32_t index, QeExtent* out);
+  int32_t (*expandRegion)(QeModuleContext*, void* geometry, QeExtent* region);
+  int32_t (*expandRegions)(QeModuleContext*, void* geometry, QeExtent* region, const QeDecorationRegions* others);
+  int32_t (*isDecorationTag)(QeModuleContext*, void* geometry, int32_t category, const char* name);
+  void (*invalidateSource)(QeModuleContext*, void* geometry); /* 15 */
+  /* The stamp of the entries: renewed (always upwards) whenever an update finds them changed. */
+  int64_t (*getStamp)(QeModuleContext*, void* geometry);
+  /* The damaged-rectangle list: pairs of selection and outline extents of replaced entries. */
+  const QeExtent* (*getDamaged)(QeModuleContext*, void* geometry, uint32_t* count);
+} QeDecorationGeometryMethods;
+QE_ASSERT_METHOD_SLOT(QeDecorationGeometryMethods, attachInk, 0);
+QE_ASSERT_METHOD_SLOT(QeDecorationGeometryMethods, getCount, 3);
+QE_ASSERT_METHOD_SLOT(QeDecorationGeometryMethods, getSelection, 8);
+QE_ASSERT_METHOD_SLOT(QeDecorationGeometryMethods, invalidateSource, 13);
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeDecorationGeometryParameters) == 4, "decoration geometry block is one word on the device");
+#endif
+
+
+/* ---- QE_FillAreaDecorationHelper (3274): writes fill areas into a page's ink ---------------------- */
+
+/* Made with {page reference}. */
+typedef struct QeFillAreaHelperParameters {
+  _qeReference* page;
+} QeFillAreaHelperParameters;
+
+/* QE_IFillAreaDecorationHelper (3289). */
+typedef struct QeIFillAreaDecorationHelper {
+  int32_t (*setStyle)(_qeReference* engine, _qeReference* helper, _qeReference* charset, const _qeString* style);
+  int32_t (*addSegment)(_qeReference* engine, _qeReference* helper, _qeReference* selection, int32_t reversed);
+  int32_t (*createFillArea)(_qeReference* engine, _qeReference* helper);
+  int32_t (*clear)(_qeReference* engine, _qeReference* helper);
+  int32_t (*removeFillAreas)(_qeReference* engine, _qeReference* helper, _qeReference* selection, int32_t exact);
+  int32_t (*hasFillAreas)(_qeReference* engine, _qeReference* helper, _qeReference* selection, int32_t exact);
+  int32_t (*setStyle2)(_qeReference* engine, _qeReference* helper, _qeReference* charset, const _qeString* style,
+                       const _qeString* overrideStyle);
+} QeIFillAreaDecorationHelper;
+QE_ASSERT_SLOT(QeIFillAreaDecorationHelper, setStyle2, 6);
+
+/* The helper's shared table (the type's static functions): on an ink or page selection. */
+typedef struct QeFillAreaSharedFunctions {
+  int32_t (*removeFillAreas)(QeModuleContext*, void* selection, int32_t exact);
+  int32_t (*hasFillAreas)(QeModuleContext*, void* selection, int32_t exact); /* 1, 0, or -1 on failure */
+} QeFillAreaSharedFunctions;
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeFillAreaHelperParameters) == 4, "fill-area helper block is one word on the device");
+#endif
+
+
+/* ---- Decoration items: QE_LayoutItemDecoration (3271) over an entry of a page's decoration geometry, and
+ * QE_FillAreaDecoration (3299), a detached copy of one decoration ------------------------------------- */
+
+/* A decoration item: the geometry, the entry, the page tree and the layer or group it is listed under. */
+typedef struct QeDecorationItemParameters {
+  void* geometry;
+  uint32_t index;
+  void* tree;
+  QeDomNode* group;
+} QeDecorationItemParameters;
+/* A detached decoration from caller data (the factory's form): the points are copied. */
+typedef struct QeFillAreaDecorationParameters {
+  int32_t type;
+  QeInkStyle style;
+  const char* classes;       /* or null */
+  const char* overrideStyle; /* or null */
+  const QeInkPoint* points;
+  int32_t pointCount;
+  QeExtent extent;
+} QeFillAreaDecorationParameters;
+/* A detached decoration copied from an entry of a page's geometry (the detached layout's form). */
+typedef struct QeFillAreaDecorationCopyParameters {
+  void* geometry;
+  uint32_t index;
+  const char* id; /* or null */
+  uint32_t idLength;
+} QeFillAreaDecorationCopyParameters;
+
+/* QE_ILayoutItemDecoration (3284). */
+typedef struct QeILayoutItemDecoration {
+  int32_t (*getType)(_qeReference* engine, _qeReference* item);
+  int32_t (*getPointCount)(_qeReference* engine, _qeReference* item);
+  const QeInkPoint* (*getPointArray)(_qeReference* engine, _qeReference* item);
+  _qeReference* (*getDecoratedSelection)(_qeReference* engine, _qeReference* item);
+} QeILayoutItemDecoration;
+
+/* QE_ILayoutItemFactory (3706): slot 2 has no entry. */
+typedef struct QeILayoutItemFactory {
+  _qeReference* (*createObject)(_qeReference* engine, _qeReference* charset, const _qeString* url,
+                                const QeRectangle* rectangle, const _qeString* mimeType);
+  _qeReference* (*createDecoration)(_qeReference* engine, int32_t type, const QeInkStyle* style,
+                                    const QeInkPoint* points, int32_t count, const QeExtent* extent);
+  const void* slot2;
+} QeILayoutItemFactory;
+/* QE_LayoutItemFactory (3806), the module's own factory: new unheld items, or null. */
+typedef struct QeLayoutItemFactoryFunctions {
+  void* (*createObject)(QeModuleContext*, const char* url, const QeRectangle* rectangle, const char* mimeType);
+  void* (*createDecoration)(QeModuleContext*, int32_t type, const QeInkStyle* style, const QeInkPoint* points,
+                            int32_t count, const QeExtent* extent);
+  void* (*createFillArea)(QeModuleContext*, const QeInkStyle* style, const QeInkPoint* points, int32_t count,
+                          const QeExtent* extent, const char* classes, const char* overrideStyle);
+} QeLayoutItemFactoryFunctions;
+QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationParameters) != sizeof(QeFillAreaDecorationCopyParameters),
+                 "fill-area decoration forms differ in size");
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeDecorationItemParameters) == 16, "decoration item block is 16 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationParameters) == 120, "fill-area decoration block is 120 bytes");
+QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationCopyParameters) == 16, "fill-area copy block is 16 bytes");
+#endif
+
+
+/* QE_IActiveArea (3245) as clients call it; the target is a reference to the area's node. */
+typedef struct QeIActiveArea {
+  int32_t (*getId)(_qeReference* engine, _qeReference* area, _qeReference* charset, _qeString* id);
+  int32_t (*getIndex)(_qeReference* engine, _qeReference* area);
+  int32_t (*setIndex)(_qeReference* engine, _qeReference* area, int32_t index);
+  int32_t (*setExtent)(_qeReference* engine, _qeReference* area, const QeExtent* extent);
+  int32_t (*getExtent)(_qeReference* engine, _qeReference* area, QeExtent* extent);
+  int32_t (*getFieldCount)(_qeReference* engine, _qeReference* area, int32_t type);
+  _qeReference* (*getFieldAt)(_qeReference* engine, _qeReference* area, int32_t type, int32_t index);
+  int32_t (*selectFieldsInput)(_qeReference* engine, _qeReference* area, _qeReference* selection, int32_t modifier);
+} QeIActiveArea;
+QE_ASSERT_SLOT(QeIActiveArea, selectFieldsInput, 7);
+
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
 
