@@ -26,6 +26,13 @@ extern const QeIPageChangeSet kPageChangeSetApi;
 extern const QeClassRecord kDocumentSanitizerClass;
 extern const QeIDocumentSanitizer kDocumentSanitizerApi;
 extern const QeICustomAttributeSet kCustomAttributeApi;
+extern const QeIContentPriv kContentApi;
+extern const QeIContentFieldPriv kContentFieldApi;
+extern const QeILayoutGroup kLayoutGroupApi;
+// Page selections (selection/).
+extern const QeClassRecord kPageSelectionClass;
+extern const QeIPageSelectionPriv kPageSelectionApi;
+extern const QePageModelInternal kPageModelInternal;
 extern const QePageUpdateListenerImpl kPageUpdateInvokers;
 extern const QePageDirectUpdateListenerImpl kPageDirectUpdateInvokers;
 namespace page {
@@ -67,5 +74,21 @@ constexpr int kDescriptorCount = 114;
 constexpr int kContentProcessorIndex = 11;
 extern const QeTypeDescriptor kDescriptors[kDescriptorCount];
 constexpr int kFileStoreIndex = 95;
+constexpr int kDecorationGeometryIndex = 107;
+constexpr int kFillAreaHelperIndex = 31;
+constexpr int kDecorationItemIndex = 28;
+constexpr int kFillAreaDecorationIndex = 106;
+extern const QeClassRecord kDecorationItemClass;
+extern const QeClassRecord kFillAreaDecorationClass;
+extern const QeILayoutItemDecoration kDecorationItemApi;
+extern const QeILayoutItemFactory kLayoutItemFactoryApi;
+extern const QeLayoutItemFactoryFunctions kLayoutItemFactory;
+extern const QeIActiveArea kActiveAreaApi;
+extern const QeClassRecord kFillAreaHelperClass;
+extern const QeIFillAreaDecorationHelper kFillAreaHelperApi;
+namespace layout {
+extern const QeFillAreaSharedFunctions kFillAreaShared;
+}
+extern const QeClassRecord kDecorationGeometryClass;
 
 }  // namespace doc

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/decoration.h"
 #include "module/tables.h"
 #include "package/document.h"
 #include "package/file_store.h"
@@ -159,6 +160,7 @@ bool attachInk(Context* c, Record* r, void* ink) {
   r->ink = hold(c, ink);
   modelSetInk(r->model, ink);
   if (r->styleManager && !styles(r->styleManager)->setInk(c, r->styleManager, ink)) return false;
+  if (r->decorations && !layout::decorationMethods(r->decorations)->attachInk(c, r->decorations, ink)) return false;
   return loadSheets(c, r);
 }
 
@@ -490,8 +492,13 @@ int32_t discardChanges(Context* c, void* self, int32_t removeFiles) {
   forget(r->tree, indexName(c, r));
   drop(c, r->userSheet);
   r->userSheet = nullptr;
+  layout::releaseDecorationGeometry(c, r->decorations, r->styleManager);
+  r->decorations = nullptr;
   drop(c, r->styleManager);
   r->styleManager = newStyleManager(c);
+  // A new geometry for the new manager; it follows the ink once the ink is loaded again.
+  r->decorations = layout::newDecorationGeometry(c, realPage(c, self));
+  if (!r->decorations) ok = false;
   drop(c, r->history);
   r->history = history;
   r->dirty = 0;
@@ -602,6 +609,7 @@ const char* getId(Context*, void* self) { return recordOf(self)->id; }
 void* getDocument(Context*, void* self) { return recordOf(self)->document; }
 void* getPage(Context*, void* self) { return self; }
 int64_t getCreationStamp(Context*, void* self) { return recordOf(self)->creationStamp; }
+void* getDecorationGeometry(Context*, void* self) { return recordOf(self)->decorations; }
 void* getStyleManager(Context*, void* self) { return recordOf(self)->styleManager; }
 void* getProvider(Context*, void* self) { return recordOf(self)->provider; }
 int32_t isDetached(Context*, void* self) { return recordOf(self)->store ? 0 : 1; }
@@ -743,6 +751,8 @@ void freeRecord(Context* c, Record* r) {
     if (r->history) modelDetachHistory(c, r->model, r->history);
     stopListeningToInk(c, r->ink, r->model);
   }
+  layout::releaseDecorationGeometry(c, r->decorations, r->styleManager);
+  r->decorations = nullptr;
   if (r->history) {
     for (void* object : {r->tree, r->ink}) {
       void* h = object ? histories(c)->historyOf(c, object) : nullptr;
@@ -798,7 +808,8 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
     r->styleManager = newStyleManager(c);
     r->history = newHistory(c, block->document);
     r->model = r->history ? newModel(c, object) : nullptr;
-    ok = r->id && r->history && r->model && modelAttachHistory(c, r->model, r->history);
+    r->decorations = r->model ? layout::newDecorationGeometry(c, object) : nullptr;
+    ok = r->id && r->history && r->model && r->decorations && modelAttachHistory(c, r->model, r->history);
   }
   if (ok && block->ink) {
     const char* name = inkName(c, r);
@@ -1069,7 +1080,7 @@ const PageMethods kPageMethods = {
     {destroy, &kDescriptors[1]},
     pageAddListener, pageRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
     discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
-    getPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, nullptr, setStore, {},
+    getPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore, {},
     fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, fwAddFieldToBatch, fwMarkFieldAspects, fwRelay,
     fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
 };
@@ -1079,7 +1090,7 @@ const PageMethods kDocumentPageMethods = {
     {dpDestroy, &kDescriptors[102]},
     dpAddListener, dpRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
     discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
-    dpGetPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, nullptr, setStore, {},
+    dpGetPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore, {},
     fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, fwAddFieldToBatch, fwMarkFieldAspects, fwRelay,
     fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
 };

@@ -47,6 +47,7 @@ struct Record {
   int64_t creationStamp;
   void* userObject;
   void* provider;  // held
+  void* decorations;  // the decoration geometry, held (the style manager holds it too)
 };
 
 struct Page {

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "layout/decoration.h"
 #include "module/tables.h"
 #include "package/document.h"
 #include "page/page.h"
@@ -721,6 +722,19 @@ void dispatch(Context* c, PageModel* m) {
             t->onContentFieldResultGroupUpdate(c, l, m->page, tree, e.node, (e.flags >> 1) & 1, (e.flags >> 2) & 1);
         });
       }
+      // Decorations whose outlines changed are redrawn where they were and are; the ones the area touches
+      // are redrawn whole.
+      void* decorations = m->page ? recordOf(m->page)->decorations : nullptr;
+      if (decorations) {
+        const int32_t code = services(c)->memory->exchangeError(c, 0);
+        const QeDecorationGeometryMethods* g = layout::decorationMethods(decorations);
+        g->update(c, decorations, &m->dirty);
+        if (nonEmpty(m->dirty)) {
+          const QeDecorationRegions layers = {m->layerRects.data, m->layerRects.count};
+          g->expandRegions(c, decorations, &m->dirty, &layers);
+        }
+        services(c)->memory->exchangeError(c, code);
+      }
       // Taken and reset before the calls: what listeners change meanwhile is delivered in the next cycle.
       if (nonEmpty(m->dirty)) {
         const QeExtent dirty = m->dirty;
@@ -982,6 +996,8 @@ void addAttributeBefore(Context* c, void* listener, QeDomNode* element, QeDomNod
 void changeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode* element, QeDomNode* attribute) {
   PageModel* m = self(listener);
   if (m->suspended) return;
+  // The error of a change that failed stays for its caller.
+  const int32_t failure = success ? 0 : errorCode(c);
   // The line set's lines where they are now.
   if (success && (named(c, element, "horizontalLineSet") || named(c, element, "verticalLineSet")) &&
       sameText(dom(c)->nodeName(c, attribute), "first"))
@@ -990,6 +1006,7 @@ void changeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode
   clearError(c);
   deletePendingTag(c, m, success != 0);
   attributeAfter(c, listener, success, element, attribute);
+  if (failure) services(c)->memory->exchangeError(c, failure);
 }
 void removeAttributeBefore(Context* c, void* listener, QeDomNode* attribute) {
   QeDomNode* element = dom(c)->parent(c, attribute);
@@ -1210,8 +1227,8 @@ QeExtent grown(QeExtent r, float margin) {
   return r;
 }
 
-// 11 for the layout's stroke tags, 12 for a tag the page's sheets style, -1 otherwise (decorations are not
-// tracked by pages yet).
+// 10 for the decorations' tags, 11 for the layout's stroke tags, 12 for a tag the page's sheets style, -1
+// otherwise.
 int32_t tagCategory(Context* c, PageModel* m, int64_t tag) {
   if (!m->ink || tag < 0) return -1;
   const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(m->ink)->methods);
@@ -1219,8 +1236,12 @@ int32_t tagCategory(Context* c, PageModel* m, int64_t tag) {
   auto categoryOf = reinterpret_cast<int32_t (*)(Context*, void*, int64_t)>(const_cast<void*>(words[35]));
   const char* name = nameOf(c, m->ink, tag);
   int32_t category = -1;
+  void* decorations = m->page ? recordOf(m->page)->decorations : nullptr;
   if (name && sameText(name, "LAYOUT_STROKES")) {
     category = 11;
+  } else if (decorations && layout::decorationMethods(decorations)
+                                ->isDecorationTag(c, decorations, categoryOf(c, m->ink, tag), name)) {
+    category = 10;
   } else if (void* manager = m->page ? recordOf(m->page)->styleManager : nullptr) {
     const auto* styles =
         static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);

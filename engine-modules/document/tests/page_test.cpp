@@ -840,6 +840,17 @@ class DispatchTest : public PageTest {
     EXPECT_TRUE(dom->appendChild(context, parent, e));
     return e;
   }
+  // A stroke format of X and Y.
+  _qeReference* xyFormat() {
+    const auto* formats =
+        static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+    _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+    for (const char* channel : {"X", "Y"}) {
+      const _qeString name = text(channel);
+      EXPECT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name));
+    }
+    return keep(formats->createStrokeFormat(engine, formatBuilder));
+  }
   QeDomNode* layer() {
     QeDomNode* layers = dom->getOrCreateChild(context, layout, "layers", 1);
     return dom->getOrCreateChild(context, layers, "layer", 1);
@@ -875,6 +886,49 @@ TEST_F(DispatchTest, OnlyTheOutermostEndDispatches) {
   EXPECT_EQ(qeServices(context)->memory->getErrorCode(context), 0);
 }
 
+
+// A fill area that a new stroke touches is redrawn whole.
+TEST_F(DispatchTest, AStrokeTouchingAFillAreaRedrawsTheWholeArea) {
+  _qeReference* ink = keep(pages->getInk2(engine, page));
+  ASSERT_NE(ink, nullptr) << message();
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  const QeInkStrokeBuilderParameters parameters{xyFormat()};
+  auto addStroke = [&](std::vector<std::pair<float, float>> points) {
+    _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters));
+    for (const auto& [x, y] : points) builders->addSampleXY(engine, builder, x, y);
+    _qeReference* made = keep(builders->createStroke(engine, builder));
+    ASSERT_TRUE(inks->addStroke(engine, ink, made)) << message();
+  };
+  addStroke({{100, 100}, {200, 100}, {200, 200}, {100, 200}});
+  const InkSegment whole = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 3, 0}};
+  const QeInkSegmentParameters block = {qeServices(context)->references->resolveReference(context, ink), &whole, 1, 0};
+  _qeReference* outline = keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
+  const _qeString segmentName = text("DECORATION_FILL_SEGMENT");
+  const int64_t piece = inks->addTag(engine, ink, nullptr, &segmentName, outline, nullptr);
+  ASSERT_GE(piece, 0) << message();
+  const std::string data = "{\"segments\":[{\"reversed\":false,\"tag\":" + std::to_string(piece) + "}]}";
+  void* parsed = json(data);
+  _qeReference* value = keep(qeServices(context)->references->newReference(context, parsed, 0));
+  dropObject(parsed);
+  const _qeString areaName = text("DECORATION_FILL_AREA");
+  ASSERT_GE(inks->addTag(engine, ink, nullptr, &areaName, outline, value), 0) << message();
+
+  Heard& h = heard.emplace_back();
+  listen(&h);
+  // A small stroke at the area's corner: the redraw covers the whole area.
+  addStroke({{199, 199}, {205, 205}});
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_EQ(h.events.front(), "layout");
+  EXPECT_LE(h.lastLayout.xmin, 100);
+  EXPECT_LE(h.lastLayout.ymin, 100);
+  EXPECT_GE(h.lastLayout.xmax, 205);
+  // A stroke far away redraws only itself.
+  h.events.clear();
+  addStroke({{500, 500}, {510, 510}});
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_GT(h.lastLayout.xmin, 400);
+}
 
 TEST_F(DispatchTest, AnAddedStrokesBoxReachesTheNextLayoutUpdate) {
   Heard& h = heard.emplace_back();

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <new>
 #include <string>
 #include <utility>
@@ -76,31 +78,53 @@ engine::Expected<std::string> safe_text(InterfaceSlot<Table>& slot, const char* 
   return guarded_call<std::string>([&] { return engine::call_text(slot, method, word, arguments...); });
 }
 
-// Two text outputs filled by one entry: both start at 32 bytes; when either is longer, both records are
-// rebuilt over the resized texts (null bytes for an empty one) for the one second call.
+// N text outputs filled by one entry: all start at 32 bytes; when any is longer, every record is rebuilt
+// over its resized text (null bytes for an empty one) for the one second call, whose counts are not read.
+template <std::size_t N, typename Table, typename Invoke>
+engine::Expected<std::array<std::string, N>> call_texts(InterfaceSlot<Table>& slot, const char* method,
+                                                        Invoke&& invoke) noexcept {
+  using Texts = std::array<std::string, N>;
+  try {
+    _qeReference* engine = engine::Context::raw_engine();
+    const Table* table = slot.table(engine);
+    if (!table) return engine::Expected<Texts>::fromErrorCode(engine::engine_failure(engine, method));
+    constexpr int32_t first = engine::detail::kFirstTextTry;
+    Texts texts;
+    _qeString records[N];
+    for (std::size_t k = 0; k < N; ++k) {
+      texts[k].assign(first, '\0');
+      records[k] = _qeString{texts[k].data(), first};
+    }
+    if (invoke(*table, engine, records) == 0)
+      return engine::Expected<Texts>::fromErrorCode(engine::engine_failure(engine, method));
+    bool longer = false;
+    for (std::size_t k = 0; k < N; ++k) {
+      longer = longer || records[k].byteCount > first;
+      texts[k].resize(static_cast<std::size_t>(std::max<int32_t>(records[k].byteCount, 0)));
+    }
+    if (longer) {
+      for (std::size_t k = 0; k < N; ++k)
+        records[k] = _qeString{texts[k].empty() ? nullptr : texts[k].data(), static_cast<int32_t>(texts[k].size())};
+      if (invoke(*table, engine, records) == 0)
+        return engine::Expected<Texts>::fromErrorCode(engine::engine_failure(engine, method));
+    }
+    return engine::success<Texts>(std::move(texts));
+  } catch (...) {
+    return engine::Expected<Texts>::fromErrorCode(engine::EngineError(QE_RUNTIME_ERROR));
+  }
+}
+
+// Two text outputs, as call_texts.
 template <typename Table, typename Invoke>
 engine::Expected<std::pair<std::string, std::string>> call_text_pair(InterfaceSlot<Table>& slot, const char* method,
                                                                      Invoke&& invoke) noexcept {
   using Pair = std::pair<std::string, std::string>;
+  auto texts = call_texts<2>(slot, method, [&](const Table& table, _qeReference* engine, _qeString* records) {
+    return invoke(table, engine, &records[0], &records[1]);
+  });
+  if (!texts.valid) return engine::Expected<Pair>::fromErrorCode(texts.engineError);
   try {
-    _qeReference* engine = engine::Context::raw_engine();
-    const Table* table = slot.table(engine);
-    if (!table) return engine::Expected<Pair>::fromErrorCode(engine::engine_failure(engine, method));
-    constexpr int32_t first = engine::detail::kFirstTextTry;
-    Pair texts{std::string(first, '\0'), std::string(first, '\0')};
-    _qeString one{texts.first.data(), first};
-    _qeString two{texts.second.data(), first};
-    if (invoke(*table, engine, &one, &two) == 0)
-      return engine::Expected<Pair>::fromErrorCode(engine::engine_failure(engine, method));
-    texts.first.resize(static_cast<size_t>(std::max<int32_t>(one.byteCount, 0)));
-    texts.second.resize(static_cast<size_t>(std::max<int32_t>(two.byteCount, 0)));
-    if (one.byteCount > first || two.byteCount > first) {
-      one = _qeString{texts.first.empty() ? nullptr : texts.first.data(), static_cast<int32_t>(texts.first.size())};
-      two = _qeString{texts.second.empty() ? nullptr : texts.second.data(), static_cast<int32_t>(texts.second.size())};
-      if (invoke(*table, engine, &one, &two) == 0)
-        return engine::Expected<Pair>::fromErrorCode(engine::engine_failure(engine, method));
-    }
-    return engine::success<Pair>(std::move(texts));
+    return engine::success<Pair>(std::move(texts.value[0]), std::move(texts.value[1]));
   } catch (...) {
     return engine::Expected<Pair>::fromErrorCode(engine::EngineError(QE_RUNTIME_ERROR));
   }

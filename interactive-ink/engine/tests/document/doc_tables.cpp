@@ -38,6 +38,10 @@ QeIDocumentSanitizer gSanitizer;
 const QeIPageChangeSet* gRealChangeSet = nullptr;
 QeIPageChangeSet gChangeSet;
 std::optional<int32_t> gApply;
+const QeIContentPriv* gRealContent = nullptr;
+QeIContentPriv gContent;
+const QeIContentFieldPriv* gRealField = nullptr;
+QeIContentFieldPriv gField;
 std::atomic<int32_t> gRefused{0};
 
 void record(QeDocumentAsyncCallback callback, void* user) {
@@ -146,6 +150,27 @@ const void* wrapped(int32_t interfaceId, const void* table) {
       return *gApply;
     };
     return &gChangeSet;
+  }
+  if (interfaceId == QE_IContentPriv) {
+    gRealContent = static_cast<const QeIContentPriv*>(table);
+    gContent = *gRealContent;
+    gContent.getGestureConfiguration = [](QeRef e, QeRef c, QeRef cs, QeInText* id, _qeString* b, _qeString* n,
+                                          _qeString* s) {
+      counts().gestureReads.fetch_add(1);
+      counts().lastShortCapacity.store(static_cast<int>(b->byteCount));
+      return gRealContent->getGestureConfiguration(e, c, cs, id, b, n, s);
+    };
+    return &gContent;
+  }
+  if (interfaceId == QE_IContentFieldPriv) {
+    gRealField = static_cast<const QeIContentFieldPriv*>(table);
+    gField = *gRealField;
+    gField.getConfiguration = [](QeRef e, QeRef f, QeRef cs, _qeString* b, _qeString* n, _qeString* s) {
+      counts().configurationReads.fetch_add(1);
+      counts().lastShortCapacity.store(static_cast<int>(b->byteCount));
+      return gRealField->getConfiguration(e, f, cs, b, n, s);
+    };
+    return &gField;
   }
   return table;
 }

@@ -30,6 +30,9 @@ struct Counts {
   std::atomic<bool> lastRecordNull{false};
   std::atomic<int> messages{0};         // 3294, entry 7
   std::atomic<int> applies{0};          // 3239, entry 0
+  std::atomic<int> gestureReads{0};     // 3223, entry 18
+  std::atomic<int> configurationReads{0};  // 3224, entry 10
+  std::atomic<int> lastShortCapacity{0};   // the first record's byteCount on entry of the last of those two
 };
 Counts& counts();
 

@@ -1090,3 +1090,105 @@ TEST_F(PrimitiveItemTest, ConstructorsNameTheirClassWhenRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+using document::ILayoutGroup;
+
+TEST_F(LayoutItemTest, GroupsWalkTheirTreeAndKeepTheirBox) {
+  const std::string longId(33, 'g');
+  QeDomNode* second = nullptr;
+  store([&] {
+    element(layer, "group", {{"id", "g1"}});
+    second = element(layer, "group", {{"id", longId.c_str()}});
+  });
+  const LayoutItemObject object = item({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}});
+  const LayoutGroup top = object.getParentGroup();
+  ASSERT_FALSE(top.isNull());
+  EXPECT_TRUE(top.isLayer());
+  EXPECT_EQ(top.getId(), "L");
+  // A layer has no parent: an empty group, not a failure.
+  const auto none = top.getParentGroup_();
+  ASSERT_TRUE(none.valid) << none.engineError.message;
+  EXPECT_TRUE(none.value.isNull());
+
+  EXPECT_EQ(top.getChildGroupCount(), 2);
+  const LayoutGroup child = top.getChildGroupAt(1);
+  EXPECT_FALSE(child.isLayer());
+  EXPECT_EQ(child.getId(), longId);
+  EXPECT_EQ(child.getIndexInParentGroup(), 1);
+  EXPECT_EQ(dom()->nodeOfObject(context, qeServices(context)->references->resolveReference(context, child.reference())),
+            second);
+  EXPECT_TRUE(child.getParentGroup().isLayer());
+  const auto before = top.getChildGroupAt_(-1);
+  EXPECT_EQ(before.engineError.code, QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_TRUE(starts_with(before.engineError.message, "INDEX_OUT_OF_BOUNDS: getChildGroupAt_: "));
+
+  const ink::Rectangle box{10, 20, 30, 40};
+  ASSERT_TRUE(child.setBox_(&box).valid);
+  const ink::Rectangle read = child.getBox();
+  EXPECT_EQ(std::vector<float>({read.x, read.y, read.width, read.height}), (std::vector<float>{10, 20, 30, 40}));
+  EXPECT_EQ(child.setBox_(nullptr).engineError.code, QE_INVALID_USER_BUFFER);
+
+  // The interface wrapper answers as the group; other objects are refused under the method's name.
+  const ILayoutGroup same(child);
+  EXPECT_EQ(same.getId(), longId);
+  EXPECT_EQ(same.getBox().width, 30.0f);
+  const auto refused = ILayoutGroup(page).isLayer_();
+  EXPECT_EQ(refused.engineError.code, QE_INVALID_OPERATION);
+  EXPECT_TRUE(starts_with(refused.engineError.message, "INVALID_OPERATION: isLayer_: "));
+}
+
+}  // namespace
+
+namespace {
+
+using document::IPageSelectionPriv;
+using document::PageSelection;
+using ink::SelectionModifier;
+
+TEST_F(LayoutItemTest, PageSelectionsSelectItemsAndRefuseBadShapes) {
+  const LayoutItemObject object = item({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}});
+  const PageSelection selection(page);
+  ASSERT_FALSE(selection.isNull());
+  EXPECT_TRUE(selection.isEmpty());
+  EXPECT_TRUE(selection.getPage() == page);
+  EXPECT_FALSE(selection.getInkSelection().isNull());
+
+  ASSERT_TRUE(IPageSelectionPriv(selection).selectLayoutItem_(object, SelectionModifier::SET).valid);
+  EXPECT_FALSE(selection.isEmpty());
+  const ink::Extent box = selection.getExtent();
+  EXPECT_EQ(std::vector<float>({box.xMin, box.yMin, box.xMax, box.yMax}), (std::vector<float>{1, 2, 4, 6}));
+  ASSERT_TRUE(selection.selectNone_().valid);
+  EXPECT_TRUE(selection.isEmpty());
+
+  const ink::Point corners[3] = {{0, 0}, {10, 0}, {0, 10}};
+  const ink::Ink otherInk;
+  const ink::InkSelection inkSelection(otherInk);
+  struct Case {
+    const char* method;
+    engine::EngineError error;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"selectPolygon_", selection.selectPolygon_(corners, 0, SelectionModifier::SET).engineError, QE_INVALID_ARGUMENT},
+      {"selectPolygon_", selection.selectPolygon_(nullptr, 3, SelectionModifier::SET).engineError,
+       QE_INVALID_USER_BUFFER},
+      {"combine_", selection.combine_(engine::acquire<engine::EngineObject>(inkSelection.reference()), SelectionModifier::UNION).engineError, QE_INVALID_OBJECT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    EXPECT_EQ(c.error.code, c.code);
+    EXPECT_TRUE(starts_with(c.error.message, engine::EngineError(c.code).message + ": " + c.method + ": "))
+        << c.error.message;
+  }
+  EXPECT_TRUE(selection.selectPolygon_(corners, 3, SelectionModifier::SET).valid);
+
+  // Another page selection combines.
+  const PageSelection all(page);
+  ASSERT_TRUE(all.selectAll_().valid);
+  EXPECT_TRUE(selection.combine_(engine::acquire<engine::EngineObject>(all.reference()), SelectionModifier::SET).valid);
+  EXPECT_FALSE(selection.isEmpty());
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <stdbool.h>
 #include <stddef.h>
 
+#include "qe/config.h"
 #include "qe/dom.h"
 #include "qe/fs.h"
 #include "qe/ink.h"
@@ -603,8 +604,78 @@ typedef struct QeActiveAreaTable {
   int32_t (*getExtent)(QeModuleContext* c, void* area, QeExtent* extent);                  /* 4 */
   int32_t (*getFieldCount)(QeModuleContext* c, void* area, int32_t type);                  /* 5 */
   void* (*getFieldAt)(QeModuleContext* c, void* area, int32_t type, int32_t index);        /* 6: held */
-  const void* selectFieldsInput;                                                           /* 7 */
+  /* 7: the input ink of the area's fields into an ink selection. */
+  int32_t (*selectFieldsInput)(QeModuleContext* c, void* area, void* selection, int32_t modifier);
 } QeActiveAreaTable;
+
+/* QE_IContentPriv (3223) as clients call it, target a page's content. Texts follow one charset argument;
+ * objects come back as new references. An empty field id in the gesture entries names the content itself. */
+typedef struct QeIContentPriv {
+  _qeReference* (*addNewField)(QeRef e, QeRef content, int32_t type, QeRef charset, QeInText* id); /* 0 */
+  _qeReference* (*getField)(QeRef e, QeRef content, QeRef charset, QeInText* id);
+  int32_t (*removeField)(QeRef e, QeRef content, QeRef charset, QeInText* id);
+  int32_t (*getFieldCount)(QeRef e, QeRef content, int32_t type);
+  _qeReference* (*getFieldAt)(QeRef e, QeRef content, int32_t type, int32_t index);
+  int32_t (*addGuide)(QeRef e, QeRef content, QeRef charset, QeInText* id, const QeGuideData* data); /* 5 */
+  _qeReference* (*getGuide)(QeRef e, QeRef content, QeRef charset, QeInText* id);
+  _qeReference* (*getGuides)(QeRef e, QeRef content);
+  int32_t (*transformGuide)(QeRef e, QeRef content, QeRef charset, QeInText* id, const QeInkTransform* transform);
+  int32_t (*renameField)(QeRef e, QeRef content, QeRef charset, QeInText* from, QeInText* to);
+  _qeReference* (*addActiveArea)(QeRef e, QeRef content, const QeExtent* extent, QeRef charset, QeInText* id); /* 10 */
+  _qeReference* (*getActiveArea)(QeRef e, QeRef content, QeRef charset, QeInText* id);
+  int32_t (*removeActiveArea)(QeRef e, QeRef content, QeRef charset, QeInText* id);
+  int32_t (*getActiveAreaCount)(QeRef e, QeRef content);
+  _qeReference* (*getActiveAreaAt)(QeRef e, QeRef content, int32_t index);
+  int32_t (*addGuideEx)(QeRef e, QeRef content, QeRef charset, QeInText* id, const QeGuideData* data,
+                        const QeGuidePositioning* positioning); /* 15 */
+  _qeReference* (*getPage)(QeRef e, QeRef content);
+  int32_t (*setGestureConfiguration)(QeRef e, QeRef content, QeRef charset, QeInText* id, QeInText* bundle,
+                                     QeInText* name, QeInText* script);
+  int32_t (*getGestureConfiguration)(QeRef e, QeRef content, QeRef charset, QeInText* id, _qeString* bundle,
+                                     _qeString* name, _qeString* script); /* 18 */
+} QeIContentPriv;
+
+/* QE_IContentFieldPriv (3224) as clients call it, target a content field. */
+typedef struct QeIContentFieldPriv {
+  int32_t (*getType)(QeRef e, QeRef field); /* 0: a QeContentFieldType, or -1 */
+  int32_t (*getId)(QeRef e, QeRef field, QeRef charset, _qeString* id);
+  int32_t (*clear)(QeRef e, QeRef field);
+  int32_t (*addItems)(QeRef e, QeRef field, QeRef items);
+  int32_t (*removeItems)(QeRef e, QeRef field, QeRef items);
+  _qeReference* (*getResult)(QeRef e, QeRef field); /* 5 */
+  int32_t (*addGuide)(QeRef e, QeRef field, QeRef charset, QeInText* id);
+  _qeReference* (*getGuide)(QeRef e, QeRef field, QeRef charset, QeInText* id);
+  _qeReference* (*getGuides)(QeRef e, QeRef field);
+  int32_t (*setConfiguration)(QeRef e, QeRef field, QeRef charset, QeInText* bundle, QeInText* name, QeInText* script);
+  int32_t (*getConfiguration)(QeRef e, QeRef field, QeRef charset, _qeString* bundle, _qeString* name,
+                              _qeString* script); /* 10 */
+  int32_t (*selectInput)(QeRef e, QeRef field, QeRef selection, int32_t modifier);
+  int32_t (*setLineSpacing)(QeRef e, QeRef field, float spacing);
+  int32_t (*hasLineSpacing)(QeRef e, QeRef field);
+  float (*getLineSpacing)(QeRef e, QeRef field); /* -1.0 on failure */
+  int32_t (*removeLineSpacing)(QeRef e, QeRef field);
+  int32_t (*clearResult)(QeRef e, QeRef field); /* 16 */
+} QeIContentFieldPriv;
+
+/* QE_ILayoutGroup (3285) as clients call it, target a layer or group of a page layout. The box is
+ * {x, y, width, height}. */
+typedef struct QeILayoutGroup {
+  int32_t (*isLayer)(QeRef e, QeRef group); /* 0 */
+  int32_t (*getChildGroupCount)(QeRef e, QeRef group);
+  _qeReference* (*getChildGroupAt)(QeRef e, QeRef group, int32_t index);
+  _qeReference* (*getParentGroup)(QeRef e, QeRef group); /* null without an error: no parent */
+  int32_t (*getIndexInParentGroup)(QeRef e, QeRef group);
+  int32_t (*removeChildGroupAt)(QeRef e, QeRef group, int32_t index); /* 5 */
+  int32_t (*removeChildGroup)(QeRef e, QeRef group, QeRef child);
+  _qeReference* (*appendChildGroup)(QeRef e, QeRef group);
+  int32_t (*appendInto)(QeRef e, QeRef group, QeRef target);
+  int32_t (*setChildGroupIndex)(QeRef e, QeRef group, QeRef child, int32_t index);
+  int32_t (*addToGroup)(QeRef e, QeRef group, QeRef selection); /* 10 */
+  int32_t (*removeFromGroup)(QeRef e, QeRef group, QeRef selection);
+  int32_t (*getBox)(QeRef e, QeRef group, QeRectangle* box);
+  int32_t (*setBox)(QeRef e, QeRef group, const QeRectangle* box);
+  int32_t (*getId)(QeRef e, QeRef group, QeRef charset, _qeString* id); /* 14 */
+} QeILayoutGroup;
 
 /* ---- Document codec (QE_DocumentCodec, 3250; parent: the codec base 203) ------------------------ */
 
@@ -946,6 +1017,121 @@ typedef struct QeIPenIterator {
 } QeIPenIterator;
 typedef QeIPenIterator QeIFontIterator;
 
+/* ---- Page selections (QE_PageSelection 3202) --------------------------------------------------------
+ * Selected strokes of a page's ink (held by an ink selection the page selection owns) and selected layout
+ * items ("strokes", "object", "image", "guide" elements), one list per layer in document order. */
+
+/* The selection modifiers are the ink's and the analyzer's (QE_SELECT_SET ... QE_SELECT_DIFFERENCE of
+ * qe/config.h): one declaration, so that both headers can be included together. */
+typedef int32_t QeSelectionModifier;
+typedef enum QeGeometricSelectionMode { QE_GEOMETRIC_EXACT = 0, QE_GEOMETRIC_INTERSECTION = 1 } QeGeometricSelectionMode;
+typedef enum QeSelectionExtentMode {
+  QE_EXTENT_PRECISE_STYLING = 0,
+  QE_EXTENT_APPROXIMATE_STYLING = 1,
+  QE_EXTENT_NO_STYLING = 2,
+} QeSelectionExtentMode;
+/* Properties (4 bytes each): the geometric mode (also set on the owned ink selections) and the extent mode. */
+#define QE_PAGE_SELECTION_GEOMETRIC_MODE ((int32_t)(3202u << 16))
+#define QE_PAGE_SELECTION_EXTENT_MODE ((int32_t)((3202u << 16) | 1u))
+
+/* The three creation forms, told apart by their sizes: a client's page handle; a page object (the second
+ * word is not read); the page ink, the node object of the page's "layout" element and the page (or null:
+ * the page that owns the layout's tree). */
+typedef struct QePageSelectionHandleParameters {
+  QeRef page;
+} QePageSelectionHandleParameters;
+typedef struct QePageSelectionPageParameters {
+  void* page;
+  void* reserved;
+} QePageSelectionPageParameters;
+typedef struct QePageSelectionInkParameters {
+  void* ink;
+  void* layout;
+  void* page;
+} QePageSelectionInkParameters;
+
+/* The page selection's method table; words 2-4 are those of every ink-intervals object (they answer the
+ * owned ink selection's ink and intervals). Results are 1 for success and 0 for failure unless noted. */
+typedef struct QePageSelectionMethods {
+  QeInkIntervalsMethods base;
+  int32_t (*hit)(QeModuleContext* c, void* selection, const QeCircle* circle, void* layerIterator, uint32_t modifier); /* 5 */
+  int32_t (*selectLayer)(QeModuleContext* c, void* selection, void* layerIterator, uint32_t modifier);
+  int32_t (*selectItem)(QeModuleContext* c, void* selection, void* itemIterator, uint32_t modifier);
+  int32_t (*selectLayoutItem)(QeModuleContext* c, void* selection, void* item, uint32_t modifier);
+  int32_t (*selectLayoutGroup)(QeModuleContext* c, void* selection, void* group, uint32_t modifier);
+  int32_t (*selectLayoutIterator)(QeModuleContext* c, void* selection, void* iterator, uint32_t modifier); /* 10 */
+  int32_t (*select)(QeModuleContext* c, void* selection, void* object, uint32_t modifier);
+  int32_t (*selectByType)(QeModuleContext* c, void* selection, int32_t itemType, uint32_t modifier);
+  void* (*getInkSelection)(QeModuleContext* c, void* selection); /* 13: not a new reference */
+  void* (*getPage)(QeModuleContext* c, void* selection);         /* not a new reference */
+  void (*suspendInkNotifications)(QeModuleContext* c, void* selection);
+  void (*resumeInkNotifications)(QeModuleContext* c, void* selection);
+  int32_t (*resyncStrokesItems)(QeModuleContext* c, void* selection, int32_t notify);
+  int32_t (*rebuildInkFromItems)(QeModuleContext* c, void* selection); /* 18 */
+  void (*onListenerAdded)(QeModuleContext* c, void* selection, void* page);
+  void (*onListenerRemoved)(QeModuleContext* c, void* selection, void* page);
+  void (*onLayerUpdate)(QeModuleContext* c, void* selection, void* page, int32_t layer, const QeExtent* extent); /* 21 */
+  /* The module's own: the selected elements of a layer (borrowed, valid until the selection changes). */
+  int32_t (*getLayerItems)(QeModuleContext* c, void* selection, int32_t layer, QeDomNode* const** items,
+                           uint32_t* count);
+} QePageSelectionMethods;
+QE_ASSERT_METHOD_SLOT(QePageSelectionMethods, hit, 3);
+QE_ASSERT_METHOD_SLOT(QePageSelectionMethods, getInkSelection, 11);
+QE_ASSERT_METHOD_SLOT(QePageSelectionMethods, onLayerUpdate, 19);
+
+/* QE_ILayout (3225) as a page selection implements it: a read-only view of the page layout. Entries that
+ * would change the layout or its styles take (context, target) only here and refuse with INVALID_OPERATION
+ * ("operation not permitted on a PageSelection", or no message for the viewport, layers, pens and fonts). */
+typedef int32_t (*QeLayoutViewRefusal)(QeModuleContext* c, void* view);
+typedef struct QeLayoutViewImpl {
+  int32_t (*getViewport)(QeModuleContext* c, void* view, float* x, float* y, float* width, float* height); /* 0 */
+  QeLayoutViewRefusal setViewport;
+  int32_t (*getLayerCount)(QeModuleContext* c, void* view);
+  void* (*getLayer)(QeModuleContext* c, void* view, const char* id); /* 3: null id: every layer */
+  QeLayoutViewRefusal addLayer;
+  int32_t (*getTransform)(QeModuleContext* c, void* view, const char* id, double* out); /* 5 */
+  QeLayoutViewRefusal addStroke, addGuide, addObject, addLayoutItem, addStrokeToGroup, addGuideToGroup;
+  QeLayoutViewRefusal addObjectToGroup, addLayoutItemToGroup, applyStyle, resolveStyle, removeStyle, listStyles;
+  QeLayoutViewRefusal setFontSpaceWidth; /* 18 */
+  int32_t (*hasFontSpaceWidth)(QeModuleContext* c, void* view); /* refused: -1 */
+  float (*getFontSpaceWidth)(QeModuleContext* c, void* view);   /* refused: -1.0 */
+  QeLayoutViewRefusal replaceInAttributes;
+  int32_t (*getPenCount)(QeModuleContext* c, void* view); /* 22 */
+  void* (*getPen)(QeModuleContext* c, void* view, const char* id);
+  QeLayoutViewRefusal addPen;
+  int32_t (*getFontCount)(QeModuleContext* c, void* view);
+  void* (*getFont)(QeModuleContext* c, void* view, const char* id);
+  QeLayoutViewRefusal addFont; /* 27 */
+} QeLayoutViewImpl;
+QE_ASSERT_SLOT(QeLayoutViewImpl, setFontSpaceWidth, 18);
+QE_ASSERT_SLOT(QeLayoutViewImpl, addFont, 27);
+
+/* QE_IPageModelInternal (3501): the page model's internal table. pasteSelection copies what a page selection
+ * selects into the target page (inside the caller's transaction and field batch); the map is the ink's paste
+ * map, or null. Selections that hold strokes are not pasted yet (INVALID_OPERATION). */
+typedef struct QePageModelInternal {
+  int32_t (*pasteSelection)(QeModuleContext* c, void* targetPage, void* selection, void* map);
+} QePageModelInternal;
+
+/* QE_IPageSelectionPriv (3222): every entry takes the engine and the page selection first. */
+typedef struct QeIPageSelectionPriv {
+  QeRef (*getPage)(QeRef e, QeRef selection);
+  int32_t (*hit)(QeRef e, QeRef selection, const QeCircle* circle, QeRef layerIterator, int32_t modifier);
+  int32_t (*selectLayer)(QeRef e, QeRef selection, QeRef layerIterator, int32_t modifier);
+  int32_t (*selectItem)(QeRef e, QeRef selection, QeRef itemIterator, int32_t modifier);
+  QeRef (*getInkSelection)(QeRef e, QeRef selection);
+  int32_t (*selectLayoutItem)(QeRef e, QeRef selection, QeRef item, int32_t modifier);
+  int32_t (*selectLayoutGroup)(QeRef e, QeRef selection, QeRef group, int32_t modifier);
+  int32_t (*selectLayoutIterator)(QeRef e, QeRef selection, QeRef iterator, int32_t modifier);
+  int32_t (*select)(QeRef e, QeRef selection, QeRef object, int32_t modifier);
+  int32_t (*selectByType)(QeRef e, QeRef selection, int32_t itemType, int32_t modifier);
+} QeIPageSelectionPriv;
+
+QE_STATIC_ASSERT(sizeof(QePageSelectionHandleParameters) != sizeof(QePageSelectionPageParameters) &&
+                     sizeof(QePageSelectionHandleParameters) != sizeof(QePageSelectionInkParameters) &&
+                     sizeof(QePageSelectionPageParameters) != sizeof(QePageSelectionInkParameters),
+                 "page selection forms differ in size");
+
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeFileStoreParameters) == 20, "file store block is 20 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) == 8, "document open block is 8 bytes on the device");
@@ -971,10 +1157,178 @@ QE_STATIC_ASSERT(sizeof(QeFontData) == 24, "a font record is 6 words on the devi
 QE_STATIC_ASSERT(sizeof(QeLayoutItemData) == 40, "an item record is 40 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutMethods) == 41 * 4, "the layout has 41 operations");
 QE_STATIC_ASSERT(sizeof(QeLayoutItemInkParameters) == 28, "ink item block is 28 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeIContentPriv) == 19 * 4, "IContentPriv has 19 entries");
+QE_STATIC_ASSERT(sizeof(QeIContentFieldPriv) == 17 * 4, "IContentFieldPriv has 17 entries");
+QE_STATIC_ASSERT(sizeof(QeILayoutGroup) == 15 * 4, "ILayoutGroup has 15 entries");
+QE_STATIC_ASSERT(sizeof(QePageSelectionInkParameters) == 12, "page selection ink block is 12 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeIPageSelectionPriv) == 10 * 4, "IPageSelectionPriv has 10 entries");
 #endif
 QE_STATIC_ASSERT(sizeof(QeDetachedObjectParameters) != sizeof(QeDetachedObjectCopyParameters),
                  "detached object forms differ in size");
 QE_STATIC_ASSERT(offsetof(QeLayoutItemData, u) == 8, "kind fields start at the next multiple of 8");
+
+/* ---- QE_DecorationGeometry (3500): the outlines a page draws over its ink (text decorations, fill areas) */
+
+/* Made by the page with {page}. */
+typedef struct QeDecorationGeometryParameters {
+  void* page;
+} QeDecorationGeometryParameters;
+
+enum QeDecorationType {
+  QE_DECORATION_UNDERLINED = 0,
+  QE_DECORATION_DOUBLE_UNDERLINED = 1,
+  QE_DECORATION_CIRCLED = 2,
+  QE_DECORATION_CIRCLED_BACKGROUND = 3,
+  QE_DECORATION_CIRCLED_OUTLINE = 4,
+  QE_DECORATION_FRAMED = 5,
+  QE_DECORATION_FRAMED_BACKGROUND = 6,
+  QE_DECORATION_FRAMED_OUTLINE = 7,
+  QE_DECORATION_STRIKETHROUGH = 8,
+  QE_DECORATION_FILL_AREA = 9,
+};
+
+/* Rectangles that expandRegions grows along with its first one. */
+typedef struct QeDecorationRegions {
+  QeExtent* rectangles;
+  uint32_t count;
+} QeDecorationRegions;
+
+/* The geometry's method table. Accessors bring the entries up to date first; an index outside the entries
+ * is INDEX_OUT_OF_BOUNDS. */
+typedef struct QeDecorationGeometryMethods {
+  QeMethodTableHeader header;
+  int32_t (*attachInk)(QeModuleContext*, void* geometry, void* ink); /* 2 */
+  void (*invalidate)(QeModuleContext*, void* geometry);
+  int32_t (*update)(QeModuleContext*, void* geometry, QeExtent* changed);
+  int32_t (*getCount)(QeModuleContext*, void* geometry); /* 5 */
+  int32_t (*getType)(QeModuleContext*, void* geometry, int32_t index);
+  int32_t (*getStyle)(QeModuleContext*, void* geometry, int32_t index, QeInkStyle* out);
+  uint32_t (*getPointCount)(QeModuleContext*, void* geometry, int32_t index);
+  const QeInkPoint* (*getPoints)(QeModuleContext*, void* geometry, int32_t index);
+  void* (*getSelection)(QeModuleContext*, void* geometry, int32_t index); /* 10, borrowed */
+  int32_t (*getExtent)(QeModuleContext*, void* geometry, int32_t index, QeExtent* out);
+  int32_t (*expandRegion)(QeModuleContext*, void* geometry, QeExtent* region);
+  int32_t (*expandRegions)(QeModuleContext*, void* geometry, QeExtent* region, const QeDecorationRegions* others);
+  int32_t (*isDecorationTag)(QeModuleContext*, void* geometry, int32_t category, const char* name);
+  void (*invalidateSource)(QeModuleContext*, void* geometry); /* 15 */
+  /* The stamp of the entries: renewed (always upwards) whenever an update finds them changed. */
+  int64_t (*getStamp)(QeModuleContext*, void* geometry);
+  /* The damaged-rectangle list: pairs of selection and outline extents of replaced entries. */
+  const QeExtent* (*getDamaged)(QeModuleContext*, void* geometry, uint32_t* count);
+} QeDecorationGeometryMethods;
+QE_ASSERT_METHOD_SLOT(QeDecorationGeometryMethods, attachInk, 0);
+QE_ASSERT_METHOD_SLOT(QeDecorationGeometryMethods, getCount, 3);
+QE_ASSERT_METHOD_SLOT(QeDecorationGeometryMethods, getSelection, 8);
+QE_ASSERT_METHOD_SLOT(QeDecorationGeometryMethods, invalidateSource, 13);
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeDecorationGeometryParameters) == 4, "decoration geometry block is one word on the device");
+#endif
+
+
+/* ---- QE_FillAreaDecorationHelper (3274): writes fill areas into a page's ink ---------------------- */
+
+/* Made with {page reference}. */
+typedef struct QeFillAreaHelperParameters {
+  _qeReference* page;
+} QeFillAreaHelperParameters;
+
+/* QE_IFillAreaDecorationHelper (3289). */
+typedef struct QeIFillAreaDecorationHelper {
+  int32_t (*setStyle)(_qeReference* engine, _qeReference* helper, _qeReference* charset, const _qeString* style);
+  int32_t (*addSegment)(_qeReference* engine, _qeReference* helper, _qeReference* selection, int32_t reversed);
+  int32_t (*createFillArea)(_qeReference* engine, _qeReference* helper);
+  int32_t (*clear)(_qeReference* engine, _qeReference* helper);
+  int32_t (*removeFillAreas)(_qeReference* engine, _qeReference* helper, _qeReference* selection, int32_t exact);
+  int32_t (*hasFillAreas)(_qeReference* engine, _qeReference* helper, _qeReference* selection, int32_t exact);
+  int32_t (*setStyle2)(_qeReference* engine, _qeReference* helper, _qeReference* charset, const _qeString* style,
+                       const _qeString* overrideStyle);
+} QeIFillAreaDecorationHelper;
+QE_ASSERT_SLOT(QeIFillAreaDecorationHelper, setStyle2, 6);
+
+/* The helper's shared table (the type's static functions): on an ink or page selection. */
+typedef struct QeFillAreaSharedFunctions {
+  int32_t (*removeFillAreas)(QeModuleContext*, void* selection, int32_t exact);
+  int32_t (*hasFillAreas)(QeModuleContext*, void* selection, int32_t exact); /* 1, 0, or -1 on failure */
+} QeFillAreaSharedFunctions;
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeFillAreaHelperParameters) == 4, "fill-area helper block is one word on the device");
+#endif
+
+
+/* ---- Decoration items: QE_LayoutItemDecoration (3271) over an entry of a page's decoration geometry, and
+ * QE_FillAreaDecoration (3299), a detached copy of one decoration ------------------------------------- */
+
+/* A decoration item: the geometry, the entry, the page tree and the layer or group it is listed under. */
+typedef struct QeDecorationItemParameters {
+  void* geometry;
+  uint32_t index;
+  void* tree;
+  QeDomNode* group;
+} QeDecorationItemParameters;
+/* A detached decoration from caller data (the factory's form): the points are copied. */
+typedef struct QeFillAreaDecorationParameters {
+  int32_t type;
+  QeInkStyle style;
+  const char* classes;       /* or null */
+  const char* overrideStyle; /* or null */
+  const QeInkPoint* points;
+  int32_t pointCount;
+  QeExtent extent;
+} QeFillAreaDecorationParameters;
+/* A detached decoration copied from an entry of a page's geometry (the detached layout's form). */
+typedef struct QeFillAreaDecorationCopyParameters {
+  void* geometry;
+  uint32_t index;
+  const char* id; /* or null */
+  uint32_t idLength;
+} QeFillAreaDecorationCopyParameters;
+
+/* QE_ILayoutItemDecoration (3284). */
+typedef struct QeILayoutItemDecoration {
+  int32_t (*getType)(_qeReference* engine, _qeReference* item);
+  int32_t (*getPointCount)(_qeReference* engine, _qeReference* item);
+  const QeInkPoint* (*getPointArray)(_qeReference* engine, _qeReference* item);
+  _qeReference* (*getDecoratedSelection)(_qeReference* engine, _qeReference* item);
+} QeILayoutItemDecoration;
+
+/* QE_ILayoutItemFactory (3706): slot 2 has no entry. */
+typedef struct QeILayoutItemFactory {
+  _qeReference* (*createObject)(_qeReference* engine, _qeReference* charset, const _qeString* url,
+                                const QeRectangle* rectangle, const _qeString* mimeType);
+  _qeReference* (*createDecoration)(_qeReference* engine, int32_t type, const QeInkStyle* style,
+                                    const QeInkPoint* points, int32_t count, const QeExtent* extent);
+  const void* slot2;
+} QeILayoutItemFactory;
+/* QE_LayoutItemFactory (3806), the module's own factory: new unheld items, or null. */
+typedef struct QeLayoutItemFactoryFunctions {
+  void* (*createObject)(QeModuleContext*, const char* url, const QeRectangle* rectangle, const char* mimeType);
+  void* (*createDecoration)(QeModuleContext*, int32_t type, const QeInkStyle* style, const QeInkPoint* points,
+                            int32_t count, const QeExtent* extent);
+  void* (*createFillArea)(QeModuleContext*, const QeInkStyle* style, const QeInkPoint* points, int32_t count,
+                          const QeExtent* extent, const char* classes, const char* overrideStyle);
+} QeLayoutItemFactoryFunctions;
+QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationParameters) != sizeof(QeFillAreaDecorationCopyParameters),
+                 "fill-area decoration forms differ in size");
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeDecorationItemParameters) == 16, "decoration item block is 16 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationParameters) == 120, "fill-area decoration block is 120 bytes");
+QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationCopyParameters) == 16, "fill-area copy block is 16 bytes");
+#endif
+
+
+/* QE_IActiveArea (3245) as clients call it; the target is a reference to the area's node. */
+typedef struct QeIActiveArea {
+  int32_t (*getId)(_qeReference* engine, _qeReference* area, _qeReference* charset, _qeString* id);
+  int32_t (*getIndex)(_qeReference* engine, _qeReference* area);
+  int32_t (*setIndex)(_qeReference* engine, _qeReference* area, int32_t index);
+  int32_t (*setExtent)(_qeReference* engine, _qeReference* area, const QeExtent* extent);
+  int32_t (*getExtent)(_qeReference* engine, _qeReference* area, QeExtent* extent);
+  int32_t (*getFieldCount)(_qeReference* engine, _qeReference* area, int32_t type);
+  _qeReference* (*getFieldAt)(_qeReference* engine, _qeReference* area, int32_t type, int32_t index);
+  int32_t (*selectFieldsInput)(_qeReference* engine, _qeReference* area, _qeReference* selection, int32_t modifier);
+} QeIActiveArea;
+QE_ASSERT_SLOT(QeIActiveArea, selectFieldsInput, 7);
+
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
 

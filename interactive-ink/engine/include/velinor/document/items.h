@@ -12,12 +12,71 @@
 
 namespace velinor::document {
 
-// A layer or group of a layout. Null for an item outside any group.
-class LayoutGroup : public CustomAttributeOperations<engine::ManagedObject> {
+class LayoutGroup;
+class PageSelection;
+
+// The tree calls of a layer or group (interface 3285).
+template <typename Base>
+class LayoutGroupOperations : public Base {
  public:
-  using CustomAttributeOperations::CustomAttributeOperations;
-  LayoutGroup() noexcept = default;
+  using Base::Base;
+  LayoutGroupOperations() noexcept = default;
+
+  engine::Expected<bool> isLayer_() const noexcept;
+  engine::Expected<int> getChildGroupCount_() const noexcept;
+  engine::Expected<LayoutGroup> getChildGroupAt_(int index) const noexcept;
+  // An empty group, not a failure, for a group without a parent (a layer).
+  engine::Expected<LayoutGroup> getParentGroup_() const noexcept;
+  engine::Expected<int> getIndexInParentGroup_() const noexcept;
+  engine::Expected<void> removeChildGroupAt_(int index) const noexcept;
+  engine::Expected<void> removeChildGroup_(const LayoutGroup& child) const noexcept;
+  engine::Expected<LayoutGroup> appendChildGroup_() const noexcept;
+  engine::Expected<void> appendInto_(const engine::ManagedObject& target) const noexcept;
+  engine::Expected<void> setChildGroupIndex_(const LayoutGroup& child, int index) const noexcept;
+  engine::Expected<void> addToGroup_(const PageSelection& selection) const noexcept;
+  engine::Expected<void> removeFromGroup_(const PageSelection& selection) const noexcept;
+  engine::Expected<ink::Rectangle> getBox_() const noexcept;
+  // The pointer is passed on as it is.
+  engine::Expected<void> setBox_(const ink::Rectangle* box) const noexcept;
+  engine::Expected<std::string> getId_() const noexcept;
+
+  bool isLayer() const;
+  int getChildGroupCount() const;
+  LayoutGroup getChildGroupAt(int index) const;
+  LayoutGroup getParentGroup() const;
+  int getIndexInParentGroup() const;
+  void removeChildGroupAt(int index) const;
+  void removeChildGroup(const LayoutGroup& child) const;
+  LayoutGroup appendChildGroup() const;
+  void appendInto(const engine::ManagedObject& target) const;
+  void setChildGroupIndex(const LayoutGroup& child, int index) const;
+  void addToGroup(const PageSelection& selection) const;
+  void removeFromGroup(const PageSelection& selection) const;
+  ink::Rectangle getBox() const;
+  void setBox(const ink::Rectangle* box) const;
+  std::string getId() const;
 };
+
+// A layer or group of a layout. Null for an item outside any group.
+class LayoutGroup : public LayoutGroupOperations<CustomAttributeOperations<engine::ManagedObject>> {
+ public:
+  using LayoutGroupOperations::LayoutGroupOperations;
+  LayoutGroup() noexcept = default;
+
+  engine::Expected<ink::Extent> getExtent_() const noexcept;
+  ink::Extent getExtent() const;
+};
+
+class ILayoutGroup : public LayoutGroupOperations<engine::ManagedObject> {
+ public:
+  using LayoutGroupOperations::LayoutGroupOperations;
+  ILayoutGroup() noexcept = default;
+  explicit ILayoutGroup(const engine::ManagedObject& object)
+      : LayoutGroupOperations(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
+};
+
+extern template class LayoutGroupOperations<engine::ManagedObject>;
+extern template class LayoutGroupOperations<CustomAttributeOperations<engine::ManagedObject>>;
 
 // Interface 3246 on any item.
 class ILayoutItem : public engine::ManagedObject {

@@ -6,12 +6,7 @@
 #include "qe/config.h"
 #include "velinor/engine/expected.h"
 #include "velinor/engine/managed_object.h"
-
-namespace velinor::ink {
-
-enum class SelectionModifier : uint32_t { SET = 0, UNION = 1, INTERSECTION = 2, DIFFERENCE = 3 };
-
-}  // namespace velinor::ink
+#include "velinor/ink/selection.h"  // the selection modifiers
 
 namespace velinor::analyzer {
 

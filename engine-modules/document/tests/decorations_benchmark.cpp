@@ -1,0 +1,131 @@
+// The decoration rebuild of a page: 1,000 strokes of 20 samples and 10 fill areas, each bounded by 10
+// pieces of one stroke of 100 samples. Times a full rebuild (invalidate, then a query) and the growth of a
+// redraw region by the decorations. A program to run by hand, not a test.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qe/document.h"
+#include "qe/ids.h"
+#include "qe/ink.h"
+#include "qe/json.h"
+#include "qe/module.h"
+
+namespace {
+
+QeModuleContext* gContext = nullptr;
+
+int32_t enumerateNothing(QeModuleContext*, QeDescriptorCallback, void*) { return 1; }
+int32_t registerProbe(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
+  gContext = core->getContext(engine, 0);
+  return 1;
+}
+const QeModuleDescriptor kProbe = {QE_MODULE_MAGIC, "DecorationBenchmarkProbe", QE_MODULE_VERSION, QE_MODULE_VERSION,
+                                   enumerateNothing, nullptr,                   registerProbe,     {0, 0}};
+
+_qeString text(const char* s) { return {s, static_cast<int32_t>(std::strlen(s))}; }
+
+}  // namespace
+
+int main() {
+  QeEngineParameters parameters{DOCUMENT_MODULE_DIR, nullptr, 0, 0};
+  _qeReference* engine = qeCreateEngine(QE_API_VERSION, &parameters);
+  if (!engine || !qeRegisterModule(engine, &kProbe, nullptr, nullptr) || !gContext) return 1;
+  const QeServiceDirectory* s = qeServices(gContext);
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "qe-decoration-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return 1;
+  const std::string path = (fs::path(pattern) / "a.mirra").string(), temporary = (fs::path(pattern) / "t").string();
+  const QeDocumentParameters block{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                   static_cast<int32_t>(temporary.size()), 1, 0};
+  _qeReference* document = qeCreateObjectEx(engine, QE_Document, &block, sizeof block);
+  const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  const auto* formats = static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  _qeReference* pageRef = document ? docs->addPage(engine, document) : nullptr;
+  _qeReference* ink = pageRef ? pages->getInk2(engine, pageRef) : nullptr;
+  if (!ink) return 1;
+  _qeReference* formatBuilder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString name = text(channel);
+    formats->addChannel(engine, formatBuilder, nullptr, &name);
+  }
+  _qeReference* format = formats->createStrokeFormat(engine, formatBuilder);
+  const QeInkStrokeBuilderParameters builderBlock{format};
+  uint32_t strokes = 0;
+  auto addStroke = [&](float x, float y, int samples) {
+    _qeReference* builder = qeCreateObjectEx(engine, QE_InkStrokeBuilder, &builderBlock, sizeof builderBlock);
+    for (int k = 0; k < samples; ++k) builders->addSampleXY(engine, builder, x + 0.5f * k, y + (k % 3));
+    _qeReference* made = builders->createStroke(engine, builder);
+    inks->addStroke(engine, ink, made);
+    qeReleaseObject(engine, made);
+    qeReleaseObject(engine, builder);
+    return strokes++;
+  };
+  void* inkObject = s->references->resolveReference(gContext, ink);
+  auto segmentOf = [&](uint32_t stroke, uint16_t first, uint16_t last) {
+    const InkSegment part = {{QE_INK_START_INCLUSIVE, 0, first, stroke}, {QE_INK_END_INCLUSIVE, 0, last, stroke}};
+    const QeInkSegmentParameters p = {inkObject, &part, 1, 0};
+    return qeCreateObjectEx(engine, QE_InkSegment, &p, sizeof p);
+  };
+  for (int w = 0; w < 1000; ++w) addStroke(10.0f * (w % 40), 12.0f * (w / 40), 20);
+  const _qeString segmentName = text("DECORATION_FILL_SEGMENT"), areaName = text("DECORATION_FILL_AREA");
+  for (int a = 0; a < 10; ++a) {
+    const uint32_t boundary = addStroke(50.0f * a, 400.0f, 100);
+    std::string data = "{\"segments\":[";
+    for (int p = 0; p < 10; ++p) {
+      _qeReference* piece = segmentOf(boundary, static_cast<uint16_t>(10 * p), static_cast<uint16_t>(10 * p + 9));
+      const int64_t id = inks->addTag(engine, ink, nullptr, &segmentName, piece, nullptr);
+      qeReleaseObject(engine, piece);
+      data += std::string(p ? "," : "") + "{\"reversed\":" + (p % 2 ? "true" : "false") + ",\"tag\":" +
+              std::to_string(id) + "}";
+    }
+    data += "]}";
+    void* value = s->holds->retainObject(gContext, s->json->parseValue(gContext, data.c_str(), -1));
+    _qeReference* dataRef = s->references->newReference(gContext, value, 0);
+    s->holds->releaseObject(gContext, value);
+    _qeReference* whole = segmentOf(boundary, 0, 99);
+    inks->addTag(engine, ink, nullptr, &areaName, whole, dataRef);
+    qeReleaseObject(engine, whole);
+    qeReleaseObject(engine, dataRef);
+  }
+  void* page = s->references->resolveReference(gContext, pageRef);
+  // Word 40 of the page's table: its decoration geometry.
+  const void* const* pageWords = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(page)->methods);
+  auto geometryOf = reinterpret_cast<void* (*)(QeModuleContext*, void*)>(const_cast<void*>(pageWords[40]));
+  void* geometry = geometryOf(gContext, page);
+  const auto* g = static_cast<const QeDecorationGeometryMethods*>(static_cast<const QeObjectHeader*>(geometry)->methods);
+
+  using Clock = std::chrono::steady_clock;
+  constexpr int kRuns = 50;
+  const auto start = Clock::now();
+  int32_t count = 0;
+  for (int r = 0; r < kRuns; ++r) {
+    g->invalidate(gContext, geometry);
+    count = g->getCount(gContext, geometry);
+  }
+  const double rebuild = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kRuns;
+  const auto growStart = Clock::now();
+  constexpr int kRegions = 10000;
+  for (int r = 0; r < kRegions; ++r) {
+    QeExtent region = {static_cast<float>(r % 500), 395, static_cast<float>(r % 500) + 5, 405};
+    g->expandRegion(gContext, geometry, &region);
+  }
+  const double grow = std::chrono::duration<double, std::micro>(Clock::now() - growStart).count() / kRegions;
+  std::printf("decoration rebuild, 1000 strokes + 10 fill areas (%d entries): %.1f us\n", count, rebuild);
+  std::printf("redraw region growth: %.2f us per region\n", grow);
+  qeReleaseObject(engine, format);
+  qeReleaseObject(engine, formatBuilder);
+  qeReleaseObject(engine, ink);
+  qeReleaseObject(engine, pageRef);
+  qeReleaseObject(engine, document);
+  qeDestroyEngine(engine);
+  fs::remove_all(pattern);
+  return count == 10 ? 0 : 2;
+}
