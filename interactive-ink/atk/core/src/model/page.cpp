@@ -32,10 +32,8 @@ namespace {
 // Held while a provider callback reads its record and while a record is torn down.
 std::mutex gProviderMutex;
 
-// The id of a content field the engine names. Content fields have no client binding yet: until they do, the
-// callbacks cannot name the field to the provider and answer as for any failed read.
-std::string fieldIdOf(_qeReference*) {
-  throw EngineError(QE_INVALID_OPERATION, "getId_: content fields are not bound yet");
+std::string fieldIdOf(_qeReference* field) {
+  return velinor::engine::acquire<velinor::document::ContentField>(field).getId_().get();
 }
 
 // Steps common to the three provider callbacks: the record (INVALID_STATE without one), the page's content

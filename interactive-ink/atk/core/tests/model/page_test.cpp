@@ -13,6 +13,7 @@
 #include "atk/core/model/page.h"
 #include "atk/core/transaction.h"
 #include "model_engine.h"
+#include "velinor/document/content.h"
 #include "qe/qe.h"
 #include "velinor/engine/context.h"
 #include "velinor/engine/error.h"
@@ -252,7 +253,7 @@ TEST_F(PageTest, ALiveProviderIsRegisteredOnce) {
 
 // The INVALID_STATE the callbacks report goes to the engine call that invoked them; called directly, only
 // their answer is seen.
-TEST_F(PageTest, ProviderCallbacksWithoutARecordAnswerZero) {
+TEST_F(PageTest, ProviderCallbacksAnswerFromTheProvider) {
   auto document = make("q.qvn", 1);
   Page page = document->page(0);
   _qeReference* engine = velinor::engine::Context::raw_engine();
@@ -266,14 +267,49 @@ TEST_F(PageTest, ProviderCallbacksWithoutARecordAnswerZero) {
   EXPECT_EQ(Page::Data::iTextStructureProvider.hideListItems(engine, orphan.reference(), page._page().reference(),
                                                              nullptr, &hide),
             0);
-  // With a record, a field the kit cannot name yet answers 0 without an engine error.
+  // With a record and a field: the provider's answers; without a live provider the defaults.
+  const velinor::document::Content content = page.content()._content();
+  const velinor::document::ContentField field = content.addNewField_(velinor::document::ContentFieldType::TEXT, "f1").get();
+  const auto& table = Page::Data::iTextStructureProvider;
   auto provider = std::make_shared<Provider>();
   page.setTextStructureProvider(provider);
+  _qeReference* self = Page::user_data(&page)->providerObject.reference();
+  const velinor::document::Page enginePage = page._page();
+  _qeReference* pageRef = enginePage.reference();
+  if (!field.getId_().valid) {
+    // The module does not give a field's id to clients yet: the callbacks answer 0, no engine error.
+    qeSetError(engine, 0);
+    EXPECT_EQ(table.getGeometry(engine, self, pageRef, field.reference(), &geometry), 0);
+    EXPECT_EQ(qeGetError(engine), 0);
+    GTEST_SKIP() << "the document module gives no field id yet";
+  }
+  EXPECT_EQ(table.getGeometry(engine, self, pageRef, field.reference(), &geometry), 1);
+  EXPECT_EQ(geometry.lineGap, 1);
+  EXPECT_EQ(geometry.right, 3);
+  EXPECT_EQ(table.hideListItems(engine, self, pageRef, field.reference(), &hide), 1);
+  EXPECT_TRUE(hide);
   int level = -1;
+  EXPECT_EQ(table.getMaxIndentationLevel(engine, self, pageRef, field.reference(), &level), 1);
+  EXPECT_EQ(level, 4);
+  provider.reset();
+  level = -1;
+  EXPECT_EQ(table.getGeometry(engine, self, pageRef, field.reference(), &geometry), 1);
+  EXPECT_EQ(geometry.lineGap, 0);
+  EXPECT_EQ(geometry.left, 3.4028235e38f);
+  EXPECT_EQ(geometry.right, -3.4028235e38f);
+  EXPECT_EQ(table.getMaxIndentationLevel(engine, self, pageRef, field.reference(), &level), 1);
+  EXPECT_EQ(level, -1);
+  // A throwing provider: 0, no engine error.
+  struct Throwing : Provider {
+    int getMaxIndentationLevel(const atk::core::Content&, const std::string&) override {
+      throw std::runtime_error("provider failed");
+    }
+  };
+  auto throwing = std::make_shared<Throwing>();
+  page.setTextStructureProvider(throwing);
+  self = Page::user_data(&page)->providerObject.reference();
   qeSetError(engine, 0);
-  EXPECT_EQ(Page::Data::iTextStructureProvider.getMaxIndentationLevel(
-                engine, Page::user_data(&page)->providerObject.reference(), page._page().reference(), nullptr, &level),
-            0);
+  EXPECT_EQ(table.getMaxIndentationLevel(engine, self, pageRef, field.reference(), &level), 0);
   EXPECT_EQ(qeGetError(engine), 0);
   EXPECT_EQ(level, -1);
 }
