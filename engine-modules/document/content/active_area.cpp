@@ -36,9 +36,16 @@ bool commitOrRollback(Context* c, void* history, bool ok) {
   return commitOrUndo(c, history);
 }
 
+// The id whole, from the tree (valid while it is unchanged): ids may be longer than the buffer.
 const char* getId(Context* c, void* area, char* buffer) {
   QeDomNode* node = nodeOf(c, area);
-  return node && buffer ? attributeText(c, node, "id", buffer) : nullptr;
+  if (!node || !buffer) return nullptr;
+  QeDomNode* id = dom(c)->getAttributeNode(c, node, "id");
+  if (!id) {
+    clearError(c);
+    return nullptr;
+  }
+  return dom(c)->nodeText(c, id);
 }
 int32_t getIndex(Context* c, void* area) {
   QeDomNode* node = nodeOf(c, area);

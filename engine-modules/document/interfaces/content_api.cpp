@@ -1,4 +1,4 @@
-// QE_IContentPriv (3223), QE_IContentFieldPriv (3224), QE_IActiveArea (3245) and QE_ILayoutGroup (3285) as clients call them: each entry resolves its
+// QE_IContentPriv (3223), QE_IContentFieldPriv (3224) and QE_ILayoutGroup (3285) as clients call them: each entry resolves its
 // handle, finds the element's own table and hands the call to it. Words the element tables do not serve
 // yet answer INVALID_OPERATION.
 #include <string>

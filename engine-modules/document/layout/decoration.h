@@ -21,6 +21,25 @@ void* newDecorationGeometry(Context* c, void* page);
 // Takes the geometry off the page's style manager and lets it go; keeps the caller's error.
 void releaseDecorationGeometry(Context* c, void* geometry, void* styleManager);
 
+// The ink's own tag query, as its lookup words take it.
+struct InkTagQuery {
+  int64_t tagId;     // -1: any
+  const char* name;  // null: any
+  void* intervals;   // null: anywhere
+  uint32_t relation;
+  uint32_t category;  // 0xFFFFFFFF: any
+};
+
+// Method word `index` of an object of another module (the ink, its selections and tag iterators).
+template <typename F>
+F methodWord(const void* object, int index) {
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(object)->methods);
+  return reinterpret_cast<F>(const_cast<void*>(words[index]));
+}
+
+// A caller's text as zero-terminated UTF-8 (a null text: an empty view); false when it cannot be imported.
+bool importClientText(Context* c, _qeReference* charset, const _qeString* text, QeTextView* out);
+
 // Grows an engine array to hold `needed` elements: the larger of that and 1.5 times the capacity. A failed
 // growth leaves the array as it was.
 template <typename T>

@@ -12,25 +12,12 @@ namespace {
 constexpr float kMax = 3.4028235e38f;
 constexpr QeExtent kEmpty = {kMax, kMax, -kMax, -kMax};
 
-// The ink's own tag query and item list, as its method words take them.
-struct TagQuery {
-  int64_t tagId;
-  const char* name;
-  void* intervals;
-  uint32_t relation;
-  uint32_t category;
-};
 struct HeldItems {
   void** items;
   uint32_t count;
   uint32_t capacity;
 };
 
-template <typename F>
-F word(const void* object, int index) {
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(object)->methods);
-  return reinterpret_cast<F>(const_cast<void*>(words[index]));
-}
 using TagLookup = void* (*)(Context*, void*, const void*);
 using GetTagSegment = void* (*)(Context*, void*, int64_t);
 using ItemsForIntervals = int32_t (*)(Context*, void*, const InkSegment*, uint32_t, HeldItems*);
@@ -50,7 +37,7 @@ uint32_t intervalsOf(Context* c, const void* segment, const InkSegment** out) {
   *out = nullptr;
   uint32_t count = 0;
   if (!segment || !isA(c, segment, QE_InkIntervals)) return 0;
-  word<GetSegments>(segment, 3)(c, segment, out, &count);
+  methodWord<GetSegments>(segment, 3)(c, segment, out, &count);
   return *out ? count : 0;
 }
 
@@ -110,7 +97,7 @@ Read readPieces(Context* c, void* ink, const Json& j, const QeJsonNode* segments
       clearError(c);
       return Read::kSkipped;
     }
-    void* segment = word<GetTagSegment>(ink, 33)(c, ink, tag);
+    void* segment = methodWord<GetTagSegment>(ink, 33)(c, ink, tag);
     const InkSegment* intervals = nullptr;
     const uint32_t intervalCount = intervalsOf(c, segment, &intervals);
     if (!intervalCount) {
@@ -120,7 +107,7 @@ Read readPieces(Context* c, void* ink, const Json& j, const QeJsonNode* segments
     if (!growArray(c, pieces.data, pieces.capacity, pieces.count + 1)) return Read::kFailed;
     Piece& piece = pieces.data[pieces.count++];
     piece = Piece{HeldItems{}, static_cast<uint8_t>(reversed ? 1 : 0)};
-    if (!word<ItemsForIntervals>(ink, 54)(c, ink, intervals, intervalCount, &piece.strokes)) return Read::kFailed;
+    if (!methodWord<ItemsForIntervals>(ink, 54)(c, ink, intervals, intervalCount, &piece.strokes)) return Read::kFailed;
     if (!piece.strokes.count) return Read::kSkipped;
     for (uint32_t s = 0; s < piece.strokes.count; ++s) {
       const QeInkStrokeMethods* table = strokeTable(c, piece.strokes.items[s]);
@@ -153,7 +140,7 @@ bool areaStyle(Context* c, void* ink, void* manager, const InkSegment& first, co
   clearError(c);
   if (anySettled(settled)) return true;
   HeldItems items{};
-  if (!word<ItemsForIntervals>(ink, 54)(c, ink, &first, 1, &items)) return false;
+  if (!methodWord<ItemsForIntervals>(ink, 54)(c, ink, &first, 1, &items)) return false;
   const int32_t type = items.count ? services(c)->objects->getType(c, items.items[0]) : QE_InkItem;
   dropItems(c, items);
   uint64_t position = 0;
@@ -274,23 +261,23 @@ bool computeEntryExtents(Context* c, DecorationEntry* e) {
 }
 
 bool buildFillAreas(Context* c, const FillAreaBuild& b) {
-  const TagQuery query = {-1, "DECORATION_FILL_AREA", nullptr, 0, 0xFFFFFFFFu};
-  void* iterator = hold(c, word<TagLookup>(b.ink, 32)(c, b.ink, &query));
+  const InkTagQuery query = {-1, "DECORATION_FILL_AREA", nullptr, 0, 0xFFFFFFFFu};
+  void* iterator = hold(c, methodWord<TagLookup>(b.ink, 32)(c, b.ink, &query));
   if (!iterator) return false;
   bool ok = true;
   for (;;) {
-    const int32_t atEnd = word<IsAtEnd>(iterator, 3)(c, iterator);
+    const int32_t atEnd = methodWord<IsAtEnd>(iterator, 3)(c, iterator);
     if (atEnd != 0) {
       ok = atEnd == 1;
       break;
     }
-    void* area = hold(c, word<TagPart>(iterator, 10)(c, iterator));
-    void* data = hold(c, word<TagPart>(iterator, 11)(c, iterator));
+    void* area = hold(c, methodWord<TagPart>(iterator, 10)(c, iterator));
+    void* data = hold(c, methodWord<TagPart>(iterator, 11)(c, iterator));
     clearError(c);
     const Read read = buildArea(c, b, area, data);
     drop(c, data);
     drop(c, area);
-    if (read == Read::kFailed || !word<Next>(iterator, 4)(c, iterator)) {
+    if (read == Read::kFailed || !methodWord<Next>(iterator, 4)(c, iterator)) {
       ok = false;
       break;
     }

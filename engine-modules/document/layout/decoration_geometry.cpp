@@ -47,11 +47,6 @@ const QeStyleManagerMethods* styles(void* manager) {
 // The ink's method words this file calls.
 using InkAddListener = int32_t (*)(Context*, void*, void*, int32_t, uint8_t);
 using InkRemoveListener = int32_t (*)(Context*, void*, void*);
-template <typename F>
-F inkWord(void* ink, int word) {
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
-  return reinterpret_cast<F>(const_cast<void*>(words[word]));
-}
 
 // A stamp greater than the last one, also for two renewals in one microsecond.
 void renewStamp(Context* c, Geometry* g) {
@@ -284,7 +279,7 @@ int32_t attachInk(Context* c, void* object, void* ink) {
     return 0;
   }
   // Not owned: the page keeps both the ink and the geometry.
-  return inkWord<InkAddListener>(ink, 3)(c, ink, object, 130, 0) ? 1 : 0;
+  return methodWord<InkAddListener>(ink, 3)(c, ink, object, 130, 0) ? 1 : 0;
 }
 
 // ---- what the ink and the style manager tell
@@ -333,7 +328,7 @@ const DecorationSourceTable kDecorationSource = {stylesChanged};
 void destroy(Context* c, void* object) {
   Geometry* g = self(object);
   const int32_t code = services(c)->memory->exchangeError(c, 0);
-  if (g->ink) inkWord<InkRemoveListener>(g->ink, 4)(c, g->ink, object);
+  if (g->ink) methodWord<InkRemoveListener>(g->ink, 4)(c, g->ink, object);
   g->ink = nullptr;
   g->referenceField = 0;
   clearEntries(c, g->entries, g->count);

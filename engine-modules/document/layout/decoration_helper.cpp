@@ -16,11 +16,6 @@ namespace {
 constexpr const char* kSegmentName = "DECORATION_FILL_SEGMENT";
 constexpr const char* kAreaName = "DECORATION_FILL_AREA";
 
-template <typename F>
-F word(const void* object, int index) {
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(object)->methods);
-  return reinterpret_cast<F>(const_cast<void*>(words[index]));
-}
 // The ink's words and an intervals object's words this file calls.
 using AddTag = int64_t (*)(Context*, void*, const char*, void*, void*, uint8_t*, uint8_t*, int64_t, uint32_t);
 using TagLookup = void* (*)(Context*, void*, const void*);
@@ -32,13 +27,6 @@ using SelectIntervals = int32_t (*)(Context*, void*, void*, uint32_t);
 using IsAtEnd = int32_t (*)(Context*, const void*);
 using Step = int32_t (*)(Context*, void*);
 
-struct TagQuery {
-  int64_t tagId;
-  const char* name;
-  void* intervals;
-  uint32_t relation;
-  uint32_t category;
-};
 
 struct Piece {
   void* segment;  // held snapshot
@@ -90,7 +78,7 @@ int32_t addSegment(Context* c, void* object, void* selection, int32_t reversed) 
   void* inkSelection = inkSelectionOf(c, selection);
   if (!inkSelection) return 0;
   uint8_t made = 0;
-  void* snapshot = hold(c, word<ToSegment>(inkSelection, 4)(c, inkSelection, &made));
+  void* snapshot = hold(c, methodWord<ToSegment>(inkSelection, 4)(c, inkSelection, &made));
   bool ok = snapshot != nullptr;
   // One more entry at a time: pieces are few.
   if (ok && h->count == h->capacity) {
@@ -140,18 +128,18 @@ bool writeTags(Context* c, Helper* h) {
     QeJsonNode* element = m->createObject(c, document);
     ok = element && setMember(c, m, document, element, "reversed", m->createBoolean(c, document, h->pieces[k].reversed));
     uint8_t first = 0, kept = 0;
-    const int64_t id = ok ? word<AddTag>(h->ink, 25)(c, h->ink, kSegmentName, h->pieces[k].segment, nullptr, &first,
+    const int64_t id = ok ? methodWord<AddTag>(h->ink, 25)(c, h->ink, kSegmentName, h->pieces[k].segment, nullptr, &first,
                                                      &kept, -1, QE_TAG_DECORATION)
                           : -1;
     ok = ok && id != -1 && setMember(c, m, document, element, "tag", m->createInteger(c, document, id)) &&
          m->insertElement(c, document, list, -1, element) &&
-         word<SelectIntervals>(area, 12)(c, area, h->pieces[k].segment, 1);
+         methodWord<SelectIntervals>(area, 12)(c, area, h->pieces[k].segment, 1);
     if (element) m->releaseNode(c, document, element);
   }
   void* data = ok ? hold(c, services(c)->json->wrapNode(c, document, root)) : nullptr;
   if (ok) {
     uint8_t first = 0, kept = 0;
-    ok = data && word<AddTag>(h->ink, 25)(c, h->ink, kAreaName, area, data, &first, &kept, -1, QE_TAG_DECORATION) != -1;
+    ok = data && methodWord<AddTag>(h->ink, 25)(c, h->ink, kAreaName, area, data, &first, &kept, -1, QE_TAG_DECORATION) != -1;
   }
   drop(c, data);
   if (list) m->releaseNode(c, document, list);
@@ -190,7 +178,7 @@ int32_t createFillArea(Context* c, void* object) {
 
 bool inkOfSelection(Context* c, void* selection, void** inkSelection, void** ink) {
   *inkSelection = inkSelectionOf(c, selection);
-  *ink = *inkSelection ? word<GetInk>(*inkSelection, 2)(c, *inkSelection) : nullptr;
+  *ink = *inkSelection ? methodWord<GetInk>(*inkSelection, 2)(c, *inkSelection) : nullptr;
   if (*ink) return true;
   drop(c, *inkSelection);
   *inkSelection = nullptr;
@@ -199,17 +187,17 @@ bool inkOfSelection(Context* c, void* selection, void** inkSelection, void** ink
 }
 
 bool removeTags(Context* c, void* ink, void* selection, const char* name, uint32_t relation) {
-  const TagQuery query = {-1, name, selection, relation, 0xFFFFFFFFu};
-  void* iterator = hold(c, word<TagLookup>(ink, 32)(c, ink, &query));
+  const InkTagQuery query = {-1, name, selection, relation, 0xFFFFFFFFu};
+  void* iterator = hold(c, methodWord<TagLookup>(ink, 32)(c, ink, &query));
   if (!iterator) return false;
   bool ok = true;
   for (;;) {
-    const int32_t atEnd = word<IsAtEnd>(iterator, 3)(c, iterator);
+    const int32_t atEnd = methodWord<IsAtEnd>(iterator, 3)(c, iterator);
     if (atEnd) {
       ok = atEnd == 1;
       break;
     }
-    if (!word<Step>(iterator, 6)(c, iterator) || !word<Step>(iterator, 4)(c, iterator)) {
+    if (!methodWord<Step>(iterator, 6)(c, iterator) || !methodWord<Step>(iterator, 4)(c, iterator)) {
       ok = false;
       break;
     }
@@ -246,8 +234,8 @@ int32_t hasFillAreas(Context* c, void* selection, int32_t exact) {
   void* inkSelection = nullptr;
   void* ink = nullptr;
   if (!inkOfSelection(c, selection, &inkSelection, &ink)) return -1;
-  const TagQuery query = {-1, kAreaName, inkSelection, exact ? 1u : 2u, 0xFFFFFFFFu};
-  const int32_t count = word<TagLookupCount>(ink, 31)(c, ink, &query);
+  const InkTagQuery query = {-1, kAreaName, inkSelection, exact ? 1u : 2u, 0xFFFFFFFFu};
+  const int32_t count = methodWord<TagLookupCount>(ink, 31)(c, ink, &query);
   drop(c, inkSelection);
   return count < 0 ? -1 : count > 0 ? 1 : 0;
 }
@@ -330,14 +318,6 @@ void* selectionArgument(Context* c, QeRef reference) {
   }
   return selection;
 }
-// A caller's text as zero-terminated UTF-8; an empty text counts as none.
-bool importText(Context* c, QeRef charset, const _qeString* text, QeTextView* out) {
-  *out = QeTextView{nullptr, 0, 0};
-  if (!text) return true;
-  void* from = charset ? services(c)->references->resolveReference(c, charset) : nullptr;
-  if (charset && !from) return false;
-  return services(c)->strings->importString(c, text, from, out, nullptr, 1) != 0;
-}
 const char* textOf(const QeTextView& view) { return view.text && view.byteCount > 0 ? view.text : nullptr; }
 
 int32_t apiSetStyle2(QeRef e, QeRef h, QeRef charset, const _qeString* style, const _qeString* overrideStyle) {
@@ -349,7 +329,7 @@ int32_t apiSetStyle2(QeRef e, QeRef h, QeRef charset, const _qeString* style, co
     return 0;
   }
   QeTextView a{}, b{};
-  int32_t ok = importText(c, charset, style, &a) && importText(c, charset, overrideStyle, &b) ? 1 : 0;
+  int32_t ok = importClientText(c, charset, style, &a) && importClientText(c, charset, overrideStyle, &b) ? 1 : 0;
   if (ok) ok = setStyle(c, helper, textOf(a), textOf(b));
   services(c)->strings->releaseText(c, &a);
   services(c)->strings->releaseText(c, &b);
@@ -360,7 +340,7 @@ int32_t apiSetStyle(QeRef e, QeRef h, QeRef charset, const _qeString* style) {
   Context* c = enterHelper(e, h, &helper);
   if (!c) return 0;
   QeTextView a{};
-  int32_t ok = importText(c, charset, style, &a) ? 1 : 0;
+  int32_t ok = importClientText(c, charset, style, &a) ? 1 : 0;
   if (ok) ok = setStyle(c, helper, textOf(a), nullptr);
   services(c)->strings->releaseText(c, &a);
   return ok;
@@ -372,7 +352,7 @@ int32_t apiAddSegment(QeRef e, QeRef h, QeRef s, int32_t reversed) {
   if (!selection) return 0;
   const InkSegment* intervals = nullptr;
   uint32_t count = 0;
-  if (!isA(c, selection, QE_PageSelection)) word<GetSegments>(selection, 3)(c, selection, &intervals, &count);
+  if (!isA(c, selection, QE_PageSelection)) methodWord<GetSegments>(selection, 3)(c, selection, &intervals, &count);
   if (!isA(c, selection, QE_PageSelection) && count == 0) {
     report(c, QE_INVALID_ARGUMENT);
     return 0;
@@ -403,6 +383,14 @@ int32_t apiHasFillAreas(QeRef e, QeRef h, QeRef s, int32_t exact) {
 }
 
 }  // namespace
+
+bool importClientText(Context* c, _qeReference* charset, const _qeString* text, QeTextView* out) {
+  *out = QeTextView{nullptr, 0, 0};
+  if (!text) return true;
+  void* from = charset ? services(c)->references->resolveReference(c, charset) : nullptr;
+  if (charset && !from) return false;
+  return services(c)->strings->importString(c, text, from, out, nullptr, 1) != 0;
+}
 
 const QeFillAreaSharedFunctions kFillAreaShared = {removeFillAreas, hasFillAreas};
 

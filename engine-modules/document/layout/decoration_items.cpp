@@ -385,18 +385,6 @@ const QeConstructorTable kFillConstructors = {nullptr, nullptr, constructFill, n
 
 // ---- the fill-area texts of an entry
 
-struct TagQuery {
-  int64_t tagId;
-  const char* name;
-  void* intervals;
-  uint32_t relation;
-  uint32_t category;
-};
-template <typename F>
-F word(const void* object, int index) {
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(object)->methods);
-  return reinterpret_cast<F>(const_cast<void*>(words[index]));
-}
 
 bool copyMember(Context* c, const QeJsonDocumentMethods* m, void* document, const QeJsonNode* root, const char* name,
                 char** out) {
@@ -414,16 +402,16 @@ bool readFillAreaTexts(Context* c, DecorationItem*, void* geometry, uint32_t ind
                        char** overrideStyle, bool) {
   const QeDecorationGeometryMethods* gm = decorationMethods(geometry);
   void* selection = gm->getSelection(c, geometry, static_cast<int32_t>(index));
-  void* ink = selection && isA(c, selection, QE_InkIntervals) ? word<void* (*)(Context*, const void*)>(selection, 2)(c, selection) : nullptr;
+  void* ink = selection && isA(c, selection, QE_InkIntervals) ? methodWord<void* (*)(Context*, const void*)>(selection, 2)(c, selection) : nullptr;
   if (!ink) {
     if (!errorCode(c)) report(c, QE_INVALID_STATE);
     return false;
   }
-  const TagQuery query = {-1, "DECORATION_FILL_AREA", selection, 1, 0xFFFFFFFFu};
-  void* iterator = hold(c, word<void* (*)(Context*, void*, const void*)>(ink, 32)(c, ink, &query));
+  const InkTagQuery query = {-1, "DECORATION_FILL_AREA", selection, 1, 0xFFFFFFFFu};
+  void* iterator = hold(c, methodWord<void* (*)(Context*, void*, const void*)>(ink, 32)(c, ink, &query));
   if (!iterator) return false;
-  bool ok = word<int32_t (*)(Context*, const void*)>(iterator, 3)(c, iterator) == 0;
-  void* data = ok ? word<void* (*)(Context*, const void*)>(iterator, 11)(c, iterator) : nullptr;
+  bool ok = methodWord<int32_t (*)(Context*, const void*)>(iterator, 3)(c, iterator) == 0;
+  void* data = ok ? methodWord<void* (*)(Context*, const void*)>(iterator, 11)(c, iterator) : nullptr;
   void* document = nullptr;
   QeJsonNode* root = nullptr;
   ok = data && services(c)->json->unwrap(c, data, &document, &root) && root;
@@ -548,13 +536,6 @@ QeRef apiCreateDecoration(QeRef e, int32_t type, const QeInkStyle* style, const 
   return handOut(c, factoryCreateDecoration(c, type, style, points, count, extent));
 }
 
-// A caller's text as zero-terminated UTF-8.
-bool importText(Context* c, QeRef charset, const _qeString* text, QeTextView* out) {
-  *out = QeTextView{nullptr, 0, 0};
-  void* from = charset ? services(c)->references->resolveReference(c, charset) : nullptr;
-  if (charset && !from) return false;
-  return services(c)->strings->importString(c, text, from, out, nullptr, 1) != 0;
-}
 QeRef apiCreateObject(QeRef e, QeRef charset, const _qeString* url, const QeRectangle* rectangle,
                       const _qeString* mimeType) {
   Context* c = factoryContext(e);
@@ -563,10 +544,10 @@ QeRef apiCreateObject(QeRef e, QeRef charset, const _qeString* url, const QeRect
   if (!rectangle) return fail(c, QE_INVALID_USER_BUFFER, "rectangle cannot be NULL"), nullptr;
   QeTextView urlText{}, mimeText{};
   QeRef result = nullptr;
-  if (importText(c, charset, url, &urlText)) {
+  if (importClientText(c, charset, url, &urlText)) {
     if (urlText.byteCount <= 0) {
       report(c, QE_INVALID_ARGUMENT);
-    } else if (!mimeType || importText(c, charset, mimeType, &mimeText)) {
+    } else if (!mimeType || importClientText(c, charset, mimeType, &mimeText)) {
       const char* mime = mimeText.text && mimeText.byteCount > 0 ? mimeText.text : nullptr;
       result = handOut(c, factoryCreateObject(c, urlText.text, rectangle, mime));
     }

@@ -695,7 +695,10 @@ int32_t pageRemoveListener(Context* c, void* self, void* listener) {
 
 int32_t setProvider(Context* c, void* self, void* provider) {
   Record* r = recordOf(self);
-  if (provider && !implementation(c, provider, QE_ITextStructureProvider)) {
+  // A kit provider is a user object that registered the interface's client table.
+  const bool answers = provider && (implementation(c, provider, QE_ITextStructureProvider) ||
+                                    qeClientServices(c)->getClientInterface(c, provider, QE_ITextStructureProvider));
+  if (provider && !answers) {
     services(c)->memory->reportError(c, QE_INVALID_OBJECT, "provider is not a qeITextStructureProvider");
     return 0;
   }

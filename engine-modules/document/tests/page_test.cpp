@@ -840,6 +840,17 @@ class DispatchTest : public PageTest {
     EXPECT_TRUE(dom->appendChild(context, parent, e));
     return e;
   }
+  // A stroke format of X and Y.
+  _qeReference* xyFormat() {
+    const auto* formats =
+        static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+    _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+    for (const char* channel : {"X", "Y"}) {
+      const _qeString name = text(channel);
+      EXPECT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name));
+    }
+    return keep(formats->createStrokeFormat(engine, formatBuilder));
+  }
   QeDomNode* layer() {
     QeDomNode* layers = dom->getOrCreateChild(context, layout, "layers", 1);
     return dom->getOrCreateChild(context, layers, "layer", 1);
@@ -880,16 +891,9 @@ TEST_F(DispatchTest, OnlyTheOutermostEndDispatches) {
 TEST_F(DispatchTest, AStrokeTouchingAFillAreaRedrawsTheWholeArea) {
   _qeReference* ink = keep(pages->getInk2(engine, page));
   ASSERT_NE(ink, nullptr) << message();
-  const auto* formats = static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
   const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
   const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
-  _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
-  for (const char* channel : {"X", "Y"}) {
-    const _qeString name = text(channel);
-    ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &name)) << message();
-  }
-  _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
-  const QeInkStrokeBuilderParameters parameters{format};
+  const QeInkStrokeBuilderParameters parameters{xyFormat()};
   auto addStroke = [&](std::vector<std::pair<float, float>> points) {
     _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters));
     for (const auto& [x, y] : points) builders->addSampleXY(engine, builder, x, y);

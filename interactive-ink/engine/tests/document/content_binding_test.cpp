@@ -6,6 +6,7 @@
 
 #include "doc_tables.h"
 #include "qe/document.h"
+#include "velinor/engine/analyzer.h"
 #include "velinor/document/content.h"
 #include "velinor/document/document.h"
 #include "velinor/document/page.h"

@@ -1140,3 +1140,55 @@ TEST_F(LayoutItemTest, GroupsWalkTheirTreeAndKeepTheirBox) {
 }
 
 }  // namespace
+
+namespace {
+
+using document::IPageSelectionPriv;
+using document::PageSelection;
+using ink::SelectionModifier;
+
+TEST_F(LayoutItemTest, PageSelectionsSelectItemsAndRefuseBadShapes) {
+  const LayoutItemObject object = item({{"url", "a"}, {"x", "1"}, {"y", "2"}, {"width", "3"}, {"height", "4"}});
+  const PageSelection selection(page);
+  ASSERT_FALSE(selection.isNull());
+  EXPECT_TRUE(selection.isEmpty());
+  EXPECT_TRUE(selection.getPage() == page);
+  EXPECT_FALSE(selection.getInkSelection().isNull());
+
+  ASSERT_TRUE(IPageSelectionPriv(selection).selectLayoutItem_(object, SelectionModifier::SET).valid);
+  EXPECT_FALSE(selection.isEmpty());
+  const ink::Extent box = selection.getExtent();
+  EXPECT_EQ(std::vector<float>({box.xMin, box.yMin, box.xMax, box.yMax}), (std::vector<float>{1, 2, 4, 6}));
+  ASSERT_TRUE(selection.selectNone_().valid);
+  EXPECT_TRUE(selection.isEmpty());
+
+  const ink::Point corners[3] = {{0, 0}, {10, 0}, {0, 10}};
+  const ink::Ink otherInk;
+  const ink::InkSelection inkSelection(otherInk);
+  struct Case {
+    const char* method;
+    engine::EngineError error;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"selectPolygon_", selection.selectPolygon_(corners, 0, SelectionModifier::SET).engineError, QE_INVALID_ARGUMENT},
+      {"selectPolygon_", selection.selectPolygon_(nullptr, 3, SelectionModifier::SET).engineError,
+       QE_INVALID_USER_BUFFER},
+      {"combine_", selection.combine_(engine::acquire<engine::EngineObject>(inkSelection.reference()), SelectionModifier::UNION).engineError, QE_INVALID_OBJECT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    EXPECT_EQ(c.error.code, c.code);
+    EXPECT_TRUE(starts_with(c.error.message, engine::EngineError(c.code).message + ": " + c.method + ": "))
+        << c.error.message;
+  }
+  EXPECT_TRUE(selection.selectPolygon_(corners, 3, SelectionModifier::SET).valid);
+
+  // Another page selection combines.
+  const PageSelection all(page);
+  ASSERT_TRUE(all.selectAll_().valid);
+  EXPECT_TRUE(selection.combine_(engine::acquire<engine::EngineObject>(all.reference()), SelectionModifier::SET).valid);
+  EXPECT_FALSE(selection.isEmpty());
+}
+
+}  // namespace

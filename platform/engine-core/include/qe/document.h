@@ -316,6 +316,23 @@ typedef struct QeIPageDirectUpdateListener {
 } QeIPageDirectUpdateListener;
 QE_ASSERT_SLOT(QeIPageDirectUpdateListener, onLayoutGroupChanged, 2);
 
+/* What a text-structure provider tells of a content field's text area: the line gap, then the left and
+ * right edges, in layout units. */
+typedef struct _qeTextStructureGeometry {
+  float lineGap;
+  float left;
+  float right;
+} _qeTextStructureGeometry;
+QE_STATIC_ASSERT(sizeof(_qeTextStructureGeometry) == 12, "a text-structure geometry is three floats");
+
+/* QE_ITextStructureProvider (3704) as clients implement it: engine, the provider's user object, the page,
+ * the content field and the answer. Non-zero for success. */
+typedef struct QeITextStructureProvider {
+  int32_t (*getGeometry)(QeRef engine, QeRef provider, QeRef page, QeRef field, _qeTextStructureGeometry* out);
+  int32_t (*hideListItems)(QeRef engine, QeRef provider, QeRef page, QeRef field, bool* out);
+  int32_t (*getMaxIndentationLevel)(QeRef engine, QeRef provider, QeRef page, QeRef field, int* out);
+} QeITextStructureProvider;
+
 /* The same two interfaces as module objects implement them (called directly, context first). */
 typedef struct QePageUpdateListenerImpl {
   void (*onListenerAdded)(QeModuleContext* c, void* listener, void* page);
@@ -639,18 +656,6 @@ typedef struct QeIContentFieldPriv {
   int32_t (*removeLineSpacing)(QeRef e, QeRef field);
   int32_t (*clearResult)(QeRef e, QeRef field); /* 16 */
 } QeIContentFieldPriv;
-
-/* QE_IActiveArea (3245) as clients call it, target an active area. */
-typedef struct QeIActiveArea {
-  int32_t (*getId)(QeRef e, QeRef area, QeRef charset, _qeString* id); /* 0 */
-  int32_t (*getIndex)(QeRef e, QeRef area);
-  int32_t (*setIndex)(QeRef e, QeRef area, int32_t index);
-  int32_t (*setExtent)(QeRef e, QeRef area, const QeExtent* extent);
-  int32_t (*getExtent)(QeRef e, QeRef area, QeExtent* extent);
-  int32_t (*getFieldCount)(QeRef e, QeRef area, int32_t type); /* 5 */
-  _qeReference* (*getFieldAt)(QeRef e, QeRef area, int32_t type, int32_t index);
-  int32_t (*selectFieldsInput)(QeRef e, QeRef area, QeRef selection, int32_t modifier); /* 7 */
-} QeIActiveArea;
 
 /* QE_ILayoutGroup (3285) as clients call it, target a layer or group of a page layout. The box is
  * {x, y, width, height}. */
@@ -1279,7 +1284,6 @@ QE_STATIC_ASSERT(sizeof(QeLayoutMethods) == 41 * 4, "the layout has 41 operation
 QE_STATIC_ASSERT(sizeof(QeLayoutItemInkParameters) == 28, "ink item block is 28 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeIContentPriv) == 19 * 4, "IContentPriv has 19 entries");
 QE_STATIC_ASSERT(sizeof(QeIContentFieldPriv) == 17 * 4, "IContentFieldPriv has 17 entries");
-QE_STATIC_ASSERT(sizeof(QeIActiveArea) == 8 * 4, "IActiveArea has 8 entries");
 QE_STATIC_ASSERT(sizeof(QeILayoutGroup) == 15 * 4, "ILayoutGroup has 15 entries");
 QE_STATIC_ASSERT(sizeof(QePageSelectionInkParameters) == 12, "page selection ink block is 12 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeIPageSelectionPriv) == 10 * 4, "IPageSelectionPriv has 10 entries");

@@ -181,20 +181,19 @@ std::shared_ptr<Document> Document::openTemp() {
   return result;
 }
 
-std::shared_ptr<Document> Document::retrieve(const velinor::document::Document& document) {
-  std::shared_ptr<Document> result;
-  std::lock_guard<std::recursive_mutex> lock(mStaticMutex);
-  const std::string path = enginePath(document);
+namespace {
+// The live document registered under `path` or wrapping `document`; under the registry mutex. `expired`
+// keeps the last owners met on the way, to be released after the mutex.
+std::shared_ptr<Document> findLive(const std::string& path, const velinor::document::Document& document,
+                                   std::vector<std::shared_ptr<Document>>& expired) {
   const auto name = mOpenedIds.find(path);
-  if (name != mOpenedIds.end()) {
-    result = mOpenedDocuments[name->second].lock();
-    if (result) return result;
-  }
+  if (name != mOpenedIds.end())
+    if (std::shared_ptr<Document> live = mOpenedDocuments[name->second].lock()) return live;
   _qeReference* engine = velinor::engine::Context::raw_engine();
   for (const auto& [id, weak] : mOpenedDocuments) {
     std::shared_ptr<Document> live = weak.lock();
     if (!live) continue;
-    const velinor::document::Document& mine = live->mDocument;
+    const velinor::document::Document mine = live->_document();
     bool same = false;
     if (mine.isNull() || document.isNull()) {
       same = mine.isNull() && document.isNull();
@@ -204,15 +203,34 @@ std::shared_ptr<Document> Document::retrieve(const velinor::document::Document& 
       same = answer == 1;
     }
     if (same) return live;
-    // `live` may be the last owner: keep it until the mutex is released.
-    result = std::move(live);
+    expired.push_back(std::move(live));
   }
-  result.reset();
-  const unsigned id = ++nextUID;
-  result.reset(new Document(id, document));
+  return nullptr;
+}
+}  // namespace
+
+// The engine calls that take the document's own lock (its path name, its properties) run outside the
+// registry mutex: a page callback that holds that lock may be waiting for the registry.
+std::shared_ptr<Document> Document::retrieve(const velinor::document::Document& document) {
+  const std::string path = enginePath(document);
+  std::vector<std::shared_ptr<Document>> released;
+  std::shared_ptr<Document> made;
+  unsigned id = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mStaticMutex);
+    if (std::shared_ptr<Document> live = findLive(path, document, released)) return live;
+    id = ++nextUID;
+  }
+  made.reset(new Document(id, document));
+  std::lock_guard<std::recursive_mutex> lock(mStaticMutex);
+  // Another thread may have wrapped it meanwhile: its document wins, ours goes after the mutex.
+  if (std::shared_ptr<Document> live = findLive(path, document, released)) {
+    released.push_back(std::move(made));
+    return live;
+  }
   mOpenedIds[path] = id;
-  mOpenedDocuments[id] = result;
-  return result;
+  mOpenedDocuments[id] = made;
+  return made;
 }
 
 bool Document::isOpened(const std::string& path) {

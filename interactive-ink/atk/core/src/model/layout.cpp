@@ -251,29 +251,42 @@ Page Layout::make_page(_qeReference* page) {
 
 namespace {
 
-// Under the record's mutex: the listener object is made and handed to the engine (`attach`) with the first
-// listener of its kind; a listener is never listed twice.
+// The listener object is made and handed to the engine (`attach`) with the first listener of its kind; a
+// listener is never listed twice. The engine is called under the registration mutex only.
 template <typename Listener, typename Attach>
 void addTo(Layout::Data* data, std::vector<std::weak_ptr<Listener>>& list, UserObject& object,
            const std::shared_ptr<Listener>& listener, Attach&& attach) {
-  std::lock_guard<std::mutex> guard(data->mutex);
-  if (object.isNull()) {
+  std::lock_guard<std::mutex> registration(data->registrationMutex);
+  bool registered;
+  {
+    std::lock_guard<std::mutex> guard(data->mutex);
+    registered = !object.isNull();
+  }
+  if (!registered) {
     UserObject made(data, nullptr);
     attach(made);
+    std::lock_guard<std::mutex> guard(data->mutex);
     object = made;
   }
+  std::lock_guard<std::mutex> guard(data->mutex);
   if (!contains(list, listener, false)) list.push_back(listener);
 }
 
-// Under the record's mutex: the engine lets go of the listener object (`detach`) with the last listener.
+// The engine lets go of the listener object (`detach`) with the last listener.
 template <typename Listener, typename Detach>
 void removeFrom(Layout::Data* data, std::vector<std::weak_ptr<Listener>>& list, UserObject& object,
                 const std::shared_ptr<Listener>& listener, Detach&& detach) {
+  std::lock_guard<std::mutex> registration(data->registrationMutex);
+  UserObject leaving;
+  {
+    std::lock_guard<std::mutex> guard(data->mutex);
+    contains(list, listener, true);
+    if (!list.empty() || object.isNull()) return;
+    leaving = object;
+  }
+  detach(leaving);
+  (void)leaving.setUserParam_(nullptr);
   std::lock_guard<std::mutex> guard(data->mutex);
-  contains(list, listener, true);
-  if (!list.empty() || object.isNull()) return;
-  detach(object);
-  (void)object.setUserParam_(nullptr);
   object = UserObject();
 }
 

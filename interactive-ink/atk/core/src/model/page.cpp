@@ -1,6 +1,7 @@
 #include "atk/core/model/page.h"
 
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 #include "bound_record.h"
@@ -27,9 +28,110 @@ namespace {
 std::mutex gBindingMutex;
 }  // namespace
 
+namespace {
+// Held while a provider callback reads its record and while a record is torn down.
+std::mutex gProviderMutex;
+
+std::string fieldIdOf(_qeReference* field) {
+  return velinor::engine::acquire<velinor::document::ContentField>(field).getId_().get();
+}
+
+// Steps common to the three provider callbacks: the record (INVALID_STATE without one), the page's content
+// and the field id gathered under the page's model lock, then the provider taken from the record.
+template <typename Answer>
+int32_t provide(_qeReference* engine, _qeReference* self, _qeReference* enginePage, _qeReference* field,
+                Answer&& answer) noexcept {
+  if (!velinor::engine::registered_user_param(engine, self)) {
+    qeSetError(engine, QE_INVALID_STATE);
+    return 0;
+  }
+  try {
+    const Page page(velinor::engine::acquire<velinor::document::Page>(enginePage));
+    std::string fieldId;
+    Content content;
+    {
+      ModelLock lock(page);
+      fieldId = fieldIdOf(field);
+      content = page.content();
+    }
+    std::shared_ptr<TextStructureProvider> provider;
+    {
+      std::lock_guard<std::mutex> records(gProviderMutex);
+      auto* data = static_cast<Page::Data*>(velinor::engine::registered_user_param(engine, self));
+      if (!data) {
+        qeSetError(engine, QE_INVALID_STATE);
+        return 0;
+      }
+      std::lock_guard<std::mutex> lock(data->mutex);
+      provider = data->textStructureProvider.lock();
+    }
+    answer(provider.get(), content, fieldId);
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int32_t getGeometry(QeRef engine, QeRef self, QeRef page, QeRef field, _qeTextStructureGeometry* out) {
+  return provide(engine, self, page, field, [&](TextStructureProvider* provider, const Content& content,
+                                                const std::string& id) {
+    const _qeTextStructureGeometry none{0.0f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+    const _qeTextStructureGeometry geometry = provider ? provider->getGeometry(content, id) : none;
+    if (out) *out = geometry;
+  });
+}
+int32_t hideListItems(QeRef engine, QeRef self, QeRef page, QeRef field, bool* out) {
+  return provide(engine, self, page, field, [&](TextStructureProvider* provider, const Content& content,
+                                                const std::string& id) {
+    if (provider && out) *out = provider->getHideListItems(content, id);
+  });
+}
+int32_t getMaxIndentationLevel(QeRef engine, QeRef self, QeRef page, QeRef field, int* out) {
+  return provide(engine, self, page, field, [&](TextStructureProvider* provider, const Content& content,
+                                                const std::string& id) {
+    if (provider && out) *out = provider->getMaxIndentationLevel(content, id);
+  });
+}
+}  // namespace
+
+const QeITextStructureProvider Page::Data::iTextStructureProvider = {getGeometry, hideListItems,
+                                                                     getMaxIndentationLevel};
+
+// The provider's user object loses its parameter first: callbacks still arriving on it find no record.
 void Page::Data::destroy(_qeReference* engine, _qeReference* userObject) {
-  void* param = velinor::engine::registered_user_param(engine, userObject);
-  delete static_cast<Data*>(param);
+  std::lock_guard<std::mutex> records(gProviderMutex);
+  auto* data = static_cast<Data*>(velinor::engine::registered_user_param(engine, userObject));
+  if (!data) return;
+  if (!data->providerObject.isNull()) (void)data->providerObject.setUserParam_(nullptr);
+  delete data;
+}
+
+void Page::setTextStructureProvider(std::shared_ptr<TextStructureProvider> provider) {
+  Data* data = user_data(this);
+  if (!data) throw EngineError(QE_INVALID_STATE, "setTextStructureProvider: the page has no record");
+  // The model lock comes before the record's mutex, as in the callbacks.
+  ModelLock modelLock(*this);
+  std::lock_guard<std::mutex> lock(data->mutex);
+  if (provider) {
+    if (data->textStructureProvider.expired()) {
+      UserObject object(data, nullptr);
+      data->providerObject = object;
+      object.registerInterface(QE_ITextStructureProvider, &Data::iTextStructureProvider);
+      velinor::document::IPagePriv(page).setTextStructureProvider_(object).get();
+    }
+  } else if (!data->providerObject.isNull()) {
+    velinor::document::IPagePriv(page).setTextStructureProvider_(UserObject()).get();
+    (void)data->providerObject.setUserParam_(nullptr);
+    data->providerObject = UserObject();
+  }
+  data->textStructureProvider = provider;
+}
+
+std::shared_ptr<TextStructureProvider> Page::getTextStructureProvider() const {
+  Data* data = user_data(this);
+  if (!data) return nullptr;
+  std::lock_guard<std::mutex> lock(data->mutex);
+  return data->textStructureProvider.lock();
 }
 
 Page::~Page() = default;

@@ -17,15 +17,12 @@ namespace {
 using atk::core::Layout;
 using velinor::ink::InkDecorationType;
 
-class BuildersTest : public ::testing::Test {
+class BuildersTest : public model_engine::PageModelTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(model_engine::context());
-    document = atk::core::Document::open(folder.file("b.qvn"), true);
-    layout = document->addPage().layout();
+    PageModelTest::SetUp();
+    if (!HasFatalFailure()) layout = page.layout();
   }
-  model_engine::TempFolder folder;
-  std::shared_ptr<atk::core::Document> document;
   Layout layout;
 };
 

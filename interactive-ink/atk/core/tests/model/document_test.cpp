@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include "atk/core/file_utils.h"
 #include "atk/core/model/content.h"
 #include "atk/core/model/document.h"
@@ -24,15 +27,7 @@ using atk::core::Document;
 using atk::core::ModelLock;
 using atk::core::Page;
 
-class DocumentTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(model_engine::context());
-    ASSERT_FALSE(folder.path.empty());
-    model_engine::refuseLocks(0);
-  }
-  model_engine::TempFolder folder;
-};
+class DocumentTest : public model_engine::ModelTest {};
 
 // Runs first in the program (gtest keeps file order): nothing has drawn an id before.
 TEST_F(DocumentTest, IdsStartAtOneGrowAndAreSharedByOnePath) {
@@ -143,6 +138,46 @@ TEST_F(DocumentTest, TemporaryDocumentsAreRegisteredAndFresh) {
   EXPECT_EQ(name.rfind(".tmp", 0), 0u) << name;
   EXPECT_EQ(name.back(), '~');
   EXPECT_EQ(Document::retrieve(a->_document()).get(), a.get());
+}
+
+// Temporary names are relative: they land in the working folder, which the test points at its folder.
+TEST_F(DocumentTest, ATemporaryDocumentNeverTakesAnExistingFile) {
+  struct InFolder {
+    explicit InFolder(const std::filesystem::path& folder) : previous(std::filesystem::current_path()) {
+      std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(previous); }
+    std::filesystem::path previous;
+  } inFolder(folder.path);
+  auto first = Document::openTemp();
+  const unsigned next = first->sessionID() + 1;
+  const uint64_t pid = static_cast<uint64_t>(getpid());
+  const uint64_t thread = static_cast<uint64_t>(pthread_self());
+  for (unsigned id = next; id < next + 3; ++id) std::ofstream(Document::temporaryName(pid, thread, id)) << "kept";
+  auto second = Document::openTemp();
+  EXPECT_EQ(second->sessionID(), next + 3);
+  second->addPage();
+  second->save();
+  for (unsigned id = next; id < next + 3; ++id) {
+    std::ifstream file(Document::temporaryName(pid, thread, id));
+    std::string text;
+    file >> text;
+    EXPECT_EQ(text, "kept") << id;
+  }
+}
+
+TEST_F(DocumentTest, RetrieveFindsOrRegisters) {
+  auto opened = Document::open(folder.file("r.qvn"), true);
+  // Another handle on the same engine document.
+  const velinor::document::Document again = opened->_document();
+  EXPECT_EQ(Document::retrieve(again).get(), opened.get());
+  // An engine document no kit document wraps yet.
+  const velinor::document::Document bare(folder.file("bare.qvn"), folder.file("tmp"), false, true);
+  auto wrapped = Document::retrieve(bare);
+  EXPECT_NE(wrapped.get(), opened.get());
+  EXPECT_GT(wrapped->sessionID(), opened->sessionID());
+  EXPECT_TRUE(Document::isOpened(wrapped->filePath()));
+  EXPECT_EQ(Document::retrieve(bare).get(), wrapped.get());
 }
 
 TEST_F(DocumentTest, SaveAsMovesTheRegistryAfterTheEngineSaved) {

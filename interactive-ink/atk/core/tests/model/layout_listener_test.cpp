@@ -9,6 +9,8 @@
 #include "atk/core/model/page.h"
 #include "atk/core/transaction.h"
 #include "model_engine.h"
+#include "qe/alloc_seam.h"
+#include "qe/alloc_walk.h"
 #include "velinor/ink/ink.h"
 #include "velinor/ink/selection.h"
 
@@ -37,14 +39,8 @@ struct Recorder : atk::core::InkListener {
   std::vector<std::string>* calls;
 };
 
-class LayoutListenerTest : public ::testing::Test {
+class LayoutListenerTest : public model_engine::PageModelTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(model_engine::context());
-    model_engine::refuseLocks(0);
-    document = atk::core::Document::open(folder.file("l.qvn"), true);
-    page = document->addPage();
-  }
   // A committed stroke of `samples` samples along x at height y.
   void addStroke(int samples, float y) {
     atk::core::Transaction transaction{velinor::engine::IVersionable(page._page())};
@@ -62,9 +58,6 @@ class LayoutListenerTest : public ::testing::Test {
     ink.erase_(selection).get();
     transaction.commit();
   }
-  model_engine::TempFolder folder;
-  std::shared_ptr<atk::core::Document> document;
-  atk::core::Page page;
 };
 
 TEST_F(LayoutListenerTest, AnEraseIsToldAsRemovalsThenWhatSurvives) {
@@ -212,6 +205,31 @@ TEST_F(LayoutListenerTest, AnOrphanedListenerObjectUnregistersItself) {
   const QeExtent box{0, 0, 1, 1};
   Layout::Data::iPageUpdateListener.onLayoutUpdate(nullptr, pageOrphan.reference(), page._page().reference(), &box);
   EXPECT_FALSE(page._page().removeListener_(pageOrphan).valid);
+}
+
+// The pieces an erase listener reads: every failed allocation fails the read cleanly (LSan sees no leak).
+TEST_F(LayoutListenerTest, SelectionPiecesSurviveFailedAllocations) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  addStroke(6, 0);
+  const velinor::ink::Ink ink = page.ink();
+  const velinor::ink::InkSelection selection(ink);
+  const velinor::ink::InkInterval interval{0, 1.0f, 1, 0, 4.0f, 1};
+  selection.selectInterval_(&interval, velinor::ink::SelectionModifier::SET).get();
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [] {},
+      [&] {
+        const auto count = selection.getStrokeCount_();
+        if (!count.valid || count.value != 1) return false;
+        const auto piece = selection.getStrokeAt_(0);
+        return piece.valid && !piece.value.isNull() && piece.value.getSampleCount_().get() == 4;
+      },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) {
+          EXPECT_TRUE(ok);
+        }
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
 }
 
 }  // namespace

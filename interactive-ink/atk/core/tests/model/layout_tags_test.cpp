@@ -21,13 +21,11 @@ namespace {
 using atk::core::Layout;
 using velinor::json::Json;
 
-class LayoutTagsTest : public ::testing::Test {
+class LayoutTagsTest : public model_engine::PageModelTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(model_engine::context());
-    model_engine::refuseLocks(0);
-    document = atk::core::Document::open(folder.file("t.qvn"), true);
-    page = document->addPage();
+    PageModelTest::SetUp();
+    if (HasFatalFailure()) return;
     atk::core::Transaction transaction(page);
     velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
     for (int i = 0; i < 4; ++i) builder.addSample("FFFJ", double(i), 1.0, 0.5, static_cast<long long>(i));
@@ -46,9 +44,6 @@ class LayoutTagsTest : public ::testing::Test {
     const velinor::engine::IHistoryManagerPriv history(page._page().getHistoryManager_().get());
     return velinor::engine::getCommitInfos(history, velinor::engine::HistoryDirection::UNDO);
   }
-  model_engine::TempFolder folder;
-  std::shared_ptr<atk::core::Document> document;
-  atk::core::Page page;
   Layout layout;
 };
 

@@ -3,11 +3,15 @@
 // refused.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "atk/core/model/document.h"
+#include "atk/core/model/page.h"
 #include "velinor/engine/context.h"
 
 namespace model_engine {
@@ -24,6 +28,31 @@ struct TempFolder {
   ~TempFolder();
   std::string file(const std::string& name) const { return (path / name).string(); }
   std::filesystem::path path;
+};
+
+// Each test: the engine, no refused locks, a temporary folder.
+class ModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(context());
+    ASSERT_FALSE(folder.path.empty());
+    refuseLocks(0);
+  }
+  void TearDown() override { refuseLocks(0); }
+  TempFolder folder;
+};
+
+// ... and a new document of one page.
+class PageModelTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    if (HasFatalFailure()) return;
+    document = atk::core::Document::open(folder.file("page.qvn"), true);
+    page = document->addPage();
+  }
+  std::shared_ptr<atk::core::Document> document;
+  atk::core::Page page;
 };
 
 }  // namespace model_engine

@@ -13,6 +13,9 @@
 #include "atk/core/model/page.h"
 #include "atk/core/transaction.h"
 #include "model_engine.h"
+#include "velinor/document/content.h"
+#include "qe/qe.h"
+#include "velinor/engine/context.h"
 #include "velinor/engine/error.h"
 #include "velinor/ink/ink.h"
 #include "velinor/json/json.h"
@@ -24,13 +27,8 @@ using atk::core::Layout;
 using atk::core::Page;
 using velinor::json::Json;
 
-class PageTest : public ::testing::Test {
+class PageTest : public model_engine::ModelTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(model_engine::context());
-    ASSERT_FALSE(folder.path.empty());
-    model_engine::refuseLocks(0);
-  }
   // A saved package of `pages` pages.
   std::shared_ptr<Document> make(const std::string& name, int pages) {
     auto document = Document::open(folder.file(name), true);
@@ -38,7 +36,6 @@ class PageTest : public ::testing::Test {
     document->save();
     return document;
   }
-  model_engine::TempFolder folder;
 };
 
 TEST_F(PageTest, SerializedPathsNameTheDocumentAndIndex) {
@@ -218,6 +215,103 @@ TEST_F(PageTest, TwoThreadsAttachingAtOnceShareOneRecord) {
     EXPECT_EQ(x.binding(), y.binding()) << round;
     EXPECT_EQ(Layout::user_data(&x), Layout::user_data(&y)) << round;
   }
+}
+
+struct Provider : atk::core::TextStructureProvider {
+  _qeTextStructureGeometry getGeometry(const atk::core::Content&, const std::string&) override { return {1, 2, 3}; }
+  bool getHideListItems(const atk::core::Content&, const std::string&) override { return true; }
+  int getMaxIndentationLevel(const atk::core::Content&, const std::string&) override { return 4; }
+};
+
+TEST_F(PageTest, ALiveProviderIsRegisteredOnce) {
+  auto document = make("p.qvn", 1);
+  Page page = document->page(0);
+  Page other(page._page());
+  auto first = std::make_shared<Provider>();
+  page.setTextStructureProvider(first);
+  const velinor::engine::UserObject registered = Page::user_data(&page)->providerObject;
+  ASSERT_FALSE(registered.isNull());
+  // A second live provider replaces the reference only.
+  auto second = std::make_shared<Provider>();
+  other.setTextStructureProvider(second);
+  _qeReference* engine = velinor::engine::Context::raw_engine();
+  EXPECT_EQ(qeIsSame(engine, Page::user_data(&page)->providerObject.reference(), registered.reference()), 1);
+  EXPECT_EQ(page.getTextStructureProvider(), second);
+  // Once the provider is gone, the next one registers a fresh object.
+  first.reset();
+  second.reset();
+  EXPECT_EQ(page.getTextStructureProvider(), nullptr);
+  auto third = std::make_shared<Provider>();
+  page.setTextStructureProvider(third);
+  const velinor::engine::UserObject fresh = Page::user_data(&page)->providerObject;
+  EXPECT_EQ(qeIsSame(engine, fresh.reference(), registered.reference()), 0);
+  // None: the engine's provider goes.
+  page.setTextStructureProvider(nullptr);
+  EXPECT_TRUE(Page::user_data(&page)->providerObject.isNull());
+  EXPECT_EQ(page.getTextStructureProvider(), nullptr);
+}
+
+// The INVALID_STATE the callbacks report goes to the engine call that invoked them; called directly, only
+// their answer is seen.
+TEST_F(PageTest, ProviderCallbacksAnswerFromTheProvider) {
+  auto document = make("q.qvn", 1);
+  Page page = document->page(0);
+  _qeReference* engine = velinor::engine::Context::raw_engine();
+  const velinor::engine::UserObject orphan(nullptr, nullptr);
+  _qeTextStructureGeometry geometry{7, 7, 7};
+  EXPECT_EQ(Page::Data::iTextStructureProvider.getGeometry(engine, orphan.reference(), page._page().reference(),
+                                                           nullptr, &geometry),
+            0);
+  EXPECT_EQ(geometry.lineGap, 7);
+  bool hide = false;
+  EXPECT_EQ(Page::Data::iTextStructureProvider.hideListItems(engine, orphan.reference(), page._page().reference(),
+                                                             nullptr, &hide),
+            0);
+  // With a record and a field: the provider's answers; without a live provider the defaults.
+  const velinor::document::Content content = page.content()._content();
+  const velinor::document::ContentField field = content.addNewField_(velinor::document::ContentFieldType::TEXT, "f1").get();
+  const auto& table = Page::Data::iTextStructureProvider;
+  auto provider = std::make_shared<Provider>();
+  page.setTextStructureProvider(provider);
+  _qeReference* self = Page::user_data(&page)->providerObject.reference();
+  const velinor::document::Page enginePage = page._page();
+  _qeReference* pageRef = enginePage.reference();
+  if (!field.getId_().valid) {
+    // The module does not give a field's id to clients yet: the callbacks answer 0, no engine error.
+    qeSetError(engine, 0);
+    EXPECT_EQ(table.getGeometry(engine, self, pageRef, field.reference(), &geometry), 0);
+    EXPECT_EQ(qeGetError(engine), 0);
+    GTEST_SKIP() << "the document module gives no field id yet";
+  }
+  EXPECT_EQ(table.getGeometry(engine, self, pageRef, field.reference(), &geometry), 1);
+  EXPECT_EQ(geometry.lineGap, 1);
+  EXPECT_EQ(geometry.right, 3);
+  EXPECT_EQ(table.hideListItems(engine, self, pageRef, field.reference(), &hide), 1);
+  EXPECT_TRUE(hide);
+  int level = -1;
+  EXPECT_EQ(table.getMaxIndentationLevel(engine, self, pageRef, field.reference(), &level), 1);
+  EXPECT_EQ(level, 4);
+  provider.reset();
+  level = -1;
+  EXPECT_EQ(table.getGeometry(engine, self, pageRef, field.reference(), &geometry), 1);
+  EXPECT_EQ(geometry.lineGap, 0);
+  EXPECT_EQ(geometry.left, 3.4028235e38f);
+  EXPECT_EQ(geometry.right, -3.4028235e38f);
+  EXPECT_EQ(table.getMaxIndentationLevel(engine, self, pageRef, field.reference(), &level), 1);
+  EXPECT_EQ(level, -1);
+  // A throwing provider: 0, no engine error.
+  struct Throwing : Provider {
+    int getMaxIndentationLevel(const atk::core::Content&, const std::string&) override {
+      throw std::runtime_error("provider failed");
+    }
+  };
+  auto throwing = std::make_shared<Throwing>();
+  page.setTextStructureProvider(throwing);
+  self = Page::user_data(&page)->providerObject.reference();
+  qeSetError(engine, 0);
+  EXPECT_EQ(table.getMaxIndentationLevel(engine, self, pageRef, field.reference(), &level), 0);
+  EXPECT_EQ(qeGetError(engine), 0);
+  EXPECT_EQ(level, -1);
 }
 
 }  // namespace

@@ -18,19 +18,7 @@ using atk::core::ModelLock;
 using atk::core::Scheduler;
 using namespace std::chrono_literals;
 
-class PageSchedulerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(model_engine::context());
-    model_engine::refuseLocks(0);
-    document = atk::core::Document::open(folder.file("s.qvn"), true);
-    page = document->addPage();
-  }
-  void TearDown() override { model_engine::refuseLocks(0); }
-  model_engine::TempFolder folder;
-  std::shared_ptr<atk::core::Document> document;
-  atk::core::Page page;
-};
+class PageSchedulerTest : public model_engine::PageModelTest {};
 
 TEST_F(PageSchedulerTest, TasksRunUnderThePageLock) {
   Scheduler scheduler(page, "PageTasks");

@@ -21,10 +21,7 @@ using velinor::ink::InkStroke;
 using velinor::ink::InkStrokeBuilder;
 using velinor::ink::InkStrokeFormatBuilder;
 
-class UtilsTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(model_engine::context()); }
-};
+class UtilsTest : public model_engine::ModelTest {};
 
 // A stroke of channels X, Y and T (in `timeUnit`), one sample per (x, y, t).
 InkStroke strokeOf(const std::string& timeUnit, const std::vector<std::array<double, 3>>& samples) {

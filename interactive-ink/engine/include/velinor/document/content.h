@@ -7,11 +7,14 @@
 #include "qe/document.h"
 #include "velinor/document/custom_attributes.h"
 #include "velinor/document/enumerations.h"
-#include "velinor/engine/analyzer.h"
 #include "velinor/engine/expected.h"
 #include "velinor/engine/managed_object.h"
 #include "velinor/engine/recognition_result_trait.h"
 #include "velinor/ink/geometry.h"
+
+namespace velinor::analyzer {
+class AnalyzerResult;
+}  // namespace velinor::analyzer
 
 namespace velinor::document {
 

@@ -55,7 +55,10 @@ class Layout {
  public:
   // The per-engine-layout record, freed with the engine layout.
   struct Data {
-    std::mutex mutex;  // guards the lists and the listener objects; never held while a listener runs
+    std::mutex mutex;  // guards the lists and the listener objects; never held while a listener runs or the engine is called
+    // Serializes registrations with the engine. Entries never take it: the engine calls them under its own
+    // locks, which a registration takes inside this one.
+    std::mutex registrationMutex;
     std::vector<std::weak_ptr<InkListener>> inkListeners;
     std::vector<std::weak_ptr<LayoutListener>> layoutListeners;
     velinor::engine::UserObject pageListenerObject;

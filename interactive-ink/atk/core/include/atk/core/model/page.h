@@ -7,6 +7,7 @@
 #include <string>
 
 #include "atk/core/model/object_manager.h"
+#include "qe/document.h"
 #include "velinor/document/page.h"
 #include "velinor/engine/configuration_manager.h"
 #include "velinor/engine/user_object.h"
@@ -19,16 +20,29 @@ class Document;
 class Layout;
 class Content;
 
+// Answers the engine's text structure about one content field: its geometry, whether list items are hidden
+// and the deepest indentation. Held by its owner; the page refers to it weakly.
+class TextStructureProvider {
+ public:
+  virtual ~TextStructureProvider() = default;
+  virtual _qeTextStructureGeometry getGeometry(const Content& content, const std::string& fieldId) = 0;
+  virtual bool getHideListItems(const Content& content, const std::string& fieldId) = 0;
+  virtual int getMaxIndentationLevel(const Content& content, const std::string& fieldId) = 0;
+};
+
 class Page {
  public:
   // The per-engine-page record; the engine frees it with the page.
   struct Data {
-    std::mutex mutex;  // guards metadataOverride and the two caches
+    std::mutex mutex;  // guards the provider, its user object, metadataOverride and the two caches
     std::weak_ptr<velinor::document::Layout> layout;
     std::weak_ptr<velinor::document::Content> content;
+    std::weak_ptr<TextStructureProvider> textStructureProvider;
+    velinor::engine::UserObject providerObject;
     velinor::json::Json metadataOverride;
 
     static void destroy(_qeReference* engine, _qeReference* userObject);
+    static const QeITextStructureProvider iTextStructureProvider;
   };
 
   Page() = default;
@@ -71,6 +85,10 @@ class Page {
   void setMetadata(const velinor::json::Json& metadata);
   // A null JSON clears the override.
   void setMetadataOverride(const velinor::json::Json& metadata);
+
+  // A live provider already registered is only replaced; a null one unregisters the engine's.
+  void setTextStructureProvider(std::shared_ptr<TextStructureProvider> provider);
+  std::shared_ptr<TextStructureProvider> getTextStructureProvider() const;
 
   void setObjectManager(std::shared_ptr<IObjectManager> manager) { objectManager = std::move(manager); }
   std::shared_ptr<IObjectManager> getObjectManager() const { return objectManager; }
