@@ -657,6 +657,19 @@ typedef struct QeIContentFieldPriv {
   int32_t (*clearResult)(QeRef e, QeRef field); /* 16 */
 } QeIContentFieldPriv;
 
+/* QE_IActiveArea (3245) as clients call it, target an active area. */
+typedef struct QeIActiveArea {
+  int32_t (*getId)(QeRef e, QeRef area, QeRef charset, _qeString* id); /* 0 */
+  int32_t (*getIndex)(QeRef e, QeRef area);
+  int32_t (*setIndex)(QeRef e, QeRef area, int32_t index);
+  int32_t (*setExtent)(QeRef e, QeRef area, const QeExtent* extent);
+  int32_t (*getExtent)(QeRef e, QeRef area, QeExtent* extent);
+  int32_t (*getFieldCount)(QeRef e, QeRef area, int32_t type); /* 5 */
+  _qeReference* (*getFieldAt)(QeRef e, QeRef area, int32_t type, int32_t index);
+  int32_t (*selectFieldsInput)(QeRef e, QeRef area, QeRef selection, int32_t modifier); /* 7 */
+} QeIActiveArea;
+QE_ASSERT_SLOT(QeIActiveArea, selectFieldsInput, 7);
+
 /* QE_ILayoutGroup (3285) as clients call it, target a layer or group of a page layout. The box is
  * {x, y, width, height}. */
 typedef struct QeILayoutGroup {
@@ -1439,9 +1452,6 @@ QE_STATIC_ASSERT(sizeof(QeDecorationItemParameters) == 16, "decoration item bloc
 QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationParameters) == 120, "fill-area decoration block is 120 bytes");
 QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationCopyParameters) == 16, "fill-area copy block is 16 bytes");
 #endif
-
-
-QE_ASSERT_SLOT(QeIActiveArea, selectFieldsInput, 7);
 
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
