@@ -42,7 +42,7 @@ const void* const S = &kPendingFunctions;
 const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_Document, kBase, &kDocumentClass),
     type(T, QE_Page, kBase, &kPageClass),
-    type(T, QE_PageSelection, QE_InkIntervals, P),
+    type(T, QE_PageSelection, QE_InkIntervals, &kPageSelectionClass),
     type(A, QE_ContentElement, kBase, nullptr),
     type(A, QE_ContentFieldElement, kBase, nullptr),
     type(A, QE_LayoutBase, kBase, nullptr, &kLayoutMethods),
@@ -85,7 +85,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_AnalyzerInspector, kBase, P),
     publicInterface(QE_IDocumentPriv, &kDocumentApi),
     publicInterface(QE_IPage, &kPageApi),
-    publicInterface(QE_IPageSelectionPriv),
+    publicInterface(QE_IPageSelectionPriv, &kPageSelectionApi),
     publicInterface(QE_IContentPriv),
     publicInterface(QE_IContentFieldPriv),
     publicInterface(QE_ILayout),
