@@ -21,7 +21,9 @@ uint32_t primitiveItemSize() { return kStrokeItemClass.instanceSize(); }
 
 // The stroke item's record forms; the kinds do not check which primitive they are given.
 int32_t construct(Context* c, void* item, const void* parameters, int32_t size) {
-  if (size != 28 && size != 12 && size != static_cast<int32_t>(sizeof(QeDetachedStrokeCopyParameters))) {
+  if (size != static_cast<int32_t>(sizeof(QeStrokeItemParameters)) &&
+      size != static_cast<int32_t>(sizeof(QeAttachedStrokeParameters)) &&
+      size != static_cast<int32_t>(sizeof(QeDetachedStrokeCopyParameters))) {
     report(c, QE_NO_SUCH_CONSTRUCTOR);
     return 0;
   }

@@ -15,6 +15,7 @@
 #include "qe/history.h"
 #include "qe/ink.h"
 #include "layout/item_measures.h"
+#include "layout/string_item.h"
 #include "page/page.h"
 
 namespace doctest {
@@ -1305,7 +1306,8 @@ TEST_F(StrokeSamplesTest, DetachedStrokeCopies) {
                                                                 static_cast<int32_t>(sizeof longer)),
             nullptr);
   EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
-  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &block, 12), nullptr);
+  // 20 bytes is no form on either ABI.
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &block, 20), nullptr);
   EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
   QeDetachedStrokeCopyParameters notStroke = block;
   notStroke.stroke = resolve(keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder)));
@@ -1522,6 +1524,674 @@ TEST_F(StrokeSamplesTest, ArcLineAndPointItems) {
   QeInkPoint none{7, 7};
   EXPECT_EQ(points->getPoint(engine, hollow, &none), 0);
   EXPECT_EQ(none.x, 7.0f);
+}
+
+}  // namespace
+}  // namespace doctest
+
+namespace doctest {
+namespace {
+
+// Stroke items over the page ink: the attached form the layout iterator makes and the bindings' public form.
+class PageStrokeItemTest : public StrokeSamplesTest {
+ protected:
+  void SetUp() override {
+    StrokeSamplesTest::SetUp();
+    ink = doc::page::methodsOf(page)->getInk(context, page);
+    manager = doc::page::methodsOf(page)->getStyleManager(context, page);
+    ASSERT_TRUE(ink && manager);
+    inkRef = adopt(ink);
+    inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+    const QeInkStrokeMethods* table = nullptr;
+    builder = builderOf(10, &table);
+    const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+    _qeReference* builderRef = adopt(builder);
+    pageStroke = keep(builders->createStroke(engine, builderRef));
+    ASSERT_TRUE(inks->addStroke(engine, inkRef, pageStroke));
+    const QeInkSegmentParameters segmentBlock = {ink, &span, 1, 0};
+    whole = keep(qeCreateObjectEx(engine, QE_InkSegment, &segmentBlock, sizeof segmentBlock));
+    ASSERT_NE(whole, nullptr);
+    store([&] {
+      layer = element(layers(), "layer", {{"id", "L"}});
+      strokes = element(layer, "strokes");
+    });
+  }
+  QeDomNode* layers() {
+    QeDomNode* found = dom()->firstChildElement(context, layout, "layers");
+    return found ? found : element(layout, "layers");
+  }
+  const QeStyleManagerMethods* styles() const {
+    return static_cast<const QeStyleManagerMethods*>(static_cast<QeObjectHeader*>(manager)->methods);
+  }
+  // A style iterator of the page ink on its first run, held by the test.
+  void* styleIterator() {
+    void* it = styles()->getIterator(context, manager, resolve(whole));
+    if (it) {
+      adopt(it);
+      qeServices(context)->holds->releaseObject(context, it);  // the reference holds it now
+    }
+    return it;
+  }
+  _qeReference* attached(void* iterator, QeDomNode* at) {
+    const QeAttachedStrokeParameters block{tree, at, iterator};
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  }
+  std::string idOf(_qeReference* item) {
+    const auto* items = static_cast<const QeILayoutItem*>(qeGetInterface(engine, QE_ILayoutItem));
+    char buffer[64];
+    _qeString out{buffer, sizeof buffer};
+    return items->getId(engine, item, nullptr, &out) ? std::string(buffer, static_cast<size_t>(out.byteCount))
+                                                      : std::string("<failed>");
+  }
+  const QeLayoutItemStyleImpl* styleOf(_qeReference* item) {
+    return static_cast<const QeLayoutItemStyleImpl*>(
+        qeServices(context)->objects->queryInterface(context, resolve(item), QE_ILayoutItemStyle));
+  }
+  std::string text(_qeReference* item, bool classes) {
+    QeTextBuffer b{nullptr, 0, 0};
+    const auto* s = styleOf(item);
+    const int32_t ok = classes ? s->getClasses(context, resolve(item), &b) : s->getOverrideStyle(context, resolve(item), &b);
+    std::string out = ok ? std::string(b.data ? b.data : "", b.length) : "<failed>";
+    qeServices(context)->memory->freeMemory(context, b.data);
+    return out;
+  }
+  void* inkStrokeOf(_qeReference* item) {
+    const auto* e = static_cast<const QeLayoutItemInkElementImpl*>(
+        qeServices(context)->objects->queryInterface(context, resolve(item), QE_ILayoutItemInkElement));
+    return e ? e->getInkStroke(context, resolve(item)) : nullptr;
+  }
+
+  void* ink = nullptr;
+  void* manager = nullptr;
+  void* builder = nullptr;
+  _qeReference* inkRef = nullptr;
+  _qeReference* pageStroke = nullptr;
+  _qeReference* whole = nullptr;
+  const QeZOrePrivApi* inks = nullptr;
+  const InkSegment span = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 0}};
+  QeDomNode* layer = nullptr;
+  QeDomNode* strokes = nullptr;
+};
+
+TEST_F(PageStrokeItemTest, AttachedItemsReadThePageInk) {
+  ASSERT_TRUE(styles()->loadStyleSheetFromBuffer(context, manager, ".thick { -velinor-pen-width: 7 }", 33, 0));
+  ASSERT_TRUE(styles()->addStyleClasses(context, manager, "thick", resolve(whole))) << std::hex << error();
+  void* iterator = styleIterator();
+  ASSERT_NE(iterator, nullptr) << std::hex << error();
+  _qeReference* item = attached(iterator, strokes);
+  ASSERT_NE(item, nullptr) << std::hex << error();
+
+  // The id is the stroke's id in the page ink.
+  QeInkStrokeId id{};
+  ASSERT_TRUE(inks->getStrokeId(engine, inkRef, pageStroke, &id));
+  uint16_t words[5];
+  for (int k = 0; k < 5; ++k) words[k] = static_cast<uint16_t>(id.bytes[2 * k] | id.bytes[2 * k + 1] << 8);
+  char expected[22];
+  doc::layout::formatStrokeId(words, expected);
+  EXPECT_EQ(idOf(item), expected);
+  EXPECT_EQ(idOf(item).size(), 21u);
+
+  // Style and sources as the page's style sheet has them for the stroke's run.
+  QeInkStyle style{}, fromIterator{};
+  ASSERT_EQ(styleOf(item)->getStyle(context, resolve(item), &style), 1);
+  ASSERT_TRUE(static_cast<const QeStyleIteratorMethods*>(static_cast<QeObjectHeader*>(iterator)->methods)
+                  ->getStrokeStyle(context, iterator, &fromIterator));
+  EXPECT_TRUE(doc::layout::stylesEqual(style, fromIterator));
+  EXPECT_EQ(style.width, 7.0f);
+  EXPECT_EQ(text(item, true), "thick");
+  EXPECT_EQ(text(item, false), "");
+
+  // The samples are the page stroke's, padded by the pen.
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  QeExtent e{};
+  ASSERT_TRUE(extents->getExtent(engine, item, &e));
+  EXPECT_LE(e.xmin, 0.0f);
+  EXPECT_GE(e.xmax, 9.0f);
+  EXPECT_LE(e.ymin, -18.0f);
+
+  // Tree and element are the layout's; the parent group is the element's parent.
+  // The item kinds' common method words (2-4), after destroy and the descriptor.
+  struct ItemWords {
+    QeMethodTableHeader header;
+    void* (*getParentGroupNode)(QeModuleContext*, void*);
+    QeDomNode* (*getElementNode)(QeModuleContext*, void*);
+    void* (*getOwnerTree)(QeModuleContext*, void*);
+  };
+  const auto* methods = static_cast<const ItemWords*>(static_cast<QeObjectHeader*>(resolve(item))->methods);
+  EXPECT_EQ(methods->getElementNode(context, resolve(item)), strokes);
+  EXPECT_EQ(methods->getOwnerTree(context, resolve(item)), tree);
+  void* parent = methods->getParentGroupNode(context, resolve(item));
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(dom()->nodeOfObject(context, parent), layer);
+  qeServices(context)->holds->releaseObject(context, parent);
+
+  // An element that is not in the layout has no parent group: INVALID_OBJECT.
+  QeDomNode* loose = dom()->createElement(context, tree, "strokes");
+  _qeReference* orphan = attached(iterator, loose);
+  ASSERT_NE(orphan, nullptr) << std::hex << error();
+  EXPECT_EQ(methods->getParentGroupNode(context, resolve(orphan)), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+
+  // Not a style iterator: refused, nothing held.
+  const QeAttachedStrokeParameters wrong{tree, strokes, resolve(whole)};
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &wrong,
+                                                                static_cast<int32_t>(sizeof wrong)),
+            nullptr);
+  EXPECT_NE(error(), 0);
+}
+
+TEST_F(PageStrokeItemTest, PublicItemsResolveTheirStyleAndCopyThePageInk) {
+  ASSERT_TRUE(styles()->loadStyleSheetFromBuffer(context, manager, ".thick { -velinor-pen-width: 7 }", 33, 0))
+      << std::hex << error();
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  _qeReference* builderRef = adopt(builder);
+  _qeReference* loose = keep(builders->createStroke(engine, builderRef));
+  auto make = [&](_qeReference* stroke, _qeReference* on, const char* classes, const char* override) {
+    QeStrokeItemParameters block{stroke, on, nullptr, {classes, classes ? int32_t(std::strlen(classes)) : 0},
+                                 {override, override ? int32_t(std::strlen(override)) : 0}};
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemStroke, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  };
+  // Classes only: the override style reads empty, with success.
+  _qeReference* a = make(loose, layoutRef, "thick", nullptr);
+  ASSERT_NE(a, nullptr) << std::hex << error();
+  EXPECT_EQ(text(a, true), "thick");
+  EXPECT_EQ(text(a, false), "");
+  QeInkStyle style{};
+  ASSERT_EQ(styleOf(a)->getStyle(context, resolve(a), &style), 1);
+  EXPECT_EQ(style.width, 7.0f);
+  // A stroke of no ink is held as it is; one of the page ink through the ink's copy.
+  EXPECT_EQ(inkStrokeOf(a), resolve(loose));
+  _qeReference* b = make(pageStroke, layoutRef, nullptr, "-velinor-pen-width: 3");
+  ASSERT_NE(b, nullptr) << std::hex << error();
+  EXPECT_NE(inkStrokeOf(b), nullptr);
+  EXPECT_NE(inkStrokeOf(b), resolve(pageStroke));
+  {
+    QeInkStrokeId id{};
+    _qeReference* shown = keep(qeServices(context)->references->newReference(context, inkStrokeOf(b), 0));
+    EXPECT_TRUE(inks->getStrokeId(engine, inkRef, pageStroke, &id));
+    EXPECT_FALSE(inks->getStrokeId(engine, inkRef, shown, &id)) << "the copy is not the page ink's";
+    const auto* table = static_cast<const QeInkStrokeMethods*>(
+        qeServices(context)->objects->queryInterface(context, inkStrokeOf(b), QE_ZOreStroke));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getSampleCount(context, inkStrokeOf(b)), 10u);
+  }
+  ASSERT_EQ(styleOf(b)->getStyle(context, resolve(b), &style), 1);
+  EXPECT_EQ(style.width, 3.0f);
+  EXPECT_EQ(text(b, false), "-velinor-pen-width: 3");
+  // Ids: "detached_i" and the address, distinct per item.
+  EXPECT_EQ(idOf(a).rfind("detached_i", 0), 0u) << idOf(a);
+  EXPECT_NE(idOf(a), idOf(b));
+  // A layout reference that is no layout, or a stroke that is none: no such constructor.
+  EXPECT_EQ(make(loose, pageRef, nullptr, nullptr), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+  EXPECT_EQ(make(layoutRef, layoutRef, nullptr, nullptr), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+}
+
+TEST_F(PageStrokeItemTest, OverABuilderTheInkStrokeIsTheBuildersStroke) {
+  QeDetachedStrokeCopyParameters block{};
+  block.stroke = builder;
+  block.style.brush = "";
+  _qeReference* item = adopt(qeServices(context)->types->createObjectWithParams(
+      context, QE_LayoutItemStroke, &block, static_cast<int32_t>(sizeof block)));
+  ASSERT_NE(item, nullptr) << std::hex << error();
+  void* stroke = inkStrokeOf(item);
+  ASSERT_NE(stroke, nullptr);
+  EXPECT_NE(stroke, builder);
+  EXPECT_TRUE(qeServices(context)->objects->isInstanceOf(context, stroke, QE_InkItem));
+  const auto* table = static_cast<const QeInkStrokeMethods*>(
+      qeServices(context)->objects->queryInterface(context, stroke, QE_ZOreStroke));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->getSampleCount(context, stroke), 10u);
+  EXPECT_EQ(inkStrokeOf(item), stroke) << "asked again without new samples: the same stroke";
+}
+
+}  // namespace
+}  // namespace doctest
+
+namespace doctest {
+namespace {
+
+// Typeset text of the page ink: glyphs "a", "b", "c" one after the other (raw strokes 1-3, after the fixture's
+// stroke), under one "TYPESET_STRING" tag.
+class StringItemTest : public PageStrokeItemTest {
+ protected:
+  void SetUp() override {
+    PageStrokeItemTest::SetUp();
+    const char* labels[] = {"a", "b", "c"};
+    for (int k = 0; k < 3; ++k) {
+      const QeGlyphAlternate alternate{labels[k], 1, 1.0f};
+      QeGlyphStoredParameters block{};
+      block.alternateCount = 1;
+      block.alternates = &alternate;
+      block.parallelogram = {10.0f * float(k + 1), 0, 8, 0, 0, 10};
+      glyphs[k] = keep(qeCreateObjectEx(engine, QE_Glyph, &block, sizeof block));
+      ASSERT_NE(glyphs[k], nullptr);
+      ASSERT_TRUE(inks->addStroke(engine, inkRef, glyphs[k])) << std::hex << error();
+    }
+    ASSERT_TRUE(styles()->loadStyleSheetFromBuffer(context, manager, ".red { color: #FF0000FF }", 25, 0));
+    const _qeString name{"TYPESET_STRING", 14};
+    tag = inks->addTag(engine, inkRef, nullptr, &name, keep(segmentRef(1, 3)), nullptr);
+    ASSERT_GE(tag, 0);
+  }
+  // An ink segment of whole raw strokes first..last, as a client reference.
+  _qeReference* segmentRef(uint32_t first, uint32_t last) {
+    const InkSegment s = {{QE_INK_START_INCLUSIVE, 0, 0, first}, {QE_INK_END_INCLUSIVE, 255, 3, last}};
+    const QeInkSegmentParameters block = {ink, &s, 1, 0};
+    return qeServices(context)->references->newReference(
+        context, qeServices(context)->types->createObjectWithParams(context, QE_InkSegment, &block, sizeof block), 0);
+  }
+  void* segment(uint32_t first, uint32_t last) { return resolve(keep(segmentRef(first, last))); }
+  void redden(uint32_t raw) { ASSERT_TRUE(styles()->addStyleClasses(context, manager, "red", segment(raw, raw))); }
+  _qeReference* textTag(void* selected, int64_t id) {
+    const QeAttachedTextTagParameters block{tree,    ink,
+                                            strokes, manager,
+                                            selected, nullptr,
+                                            uint32_t(uint64_t(id)), uint32_t(uint64_t(id) >> 32),
+                                            {0, 0}};
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemString, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  }
+  _qeReference* typeset(void* selection, uint8_t hide, void* pool = nullptr) {
+    QeDetachedTypesetParameters block{};
+    block.page = page;
+    block.tagId = tag;
+    block.selection = selection;
+    block.classPool = block.overridePool = pool;
+    block.hide = hide;
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_DetachedLayoutItemString, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  }
+  std::vector<std::pair<int32_t, int32_t>> ranges(_qeReference* item) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int32_t r = 0; r < api()->getStyleCount(engine, item); ++r) {
+      int32_t first = -9, last = -9;
+      EXPECT_TRUE(api()->getStyleRangeAt(engine, item, r, &first, &last));
+      out.emplace_back(first, last);
+    }
+    return out;
+  }
+  std::string label(_qeReference* item) {
+    char buffer[32];
+    _qeString out{buffer, sizeof buffer};
+    return api()->getLabel(engine, item, nullptr, &out) ? std::string(buffer, size_t(out.byteCount)) : "<failed>";
+  }
+  std::string classesAt(_qeReference* item, int32_t run) {
+    char buffer[64];
+    _qeString out{buffer, sizeof buffer};
+    return api()->getStyleClassesAt(engine, item, run, nullptr, &out) ? std::string(buffer, size_t(out.byteCount))
+                                                                        : "<failed>";
+  }
+  const QeILayoutItemString* api() const {
+    return static_cast<const QeILayoutItemString*>(qeGetInterface(engine, QE_ILayoutItemString));
+  }
+  _qeReference* glyphs[3] = {};
+  int64_t tag = -1;
+};
+
+TEST_F(StringItemTest, ATextTagGivesItsGlyphsRunsAndLabel) {
+  redden(3);  // A, A, B
+  _qeReference* item = textTag(segment(1, 3), tag);
+  ASSERT_NE(item, nullptr) << std::hex << error();
+  EXPECT_EQ(qeGetType(engine, item), QE_LayoutItemString);
+  EXPECT_EQ(api()->getGlyphCount(engine, item), 3);
+  EXPECT_EQ(label(item), "abc");
+  // The stored label is one longer: its zero byte is counted.
+  const auto* s = static_cast<const doc::layout::StringItem*>(resolve(item));
+  EXPECT_EQ(s->label.length, 4u);
+  EXPECT_EQ(ranges(item), (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {2, 2}}));
+  QeInkStyle a{}, b{};
+  ASSERT_TRUE(api()->getStyleAt(engine, item, 0, &a));
+  ASSERT_TRUE(api()->getStyleAt(engine, item, 1, &b));
+  EXPECT_EQ(b.color, 0xFF0000FFu);
+  EXPECT_NE(a.color, b.color);
+  EXPECT_EQ(classesAt(item, 0), "");
+  EXPECT_EQ(classesAt(item, 1), "red");
+  for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(api()->isGlyphSelected(engine, item, k), 1);
+  EXPECT_EQ(api()->containsStretchedGlyphs(engine, item), 0);
+  // Glyphs come back in order.
+  _qeReference* second = keep(api()->getGlyphAt(engine, item, 1));
+  EXPECT_EQ(resolve(second), resolve(glyphs[1]));
+  // "s" and the tag id in hex.
+  char hex[20];
+  std::snprintf(hex, sizeof hex, "s%llx", static_cast<unsigned long long>(tag));
+  EXPECT_EQ(idOf(item), hex);
+  // The extent covers the three boxes, x 10..38 by y 0..10.
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  QeExtent e{};
+  ASSERT_TRUE(extents->getExtent(engine, item, &e));
+  EXPECT_EQ(std::vector<float>({e.xmin, e.ymin, e.xmax, e.ymax}), (std::vector<float>{10, 0, 38, 10}));
+
+  // The entries check their index before their output, and their target.
+  EXPECT_EQ(api()->getGlyphAt(engine, item, 3), nullptr);
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_EQ(api()->isGlyphSelected(engine, item, -1), -1);
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_EQ(api()->getStyleAt(engine, item, 2, nullptr), 0);
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_EQ(api()->getStyleAt(engine, item, 0, nullptr), 0);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  int32_t first = 0;
+  EXPECT_EQ(api()->getStyleRangeAt(engine, item, 0, &first, nullptr), 0);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  EXPECT_EQ(api()->getLabel(engine, item, nullptr, nullptr), 0);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  EXPECT_EQ(api()->getGlyphCount(engine, layoutRef), -1);
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+
+  // Selected flags follow the selection; a part of the tag selected reads the tag's own runs.
+  _qeReference* part = textTag(segment(1, 1), tag);
+  ASSERT_NE(part, nullptr) << std::hex << error();
+  EXPECT_EQ(api()->isGlyphSelected(engine, part, 0), 1);
+  EXPECT_EQ(api()->isGlyphSelected(engine, part, 1), 0);
+  EXPECT_EQ(api()->isGlyphSelected(engine, part, 2), 0);
+  EXPECT_EQ(ranges(part), (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {2, 2}}));
+}
+
+TEST_F(StringItemTest, ATagWithoutGlyphsIsOneRunEndingBeforeItsStart) {
+  const _qeString name{"TYPESET_STRING", 14};
+  const int64_t empty = inks->addTag(engine, inkRef, nullptr, &name, nullptr, nullptr);
+  ASSERT_GE(empty, 0);
+  _qeReference* item = textTag(nullptr, empty);
+  ASSERT_NE(item, nullptr) << std::hex << error();
+  EXPECT_EQ(api()->getGlyphCount(engine, item), 0);
+  EXPECT_EQ(ranges(item), (std::vector<std::pair<int32_t, int32_t>>{{0, -1}}));
+  EXPECT_EQ(label(item), "");
+  // A tag the ink does not hold: no item.
+  EXPECT_EQ(textTag(nullptr, 987654), nullptr);
+}
+
+TEST_F(StringItemTest, PublicStringsOfOneGlyph) {
+  const QeStringItemParameters block{glyphs[1], layoutRef, nullptr, {"red", 3}, {nullptr, 0}};
+  _qeReference* item = adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemString, &block,
+                                                                               static_cast<int32_t>(sizeof block)));
+  ASSERT_NE(item, nullptr) << std::hex << error();
+  EXPECT_EQ(api()->getGlyphCount(engine, item), 1);
+  EXPECT_EQ(api()->isGlyphSelected(engine, item, 0), 1);
+  EXPECT_EQ(resolve(keep(api()->getGlyphAt(engine, item, 0))), resolve(glyphs[1]));
+  EXPECT_EQ(api()->getGlyphAt(engine, item, 1), nullptr);
+  EXPECT_EQ(label(item), "b");
+  QeInkStyle style{};
+  ASSERT_TRUE(api()->getStyleAt(engine, item, 0, &style));
+  EXPECT_EQ(style.color, 0xFF0000FFu);
+  EXPECT_EQ(classesAt(item, 0), "red");
+  EXPECT_EQ(ranges(item), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}}));
+  EXPECT_EQ(idOf(item).rfind("detached_s", 0), 0u) << idOf(item);
+  // A layout that is none, a glyph that is none: no such constructor.
+  QeStringItemParameters wrong = block;
+  wrong.layout = pageRef;
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemString, &wrong,
+                                                                static_cast<int32_t>(sizeof wrong)),
+            nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+  wrong = block;
+  wrong.glyph = pageStroke;
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemString, &wrong,
+                                                                static_cast<int32_t>(sizeof wrong)),
+            nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemString, &block, 12), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+}
+
+TEST_F(StringItemTest, DetachedStringsKeepTheirRuns) {
+  redden(2);  // A, B, A: three runs, though the first and the last style are equal
+  _qeReference* item = typeset(segment(1, 3), 0);
+  ASSERT_NE(item, nullptr) << std::hex << error();
+  EXPECT_EQ(qeGetType(engine, item), QE_LayoutItemString) << "reported as the attached kind";
+  EXPECT_EQ(ranges(item), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
+  EXPECT_EQ(label(item), "abc");
+  EXPECT_EQ(idOf(item).rfind("detached_s", 0), 0u) << idOf(item);
+  // Without pools no texts are kept.
+  EXPECT_EQ(classesAt(item, 1), "");
+
+  // With hiding, unselected glyphs are transparent and not selected; they split runs of equal style.
+  _qeReference* hidden = typeset(segment(1, 1), 1);
+  ASSERT_NE(hidden, nullptr) << std::hex << error();
+  EXPECT_EQ(api()->isGlyphSelected(engine, hidden, 0), 1);
+  EXPECT_EQ(api()->isGlyphSelected(engine, hidden, 2), 0);
+  EXPECT_EQ(ranges(hidden), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}}));
+  QeInkStyle shown{}, gone{};
+  ASSERT_TRUE(api()->getStyleAt(engine, hidden, 0, &shown));
+  ASSERT_TRUE(api()->getStyleAt(engine, hidden, 2, &gone));
+  EXPECT_NE(shown.color & 0xFFu, 0u);
+  EXPECT_EQ(gone.color & 0xFFu, 0u);
+
+  // With pools, every run's texts are the pool's copies; the same text is one pointer.
+  void* pool = qeServices(context)->types->createObject(context, QE_StringPool);
+  ASSERT_NE(pool, nullptr);
+  adopt(pool);
+  _qeReference* pooled = typeset(segment(1, 3), 0, pool);
+  ASSERT_NE(pooled, nullptr) << std::hex << error();
+  EXPECT_EQ(classesAt(pooled, 0), "");
+  EXPECT_EQ(classesAt(pooled, 1), "red");
+
+  // One glyph of a string run, with the identifier it was given.
+  QeDetachedStringRunParameters one{};
+  one.page = page;
+  one.glyph = resolve(glyphs[1]);
+  one.classPool = pool;
+  one.id = "dsg7";
+  one.idLength = 4;
+  _qeReference* single = adopt(qeServices(context)->types->createObjectWithParams(
+      context, QE_DetachedLayoutItemString, &one, static_cast<int32_t>(sizeof one)));
+  ASSERT_NE(single, nullptr) << std::hex << error();
+  EXPECT_EQ(idOf(single), "dsg7");
+  EXPECT_EQ(label(single), "b");
+  EXPECT_EQ(classesAt(single, 0), "red");
+  one.idLength = 25;
+  one.id = "0123456789012345678901234";
+  EXPECT_EQ(qeServices(context)->types->createObjectWithParams(context, QE_DetachedLayoutItemString, &one,
+                                                                static_cast<int32_t>(sizeof one)),
+            nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  // A typeset tag without glyphs cannot be detached.
+  const _qeString name{"TYPESET_STRING", 14};
+  tag = inks->addTag(engine, inkRef, nullptr, &name, nullptr, nullptr);
+  EXPECT_EQ(typeset(nullptr, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace doctest
+
+namespace doctest {
+namespace {
+
+TEST_F(StringItemTest, StretchedGlyphsAreScaledOrTurnedNotMoved) {
+  // Each step moves the middle glyph further: a translation first, then a scale.
+  struct Case {
+    float m[6];
+    int32_t stretched;
+  };
+  const Case cases[] = {{{1, 0, 5, 0, 1, 7}, 0}, {{2, 0, 0, 0, 2, 0}, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.m[0]);
+    ASSERT_TRUE(inks->transform(engine, inkRef, keep(segmentRef(2, 2)), k.m)) << std::hex << error();
+    _qeReference* item = textTag(segment(1, 3), tag);
+    ASSERT_NE(item, nullptr) << std::hex << error();
+    ASSERT_EQ(api()->getGlyphCount(engine, item), 3);
+    EXPECT_EQ(api()->containsStretchedGlyphs(engine, item), k.stretched);
+  }
+}
+
+}  // namespace
+}  // namespace doctest
+
+namespace doctest {
+namespace {
+
+// Adding strokes and objects to a layer: one modification of the page each.
+class AddingTest : public PageStrokeItemTest {
+ protected:
+  // A new stroke of n samples starting at x, not yet in any ink.
+  _qeReference* newStroke(float x, int n = 5) {
+    const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+    const QeInkStrokeMethods* table = nullptr;
+    void* b = builderOf(0, &table);
+    _qeReference* ref = adopt(b);
+    for (int k = 0; k < n; ++k) builders->addSampleXY(engine, ref, x + float(k), 0.0f);
+    return keep(builders->createStroke(engine, ref));
+  }
+  void* added(_qeReference* stroke, const char* layerId = "L", const char* pen = nullptr) {
+    void* selection = methods->addStroke(context, page, layout, layerId, resolve(stroke), pen, nullptr);
+    if (selection) {
+      adopt(selection);
+      qeServices(context)->holds->releaseObject(context, selection);
+    }
+    return selection;
+  }
+  std::vector<int64_t> runTags(QeDomNode* group) {
+    std::vector<int64_t> tags;
+    for (QeDomNode* n = dom()->firstChild(context, group); n; n = dom()->nextSibling(context, n))
+      if (std::strcmp(dom()->nodeName(context, n), "strokes") == 0)
+        tags.push_back(dom()->getInt64Attribute(context, n, "tag", -1));
+    return tags;
+  }
+  int32_t strokesOfTag(int64_t t) {
+    _qeReference* segment = keep(inks->getTagSegment(engine, inkRef, t));
+    const auto* ops = static_cast<const QeZOreIntervalsApi*>(qeGetInterface(engine, QE_ZOreIntervals));
+    if (!segment) return -1;
+    int32_t n = 0;
+    for (int32_t k = 0; k < ops->getIntervalCount(engine, segment); ++k) {
+      QeInkInterval i{};
+      ops->getIntervalAt(engine, segment, k, &i);
+      n += i.lastStroke - i.firstStroke + 1;
+    }
+    return n;
+  }
+  std::string storedTextOf(QeDomNode* element, const char* name) {
+    const QeDomValue* v = dom()->getAttribute(context, element, name);
+    return v && v->valueType == QE_DOM_VALUE_TEXT && v->value.text ? v->value.text : "";
+  }
+  int32_t inkStrokeCount() {
+    const auto* sets = static_cast<const QeZOreStrokeSetApi*>(qeGetInterface(engine, QE_ZOreStrokeSet));
+    return sets->getStrokeCount(engine, inkRef);
+  }
+  int32_t selectedStrokes(void* selection) {
+    const auto* pm = static_cast<const QePageSelectionMethods*>(static_cast<QeObjectHeader*>(selection)->methods);
+    void* inner = pm->getInkSelection(context, selection);
+    const auto* im = static_cast<const QeInkIntervalsMethods*>(static_cast<QeObjectHeader*>(inner)->methods);
+    const InkSegment* segments = nullptr;
+    uint32_t count = 0;
+    im->getSegments(context, inner, &segments, &count);
+    int32_t n = 0;
+    for (uint32_t k = 0; k < count; ++k) n += int32_t(segments[k].to.rawIndex - segments[k].from.rawIndex) + 1;
+    return n;
+  }
+};
+
+TEST_F(AddingTest, StrokesExtendTheLastRunOrStartOne) {
+  // The fixture's layer ends with an untagged "strokes" element: a fresh layer.
+  store([&] { element(layers(), "layer", {{"id", "M"}}); });
+  QeDomNode* m = methods->findLayer(context, tree, layout, "M");
+  const int32_t before = inkStrokeCount();
+  const int32_t depth = undoDepth();
+  void* first = added(newStroke(200), "M");
+  ASSERT_NE(first, nullptr) << std::hex << error();
+  EXPECT_EQ(selectedStrokes(first), 1) << "the answer selects exactly the stroke";
+  ASSERT_TRUE(added(newStroke(300), "M"));
+  std::vector<int64_t> tags = runTags(m);
+  ASSERT_EQ(tags.size(), 1u) << "two strokes whose ranges do not meet share one run";
+  EXPECT_EQ(strokesOfTag(tags[0]), 2);
+  int32_t category = -1;
+  ASSERT_TRUE(inks->getTagCategory(engine, inkRef, tags[0], &category));
+  EXPECT_EQ(category, QE_TAG_LAYOUT);
+  EXPECT_EQ(inkStrokeCount(), before + 2);
+  EXPECT_EQ(undoDepth(), depth + 2) << "one step per stroke";
+
+  // A stroke the ink already holds is not appended again; it gets a run of its own when it meets the run.
+  _qeReference* again = newStroke(400);
+  ASSERT_TRUE(inks->addStroke(engine, inkRef, again));
+  const int32_t held = inkStrokeCount();
+  ASSERT_TRUE(added(again, "M")) << std::hex << error() << xml();
+  EXPECT_EQ(inkStrokeCount(), held);
+
+  // After a run with a pen, or an object, a new run starts.
+  store([&] {
+    element(m, "strokes", {{"pen", "p1"}});
+  });
+  ASSERT_TRUE(added(newStroke(500), "M"));
+  store([&] { element(m, "object", {{"url", "u"}}); });
+  ASSERT_TRUE(added(newStroke(600), "M"));
+  EXPECT_EQ(runTags(m).size(), 4u) << xml();
+
+  // Undo gives back the page and its ink; redo the state after.
+  const std::string after = xml();
+  const int32_t strokes = inkStrokeCount();
+  ASSERT_TRUE(histories->undo(engine, history));
+  EXPECT_EQ(inkStrokeCount(), strokes - 1);
+  EXPECT_EQ(runTags(m).size(), 3u);
+  ASSERT_TRUE(histories->redo(engine, history));
+  EXPECT_EQ(inkStrokeCount(), strokes);
+  EXPECT_EQ(xml(), after);
+}
+
+TEST_F(AddingTest, RefusedStrokesLeaveThePageAsItWas) {
+  const std::string page0 = xml();
+  const int32_t strokes0 = inkStrokeCount();
+  const int32_t depth = undoDepth();
+  // An unknown layer.
+  EXPECT_EQ(added(newStroke(100), "nope"), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  // A last run without its tag: refused plainly, the stroke taken back out of the ink.
+  EXPECT_EQ(added(newStroke(100), "L"), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_STATE);
+  EXPECT_EQ(xml(), page0);
+  EXPECT_EQ(inkStrokeCount(), strokes0);
+  EXPECT_EQ(undoDepth(), depth);
+}
+
+TEST_F(AddingTest, ObjectsAndTheirUrls) {
+  store([&] {
+    QeDomNode* m = element(layers(), "layer", {{"id", "M"}});
+    QeDomNode* g = element(m, "group");
+    element(element(g, "group"), "object", {{"url", "deep"}});
+    element(m, "image", {{"url", "picture"}});
+  });
+  const float box[4] = {1, 2, 3, 4};
+  const int32_t depth = undoDepth();
+  void* selection = methods->addObject(context, page, layout, "M", "first", box, nullptr);
+  ASSERT_NE(selection, nullptr) << std::hex << error();
+  adopt(selection);
+  qeServices(context)->holds->releaseObject(context, selection);
+  EXPECT_EQ(undoDepth(), depth + 1);
+  void* typed = methods->addObject(context, page, layout, "M", "second", box, "image/png");
+  ASSERT_NE(typed, nullptr);
+  adopt(typed);
+  qeServices(context)->holds->releaseObject(context, typed);
+  const std::string text = xml();
+  EXPECT_NE(text.find("<object url=\"first\" width=\"3\" height=\"4\" x=\"1\" y=\"2\"/>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<object url=\"second\" width=\"3\" height=\"4\" x=\"1\" y=\"2\" mimeType=\"image/png\"/>"),
+            std::string::npos)
+      << text;
+  // The answer selects the new element.
+  const auto* pm = static_cast<const QePageSelectionMethods*>(static_cast<QeObjectHeader*>(selection)->methods);
+  QeDomNode* const* listed = nullptr;
+  uint32_t count = 0;
+  bool found = false;
+  for (int32_t l = 0; l < 2; ++l)
+    if (pm->getLayerItems(context, selection, l, &listed, &count) && count == 1)
+      found = storedTextOf(listed[0], "url") == "first";
+  EXPECT_TRUE(found);
+
+  // Urls of objects in layers and nested groups, in document order; images are not objects.
+  QeTextList urls{nullptr, 0, 0};
+  ASSERT_EQ(methods->collectObjectUrls(context, tree, &urls), 1);
+  std::vector<std::string> read;
+  for (uint32_t k = 0; k < urls.count; ++k) {
+    read.emplace_back(urls.data[k]);
+    qeServices(context)->memory->freeMemory(context, urls.data[k]);
+  }
+  qeServices(context)->memory->freeMemory(context, urls.data);
+  EXPECT_EQ(read, (std::vector<std::string>{"deep", "first", "second"}));
+
+  // An unknown layer: nothing written.
+  const std::string page0 = xml();
+  EXPECT_EQ(methods->addObject(context, page, layout, "nope", "x", box, nullptr), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(xml(), page0);
 }
 
 }  // namespace

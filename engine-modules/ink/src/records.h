@@ -326,10 +326,7 @@ inline const ItemServices* items(Context* context) {
 }
 
 // QE_ZOreStrokeSet (3128) as stroke sets implement it; the byte tells that the stroke was made for the call.
-struct StrokeSetImpl {
-  uint32_t (*getCount)(Context*, void*);
-  void* (*getAt)(Context*, void*, uint32_t index, uint8_t* handedOver);
-};
+using StrokeSetImpl = QeInkStrokeSetImpl;
 
 // ---- strokes (QE_InkStroke, 3167)
 
@@ -381,14 +378,7 @@ struct StrokeBuilderMethods {
 };
 
 // QE_ZOreStrokeBuilder (3125) implementation.
-struct StrokeBuilderImpl {
-  void (*clear)(Context*, void*);
-  int32_t (*addSample)(Context*, void*, const char* types, ...);
-  int32_t (*addSampleV)(Context*, void*, const char* types, va_list values);
-  int32_t (*addSampleA_f)(Context*, void*, const float* values, uint32_t count);
-  void* (*createStroke)(Context*, void*, int32_t itemKind, void* itemParameters);
-  int32_t (*getDifferentialExtent)(Context*, const void*, _qeExtent* out);
-};
+using StrokeBuilderImpl = QeInkStrokeBuilderImpl;
 
 // ---- format registry (QE_InkRangeTree, 3168)
 

@@ -234,6 +234,17 @@ int32_t removeStrokes(Context* context, void* o, void* strokeSet) {
 }
 int32_t itemTypeMethod(Context* context, void* o) { return iteratorItemType(context, it(o)); }
 
+// Items made at one run read their sources later, when the iterator has moved on: they keep its position.
+int32_t positionMethod(Context*, void* o) { return static_cast<int32_t>(it(o)->index); }
+int32_t overrideStyleAt(Context* context, void* o, QeStyleTextBuffer* out, int32_t run) {
+  StyleIterator* s = it(o);
+  if (!out || stale(s)) return 0;
+  const uint32_t r = run < 0 ? s->index : static_cast<uint32_t>(run);
+  Bound start, end;
+  if (!iteratorRun(s, r, &start, &end)) return 0;
+  return styleSourcesAt(context, s->manager, itemTypeAt(context, s->ink, strokeOf(start)), start, nullptr, out);
+}
+
 const QeIteratorImpl kIterator = {isAtEndMethod, nextMethod, equalsMethod};
 const void* getInterface(Context*, int32_t id) {
   if (id == QE_IIterator) return &kIterator;
@@ -245,7 +256,7 @@ const QeStyleIteratorMethods kMethods = {
     {destroy, descriptorAt(kStyleIteratorIndex)}, equalsMethod,  isAtEndMethod, nextMethod,     propertyText,   propertyTextLength,
     propertyNumber,              propertyInteger, propertyColor, strokeMethod, styleMethod,    changedMethod,
     refreshStyle,                forgetStyle,   classNames,    styleSources,   intervalMethod, isGlyph,
-    removeStrokes,               itemTypeMethod};
+    removeStrokes,               itemTypeMethod, positionMethod, overrideStyleAt};
 const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
 
 // ---- the selector iterator

@@ -767,6 +767,13 @@ typedef QePenIteratorParameters QeFontIteratorParameters;
 /* The layout's operations: the function table of QE_LayoutBase (3205), reached with getApiTable. Every
  * entry takes (context, page, layout element) first unless noted; words that a later part of the layout
  * builds are null until then. */
+/* A growable list of texts, each freed by its owner. */
+typedef struct QeTextList {
+  char** data;
+  uint32_t count;
+  uint32_t capacity;
+} QeTextList;
+
 typedef struct QeLayoutMethods {
   /* 0: takes the page tree instead of page and layout element. */
   int32_t (*readLayoutItem)(QeModuleContext* context, void* tree, QeDomNode* item,
@@ -784,7 +791,24 @@ typedef struct QeLayoutMethods {
                       int32_t position);
   int32_t (*getTransform)(QeModuleContext* context, void* page, QeDomNode* layout, const char* id,
                           double* out);
-  const void* editingWords8to34[27];
+  /* 8: a page selection of the new stroke (held for the caller), or null; pen and style may be null. */
+  void* (*addStroke)(QeModuleContext* context, void* page, QeDomNode* layout, const char* layer, void* stroke,
+                     const char* pen, const char* style);
+  const void* word9;
+  /* 10: rectangle {x, y, width, height}; a page selection of the new "object" element, or null. */
+  void* (*addObject)(QeModuleContext* context, void* page, QeDomNode* layout, const char* layer, const char* url,
+                     const float* rectangle, const char* mimeType);
+  const void* word11;
+  void* (*addStrokeToGroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* group,
+                            void* stroke, const char* pen, const char* style); /* 12 */
+  const void* word13;
+  void* (*addObjectToGroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* group,
+                            const char* url, const float* rectangle, const char* mimeType); /* 14 */
+  const void* editingWords15to31[17];
+  /* 32: takes the page tree only; appends copies of the urls of the layers' objects (the caller frees them and
+   * the list). */
+  int32_t (*collectObjectUrls)(QeModuleContext* context, void* tree, QeTextList* list);
+  const void* editingWords33to34[2];
   int32_t (*getPenCount)(QeModuleContext* context, void* page, QeDomNode* layout); /* 35 */
   /* 36, 39: take the layout element's node handle only. */
   void* (*getPen)(QeModuleContext* context, void* layoutElement, const char* id);
@@ -795,6 +819,10 @@ typedef struct QeLayoutMethods {
   int32_t (*addFont)(QeModuleContext* context, void* page, QeDomNode* layout, const char* id,
                      const QeFontData* data); /* 40 */
 } QeLayoutMethods;
+QE_ASSERT_SLOT(QeLayoutMethods, addStroke, 8);
+QE_ASSERT_SLOT(QeLayoutMethods, addObjectToGroup, 14);
+QE_ASSERT_SLOT(QeLayoutMethods, collectObjectUrls, 32);
+QE_ASSERT_SLOT(QeLayoutMethods, getPenCount, 35);
 
 /* ---- Layout items (QE_LayoutItem 3263 and its kinds) */
 
@@ -895,6 +923,29 @@ typedef struct QeLayoutItemInkElementImpl {
   void* (*getInkStroke)(QeModuleContext* context, void* item); /* lent */
 } QeLayoutItemInkElementImpl;
 
+/* QE_LayoutItemStroke (3264), attached form: made by the layout iterator over a stroke element. */
+typedef struct QeAttachedStrokeParameters {
+  void* tree;            /* the page layout's DOM tree (held by the item) */
+  QeDomNode* element;    /* the stroke's element in that tree */
+  void* styleIterator;   /* a style iterator of the page ink on the stroke's run (held by the item) */
+} QeAttachedStrokeParameters;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+QE_STATIC_ASSERT(sizeof(QeAttachedStrokeParameters) == 12, "attached stroke block is 12 bytes on the device");
+#endif
+
+/* QE_LayoutItemStroke (3264), public form: a stroke of any ink shown with classes and an override style
+ * (a null or empty text: none) as the page's style sheet resolves them. */
+typedef struct QeStrokeItemParameters {
+  _qeReference* stroke;
+  _qeReference* layout;   /* a page's layout element */
+  _qeReference* charset;  /* of both texts; null: the engine's default */
+  _qeString classes;
+  _qeString overrideStyle;
+} QeStrokeItemParameters;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+QE_STATIC_ASSERT(sizeof(QeStrokeItemParameters) == 28, "public stroke block is 28 bytes on the device");
+#endif
+
 /* QE_LayoutItemStroke (3264), copy form: a stroke item of a detached layout. */
 typedef struct QeDetachedStrokeCopyParameters {
   void* stroke;             /* the ink object to show (held) */
@@ -910,6 +961,109 @@ typedef struct QeDetachedStrokeCopyParameters {
 #if UINTPTR_MAX == 0xFFFFFFFFu
 QE_STATIC_ASSERT(sizeof(QeDetachedStrokeCopyParameters) == 116, "stroke copy block is 116 bytes on the device");
 #endif
+/* The stroke item tells its forms apart by their sizes. */
+QE_STATIC_ASSERT(sizeof(QeAttachedStrokeParameters) != sizeof(QeStrokeItemParameters) &&
+                     sizeof(QeAttachedStrokeParameters) != sizeof(QeDetachedStrokeCopyParameters) &&
+                     sizeof(QeStrokeItemParameters) != sizeof(QeDetachedStrokeCopyParameters),
+                 "stroke item blocks differ in size");
+
+/* QE_LayoutItemString (3270): typeset text of the page ink. Forms by size. One glyph over a layout tree: */
+typedef struct QeStringTreeGlyphParameters {
+  void* tree;
+  void* glyph;
+} QeStringTreeGlyphParameters;
+/* Made by the layout iterator over a single glyph, its style iterator on the glyph. */
+typedef struct QeAttachedGlyphParameters {
+  void* tree;
+  void* ink;
+  QeDomNode* element;
+  void* styleManager;
+  void* styleIterator;
+} QeAttachedGlyphParameters;
+/* The bindings' form: a glyph shown with classes and an override style (null or empty: none). */
+typedef struct QeStringItemParameters {
+  _qeReference* glyph;
+  _qeReference* layout;
+  _qeReference* charset;
+  _qeString classes;
+  _qeString overrideStyle;
+} QeStringItemParameters;
+/* The runs a caller already has for a tag, taken when every glyph of the tag is selected. */
+typedef struct QeGlyphStyleRunList {
+  const QeGlyphStyleRun* runs;
+  uint32_t count;
+} QeGlyphStyleRunList;
+/* Made by the layout iterator over a text tag of the page ink. */
+typedef struct QeAttachedTextTagParameters {
+  void* tree;
+  void* ink;
+  QeDomNode* element;
+  void* styleManager;
+  void* intervals; /* the selection the glyphs' selected flags are read against, or null */
+  const QeGlyphStyleRunList* runs;
+  uint32_t tagLow;
+  uint32_t tagHigh;
+  uint32_t reserved[2];
+} QeAttachedTextTagParameters;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+QE_STATIC_ASSERT(sizeof(QeStringTreeGlyphParameters) == 8 && sizeof(QeAttachedGlyphParameters) == 20 &&
+                     sizeof(QeStringItemParameters) == 28 && sizeof(QeAttachedTextTagParameters) == 40,
+                 "string item blocks are 8, 20, 28 and 40 bytes on the device");
+#endif
+QE_STATIC_ASSERT(sizeof(QeStringTreeGlyphParameters) != sizeof(QeAttachedGlyphParameters) &&
+                     sizeof(QeStringTreeGlyphParameters) != sizeof(QeStringItemParameters) &&
+                     sizeof(QeStringTreeGlyphParameters) != sizeof(QeAttachedTextTagParameters) &&
+                     sizeof(QeAttachedGlyphParameters) != sizeof(QeStringItemParameters) &&
+                     sizeof(QeAttachedGlyphParameters) != sizeof(QeAttachedTextTagParameters) &&
+                     sizeof(QeStringItemParameters) != sizeof(QeAttachedTextTagParameters),
+                 "string item blocks differ in size");
+
+/* QE_DetachedLayoutItemString (3298): copies for a detached layout. One glyph of a string run: */
+typedef struct QeDetachedStringRunParameters {
+  void* page;
+  void* glyph;
+  void* classPool;    /* string pools for the texts, or null: then none are kept */
+  void* overridePool;
+  uint8_t hide;       /* not read for one glyph */
+  uint8_t padding[3];
+  const char* id;     /* or null */
+  uint32_t idLength;  /* at most 24 */
+} QeDetachedStringRunParameters;
+/* A whole typeset string, its glyphs selected by the working selection. */
+typedef struct QeDetachedTypesetParameters {
+  void* page;
+  uint32_t reserved;
+  int64_t tagId;
+  void* selection;
+  void* classPool;
+  void* overridePool;
+  uint8_t hide;       /* unselected glyphs are drawn transparent */
+  uint8_t padding[3];
+  const char* id;
+  uint32_t idLength;
+} QeDetachedTypesetParameters;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+QE_STATIC_ASSERT(sizeof(QeDetachedStringRunParameters) == 28 && sizeof(QeDetachedTypesetParameters) == 40,
+                 "detached string blocks are 28 and 40 bytes on the device");
+#endif
+QE_STATIC_ASSERT(sizeof(QeDetachedStringRunParameters) != sizeof(QeDetachedTypesetParameters),
+                 "detached string blocks differ in size");
+
+/* QE_ILayoutItemString (3283). Counts and flags answer -1 on failure. */
+typedef struct QeILayoutItemString {
+  int32_t (*getLabel)(_qeReference* engine, _qeReference* item, _qeReference* charset, _qeString* label);
+  int32_t (*getGlyphCount)(_qeReference* engine, _qeReference* item);
+  _qeReference* (*getGlyphAt)(_qeReference* engine, _qeReference* item, int32_t index);
+  int32_t (*isGlyphSelected)(_qeReference* engine, _qeReference* item, int32_t index);
+  int32_t (*getStyleCount)(_qeReference* engine, _qeReference* item);
+  int32_t (*getStyleAt)(_qeReference* engine, _qeReference* item, int32_t index, QeInkStyle* style);
+  int32_t (*getStyleClassesAt)(_qeReference* engine, _qeReference* item, int32_t index, _qeReference* charset,
+                               _qeString* classes);
+  int32_t (*getStyleRangeAt)(_qeReference* engine, _qeReference* item, int32_t index, int32_t* first, int32_t* last);
+  int32_t (*getOverrideStyleAt)(_qeReference* engine, _qeReference* item, int32_t index, _qeReference* charset,
+                                _qeString* style);
+  int32_t (*containsStretchedGlyphs)(_qeReference* engine, _qeReference* item);
+} QeILayoutItemString;
 
 /* What an object item's getData fills. Texts point into the page tree. */
 typedef struct QeLayoutObjectData {

@@ -309,6 +309,24 @@ typedef struct QeZOreStrokeBuilderApi {
   int32_t (*getDifferentialExtent)(_qeReference* engine, _qeReference* builder, _qeExtent* extent);
 } QeZOreStrokeBuilderApi;
 
+/* QE_ZOreStrokeSet (3128) at the module side, as stroke sets (inks, segments, selections) implement it. A
+ * stroke made for the call is handed over (unheld, *handedOver 1); otherwise it is lent. */
+typedef struct QeInkStrokeSetImpl {
+  uint32_t (*getCount)(QeModuleContext*, void*);
+  void* (*getAt)(QeModuleContext*, void*, uint32_t index, uint8_t* handedOver);
+} QeInkStrokeSetImpl;
+
+/* QE_ZOreStrokeBuilder (3125) at the module side. createStroke with item kind 0 and no parameters makes a
+ * plain ink item of the samples gathered so far (held for the caller). */
+typedef struct QeInkStrokeBuilderImpl {
+  void (*clear)(QeModuleContext*, void*);
+  int32_t (*addSample)(QeModuleContext*, void*, const char* types, ...);
+  int32_t (*addSampleV)(QeModuleContext*, void*, const char* types, va_list values);
+  int32_t (*addSampleA_f)(QeModuleContext*, void*, const float* values, uint32_t count);
+  void* (*createStroke)(QeModuleContext*, void*, int32_t itemKind, void* itemParameters);
+  int32_t (*getDifferentialExtent)(QeModuleContext*, const void*, _qeExtent* out);
+} QeInkStrokeBuilderImpl;
+
 /* The caller's form of one interval of ink. */
 typedef struct QeInkInterval {
   int32_t firstStroke;
@@ -1088,8 +1106,14 @@ typedef struct QeStyleIteratorMethods {
   int32_t (*isGlyph)(QeModuleContext*, void* iterator);
   int32_t (*removeStrokes)(QeModuleContext*, void* iterator, void* strokeSet);
   int32_t (*itemType)(QeModuleContext*, void* iterator);
+  /* The current run's index, which classNames and overrideStyleAt take back later. */
+  int32_t (*position)(QeModuleContext*, void* iterator);
+  /* Appends the override declarations in force at a run ("property: value; ..."); run -1 is the current one. */
+  int32_t (*overrideStyleAt)(QeModuleContext*, void* iterator, QeStyleTextBuffer* out, int32_t run);
 } QeStyleIteratorMethods;
-QE_STATIC_ASSERT(sizeof(QeStyleIteratorMethods) == 21 * sizeof(void*), "19 methods after the header");
+QE_ASSERT_SLOT(QeStyleIteratorMethods, getStroke, 10);
+QE_ASSERT_SLOT(QeStyleIteratorMethods, classNames, 15);
+QE_STATIC_ASSERT(sizeof(QeStyleIteratorMethods) == 23 * sizeof(void*), "21 methods after the header");
 
 /* QE_IStyleManager (3177). */
 typedef struct QeIStyleManagerApi {
