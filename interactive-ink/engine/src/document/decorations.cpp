@@ -2,6 +2,7 @@
 
 #include "../detail.h"
 #include "binding.h"
+#include "velinor/document/page.h"
 #include "velinor/engine/context_accessor.h"
 
 namespace velinor::document {
@@ -72,6 +73,67 @@ Expected<LayoutItemDecoration> ILayoutItemFactory::createFillArea_(const ink::In
       engine::EngineError(QE_INVALID_OPERATION, "createFillArea_: the factory has no fill-area entry"));
 }
 
+namespace {
+detail::InterfaceSlot<QeIFillAreaDecorationHelper>& fillApi() noexcept {
+  static detail::InterfaceSlot<QeIFillAreaDecorationHelper> slot{QE_IFillAreaDecorationHelper};
+  return slot;
+}
+using FillApi = QeIFillAreaDecorationHelper;
+}  // namespace
+
+FillAreaDecorationHelper::FillAreaDecorationHelper(const Page& page)
+    : FillAreaOperations(engine::adopt_reference,
+                         engine::create_object("FillAreaDecorationHelper", QE_FillAreaDecorationHelper,
+                                               QeFillAreaHelperParameters{page.reference()})) {}
+
+template <typename Base>
+Expected<void> FillAreaOperations<Base>::setStyle_(const std::string& classes) const noexcept {
+  const _qeString text = engine::detail::engine_text(classes);
+  return safe_call<engine::Action>(fillApi(), "setStyle_", &FillApi::setStyle, this->reference(), kCharset, &text);
+}
+template <typename Base>
+Expected<void> FillAreaOperations<Base>::addSegment_(const engine::ManagedObject& segment,
+                                                     bool reversed) const noexcept {
+  return safe_call<engine::Action>(fillApi(), "addSegment_", &FillApi::addSegment, this->reference(),
+                                   segment.reference(), reversed ? 1 : 0);
+}
+template <typename Base>
+Expected<void> FillAreaOperations<Base>::createFillArea_() const noexcept {
+  return safe_call<engine::Action>(fillApi(), "createFillArea_", &FillApi::createFillArea, this->reference());
+}
+template <typename Base>
+Expected<void> FillAreaOperations<Base>::clear_() const noexcept {
+  return safe_call<engine::Action>(fillApi(), "clear_", &FillApi::clear, this->reference());
+}
+template <typename Base>
+Expected<void> FillAreaOperations<Base>::removeFillAreas_(const engine::ManagedObject& selection,
+                                                          bool mode) const noexcept {
+  return safe_call<engine::Action>(fillApi(), "removeFillAreas_", &FillApi::removeFillAreas, this->reference(),
+                                   selection.reference(), mode ? 1 : 0);
+}
+template <typename Base>
+Expected<bool> FillAreaOperations<Base>::hasFillAreas_(const engine::ManagedObject& selection,
+                                                       bool mode) const noexcept {
+  return safe_call<engine::Truth>(fillApi(), "hasFillAreas_", &FillApi::hasFillAreas, this->reference(),
+                                  selection.reference(), mode ? 1 : 0);
+}
+template <typename Base>
+Expected<void> FillAreaOperations<Base>::setStyle2_(const std::string& classes,
+                                                    const std::string& overrideStyle) const noexcept {
+  const _qeString texts[2] = {engine::detail::engine_text(classes), engine::detail::engine_text(overrideStyle)};
+  return safe_call<engine::Action>(fillApi(), "setStyle2_", &FillApi::setStyle2, this->reference(), kCharset,
+                                   &texts[0], &texts[1]);
+}
+template <typename Base>
+void FillAreaOperations<Base>::removeFillAreas(const engine::ManagedObject& selection, bool mode) const {
+  removeFillAreas_(selection, mode).get();
+}
+template <typename Base>
+bool FillAreaOperations<Base>::hasFillAreas(const engine::ManagedObject& selection, bool mode) const {
+  return hasFillAreas_(selection, mode).get();
+}
+
+template class FillAreaOperations<engine::ManagedObject>;
 template class DecorationOperations<LayoutItem>;
 template class DecorationOperations<engine::ManagedObject>;
 

@@ -267,4 +267,27 @@ TEST_F(ChecksBindingTest, TheFactoryMakesDetachedItemsAndRefusesBadDecorations) 
   EXPECT_EQ(classes, "fill");
 }
 
+TEST_F(ChecksBindingTest, AFillAreaHelperWithoutSegmentsWritesNothing) {
+  Document scratch;
+  const Page page = scratch.addPage();
+  const document::FillAreaDecorationHelper helper(page);
+  ASSERT_FALSE(helper.isNull());
+  ASSERT_TRUE(helper.setStyle_("fill").valid);
+  ASSERT_TRUE(helper.setStyle2_("fill", "-velinor-pen-fill-color:#FF0000FF;").valid);
+  const auto none = helper.createFillArea_();
+  EXPECT_EQ(none.engineError.code, QE_INVALID_STATE);
+  EXPECT_TRUE(starts_with(none.engineError.message, "INVALID_STATE: createFillArea_: ")) << none.engineError.message;
+  EXPECT_TRUE(helper.clear_().valid);
+
+  const auto notOne = document::IFillAreaDecorationHelper(page).clear_();
+  EXPECT_EQ(notOne.engineError.code, QE_INVALID_OPERATION);
+  EXPECT_TRUE(starts_with(notOne.engineError.message, "INVALID_OPERATION: clear_: "));
+  try {
+    document::FillAreaDecorationHelper(document::Page{});
+    ADD_FAILURE() << "made without a page";
+  } catch (const engine::EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find(": FillAreaDecorationHelper: "), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace

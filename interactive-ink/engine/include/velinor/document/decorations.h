@@ -60,6 +60,47 @@ struct ILayoutItemFactory {
                                                                 std::string& text1, std::string& text2);
 };
 
+class Page;
+
+// Interface 3290: writes fill areas from outline segments into a page.
+template <typename Base>
+class FillAreaOperations : public Base {
+ public:
+  using Base::Base;
+  FillAreaOperations() noexcept = default;
+
+  // Sets the classes and clears the override style.
+  engine::Expected<void> setStyle_(const std::string& classes) const noexcept;
+  // `segment`: an ink or page selection of one stretch of the outline.
+  engine::Expected<void> addSegment_(const engine::ManagedObject& segment, bool reversed) const noexcept;
+  engine::Expected<void> createFillArea_() const noexcept;
+  engine::Expected<void> clear_() const noexcept;
+  engine::Expected<void> removeFillAreas_(const engine::ManagedObject& selection, bool mode) const noexcept;
+  engine::Expected<bool> hasFillAreas_(const engine::ManagedObject& selection, bool mode) const noexcept;
+  // An empty text clears its one.
+  engine::Expected<void> setStyle2_(const std::string& classes, const std::string& overrideStyle) const noexcept;
+
+  void removeFillAreas(const engine::ManagedObject& selection, bool mode) const;
+  bool hasFillAreas(const engine::ManagedObject& selection, bool mode) const;
+};
+
+class FillAreaDecorationHelper : public FillAreaOperations<engine::ManagedObject> {
+ public:
+  using FillAreaOperations::FillAreaOperations;
+  FillAreaDecorationHelper() noexcept = default;
+  // Throws "<CODE>: FillAreaDecorationHelper: <text>" when refused.
+  explicit FillAreaDecorationHelper(const Page& page);
+};
+
+class IFillAreaDecorationHelper : public FillAreaOperations<engine::ManagedObject> {
+ public:
+  using FillAreaOperations::FillAreaOperations;
+  IFillAreaDecorationHelper() noexcept = default;
+  explicit IFillAreaDecorationHelper(const engine::ManagedObject& object)
+      : FillAreaOperations(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
+};
+
+extern template class FillAreaOperations<engine::ManagedObject>;
 extern template class DecorationOperations<LayoutItem>;
 extern template class DecorationOperations<engine::ManagedObject>;
 
