@@ -30,8 +30,9 @@ using Decoration = Count<ink::InkDecorationType>;
 
 _qeReference* create_item(const char* className, int32_t type, const engine::ManagedObject& primitive,
                           const Layout& layout, const std::string& classes, const std::string* overrideStyle) {
-  QeLayoutItemInkParameters block{};
-  block.ink = primitive.reference();
+  // The stroke item's public form, which the line, arc and point kinds share.
+  QeStrokeItemParameters block{};
+  block.stroke = primitive.reference();
   block.layout = layout.reference();
   block.charset = nullptr;
   block.classes = engine::detail::engine_text(classes);

@@ -1086,7 +1086,13 @@ TEST_F(PrimitiveItemTest, ConstructorsNameTheirClassWhenRefused) {
       EXPECT_NE(std::string(e.what()).find(std::string(": ") + c.name + ": "), std::string::npos) << e.what();
     }
   }
-  EXPECT_FALSE(layoutHandle.isNull());
+  // In the page's layout: the primitive's geometry, the classes kept.
+  ASSERT_FALSE(layoutHandle.isNull());
+  const LayoutItemLine placed(line, layoutHandle, "space-management-line");
+  const ink::LineSegment read = placed.getLineSegment();
+  EXPECT_EQ(std::vector<float>({read.x1, read.y1, read.x2, read.y2}), (std::vector<float>{0, 0, 1, 1}));
+  const LayoutItemArc arcItem(arc, layoutHandle, "", "stroke-width: 1");
+  EXPECT_EQ(arcItem.getCenterParametrization().sweepAngle, 1.0f);
 }
 
 }  // namespace

@@ -1097,17 +1097,6 @@ typedef struct QeILayoutItemPoint {
   int32_t (*getPoint)(_qeReference* engine, _qeReference* item, QeInkPoint* out);
 } QeILayoutItemPoint;
 
-/* The client's creation block of stroke, line, arc and point items (QE_LayoutItemStroke 3264 and its kinds):
- * the ink object, the layout, the charset (always null), the style classes and the override style (either
- * may be empty). */
-typedef struct QeLayoutItemInkParameters {
-  _qeReference* ink;
-  _qeReference* layout;
-  _qeReference* charset;
-  _qeString classes;
-  _qeString overrideStyle;
-} QeLayoutItemInkParameters;
-
 /* The creation block of layout item iterators (QE_LayoutItemIterator 3257): the items below a layer or group
  * element, or the one item element given. Padded to its 24 bytes on the device. */
 typedef struct QeLayoutItemIteratorParameters {
@@ -1293,7 +1282,6 @@ QE_STATIC_ASSERT(sizeof(QePenData) == 16, "a pen record is 4 words on the device
 QE_STATIC_ASSERT(sizeof(QeFontData) == 24, "a font record is 6 words on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutItemData) == 40, "an item record is 40 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutMethods) == 41 * 4, "the layout has 41 operations");
-QE_STATIC_ASSERT(sizeof(QeLayoutItemInkParameters) == 28, "ink item block is 28 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeIContentPriv) == 19 * 4, "IContentPriv has 19 entries");
 QE_STATIC_ASSERT(sizeof(QeIContentFieldPriv) == 17 * 4, "IContentFieldPriv has 17 entries");
 QE_STATIC_ASSERT(sizeof(QeILayoutGroup) == 15 * 4, "ILayoutGroup has 15 entries");
