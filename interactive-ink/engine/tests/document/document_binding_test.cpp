@@ -1195,6 +1195,12 @@ TEST_F(LayoutItemTest, PageSelectionsSelectItemsAndRefuseBadShapes) {
   ASSERT_TRUE(all.selectAll_().valid);
   EXPECT_TRUE(selection.combine_(engine::acquire<engine::EngineObject>(all.reference()), SelectionModifier::SET).valid);
   EXPECT_FALSE(selection.isEmpty());
+
+  // An ink's raw strokes can be read as a page selection.
+  const ink::Ink strokes;
+  const auto raw = strokes.getRawStrokes_<PageSelection>();
+  ASSERT_TRUE(raw.valid) << raw.engineError.message;
+  EXPECT_FALSE(raw.value.isNull());
 }
 
 }  // namespace
