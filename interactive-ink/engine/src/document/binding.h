@@ -154,6 +154,17 @@ auto through(_qeReference* object, Call&& call) noexcept {
   return guarded_call<typename ValueOf<Result>::type>([&] { return call(engine::acquire<View>(object)); });
 }
 
+// An item that shows an ink object (stroke, primitive, glyph) in a layout with style classes and an
+// override style (none: a null record). `Block` is the kind's 28-byte creation record.
+template <typename Block>
+_qeReference* create_ink_item(const char* className, int32_t type, _qeReference* ink, _qeReference* layout,
+                              const std::string& classes, const std::string* overrideStyle) {
+  Block block{ink, layout, nullptr, _qeString{classes.data(), static_cast<int32_t>(classes.size())},
+              overrideStyle ? _qeString{overrideStyle->data(), static_cast<int32_t>(overrideStyle->size())}
+                            : _qeString{nullptr, 0}};
+  return engine::create_object(className, type, block);
+}
+
 // The extent an object provides (interface 3235), for every class that offers getExtent_.
 engine::Expected<ink::Extent> extent_of(_qeReference* object) noexcept;
 

@@ -28,16 +28,11 @@ detail::InterfaceSlot<QeILayoutItemPoint>& pointApi() noexcept {
 
 using Decoration = Count<ink::InkDecorationType>;
 
+// The stroke item's public form, which the line, arc and point kinds share.
 _qeReference* create_item(const char* className, int32_t type, const engine::ManagedObject& primitive,
                           const Layout& layout, const std::string& classes, const std::string* overrideStyle) {
-  // The stroke item's public form, which the line, arc and point kinds share.
-  QeStrokeItemParameters block{};
-  block.stroke = primitive.reference();
-  block.layout = layout.reference();
-  block.charset = nullptr;
-  block.classes = engine::detail::engine_text(classes);
-  block.overrideStyle = overrideStyle ? engine::detail::engine_text(*overrideStyle) : _qeString{nullptr, 0};
-  return engine::create_object(className, type, block);
+  return detail::create_ink_item<QeStrokeItemParameters>(className, type, primitive.reference(), layout.reference(),
+                                                         classes, overrideStyle);
 }
 }  // namespace
 

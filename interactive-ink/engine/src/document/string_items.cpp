@@ -20,23 +20,17 @@ detail::InterfaceSlot<Api>& stringApi() noexcept {
   return slot;
 }
 
-_qeReference* create_string(const ink::Glyph& glyph, const Layout& layout, const std::string& classes,
-                            const std::string* overrideStyle) {
-  QeStringItemParameters block{};
-  block.glyph = glyph.reference();
-  block.layout = layout.reference();
-  block.charset = nullptr;
-  block.classes = engine::detail::engine_text(classes);
-  block.overrideStyle = overrideStyle ? engine::detail::engine_text(*overrideStyle) : _qeString{nullptr, 0};
-  return engine::create_object("LayoutItemString", QE_LayoutItemString, block);
-}
 }  // namespace
 
 LayoutItemString::LayoutItemString(const ink::Glyph& glyph, const Layout& layout, const std::string& classes,
                                    const std::string& overrideStyle)
-    : StringOperations(engine::adopt_reference, create_string(glyph, layout, classes, &overrideStyle)) {}
+    : StringOperations(engine::adopt_reference, detail::create_ink_item<QeStringItemParameters>("LayoutItemString", QE_LayoutItemString,
+                                                                        glyph.reference(), layout.reference(),
+                                                                        classes, &overrideStyle)) {}
 LayoutItemString::LayoutItemString(const ink::Glyph& glyph, const Layout& layout, const std::string& classes)
-    : StringOperations(engine::adopt_reference, create_string(glyph, layout, classes, nullptr)) {}
+    : StringOperations(engine::adopt_reference, detail::create_ink_item<QeStringItemParameters>("LayoutItemString", QE_LayoutItemString,
+                                                                        glyph.reference(), layout.reference(),
+                                                                        classes, nullptr)) {}
 
 template <typename Base>
 Expected<std::string> StringOperations<Base>::getLabel_() const noexcept {
