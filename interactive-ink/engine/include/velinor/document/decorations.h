@@ -12,7 +12,7 @@
 
 namespace velinor::document {
 
-// Interface 3289.
+// Interface 3284.
 template <typename Base>
 class DecorationOperations : public Base {
  public:
@@ -62,7 +62,7 @@ struct ILayoutItemFactory {
 
 class Page;
 
-// Interface 3290: writes fill areas from outline segments into a page.
+// Interface 3289: writes fill areas from outline segments into a page.
 template <typename Base>
 class FillAreaOperations : public Base {
  public:
