@@ -77,23 +77,29 @@ ContentEntered content(QeRef engine, QeRef reference) {
   return enter<QeContentElementTable>(engine, reference, QE_IContentPriv);
 }
 
-QeRef addNewField(QeRef engine, QeRef c, int32_t type, QeRef cs, QeInText* id) {
+// The content and the caller's one text (a field path or an id), or `failure`.
+template <typename Result, typename Call>
+Result withText(QeRef engine, QeRef c, QeRef cs, QeInText* in, Result failure, Call&& call) {
   ContentEntered e = content(engine, c);
-  if (!e) return nullptr;
-  Text path(e.context, cs, id);
-  return path ? adopt(e.context, e.table->addNewField(e.context, e.object, type, path.get())) : nullptr;
+  if (!e) return failure;
+  Text text(e.context, cs, in);
+  return text ? call(e, text.get()) : failure;
+}
+
+QeRef addNewField(QeRef engine, QeRef c, int32_t type, QeRef cs, QeInText* id) {
+  return withText<QeRef>(engine, c, cs, id, nullptr, [&](ContentEntered& e, const char* path) {
+    return adopt(e.context, e.table->addNewField(e.context, e.object, type, path));
+  });
 }
 QeRef getField(QeRef engine, QeRef c, QeRef cs, QeInText* id) {
-  ContentEntered e = content(engine, c);
-  if (!e) return nullptr;
-  Text path(e.context, cs, id);
-  return path ? adopt(e.context, e.table->getField(e.context, e.object, path.get())) : nullptr;
+  return withText<QeRef>(engine, c, cs, id, nullptr, [](ContentEntered& e, const char* path) {
+    return adopt(e.context, e.table->getField(e.context, e.object, path));
+  });
 }
 int32_t removeField(QeRef engine, QeRef c, QeRef cs, QeInText* id) {
-  ContentEntered e = content(engine, c);
-  if (!e) return 0;
-  Text path(e.context, cs, id);
-  return path ? e.table->removeField(e.context, e.object, path.get()) : 0;
+  return withText<int32_t>(engine, c, cs, id, 0, [](ContentEntered& e, const char* path) {
+    return e.table->removeField(e.context, e.object, path);
+  });
 }
 int32_t getFieldCount(QeRef engine, QeRef c, int32_t type) {
   ContentEntered e = content(engine, c);
@@ -105,10 +111,9 @@ QeRef getFieldAt(QeRef engine, QeRef c, int32_t type, int32_t index) {
 }
 int32_t addGuideWith(QeRef engine, QeRef c, QeRef cs, QeInText* id, const QeGuideData* data,
                      const QeGuidePositioning* positioning) {
-  ContentEntered e = content(engine, c);
-  if (!e) return 0;
-  Text text(e.context, cs, id);
-  return text ? e.table->addGuideEx(e.context, e.object, text.get(), data, positioning) : 0;
+  return withText<int32_t>(engine, c, cs, id, 0, [&](ContentEntered& e, const char* text) {
+    return e.table->addGuideEx(e.context, e.object, text, data, positioning);
+  });
 }
 int32_t addGuide(QeRef engine, QeRef c, QeRef cs, QeInText* id, const QeGuideData* data) {
   return addGuideWith(engine, c, cs, id, data, nullptr);
@@ -116,10 +121,9 @@ int32_t addGuide(QeRef engine, QeRef c, QeRef cs, QeInText* id, const QeGuideDat
 QeRef getGuide(QeRef engine, QeRef, QeRef, QeInText*) { return unserved<QeRef>(engine); }
 QeRef getGuides(QeRef engine, QeRef) { return unserved<QeRef>(engine); }
 int32_t transformGuide(QeRef engine, QeRef c, QeRef cs, QeInText* id, const QeInkTransform* transform) {
-  ContentEntered e = content(engine, c);
-  if (!e) return 0;
-  Text text(e.context, cs, id);
-  return text ? e.table->transformGuide(e.context, e.object, text.get(), transform) : 0;
+  return withText<int32_t>(engine, c, cs, id, 0, [&](ContentEntered& e, const char* text) {
+    return e.table->transformGuide(e.context, e.object, text, transform);
+  });
 }
 int32_t renameField(QeRef engine, QeRef c, QeRef cs, QeInText* from, QeInText* to) {
   ContentEntered e = content(engine, c);
@@ -130,22 +134,19 @@ int32_t renameField(QeRef engine, QeRef c, QeRef cs, QeInText* from, QeInText* t
   return target ? e.table->renameField(e.context, e.object, source.get(), target.get()) : 0;
 }
 QeRef addActiveArea(QeRef engine, QeRef c, const QeExtent* extent, QeRef cs, QeInText* id) {
-  ContentEntered e = content(engine, c);
-  if (!e) return nullptr;
-  Text text(e.context, cs, id);
-  return text ? adopt(e.context, e.table->addActiveArea(e.context, e.object, extent, text.get())) : nullptr;
+  return withText<QeRef>(engine, c, cs, id, nullptr, [&](ContentEntered& e, const char* text) {
+    return adopt(e.context, e.table->addActiveArea(e.context, e.object, extent, text));
+  });
 }
 QeRef getActiveArea(QeRef engine, QeRef c, QeRef cs, QeInText* id) {
-  ContentEntered e = content(engine, c);
-  if (!e) return nullptr;
-  Text text(e.context, cs, id);
-  return text ? adopt(e.context, e.table->getActiveArea(e.context, e.object, text.get())) : nullptr;
+  return withText<QeRef>(engine, c, cs, id, nullptr, [](ContentEntered& e, const char* text) {
+    return adopt(e.context, e.table->getActiveArea(e.context, e.object, text));
+  });
 }
 int32_t removeActiveArea(QeRef engine, QeRef c, QeRef cs, QeInText* id) {
-  ContentEntered e = content(engine, c);
-  if (!e) return 0;
-  Text text(e.context, cs, id);
-  return text ? e.table->removeActiveArea(e.context, e.object, text.get()) : 0;
+  return withText<int32_t>(engine, c, cs, id, 0, [](ContentEntered& e, const char* text) {
+    return e.table->removeActiveArea(e.context, e.object, text);
+  });
 }
 int32_t getActiveAreaCount(QeRef engine, QeRef c) {
   ContentEntered e = content(engine, c);

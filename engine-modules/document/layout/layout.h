@@ -36,6 +36,43 @@ int32_t getFontCount(Context* c, void* page, QeDomNode* layout);
 void* getFont(Context* c, void* layoutElement, const char* id);
 int32_t addFont(Context* c, void* page, QeDomNode* layout, const char* id, const QeFontData* data);
 
+// Adding strokes and objects (words 8, 10, 12, 14 and 32 of the layout's operations).
+void* addStroke(Context* c, void* page, QeDomNode* layout, const char* layer, void* stroke, const char* pen,
+                const char* style);
+void* addStrokeToGroup(Context* c, void* page, QeDomNode* layout, QeDomNode* group, void* stroke, const char* pen,
+                       const char* style);
+void* addObject(Context* c, void* page, QeDomNode* layout, const char* layer, const char* url, const float* rectangle,
+                const char* mimeType);
+void* addObjectToGroup(Context* c, void* page, QeDomNode* layout, QeDomNode* group, const char* url,
+                       const float* rectangle, const char* mimeType);
+int32_t collectObjectUrls(Context* c, void* tree, QeTextList* list);
+// Whether the ink holds the item (it can name it); leaves no error behind.
+bool inkHoldsItem(Context* c, void* ink, void* item);
+
+// Client handles of module objects, for the ink's client tables; released together, keeping the error.
+struct ClientHandles {
+  Context* c;
+  _qeReference* refs[4] = {};
+  int n = 0;
+  explicit ClientHandles(Context* context) : c(context) {}
+  ClientHandles(const ClientHandles&) = delete;
+  ClientHandles& operator=(const ClientHandles&) = delete;
+  _qeReference* operator()(void* object) {
+    _qeReference* r = object ? services(c)->references->newReference(c, object, 0) : nullptr;
+    if (r) refs[n++] = r;
+    return r;
+  }
+  // Takes a handle the caller was given, to release it with the others.
+  void keep(_qeReference* r) {
+    if (r) refs[n++] = r;
+  }
+  ~ClientHandles() {
+    const int32_t code = services(c)->memory->exchangeError(c, 0);
+    while (n) services(c)->references->releaseReference(c, refs[--n], 0);
+    services(c)->memory->exchangeError(c, code);
+  }
+};
+
 }  // namespace doc::layout
 
 namespace doc::layout {

@@ -342,7 +342,10 @@ bool readBox(Context* c, const QeDomNode* element, float* x, float* y, float* wi
 namespace doc {
 const QeLayoutMethods kLayoutMethods = {
     layout::readLayoutItem, layout::getViewport, layout::setViewport, layout::getLayerCount, layout::getLayer,
-    layout::findLayer,      layout::addLayer,    layout::getTransform, {},
+    layout::findLayer,      layout::addLayer,    layout::getTransform, layout::addStroke,
+    nullptr,                layout::addObject,   nullptr,              layout::addStrokeToGroup,
+    nullptr,                layout::addObjectToGroup, {},             layout::collectObjectUrls,
+    {},
     layout::getPenCount,    layout::getPen,      layout::addPen,       layout::getFontCount,
     layout::getFont,        layout::addFont,
 };

@@ -25,28 +25,10 @@ const QeStyleManagerMethods* managerMethods(Context* c) {
   return static_cast<const QeStyleManagerMethods*>(services(c)->types->getMethodTable(c, QE_StyleManager));
 }
 
-// Client handles of module objects for the ink's client tables; released together.
-struct Handles {
-  Context* c;
-  QeRef refs[4] = {};
-  int n = 0;
-  explicit Handles(Context* context) : c(context) {}
-  QeRef operator()(void* object) {
-    QeRef r = object ? services(c)->references->newReference(c, object, 0) : nullptr;
-    if (r) refs[n++] = r;
-    return r;
-  }
-  ~Handles() {
-    const int32_t code = services(c)->memory->exchangeError(c, 0);
-    while (n) services(c)->references->releaseReference(c, refs[--n], 0);
-    services(c)->memory->exchangeError(c, code);
-  }
-};
-
 // The raw index of a glyph in the page ink; false when the ink does not hold it (reported).
 bool rawIndexOf(Context* c, void* ink, void* glyph, uint32_t* raw) {
   const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
-  Handles h(c);
+  ClientHandles h(c);
   QeInkStrokeId id{};
   QeRef inkRef = inks ? h(ink) : nullptr;
   QeRef glyphRef = inkRef ? h(glyph) : nullptr;
@@ -80,7 +62,7 @@ int32_t glyphSelected(Context* c, void* ink, uint32_t raw, void* intervals) {
   const QeInkSegmentParameters block = {ink, &span, 1, 0};
   void* segment = services(c)->types->createObjectWithParams(c, QE_InkSegment, &block, sizeof block);
   if (!segment || !ops) return -1;
-  Handles h(c);
+  ClientHandles h(c);
   QeRef s = h(segment);
   QeRef i = h(intervals);
   bool meets = false;
@@ -148,7 +130,7 @@ int32_t extentOf(Context* c, const StringItem* s, QeExtent* extent) {
 // 1 when the glyph's transform scales or turns it (a translation does not).
 int32_t stretched(Context* c, void* glyph) {
   const auto* strokes = static_cast<const QeZOreStrokeApi*>(services(c)->types->getFunctionTable(c, QE_ZOreStroke));
-  Handles h(c);
+  ClientHandles h(c);
   QeRef g = strokes ? h(glyph) : nullptr;
   float m[6];
   if (!g || !strokes->getTransform(c->engine, g, m)) return -1;
@@ -294,7 +276,7 @@ bool runsFrom(Context* c, StringItem* s, const QeGlyphStyleRun* runs, uint32_t c
 bool takeGlyphs(Context* c, void* ink, void* intervals, GlyphEntry** out, uint32_t* count) {
   const auto* ops = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
   const auto* items = static_cast<const QeInkStrokeSetImpl*>(implementation(c, ink, QE_ZOreStrokeSet));
-  Handles h(c);
+  ClientHandles h(c);
   QeRef ref = ops && items ? h(intervals) : nullptr;
   const int32_t n = ref ? ops->getIntervalCount(c->engine, ref) : -1;
   *count = 0;
@@ -330,11 +312,11 @@ bool takeGlyphs(Context* c, void* ink, void* intervals, GlyphEntry** out, uint32
 // The ink segment of a tag, held for the caller; null when the ink has no such tag (reported).
 void* tagSegment(Context* c, void* ink, int64_t tag) {
   const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
-  Handles h(c);
+  ClientHandles h(c);
   QeRef inkRef = inks ? h(ink) : nullptr;
   QeRef segmentRef = inkRef ? inks->getTagSegment(c->engine, inkRef, tag) : nullptr;
   void* segment = segmentRef ? hold(c, services(c)->references->resolveReference(c, segmentRef)) : nullptr;
-  if (segmentRef) h.refs[h.n++] = segmentRef;
+  if (segmentRef) h.keep(segmentRef);
   if (!segment && !errorCode(c)) report(c, QE_INVALID_STATE);
   return segment;
 }

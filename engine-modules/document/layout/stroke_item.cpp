@@ -148,31 +148,14 @@ bool ownText(Context* c, _qeReference* charset, const _qeString& text, const cha
   return true;
 }
 
-// True when the page ink holds `stroke`: the ink can name it.
-bool inkHolds(Context* c, void* ink, void* stroke) {
-  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
-  if (!inks || !ink) return false;
-  const int32_t saved = services(c)->memory->exchangeError(c, 0);
-  _qeReference* inkRef = services(c)->references->newReference(c, ink, 0);
-  _qeReference* strokeRef = inkRef ? services(c)->references->newReference(c, stroke, 0) : nullptr;
-  QeInkStrokeId id{};
-  const bool held = strokeRef && inks->getStrokeId(c->engine, inkRef, strokeRef, &id);
-  if (strokeRef) services(c)->references->releaseReference(c, strokeRef, 0);
-  if (inkRef) services(c)->references->releaseReference(c, inkRef, 0);
-  services(c)->memory->exchangeError(c, saved);
-  return held;
-}
-
 // The ink module's copy of an ink item, held for the caller; null when it cannot copy (reported).
 void* copyOfItem(Context* c, void* item) {
   const auto* strokes = static_cast<const QeZOreStrokeApi*>(services(c)->types->getFunctionTable(c, QE_ZOreStroke));
-  _qeReference* itemRef = services(c)->references->newReference(c, item, 0);
+  ClientHandles h(c);
+  _qeReference* itemRef = h(item);
   _qeReference* copyRef = strokes && itemRef ? strokes->copy(c->engine, itemRef) : nullptr;
+  h.keep(copyRef);
   void* copy = copyRef ? hold(c, services(c)->references->resolveReference(c, copyRef)) : nullptr;
-  const int32_t code = services(c)->memory->exchangeError(c, 0);
-  if (copyRef) services(c)->references->releaseReference(c, copyRef, 0);
-  if (itemRef) services(c)->references->releaseReference(c, itemRef, 0);
-  services(c)->memory->exchangeError(c, code);
   return copy;
 }
 
@@ -197,7 +180,7 @@ bool constructPublic(Context* c, StrokeItem* s, const QeStrokeItemParameters* bl
   if (ok) {
     // A stroke the page ink already holds is shown through a copy, so that the page's own item stays the ink's.
     void* ink = nullptr;
-    if (isA(c, stroke, QE_InkItem) && pageTree(c, page, nullptr, &ink) && inkHolds(c, ink, stroke))
+    if (isA(c, stroke, QE_InkItem) && pageTree(c, page, nullptr, &ink) && inkHoldsItem(c, ink, stroke))
       s->held.stroke = copyOfItem(c, stroke);
     else
       s->held.stroke = hold(c, stroke);
@@ -294,14 +277,14 @@ int32_t appendAttachedId(Context* c, StrokeItem* s, QeTextBuffer* buffer) {
     return 0;
   }
   const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
-  _qeReference* inkRef = inks ? services(c)->references->newReference(c, ink, 0) : nullptr;
-  _qeReference* strokeRef = inkRef ? services(c)->references->newReference(c, s->held.stroke, 0) : nullptr;
   QeInkStrokeId id{};
-  const bool named = strokeRef && inks->getStrokeId(c->engine, inkRef, strokeRef, &id);
-  const int32_t code = services(c)->memory->exchangeError(c, 0);
-  if (strokeRef) services(c)->references->releaseReference(c, strokeRef, 0);
-  if (inkRef) services(c)->references->releaseReference(c, inkRef, 0);
-  services(c)->memory->exchangeError(c, code);
+  bool named = false;
+  {
+    ClientHandles h(c);
+    _qeReference* inkRef = inks ? h(ink) : nullptr;
+    _qeReference* strokeRef = inkRef ? h(s->held.stroke) : nullptr;
+    named = strokeRef && inks->getStrokeId(c->engine, inkRef, strokeRef, &id);
+  }
   if (!named) return 0;
   uint16_t words[5];
   for (int k = 0; k < 5; ++k) words[k] = static_cast<uint16_t>(id.bytes[2 * k] | id.bytes[2 * k + 1] << 8);

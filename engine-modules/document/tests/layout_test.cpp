@@ -2018,3 +2018,181 @@ TEST_F(StringItemTest, StretchedGlyphsAreScaledOrTurnedNotMoved) {
 
 }  // namespace
 }  // namespace doctest
+
+namespace doctest {
+namespace {
+
+// Adding strokes and objects to a layer: one modification of the page each.
+class AddingTest : public PageStrokeItemTest {
+ protected:
+  // A new stroke of n samples starting at x, not yet in any ink.
+  _qeReference* newStroke(float x, int n = 5) {
+    const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+    const QeInkStrokeMethods* table = nullptr;
+    void* b = builderOf(0, &table);
+    _qeReference* ref = adopt(b);
+    for (int k = 0; k < n; ++k) builders->addSampleXY(engine, ref, x + float(k), 0.0f);
+    return keep(builders->createStroke(engine, ref));
+  }
+  void* added(_qeReference* stroke, const char* layerId = "L", const char* pen = nullptr) {
+    void* selection = methods->addStroke(context, page, layout, layerId, resolve(stroke), pen, nullptr);
+    if (selection) {
+      adopt(selection);
+      qeServices(context)->holds->releaseObject(context, selection);
+    }
+    return selection;
+  }
+  std::vector<int64_t> runTags(QeDomNode* group) {
+    std::vector<int64_t> tags;
+    for (QeDomNode* n = dom()->firstChild(context, group); n; n = dom()->nextSibling(context, n))
+      if (std::strcmp(dom()->nodeName(context, n), "strokes") == 0)
+        tags.push_back(dom()->getInt64Attribute(context, n, "tag", -1));
+    return tags;
+  }
+  int32_t strokesOfTag(int64_t t) {
+    _qeReference* segment = keep(inks->getTagSegment(engine, inkRef, t));
+    const auto* ops = static_cast<const QeZOreIntervalsApi*>(qeGetInterface(engine, QE_ZOreIntervals));
+    if (!segment) return -1;
+    int32_t n = 0;
+    for (int32_t k = 0; k < ops->getIntervalCount(engine, segment); ++k) {
+      QeInkInterval i{};
+      ops->getIntervalAt(engine, segment, k, &i);
+      n += i.lastStroke - i.firstStroke + 1;
+    }
+    return n;
+  }
+  std::string storedTextOf(QeDomNode* element, const char* name) {
+    const QeDomValue* v = dom()->getAttribute(context, element, name);
+    return v && v->valueType == QE_DOM_VALUE_TEXT && v->value.text ? v->value.text : "";
+  }
+  int32_t inkStrokeCount() {
+    const auto* sets = static_cast<const QeZOreStrokeSetApi*>(qeGetInterface(engine, QE_ZOreStrokeSet));
+    return sets->getStrokeCount(engine, inkRef);
+  }
+  int32_t selectedStrokes(void* selection) {
+    const auto* pm = static_cast<const QePageSelectionMethods*>(static_cast<QeObjectHeader*>(selection)->methods);
+    void* inner = pm->getInkSelection(context, selection);
+    const auto* im = static_cast<const QeInkIntervalsMethods*>(static_cast<QeObjectHeader*>(inner)->methods);
+    const InkSegment* segments = nullptr;
+    uint32_t count = 0;
+    im->getSegments(context, inner, &segments, &count);
+    int32_t n = 0;
+    for (uint32_t k = 0; k < count; ++k) n += int32_t(segments[k].to.rawIndex - segments[k].from.rawIndex) + 1;
+    return n;
+  }
+};
+
+TEST_F(AddingTest, StrokesExtendTheLastRunOrStartOne) {
+  // The fixture's layer ends with an untagged "strokes" element: a fresh layer.
+  store([&] { element(layers(), "layer", {{"id", "M"}}); });
+  QeDomNode* m = methods->findLayer(context, tree, layout, "M");
+  const int32_t before = inkStrokeCount();
+  const int32_t depth = undoDepth();
+  void* first = added(newStroke(200), "M");
+  ASSERT_NE(first, nullptr) << std::hex << error();
+  EXPECT_EQ(selectedStrokes(first), 1) << "the answer selects exactly the stroke";
+  ASSERT_TRUE(added(newStroke(300), "M"));
+  std::vector<int64_t> tags = runTags(m);
+  ASSERT_EQ(tags.size(), 1u) << "two strokes whose ranges do not meet share one run";
+  EXPECT_EQ(strokesOfTag(tags[0]), 2);
+  int32_t category = -1;
+  ASSERT_TRUE(inks->getTagCategory(engine, inkRef, tags[0], &category));
+  EXPECT_EQ(category, QE_TAG_LAYOUT);
+  EXPECT_EQ(inkStrokeCount(), before + 2);
+  EXPECT_EQ(undoDepth(), depth + 2) << "one step per stroke";
+
+  // A stroke the ink already holds is not appended again; it gets a run of its own when it meets the run.
+  _qeReference* again = newStroke(400);
+  ASSERT_TRUE(inks->addStroke(engine, inkRef, again));
+  const int32_t held = inkStrokeCount();
+  ASSERT_TRUE(added(again, "M")) << std::hex << error() << xml();
+  EXPECT_EQ(inkStrokeCount(), held);
+
+  // After a run with a pen, or an object, a new run starts.
+  store([&] {
+    element(m, "strokes", {{"pen", "p1"}});
+  });
+  ASSERT_TRUE(added(newStroke(500), "M"));
+  store([&] { element(m, "object", {{"url", "u"}}); });
+  ASSERT_TRUE(added(newStroke(600), "M"));
+  EXPECT_EQ(runTags(m).size(), 4u) << xml();
+
+  // Undo gives back the page and its ink; redo the state after.
+  const std::string after = xml();
+  const int32_t strokes = inkStrokeCount();
+  ASSERT_TRUE(histories->undo(engine, history));
+  EXPECT_EQ(inkStrokeCount(), strokes - 1);
+  EXPECT_EQ(runTags(m).size(), 3u);
+  ASSERT_TRUE(histories->redo(engine, history));
+  EXPECT_EQ(inkStrokeCount(), strokes);
+  EXPECT_EQ(xml(), after);
+}
+
+TEST_F(AddingTest, RefusedStrokesLeaveThePageAsItWas) {
+  const std::string page0 = xml();
+  const int32_t strokes0 = inkStrokeCount();
+  const int32_t depth = undoDepth();
+  // An unknown layer.
+  EXPECT_EQ(added(newStroke(100), "nope"), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  // A last run without its tag: refused plainly, the stroke taken back out of the ink.
+  EXPECT_EQ(added(newStroke(100), "L"), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_STATE);
+  EXPECT_EQ(xml(), page0);
+  EXPECT_EQ(inkStrokeCount(), strokes0);
+  EXPECT_EQ(undoDepth(), depth);
+}
+
+TEST_F(AddingTest, ObjectsAndTheirUrls) {
+  store([&] {
+    QeDomNode* m = element(layers(), "layer", {{"id", "M"}});
+    QeDomNode* g = element(m, "group");
+    element(element(g, "group"), "object", {{"url", "deep"}});
+    element(m, "image", {{"url", "picture"}});
+  });
+  const float box[4] = {1, 2, 3, 4};
+  const int32_t depth = undoDepth();
+  void* selection = methods->addObject(context, page, layout, "M", "first", box, nullptr);
+  ASSERT_NE(selection, nullptr) << std::hex << error();
+  adopt(selection);
+  qeServices(context)->holds->releaseObject(context, selection);
+  EXPECT_EQ(undoDepth(), depth + 1);
+  void* typed = methods->addObject(context, page, layout, "M", "second", box, "image/png");
+  ASSERT_NE(typed, nullptr);
+  adopt(typed);
+  qeServices(context)->holds->releaseObject(context, typed);
+  const std::string text = xml();
+  EXPECT_NE(text.find("<object url=\"first\" width=\"3\" height=\"4\" x=\"1\" y=\"2\"/>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<object url=\"second\" width=\"3\" height=\"4\" x=\"1\" y=\"2\" mimeType=\"image/png\"/>"),
+            std::string::npos)
+      << text;
+  // The answer selects the new element.
+  const auto* pm = static_cast<const QePageSelectionMethods*>(static_cast<QeObjectHeader*>(selection)->methods);
+  QeDomNode* const* listed = nullptr;
+  uint32_t count = 0;
+  bool found = false;
+  for (int32_t l = 0; l < 2; ++l)
+    if (pm->getLayerItems(context, selection, l, &listed, &count) && count == 1)
+      found = storedTextOf(listed[0], "url") == "first";
+  EXPECT_TRUE(found);
+
+  // Urls of objects in layers and nested groups, in document order; images are not objects.
+  QeTextList urls{nullptr, 0, 0};
+  ASSERT_EQ(methods->collectObjectUrls(context, tree, &urls), 1);
+  std::vector<std::string> read;
+  for (uint32_t k = 0; k < urls.count; ++k) {
+    read.emplace_back(urls.data[k]);
+    qeServices(context)->memory->freeMemory(context, urls.data[k]);
+  }
+  qeServices(context)->memory->freeMemory(context, urls.data);
+  EXPECT_EQ(read, (std::vector<std::string>{"deep", "first", "second"}));
+
+  // An unknown layer: nothing written.
+  const std::string page0 = xml();
+  EXPECT_EQ(methods->addObject(context, page, layout, "nope", "x", box, nullptr), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(xml(), page0);
+}
+
+}  // namespace
+}  // namespace doctest

@@ -130,6 +130,41 @@ engine::Expected<std::pair<std::string, std::string>> call_text_pair(InterfaceSl
   }
 }
 
+// A record the entry writes through the pointer passed last.
+template <typename Record, typename Table, typename Function, typename... Arguments>
+engine::Expected<Record> read_record(InterfaceSlot<Table>& slot, const char* method, Function Table::*word,
+                                     Arguments... arguments) noexcept {
+  Record record{};
+  const auto done = safe_call<engine::Action>(slot, method, word, arguments..., &record);
+  if (!done.valid) return engine::Expected<Record>::fromErrorCode(done.engineError);
+  return engine::success<Record>(record);
+}
+
+template <typename E>
+struct ValueOf;
+template <typename T>
+struct ValueOf<engine::Expected<T>> {
+  using type = T;
+};
+
+// The calls of another binding class (`View`, e.g. the ink's) made on the same object, never throwing.
+template <typename View, typename Call>
+auto through(_qeReference* object, Call&& call) noexcept {
+  using Result = decltype(call(std::declval<const View&>()));
+  return guarded_call<typename ValueOf<Result>::type>([&] { return call(engine::acquire<View>(object)); });
+}
+
+// An item that shows an ink object (stroke, primitive, glyph) in a layout with style classes and an
+// override style (none: a null record). `Block` is the kind's 28-byte creation record.
+template <typename Block>
+_qeReference* create_ink_item(const char* className, int32_t type, _qeReference* ink, _qeReference* layout,
+                              const std::string& classes, const std::string* overrideStyle) {
+  Block block{ink, layout, nullptr, _qeString{classes.data(), static_cast<int32_t>(classes.size())},
+              overrideStyle ? _qeString{overrideStyle->data(), static_cast<int32_t>(overrideStyle->size())}
+                            : _qeString{nullptr, 0}};
+  return engine::create_object(className, type, block);
+}
+
 // The extent an object provides (interface 3235), for every class that offers getExtent_.
 engine::Expected<ink::Extent> extent_of(_qeReference* object) noexcept;
 

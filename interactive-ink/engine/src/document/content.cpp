@@ -264,10 +264,10 @@ Expected<void> ActiveAreaOperations<Base>::setExtent_(const ink::Extent* extent)
 }
 template <typename Base>
 Expected<ink::Extent> ActiveAreaOperations<Base>::getExtent_() const noexcept {
-  QeExtent extent{};
-  const auto done = safe_call<Action>(areaApi(), "getExtent_", &QeIActiveArea::getExtent, this->reference(), &extent);
-  if (!done.valid) return Expected<ink::Extent>::fromErrorCode(done.engineError);
-  return engine::success<ink::Extent>(ink::Extent{extent.xmin, extent.ymin, extent.xmax, extent.ymax});
+  const auto read = detail::read_record<QeExtent>(areaApi(), "getExtent_", &QeIActiveArea::getExtent, this->reference());
+  if (!read.valid) return Expected<ink::Extent>::fromErrorCode(read.engineError);
+  const QeExtent& e = read.value;
+  return engine::success<ink::Extent>(ink::Extent{e.xmin, e.ymin, e.xmax, e.ymax});
 }
 template <typename Base>
 Expected<int> ActiveAreaOperations<Base>::getFieldCount_(ContentFieldType type) const noexcept {

@@ -25,21 +25,10 @@ detail::InterfaceSlot<QeIExtentProvider>& extentApi() noexcept {
   static detail::InterfaceSlot<QeIExtentProvider> slot{QE_IExtentProvider};
   return slot;
 }
-
-// A record the entry writes through the pointer passed last.
-template <typename Record, typename Table, typename Function, typename... Arguments>
-Expected<Record> read_record(detail::InterfaceSlot<Table>& slot, const char* method, Function Table::*word,
-                             Arguments... arguments) noexcept {
-  Record record{};
-  const auto done = safe_call<Action>(slot, method, word, arguments..., &record);
-  if (!done.valid) return Expected<Record>::fromErrorCode(done.engineError);
-  return engine::success<Record>(record);
-}
-
 }  // namespace
 
 Expected<ink::Extent> detail::extent_of(_qeReference* object) noexcept {
-  const auto read = read_record<QeExtent>(extentApi(), "getExtent_", &QeIExtentProvider::getExtent, object);
+  const auto read = detail::read_record<QeExtent>(extentApi(), "getExtent_", &QeIExtentProvider::getExtent, object);
   if (!read.valid) return Expected<ink::Extent>::fromErrorCode(read.engineError);
   return engine::success<ink::Extent>(ink::Extent{read.value.xmin, read.value.ymin, read.value.xmax, read.value.ymax});
 }
@@ -77,7 +66,7 @@ Expected<std::string> ILayoutItemObject::getUrl_() const noexcept {
   return detail::safe_text(objectItemApi(), "getUrl_", &QeILayoutItemObject::getUrl, reference(), kCharset);
 }
 Expected<LayoutItemObjectData> ILayoutItemObject::getData_() const noexcept {
-  return read_record<LayoutItemObjectData>(objectItemApi(), "getData_", &QeILayoutItemObject::getData, reference());
+  return detail::read_record<LayoutItemObjectData>(objectItemApi(), "getData_", &QeILayoutItemObject::getData, reference());
 }
 Expected<ink::Transform> ILayoutItemObject::getTransform_() const noexcept { return transform_of(reference()); }
 
@@ -85,7 +74,7 @@ Expected<std::string> LayoutItemObject::getUrl_() const noexcept {
   return detail::safe_text(objectItemApi(), "getUrl_", &QeILayoutItemObject::getUrl, reference(), kCharset);
 }
 Expected<LayoutItemObjectData> LayoutItemObject::getData_() const noexcept {
-  return read_record<LayoutItemObjectData>(objectItemApi(), "getData_", &QeILayoutItemObject::getData, reference());
+  return detail::read_record<LayoutItemObjectData>(objectItemApi(), "getData_", &QeILayoutItemObject::getData, reference());
 }
 Expected<ink::Transform> LayoutItemObject::getTransform_() const noexcept { return transform_of(reference()); }
 std::string LayoutItemObject::getUrl() const { return getUrl_().get(); }

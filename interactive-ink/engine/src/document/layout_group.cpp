@@ -76,10 +76,7 @@ Expected<void> LayoutGroupOperations<Base>::removeFromGroup_(const PageSelection
 }
 template <typename Base>
 Expected<ink::Rectangle> LayoutGroupOperations<Base>::getBox_() const noexcept {
-  ink::Rectangle box{};
-  const auto done = safe_call<Action>(groupApi(), "getBox_", &Api::getBox, this->reference(), &box);
-  if (!done.valid) return Expected<ink::Rectangle>::fromErrorCode(done.engineError);
-  return engine::success<ink::Rectangle>(box);
+  return detail::read_record<ink::Rectangle>(groupApi(), "getBox_", &Api::getBox, this->reference());
 }
 template <typename Base>
 Expected<void> LayoutGroupOperations<Base>::setBox_(const ink::Rectangle* box) const noexcept {

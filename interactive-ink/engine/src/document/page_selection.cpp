@@ -28,21 +28,6 @@ detail::InterfaceSlot<Api>& selectionPrivApi() noexcept {
   return slot;
 }
 
-template <typename E>
-struct ValueOf;
-template <typename T>
-struct ValueOf<Expected<T>> {
-  using type = T;
-};
-
-// The ink's own selection calls, made on the page selection (which answers them).
-template <typename View, typename Call>
-auto through(_qeReference* selection, Call&& call) noexcept {
-  using Result = decltype(call(std::declval<const View&>()));
-  return detail::guarded_call<typename ValueOf<Result>::type>(
-      [&] { return call(engine::acquire<View>(selection)); });
-}
-
 int32_t mode(SelectionModifier modifier) { return static_cast<int32_t>(modifier); }
 }  // namespace
 
@@ -53,7 +38,7 @@ PageSelection::PageSelection(const Page& page)
 
 #define VELINOR_SELECTION_CALL(View, Result, name, parameters, arguments)                                 \
   Expected<Result> PageSelection::name parameters const noexcept {                                      \
-    return through<ink::View>(reference(), [&](const ink::View& s) { return s.name arguments; });     \
+    return detail::through<ink::View>(reference(), [&](const ink::View& s) { return s.name arguments; });     \
   }
 VELINOR_SELECTION_CALL(ISelection, void, addChangeListener_, (const engine::UserObject& listener), (listener))
 VELINOR_SELECTION_CALL(ISelection, void, removeChangeListener_, (const engine::UserObject& listener), (listener))

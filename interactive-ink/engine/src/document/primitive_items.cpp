@@ -26,49 +26,20 @@ detail::InterfaceSlot<QeILayoutItemPoint>& pointApi() noexcept {
   return slot;
 }
 
-template <typename E>
-struct ValueOf;
-template <typename T>
-struct ValueOf<Expected<T>> {
-  using type = T;
-};
-
-// The ink's own stroke reads on the item (they name the method as the item's do).
-template <typename Read>
-auto through_stroke(_qeReference* item, Read&& read) noexcept {
-  using Result = decltype(read(std::declval<const ink::ZOreStroke&>()));
-  return detail::guarded_call<typename ValueOf<Result>::type>(
-      [&] { return read(engine::acquire<ink::ZOreStroke>(item)); });
-}
-
-// A record the entry writes through the pointer passed last.
-template <typename Record, typename Table, typename Function>
-Expected<Record> read_record(detail::InterfaceSlot<Table>& slot, const char* method, Function Table::*word,
-                             _qeReference* item) noexcept {
-  Record record{};
-  const auto done = safe_call<Action>(slot, method, word, item, &record);
-  if (!done.valid) return Expected<Record>::fromErrorCode(done.engineError);
-  return engine::success<Record>(record);
-}
-
 using Decoration = Count<ink::InkDecorationType>;
 
+// The stroke item's public form, which the line, arc and point kinds share.
 _qeReference* create_item(const char* className, int32_t type, const engine::ManagedObject& primitive,
                           const Layout& layout, const std::string& classes, const std::string* overrideStyle) {
-  QeLayoutItemInkParameters block{};
-  block.ink = primitive.reference();
-  block.layout = layout.reference();
-  block.charset = nullptr;
-  block.classes = engine::detail::engine_text(classes);
-  block.overrideStyle = overrideStyle ? engine::detail::engine_text(*overrideStyle) : _qeString{nullptr, 0};
-  return engine::create_object(className, type, block);
+  return detail::create_ink_item<QeStrokeItemParameters>(className, type, primitive.reference(), layout.reference(),
+                                                         classes, overrideStyle);
 }
 }  // namespace
 
 #define VELINOR_STROKE_READ(Result, name, parameters, arguments)                                   \
   template <typename Base>                                                                        \
   Expected<Result> StrokeSampleOperations<Base>::name parameters const noexcept {                 \
-    return through_stroke(this->reference(), [&](const ink::ZOreStroke& s) { return s.name arguments; }); \
+    return detail::through<ink::ZOreStroke>(this->reference(), [&](const ink::ZOreStroke& s) { return s.name arguments; }); \
   }
 VELINOR_STROKE_READ(ink::InkStrokeFormat, getFormat_, (), ())
 VELINOR_STROKE_READ(long long, getTimestamp_, (), ())
@@ -97,7 +68,7 @@ VELINOR_STROKE_READ(void, getValuesAsInt64_,
 
 template <typename Base>
 Expected<ink::LineSegment> LineOperations<Base>::getLineSegment_() const noexcept {
-  return read_record<ink::LineSegment>(lineApi(), "getLineSegment_", &QeILayoutItemLine::getLineSegment,
+  return detail::read_record<ink::LineSegment>(lineApi(), "getLineSegment_", &QeILayoutItemLine::getLineSegment,
                                        this->reference());
 }
 template <typename Base>
@@ -113,12 +84,12 @@ Expected<ink::InkDecorationType> LineOperations<Base>::getLastDecoration_() cons
 
 template <typename Base>
 Expected<ink::EndpointEllipticArc> ArcOperations<Base>::getEndPointParametrization_() const noexcept {
-  return read_record<ink::EndpointEllipticArc>(arcApi(), "getEndPointParametrization_",
+  return detail::read_record<ink::EndpointEllipticArc>(arcApi(), "getEndPointParametrization_",
                                                &QeILayoutItemArc::getEndPointParametrization, this->reference());
 }
 template <typename Base>
 Expected<ink::CenterEllipticArc> ArcOperations<Base>::getCenterParametrization_() const noexcept {
-  return read_record<ink::CenterEllipticArc>(arcApi(), "getCenterParametrization_",
+  return detail::read_record<ink::CenterEllipticArc>(arcApi(), "getCenterParametrization_",
                                              &QeILayoutItemArc::getCenterParametrization, this->reference());
 }
 template <typename Base>
@@ -134,7 +105,7 @@ Expected<ink::InkDecorationType> ArcOperations<Base>::getLastDecoration_() const
 
 template <typename Base>
 Expected<ink::Point> PointOperations<Base>::getPoint_() const noexcept {
-  return read_record<ink::Point>(pointApi(), "getPoint_", &QeILayoutItemPoint::getPoint, this->reference());
+  return detail::read_record<ink::Point>(pointApi(), "getPoint_", &QeILayoutItemPoint::getPoint, this->reference());
 }
 
 LayoutItemLine::LayoutItemLine(const ink::LinePrimitive& line, const Layout& layout, const std::string& classes,

@@ -8,6 +8,7 @@
 #include "qe/document.h"
 #include "qe/qe.h"
 #include "velinor/document/change_sets.h"
+#include "velinor/document/decorations.h"
 #include "velinor/document/document.h"
 #include "velinor/document/page.h"
 #include "velinor/document/sanitizer.h"
@@ -215,6 +216,77 @@ TEST_F(ChecksBindingTest, ChangeSetResultsAndRefusals) {
     ADD_FAILURE() << "no throw";
   } catch (const engine::EngineError& e) {
     EXPECT_TRUE(starts_with(e.what(), "INVALID_OPERATION: apply_")) << e.what();
+  }
+}
+
+TEST_F(ChecksBindingTest, TheFactoryMakesDetachedItemsAndRefusesBadDecorations) {
+  using document::DecorationType;
+  using document::ILayoutItemFactory;
+  ink::InkStyle style{};
+  style.width = 1.0f;
+  const ink::Point points[2] = {{1, 2}, {3, 4}};
+  const ink::Extent extent{1, 2, 3, 4};
+  struct Case {
+    int type;
+    const ink::InkStyle* style;
+    int count;
+    int32_t code;  // 0: made
+  };
+  const Case cases[] = {
+      {9, &style, 1, 0}, {0, &style, 2, 0}, {10, &style, 1, QE_INVALID_ARGUMENT}, {-1, &style, 1, QE_INVALID_ARGUMENT},
+      {12, nullptr, 1, QE_INVALID_ARGUMENT}, {1, nullptr, 1, QE_INVALID_USER_BUFFER}, {1, &style, 0, QE_INVALID_ARGUMENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const auto made =
+        ILayoutItemFactory::createDecoration_(static_cast<DecorationType>(c.type), c.style, points, c.count, &extent);
+    if (c.code == 0) {
+      ASSERT_TRUE(made.valid) << made.engineError.message;
+      EXPECT_EQ(static_cast<int>(made.value.getType()), c.type);
+      EXPECT_EQ(made.value.getPointCount(), c.count);
+      EXPECT_EQ(made.value.getPointArray_().value[0].y, 2.0f);
+    } else {
+      EXPECT_EQ(made.engineError.code, c.code);
+      EXPECT_TRUE(starts_with(made.engineError.message, engine::EngineError(c.code).message + ": createDecoration_: "))
+          << made.engineError.message;
+    }
+  }
+  // A type out of range is named before the missing style.
+  const auto both = ILayoutItemFactory::createDecoration_(static_cast<DecorationType>(12), nullptr, points, 1, &extent);
+  EXPECT_NE(both.engineError.message.find("12"), std::string::npos) << both.engineError.message;
+
+  const ink::Rectangle box{1, 2, 3, 4};
+  const auto object = ILayoutItemFactory::createObject_("u.png", &box, "");
+  ASSERT_TRUE(object.valid) << object.engineError.message;
+  EXPECT_EQ(object.value.getUrl(), "u.png");
+  EXPECT_EQ(ILayoutItemFactory::createObject_("u.png", nullptr, "").engineError.code, QE_INVALID_USER_BUFFER);
+
+  std::string classes = "fill", override = "";
+  const auto fill = ILayoutItemFactory::createFillArea_(&style, points, 2, &extent, classes, override);
+  EXPECT_EQ(fill.engineError.code, QE_INVALID_OPERATION);
+  EXPECT_EQ(classes, "fill");
+}
+
+TEST_F(ChecksBindingTest, AFillAreaHelperWithoutSegmentsWritesNothing) {
+  Document scratch;
+  const Page page = scratch.addPage();
+  const document::FillAreaDecorationHelper helper(page);
+  ASSERT_FALSE(helper.isNull());
+  ASSERT_TRUE(helper.setStyle_("fill").valid);
+  ASSERT_TRUE(helper.setStyle2_("fill", "-velinor-pen-fill-color:#FF0000FF;").valid);
+  const auto none = helper.createFillArea_();
+  EXPECT_EQ(none.engineError.code, QE_INVALID_STATE);
+  EXPECT_TRUE(starts_with(none.engineError.message, "INVALID_STATE: createFillArea_: ")) << none.engineError.message;
+  EXPECT_TRUE(helper.clear_().valid);
+
+  const auto notOne = document::IFillAreaDecorationHelper(page).clear_();
+  EXPECT_EQ(notOne.engineError.code, QE_INVALID_OPERATION);
+  EXPECT_TRUE(starts_with(notOne.engineError.message, "INVALID_OPERATION: clear_: "));
+  try {
+    document::FillAreaDecorationHelper(document::Page{});
+    ADD_FAILURE() << "made without a page";
+  } catch (const engine::EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find(": FillAreaDecorationHelper: "), std::string::npos) << e.what();
   }
 }
 

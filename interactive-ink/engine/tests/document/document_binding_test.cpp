@@ -23,6 +23,7 @@
 #include "velinor/document/enumerations.h"
 #include "velinor/document/page.h"
 #include "velinor/document/primitive_items.h"
+#include "velinor/document/string_items.h"
 #include "velinor/document/private_interfaces.h"
 #include "velinor/engine/error.h"
 #include "velinor/ink/ink.h"
@@ -1086,7 +1087,13 @@ TEST_F(PrimitiveItemTest, ConstructorsNameTheirClassWhenRefused) {
       EXPECT_NE(std::string(e.what()).find(std::string(": ") + c.name + ": "), std::string::npos) << e.what();
     }
   }
-  EXPECT_FALSE(layoutHandle.isNull());
+  // In the page's layout: the primitive's geometry, the classes kept.
+  ASSERT_FALSE(layoutHandle.isNull());
+  const LayoutItemLine placed(line, layoutHandle, "space-management-line");
+  const ink::LineSegment read = placed.getLineSegment();
+  EXPECT_EQ(std::vector<float>({read.x1, read.y1, read.x2, read.y2}), (std::vector<float>{0, 0, 1, 1}));
+  const LayoutItemArc arcItem(arc, layoutHandle, "", "stroke-width: 1");
+  EXPECT_EQ(arcItem.getCenterParametrization().sweepAngle, 1.0f);
 }
 
 }  // namespace
@@ -1189,6 +1196,62 @@ TEST_F(LayoutItemTest, PageSelectionsSelectItemsAndRefuseBadShapes) {
   ASSERT_TRUE(all.selectAll_().valid);
   EXPECT_TRUE(selection.combine_(engine::acquire<engine::EngineObject>(all.reference()), SelectionModifier::SET).valid);
   EXPECT_FALSE(selection.isEmpty());
+
+  // An ink's raw strokes can be read as a page selection.
+  const ink::Ink strokes;
+  const auto raw = strokes.getRawStrokes_<PageSelection>();
+  ASSERT_TRUE(raw.valid) << raw.engineError.message;
+  EXPECT_FALSE(raw.value.isNull());
+}
+
+}  // namespace
+
+namespace {
+
+using document::ILayoutItemString;
+using document::LayoutItemString;
+
+TEST_F(LayoutIteratorTest, AStringOfOneGlyphOfThePageInk) {
+  ink::Ink pageInk;
+  auto keepInk = [](DocumentAsyncCommand, bool, document::DocumentAsyncCommandResult result, void* user) {
+    *static_cast<ink::Ink*>(user) = engine::acquire<ink::Ink>(reinterpret_cast<_qeReference*>(result));
+  };
+  ASSERT_TRUE(page.getInk_(keepInk, &pageInk).valid);
+  const QeGlyphAlternate alternate{"b", 1, 1.0f};
+  QeGlyphStoredParameters block{};
+  block.alternateCount = 1;
+  block.alternates = &alternate;
+  block.parallelogram = {10, 0, 8, 0, 0, 10};
+  const ink::Glyph glyph(engine::adopt_reference,
+                         qeCreateObjectEx(engine::Context::raw_engine(), QE_Glyph, &block, sizeof block));
+  ASSERT_FALSE(glyph.isNull());
+  ASSERT_TRUE(pageInk.addStroke_(engine::acquire<ink::InkStroke>(glyph.reference())).valid);
+
+  const auto layoutHandle = engine::acquire<document::Layout>(layoutRef.reference());
+  const LayoutItemString text(glyph, layoutHandle, "red");
+  EXPECT_EQ(text.getLabel(), "b");
+  EXPECT_EQ(text.getGlyphCount(), 1);
+  EXPECT_TRUE(text.isGlyphSelected_(0).value);
+  EXPECT_FALSE(text.getGlyphAt_(1).valid);
+  EXPECT_EQ(text.getStyleCount(), 1);
+  EXPECT_EQ(text.getStyleClassesAt(0), "red");
+  const auto range = text.getStyleRangeAt_(0);
+  ASSERT_TRUE(range.valid) << range.engineError.message;
+  EXPECT_EQ(range.value.fromGlyph, 0);
+  EXPECT_EQ(range.value.toGlyph, text.getGlyphCount() - 1);
+  EXPECT_EQ(text.getOverrideStyleAt_(0).value, "");
+  EXPECT_EQ(ILayoutItemString(text).getLabel(), "b");
+  const auto refused = ILayoutItemString(page).getGlyphCount_();
+  EXPECT_EQ(refused.engineError.code, QE_INVALID_OPERATION);
+  EXPECT_TRUE(starts_with(refused.engineError.message, "INVALID_OPERATION: getGlyphCount_: "));
+
+  // Not in a layout: the constructor names its class.
+  try {
+    LayoutItemString(glyph, engine::acquire<document::Layout>(page.reference()), "red");
+    ADD_FAILURE() << "made outside a layout";
+  } catch (const engine::EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find(": LayoutItemString: "), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

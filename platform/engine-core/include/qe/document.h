@@ -797,6 +797,13 @@ typedef QePenIteratorParameters QeFontIteratorParameters;
 /* The layout's operations: the function table of QE_LayoutBase (3205), reached with getApiTable. Every
  * entry takes (context, page, layout element) first unless noted; words that a later part of the layout
  * builds are null until then. */
+/* A growable list of texts, each freed by its owner. */
+typedef struct QeTextList {
+  char** data;
+  uint32_t count;
+  uint32_t capacity;
+} QeTextList;
+
 typedef struct QeLayoutMethods {
   /* 0: takes the page tree instead of page and layout element. */
   int32_t (*readLayoutItem)(QeModuleContext* context, void* tree, QeDomNode* item,
@@ -814,7 +821,24 @@ typedef struct QeLayoutMethods {
                       int32_t position);
   int32_t (*getTransform)(QeModuleContext* context, void* page, QeDomNode* layout, const char* id,
                           double* out);
-  const void* editingWords8to34[27];
+  /* 8: a page selection of the new stroke (held for the caller), or null; pen and style may be null. */
+  void* (*addStroke)(QeModuleContext* context, void* page, QeDomNode* layout, const char* layer, void* stroke,
+                     const char* pen, const char* style);
+  const void* word9;
+  /* 10: rectangle {x, y, width, height}; a page selection of the new "object" element, or null. */
+  void* (*addObject)(QeModuleContext* context, void* page, QeDomNode* layout, const char* layer, const char* url,
+                     const float* rectangle, const char* mimeType);
+  const void* word11;
+  void* (*addStrokeToGroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* group,
+                            void* stroke, const char* pen, const char* style); /* 12 */
+  const void* word13;
+  void* (*addObjectToGroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* group,
+                            const char* url, const float* rectangle, const char* mimeType); /* 14 */
+  const void* editingWords15to31[17];
+  /* 32: takes the page tree only; appends copies of the urls of the layers' objects (the caller frees them and
+   * the list). */
+  int32_t (*collectObjectUrls)(QeModuleContext* context, void* tree, QeTextList* list);
+  const void* editingWords33to34[2];
   int32_t (*getPenCount)(QeModuleContext* context, void* page, QeDomNode* layout); /* 35 */
   /* 36, 39: take the layout element's node handle only. */
   void* (*getPen)(QeModuleContext* context, void* layoutElement, const char* id);
@@ -825,6 +849,10 @@ typedef struct QeLayoutMethods {
   int32_t (*addFont)(QeModuleContext* context, void* page, QeDomNode* layout, const char* id,
                      const QeFontData* data); /* 40 */
 } QeLayoutMethods;
+QE_ASSERT_SLOT(QeLayoutMethods, addStroke, 8);
+QE_ASSERT_SLOT(QeLayoutMethods, addObjectToGroup, 14);
+QE_ASSERT_SLOT(QeLayoutMethods, collectObjectUrls, 32);
+QE_ASSERT_SLOT(QeLayoutMethods, getPenCount, 35);
 
 /* ---- Layout items (QE_LayoutItem 3263 and its kinds) */
 
@@ -1099,17 +1127,6 @@ typedef struct QeILayoutItemPoint {
   int32_t (*getPoint)(_qeReference* engine, _qeReference* item, QeInkPoint* out);
 } QeILayoutItemPoint;
 
-/* The client's creation block of stroke, line, arc and point items (QE_LayoutItemStroke 3264 and its kinds):
- * the ink object, the layout, the charset (always null), the style classes and the override style (either
- * may be empty). */
-typedef struct QeLayoutItemInkParameters {
-  _qeReference* ink;
-  _qeReference* layout;
-  _qeReference* charset;
-  _qeString classes;
-  _qeString overrideStyle;
-} QeLayoutItemInkParameters;
-
 /* The creation block of layout item iterators (QE_LayoutItemIterator 3257): the items below a layer or group
  * element, or the one item element given. Padded to its 24 bytes on the device. */
 typedef struct QeLayoutItemIteratorParameters {
@@ -1294,7 +1311,6 @@ QE_STATIC_ASSERT(sizeof(QePenData) == 16, "a pen record is 4 words on the device
 QE_STATIC_ASSERT(sizeof(QeFontData) == 24, "a font record is 6 words on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutItemData) == 40, "an item record is 40 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutMethods) == 41 * 4, "the layout has 41 operations");
-QE_STATIC_ASSERT(sizeof(QeLayoutItemInkParameters) == 28, "ink item block is 28 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeIContentPriv) == 19 * 4, "IContentPriv has 19 entries");
 QE_STATIC_ASSERT(sizeof(QeIContentFieldPriv) == 17 * 4, "IContentFieldPriv has 17 entries");
 QE_STATIC_ASSERT(sizeof(QeILayoutGroup) == 15 * 4, "ILayoutGroup has 15 entries");

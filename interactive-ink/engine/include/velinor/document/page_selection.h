@@ -84,3 +84,15 @@ class IPageSelectionPriv : public engine::ManagedObject {
 };
 
 }  // namespace velinor::document
+
+// An ink's raw strokes may be read as a page selection.
+namespace velinor::engine {
+template <>
+struct stroke_trait<document::PageSelection> : std::true_type {};
+}  // namespace velinor::engine
+namespace velinor::ink::detail {
+template <>
+constexpr const char* raw_strokes_name<document::PageSelection>() {
+  return "getRawStrokes_<velinor::document::PageSelection>";
+}
+}  // namespace velinor::ink::detail
