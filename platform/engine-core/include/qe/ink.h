@@ -1205,6 +1205,35 @@ typedef struct QeSelectionChangeListenerImpl {
                                const void* intervals);
 } QeSelectionChangeListenerImpl;
 
+/* The interval operations of the ink module: the function table of QE_InkIntervals (3105), reached with
+ * getFunctionTable. Lists are {segments, count, capacity}, grown through the engine allocator; texts are in
+ * the ink's interval text form ("[0:0,0:5$]"). Entries other modules do not call are not typed here. */
+typedef struct QeInkIntervalList {
+  InkSegment* segments;
+  uint32_t count;
+  uint32_t capacity;
+} QeInkIntervalList;
+typedef struct QeInkIntervalsOps {
+  const void* queries0to11[12];
+  void (*initIntervalArray)(QeInkIntervalList* list);                                             /* 12 */
+  void (*freeIntervalArray)(QeModuleContext* context, QeInkIntervalList* list);                    /* 13 */
+  const void* building14to16[3];
+  int32_t (*appendIntervals)(QeModuleContext* context, QeInkIntervalList* list, const InkSegment* segments,
+                             uint32_t count);                                                      /* 17 */
+  const void* normalizing18to21[4];
+  /* Union of the list and the segments. */
+  int32_t (*addIntervals)(QeModuleContext* context, QeInkIntervalList* list, const InkSegment* segments,
+                          uint32_t count);                                                         /* 22 */
+  const void* rest23to45[23];
+  /* A NUL-terminated text freed with the memory service, or null when memory fails. */
+  char* (*formatIntervals)(QeModuleContext* context, const InkSegment* segments, uint32_t count); /* 46 */
+  /* Parses into the list; with an ink, stroke and point indexes are checked against it and inclusive
+   * bounds on the last point of a stroke become end-of-stroke bounds. 0 (INVALID_ARGUMENT) on bad text. */
+  int32_t (*parseIntervals)(QeModuleContext* context, QeInkIntervalList* list, const char* text, const void* ink); /* 47 */
+} QeInkIntervalsOps;
+QE_ASSERT_SLOT(QeInkIntervalsOps, addIntervals, 22);
+QE_ASSERT_SLOT(QeInkIntervalsOps, parseIntervals, 47);
+
 #ifdef __cplusplus
 }
 #endif
