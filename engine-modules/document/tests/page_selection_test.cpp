@@ -12,6 +12,7 @@
 #include "qe/history.h"
 #include "qe/ink.h"
 #include "page/page.h"
+#include "selection/arguments.h"
 
 namespace doctest {
 namespace {
@@ -437,6 +438,34 @@ TEST_F(PageSelectionTest, TheInterfaceChecksItsArguments) {
   _qeReference* group = keep(qeServices(context)->references->newReference(context, dom()->nodeObject(context, tree, top), QE_REFERENCE_ADOPT));
   ASSERT_EQ(api->selectLayoutGroup(engine, selection, group, QE_SELECT_SET), 1) << message();
   EXPECT_EQ(listed(1), std::vector<QeDomNode*>{above});
+}
+
+TEST_F(PageSelectionTest, SelectionArgumentsOfInterfaceEntries) {
+  void* page = resolve(pageRef);
+  void* ink = resolve(inkRef);
+  void* own = methods()->getInkSelection(context, object);
+  // A page selection of this page gives its ink selection, also through another object over the same page.
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, selection, page, ink), own);
+  const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+  _qeReference* again = keep(docs->getPageAt(engine, document, 0));
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, selection, resolve(again), ink), own);
+  void* other = resolve(otherPageRef);
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, selection, other, ink), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(message(), "selection does not belong to the same page");
+  EXPECT_EQ(doc::selection::resolveSelectionArgument(context, selection, other, ink), nullptr);
+  EXPECT_EQ(message(), "");
+  // An ink selection must be of the given ink.
+  const QeInkSelectionParameters block{inkRef};
+  _qeReference* inkSelection = keep(qeCreateObjectEx(engine, QE_InkSelection, &block, sizeof block));
+  ASSERT_NE(inkSelection, nullptr);
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, inkSelection, page, ink), resolve(inkSelection));
+  void* otherInk = doc::page::methodsOf(other)->getInk(context, other);
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, inkSelection, other, otherInk), nullptr);
+  EXPECT_EQ(message(), "selection does not belong to the same ink");
+  // Not a selection.
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, inkRef, page, ink), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
 }
 
 }  // namespace
