@@ -312,14 +312,10 @@ int32_t selectShape(Context* c, void* object, const Shape& shape, uint32_t modif
     }
     if (!ink->selectRectangle(c, scratch, &r, kSet)) return 0;
   }
-  QeDomNode* layers = layersElement(c, s);
-  uint32_t index = 0;
-  for (QeDomNode* n = layers ? dom(c)->firstChild(c, layers) : nullptr; n; n = dom(c)->nextSibling(c, n)) {
-    if (!isNamed(c, n, s->names.layer)) continue;
-    if (index >= s->layerCount) break;
-    NodeList* list = s->layers[index++];
+  const bool walked = forEachLayer(c, s, [&](QeDomNode* layer, uint32_t index) {
+    NodeList* list = s->layers[index];
     uint32_t running = 0;
-    const bool ok = forEachItem(c, s, n, [&](QeDomNode* item) {
+    return forEachItem(c, s, layer, [&](QeDomNode* item) {
       uint32_t at = 0;
       bool was = false;
       for (uint32_t k = 0; k < list->count && !was; ++k)
@@ -350,8 +346,8 @@ int32_t selectShape(Context* c, void* object, const Shape& shape, uint32_t modif
       if (was) running = at + 1;
       return true;
     });
-    if (!ok) return 0;
-  }
+  });
+  if (!walked) return 0;
   clearError(c);
   if (!inkImpl(c, s->inkSelection)->combine(c, s->inkSelection, scratch, modifier)) return 0;
   // A strokes entry kept by DIFFERENCE leaves once none of its ink is selected any more.
