@@ -24,5 +24,6 @@ int32_t getGestureConfiguration(Context* c, void* content, const char* fieldId, 
 extern const QeContentElementTable kContentTable;
 extern const QeActiveAreaTable kActiveAreaTable;
 extern const QeLayoutGroupTable kLayoutGroupTable;
+extern const QeContentFieldImpl kDrawingFieldTable;
 
 }  // namespace doc::content

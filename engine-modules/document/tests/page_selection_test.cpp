@@ -468,5 +468,80 @@ TEST_F(PageSelectionTest, SelectionArgumentsOfInterfaceEntries) {
   EXPECT_EQ(error(), QE_INVALID_OBJECT);
 }
 
+TEST_F(PageSelectionTest, DrawingFieldsTakeInkThroughTheirInputTag) {
+  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+  _qeReference* contentRef = keep(pages->getContent2(engine, pageRef));
+  void* content = resolve(contentRef);
+  const auto* contents =
+      static_cast<const QeContentElementTable*>(qeServices(context)->objects->queryInterface(context, content, QE_IContentPriv));
+  void* field = contents->addNewField(context, content, QE_FIELD_DRAWING, "a/d");
+  ASSERT_NE(field, nullptr) << message();
+  const auto* t = static_cast<const QeContentFieldImpl*>(qeServices(context)->objects->queryInterface(context, field, QE_IContentFieldPriv));
+  ASSERT_NE(t, nullptr);
+  int32_t type = -1;
+  EXPECT_TRUE(t->getType(context, field, &type));
+  EXPECT_EQ(type, QE_CONTENT_FIELD_DRAWING);
+  QeTextBuffer id{};
+  ASSERT_TRUE(t->getId(context, field, &id));
+  EXPECT_EQ(std::string(id.data, id.length), "a/d");
+  qeServices(context)->memory->freeMemory(context, id.data);
+  QeDomNode* node = dom()->nodeOfObject(context, field);
+  auto inputTag = [&] {
+    QeDomNode* input = dom()->firstChildElement(context, node, "input");
+    return input ? dom()->getInt64Attribute(context, input, "tag", -1) : -1;
+  };
+  // How many of the two strokes the tag holds.
+  auto tagStrokes = [&](int64_t t) {
+    _qeReference* segment = inks->getTagSegment(engine, inkRef, t);
+    if (!segment) return -1;
+    // The two strokes lie at x 100 and 300: the tag's box tells which it holds.
+    const auto* set = static_cast<const QeZOreIntervalsApi*>(qeGetInterface(engine, QE_ZOreIntervals));
+    _qeExtent box{};
+    const bool any = set->getIntervalCount(engine, segment) > 0 && set->getExtent(engine, segment, &box);
+    qeReleaseObject(engine, segment);
+    return !any ? 0 : (box.xMin < 200 ? 1 : 0) + (box.xMax > 200 ? 1 : 0);
+  };
+  // The first stroke: a new "INPUT" tag; the second: the same tag grows.
+  const QeRectangle first{95, 195, 20, 30};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &first, QE_SELECT_SET), 1);
+  ASSERT_TRUE(t->addItems(context, field, object)) << message();
+  const int64_t input = inputTag();
+  ASSERT_GE(input, 0);
+  EXPECT_EQ(tagStrokes(input), 1);
+  const QeRectangle second{295, 295, 20, 30};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &second, QE_SELECT_SET), 1);
+  ASSERT_TRUE(t->addItems(context, field, object)) << message();
+  EXPECT_EQ(inputTag(), input);
+  EXPECT_EQ(tagStrokes(input), 2);
+  // Removing both leaves the tag without ink, but there.
+  ASSERT_EQ(api->select(engine, selection, inkRef, QE_SELECT_SET), 1);
+  ASSERT_TRUE(t->removeItems(context, field, object, 0)) << message();
+  EXPECT_EQ(inputTag(), input);
+  EXPECT_EQ(tagStrokes(input), 0);
+  // Results go with clearResult; "input", "conf" and "guides" stay; clear also empties the input tag.
+  ASSERT_TRUE(t->addItems(context, field, object));
+  store([&] {
+    element(node, "conf", {{"bundle", "b"}});
+    element(node, "guides");
+    QeDomNode* result = element(node, "drawingResult", {{"x", "1"}});
+    element(result, "shape");
+  });
+  ASSERT_TRUE(t->clearResult(context, field)) << message();
+  QeDomNode* result = dom()->firstChildElement(context, node, "drawingResult");
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(dom()->firstChild(context, result), nullptr);
+  EXPECT_EQ(dom()->attributeCount(context, result), 0);
+  EXPECT_NE(dom()->firstChildElement(context, node, "conf"), nullptr);
+  EXPECT_NE(dom()->firstChildElement(context, node, "guides"), nullptr);
+  EXPECT_EQ(tagStrokes(input), 2);
+  ASSERT_TRUE(t->clear(context, field)) << message();
+  EXPECT_EQ(inputTag(), input);
+  EXPECT_EQ(tagStrokes(input), 0);
+  // Only selections of this page's ink are items.
+  EXPECT_FALSE(t->addItems(context, field, resolve(inkRef)));
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+  qeServices(context)->holds->releaseObject(context, field);
+}
+
 }  // namespace
 }  // namespace doctest
