@@ -13,6 +13,7 @@
 #include "qe/ink.h"
 #include "page/page.h"
 #include "selection/arguments.h"
+#include "selection/detached.h"
 
 namespace doctest {
 namespace {
@@ -541,6 +542,18 @@ TEST_F(PageSelectionTest, DrawingFieldsTakeInkThroughTheirInputTag) {
   EXPECT_FALSE(t->addItems(context, field, resolve(inkRef)));
   EXPECT_EQ(error(), QE_INVALID_OBJECT);
   qeServices(context)->holds->releaseObject(context, field);
+}
+
+TEST(DetachedIdentifiers, RunsAndDecorations) {
+  // Five little-endian words 0x0001, 0x00ab, 0x1000, 0xffff, 0x0000.
+  const unsigned char position[10] = {0x01, 0x00, 0xab, 0x00, 0x00, 0x10, 0xff, 0xff, 0x00, 0x00};
+  char id[doc::selection::kDetachedStringIdLength];
+  doc::selection::detachedStringId(position, id);
+  EXPECT_EQ(std::string(id, sizeof id), "dsg000100ab1000ffff0000");
+  char dd[doc::selection::kDecorationIdCapacity];
+  EXPECT_EQ(std::string(dd, doc::selection::decorationId(9, 0x1234, dd)), "dd91234");
+  EXPECT_EQ(std::string(dd, doc::selection::decorationId(0, 0, dd)), "dd00");
+  EXPECT_EQ(std::string(dd, doc::selection::decorationId(0xffffffffu, ~uint64_t{0}, dd)), "ddffffffffffffffffffffffff");
 }
 
 }  // namespace
