@@ -17,6 +17,8 @@ void* pageHistory(Context* c, QeDomNode* node);
 int32_t addGuideEx(Context* c, void* content, const char* id, const QeGuideData* data,
                    const QeGuidePositioning* positioning);
 int32_t transformGuide(Context* c, void* content, const char* id, const QeInkTransform* transform);
+// A new guide iterator (held for the caller) standing on the guide with that id, or at its end.
+void* getGuide(Context* c, void* content, const char* id);
 
 int32_t setGestureConfiguration(Context* c, void* content, const char* fieldId, const QeGestureConfiguration* record);
 int32_t getGestureConfiguration(Context* c, void* content, const char* fieldId, QeGestureConfiguration* record);

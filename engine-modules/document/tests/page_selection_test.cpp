@@ -355,6 +355,26 @@ TEST_F(PageSelectionTest, ExactAndIntersectingRectangles) {
   EXPECT_TRUE(listed(0).empty()) << "its ink is gone";
 }
 
+TEST_F(PageSelectionTest, AnOpenGuideIsTouchedNeverContained) {
+  QeDomNode* guide = nullptr;
+  store([&] {
+    QeDomNode* content = dom()->getOrCreateChild(context, dom()->parent(context, layout), "content", 1);
+    QeDomNode* guides = dom()->getOrCreateChild(context, content, "guides", 1);
+    element(guides, "horizontalLineSet", {{"id", "ruled"}, {"y0", "100"}, {"dy", "10"}, {"count", "3"}});
+    guide = element(top, "guide", {{"ref", "ruled"}});
+  });
+  const QeRectangle r{0, 105, 50, 10};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &r, QE_SELECT_SET), 1) << message();
+  EXPECT_TRUE(listed(1).empty()) << "touched, but an open line is never inside";
+  setMode(QE_PAGE_SELECTION_GEOMETRIC_MODE, QE_GEOMETRIC_INTERSECTION);
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &r, QE_SELECT_SET), 1);
+  EXPECT_EQ(listed(1), std::vector<QeDomNode*>{guide});
+  // Beyond the last line nothing is touched.
+  const QeRectangle below{0, 200, 50, 10};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &below, QE_SELECT_SET), 1);
+  EXPECT_TRUE(listed(1).empty());
+}
+
 TEST_F(PageSelectionTest, HitTakesTheTopmostThing) {
   // Over the two overlapping objects of one layer: the later one.
   const QeCircle overlap{20, 20, 1};
