@@ -200,6 +200,6 @@ int32_t getGestureConfiguration(Context* c, void* content, const char* fieldId, 
 }
 
 const QeActiveAreaTable kActiveAreaTable = {getId, getIndex, setIndex, setExtent, getExtent, getFieldCount, getFieldAt,
-                                            nullptr};
+                                            selectFieldsInput};
 
 }  // namespace doc::content

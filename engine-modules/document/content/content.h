@@ -28,4 +28,7 @@ extern const QeActiveAreaTable kActiveAreaTable;
 extern const QeLayoutGroupTable kLayoutGroupTable;
 extern const QeContentFieldImpl kDrawingFieldTable;
 
+// The input ink of an area's fields applied to an ink selection (QE_IActiveArea word 7).
+int32_t selectFieldsInput(Context* c, void* area, void* inkSelection, int32_t modifier);
+
 }  // namespace doc::content

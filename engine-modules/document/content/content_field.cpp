@@ -244,6 +244,35 @@ int32_t clearResult(Context* c, void* field) { return clearField(c, field, false
 
 }  // namespace
 
+int32_t selectFieldsInput(Context* c, void* area, void* inkSelection, int32_t modifier) {
+  QeDomNode* node = nodeOf(c, area);
+  void* page = nullptr;
+  void* ink = nullptr;
+  if (!node || !pageOf(c, node, &page, &ink)) return 0;
+  if (!isA(c, inkSelection, QE_InkSelection)) {
+    report(c, QE_INVALID_OBJECT);
+    return 0;
+  }
+  static const char* const kFields[] = {"textField",     "shapeField", "mathField",
+                                        "analyzerField", "musicField", "drawingField"};
+  void* collected = nullptr;
+  bool ok = true;
+  for (QeDomNode* field = dom(c)->firstChild(c, node); ok && field; field = dom(c)->nextSibling(c, field)) {
+    bool isField = false;
+    for (const char* name : kFields) isField = isField || named(c, field, name);
+    QeDomNode* input = isField ? dom(c)->firstChildElement(c, field, "input") : nullptr;
+    void* segment = tagSegment(c, ink, tagOf(c, input));
+    if (!segment) continue;
+    if (!collected && !(collected = newSelection(c, ink))) return 0;
+    ok = selectionMethods(collected)->selectIntervals(c, collected, segment, QE_SELECT_UNION) != 0;
+  }
+  // Nothing collected: the selection stays as it is.
+  const int32_t result =
+      !ok ? 0 : collected ? selectionMethods(inkSelection)->selectIntervals(c, inkSelection, collected, static_cast<uint32_t>(modifier)) : 1;
+  drop(c, collected);
+  return result;
+}
+
 const QeContentFieldImpl kDrawingFieldTable = {
     getType, getId, clear, addItems, removeItems, getResult, {}, noSetConfiguration, noConfiguration, {}, clearResult,
 };

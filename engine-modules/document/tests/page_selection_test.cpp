@@ -555,6 +555,16 @@ TEST_F(PageSelectionTest, DrawingFieldsTakeInkThroughTheirInputTag) {
   EXPECT_NE(dom()->firstChildElement(context, node, "conf"), nullptr);
   EXPECT_NE(dom()->firstChildElement(context, node, "guides"), nullptr);
   EXPECT_EQ(tagStrokes(input), 2);
+  // The area hands its fields' input ink to an ink selection.
+  void* area = contents->getActiveArea(context, content, "a");
+  ASSERT_NE(area, nullptr);
+  const auto* areas =
+      static_cast<const QeActiveAreaTable*>(qeServices(context)->objects->queryInterface(context, area, QE_IActiveArea));
+  const QeInkSelectionParameters block{inkRef};
+  _qeReference* picked = keep(qeCreateObjectEx(engine, QE_InkSelection, &block, sizeof block));
+  ASSERT_TRUE(areas->selectFieldsInput(context, area, resolve(picked), QE_SELECT_SET)) << message();
+  EXPECT_EQ(selections->isEmpty(engine, picked), 0);
+  qeServices(context)->holds->releaseObject(context, area);
   ASSERT_TRUE(t->clear(context, field)) << message();
   EXPECT_EQ(inputTag(), input);
   EXPECT_EQ(tagStrokes(input), 0);

@@ -618,7 +618,8 @@ typedef struct QeActiveAreaTable {
   int32_t (*getExtent)(QeModuleContext* c, void* area, QeExtent* extent);                  /* 4 */
   int32_t (*getFieldCount)(QeModuleContext* c, void* area, int32_t type);                  /* 5 */
   void* (*getFieldAt)(QeModuleContext* c, void* area, int32_t type, int32_t index);        /* 6: held */
-  const void* selectFieldsInput;                                                           /* 7 */
+  /* 7: the input ink of the area's fields applied to an ink selection with a modifier (none: unchanged). */
+  int32_t (*selectFieldsInput)(QeModuleContext* c, void* area, void* inkSelection, int32_t modifier);
 } QeActiveAreaTable;
 
 /* ---- Document codec (QE_DocumentCodec, 3250; parent: the codec base 203) ------------------------ */
