@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/content.h"
+#include "module/ink_calls.h"
 #include "module/tables.h"
 #include "page/page.h"
 #include "qe/ink.h"
@@ -34,18 +35,8 @@ bool pageOf(Context* c, QeDomNode* node, void** page, void** ink) {
 int64_t tagOf(Context* c, const QeDomNode* element) {
   return element ? dom(c)->getInt64Attribute(c, element, "tag", -1) : -1;
 }
-void* tagSegment(Context* c, void* ink, int64_t tag) {
-  if (tag < 0) return nullptr;
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
-  const int32_t saved = services(c)->memory->exchangeError(c, 0);
-  void* segment = reinterpret_cast<void* (*)(Context*, void*, int64_t)>(const_cast<void*>(words[33]))(c, ink, tag);
-  services(c)->memory->exchangeError(c, saved);
-  return segment;
-}
-int32_t deleteTag(Context* c, void* ink, int64_t tag) {
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
-  return reinterpret_cast<int32_t (*)(Context*, void*, int64_t)>(const_cast<void*>(words[26]))(c, ink, tag);
-}
+void* tagSegment(Context* c, void* ink, int64_t tag) { return inkTagSegment(c, ink, tag); }
+int32_t deleteTag(Context* c, void* ink, int64_t tag) { return inkDeleteTag(c, ink, tag); }
 
 // The ink selection of the items argument: a page selection's, or an ink selection of the page's ink.
 void* itemsSelection(Context* c, void* items, void* ink) {
