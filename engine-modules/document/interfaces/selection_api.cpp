@@ -95,24 +95,18 @@ void* objectArgument(Context* c, QeRef handle) {
   return object;
 }
 
-int32_t selectLayoutItem(QeRef engine, QeRef selection, QeRef item, int32_t modifier) {
+// An entry that passes one checked object argument and the modifier to a word of the selection.
+template <int32_t (*const QePageSelectionMethods::*Word)(Context*, void*, void*, uint32_t), int32_t Type, bool Interface>
+int32_t selectWith(QeRef engine, QeRef selection, QeRef argument, int32_t modifier) {
   Context* c = nullptr;
   void* s = target(&c, engine, selection);
-  void* o = s ? objectArgument<QE_LayoutItem, false>(c, item) : nullptr;
-  return o ? methodsOf(s)->selectLayoutItem(c, s, o, static_cast<uint32_t>(modifier)) : 0;
+  void* o = s ? objectArgument<Type, Interface>(c, argument) : nullptr;
+  return o ? (methodsOf(s)->*Word)(c, s, o, static_cast<uint32_t>(modifier)) : 0;
 }
-int32_t selectLayoutGroup(QeRef engine, QeRef selection, QeRef group, int32_t modifier) {
-  Context* c = nullptr;
-  void* s = target(&c, engine, selection);
-  void* o = s ? objectArgument<QE_ILayoutGroup, true>(c, group) : nullptr;
-  return o ? methodsOf(s)->selectLayoutGroup(c, s, o, static_cast<uint32_t>(modifier)) : 0;
-}
-int32_t selectLayoutIterator(QeRef engine, QeRef selection, QeRef iterator, int32_t modifier) {
-  Context* c = nullptr;
-  void* s = target(&c, engine, selection);
-  void* o = s ? objectArgument<QE_LayoutIterator, false>(c, iterator) : nullptr;
-  return o ? methodsOf(s)->selectLayoutIterator(c, s, o, static_cast<uint32_t>(modifier)) : 0;
-}
+constexpr auto selectLayoutItem = selectWith<&QePageSelectionMethods::selectLayoutItem, QE_LayoutItem, false>;
+constexpr auto selectLayoutGroup = selectWith<&QePageSelectionMethods::selectLayoutGroup, QE_ILayoutGroup, true>;
+constexpr auto selectLayoutIterator =
+    selectWith<&QePageSelectionMethods::selectLayoutIterator, QE_LayoutIterator, false>;
 int32_t select(QeRef engine, QeRef selection, QeRef object, int32_t modifier) {
   Context* c = nullptr;
   void* s = target(&c, engine, selection);

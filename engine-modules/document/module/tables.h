@@ -34,6 +34,7 @@ extern const QeILayoutGroup kLayoutGroupApi;
 extern const QeClassRecord kPageSelectionClass;
 extern const QeIPageSelectionPriv kPageSelectionApi;
 extern const QePageModelInternal kPageModelInternal;
+extern const QeClassRecord kGuideIteratorClass;
 extern const QePageUpdateListenerImpl kPageUpdateInvokers;
 extern const QePageDirectUpdateListenerImpl kPageDirectUpdateInvokers;
 namespace page {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "module/ink_calls.h"
 #include "module/tables.h"
 #include "page/page.h"
 
@@ -180,15 +181,7 @@ int64_t tagOf(Context* c, const PageSelection*, const QeDomNode* element) {
   }
 }
 
-void* tagSegment(Context* c, const PageSelection* s, int64_t tag) {
-  if (tag < 0 || !s->ink) return nullptr;
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(s->ink)->methods);
-  auto get = reinterpret_cast<void* (*)(Context*, void*, int64_t)>(const_cast<void*>(words[33]));
-  const int32_t saved = services(c)->memory->exchangeError(c, 0);
-  void* segment = get(c, s->ink, tag);
-  services(c)->memory->exchangeError(c, saved);
-  return segment;
-}
+void* tagSegment(Context* c, const PageSelection* s, int64_t tag) { return inkTagSegment(c, s->ink, tag); }
 
 namespace {
 
@@ -654,15 +647,11 @@ int32_t selectAll(Context* c, void* object) {
   Busy busy(s);
   emptyLists(s);
   if (!inkImpl(c, s->inkSelection)->selectAll(c, s->inkSelection)) return 0;
-  QeDomNode* layers = layersElement(c, s);
-  uint32_t index = 0;
-  for (QeDomNode* n = layers ? dom(c)->firstChild(c, layers) : nullptr; n; n = dom(c)->nextSibling(c, n)) {
-    if (!isNamed(c, n, s->names.layer)) continue;
-    if (index >= s->layerCount) break;
-    NodeList* list = s->layers[index++];
-    if (!forEachItem(c, s, n, [&](QeDomNode* item) { return listInsert(c, list, list->count, item); })) return 0;
-  }
-  return changedAndTold(c, s);
+  const bool ok = forEachLayer(c, s, [&](QeDomNode* layer, uint32_t index) {
+    NodeList* list = s->layers[index];
+    return forEachItem(c, s, layer, [&](QeDomNode* item) { return listInsert(c, list, list->count, item); });
+  });
+  return ok ? changedAndTold(c, s) : 0;
 }
 
 int32_t selectNone(Context* c, void* object) {
@@ -867,18 +856,13 @@ int32_t selectKind(Context* c, PageSelection* s, int32_t kind, uint32_t modifier
   if (modifier == kSet || modifier == kUnion) {
     Busy busy(s);
     if (modifier == kSet) emptyLists(s);
-    QeDomNode* layers = layersElement(c, s);
-    uint32_t index = 0;
-    for (QeDomNode* n = layers ? dom(c)->firstChild(c, layers) : nullptr; n; n = dom(c)->nextSibling(c, n)) {
-      if (!isNamed(c, n, s->names.layer)) continue;
-      if (index >= s->layerCount) break;
-      const uint32_t list = index++;
-      const bool ok = forEachItem(c, s, n, [&](QeDomNode* item) {
+    const bool ok = forEachLayer(c, s, [&](QeDomNode* layer, uint32_t list) {
+      return forEachItem(c, s, layer, [&](QeDomNode* item) {
         if (kindOf(item) != kind || isListed(s, item)) return true;
-        return listInsert(c, s->layers[list], insertionPosition(c, s, n, list, item), item);
+        return listInsert(c, s->layers[list], insertionPosition(c, s, layer, list, item), item);
       });
-      if (!ok) return 0;
-    }
+    });
+    if (!ok) return 0;
     clearError(c);
     return changedAndTold(c, s);
   }

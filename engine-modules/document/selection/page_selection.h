@@ -150,6 +150,20 @@ int32_t hit(Context* c, void* object, const QeCircle* circle, void* layerIterato
 // Shape tests of an item box {x, y, width, height} through an optional transform {a..f}.
 void testBox(const Shape& shape, const float box[4], const double* transform, bool* touched, bool* contained);
 
+// Visits the "layer" children of the layout's "layers" with the index of their list; the visitor answers
+// false to stop (the walk then answers false).
+template <typename Visit>
+bool forEachLayer(Context* c, const PageSelection* s, Visit visit) {
+  QeDomNode* layers = layersElement(c, s);
+  uint32_t index = 0;
+  for (QeDomNode* n = layers ? dom(c)->firstChild(c, layers) : nullptr; n; n = dom(c)->nextSibling(c, n)) {
+    if (!isNamed(c, n, s->names.layer)) continue;
+    if (index >= s->layerCount) break;
+    if (!visit(n, index++)) return false;
+  }
+  return true;
+}
+
 template <typename Visit>
 bool forEachItem(Context* c, const PageSelection* s, QeDomNode* start, Visit visit) {
   if (!start) return true;

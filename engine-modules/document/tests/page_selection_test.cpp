@@ -12,6 +12,8 @@
 #include "qe/history.h"
 #include "qe/ink.h"
 #include "page/page.h"
+#include "selection/arguments.h"
+#include "selection/detached.h"
 
 namespace doctest {
 namespace {
@@ -353,6 +355,26 @@ TEST_F(PageSelectionTest, ExactAndIntersectingRectangles) {
   EXPECT_TRUE(listed(0).empty()) << "its ink is gone";
 }
 
+TEST_F(PageSelectionTest, AnOpenGuideIsTouchedNeverContained) {
+  QeDomNode* guide = nullptr;
+  store([&] {
+    QeDomNode* content = dom()->getOrCreateChild(context, dom()->parent(context, layout), "content", 1);
+    QeDomNode* guides = dom()->getOrCreateChild(context, content, "guides", 1);
+    element(guides, "horizontalLineSet", {{"id", "ruled"}, {"y0", "100"}, {"dy", "10"}, {"count", "3"}});
+    guide = element(top, "guide", {{"ref", "ruled"}});
+  });
+  const QeRectangle r{0, 105, 50, 10};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &r, QE_SELECT_SET), 1) << message();
+  EXPECT_TRUE(listed(1).empty()) << "touched, but an open line is never inside";
+  setMode(QE_PAGE_SELECTION_GEOMETRIC_MODE, QE_GEOMETRIC_INTERSECTION);
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &r, QE_SELECT_SET), 1);
+  EXPECT_EQ(listed(1), std::vector<QeDomNode*>{guide});
+  // Beyond the last line nothing is touched.
+  const QeRectangle below{0, 200, 50, 10};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &below, QE_SELECT_SET), 1);
+  EXPECT_TRUE(listed(1).empty());
+}
+
 TEST_F(PageSelectionTest, HitTakesTheTopmostThing) {
   // Over the two overlapping objects of one layer: the later one.
   const QeCircle overlap{20, 20, 1};
@@ -437,6 +459,131 @@ TEST_F(PageSelectionTest, TheInterfaceChecksItsArguments) {
   _qeReference* group = keep(qeServices(context)->references->newReference(context, dom()->nodeObject(context, tree, top), QE_REFERENCE_ADOPT));
   ASSERT_EQ(api->selectLayoutGroup(engine, selection, group, QE_SELECT_SET), 1) << message();
   EXPECT_EQ(listed(1), std::vector<QeDomNode*>{above});
+}
+
+TEST_F(PageSelectionTest, SelectionArgumentsOfInterfaceEntries) {
+  void* page = resolve(pageRef);
+  void* ink = resolve(inkRef);
+  void* own = methods()->getInkSelection(context, object);
+  // A page selection of this page gives its ink selection, also through another object over the same page.
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, selection, page, ink), own);
+  const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+  _qeReference* again = keep(docs->getPageAt(engine, document, 0));
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, selection, resolve(again), ink), own);
+  void* other = resolve(otherPageRef);
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, selection, other, ink), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(message(), "selection does not belong to the same page");
+  EXPECT_EQ(doc::selection::resolveSelectionArgument(context, selection, other, ink), nullptr);
+  EXPECT_EQ(message(), "");
+  // An ink selection must be of the given ink.
+  const QeInkSelectionParameters block{inkRef};
+  _qeReference* inkSelection = keep(qeCreateObjectEx(engine, QE_InkSelection, &block, sizeof block));
+  ASSERT_NE(inkSelection, nullptr);
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, inkSelection, page, ink), resolve(inkSelection));
+  void* otherInk = doc::page::methodsOf(other)->getInk(context, other);
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, inkSelection, other, otherInk), nullptr);
+  EXPECT_EQ(message(), "selection does not belong to the same ink");
+  // Not a selection.
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, inkRef, page, ink), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+}
+
+TEST_F(PageSelectionTest, DrawingFieldsTakeInkThroughTheirInputTag) {
+  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+  _qeReference* contentRef = keep(pages->getContent2(engine, pageRef));
+  void* content = resolve(contentRef);
+  const auto* contents =
+      static_cast<const QeContentElementTable*>(qeServices(context)->objects->queryInterface(context, content, QE_IContentPriv));
+  void* field = contents->addNewField(context, content, QE_FIELD_DRAWING, "a/d");
+  ASSERT_NE(field, nullptr) << message();
+  const auto* t = static_cast<const QeContentFieldImpl*>(qeServices(context)->objects->queryInterface(context, field, QE_IContentFieldPriv));
+  ASSERT_NE(t, nullptr);
+  int32_t type = -1;
+  EXPECT_TRUE(t->getType(context, field, &type));
+  EXPECT_EQ(type, QE_CONTENT_FIELD_DRAWING);
+  QeTextBuffer id{};
+  ASSERT_TRUE(t->getId(context, field, &id));
+  EXPECT_EQ(std::string(id.data, id.length), "a/d");
+  qeServices(context)->memory->freeMemory(context, id.data);
+  QeDomNode* node = dom()->nodeOfObject(context, field);
+  auto inputTag = [&] {
+    QeDomNode* input = dom()->firstChildElement(context, node, "input");
+    return input ? dom()->getInt64Attribute(context, input, "tag", -1) : -1;
+  };
+  // How many of the two strokes the tag holds.
+  auto tagStrokes = [&](int64_t t) {
+    _qeReference* segment = inks->getTagSegment(engine, inkRef, t);
+    if (!segment) return -1;
+    // The two strokes lie at x 100 and 300: the tag's box tells which it holds.
+    const auto* set = static_cast<const QeZOreIntervalsApi*>(qeGetInterface(engine, QE_ZOreIntervals));
+    _qeExtent box{};
+    const bool any = set->getIntervalCount(engine, segment) > 0 && set->getExtent(engine, segment, &box);
+    qeReleaseObject(engine, segment);
+    return !any ? 0 : (box.xMin < 200 ? 1 : 0) + (box.xMax > 200 ? 1 : 0);
+  };
+  // The first stroke: a new "INPUT" tag; the second: the same tag grows.
+  const QeRectangle first{95, 195, 20, 30};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &first, QE_SELECT_SET), 1);
+  ASSERT_TRUE(t->addItems(context, field, object)) << message();
+  const int64_t input = inputTag();
+  ASSERT_GE(input, 0);
+  EXPECT_EQ(tagStrokes(input), 1);
+  const QeRectangle second{295, 295, 20, 30};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &second, QE_SELECT_SET), 1);
+  ASSERT_TRUE(t->addItems(context, field, object)) << message();
+  EXPECT_EQ(inputTag(), input);
+  EXPECT_EQ(tagStrokes(input), 2);
+  // Removing both leaves the tag without ink, but there.
+  ASSERT_EQ(api->select(engine, selection, inkRef, QE_SELECT_SET), 1);
+  ASSERT_TRUE(t->removeItems(context, field, object, 0)) << message();
+  EXPECT_EQ(inputTag(), input);
+  EXPECT_EQ(tagStrokes(input), 0);
+  // Results go with clearResult; "input", "conf" and "guides" stay; clear also empties the input tag.
+  ASSERT_TRUE(t->addItems(context, field, object));
+  store([&] {
+    element(node, "conf", {{"bundle", "b"}});
+    element(node, "guides");
+    QeDomNode* result = element(node, "drawingResult", {{"x", "1"}});
+    element(result, "shape");
+  });
+  ASSERT_TRUE(t->clearResult(context, field)) << message();
+  QeDomNode* result = dom()->firstChildElement(context, node, "drawingResult");
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(dom()->firstChild(context, result), nullptr);
+  EXPECT_EQ(dom()->attributeCount(context, result), 0);
+  EXPECT_NE(dom()->firstChildElement(context, node, "conf"), nullptr);
+  EXPECT_NE(dom()->firstChildElement(context, node, "guides"), nullptr);
+  EXPECT_EQ(tagStrokes(input), 2);
+  // The area hands its fields' input ink to an ink selection.
+  void* area = contents->getActiveArea(context, content, "a");
+  ASSERT_NE(area, nullptr);
+  const auto* areas =
+      static_cast<const QeActiveAreaTable*>(qeServices(context)->objects->queryInterface(context, area, QE_IActiveArea));
+  const QeInkSelectionParameters block{inkRef};
+  _qeReference* picked = keep(qeCreateObjectEx(engine, QE_InkSelection, &block, sizeof block));
+  ASSERT_TRUE(areas->selectFieldsInput(context, area, resolve(picked), QE_SELECT_SET)) << message();
+  EXPECT_EQ(selections->isEmpty(engine, picked), 0);
+  qeServices(context)->holds->releaseObject(context, area);
+  ASSERT_TRUE(t->clear(context, field)) << message();
+  EXPECT_EQ(inputTag(), input);
+  EXPECT_EQ(tagStrokes(input), 0);
+  // Only selections of this page's ink are items.
+  EXPECT_FALSE(t->addItems(context, field, resolve(inkRef)));
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+  qeServices(context)->holds->releaseObject(context, field);
+}
+
+TEST(DetachedIdentifiers, RunsAndDecorations) {
+  // Five little-endian words 0x0001, 0x00ab, 0x1000, 0xffff, 0x0000.
+  const unsigned char position[10] = {0x01, 0x00, 0xab, 0x00, 0x00, 0x10, 0xff, 0xff, 0x00, 0x00};
+  char id[doc::selection::kDetachedStringIdLength];
+  doc::selection::detachedStringId(position, id);
+  EXPECT_EQ(std::string(id, sizeof id), "dsg000100ab1000ffff0000");
+  char dd[doc::selection::kDecorationIdCapacity];
+  EXPECT_EQ(std::string(dd, doc::selection::decorationId(9, 0x1234, dd)), "dd91234");
+  EXPECT_EQ(std::string(dd, doc::selection::decorationId(0, 0, dd)), "dd00");
+  EXPECT_EQ(std::string(dd, doc::selection::decorationId(0xffffffffu, ~uint64_t{0}, dd)), "ddffffffffffffffffffffffff");
 }
 
 }  // namespace

@@ -167,6 +167,7 @@ namespace {
 QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, getIntervalCount);
 QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, getStrokeCount);
 QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, getStrokeAt);
+QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, initIntervalArray);
 QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, freeIntervalArray);
 QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, appendIntervals);
 QE_SAME_WORD(IntervalsOps, QeInkIntervalsOperations, addIntervals);

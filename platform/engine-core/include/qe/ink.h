@@ -1348,6 +1348,7 @@ typedef struct QeSelectionChangeListenerImpl {
                                const void* intervals);
 } QeSelectionChangeListenerImpl;
 
+
 #ifdef __cplusplus
 }
 #endif
