@@ -89,6 +89,11 @@ inline const ItemMethods* itemMethods(const void* item) {
   return static_cast<const ItemMethods*>(static_cast<const QeObjectHeader*>(item)->methods);
 }
 
+// The context of a function-interface entry and its target, which must be of `type` (else INVALID_OPERATION);
+// null when either cannot be had (reported).
+Context* enterItem(_qeReference* engine, _qeReference* reference, void** object, int32_t type);
+// Hands `length` bytes of an internal text to a caller's record in the caller's charset (null text: empty).
+int32_t exportItemText(Context* c, _qeReference* charset, const char* text, int32_t length, _qeString* out);
 // Appends n bytes to a growable text; false (buffer unchanged) when it cannot grow.
 bool appendText(Context* c, QeTextBuffer* buffer, const char* text, uint32_t n);
 // A new node object over the parent of `element`, or null (no parent: nothing reported).

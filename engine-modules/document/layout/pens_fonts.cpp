@@ -3,6 +3,7 @@
 // setData wrote).
 #include <cstring>
 
+#include "interfaces/entry.h"
 #include "layout/layout.h"
 #include "module/tables.h"
 
@@ -288,12 +289,7 @@ namespace {
 
 using QeRef = _qeReference*;
 
-Context* context(QeRef engine) {
-  const QeEngineCoreTable* core = coreTable();
-  Context* c = core && engine ? core->getContext(engine, 0) : nullptr;
-  if (c) clearError(c);
-  return c;
-}
+Context* context(QeRef engine) { return api::entryContext(engine); }
 
 template <int32_t Type>
 Context* enter(QeRef engine, QeRef reference, void** object) {
