@@ -2196,3 +2196,22 @@ TEST_F(AddingTest, ObjectsAndTheirUrls) {
 
 }  // namespace
 }  // namespace doctest
+
+namespace doctest {
+namespace {
+
+TEST_F(StringItemTest, HidingSplitsRunsOfEqualStyleAtTheSelection) {
+  // Three glyphs of one style, the first selected.
+  _qeReference* shown = typeset(segment(1, 1), 0);
+  ASSERT_NE(shown, nullptr) << std::hex << error();
+  EXPECT_EQ(ranges(shown), (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
+  _qeReference* hidden = typeset(segment(1, 1), 1);
+  ASSERT_NE(hidden, nullptr) << std::hex << error();
+  EXPECT_EQ(ranges(hidden), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 2}}));
+  // Insets never go below zero, whatever the runs.
+  const auto* s = static_cast<const doc::layout::DetachedStringItem*>(resolve(hidden));
+  for (float inset : s->base.insets) EXPECT_GE(inset, 0.0f);
+}
+
+}  // namespace
+}  // namespace doctest
