@@ -36,6 +36,9 @@ int32_t getFontCount(Context* c, void* page, QeDomNode* layout);
 void* getFont(Context* c, void* layoutElement, const char* id);
 int32_t addFont(Context* c, void* page, QeDomNode* layout, const char* id, const QeFontData* data);
 
+// A colour attribute: a number as stored, or a text "#RRGGBB(AA)" read whole; `fallback` otherwise.
+uint32_t colorAttribute(Context* c, const QeDomNode* element, const char* name, uint32_t fallback);
+
 // Adding strokes and objects (words 8, 10, 12, 14 and 32 of the layout's operations).
 void* addStroke(Context* c, void* page, QeDomNode* layout, const char* layer, void* stroke, const char* pen,
                 const char* style);

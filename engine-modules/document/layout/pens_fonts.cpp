@@ -8,6 +8,27 @@
 #include "module/tables.h"
 
 namespace doc::layout {
+
+uint32_t colorAttribute(Context* c, const QeDomNode* node, const char* name, uint32_t fallback) {
+  const QeDomValue* value = dom(c)->getAttribute(c, node, name);
+  if (!value || value->kind > 1) return fallback;
+  switch (value->valueType) {
+    case QE_DOM_VALUE_UINT32: return value->value.uint32Value;
+    case QE_DOM_VALUE_INT32: return static_cast<uint32_t>(value->value.int32Value);
+    case QE_DOM_VALUE_INT64: return static_cast<uint32_t>(value->value.int64Value);
+    case QE_DOM_VALUE_UINT64: return static_cast<uint32_t>(value->value.uint64Value);
+    case QE_DOM_VALUE_TEXT: {
+      const char* text = value->value.text;
+      uint32_t color = 0;
+      const int32_t saved = services(c)->memory->exchangeError(c, 0);
+      const char* stop = text ? services(c)->text->parseColor(c, text, text + std::strlen(text), 0, &color) : nullptr;
+      services(c)->memory->exchangeError(c, saved);
+      return stop && *stop == '\0' ? color : fallback;
+    }
+    default: return fallback;
+  }
+}
+
 namespace {
 
 constexpr int32_t kQueryIteratorType = 3022;
@@ -114,25 +135,7 @@ float floatOf(Context* c, const QeDomNode* node, const char* name) {
   return static_cast<float>(dom(c)->getDoubleAttribute(c, node, name, 1.0));
 }
 
-uint32_t colorOf(Context* c, const QeDomNode* node) {
-  const QeDomValue* value = dom(c)->getAttribute(c, node, "color");
-  if (!value || value->kind > 1) return 0x000000FFu;
-  switch (value->valueType) {
-    case QE_DOM_VALUE_UINT32: return value->value.uint32Value;
-    case QE_DOM_VALUE_INT32: return static_cast<uint32_t>(value->value.int32Value);
-    case QE_DOM_VALUE_INT64: return static_cast<uint32_t>(value->value.int64Value);
-    case QE_DOM_VALUE_UINT64: return static_cast<uint32_t>(value->value.uint64Value);
-    case QE_DOM_VALUE_TEXT: {
-      const char* text = value->value.text;
-      uint32_t color = 0;
-      const int32_t saved = services(c)->memory->exchangeError(c, 0);
-      const char* stop = text ? services(c)->text->parseColor(c, text, text + std::strlen(text), 0, &color) : nullptr;
-      services(c)->memory->exchangeError(c, saved);
-      return stop && *stop == '\0' ? color : 0x000000FFu;
-    }
-    default: return 0x000000FFu;
-  }
-}
+uint32_t colorOf(Context* c, const QeDomNode* node) { return colorAttribute(c, node, "color", 0x000000FFu); }
 bool setColor(Context* c, QeDomNode* node, uint32_t color) {
   QeDomValue value{};
   value.valueType = QE_DOM_VALUE_UINT32;
