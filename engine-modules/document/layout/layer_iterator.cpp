@@ -23,25 +23,10 @@ struct LayerIterator {
 LayerIterator* self(void* object) { return static_cast<LayerIterator*>(object); }
 uint32_t instanceSize() { return sizeof(LayerIterator); }
 
-const QeIteratorImpl* parentIterator(Context* c) {
-  const QeTypeDescriptor* d = services(c)->types->lookupType(c, kQueryIteratorType);
-  return d && d->classRecord && d->classRecord->getInterface
-             ? static_cast<const QeIteratorImpl*>(d->classRecord->getInterface(c, QE_IIterator))
-             : nullptr;
-}
-bool atEnd(Context* c, void* object) {
-  const int32_t saved = services(c)->memory->exchangeError(c, 0);
-  const int32_t end = parentIterator(c)->isAtEnd(c, object);
-  services(c)->memory->exchangeError(c, saved);
-  return end != 0;
-}
-// The current layer; a slot that a freed match left and another node took is not taken for it.
-QeDomNode* current(Context* c, void* object) {
-  QeDomNode* node = atEnd(c, object) ? nullptr : dom(c)->queryIteratorCurrent(c, object);
-  const char* name = node ? dom(c)->nodeName(c, node) : nullptr;
-  return name && std::strcmp(name, "layer") == 0 ? node : nullptr;
-}
-
+const QeIteratorImpl* parentIterator(Context* c) { return queryIteratorBase(c); }
+bool atEnd(Context* c, void* object) { return queryIteratorAtEnd(c, object); }
+// The current layer (a match whose slot another node took is not it).
+QeDomNode* current(Context* c, void* object) { return queryIteratorNamed(c, object, "layer"); }
 void release(Context* c, LayerIterator* it) {
   drop(c, it->page);
   drop(c, it->tree);
@@ -65,18 +50,7 @@ int32_t construct(Context* c, void* object, const void* parameters, int32_t size
     return 0;
   }
   char* query = nullptr;
-  if (block->id) {
-    // The id goes in as a quoted literal: it is the caller's text.
-    const int32_t length = dom(c)->quoteLiteral(c, block->id, nullptr, 0);
-    char* literal = length >= 0 ? static_cast<char*>(allocate(c, static_cast<uint32_t>(length) + 1)) : nullptr;
-    if (!literal) return 0;
-    dom(c)->quoteLiteral(c, block->id, literal, length + 1);
-    char* withId = services(c)->text->join(c, "./layers/layer[@id=", literal);
-    query = withId ? services(c)->text->join(c, withId, "]") : nullptr;
-    doc::release(c, withId);
-    doc::release(c, literal);
-    if (!query) return 0;
-  }
+  if (block->id && !(query = queryWithId(c, "./layers/layer", block->id))) return 0;
   const int32_t ok = dom(c)->constructLastingQueryIterator(c, object, tree, block->layout, query ? query : "./layers/layer");
   doc::release(c, query);
   if (!ok) return 0;

@@ -36,6 +36,14 @@ int32_t getFontCount(Context* c, void* page, QeDomNode* layout);
 void* getFont(Context* c, void* layoutElement, const char* id);
 int32_t addFont(Context* c, void* page, QeDomNode* layout, const char* id, const QeFontData* data);
 
+// The query iterators of the layout (pens, fonts, layers) over the core's lasting query iterator: its
+// iterator table, its end (leaving no error), its current node when it has the given name, and a query
+// "path[@id=<quoted id>]" (freed by the caller; null when it cannot be made).
+const QeIteratorImpl* queryIteratorBase(Context* c);
+bool queryIteratorAtEnd(Context* c, void* iterator);
+QeDomNode* queryIteratorNamed(Context* c, void* iterator, const char* name);
+char* queryWithId(Context* c, const char* path, const char* id);
+
 // A colour attribute: a number as stored, or a text "#RRGGBB(AA)" read whole; `fallback` otherwise.
 uint32_t colorAttribute(Context* c, const QeDomNode* element, const char* name, uint32_t fallback);
 
