@@ -131,6 +131,26 @@ void* getItems(Context* c, void* object) {
   return services(c)->types->createObjectWithParams(c, QE_LayoutItemIterator, &block, sizeof block);
 }
 int32_t notBuilt(Context* c, void*) { return report(c, QE_INVALID_OPERATION), 0; }
+// Removes the current layer in one modification; the iterator then stands on the next one.
+int32_t remove(Context* c, void* object) {
+  QeDomNode* layer = current(c, object);
+  if (!layer) return report(c, QE_NO_SUCH_ELEMENT), 0;
+  LayerIterator* it = self(object);
+  if (it->selection) return report(c, QE_INVALID_OPERATION), 0;
+  Modification m;
+  if (!begin(c, it->page, m)) return 0;
+  // A match that left the tree reads as the end: step to the next match first, where the remover stands.
+  const int32_t saved = services(c)->memory->exchangeError(c, 0);
+  parentIterator(c)->next(c, object);
+  services(c)->memory->exchangeError(c, saved);
+  if (!dom(c)->detach(c, layer)) {
+    cancel(m);
+    return 0;
+  }
+  dom(c)->freeNode(c, layer);
+  if (!commit(m)) return 0;
+  return 1;
+}
 void* getTree(Context*, void* object) { return self(object)->tree; }
 QeDomNode* getLayer(Context* c, void* object) { return current(c, object); }
 int32_t layerPosition(Context* c, void* object) {
@@ -143,7 +163,7 @@ int32_t layerPosition(Context* c, void* object) {
 }
 
 const QeLayerIteratorImpl kLayerIterator = {isAtEnd,  next,     equals,   getId,      getBackgroundColor,
-                                            setBackgroundColor,  notBuilt, getItemCount, getItems,
+                                            setBackgroundColor,  remove,   getItemCount, getItems,
                                             nullptr,  nullptr,  getTree,  getLayer,   layerPosition};
 const QeIteratorImpl kIterator = {isAtEnd, next, equals};
 
@@ -243,7 +263,7 @@ int32_t apiSetBackgroundColor(QeRef e, QeRef i, uint32_t color) {
 int32_t apiRemove(QeRef e, QeRef i) {
   void* it = nullptr;
   Context* c = enterCurrent(e, i, &it);
-  return c ? notBuilt(c, it) : 0;
+  return c ? remove(c, it) : 0;
 }
 int32_t apiGetItemCount(QeRef e, QeRef i) {
   void* it = nullptr;

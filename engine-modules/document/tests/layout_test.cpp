@@ -2282,9 +2282,18 @@ TEST_F(LayoutTest, LayerIteratorsWalkTheLayers) {
   // A target that is no layer iterator.
   EXPECT_EQ(layersApi->isAtEnd(engine, layoutRef), -1);
   EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
-  // Not built yet: removing a layer refuses and leaves it.
-  EXPECT_EQ(layersApi->remove(engine, b), 0);
-  EXPECT_NE(methods->findLayer(context, tree, layout, "b"), nullptr);
+  // Removing the middle layer: one undo step, and the remover stands on the next layer.
+  _qeReference* walker = adopt(methods->getLayer(context, page, layout, nullptr));
+  ASSERT_TRUE(layersApi->next(engine, walker));
+  ASSERT_EQ(idOf(walker), "b");
+  const std::string before = xml();
+  const int32_t depth = undoDepth();
+  ASSERT_TRUE(layersApi->remove(engine, walker)) << std::hex << qeGetError(engine);
+  EXPECT_EQ(idOf(walker), "c");
+  EXPECT_EQ(methods->getLayerCount(context, page, layout), 2);
+  EXPECT_EQ(undoDepth(), depth + 1);
+  ASSERT_TRUE(histories->undo(engine, history));
+  EXPECT_EQ(xml(), before);
 }
 
 }  // namespace
