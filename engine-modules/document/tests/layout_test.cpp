@@ -2298,3 +2298,29 @@ TEST_F(LayoutTest, LayerIteratorsWalkTheLayers) {
 
 }  // namespace
 }  // namespace doctest
+
+namespace doctest {
+namespace {
+
+TEST_F(StringItemTest, AnAttachedGlyphIsOneGlyphOfTheStyleIterator) {
+  redden(2);
+  void* iterator = styles()->getIterator(context, manager, segment(2, 2));
+  ASSERT_NE(iterator, nullptr) << std::hex << error();
+  adopt(iterator);
+  qeServices(context)->holds->releaseObject(context, iterator);
+  const QeAttachedGlyphParameters block{tree, ink, strokes, manager, iterator};
+  _qeReference* item = adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemString, &block,
+                                                                               static_cast<int32_t>(sizeof block)));
+  ASSERT_NE(item, nullptr) << std::hex << error();
+  EXPECT_EQ(api()->getGlyphCount(engine, item), 1);
+  EXPECT_EQ(label(item), "b");
+  EXPECT_EQ(idOf(item), "sg2") << "the glyph's raw stroke in the page ink";
+  EXPECT_EQ(classesAt(item, 0), "red");
+  QeInkStyle style{};
+  ASSERT_TRUE(api()->getStyleAt(engine, item, 0, &style));
+  EXPECT_EQ(style.color, 0xFF0000FFu);
+  EXPECT_EQ(resolve(keep(api()->getGlyphAt(engine, item, 0))), resolve(glyphs[1]));
+}
+
+}  // namespace
+}  // namespace doctest
