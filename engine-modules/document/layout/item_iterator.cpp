@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "interfaces/entry.h"
 #include "layout/layout.h"
 #include "module/tables.h"
 #include "page/page.h"
@@ -370,12 +371,7 @@ const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
 // ---- QE_ILayoutItemIterator (3228)
 
 using QeRef = _qeReference*;
-Context* context(QeRef engine) {
-  const QeEngineCoreTable* core = coreTable();
-  Context* c = core && engine ? core->getContext(engine, 0) : nullptr;
-  if (c) clearError(c);
-  return c;
-}
+Context* context(QeRef engine) { return api::entryContext(engine); }
 const QeLayoutItemIteratorImpl* implOf(Context* c, void* object) {
   return static_cast<const QeLayoutItemIteratorImpl*>(implementation(c, object, QE_ILayoutItemIterator));
 }

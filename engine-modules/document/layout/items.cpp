@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "interfaces/entry.h"
 #include "layout/layout.h"
 #include "module/tables.h"
 
@@ -33,18 +34,8 @@ void* parentNodeObject(Context* c, void* tree, QeDomNode* element) {
   return parent ? dom(c)->nodeObject(c, tree, parent) : nullptr;
 }
 
-namespace {
-
-using QeRef = _qeReference*;
-
-Context* context(QeRef engine) {
-  const QeEngineCoreTable* core = coreTable();
-  Context* c = core && engine ? core->getContext(engine, 0) : nullptr;
-  if (c) clearError(c);
-  return c;
-}
-Context* enter(QeRef engine, QeRef reference, void** object, int32_t type) {
-  Context* c = context(engine);
+Context* enterItem(_qeReference* engine, _qeReference* reference, void** object, int32_t type) {
+  Context* c = api::entryContext(engine);
   if (!c) return nullptr;
   *object = services(c)->references->resolveReference(c, reference);
   if (!*object) return nullptr;
@@ -54,13 +45,19 @@ Context* enter(QeRef engine, QeRef reference, void** object, int32_t type) {
   }
   return c;
 }
-int32_t exportText(Context* c, QeRef charset, const char* text, int32_t length, _qeString* out) {
+int32_t exportItemText(Context* c, _qeReference* charset, const char* text, int32_t length, _qeString* out) {
   void* to = charset ? services(c)->references->resolveReference(c, charset) : nullptr;
   if (charset && !to) return 0;
   void* internal = services(c)->engine->getEngineProperty(c, QE_ENGINE_PROPERTY_DEFAULT_CHARSET);
   const QeTextView view{text ? text : "", text ? length : 0, 0};
   return services(c)->strings->exportString(c, &view, internal, out, to);
 }
+
+namespace {
+
+using QeRef = _qeReference*;
+
+Context* context(QeRef engine) { return api::entryContext(engine); }
 // A held object handed out as a reference; dropped when none can be made.
 QeRef handOut(Context* c, void* held) {
   if (!held) return nullptr;
@@ -73,12 +70,12 @@ QeRef handOut(Context* c, void* held) {
 
 QeRef apiGetParentGroup(QeRef e, QeRef i) {
   void* item = nullptr;
-  Context* c = enter(e, i, &item, QE_LayoutItem);
+  Context* c = enterItem(e, i, &item, QE_LayoutItem);
   return c ? handOut(c, itemMethods(item)->getParentGroupNode(c, item)) : nullptr;
 }
 int32_t apiGetId(QeRef e, QeRef i, QeRef charset, _qeString* out) {
   void* item = nullptr;
-  Context* c = enter(e, i, &item, QE_LayoutItem);
+  Context* c = enterItem(e, i, &item, QE_LayoutItem);
   if (!c) return 0;
   if (!out) {
     report(c, QE_INVALID_USER_BUFFER);
@@ -87,7 +84,7 @@ int32_t apiGetId(QeRef e, QeRef i, QeRef charset, _qeString* out) {
   QeTextBuffer buffer{static_cast<char*>(services(c)->memory->reallocateArray(c, nullptr, 1, 18)), 0, 18};
   if (!buffer.data) return 0;
   int32_t ok = itemMethods(item)->appendId(c, item, &buffer);
-  if (ok) ok = exportText(c, charset, buffer.data, static_cast<int32_t>(buffer.length), out);
+  if (ok) ok = exportItemText(c, charset, buffer.data, static_cast<int32_t>(buffer.length), out);
   release(c, buffer.data);
   return ok;
 }
@@ -529,7 +526,7 @@ const ObjectMethods* objectMethods(void* item) {
 
 int32_t apiGetUrl(QeRef e, QeRef i, QeRef charset, _qeString* out) {
   void* item = nullptr;
-  Context* c = enter(e, i, &item, QE_LayoutItemObject);
+  Context* c = enterItem(e, i, &item, QE_LayoutItemObject);
   if (!c) return 0;
   if (!out) {
     report(c, QE_INVALID_USER_BUFFER);
@@ -537,11 +534,11 @@ int32_t apiGetUrl(QeRef e, QeRef i, QeRef charset, _qeString* out) {
   }
   char buffer[QE_NUMBER_TEXT_SIZE];
   const char* url = objectMethods(item)->getUrl(c, item, buffer);
-  return exportText(c, charset, url, url ? static_cast<int32_t>(std::strlen(url)) : 0, out);
+  return exportItemText(c, charset, url, url ? static_cast<int32_t>(std::strlen(url)) : 0, out);
 }
 int32_t apiGetData(QeRef e, QeRef i, QeLayoutObjectData* out) {
   void* item = nullptr;
-  Context* c = enter(e, i, &item, QE_LayoutItemObject);
+  Context* c = enterItem(e, i, &item, QE_LayoutItemObject);
   if (!c) return 0;
   if (!out) {
     report(c, QE_INVALID_USER_BUFFER);
@@ -551,7 +548,7 @@ int32_t apiGetData(QeRef e, QeRef i, QeLayoutObjectData* out) {
 }
 int32_t apiGetTransform(QeRef e, QeRef i, float* out) {
   void* item = nullptr;
-  Context* c = enter(e, i, &item, QE_LayoutItemObject);
+  Context* c = enterItem(e, i, &item, QE_LayoutItemObject);
   if (!c) return 0;
   if (!out) {
     report(c, QE_INVALID_USER_BUFFER);

@@ -36,6 +36,17 @@ int32_t getFontCount(Context* c, void* page, QeDomNode* layout);
 void* getFont(Context* c, void* layoutElement, const char* id);
 int32_t addFont(Context* c, void* page, QeDomNode* layout, const char* id, const QeFontData* data);
 
+// The query iterators of the layout (pens, fonts, layers) over the core's lasting query iterator: its
+// iterator table, its end (leaving no error), its current node when it has the given name, and a query
+// "path[@id=<quoted id>]" (freed by the caller; null when it cannot be made).
+const QeIteratorImpl* queryIteratorBase(Context* c);
+bool queryIteratorAtEnd(Context* c, void* iterator);
+QeDomNode* queryIteratorNamed(Context* c, void* iterator, const char* name);
+char* queryWithId(Context* c, const char* path, const char* id);
+
+// A colour attribute: a number as stored, or a text "#RRGGBB(AA)" read whole; `fallback` otherwise.
+uint32_t colorAttribute(Context* c, const QeDomNode* element, const char* name, uint32_t fallback);
+
 // Adding strokes and objects (words 8, 10, 12, 14 and 32 of the layout's operations).
 void* addStroke(Context* c, void* page, QeDomNode* layout, const char* layer, void* stroke, const char* pen,
                 const char* style);
@@ -89,6 +100,11 @@ inline const ItemMethods* itemMethods(const void* item) {
   return static_cast<const ItemMethods*>(static_cast<const QeObjectHeader*>(item)->methods);
 }
 
+// The context of a function-interface entry and its target, which must be of `type` (else INVALID_OPERATION);
+// null when either cannot be had (reported).
+Context* enterItem(_qeReference* engine, _qeReference* reference, void** object, int32_t type);
+// Hands `length` bytes of an internal text to a caller's record in the caller's charset (null text: empty).
+int32_t exportItemText(Context* c, _qeReference* charset, const char* text, int32_t length, _qeString* out);
 // Appends n bytes to a growable text; false (buffer unchanged) when it cannot grow.
 bool appendText(Context* c, QeTextBuffer* buffer, const char* text, uint32_t n);
 // A new node object over the parent of `element`, or null (no parent: nothing reported).

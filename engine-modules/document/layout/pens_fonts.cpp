@@ -3,10 +3,66 @@
 // setData wrote).
 #include <cstring>
 
+#include "interfaces/entry.h"
 #include "layout/layout.h"
 #include "module/tables.h"
 
 namespace doc::layout {
+
+uint32_t colorAttribute(Context* c, const QeDomNode* node, const char* name, uint32_t fallback) {
+  const QeDomValue* value = dom(c)->getAttribute(c, node, name);
+  if (!value || value->kind > 1) return fallback;
+  switch (value->valueType) {
+    case QE_DOM_VALUE_UINT32: return value->value.uint32Value;
+    case QE_DOM_VALUE_INT32: return static_cast<uint32_t>(value->value.int32Value);
+    case QE_DOM_VALUE_INT64: return static_cast<uint32_t>(value->value.int64Value);
+    case QE_DOM_VALUE_UINT64: return static_cast<uint32_t>(value->value.uint64Value);
+    case QE_DOM_VALUE_TEXT: {
+      const char* text = value->value.text;
+      uint32_t color = 0;
+      const int32_t saved = services(c)->memory->exchangeError(c, 0);
+      const char* stop = text ? services(c)->text->parseColor(c, text, text + std::strlen(text), 0, &color) : nullptr;
+      services(c)->memory->exchangeError(c, saved);
+      return stop && *stop == '\0' ? color : fallback;
+    }
+    default: return fallback;
+  }
+}
+
+constexpr int32_t kQueryIteratorBaseType = 3022;
+
+const QeIteratorImpl* queryIteratorBase(Context* c) {
+  const QeTypeDescriptor* d = services(c)->types->lookupType(c, kQueryIteratorBaseType);
+  return d && d->classRecord && d->classRecord->getInterface
+             ? static_cast<const QeIteratorImpl*>(d->classRecord->getInterface(c, QE_IIterator))
+             : nullptr;
+}
+bool queryIteratorAtEnd(Context* c, void* iterator) {
+  const int32_t saved = services(c)->memory->exchangeError(c, 0);
+  const int32_t end = queryIteratorBase(c)->isAtEnd(c, iterator);
+  services(c)->memory->exchangeError(c, saved);
+  return end != 0;
+}
+QeDomNode* queryIteratorNamed(Context* c, void* iterator, const char* name) {
+  QeDomNode* node = queryIteratorAtEnd(c, iterator) ? nullptr : dom(c)->queryIteratorCurrent(c, iterator);
+  const char* own = node ? dom(c)->nodeName(c, node) : nullptr;
+  return own && std::strcmp(own, name) == 0 ? node : nullptr;
+}
+char* queryWithId(Context* c, const char* path, const char* id) {
+  // The id goes in as a quoted literal: it is the caller's text.
+  const int32_t length = dom(c)->quoteLiteral(c, id, nullptr, 0);
+  char* literal = length >= 0 ? static_cast<char*>(allocate(c, static_cast<uint32_t>(length) + 1)) : nullptr;
+  if (!literal) return nullptr;
+  dom(c)->quoteLiteral(c, id, literal, length + 1);
+  char* withOpen = services(c)->text->join(c, path, "[@id=");
+  char* withId = withOpen ? services(c)->text->join(c, withOpen, literal) : nullptr;
+  char* query = withId ? services(c)->text->join(c, withId, "]") : nullptr;
+  release(c, withId);
+  release(c, withOpen);
+  release(c, literal);
+  return query;
+}
+
 namespace {
 
 constexpr int32_t kQueryIteratorType = 3022;
@@ -18,25 +74,11 @@ struct PenIterator {
 };
 PenIterator* self(void* object) { return static_cast<PenIterator*>(object); }
 
-const QeIteratorImpl* parentIterator(Context* c) {
-  const QeTypeDescriptor* d = services(c)->types->lookupType(c, kQueryIteratorType);
-  return d && d->classRecord && d->classRecord->getInterface
-             ? static_cast<const QeIteratorImpl*>(d->classRecord->getInterface(c, QE_IIterator))
-             : nullptr;
-}
-
-bool atEnd(Context* c, void* object) {
-  const int32_t saved = services(c)->memory->exchangeError(c, 0);
-  const int32_t end = parentIterator(c)->isAtEnd(c, object);
-  services(c)->memory->exchangeError(c, saved);
-  return end != 0;
-}
+const QeIteratorImpl* parentIterator(Context* c) { return queryIteratorBase(c); }
+bool atEnd(Context* c, void* object) { return queryIteratorAtEnd(c, object); }
 // The current pen (font); a slot that a freed match left and another node took is not taken for it.
 QeDomNode* current(Context* c, void* object) {
-  QeDomNode* node = atEnd(c, object) ? nullptr : dom(c)->queryIteratorCurrent(c, object);
-  const char* name = node ? dom(c)->nodeName(c, node) : nullptr;
-  const char* expected = isA(c, object, QE_FontIterator) ? "font" : "pen";
-  return name && std::strcmp(name, expected) == 0 ? node : nullptr;
+  return queryIteratorNamed(c, object, isA(c, object, QE_FontIterator) ? "font" : "pen");
 }
 
 int32_t isAtEnd(Context* c, void* object) { return atEnd(c, object) ? 1 : 0; }
@@ -69,20 +111,7 @@ int32_t construct(Context* c, void* object, const void* parameters, int32_t byte
   }
   const char* path = font ? "./fonts/font" : "./pens/pen";
   char* query = nullptr;
-  if (block->id) {
-    // The id goes in as a quoted literal: it is the caller's text.
-    const int32_t length = dom(c)->quoteLiteral(c, block->id, nullptr, 0);
-    char* literal = length >= 0 ? static_cast<char*>(allocate(c, static_cast<uint32_t>(length) + 1)) : nullptr;
-    if (!literal) return 0;
-    dom(c)->quoteLiteral(c, block->id, literal, length + 1);
-    char* withOpen = services(c)->text->join(c, path, "[@id=");
-    char* withId = withOpen ? services(c)->text->join(c, withOpen, literal) : nullptr;
-    query = withId ? services(c)->text->join(c, withId, "]") : nullptr;
-    release(c, withId);
-    release(c, withOpen);
-    release(c, literal);
-    if (!query) return 0;
-  }
+  if (block->id && !(query = queryWithId(c, path, block->id))) return 0;
   const int32_t ok = dom(c)->constructLastingQueryIterator(c, object, tree, layout, query ? query : path);
   release(c, query);
   if (!ok) return 0;
@@ -113,25 +142,7 @@ float floatOf(Context* c, const QeDomNode* node, const char* name) {
   return static_cast<float>(dom(c)->getDoubleAttribute(c, node, name, 1.0));
 }
 
-uint32_t colorOf(Context* c, const QeDomNode* node) {
-  const QeDomValue* value = dom(c)->getAttribute(c, node, "color");
-  if (!value || value->kind > 1) return 0x000000FFu;
-  switch (value->valueType) {
-    case QE_DOM_VALUE_UINT32: return value->value.uint32Value;
-    case QE_DOM_VALUE_INT32: return static_cast<uint32_t>(value->value.int32Value);
-    case QE_DOM_VALUE_INT64: return static_cast<uint32_t>(value->value.int64Value);
-    case QE_DOM_VALUE_UINT64: return static_cast<uint32_t>(value->value.uint64Value);
-    case QE_DOM_VALUE_TEXT: {
-      const char* text = value->value.text;
-      uint32_t color = 0;
-      const int32_t saved = services(c)->memory->exchangeError(c, 0);
-      const char* stop = text ? services(c)->text->parseColor(c, text, text + std::strlen(text), 0, &color) : nullptr;
-      services(c)->memory->exchangeError(c, saved);
-      return stop && *stop == '\0' ? color : 0x000000FFu;
-    }
-    default: return 0x000000FFu;
-  }
-}
+uint32_t colorOf(Context* c, const QeDomNode* node) { return colorAttribute(c, node, "color", 0x000000FFu); }
 bool setColor(Context* c, QeDomNode* node, uint32_t color) {
   QeDomValue value{};
   value.valueType = QE_DOM_VALUE_UINT32;
@@ -288,12 +299,7 @@ namespace {
 
 using QeRef = _qeReference*;
 
-Context* context(QeRef engine) {
-  const QeEngineCoreTable* core = coreTable();
-  Context* c = core && engine ? core->getContext(engine, 0) : nullptr;
-  if (c) clearError(c);
-  return c;
-}
+Context* context(QeRef engine) { return api::entryContext(engine); }
 
 template <int32_t Type>
 Context* enter(QeRef engine, QeRef reference, void** object) {

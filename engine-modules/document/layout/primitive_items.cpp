@@ -104,22 +104,8 @@ const void* pointInterface(Context*, int32_t id) {
 
 // ---- the function interfaces: context, target, kind, out record, then the method word
 using QeRef = _qeReference*;
-Context* context(QeRef engine) {
-  const QeEngineCoreTable* core = coreTable();
-  Context* c = core && engine ? core->getContext(engine, 0) : nullptr;
-  if (c) clearError(c);
-  return c;
-}
 Context* enterKind(QeRef engine, QeRef reference, void** object, int32_t type) {
-  Context* c = context(engine);
-  if (!c) return nullptr;
-  *object = services(c)->references->resolveReference(c, reference);
-  if (!*object) return nullptr;
-  if (!isA(c, *object, type)) {
-    report(c, QE_INVALID_OPERATION);
-    return nullptr;
-  }
-  return c;
+  return enterItem(engine, reference, object, type);
 }
 template <class Table>
 const Table* tableOf(void* item) {

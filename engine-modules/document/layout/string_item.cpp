@@ -705,15 +705,7 @@ const QeConstructorTable kDetachedConstructors = {nullptr, nullptr, constructDet
 // ---- QE_ILayoutItemString (3283)
 
 Context* enterString(QeRef engine, QeRef reference, void** item) {
-  Context* c = api::entryContext(engine);
-  if (!c) return nullptr;
-  *item = services(c)->references->resolveReference(c, reference);
-  if (!*item) return nullptr;
-  if (!isA(c, *item, QE_LayoutItemString)) {
-    report(c, QE_INVALID_OPERATION);
-    return nullptr;
-  }
-  return c;
+  return enterItem(engine, reference, item, QE_LayoutItemString);
 }
 const StringMethods* methodsOf(void* item) {
   return static_cast<const StringMethods*>(static_cast<const QeObjectHeader*>(item)->methods);
@@ -722,20 +714,13 @@ bool inRange(Context* c, int32_t index, int32_t count) {
   if (index < 0 || index >= count) return report(c, QE_INDEX_OUT_OF_BOUNDS), false;
   return true;
 }
-int32_t exportBytes(Context* c, const char* text, int32_t length, QeRef charset, _qeString* out) {
-  void* to = nullptr;
-  if (!api::charsetOf(c, charset, &to)) return 0;
-  const QeTextView view{text ? text : "", length, 0};
-  return services(c)->strings->exportString(c, &view, api::defaultCharset(c), out, to);
-}
-
 int32_t apiGetLabel(QeRef e, QeRef i, QeRef charset, _qeString* out) {
   void* item = nullptr;
   Context* c = enterString(e, i, &item);
   if (!c) return 0;
   if (!out) return report(c, QE_INVALID_USER_BUFFER), 0;
   const char* label = methodsOf(item)->getLabel(c, item);
-  return exportBytes(c, label, label ? services(c)->text->stringLength(c, label) : 0, charset, out);
+  return exportItemText(c, charset, label, label ? services(c)->text->stringLength(c, label) : 0, out);
 }
 int32_t apiGetGlyphCount(QeRef e, QeRef i) {
   void* item = nullptr;
@@ -775,7 +760,7 @@ int32_t apiTextAt(QeRef e, QeRef i, int32_t index, QeRef charset, _qeString* out
   QeTextBuffer buffer{nullptr, 0, 0};
   const StringMethods* m = methodsOf(item);
   int32_t ok = classes ? m->getStyleClassesAt(c, item, index, &buffer) : m->getOverrideStyleAt(c, item, index, &buffer);
-  if (ok) ok = exportBytes(c, buffer.data, static_cast<int32_t>(buffer.length), charset, out);
+  if (ok) ok = exportItemText(c, charset, buffer.data, static_cast<int32_t>(buffer.length), out);
   release(c, buffer.data);
   return ok;
 }

@@ -56,6 +56,8 @@ extern const QeClassRecord kStrokeItemClass;
 extern const QeClassRecord kArcItemClass, kLineItemClass, kPointItemClass;
 extern const QeILayoutItemArc kArcItemApi;
 extern const QeClassRecord kStringItemClass;
+extern const QeClassRecord kLayerIteratorClass;
+extern const QeILayerIteratorPriv kLayerIteratorApi;
 extern const QeClassRecord kDetachedStringItemClass;
 extern const QeILayoutItemString kStringItemApi;
 extern const QeILayoutItemLine kLineItemApi;

@@ -2196,3 +2196,131 @@ TEST_F(AddingTest, ObjectsAndTheirUrls) {
 
 }  // namespace
 }  // namespace doctest
+
+namespace doctest {
+namespace {
+
+TEST_F(StringItemTest, HidingSplitsRunsOfEqualStyleAtTheSelection) {
+  // Three glyphs of one style, the first selected.
+  _qeReference* shown = typeset(segment(1, 1), 0);
+  ASSERT_NE(shown, nullptr) << std::hex << error();
+  EXPECT_EQ(ranges(shown), (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
+  _qeReference* hidden = typeset(segment(1, 1), 1);
+  ASSERT_NE(hidden, nullptr) << std::hex << error();
+  EXPECT_EQ(ranges(hidden), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 2}}));
+  // Insets never go below zero, whatever the runs.
+  const auto* s = static_cast<const doc::layout::DetachedStringItem*>(resolve(hidden));
+  for (float inset : s->base.insets) EXPECT_GE(inset, 0.0f);
+}
+
+}  // namespace
+}  // namespace doctest
+
+namespace doctest {
+namespace {
+
+TEST_F(LayoutTest, LayerIteratorsWalkTheLayers) {
+  const auto* layersApi = static_cast<const QeILayerIteratorPriv*>(qeGetInterface(engine, QE_ILayerIteratorPriv));
+  ASSERT_NE(layersApi, nullptr);
+  for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(methods->addLayer(context, page, layout, id, -1));
+  store([&] {
+    QeDomNode* b = methods->findLayer(context, tree, layout, "b");
+    element(b, "strokes", {{"tag", "1"}});
+    QeDomNode* g = element(b, "group");
+    element(g, "object", {{"url", "u1"}});
+    element(element(g, "group"), "object", {{"url", "u2"}});
+  });
+  auto idOf = [&](_qeReference* it) {
+    char buffer[16];
+    _qeString out{buffer, sizeof buffer};
+    return layersApi->getId(engine, it, nullptr, &out) ? std::string(buffer, size_t(out.byteCount)) : "<failed>";
+  };
+  void* all = methods->getLayer(context, page, layout, nullptr);
+  ASSERT_NE(all, nullptr) << std::hex << error();
+  _qeReference* it = adopt(all);
+  std::vector<std::string> ids;
+  while (layersApi->isAtEnd(engine, it) == 0) {
+    ids.push_back(idOf(it));
+    if (!layersApi->next(engine, it)) break;
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(layersApi->next(engine, it), 0);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+
+  // One layer by id: its items counted through nested groups, its background colour.
+  _qeReference* b = adopt(methods->getLayer(context, page, layout, "b"));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(idOf(b), "b");
+  EXPECT_EQ(layersApi->getItemCount(engine, b), 3);
+  uint32_t color = 0;
+  ASSERT_TRUE(layersApi->getBackgroundColor(engine, b, &color));
+  EXPECT_EQ(color, 0xFFFFFF00u) << "no background: white, transparent";
+  ASSERT_TRUE(layersApi->setBackgroundColor(engine, b, 0x11223344u));
+  ASSERT_TRUE(layersApi->getBackgroundColor(engine, b, &color));
+  EXPECT_EQ(color, 0x11223344u);
+  EXPECT_EQ(layersApi->getBackgroundColor(engine, b, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+  _qeReference* items = keep(layersApi->getItems(engine, b));
+  ASSERT_NE(items, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(qeGetType(engine, items), QE_LayoutItemIterator);
+  // Equality: an iterator equals another on the same layer; ends equal ends.
+  _qeReference* b2 = adopt(methods->getLayer(context, page, layout, "b"));
+  EXPECT_EQ(layersApi->equals(engine, b, b2), 1);
+  EXPECT_EQ(layersApi->equals(engine, nullptr, nullptr), 1);
+  EXPECT_EQ(layersApi->equals(engine, b, nullptr), 0);
+
+  // An unknown id (quoted: the caller's text) is at its end at once.
+  _qeReference* none = adopt(methods->getLayer(context, page, layout, "x' or '1'='1"));
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(layersApi->isAtEnd(engine, none), 1);
+  char buffer[8];
+  _qeString out{buffer, sizeof buffer};
+  EXPECT_EQ(layersApi->getId(engine, none, nullptr, &out), 0);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(layersApi->getItemCount(engine, none), -1);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+  // A target that is no layer iterator.
+  EXPECT_EQ(layersApi->isAtEnd(engine, layoutRef), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  // Removing the middle layer: one undo step, and the remover stands on the next layer.
+  _qeReference* walker = adopt(methods->getLayer(context, page, layout, nullptr));
+  ASSERT_TRUE(layersApi->next(engine, walker));
+  ASSERT_EQ(idOf(walker), "b");
+  const std::string before = xml();
+  const int32_t depth = undoDepth();
+  ASSERT_TRUE(layersApi->remove(engine, walker)) << std::hex << qeGetError(engine);
+  EXPECT_EQ(idOf(walker), "c");
+  EXPECT_EQ(methods->getLayerCount(context, page, layout), 2);
+  EXPECT_EQ(undoDepth(), depth + 1);
+  ASSERT_TRUE(histories->undo(engine, history));
+  EXPECT_EQ(xml(), before);
+}
+
+}  // namespace
+}  // namespace doctest
+
+namespace doctest {
+namespace {
+
+TEST_F(StringItemTest, AnAttachedGlyphIsOneGlyphOfTheStyleIterator) {
+  redden(2);
+  void* iterator = styles()->getIterator(context, manager, segment(2, 2));
+  ASSERT_NE(iterator, nullptr) << std::hex << error();
+  adopt(iterator);
+  qeServices(context)->holds->releaseObject(context, iterator);
+  const QeAttachedGlyphParameters block{tree, ink, strokes, manager, iterator};
+  _qeReference* item = adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemString, &block,
+                                                                               static_cast<int32_t>(sizeof block)));
+  ASSERT_NE(item, nullptr) << std::hex << error();
+  EXPECT_EQ(api()->getGlyphCount(engine, item), 1);
+  EXPECT_EQ(label(item), "b");
+  EXPECT_EQ(idOf(item), "sg2") << "the glyph's raw stroke in the page ink";
+  EXPECT_EQ(classesAt(item, 0), "red");
+  QeInkStyle style{};
+  ASSERT_TRUE(api()->getStyleAt(engine, item, 0, &style));
+  EXPECT_EQ(style.color, 0xFF0000FFu);
+  EXPECT_EQ(resolve(keep(api()->getGlyphAt(engine, item, 0))), resolve(glyphs[1]));
+}
+
+}  // namespace
+}  // namespace doctest

@@ -819,6 +819,40 @@ typedef struct QeLayerIteratorParameters {
   int32_t listen;
 } QeLayerIteratorParameters;
 
+/* QE_ILayerIteratorPriv (3226) at the module side: the operations on the current layer. Entries 11-13 are the
+ * module's own: the page tree, the current layer element, its position among its parent's children. */
+typedef struct QeLayerIteratorImpl {
+  int32_t (*isAtEnd)(QeModuleContext* context, void* iterator);
+  int32_t (*next)(QeModuleContext* context, void* iterator);
+  int32_t (*equals)(QeModuleContext* context, void* iterator, void* other);
+  const char* (*getId)(QeModuleContext* context, void* iterator, char* buffer); /* QE_NUMBER_TEXT_SIZE bytes */
+  int32_t (*getBackgroundColor)(QeModuleContext* context, void* iterator, uint32_t* color);
+  int32_t (*setBackgroundColor)(QeModuleContext* context, void* iterator, uint32_t color);
+  int32_t (*remove)(QeModuleContext* context, void* iterator);
+  int32_t (*getItemCount)(QeModuleContext* context, void* iterator);
+  void* (*getItems)(QeModuleContext* context, void* iterator); /* a new item iterator */
+  void* (*getLayoutIterator)(QeModuleContext* context, void* iterator);
+  int32_t (*addItem)(QeModuleContext* context, void* iterator, const void* data);
+  void* (*getTree)(QeModuleContext* context, void* iterator);
+  QeDomNode* (*getLayer)(QeModuleContext* context, void* iterator);
+  int32_t (*getLayerPosition)(QeModuleContext* context, void* iterator);
+} QeLayerIteratorImpl;
+
+/* QE_ILayerIteratorPriv (3226). */
+typedef struct QeILayerIteratorPriv {
+  int32_t (*isAtEnd)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*next)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*equals)(_qeReference* engine, _qeReference* iterator, _qeReference* other);
+  int32_t (*getId)(_qeReference* engine, _qeReference* iterator, _qeReference* charset, _qeString* id);
+  int32_t (*getBackgroundColor)(_qeReference* engine, _qeReference* iterator, uint32_t* color);
+  int32_t (*setBackgroundColor)(_qeReference* engine, _qeReference* iterator, uint32_t color);
+  int32_t (*remove)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*getItemCount)(_qeReference* engine, _qeReference* iterator);
+  _qeReference* (*getItems)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*addItem)(_qeReference* engine, _qeReference* iterator, const QeLayoutItemData* data);
+  _qeReference* (*getLayoutIterator)(_qeReference* engine, _qeReference* iterator);
+} QeILayerIteratorPriv;
+
 /* The creation block of pen and font iterators. */
 typedef struct QePenIteratorParameters {
   void* layoutElement; /* the node handle of the page's "layout" element */

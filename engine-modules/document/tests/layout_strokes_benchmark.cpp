@@ -1,0 +1,98 @@
+// Adding strokes to one layer one by one, each of 50 samples and each extending the layer's run: the time per
+// stroke, first and last thousand apart (a run that grows must not make each addition slower by much). A
+// program to run by hand, not a test.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "qe/document.h"
+#include "qe/dom.h"
+#include "qe/history.h"
+#include "qe/ids.h"
+#include "qe/ink.h"
+#include "qe/module.h"
+
+namespace {
+
+QeModuleContext* gContext = nullptr;
+
+int32_t enumerateNothing(QeModuleContext*, QeDescriptorCallback, void*) { return 1; }
+int32_t registerProbe(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
+  gContext = core->getContext(engine, 0);
+  return 1;
+}
+const QeModuleDescriptor kProbe = {QE_MODULE_MAGIC, "LayoutBenchmarkProbe", QE_MODULE_VERSION, QE_MODULE_VERSION,
+                                   enumerateNothing, nullptr,               registerProbe,     {0, 0}};
+
+}  // namespace
+
+int main() {
+  QeEngineParameters parameters{DOCUMENT_MODULE_DIR, nullptr, 0, 0};
+  _qeReference* engine = qeCreateEngine(QE_API_VERSION, &parameters);
+  if (!engine || !qeRegisterModule(engine, &kProbe, nullptr, nullptr) || !gContext) return 1;
+  const QeServiceDirectory* s = qeServices(gContext);
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "qe-layout-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return 1;
+  const std::string path = (fs::path(pattern) / "a.mirra").string(), temporary = (fs::path(pattern) / "t").string();
+  const QeDocumentParameters block{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                   static_cast<int32_t>(temporary.size()), 1, 0};
+  _qeReference* document = qeCreateObjectEx(engine, QE_Document, &block, sizeof block);
+  const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+  _qeReference* pageRef = document ? docs->addPage(engine, document) : nullptr;
+  _qeReference* layoutRef = pageRef ? pages->getLayout2(engine, pageRef) : nullptr;
+  if (!layoutRef) return 1;
+  void* page = s->references->resolveReference(gContext, pageRef);
+  QeDomNode* layout = s->dom->nodeOfObject(gContext, s->references->resolveReference(gContext, layoutRef));
+  void* tree = s->dom->ownerTree(gContext, layout);
+
+  const auto* methods = static_cast<const QeLayoutMethods*>(s->types->getFunctionTable(gContext, QE_LayoutBase));
+  if (!methods || !methods->addLayer(gContext, page, layout, "L", -1)) return 1;
+  _qeReference* formatBuilder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
+  const auto* formats =
+      static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString c{channel, 1};
+    if (!formats->addChannel(engine, formatBuilder, nullptr, &c)) return 1;
+  }
+  _qeReference* format = formats->createStrokeFormat(engine, formatBuilder);
+  const QeInkStrokeBuilderParameters builderBlock{format};
+  constexpr int kStrokes = 10000, kSamples = 50, kSlice = 1000;
+  double sliceMs[kStrokes / kSlice] = {};
+  const auto start = std::chrono::steady_clock::now();
+  for (int k = 0; k < kStrokes; ++k) {
+    _qeReference* builder = qeCreateObjectEx(engine, QE_InkStrokeBuilder, &builderBlock, sizeof builderBlock);
+    for (int i = 0; i < kSamples; ++i)
+      builders->addSampleXY(engine, builder, static_cast<float>(k % 100 * 10 + i % 10), static_cast<float>(k / 100 * 10));
+    _qeReference* stroke = builders->createStroke(engine, builder);
+    const auto t0 = std::chrono::steady_clock::now();
+    void* selection = methods->addStroke(gContext, page, layout, "L", s->references->resolveReference(gContext, stroke),
+                                         nullptr, nullptr);
+    sliceMs[k / kSlice] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!selection) {
+      std::fprintf(stderr, "stroke %d was refused (error 0x%x)\n", k, static_cast<unsigned>(qeGetError(engine)));
+      return 1;
+    }
+    s->holds->releaseObject(gContext, selection);
+    qeReleaseObject(engine, stroke);
+    qeReleaseObject(engine, builder);
+  }
+  const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const int runs = s->dom->forEachMatch(gContext, tree, layout, nullptr, nullptr, "./layers/layer/strokes");
+  std::printf("%d strokes of %d samples added in %.1f ms (%.1f us each, samples included); runs: %d\n", kStrokes,
+              kSamples, total, total * 1000.0 / kStrokes, runs);
+  for (int b = 0; b < kStrokes / kSlice; ++b)
+    std::printf("  strokes %5d-%5d: %.1f us per addition\n", b * kSlice, (b + 1) * kSlice - 1, sliceMs[b] * 1000.0 / kSlice);
+  qeReleaseObject(engine, format);
+  qeReleaseObject(engine, formatBuilder);
+  qeReleaseObject(engine, layoutRef);
+  qeReleaseObject(engine, pageRef);
+  qeReleaseObject(engine, document);
+  qeDestroyEngine(engine);
+  fs::remove_all(pattern);
+  return 0;
+}
