@@ -7,6 +7,9 @@ namespace atk::core {
 
 class Stroker {
  public:
+  // Outliners derive from it.
+  virtual ~Stroker() = default;
+
   // The first known substring decides: DynamicEnvelope, QuadBezier, Polyline, FountainPen, ...; 0 otherwise.
   static int getBrushIndex(const std::string& brushName);
   // Turns a nominal width into the drawn width of the brush.
