@@ -19,7 +19,7 @@ Calligraphy::Calligraphy(float width, int brushKind, const Rectangle& boundingRe
       angleIndexes(brushTables.at(brushKind).get().angleIndexes),
       penStyle(brushTables.at(brushKind).get().penStyle) {}
 
-PressureSimulator Calligraphy::simulator() const {
+PressureSimulator Calligraphy::pressureSimulator() const {
   PressureSimulator simulator;
   simulator.table = {104.0f, 147.4f, 181.4f, 204.9f, 223.4f, 238.9f, 252.3f, 264.2f};
   simulator.profile = penStyle;

@@ -269,3 +269,37 @@ TEST(PressureSimulator, SmallFinishedStrokeScale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PreprocessPath, CentreLinesCopyNibBrushesSmooth) {
+  atk::core::Path path;
+  PointerInfo first = sample(1, 2, 100, 0.3f);
+  first.pointerId = 4;
+  first.pointerType = atk::core::PointerType::Pen;
+  path.startAt(first);
+  for (int i = 1; i < 12; ++i) path.lineTo(sample(static_cast<float>(i) * 5, static_cast<float>(i * i), 100 + i * 8));
+  velinor::ink::InkStyle style{};
+  style.width = 2;
+  for (const char* brush : {"Polyline", "QuadBezier", "DynamicEnvelope"}) {
+    style.brush = brush;
+    atk::core::Path output;
+    atk::core::Stroker::preprocessPath(path, style, output);
+    ASSERT_EQ(output.size(), path.size()) << brush;
+    EXPECT_EQ(output.samples()[0].pointerId, 4);
+    EXPECT_EQ(output.samples()[0].pressure, 0.3f);
+    EXPECT_EQ(output.samples()[5].x, path.samples()[5].x);
+  }
+  style.brush = "FountainPen";
+  atk::core::Path smoothed;
+  atk::core::Stroker::preprocessPath(path, style, smoothed);
+  ASSERT_GT(smoothed.size(), 1u);
+  EXPECT_EQ(smoothed.samples()[0].pointerId, -1);
+  EXPECT_GT(smoothed.samples()[0].pressure, 0.0f);
+  style.brush = nullptr;
+  atk::core::Path empty;
+  atk::core::Stroker::preprocessPath(atk::core::Path(), style, empty);
+  EXPECT_TRUE(empty.empty());
+}
+
+}  // namespace

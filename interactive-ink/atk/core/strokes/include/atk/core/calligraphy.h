@@ -74,14 +74,14 @@ class Calligraphy : public Stroker {
   const std::vector<BrushIndexesForAngles>& angleIndexes;
   int32_t penStyle;
 
- private:
-  PressureSimulator simulator() const;
+  // The simulator that feeds this brush.
+  PressureSimulator pressureSimulator() const;
 };
 
 template <typename Target>
 void Calligraphy::operator()(const std::vector<PointerInfo>& samples, PlatformPath<Target>& out) {
   if (samples.empty()) return;
-  const PressureSimulator sim = simulator();
+  const PressureSimulator sim = pressureSimulator();
   float factor = realPressureFactor;
   bool realPressure = false;
   for (size_t i = 1; i < samples.size() && !realPressure; ++i)
