@@ -6,36 +6,12 @@
 #include <vector>
 
 #include "atk/core/calligraphy.h"
-
-namespace atk::core {
-
-struct NibRecord {
-  struct Command {
-    char op;
-    float x, y;
-  };
-  std::vector<Command> commands;
-};
-
-template <>
-class PlatformPath<NibRecord> {
- public:
-  explicit PlatformPath(NibRecord& target) : target_(target) {}
-  void move_to(float x, float y) { target_.commands.push_back({'M', x, y}); }
-  void line_to(float x, float y) { target_.commands.push_back({'L', x, y}); }
-  void quad_to(float, float, float x, float y) { target_.commands.push_back({'Q', x, y}); }
-  void close() { target_.commands.push_back({'Z', 0, 0}); }
-
- private:
-  NibRecord& target_;
-};
-
-}  // namespace atk::core
+#include "outline_record.h"
 
 namespace {
 
 using atk::core::Calligraphy;
-using atk::core::NibRecord;
+using atk::core::OutlineRecord;
 using atk::core::PlatformPath;
 using atk::core::PointerInfo;
 using atk::core::PressureSimulator;
@@ -49,11 +25,7 @@ PointerInfo sample(float x, float y, int64_t timestamp = 0, float pressure = 0) 
   return result;
 }
 
-std::string ops(const NibRecord& record) {
-  std::string result;
-  for (const auto& command : record.commands) result += command.op;
-  return result;
-}
+std::string ops(const OutlineRecord& record) { return record.ops(); }
 
 Calligraphy calligraphy(int kind, float width = 60, float pixelSize = 0) {
   return Calligraphy(width, kind, {}, true, true, pixelSize, 0);
@@ -98,28 +70,28 @@ TEST(NibTables, KindWithoutNibThrows) {
 
 TEST(Calligraphy, SingleSampleDrawsTheNibOnce) {
   Calligraphy stroker = calligraphy(0);
-  NibRecord record;
-  PlatformPath<NibRecord> out(record);
+  OutlineRecord record;
+  PlatformPath<OutlineRecord> out(record);
   stroker({sample(10, 20)}, out);
   ASSERT_EQ(record.commands.size(), 22u);
   EXPECT_EQ(ops(record), "M" + std::string(20, 'L') + "Z");
   // FeltPen starts at 104/256 of its nib.
-  EXPECT_NEAR(record.commands[0].x, 19.6606f, 1e-4f);
-  EXPECT_NEAR(record.commands[0].y, 23.1139f, 1e-4f);
-  EXPECT_EQ(record.commands[20].x, record.commands[0].x);
-  EXPECT_EQ(record.commands[20].y, record.commands[0].y);
+  EXPECT_NEAR(record.commands[0].x(), 19.6606f, 1e-4f);
+  EXPECT_NEAR(record.commands[0].y(), 23.1139f, 1e-4f);
+  EXPECT_EQ(record.commands[20].x(), record.commands[0].x());
+  EXPECT_EQ(record.commands[20].y(), record.commands[0].y());
   // Identical samples collapse to the same single point.
   Calligraphy again = calligraphy(0);
-  NibRecord repeated;
-  PlatformPath<NibRecord> repeatedOut(repeated);
+  OutlineRecord repeated;
+  PlatformPath<OutlineRecord> repeatedOut(repeated);
   again({sample(10, 20), sample(10, 20, 1), sample(10, 20, 2)}, repeatedOut);
   EXPECT_EQ(ops(repeated), ops(record));
 }
 
 TEST(Calligraphy, EmptyStrokeWritesNothing) {
   Calligraphy stroker = calligraphy(1);
-  NibRecord record;
-  PlatformPath<NibRecord> out(record);
+  OutlineRecord record;
+  PlatformPath<OutlineRecord> out(record);
   stroker({}, out);
   EXPECT_TRUE(record.commands.empty());
 }
@@ -128,8 +100,8 @@ TEST(Calligraphy, TwoPointsDrawBothCapsAndTheStartVertex) {
   Calligraphy stroker = calligraphy(0);
   stroker.moveTo(sample(0, 0, 0, 1));
   stroker.lineTo(sample(0, 100, 0, 1));
-  NibRecord record;
-  PlatformPath<NibRecord> out(record);
+  OutlineRecord record;
+  PlatformPath<OutlineRecord> out(record);
   stroker.sendPolygonTo(out);
   // Downwards the angle is 0: row 12 of the felt pen, outgoing vertex 9, return vertex 19.
   const auto [angle, outgoing, returning] = stroker.brushMinMaxIndexes({0, 0}, {0, 100});
@@ -140,15 +112,15 @@ TEST(Calligraphy, TwoPointsDrawBothCapsAndTheStartVertex) {
   // Start vertex 9, walk 9 ... 19, then the end cap from 19 round to the reversed direction's vertex 9.
   ASSERT_FALSE(record.commands.empty());
   EXPECT_EQ(record.commands.front().op, 'M');
-  EXPECT_FLOAT_EQ(record.commands.front().x, nib[9].x);
+  EXPECT_FLOAT_EQ(record.commands.front().x(), nib[9].x);
   // Start cap: 9 (repeated) ... 18, then 19 = 11 vertices; end cap 19 ... 8, then 9 = 11; the start vertex.
   EXPECT_EQ(record.commands.size(), 1u + 11u + 11u + 1u);
-  EXPECT_FLOAT_EQ(record.commands[1].x, nib[9].x);
-  EXPECT_FLOAT_EQ(record.commands[11].x, nib[19].x);
-  EXPECT_FLOAT_EQ(record.commands[12].y, 100 + nib[19].y);
-  EXPECT_FLOAT_EQ(record.commands[22].y, 100 + nib[9].y);
-  EXPECT_FLOAT_EQ(record.commands.back().x, nib[9].x);
-  EXPECT_FLOAT_EQ(record.commands.back().y, nib[9].y);
+  EXPECT_FLOAT_EQ(record.commands[1].x(), nib[9].x);
+  EXPECT_FLOAT_EQ(record.commands[11].x(), nib[19].x);
+  EXPECT_FLOAT_EQ(record.commands[12].y(), 100 + nib[19].y);
+  EXPECT_FLOAT_EQ(record.commands[22].y(), 100 + nib[9].y);
+  EXPECT_FLOAT_EQ(record.commands.back().x(), nib[9].x);
+  EXPECT_FLOAT_EQ(record.commands.back().y(), nib[9].y);
 }
 
 TEST(Calligraphy, PixelSizeSkipsNearVertices) {
@@ -158,13 +130,13 @@ TEST(Calligraphy, PixelSizeSkipsNearVertices) {
     stroker.moveTo(sample(0, 0, 0, 1));
     stroker.lineTo(sample(0, 100, 0, 1));
     stroker.lineTo(sample(50, 150, 0, 1));
-    NibRecord record;
-    PlatformPath<NibRecord> out(record);
+    OutlineRecord record;
+    PlatformPath<OutlineRecord> out(record);
     stroker.sendPolygonTo(out);
     for (size_t i = 1; i < record.commands.size() && pixelSize > 0; ++i) {
       const auto& a = record.commands[i - 1];
       const auto& b = record.commands[i];
-      EXPECT_FALSE(std::fabs(a.x - b.x) < pixelSize && std::fabs(a.y - b.y) < pixelSize) << i;
+      EXPECT_FALSE(std::fabs(a.x() - b.x()) < pixelSize && std::fabs(a.y() - b.y()) < pixelSize) << i;
     }
     written[pixelSize > 0] = record.commands.size();
   }
@@ -175,19 +147,19 @@ TEST(Calligraphy, PixelSizeSkipsNearVertices) {
 TEST(Calligraphy, QuillAndQalamOutlineAlike) {
   const std::vector<PointerInfo> points = {sample(0, 0, 0, 0.8f), sample(30, 10, 0, 0.9f), sample(60, 40, 0, 1),
                                            sample(50, 80, 0, 0.7f), sample(20, 90, 0, 0.6f)};
-  NibRecord outlines[2];
+  OutlineRecord outlines[2];
   int index = 0;
   for (int kind : {2, 4}) {
     Calligraphy stroker = calligraphy(kind);
     stroker.moveTo(points[0]);
     for (size_t i = 1; i < points.size(); ++i) stroker.lineTo(points[i]);
-    PlatformPath<NibRecord> out(outlines[index++]);
+    PlatformPath<OutlineRecord> out(outlines[index++]);
     stroker.sendPolygonTo(out);
   }
   ASSERT_EQ(outlines[0].commands.size(), outlines[1].commands.size());
   for (size_t i = 0; i < outlines[0].commands.size(); ++i) {
-    EXPECT_EQ(outlines[0].commands[i].x, outlines[1].commands[i].x);
-    EXPECT_EQ(outlines[0].commands[i].y, outlines[1].commands[i].y);
+    EXPECT_EQ(outlines[0].commands[i].x(), outlines[1].commands[i].x());
+    EXPECT_EQ(outlines[0].commands[i].y(), outlines[1].commands[i].y());
   }
 }
 
@@ -197,14 +169,15 @@ TEST(Calligraphy, WholeStrokeIsOneClosedOutline) {
     stroke.push_back(sample(static_cast<float>(i) * 3, 20 * std::sin(static_cast<float>(i) / 5), i * 8));
   for (int kind = 0; kind <= 6; ++kind) {
     Calligraphy stroker(4, kind, {0, -20, 120, 40}, true, true, 0, 0);
-    NibRecord record;
-    PlatformPath<NibRecord> out(record);
+    OutlineRecord record;
+    PlatformPath<OutlineRecord> out(record);
     stroker(stroke, out);
     const std::string written = ops(record);
     EXPECT_EQ(written.front(), 'M') << kind;
     EXPECT_EQ(written.back(), 'Z') << kind;
     EXPECT_EQ(written.find('Q'), std::string::npos) << kind;
-    for (const auto& command : record.commands) EXPECT_TRUE(std::isfinite(command.x) && std::isfinite(command.y));
+    for (const auto& command : record.commands)
+      for (float value : command.values) EXPECT_TRUE(std::isfinite(value));
   }
 }
 
@@ -222,13 +195,10 @@ struct Emitted {
   }
 };
 
+// The brushes' simulator with another profile.
 PressureSimulator simulator(int32_t profile, float width) {
-  PressureSimulator result;
-  result.table = {104.0f, 147.4f, 181.4f, 204.9f, 223.4f, 238.9f, 252.3f, 264.2f};
+  PressureSimulator result = calligraphy(0, width).pressureSimulator();
   result.profile = profile;
-  result.distanceWidth = width;
-  result.speedWidth = width;
-  result.scale = 1;
   return result;
 }
 

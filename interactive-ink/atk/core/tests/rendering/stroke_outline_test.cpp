@@ -5,32 +5,7 @@
 #include <vector>
 
 #include "atk/core/stroke_outline.h"
-
-namespace atk::core {
-
-// Records every drawing operation as a command letter and its numbers.
-struct OutlineRecord {
-  struct Command {
-    char op;
-    std::vector<float> values;
-  };
-  std::vector<Command> commands;
-};
-
-template <>
-class PlatformPath<OutlineRecord> {
- public:
-  explicit PlatformPath(OutlineRecord& target) : target_(target) {}
-  void move_to(float x, float y) { target_.commands.push_back({'M', {x, y}}); }
-  void line_to(float x, float y) { target_.commands.push_back({'L', {x, y}}); }
-  void quad_to(float cx, float cy, float x, float y) { target_.commands.push_back({'Q', {cx, cy, x, y}}); }
-  void close() { target_.commands.push_back({'Z', {}}); }
-
- private:
-  OutlineRecord& target_;
-};
-
-}  // namespace atk::core
+#include "outline_record.h"
 
 namespace {
 
@@ -51,11 +26,7 @@ std::vector<PointerInfo> samples(std::initializer_list<std::pair<float, float>> 
   return result;
 }
 
-std::string ops(const OutlineRecord& record) {
-  std::string result;
-  for (const auto& command : record.commands) result += command.op;
-  return result;
-}
+std::string ops(const OutlineRecord& record) { return record.ops(); }
 
 TEST(StrokeOutlines, BrushKinds) {
   const std::pair<const char*, int> cases[] = {
