@@ -77,6 +77,13 @@ std::shared_ptr<ViewTransform> RenderPad::platformScaled(const ViewTransform& tr
   return copy;
 }
 
+void RenderPad::animationsEnded() {
+  animating_ = false;
+  if (animationThread_.load() == std::this_thread::get_id()) return;
+  std::unique_lock<std::mutex> lock(animationScheduler_->mutex);
+  animationScheduler_->idleCondition.wait(lock, [this] { return animationScheduler_->getState() == 1; });
+}
+
 void RenderPad::init(std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTransform> viewTransform,
                      const std::string& extractionDirectory) {
   animating_ = false;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,8 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   void updateTemporary(uint32_t id, float alpha);
   void updateTemporary(uint32_t id, const Transform& transform, int order, float alpha);
   void removeTemporary(uint32_t id);
+  // The animator's animations are done: the frame loop stops; returns once "AnimatorInvalidations" is idle.
+  void animationsEnded();
   void setTemporariesClipArea(const Extent& extent);
   void beginTemporariesUpdate();
   void endTemporariesUpdate(bool fromDrawing);
@@ -148,6 +151,8 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   bool tilesPaused_ = false;
   Extent pausedExtent_ = EXTENT_EMPTY;
   std::atomic<bool> animating_{false};
+  // Set by tasks running on "AnimatorInvalidations", which must not wait for their own scheduler.
+  std::atomic<std::thread::id> animationThread_{};
   std::mutex animationExtentMutex_;
   Extent animationExtent_ = EXTENT_EMPTY;
   std::mutex uiExtentMutex_;
