@@ -164,7 +164,7 @@ char* baselineGuideNear(Context* context, void* page, int32_t maxLines, float* y
   Fields fields(context, page);
   void* iterator = fields.guides();
   if (!iterator) return nullptr;
-  const auto* it = static_cast<const QeGuideIteratorMethods*>(static_cast<const QeObjectHeader*>(iterator)->methods);
+  const auto* it = static_cast<const QeGestureGuideIteratorMethods*>(static_cast<const QeObjectHeader*>(iterator)->methods);
   char* found = nullptr;
   for (; !it->isAtEnd(context, iterator); it->next(context, iterator)) {
     QeGuideData data{};

@@ -147,7 +147,7 @@ int32_t guideData(QeModuleContext*, void* object, QeGuideData* data, QeGestureGu
 int32_t constructGuideIterator(QeModuleContext* context, void* object) { return constructUserBase(context, object); }
 uint32_t guideIteratorSize() { return sizeof(GuideIterator); }
 extern const QeTypeDescriptor kGuideIteratorDescriptor;
-const QeGuideIteratorMethods kGuideIteratorMethods = {{destroyUserBase, &kGuideIteratorDescriptor}, guideAtEnd,
+const QeGestureGuideIteratorMethods kGuideIteratorMethods = {{destroyUserBase, &kGuideIteratorDescriptor}, guideAtEnd,
                                                       guideNext, guideId, guideData};
 const QeConstructorTable kGuideIteratorConstructors = {constructGuideIterator, nullptr, nullptr, nullptr};
 const QeClassRecord kGuideIteratorClass = {guideIteratorSize, &kGuideIteratorMethods, &kGuideIteratorConstructors,

@@ -1600,7 +1600,7 @@ typedef struct QeGestureGuidePositioning {
   int32_t type; /* QeGuidePositioningType */
   int32_t words[2];
 } QeGestureGuidePositioning;
-typedef struct QeGuideIteratorMethods {
+typedef struct QeGestureGuideIteratorMethods {
   QeMethodTableHeader header;
   int32_t (*isAtEnd)(QeModuleContext* context, void* iterator);
   int32_t (*next)(QeModuleContext* context, void* iterator); /* success flag */
@@ -1608,7 +1608,7 @@ typedef struct QeGuideIteratorMethods {
   int32_t (*getId)(QeModuleContext* context, void* iterator, char* buffer, int32_t capacity);
   int32_t (*getData)(QeModuleContext* context, void* iterator, QeGuideData* data,
                      QeGestureGuidePositioning* positioning); /* success flag */
-} QeGuideIteratorMethods;
+} QeGestureGuideIteratorMethods;
 
 /* The state of a math field: its entries in field order. */
 typedef struct QeGestureMathEntry {
