@@ -86,7 +86,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_IDocumentPriv, &kDocumentApi),
     publicInterface(QE_IPage, &kPageApi),
     publicInterface(QE_IPageSelectionPriv),
-    publicInterface(QE_IContentPriv),
+    publicInterface(QE_IContentPriv, &kContentApi),
     publicInterface(QE_IContentFieldPriv),
     publicInterface(QE_ILayout),
     publicInterface(QE_ILayerIteratorPriv),

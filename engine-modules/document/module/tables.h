@@ -77,6 +77,7 @@ extern const QeILayoutItemDecoration kDecorationItemApi;
 extern const QeILayoutItemFactory kLayoutItemFactoryApi;
 extern const QeLayoutItemFactoryFunctions kLayoutItemFactory;
 extern const QeIActiveArea kActiveAreaApi;
+extern const QeIContentPriv kContentApi;
 extern const QeClassRecord kFillAreaHelperClass;
 extern const QeIFillAreaDecorationHelper kFillAreaHelperApi;
 namespace layout {

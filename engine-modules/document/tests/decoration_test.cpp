@@ -1,5 +1,6 @@
 // The decoration geometry of a page: fill areas read from the page ink's tags, the entry stamp, the
 // damaged list and the growth of redraw regions, over the real core with the document and ink modules.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -528,6 +529,63 @@ TEST_F(DecorationTest, ActiveAreaEntriesCheckThenForward) {
   ASSERT_EQ(areas->selectFieldsInput(engine, area, selection, 0), 1) << std::hex << qeGetError(engine);
   EXPECT_EQ(sets->isEmpty(engine, selection), 0);
   (void)selections;
+}
+
+
+// The content as clients reach it: checks in their order, before the content is asked.
+TEST_F(DecorationTest, ContentEntriesCheckInOrder) {
+  const auto* contents = static_cast<const QeIContentPriv*>(qeGetInterface(engine, QE_IContentPriv));
+  ASSERT_NE(contents, nullptr);
+  _qeReference* content = keep(pages->getContent2(engine, page));
+  _qeReference* layout = keep(pages->getLayout2(engine, page));
+  ASSERT_TRUE(content && layout);
+  auto message = [&] { return std::string(qeGetErrorMessage(engine) ? qeGetErrorMessage(engine) : ""); };
+
+  EXPECT_EQ(contents->addNewField(engine, content, 6, nullptr, nullptr), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(contents->getFieldCount(engine, content, 6), -1);
+  EXPECT_EQ(contents->removeField(engine, layout, nullptr, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+  const _qeString id = text("f");
+  EXPECT_EQ(contents->removeField(engine, layout, nullptr, &id), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_EQ(contents->renameField(engine, layout, nullptr, &id, &id), 0);
+  EXPECT_EQ(message(), "target is not a qeContent");
+  EXPECT_EQ(contents->renameField(engine, content, nullptr, nullptr, &id), 0);
+  EXPECT_EQ(message(), "srcId is not readable");
+  const float flat[6] = {1, 2, 0, 2, 4, 0};
+  const float infinite[6] = {1, 0, INFINITY, 0, 1, 0};
+  for (const float* transform : {flat, infinite}) {
+    EXPECT_EQ(contents->transformGuide(engine, content, nullptr, &id, transform), 0);
+    EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  }
+  EXPECT_EQ(contents->setGestureConfiguration(engine, content, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  const _qeString empty = text("");
+  EXPECT_EQ(contents->setGestureConfiguration(engine, content, nullptr, nullptr, nullptr, nullptr, &empty), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(contents->getActiveAreaAt(engine, content, -1), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+
+  // A field added through the entries is one undo step of the page.
+  _qeReference* field = keep(contents->addNewField(engine, content, QE_FIELD_DRAWING, nullptr, &id));
+  ASSERT_NE(field, nullptr) << message();
+  EXPECT_EQ(contents->getFieldCount(engine, content, QE_FIELD_DRAWING), 1);
+  EXPECT_EQ(contents->getFieldAt(engine, content, QE_FIELD_DRAWING, 1), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+  void* history = qeServices(context)->history->historyOf(context,
+                                                          qeServices(context)->references->resolveReference(context, page));
+  _qeReference* historyRef = keep(qeServices(context)->references->newReference(context, history, 0));
+  const auto* histories = static_cast<const QeIHistoryManager*>(qeGetInterface(engine, QE_IHistoryManager));
+  ASSERT_TRUE(histories->undo(engine, historyRef)) << std::hex << qeGetError(engine);
+  EXPECT_EQ(contents->getFieldCount(engine, content, QE_FIELD_DRAWING), 0);
+  ASSERT_TRUE(histories->redo(engine, historyRef));
+  EXPECT_EQ(contents->getFieldCount(engine, content, QE_FIELD_DRAWING), 1);
+
+  // The page of the content, as a document page.
+  _qeReference* owner = keep(contents->getPage(engine, content));
+  ASSERT_NE(owner, nullptr) << message();
+  EXPECT_TRUE(qeGetType(engine, owner) == QE_DocumentPage);
 }
 
 class FillAreaHelperTest : public DecorationTest {

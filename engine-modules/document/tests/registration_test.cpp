@@ -86,7 +86,8 @@ TEST_F(RegistrationTest, LoadedFromTheModulePathWithEveryDescriptorAndTheHookTab
   EXPECT_EQ(hooks->contentProcessor, lookup(context, QE_ContentProcessor)->apiTable);
   // Interfaces not built yet publish no table.
   EXPECT_NE(qeGetInterface(engine, QE_IPage), nullptr);
-  EXPECT_EQ(qeGetInterface(engine, QE_IContentPriv), nullptr);
+  EXPECT_NE(qeGetInterface(engine, QE_IContentPriv), nullptr);
+  EXPECT_EQ(qeGetInterface(engine, QE_IContentFieldPriv), nullptr);
 }
 
 TEST_F(BareEngineTest, WithoutFilterTheContentProcessorComesFirstAndIsCheckedLast) {

@@ -1110,6 +1110,42 @@ typedef struct QeIActiveArea {
 } QeIActiveArea;
 QE_ASSERT_SLOT(QeIActiveArea, selectFieldsInput, 7);
 
+
+/* QE_IContentPriv (3223) as clients call it; the target is a reference to the content's node. */
+typedef struct QeIContentPriv {
+  _qeReference* (*addNewField)(_qeReference* e, _qeReference* content, int32_t type, _qeReference* charset,
+                               const _qeString* id);
+  _qeReference* (*getField)(_qeReference* e, _qeReference* content, _qeReference* charset, const _qeString* id);
+  int32_t (*removeField)(_qeReference* e, _qeReference* content, _qeReference* charset, const _qeString* id);
+  int32_t (*getFieldCount)(_qeReference* e, _qeReference* content, int32_t type);
+  _qeReference* (*getFieldAt)(_qeReference* e, _qeReference* content, int32_t type, int32_t index);
+  int32_t (*addGuide)(_qeReference* e, _qeReference* content, _qeReference* charset, const _qeString* id,
+                      const QeGuideData* data);
+  _qeReference* (*getGuide)(_qeReference* e, _qeReference* content, _qeReference* charset, const _qeString* id);
+  _qeReference* (*getGuides)(_qeReference* e, _qeReference* content);
+  /* Six floats a, b, c, d, e, f. */
+  int32_t (*transformGuide)(_qeReference* e, _qeReference* content, _qeReference* charset, const _qeString* id,
+                            const float* transform);
+  int32_t (*renameField)(_qeReference* e, _qeReference* content, _qeReference* charset, const _qeString* from,
+                         const _qeString* to);
+  _qeReference* (*addActiveArea)(_qeReference* e, _qeReference* content, const QeExtent* extent,
+                                 _qeReference* charset, const _qeString* id);
+  _qeReference* (*getActiveArea)(_qeReference* e, _qeReference* content, _qeReference* charset, const _qeString* id);
+  int32_t (*removeActiveArea)(_qeReference* e, _qeReference* content, _qeReference* charset, const _qeString* id);
+  int32_t (*getActiveAreaCount)(_qeReference* e, _qeReference* content);
+  _qeReference* (*getActiveAreaAt)(_qeReference* e, _qeReference* content, int32_t index);
+  int32_t (*addGuideEx)(_qeReference* e, _qeReference* content, _qeReference* charset, const _qeString* id,
+                        const QeGuideData* data, const QeGuidePositioning* positioning);
+  _qeReference* (*getPage)(_qeReference* e, _qeReference* content);
+  int32_t (*setGestureConfiguration)(_qeReference* e, _qeReference* content, _qeReference* charset,
+                                     const _qeString* id, const _qeString* bundle, const _qeString* name,
+                                     const _qeString* configuration);
+  int32_t (*getGestureConfiguration)(_qeReference* e, _qeReference* content, _qeReference* charset,
+                                     const _qeString* id, _qeString* bundle, _qeString* name,
+                                     _qeString* configuration);
+} QeIContentPriv;
+QE_ASSERT_SLOT(QeIContentPriv, getGestureConfiguration, 18);
+
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
 
