@@ -28,5 +28,6 @@ int32_t selectFieldsInput(Context* c, void* area, void* selection, int32_t modif
 extern const QeContentElementTable kContentTable;
 extern const QeActiveAreaTable kActiveAreaTable;
 extern const QeLayoutGroupTable kLayoutGroupTable;
+extern const QeContentFieldImpl kDrawingFieldTable;
 
 }  // namespace doc::content

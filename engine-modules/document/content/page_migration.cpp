@@ -1,11 +1,16 @@
 // Upgrade of page trees written in older page formats (1 to 4) to the current one, in place, when a
 // page binds. Failures end the upgrade with 0 and leave the steps done so far in the tree.
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "content/page_migration.h"
+#include "layout/layout.h"
 #include "module/tables.h"
 #include "package/document.h"
+#include "qe/ink.h"
 
 namespace doc::pageschema {
 namespace {
@@ -97,11 +102,11 @@ bool equationFieldsToMath(Context* c, void* tree, QeDomNode* content) {
   return true;
 }
 
-// Every element below `from` (depth first, document order) named `name`.
+// Every element below `from` (depth first, document order) named `name` (null: every element).
 void collect(Context* c, QeDomNode* from, const char* name, std::vector<QeDomNode*>& out) {
   for (QeDomNode* child = dom(c)->firstChild(c, from); child; child = dom(c)->nextSibling(c, child)) {
     if (dom(c)->nodeType(c, child) != QE_DOM_ELEMENT_NODE) continue;
-    if (is(c, child, name)) out.push_back(child);
+    if (!name || is(c, child, name)) out.push_back(child);
     collect(c, child, name, out);
   }
 }
@@ -162,6 +167,347 @@ bool migrateTextStructures(Context* c, void* tree, QeDomNode* content) {
   return true;
 }
 
+// ---- interval texts (steps B, C, D, F)
+
+const QeInkIntervalsOps* intervalOps(Context* c) {
+  return static_cast<const QeInkIntervalsOps*>(services(c)->types->getFunctionTable(c, QE_InkIntervals));
+}
+
+// An interval list of the ink module, freed on every exit.
+class Intervals {
+ public:
+  explicit Intervals(Context* c) : c_(c), ops_(intervalOps(c)) {
+    if (ops_) ops_->initIntervalArray(&list_);
+  }
+  ~Intervals() {
+    if (ops_) ops_->freeIntervalArray(c_, &list_);
+  }
+  Intervals(const Intervals&) = delete;
+  Intervals& operator=(const Intervals&) = delete;
+  // Parses the text, with the ink's checks when an ink is given; a failure leaves no error behind.
+  bool parse(const char* text, const void* ink) {
+    if (!ops_ || !text) return false;
+    list_.count = 0;
+    const bool ok = ops_->parseIntervals(c_, &list_, text, ink) != 0;
+    if (!ok) clearError(c_);
+    return ok;
+  }
+  bool add(const Intervals& other) { return ops_ && ops_->addIntervals(c_, &list_, other.list_.segments, other.list_.count); }
+  bool add(const InkSegment* segments, uint32_t count) { return ops_ && ops_->addIntervals(c_, &list_, segments, count); }
+  // Appended as given (empty positions are kept).
+  bool append(const InkSegment* segments, uint32_t count) {
+    return ops_ && ops_->appendIntervals(c_, &list_, segments, count);
+  }
+  // The text form, or "" when the writer fails.
+  std::string text() const {
+    char* t = ops_ ? ops_->formatIntervals(c_, list_.segments, list_.count) : nullptr;
+    std::string out = t ? t : "";
+    release(c_, t);
+    return out;
+  }
+  const InkSegment* begin() const { return list_.segments; }
+  uint32_t size() const { return list_.count; }
+  QeInkIntervalList* raw() { return &list_; }
+
+ private:
+  Context* c_;
+  const QeInkIntervalsOps* ops_;
+  QeInkIntervalList list_{};
+};
+
+// An attribute rendered as text ("" when it has no text form); `present` tells whether it has one.
+std::string rendered(Context* c, const QeDomNode* element, const char* name, bool* present = nullptr) {
+  char buffer[QE_NUMBER_TEXT_SIZE];
+  const char* text = element ? layout::attributeText(c, element, name, buffer) : nullptr;
+  if (present) *present = text != nullptr;
+  return text ? text : "";
+}
+
+bool setText(Context* c, QeDomNode* element, const char* name, const std::string& value) {
+  return !value.empty() && dom(c)->setTextAttribute(c, element, name, value.c_str());
+}
+
+// The first element below `from` whose attribute reads as `value`.
+QeDomNode* findBelow(Context* c, const QeDomNode* from, const char* name, const std::string& value) {
+  if (!from) return nullptr;
+  QeDomNode* found = dom(c)->findByAttribute(c, from, name, value.c_str());
+  clearError(c);
+  return found;
+}
+
+using InkWord = const void* const*;
+InkWord inkWords(void* ink) { return static_cast<InkWord>(static_cast<const QeObjectHeader*>(ink)->methods); }
+int32_t deleteInkTag(Context* c, void* ink, int64_t tag) {
+  if (!ink) return 0;
+  return reinterpret_cast<int32_t (*)(Context*, void*, int64_t)>(const_cast<void*>(inkWords(ink)[26]))(c, ink, tag);
+}
+void* inkTagSegment(Context* c, void* ink, int64_t tag) {
+  if (!ink) return nullptr;
+  const int32_t saved = services(c)->memory->exchangeError(c, 0);
+  void* segment = reinterpret_cast<void* (*)(Context*, void*, int64_t)>(const_cast<void*>(inkWords(ink)[33]))(c, ink, tag);
+  services(c)->memory->exchangeError(c, saved);
+  return segment;
+}
+int32_t inkOrigins(Context* c, void* ink, const InkSegment* segments, uint32_t count, QeInkIntervalList* out,
+                   uint8_t* changed) {
+  using Fn = int32_t (*)(Context*, void*, const InkSegment*, uint32_t, QeInkIntervalList*, uint8_t*);
+  return reinterpret_cast<Fn>(const_cast<void*>(inkWords(ink)[38]))(c, ink, segments, count, out, changed);
+}
+
+// A stored number as a 64-bit integer: integers as stored, reals rounded, texts that are wholly decimal.
+// `numeric` is false for a text that is not a number (no report) and for a value of another kind (reported).
+int64_t integerOf(Context* c, const QeDomNode* element, const char* name, bool* numeric, bool booleans = true) {
+  *numeric = false;
+  const QeDomValue* value = dom(c)->getAttribute(c, element, name);
+  if (!value) return -1;
+  auto rounded = [&](double d) {
+    if (std::isnan(d)) return int64_t{-1};
+    *numeric = true;
+    const double r = std::round(d);
+    return r >= 9.2e18 ? INT64_MAX : r <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(r);
+  };
+  switch (value->valueType) {
+    case QE_DOM_VALUE_INT64: *numeric = true; return value->value.int64Value;
+    case QE_DOM_VALUE_UINT64: *numeric = true; return static_cast<int64_t>(value->value.uint64Value);
+    case QE_DOM_VALUE_INT32: *numeric = true; return value->value.int32Value;
+    case QE_DOM_VALUE_UINT32: *numeric = true; return value->value.uint32Value;
+    case QE_DOM_VALUE_DOUBLE: return rounded(value->value.doubleValue);
+    case QE_DOM_VALUE_FLOAT: return rounded(value->value.floatValue);
+    case QE_DOM_VALUE_BOOL:
+      *numeric = booleans;
+      return value->value.boolValue ? 1 : 0;
+    case QE_DOM_VALUE_TEXT: {
+      const char* text = value->value.text;
+      if (!text || !*text) return -1;
+      char* end = nullptr;
+      const long long n = std::strtoll(text, &end, 10);
+      if (*end) return -1;
+      *numeric = true;
+      return n;
+    }
+    default:
+      report(c, QE_INVALID_OPERATION);
+      return -1;
+  }
+}
+
+// Step B: music results mark the ends of strokes. False when the step fails.
+bool markStrokeEnds(Context* c, QeDomNode* content, void* ink) {
+  for (QeDomNode* field = dom(c)->firstChild(c, content); field; field = dom(c)->nextSibling(c, field)) {
+    if (!is(c, field, "musicField")) continue;
+    std::vector<QeDomNode*> elements{field};
+    collect(c, field, nullptr, elements);
+    for (QeDomNode* e : elements) {
+      for (const char* name : {"range", "ref"}) {
+        bool present = false;
+        const std::string text = rendered(c, e, name, &present);
+        if (!present) continue;
+        // Already in the newer form: the step is done for every field.
+        if (text.find('$') != std::string::npos) return true;
+        if (text[0] != '[' && text[0] != ']') continue;
+        Intervals list(c);
+        if (!list.parse(text.c_str(), ink)) continue;
+        bool ends = false;
+        for (uint32_t k = 0; k < list.size(); ++k)
+          ends = ends || list.begin()[k].from.fraction == 255 || list.begin()[k].to.fraction == 255;
+        if (ends && !setText(c, e, name, list.text())) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Step C: word segments without origin take the union of their characters' origins.
+bool wordOrigins(Context* c, QeDomNode* content) {
+  for (QeDomNode* field = dom(c)->firstChild(c, content); field; field = dom(c)->nextSibling(c, field)) {
+    QeDomNode* result = is(c, field, "textField") ? dom(c)->firstChildElement(c, field, "textResult") : nullptr;
+    if (!result) continue;
+    QeDomNode* chars = dom(c)->firstChildElement(c, result, "charSegmentList");
+    QeDomNode* words = dom(c)->firstChildElement(c, result, "wordSegmentList");
+    for (QeDomNode* word = words ? dom(c)->firstChild(c, words) : nullptr; word; word = dom(c)->nextSibling(c, word)) {
+      if (!is(c, word, "wordSegment") || dom(c)->getAttributeNode(c, word, "origin")) continue;
+      // The characters of every candidate, with the segment each refers to.
+      std::vector<std::pair<QeDomNode*, QeDomNode*>> found;
+      bool anyOrigin = false;
+      for (QeDomNode* candidate = dom(c)->firstChild(c, word); candidate; candidate = dom(c)->nextSibling(c, candidate)) {
+        if (!is(c, candidate, "wordCandidate")) continue;
+        for (QeDomNode* ch = dom(c)->firstChild(c, candidate); ch; ch = dom(c)->nextSibling(c, ch)) {
+          if (!is(c, ch, "char")) continue;
+          QeDomNode* segment = findBelow(c, chars, "range", rendered(c, ch, "ref"));
+          if (!segment) return false;
+          anyOrigin = anyOrigin || dom(c)->getAttributeNode(c, segment, "origin") != nullptr;
+          found.emplace_back(ch, segment);
+        }
+      }
+      if (!anyOrigin) continue;
+      Intervals all(c);
+      for (const auto& [ch, segment] : found) {
+        bool hasOrigin = false;
+        std::string text = rendered(c, segment, "origin", &hasOrigin);
+        if (!hasOrigin) text = rendered(c, ch, "ref");
+        Intervals one(c);
+        if (!one.parse(text.c_str(), nullptr) || !all.add(one)) return false;
+      }
+      if (!setText(c, word, "origin", all.text())) return false;
+    }
+  }
+  return true;
+}
+
+// Step D: the position list of white space: empty intervals at the bounds.
+std::string positionList(Context* c, const Intervals& list) {
+  std::vector<InkPosition> at;
+  if (list.size() == 1) at = {list.begin()[0].from, list.begin()[0].to};
+  else if (list.size() == 2) at = {list.begin()[0].from, list.begin()[1].from};
+  else return "";
+  Intervals out(c);
+  for (InkPosition p : at) {
+    p.kind = QE_INK_EMPTY;
+    if (p.fraction == 255) p.fraction = 0;
+    const InkSegment empty{p, p};
+    if (!out.append(&empty, 1)) return "";
+  }
+  return out.text();
+}
+
+bool isWhiteSpace(Context* c, const QeDomNode* segment) {
+  QeDomNode* candidate = dom(c)->firstChildElement(c, segment, "charCandidate");
+  QeDomNode* text = candidate ? dom(c)->firstChild(c, candidate) : nullptr;
+  const char* value = text && dom(c)->nodeType(c, text) == QE_DOM_TEXT_NODE ? dom(c)->nodeText(c, text) : nullptr;
+  return value && (std::strcmp(value, " ") == 0 || std::strcmp(value, "\n") == 0 || std::strcmp(value, "\xE2\x80\x8C") == 0);
+}
+
+bool whiteSpacePositions(Context* c, QeDomNode* content, void* ink) {
+  for (QeDomNode* field = dom(c)->firstChild(c, content); field; field = dom(c)->nextSibling(c, field)) {
+    QeDomNode* result = is(c, field, "textField") ? dom(c)->firstChildElement(c, field, "textResult") : nullptr;
+    QeDomNode* textElement = result ? dom(c)->firstChildElement(c, result, "text") : nullptr;
+    if (!textElement) continue;
+    QeDomNode* chars = dom(c)->firstChildElement(c, result, "charSegmentList");
+    QeDomNode* words = dom(c)->firstChildElement(c, result, "wordSegmentList");
+    for (QeDomNode* segment = chars ? dom(c)->firstChild(c, chars) : nullptr; segment;
+         segment = dom(c)->nextSibling(c, segment)) {
+      if (!is(c, segment, "charSegment")) continue;
+      bool present = false;
+      const std::string old = rendered(c, segment, "range", &present);
+      if (!present) return false;
+      if (old.size() < 2 || old.front() != '[' || old.back() != ']' || !isWhiteSpace(c, segment)) continue;
+      Intervals list(c);
+      if (!list.parse(old.c_str(), ink)) continue;
+      if (old.size() >= 99) return false;
+      const std::string now = positionList(c, list);
+      if (now.empty() || !setText(c, segment, "range", now)) return false;
+      QeDomNode* word = findBelow(c, words, "range", old);
+      if (!word || !setText(c, word, "range", now)) return false;
+      QeDomNode* candidate = dom(c)->firstChildElement(c, word, "wordCandidate");
+      QeDomNode* ref = findBelow(c, candidate, "ref", old);
+      if (!ref || !setText(c, ref, "ref", now)) return false;
+      bool any = false;
+      for (QeDomNode* t = dom(c)->firstChild(c, textElement); t; t = dom(c)->nextSibling(c, t)) {
+        if (!is(c, t, "textCandidate")) continue;
+        any = true;
+        QeDomNode* named = findBelow(c, t, "ref", old);
+        if (named && !setText(c, named, "ref", now)) return false;
+      }
+      if (!any) return false;
+    }
+  }
+  return true;
+}
+
+// Step F.1 for one level of one result: segments that are points lose their ink tags.
+bool pointSegmentsLoseTags(Context* c, QeDomNode* result, const char* listName, const char* segmentName,
+                           const char* candidateName, void* ink) {
+  QeDomNode* list = dom(c)->firstChildElement(c, result, listName);
+  for (QeDomNode* segment = list ? dom(c)->firstChildElement(c, list, segmentName) : nullptr; segment;
+       segment = dom(c)->nextSibling(c, segment)) {
+    if (dom(c)->nodeType(c, segment) != QE_DOM_ELEMENT_NODE) continue;
+    bool alone = false;
+    for (QeDomNode* k = dom(c)->firstChild(c, segment); k && !alone; k = dom(c)->nextSibling(c, k)) {
+      if (!is(c, k, candidateName) || !dom(c)->getAttributeNode(c, k, "flags")) continue;
+      const QeDomValue* value = dom(c)->getAttribute(c, k, "flags");
+      if (value && value->valueType == QE_DOM_VALUE_BOOL) continue;
+      bool numeric = false;
+      const int64_t flags = integerOf(c, k, "flags", &numeric);
+      alone = !numeric || (flags & 0x300) != 0;
+    }
+    if (alone) continue;
+    Intervals range(c);
+    bool present = false;
+    const std::string text = rendered(c, segment, "range", &present);
+    if (!present || !range.parse(text.c_str(), nullptr)) continue;
+    const bool points = (range.size() == 1 && range.begin()[0].from.kind == QE_INK_EMPTY) ||
+                        (range.size() == 2 && range.begin()[0].from.kind == QE_INK_EMPTY &&
+                         range.begin()[1].from.kind == QE_INK_EMPTY);
+    if (!points || !dom(c)->getAttributeNode(c, segment, "tag")) continue;
+    bool numeric = false;
+    int64_t tag = integerOf(c, segment, "tag", &numeric);
+    if (!numeric) tag = -1;
+    if (!dom(c)->removeAttribute(c, segment, "tag")) return false;
+    // A tag the ink does not hold has nothing to delete.
+    if (tag >= 0 && inkTagSegment(c, ink, tag) && !deleteInkTag(c, ink, tag)) return false;
+  }
+  return true;
+}
+
+bool pointSegments(Context* c, QeDomNode* content, void* ink) {
+  auto both = [&](QeDomNode* result) {
+    return pointSegmentsLoseTags(c, result, "wordSegmentList", "wordSegment", "wordCandidate", ink) &&
+           pointSegmentsLoseTags(c, result, "charSegmentList", "charSegment", "charCandidate", ink);
+  };
+  for (QeDomNode* field = dom(c)->firstChild(c, content); field; field = dom(c)->nextSibling(c, field)) {
+    QeDomNode* result = is(c, field, "textField") ? dom(c)->firstChildElement(c, field, "textResult") : nullptr;
+    if (result && !both(result)) return false;
+  }
+  for (QeDomNode* field = dom(c)->firstChild(c, content); field; field = dom(c)->nextSibling(c, field)) {
+    if (!is(c, field, "analyzerField")) continue;
+    QeDomNode* r = dom(c)->firstChildElement(c, field, "analyzerResult");
+    QeDomNode* lines = r ? dom(c)->firstChildElement(c, r, "analyzerTextLineList") : nullptr;
+    for (QeDomNode* line = lines ? dom(c)->firstChildElement(c, lines, "analyzerTextLine") : nullptr; line;
+         line = dom(c)->nextSibling(c, line)) {
+      QeDomNode* result = dom(c)->nodeType(c, line) == QE_DOM_ELEMENT_NODE ? dom(c)->firstChildElement(c, line, "textResult") : nullptr;
+      if (result && !both(result)) return false;
+    }
+  }
+  return true;
+}
+
+// Step F.4: text structure elements refer to their ink by range and origin instead of by ink tag.
+bool tagsToRanges(Context* c, QeDomNode* content, void* ink) {
+  std::vector<QeDomNode*> fields;
+  collect(c, content, "textField", fields);
+  std::vector<QeDomNode*> tagged;
+  for (QeDomNode* field : fields)
+    for (QeDomNode* s = dom(c)->firstChild(c, field); s; s = dom(c)->nextSibling(c, s)) {
+      if (!is(c, s, "textStructure")) continue;
+      std::vector<QeDomNode*> all{s};
+      collect(c, s, nullptr, all);
+      for (QeDomNode* e : all)
+        if (dom(c)->getAttributeNode(c, e, "tag")) tagged.push_back(e);
+    }
+  for (QeDomNode* e : tagged) {
+    bool numeric = false;
+    const int64_t tag = integerOf(c, e, "tag", &numeric);
+    if (!numeric || tag == -1) continue;
+    if (!dom(c)->removeAttribute(c, e, "tag")) return false;
+    if (void* segment = inkTagSegment(c, ink, tag)) {
+      const InkSegment* segments = nullptr;
+      uint32_t count = 0;
+      static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(segment)->methods)
+          ->getSegments(c, segment, &segments, &count);
+      Intervals range(c), origin(c);
+      uint8_t changed = 0;
+      if (!range.add(segments, count) || !inkOrigins(c, ink, segments, count, origin.raw(), &changed)) return false;
+      if (!setText(c, e, "range", range.text())) return false;
+      if (changed && origin.size() && !setText(c, e, "origin", origin.text())) return false;
+    }
+    if (ink) {
+      deleteInkTag(c, ink, tag);
+      clearError(c);  // a tag the ink does not have is already gone
+    }
+  }
+  return true;
+}
+
 bool recordVersion(Context* c, QeDomNode* root, void* document, const char* id) {
   if (document) {
     auto* d = static_cast<document::Document*>(document);
@@ -173,12 +519,16 @@ bool recordVersion(Context* c, QeDomNode* root, void* document, const char* id) 
 
 }  // namespace
 
-int32_t migratePage(Context* c, QeDomNode* root, void* tree, void*, void* document, const char* id, int64_t version) {
+int32_t migratePage(Context* c, QeDomNode* root, void* tree, void* ink, void* document, const char* id, int64_t version) {
   QeDomNode* content = dom(c)->firstChildElement(c, root, "content");
   if (!content) return 0;
   if (version <= 1 && !equationFieldsToMath(c, tree, content)) return 0;
+  if (version <= 2 && (!markStrokeEnds(c, content, ink) || !wordOrigins(c, content))) return 0;
+  if (version <= 3 && !whiteSpacePositions(c, content, ink)) return 0;
   if (version <= 3 && !recordObjects(c, root, document, id)) return 0;
+  if (!pointSegments(c, content, ink)) return 0;
   if (!migrateTextStructures(c, tree, content)) return 0;
+  if (!tagsToRanges(c, content, ink)) return 0;
   return recordVersion(c, root, document, id) ? 1 : 0;
 }
 

@@ -161,6 +161,7 @@ const void* elementInterface(Context* c, void* s, const QeDomElementClass* e, in
   if (id == QE_IContentPriv && e == &kContent) return &content::kContentTable;
   if (id == QE_IActiveArea && e == &kActiveArea) return &content::kActiveAreaTable;
   if (id == QE_ILayoutGroup && (e == &kLayer || e == &kGroup)) return &content::kLayoutGroupTable;
+  if (id == QE_IContentFieldPriv && e == &kDrawingField) return &content::kDrawingFieldTable;
   if (id == QE_QorviOwner && !e) return &kTagOwner;
   return baseMethods(c)->elementInterface(c, s, e, id);
 }

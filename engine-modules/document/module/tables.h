@@ -26,6 +26,10 @@ extern const QeIPageChangeSet kPageChangeSetApi;
 extern const QeClassRecord kDocumentSanitizerClass;
 extern const QeIDocumentSanitizer kDocumentSanitizerApi;
 extern const QeICustomAttributeSet kCustomAttributeApi;
+// Page selections (selection/).
+extern const QeClassRecord kPageSelectionClass;
+extern const QeIPageSelectionPriv kPageSelectionApi;
+extern const QePageModelInternal kPageModelInternal;
 extern const QePageUpdateListenerImpl kPageUpdateInvokers;
 extern const QePageDirectUpdateListenerImpl kPageDirectUpdateInvokers;
 namespace page {

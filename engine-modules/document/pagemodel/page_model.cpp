@@ -996,6 +996,8 @@ void addAttributeBefore(Context* c, void* listener, QeDomNode* element, QeDomNod
 void changeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode* element, QeDomNode* attribute) {
   PageModel* m = self(listener);
   if (m->suspended) return;
+  // The error of a change that failed stays for its caller.
+  const int32_t failure = success ? 0 : errorCode(c);
   // The line set's lines where they are now.
   if (success && (named(c, element, "horizontalLineSet") || named(c, element, "verticalLineSet")) &&
       sameText(dom(c)->nodeName(c, attribute), "first"))
@@ -1004,6 +1006,7 @@ void changeAttributeAfter(Context* c, void* listener, int32_t success, QeDomNode
   clearError(c);
   deletePendingTag(c, m, success != 0);
   attributeAfter(c, listener, success, element, attribute);
+  if (failure) services(c)->memory->exchangeError(c, failure);
 }
 void removeAttributeBefore(Context* c, void* listener, QeDomNode* attribute) {
   QeDomNode* element = dom(c)->parent(c, attribute);

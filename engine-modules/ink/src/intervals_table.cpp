@@ -157,3 +157,14 @@ const IntervalsOps kIntervalsOps = {
 };
 
 }  // namespace ink
+
+namespace ink {
+// Other modules call the table through its published form.
+static_assert(sizeof(IntervalsOps) == sizeof(QeInkIntervalsOps) &&
+                  offsetof(IntervalsOps, addIntervals) == offsetof(QeInkIntervalsOps, addIntervals) &&
+                  offsetof(IntervalsOps, formatIntervals) == offsetof(QeInkIntervalsOps, formatIntervals) &&
+                  offsetof(IntervalsOps, parseIntervals) == offsetof(QeInkIntervalsOps, parseIntervals) &&
+                  offsetof(IntervalsOps, initIntervalArray) == offsetof(QeInkIntervalsOps, initIntervalArray) &&
+                  sizeof(IntervalList) == sizeof(QeInkIntervalList),
+              "published interval operations");
+}  // namespace ink

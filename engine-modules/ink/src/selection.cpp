@@ -1074,6 +1074,18 @@ struct SelectionImpl {
 const SelectionImpl kSelection = {addChangeListener, removeChangeListener, combine, selectAll, selectNone, selectRectangle,
                                   selectPolygon, selectCircle, isEmpty, equals,    intersects};
 
+// Other modules call these tables through their published forms.
+static_assert(offsetof(SelectionMethods, parse) == offsetof(QeInkSelectionMethods, parse) &&
+                  offsetof(SelectionMethods, selectTag) == offsetof(QeInkSelectionMethods, selectTag) &&
+                  offsetof(SelectionMethods, selectIntervals) == offsetof(QeInkSelectionMethods, selectIntervals) &&
+                  offsetof(SelectionMethods, selectType) == offsetof(QeInkSelectionMethods, selectType) &&
+                  offsetof(IntervalsMethods, toSegment) == offsetof(QeInkIntervalsMethods, toSegment),
+              "published selection methods");
+static_assert(sizeof(SelectionImpl) == sizeof(QeInkSelectionImpl) &&
+                  offsetof(SelectionImpl, intersects) == offsetof(QeInkSelectionImpl, intersects),
+              "published selection interface");
+static_assert(sizeof(SelectionListenerTable) == sizeof(QeSelectionChangeListenerImpl), "published listener table");
+
 const void* getInterface(Context*, int32_t id) {
   if (id == QE_ISelection) return &kSelection;
   if (id == QE_ZOreChangeListener) return &kFollower;

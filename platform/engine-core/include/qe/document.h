@@ -919,6 +919,124 @@ typedef struct QeIPenIterator {
 } QeIPenIterator;
 typedef QeIPenIterator QeIFontIterator;
 
+/* ---- Page selections (QE_PageSelection 3202) --------------------------------------------------------
+ * Selected strokes of a page's ink (held by an ink selection the page selection owns) and selected layout
+ * items ("strokes", "object", "image", "guide" elements), one list per layer in document order. */
+
+typedef enum QeSelectionModifier {
+  QE_SELECT_SET = 0,
+  QE_SELECT_UNION = 1,
+  QE_SELECT_INTERSECTION = 2,
+  QE_SELECT_DIFFERENCE = 3,
+} QeSelectionModifier;
+typedef enum QeGeometricSelectionMode { QE_GEOMETRIC_EXACT = 0, QE_GEOMETRIC_INTERSECTION = 1 } QeGeometricSelectionMode;
+typedef enum QeSelectionExtentMode {
+  QE_EXTENT_PRECISE_STYLING = 0,
+  QE_EXTENT_APPROXIMATE_STYLING = 1,
+  QE_EXTENT_NO_STYLING = 2,
+} QeSelectionExtentMode;
+/* Properties (4 bytes each): the geometric mode (also set on the owned ink selections) and the extent mode. */
+#define QE_PAGE_SELECTION_GEOMETRIC_MODE ((int32_t)(3202u << 16))
+#define QE_PAGE_SELECTION_EXTENT_MODE ((int32_t)((3202u << 16) | 1u))
+
+/* The three creation forms, told apart by their sizes: a client's page handle; a page object (the second
+ * word is not read); the page ink, the node object of the page's "layout" element and the page (or null:
+ * the page that owns the layout's tree). */
+typedef struct QePageSelectionHandleParameters {
+  QeRef page;
+} QePageSelectionHandleParameters;
+typedef struct QePageSelectionPageParameters {
+  void* page;
+  void* reserved;
+} QePageSelectionPageParameters;
+typedef struct QePageSelectionInkParameters {
+  void* ink;
+  void* layout;
+  void* page;
+} QePageSelectionInkParameters;
+
+/* The page selection's method table; words 2-4 are those of every ink-intervals object (they answer the
+ * owned ink selection's ink and intervals). Results are 1 for success and 0 for failure unless noted. */
+typedef struct QePageSelectionMethods {
+  QeInkIntervalsMethods base;
+  int32_t (*hit)(QeModuleContext* c, void* selection, const QeCircle* circle, void* layerIterator, uint32_t modifier); /* 5 */
+  int32_t (*selectLayer)(QeModuleContext* c, void* selection, void* layerIterator, uint32_t modifier);
+  int32_t (*selectItem)(QeModuleContext* c, void* selection, void* itemIterator, uint32_t modifier);
+  int32_t (*selectLayoutItem)(QeModuleContext* c, void* selection, void* item, uint32_t modifier);
+  int32_t (*selectLayoutGroup)(QeModuleContext* c, void* selection, void* group, uint32_t modifier);
+  int32_t (*selectLayoutIterator)(QeModuleContext* c, void* selection, void* iterator, uint32_t modifier); /* 10 */
+  int32_t (*select)(QeModuleContext* c, void* selection, void* object, uint32_t modifier);
+  int32_t (*selectByType)(QeModuleContext* c, void* selection, int32_t itemType, uint32_t modifier);
+  void* (*getInkSelection)(QeModuleContext* c, void* selection); /* 13: not a new reference */
+  void* (*getPage)(QeModuleContext* c, void* selection);         /* not a new reference */
+  void (*suspendInkNotifications)(QeModuleContext* c, void* selection);
+  void (*resumeInkNotifications)(QeModuleContext* c, void* selection);
+  int32_t (*resyncStrokesItems)(QeModuleContext* c, void* selection, int32_t notify);
+  int32_t (*rebuildInkFromItems)(QeModuleContext* c, void* selection); /* 18 */
+  void (*onListenerAdded)(QeModuleContext* c, void* selection, void* page);
+  void (*onListenerRemoved)(QeModuleContext* c, void* selection, void* page);
+  void (*onLayerUpdate)(QeModuleContext* c, void* selection, void* page, int32_t layer, const QeExtent* extent); /* 21 */
+  /* The module's own: the selected elements of a layer (borrowed, valid until the selection changes). */
+  int32_t (*getLayerItems)(QeModuleContext* c, void* selection, int32_t layer, QeDomNode* const** items,
+                           uint32_t* count);
+} QePageSelectionMethods;
+QE_ASSERT_METHOD_SLOT(QePageSelectionMethods, hit, 3);
+QE_ASSERT_METHOD_SLOT(QePageSelectionMethods, getInkSelection, 11);
+QE_ASSERT_METHOD_SLOT(QePageSelectionMethods, onLayerUpdate, 19);
+
+/* QE_ILayout (3225) as a page selection implements it: a read-only view of the page layout. Entries that
+ * would change the layout or its styles take (context, target) only here and refuse with INVALID_OPERATION
+ * ("operation not permitted on a PageSelection", or no message for the viewport, layers, pens and fonts). */
+typedef int32_t (*QeLayoutViewRefusal)(QeModuleContext* c, void* view);
+typedef struct QeLayoutViewImpl {
+  int32_t (*getViewport)(QeModuleContext* c, void* view, float* x, float* y, float* width, float* height); /* 0 */
+  QeLayoutViewRefusal setViewport;
+  int32_t (*getLayerCount)(QeModuleContext* c, void* view);
+  void* (*getLayer)(QeModuleContext* c, void* view, const char* id); /* 3: null id: every layer */
+  QeLayoutViewRefusal addLayer;
+  int32_t (*getTransform)(QeModuleContext* c, void* view, const char* id, double* out); /* 5 */
+  QeLayoutViewRefusal addStroke, addGuide, addObject, addLayoutItem, addStrokeToGroup, addGuideToGroup;
+  QeLayoutViewRefusal addObjectToGroup, addLayoutItemToGroup, applyStyle, resolveStyle, removeStyle, listStyles;
+  QeLayoutViewRefusal setFontSpaceWidth; /* 18 */
+  int32_t (*hasFontSpaceWidth)(QeModuleContext* c, void* view); /* refused: -1 */
+  float (*getFontSpaceWidth)(QeModuleContext* c, void* view);   /* refused: -1.0 */
+  QeLayoutViewRefusal replaceInAttributes;
+  int32_t (*getPenCount)(QeModuleContext* c, void* view); /* 22 */
+  void* (*getPen)(QeModuleContext* c, void* view, const char* id);
+  QeLayoutViewRefusal addPen;
+  int32_t (*getFontCount)(QeModuleContext* c, void* view);
+  void* (*getFont)(QeModuleContext* c, void* view, const char* id);
+  QeLayoutViewRefusal addFont; /* 27 */
+} QeLayoutViewImpl;
+QE_ASSERT_SLOT(QeLayoutViewImpl, setFontSpaceWidth, 18);
+QE_ASSERT_SLOT(QeLayoutViewImpl, addFont, 27);
+
+/* QE_IPageModelInternal (3501): the page model's internal table. pasteSelection copies what a page selection
+ * selects into the target page (inside the caller's transaction and field batch); the map is the ink's paste
+ * map, or null. Selections that hold strokes are not pasted yet (INVALID_OPERATION). */
+typedef struct QePageModelInternal {
+  int32_t (*pasteSelection)(QeModuleContext* c, void* targetPage, void* selection, void* map);
+} QePageModelInternal;
+
+/* QE_IPageSelectionPriv (3222): every entry takes the engine and the page selection first. */
+typedef struct QeIPageSelectionPriv {
+  QeRef (*getPage)(QeRef e, QeRef selection);
+  int32_t (*hit)(QeRef e, QeRef selection, const QeCircle* circle, QeRef layerIterator, int32_t modifier);
+  int32_t (*selectLayer)(QeRef e, QeRef selection, QeRef layerIterator, int32_t modifier);
+  int32_t (*selectItem)(QeRef e, QeRef selection, QeRef itemIterator, int32_t modifier);
+  QeRef (*getInkSelection)(QeRef e, QeRef selection);
+  int32_t (*selectLayoutItem)(QeRef e, QeRef selection, QeRef item, int32_t modifier);
+  int32_t (*selectLayoutGroup)(QeRef e, QeRef selection, QeRef group, int32_t modifier);
+  int32_t (*selectLayoutIterator)(QeRef e, QeRef selection, QeRef iterator, int32_t modifier);
+  int32_t (*select)(QeRef e, QeRef selection, QeRef object, int32_t modifier);
+  int32_t (*selectByType)(QeRef e, QeRef selection, int32_t itemType, int32_t modifier);
+} QeIPageSelectionPriv;
+
+QE_STATIC_ASSERT(sizeof(QePageSelectionHandleParameters) != sizeof(QePageSelectionPageParameters) &&
+                     sizeof(QePageSelectionHandleParameters) != sizeof(QePageSelectionInkParameters) &&
+                     sizeof(QePageSelectionPageParameters) != sizeof(QePageSelectionInkParameters),
+                 "page selection forms differ in size");
+
 #if UINTPTR_MAX == 0xFFFFFFFF
 QE_STATIC_ASSERT(sizeof(QeFileStoreParameters) == 20, "file store block is 20 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) == 8, "document open block is 8 bytes on the device");
@@ -943,6 +1061,8 @@ QE_STATIC_ASSERT(sizeof(QePenData) == 16, "a pen record is 4 words on the device
 QE_STATIC_ASSERT(sizeof(QeFontData) == 24, "a font record is 6 words on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutItemData) == 40, "an item record is 40 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutMethods) == 41 * 4, "the layout has 41 operations");
+QE_STATIC_ASSERT(sizeof(QePageSelectionInkParameters) == 12, "page selection ink block is 12 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeIPageSelectionPriv) == 10 * 4, "IPageSelectionPriv has 10 entries");
 #endif
 QE_STATIC_ASSERT(sizeof(QeDetachedObjectParameters) != sizeof(QeDetachedObjectCopyParameters),
                  "detached object forms differ in size");

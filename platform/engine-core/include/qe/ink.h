@@ -1146,6 +1146,94 @@ QE_STATIC_ASSERT(sizeof(QeStyleIteratorParameters) == 8, "iterator block is 8 by
 QE_STATIC_ASSERT(sizeof(QeStyleSelectorIteratorParameters) == 4, "selector iterator block is 4 bytes on the device");
 #endif
 
+/* ---- Selections at the module side: what another module calls directly (context first) ------------- */
+
+/* The words every ink-intervals object's method table (QE_InkIntervals 3105) starts with. */
+typedef struct QeInkIntervalsMethods {
+  QeMethodTableHeader header;
+  void* (*getInk)(QeModuleContext* context, const void* intervals);
+  /* The sorted intervals, borrowed: valid until the object changes. */
+  const InkSegment* (*getSegments)(QeModuleContext* context, const void* intervals, const InkSegment** out,
+                                   uint32_t* count);
+  /* A segment (QE_InkSegment) of the same intervals; *isNew 1 when a new object was made for the caller. */
+  void* (*toSegment)(QeModuleContext* context, void* intervals, uint8_t* isNew);
+} QeInkIntervalsMethods;
+
+/* The ink selection's method table (QE_InkSelection 3107). Modifiers: SET 0, UNION 1, INTERSECTION 2,
+ * DIFFERENCE 3. `intervals` arguments are any ink-intervals object of the same ink. */
+typedef struct QeInkSelectionMethods {
+  QeInkIntervalsMethods base;
+  const void* segmentWords5to7[3];
+  int32_t (*parse)(QeModuleContext* context, void* selection, const char* text, uint32_t modifier);
+  int32_t (*selectInterval)(QeModuleContext* context, void* selection, const InkSegment* interval, uint32_t modifier);
+  int32_t (*selectTag)(QeModuleContext* context, void* selection, int64_t tagId, uint32_t modifier);
+  int32_t (*selectStroke)(QeModuleContext* context, void* selection, void* item, uint32_t modifier);
+  int32_t (*selectIntervals)(QeModuleContext* context, void* selection, void* intervals, uint32_t modifier);
+  int32_t (*applyIntervals)(QeModuleContext* context, void* selection, const InkSegment* segments, uint32_t count,
+                            uint32_t modifier);
+  const void* selectIntersectionOf;
+  /* By ink item type (QE_Ink, QE_Glyph, QE_InkItem, arcs, lines, points). */
+  int32_t (*selectType)(QeModuleContext* context, void* selection, int32_t type, uint32_t modifier);
+} QeInkSelectionMethods;
+QE_ASSERT_METHOD_SLOT(QeInkSelectionMethods, parse, 6);
+QE_ASSERT_METHOD_SLOT(QeInkSelectionMethods, selectType, 13);
+
+/* QE_ISelection (3121) as ink selections implement it; `other` of combine, equals and intersects is an ink
+ * selection of the same ink. */
+typedef struct QeInkSelectionImpl {
+  int32_t (*addChangeListener)(QeModuleContext* context, void* selection, void* listener, int32_t retain);
+  int32_t (*removeChangeListener)(QeModuleContext* context, void* selection, void* listener);
+  int32_t (*combine)(QeModuleContext* context, void* selection, void* other, uint32_t modifier);
+  int32_t (*selectAll)(QeModuleContext* context, void* selection);
+  int32_t (*selectNone)(QeModuleContext* context, void* selection);
+  int32_t (*selectRectangle)(QeModuleContext* context, void* selection, const QeRectangle* rectangle, uint32_t modifier);
+  int32_t (*selectPolygon)(QeModuleContext* context, void* selection, const QeInkPoint* points, uint32_t count,
+                           uint32_t modifier);
+  int32_t (*selectCircle)(QeModuleContext* context, void* selection, const QeCircle* circle, uint32_t modifier);
+  int32_t (*isEmpty)(QeModuleContext* context, void* selection);
+  int32_t (*equals)(QeModuleContext* context, void* selection, void* other);
+  int32_t (*intersects)(QeModuleContext* context, void* selection, void* other);
+} QeInkSelectionImpl;
+
+/* QE_ISelectionChangeListener (3120) as a module object implements it for a selection to call; the last
+ * entry may be null. Flags: 1 the selected things changed, 2 selected content changed in place. */
+typedef struct QeSelectionChangeListenerImpl {
+  void (*added)(QeModuleContext* context, void* listener, void* selection);
+  void (*removed)(QeModuleContext* context, void* listener, void* selection);
+  void (*changed)(QeModuleContext* context, void* listener, void* selection, uint32_t flags);
+  void (*changedWithIntervals)(QeModuleContext* context, void* listener, void* selection, uint32_t flags,
+                               const void* intervals);
+} QeSelectionChangeListenerImpl;
+
+/* The interval operations of the ink module: the function table of QE_InkIntervals (3105), reached with
+ * getFunctionTable. Lists are {segments, count, capacity}, grown through the engine allocator; texts are in
+ * the ink's interval text form ("[0:0,0:5$]"). Entries other modules do not call are not typed here. */
+typedef struct QeInkIntervalList {
+  InkSegment* segments;
+  uint32_t count;
+  uint32_t capacity;
+} QeInkIntervalList;
+typedef struct QeInkIntervalsOps {
+  const void* queries0to11[12];
+  void (*initIntervalArray)(QeInkIntervalList* list);                                             /* 12 */
+  void (*freeIntervalArray)(QeModuleContext* context, QeInkIntervalList* list);                    /* 13 */
+  const void* building14to16[3];
+  int32_t (*appendIntervals)(QeModuleContext* context, QeInkIntervalList* list, const InkSegment* segments,
+                             uint32_t count);                                                      /* 17 */
+  const void* normalizing18to21[4];
+  /* Union of the list and the segments. */
+  int32_t (*addIntervals)(QeModuleContext* context, QeInkIntervalList* list, const InkSegment* segments,
+                          uint32_t count);                                                         /* 22 */
+  const void* rest23to45[23];
+  /* A NUL-terminated text freed with the memory service, or null when memory fails. */
+  char* (*formatIntervals)(QeModuleContext* context, const InkSegment* segments, uint32_t count); /* 46 */
+  /* Parses into the list; with an ink, stroke and point indexes are checked against it and inclusive
+   * bounds on the last point of a stroke become end-of-stroke bounds. 0 (INVALID_ARGUMENT) on bad text. */
+  int32_t (*parseIntervals)(QeModuleContext* context, QeInkIntervalList* list, const char* text, const void* ink); /* 47 */
+} QeInkIntervalsOps;
+QE_ASSERT_SLOT(QeInkIntervalsOps, addIntervals, 22);
+QE_ASSERT_SLOT(QeInkIntervalsOps, parseIntervals, 47);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,547 @@
+// Page selections over a real page: strokes of the page ink under "strokes" elements, objects and guides
+// of two layers; reached through their client interfaces (the ink module's QE_ISelection, IPageSelectionPriv)
+// and, for what only the module calls, through their method table with the probe's context.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "doc_engine.h"
+#include "qe/dom.h"
+#include "qe/history.h"
+#include "qe/ink.h"
+#include "page/page.h"
+#include "selection/arguments.h"
+
+namespace doctest {
+namespace {
+
+std::vector<uint32_t> gFlags;
+
+class PageSelectionTest : public DocEngineTest {
+ protected:
+  void SetUp() override {
+    DocEngineTest::SetUp();
+    const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+    const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+    api = static_cast<const QeIPageSelectionPriv*>(qeGetInterface(engine, QE_IPageSelectionPriv));
+    selections = static_cast<const QeISelectionApi*>(qeGetInterface(engine, QE_ISelection));
+    inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+    ASSERT_NE(api, nullptr);
+    ASSERT_NE(selections, nullptr);
+    const std::string path = (root / "s.mirra").string(), temporary = (root / "t").string();
+    const QeDocumentParameters parameters{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
+                                          static_cast<int32_t>(temporary.size()), 1, 0};
+    document = keep(qeCreateObjectEx(engine, QE_Document, &parameters, sizeof parameters));
+    ASSERT_NE(document, nullptr);
+    pageRef = keep(docs->addPage(engine, document));
+    otherPageRef = keep(docs->addPage(engine, document));
+    ASSERT_NE(otherPageRef, nullptr);
+    _qeReference* layoutRef = keep(pages->getLayout2(engine, pageRef));
+    ASSERT_NE(layoutRef, nullptr);
+    layout = dom()->nodeOfObject(context, resolve(layoutRef));
+    tree = dom()->ownerTree(context, layout);
+    void* pageObject = resolve(pageRef);
+    inkRef = keep(qeServices(context)->references->newReference(
+        context, doc::page::methodsOf(pageObject)->getInk(context, pageObject), 0));
+    ASSERT_NE(inkRef, nullptr);
+    // Two strokes: one under the tag of a "strokes" element, one free.
+    strokeAt(100, 200);
+    strokeAt(300, 300);
+    const InkSegment first = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 0}};
+    const QeInkSegmentParameters block = {resolve(inkRef), &first, 1, 0};
+    _qeReference* segment = keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
+    ASSERT_NE(segment, nullptr);
+    const _qeString name{"LAYOUT_STROKES", 14};
+    tag = inks->addTag(engine, inkRef, nullptr, &name, segment, nullptr);
+    ASSERT_GE(tag, 0);
+    store([&] {
+      QeDomNode* layers = element(layout, "layers");
+      bottom = element(layers, "layer", {{"id", "L0"}});
+      top = element(layers, "layer", {{"id", "L1"}});
+      strokes = element(bottom, "strokes");
+      dom()->setInt64Attribute(context, strokes, "tag", tag);
+      below = element(bottom, "object", {{"url", "a"}, {"x", "10"}, {"y", "10"}, {"width", "20"}, {"height", "20"}});
+      later = element(bottom, "object", {{"url", "b"}, {"x", "15"}, {"y", "15"}, {"width", "20"}, {"height", "20"}});
+      above = element(top, "object", {{"url", "c"}, {"x", "500"}, {"y", "500"}, {"width", "10"}, {"height", "10"}});
+    });
+    const QePageSelectionHandleParameters made{pageRef};
+    selection = keep(qeCreateObjectEx(engine, QE_PageSelection, &made, sizeof made));
+    ASSERT_NE(selection, nullptr) << std::hex << qeGetError(engine);
+    object = resolve(selection);
+    gFlags.clear();
+  }
+  void TearDown() override {
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) qeReleaseObject(engine, *it);
+    DocEngineTest::TearDown();
+  }
+  _qeReference* keep(_qeReference* reference) {
+    if (reference) owned.push_back(reference);
+    return reference;
+  }
+  void* resolve(_qeReference* reference) const {
+    return qeServices(context)->references->resolveReference(context, reference);
+  }
+  const QeDomServices* dom() const { return qeServices(context)->dom; }
+  void store(const std::function<void()>& edit) {
+    void* page = resolve(pageRef);
+    void* h = qeServices(context)->history->historyOf(context, page);
+    ASSERT_TRUE(qeServices(context)->history->beginTransaction(context, h));
+    edit();
+    ASSERT_TRUE(qeServices(context)->history->commitTransaction(context, h, 0, 0));
+  }
+  QeDomNode* element(QeDomNode* parent, const char* name,
+                     std::initializer_list<std::pair<const char*, const char*>> texts = {}) {
+    QeDomNode* node = dom()->createElement(context, tree, name);
+    for (const auto& [key, value] : texts) dom()->setTextAttribute(context, node, key, value);
+    dom()->appendChild(context, parent, node);
+    return node;
+  }
+  void strokeAt(float x, float y) {
+    const auto* formats =
+        static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+    const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+    _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+    for (const char* channel : {"X", "Y"}) {
+      const _qeString c{channel, 1};
+      ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &c));
+    }
+    _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+    const QeInkStrokeBuilderParameters block{format};
+    _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &block, sizeof block));
+    for (int k = 0; k < 10; ++k) builders->addSampleXY(engine, builder, x + k, y + 2.0f * k);
+    _qeReference* stroke = keep(builders->createStroke(engine, builder));
+    ASSERT_TRUE(inks->addStroke(engine, inkRef, stroke));
+  }
+  const QePageSelectionMethods* methods() const {
+    return static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(object)->methods);
+  }
+  std::vector<QeDomNode*> listed(int32_t layer) const {
+    QeDomNode* const* items = nullptr;
+    uint32_t count = 0;
+    if (!methods()->getLayerItems(context, object, layer, &items, &count)) return {nullptr};
+    return {items, items + count};
+  }
+  bool inkSelected() const {
+    void* ink = methods()->getInkSelection(context, object);
+    return !static_cast<const QeInkSelectionImpl*>(qeServices(context)->objects->queryInterface(context, ink, QE_ISelection))
+                ->isEmpty(context, ink);
+  }
+  _qeReference* listener() {
+    static QeISelectionChangeListenerClient table{};
+    table.onSelectionChanged = [](void*, _qeReference*, _qeReference*, uint32_t flags) { gFlags.push_back(flags); };
+    const QeUserObjectParameters parameters{nullptr, nullptr};
+    _qeReference* user = keep(qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters));
+    static_cast<const QeIUserObjectPriv*>(qeGetInterface(engine, QE_IUserObjectPriv))
+        ->registerInterface(engine, user, QE_ISelectionChangeListener, &table);
+    return user;
+  }
+  std::string message() const { return qeGetErrorMessage(engine) ? qeGetErrorMessage(engine) : ""; }
+  QeExtent extent() const {
+    const auto* provider =
+        static_cast<const QeExtentProviderImpl*>(qeServices(context)->objects->queryInterface(context, object, QE_IExtentProvider));
+    QeExtent e{3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+    EXPECT_TRUE(provider->getExtent(context, object, &e));
+    return e;
+  }
+  void setMode(int32_t key, int32_t value) {
+    const QePropertyDescriptor* descriptor = nullptr;
+    void* holder = nullptr;
+    ASSERT_TRUE(qeServices(context)->objects->getProperty(context, object, key, &descriptor, &holder));
+    ASSERT_TRUE(descriptor->set(context, holder, &value));
+  }
+
+  const QeIPageSelectionPriv* api = nullptr;
+  const QeISelectionApi* selections = nullptr;
+  const QeZOrePrivApi* inks = nullptr;
+  _qeReference* document = nullptr;
+  _qeReference* pageRef = nullptr;
+  _qeReference* otherPageRef = nullptr;
+  _qeReference* inkRef = nullptr;
+  _qeReference* selection = nullptr;
+  void* object = nullptr;
+  void* tree = nullptr;
+  QeDomNode* layout = nullptr;
+  QeDomNode *bottom = nullptr, *top = nullptr, *strokes = nullptr, *below = nullptr, *later = nullptr, *above = nullptr;
+  int64_t tag = -1;
+  std::vector<_qeReference*> owned;
+};
+
+TEST_F(PageSelectionTest, ANewSelectionIsEmptyWithAListPerLayer) {
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1);
+  EXPECT_TRUE(listed(0).empty());
+  EXPECT_TRUE(listed(1).empty());
+  EXPECT_FALSE(methods()->getLayerItems(context, object, 2, nullptr, nullptr));
+  const QeExtent e = extent();
+  EXPECT_EQ(e.xmin, 3.4028235e38f);
+  EXPECT_EQ(e.xmax, -3.4028235e38f);
+  _qeReference* page = keep(api->getPage(engine, selection));
+  EXPECT_EQ(resolve(page), resolve(pageRef));
+  // Forms that match no creation block, and handles that are not pages.
+  const uint32_t wrong[5] = {};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_PageSelection, wrong, sizeof wrong), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_CONSTRUCTOR);
+  const QePageSelectionHandleParameters notAPage{inkRef};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_PageSelection, &notAPage, sizeof notAPage), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+}
+
+TEST_F(PageSelectionTest, ListenersAreToldOfEveryChange) {
+  _qeReference* user = listener();
+  ASSERT_EQ(selections->addChangeListener(engine, selection, user), 1) << message();
+  EXPECT_EQ(selections->addChangeListener(engine, selection, user), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_STATE);
+  // Even when nothing was selected.
+  selections->selectNone(engine, selection);
+  EXPECT_EQ(gFlags, std::vector<uint32_t>{1});
+  ASSERT_EQ(selections->removeChangeListener(engine, selection, user), 1);
+  EXPECT_EQ(selections->removeChangeListener(engine, selection, user), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_STATE);
+  selections->selectNone(engine, selection);
+  EXPECT_EQ(gFlags.size(), 1u);
+}
+
+TEST_F(PageSelectionTest, SelectAllListsEveryItemInDocumentOrder) {
+  ASSERT_EQ(selections->selectAll(engine, selection), 1) << message();
+  EXPECT_EQ(listed(0), (std::vector<QeDomNode*>{strokes, below, later}));
+  EXPECT_EQ(listed(1), std::vector<QeDomNode*>{above});
+  EXPECT_TRUE(inkSelected());
+  EXPECT_EQ(selections->isEmpty(engine, selection), 0);
+  selections->selectNone(engine, selection);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1);
+  EXPECT_FALSE(inkSelected());
+}
+
+TEST_F(PageSelectionTest, ItemTypes) {
+  ASSERT_EQ(api->selectByType(engine, selection, QE_LayoutItemObject, QE_SELECT_SET), 1) << message();
+  EXPECT_EQ(listed(0), (std::vector<QeDomNode*>{below, later}));
+  EXPECT_EQ(listed(1), std::vector<QeDomNode*>{above});
+  EXPECT_FALSE(inkSelected()) << "the strokes stay as they were";
+  EXPECT_EQ(api->selectByType(engine, selection, 4711, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(message(), "itemType 4711 is not supported");
+  EXPECT_EQ(api->selectByType(engine, inkRef, QE_LayoutItemObject, QE_SELECT_SET), 0);
+  EXPECT_EQ(message(), "target is not a qePageSelection");
+  // The ink part: the whole ink.
+  ASSERT_EQ(api->selectByType(engine, selection, QE_Ink, QE_SELECT_UNION), 1) << message();
+  EXPECT_TRUE(inkSelected());
+  // DIFFERENCE takes the objects out again, and the strokes element follows the ink.
+  ASSERT_EQ(api->selectByType(engine, selection, QE_LayoutItemObject, QE_SELECT_DIFFERENCE), 1);
+  EXPECT_TRUE(listed(1).empty());
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{strokes});
+}
+
+TEST_F(PageSelectionTest, TagAttributesAsStoredValues) {
+  struct Case {
+    std::function<void(QeDomNode*)> write;
+    bool selects;
+  };
+  // Texts must read whole; reals round to the nearest id, halves away from zero (2.5 names tag 3).
+  const std::vector<Case> cases = {
+      {[&](QeDomNode* e) { dom()->setTextAttribute(context, e, "tag", (std::to_string(tag) + "a").c_str()); }, false},
+      {[&](QeDomNode* e) { dom()->setTextAttribute(context, e, "tag", std::to_string(tag).c_str()); }, true},
+      {[&](QeDomNode* e) { dom()->setDoubleAttribute(context, e, "tag", static_cast<double>(tag) - 0.4); }, true},
+      {[&](QeDomNode* e) { dom()->setDoubleAttribute(context, e, "tag", static_cast<double>(tag) - 0.5); }, tag > 0},
+      {[&](QeDomNode* e) { dom()->setDoubleAttribute(context, e, "tag", static_cast<double>(tag) + 0.5); }, false},
+      {[&](QeDomNode* e) { dom()->setInt64Attribute(context, e, "tag", tag); }, true},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    // A new element each time: the page drops the ink tag of a "tag" attribute that changes.
+    QeDomNode* e = dom()->createElement(context, tree, "strokes");
+    cases[k].write(e);
+    store([&] { dom()->appendChild(context, bottom, e); });
+    selections->selectNone(engine, selection);
+    const QeLayoutItemIteratorParameters block{resolve(pageRef), layout, e, 0, {0, 0}};
+    _qeReference* it = keep(qeCreateObjectEx(engine, QE_LayoutItemIterator, &block, sizeof block));
+    ASSERT_NE(it, nullptr);
+    ASSERT_EQ(api->selectItem(engine, selection, it, QE_SELECT_SET), 1) << k << message();
+    EXPECT_EQ(listed(0), std::vector<QeDomNode*>{e}) << k;
+    EXPECT_EQ(inkSelected(), cases[k].selects) << k;
+  }
+}
+
+TEST_F(PageSelectionTest, ItemsOfAnotherPageAreRefused) {
+  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+  _qeReference* otherLayout = keep(pages->getLayout2(engine, otherPageRef));
+  QeDomNode* otherNode = dom()->nodeOfObject(context, resolve(otherLayout));
+  void* otherTree = dom()->ownerTree(context, otherNode);
+  QeDomNode* foreign = nullptr;
+  void* otherPage = resolve(otherPageRef);
+  void* h = qeServices(context)->history->historyOf(context, otherPage);
+  ASSERT_TRUE(qeServices(context)->history->beginTransaction(context, h));
+  QeDomNode* layers = dom()->getOrCreateChild(context, otherNode, "layers", 1);
+  QeDomNode* layer = dom()->getOrCreateChild(context, layers, "layer", 1);
+  foreign = dom()->createElement(context, otherTree, "object");
+  dom()->setTextAttribute(context, foreign, "url", "x");
+  dom()->appendChild(context, layer, foreign);
+  ASSERT_TRUE(qeServices(context)->history->commitTransaction(context, h, 0, 0));
+  const QeLayoutItemObjectParameters block{otherPage, otherTree, otherNode, foreign};
+  _qeReference* item = keep(qeCreateObjectEx(engine, QE_LayoutItemObject, &block, sizeof block));
+  ASSERT_NE(item, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(api->selectLayoutItem(engine, selection, item, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(message(), "item cannot be selected, it does not belong to the target page");
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1);
+  // An item of this page is taken, at its place in document order.
+  const QeLayoutItemObjectParameters own{resolve(pageRef), tree, layout, later};
+  _qeReference* mine = keep(qeCreateObjectEx(engine, QE_LayoutItemObject, &own, sizeof own));
+  ASSERT_EQ(api->selectLayoutItem(engine, selection, mine, QE_SELECT_UNION), 1) << message();
+  const QeLayoutItemObjectParameters first{resolve(pageRef), tree, layout, below};
+  _qeReference* earlier = keep(qeCreateObjectEx(engine, QE_LayoutItemObject, &first, sizeof first));
+  ASSERT_EQ(api->selectLayoutItem(engine, selection, earlier, QE_SELECT_UNION), 1);
+  EXPECT_EQ(listed(0), (std::vector<QeDomNode*>{below, later}));
+  ASSERT_EQ(api->selectLayoutItem(engine, selection, earlier, QE_SELECT_DIFFERENCE), 1);
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{later});
+  ASSERT_EQ(api->selectLayoutItem(engine, selection, earlier, QE_SELECT_INTERSECTION), 1);
+  EXPECT_TRUE(listed(0).empty());
+  // A selection of the other page cannot be combined with this one.
+  const QePageSelectionHandleParameters made{otherPageRef};
+  _qeReference* theirs = keep(qeCreateObjectEx(engine, QE_PageSelection, &made, sizeof made));
+  ASSERT_NE(theirs, nullptr);
+  ASSERT_EQ(selections->selectAll(engine, selection), 1);
+  EXPECT_EQ(selections->combine(engine, selection, theirs, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(listed(0).size(), 3u);
+  EXPECT_EQ(selections->equals(engine, selection, theirs), 0);
+}
+
+TEST_F(PageSelectionTest, CombiningSelectionsOfOnePage) {
+  const QePageSelectionHandleParameters made{pageRef};
+  _qeReference* other = keep(qeCreateObjectEx(engine, QE_PageSelection, &made, sizeof made));
+  ASSERT_EQ(api->selectByType(engine, other, QE_LayoutItemObject, QE_SELECT_SET), 1);
+  ASSERT_EQ(api->select(engine, selection, inkRef, QE_SELECT_SET), 1) << message();
+  EXPECT_TRUE(inkSelected());
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{strokes}) << "the strokes element follows its ink";
+  ASSERT_EQ(selections->combine(engine, selection, other, QE_SELECT_UNION), 1) << message();
+  EXPECT_EQ(listed(0), (std::vector<QeDomNode*>{strokes, below, later}));
+  EXPECT_EQ(listed(1), std::vector<QeDomNode*>{above});
+  EXPECT_EQ(selections->intersects(engine, selection, other), 1);
+  EXPECT_EQ(selections->equals(engine, selection, other), 0);
+  ASSERT_EQ(selections->combine(engine, selection, other, QE_SELECT_DIFFERENCE), 1);
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{strokes}) << "its strokes are still selected";
+  ASSERT_EQ(selections->combine(engine, selection, other, QE_SELECT_SET), 1);
+  EXPECT_EQ(selections->equals(engine, selection, other), 1);
+}
+
+TEST_F(PageSelectionTest, ExactAndIntersectingRectangles) {
+  // Covers `below` (10..30) whole and `later` (15..35) in part.
+  const QeRectangle r{5, 5, 27, 27};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &r, QE_SELECT_SET), 1) << message();
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{below});
+  setMode(QE_PAGE_SELECTION_GEOMETRIC_MODE, QE_GEOMETRIC_INTERSECTION);
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &r, QE_SELECT_SET), 1);
+  EXPECT_EQ(listed(0), (std::vector<QeDomNode*>{below, later}));
+  // The owned ink selection selects by shape the same way.
+  void* ink = methods()->getInkSelection(context, object);
+  const QePropertyDescriptor* descriptor = nullptr;
+  void* holder = nullptr;
+  ASSERT_TRUE(qeServices(context)->objects->getProperty(context, ink, QE_InkSelection << 16, &descriptor, &holder));
+  int32_t mode = -1;
+  descriptor->get(context, holder, &mode);
+  EXPECT_EQ(mode, 1);
+  // A strokes element is selected as soon as the shape touches one of its strokes.
+  setMode(QE_PAGE_SELECTION_GEOMETRIC_MODE, QE_GEOMETRIC_EXACT);
+  const QeRectangle part{99, 199, 3, 3};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &part, QE_SELECT_SET), 1);
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{strokes});
+  // DIFFERENCE keeps a listed strokes element while any of its ink is selected.
+  const QeRectangle all{0, 0, 1000, 1000};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &all, QE_SELECT_SET), 1);
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &part, QE_SELECT_DIFFERENCE), 1);
+  EXPECT_EQ(listed(0).front(), strokes);
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &all, QE_SELECT_DIFFERENCE), 1);
+  EXPECT_TRUE(listed(0).empty()) << "its ink is gone";
+}
+
+TEST_F(PageSelectionTest, HitTakesTheTopmostThing) {
+  // Over the two overlapping objects of one layer: the later one.
+  const QeCircle overlap{20, 20, 1};
+  ASSERT_EQ(api->hit(engine, selection, &overlap, nullptr, QE_SELECT_SET), 1) << message();
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{later});
+  const QeCircle nothing{20, 20, 0};
+  EXPECT_EQ(api->hit(engine, selection, &nothing, nullptr, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(api->hit(engine, selection, nullptr, nullptr, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  // A layer on top: its object wins over anything below it.
+  store([&] {
+    element(top, "object", {{"url", "d"}, {"x", "0"}, {"y", "0"}, {"width", "50"}, {"height", "50"}});
+  });
+  ASSERT_EQ(api->hit(engine, selection, &overlap, nullptr, QE_SELECT_SET), 1);
+  EXPECT_TRUE(listed(0).empty());
+  EXPECT_EQ(listed(1).size(), 1u);
+}
+
+TEST_F(PageSelectionTest, TheLayoutViewIsReadOnly) {
+  const auto* view = static_cast<const QeLayoutViewImpl*>(qeServices(context)->objects->queryInterface(context, object, QE_ILayout));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->getLayerCount(context, object), 2);
+  EXPECT_EQ(view->addStroke(context, object), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_EQ(message(), "operation not permitted on a PageSelection");
+  EXPECT_EQ(view->setViewport(context, object), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(view->hasFontSpaceWidth(context, object), -1);
+  EXPECT_EQ(view->getFontSpaceWidth(context, object), -1.0f);
+}
+
+TEST_F(PageSelectionTest, TreeChangesAreFollowed) {
+  _qeReference* user = listener();
+  ASSERT_EQ(selections->addChangeListener(engine, selection, user), 1);
+  ASSERT_EQ(api->selectByType(engine, selection, QE_LayoutItemObject, QE_SELECT_SET), 1);
+  gFlags.clear();
+  store([&] { dom()->setTextAttribute(context, below, "transform", "t1"); });
+  ASSERT_FALSE(gFlags.empty());
+  EXPECT_EQ(gFlags.back(), 2u) << "selected content changed in place";
+  gFlags.clear();
+  store([&] { dom()->freeNode(context, below); });
+  ASSERT_FALSE(gFlags.empty());
+  EXPECT_EQ(gFlags.back() & 1u, 1u);
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{later});
+  // A new layer gets a list of its own at its place.
+  store([&] {
+    QeDomNode* layers = dom()->parent(context, bottom);
+    QeDomNode* layer = dom()->createElement(context, tree, "layer");
+    dom()->setTextAttribute(context, layer, "id", "L-1");
+    dom()->insertBefore(context, bottom, layer);
+    (void)layers;
+  });
+  EXPECT_TRUE(listed(0).empty());
+  EXPECT_EQ(listed(1), std::vector<QeDomNode*>{later});
+  EXPECT_EQ(listed(2), std::vector<QeDomNode*>{above});
+  store([&] { dom()->freeNode(context, top); });
+  EXPECT_EQ(listed(2), std::vector<QeDomNode*>{nullptr}) << "the layer's list went with it";
+}
+
+TEST_F(PageSelectionTest, TheInterfaceChecksItsArguments) {
+  EXPECT_EQ(api->selectLayoutItem(engine, selection, inkRef, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(api->selectLayoutGroup(engine, selection, inkRef, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(api->selectItem(engine, selection, inkRef, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(api->getPage(engine, inkRef), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  // An item iterator at its end.
+  const QeLayoutItemIteratorParameters block{resolve(pageRef), layout, top, 0, {0, 0}};
+  _qeReference* it = keep(qeCreateObjectEx(engine, QE_LayoutItemIterator, &block, sizeof block));
+  const auto* walker = static_cast<const QeILayoutItemIterator*>(qeGetInterface(engine, QE_ILayoutItemIterator));
+  ASSERT_TRUE(walker->next(engine, it));
+  EXPECT_EQ(api->selectItem(engine, selection, it, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+  _qeReference* ink = keep(api->getInkSelection(engine, selection));
+  ASSERT_NE(ink, nullptr);
+  EXPECT_EQ(resolve(ink), methods()->getInkSelection(context, object));
+  // A layer group through its node object.
+  _qeReference* group = keep(qeServices(context)->references->newReference(context, dom()->nodeObject(context, tree, top), QE_REFERENCE_ADOPT));
+  ASSERT_EQ(api->selectLayoutGroup(engine, selection, group, QE_SELECT_SET), 1) << message();
+  EXPECT_EQ(listed(1), std::vector<QeDomNode*>{above});
+}
+
+TEST_F(PageSelectionTest, SelectionArgumentsOfInterfaceEntries) {
+  void* page = resolve(pageRef);
+  void* ink = resolve(inkRef);
+  void* own = methods()->getInkSelection(context, object);
+  // A page selection of this page gives its ink selection, also through another object over the same page.
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, selection, page, ink), own);
+  const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
+  _qeReference* again = keep(docs->getPageAt(engine, document, 0));
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, selection, resolve(again), ink), own);
+  void* other = resolve(otherPageRef);
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, selection, other, ink), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(message(), "selection does not belong to the same page");
+  EXPECT_EQ(doc::selection::resolveSelectionArgument(context, selection, other, ink), nullptr);
+  EXPECT_EQ(message(), "");
+  // An ink selection must be of the given ink.
+  const QeInkSelectionParameters block{inkRef};
+  _qeReference* inkSelection = keep(qeCreateObjectEx(engine, QE_InkSelection, &block, sizeof block));
+  ASSERT_NE(inkSelection, nullptr);
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, inkSelection, page, ink), resolve(inkSelection));
+  void* otherInk = doc::page::methodsOf(other)->getInk(context, other);
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, inkSelection, other, otherInk), nullptr);
+  EXPECT_EQ(message(), "selection does not belong to the same ink");
+  // Not a selection.
+  EXPECT_EQ(doc::selection::validateSelectionArgument(context, inkRef, page, ink), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+}
+
+TEST_F(PageSelectionTest, DrawingFieldsTakeInkThroughTheirInputTag) {
+  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+  _qeReference* contentRef = keep(pages->getContent2(engine, pageRef));
+  void* content = resolve(contentRef);
+  const auto* contents =
+      static_cast<const QeContentElementTable*>(qeServices(context)->objects->queryInterface(context, content, QE_IContentPriv));
+  void* field = contents->addNewField(context, content, QE_FIELD_DRAWING, "a/d");
+  ASSERT_NE(field, nullptr) << message();
+  const auto* t = static_cast<const QeContentFieldImpl*>(qeServices(context)->objects->queryInterface(context, field, QE_IContentFieldPriv));
+  ASSERT_NE(t, nullptr);
+  int32_t type = -1;
+  EXPECT_TRUE(t->getType(context, field, &type));
+  EXPECT_EQ(type, QE_CONTENT_FIELD_DRAWING);
+  QeTextBuffer id{};
+  ASSERT_TRUE(t->getId(context, field, &id));
+  EXPECT_EQ(std::string(id.data, id.length), "a/d");
+  qeServices(context)->memory->freeMemory(context, id.data);
+  QeDomNode* node = dom()->nodeOfObject(context, field);
+  auto inputTag = [&] {
+    QeDomNode* input = dom()->firstChildElement(context, node, "input");
+    return input ? dom()->getInt64Attribute(context, input, "tag", -1) : -1;
+  };
+  // How many of the two strokes the tag holds.
+  auto tagStrokes = [&](int64_t t) {
+    _qeReference* segment = inks->getTagSegment(engine, inkRef, t);
+    if (!segment) return -1;
+    // The two strokes lie at x 100 and 300: the tag's box tells which it holds.
+    const auto* set = static_cast<const QeZOreIntervalsApi*>(qeGetInterface(engine, QE_ZOreIntervals));
+    _qeExtent box{};
+    const bool any = set->getIntervalCount(engine, segment) > 0 && set->getExtent(engine, segment, &box);
+    qeReleaseObject(engine, segment);
+    return !any ? 0 : (box.xMin < 200 ? 1 : 0) + (box.xMax > 200 ? 1 : 0);
+  };
+  // The first stroke: a new "INPUT" tag; the second: the same tag grows.
+  const QeRectangle first{95, 195, 20, 30};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &first, QE_SELECT_SET), 1);
+  ASSERT_TRUE(t->addItems(context, field, object)) << message();
+  const int64_t input = inputTag();
+  ASSERT_GE(input, 0);
+  EXPECT_EQ(tagStrokes(input), 1);
+  const QeRectangle second{295, 295, 20, 30};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &second, QE_SELECT_SET), 1);
+  ASSERT_TRUE(t->addItems(context, field, object)) << message();
+  EXPECT_EQ(inputTag(), input);
+  EXPECT_EQ(tagStrokes(input), 2);
+  // Removing both leaves the tag without ink, but there.
+  ASSERT_EQ(api->select(engine, selection, inkRef, QE_SELECT_SET), 1);
+  ASSERT_TRUE(t->removeItems(context, field, object, 0)) << message();
+  EXPECT_EQ(inputTag(), input);
+  EXPECT_EQ(tagStrokes(input), 0);
+  // Results go with clearResult; "input", "conf" and "guides" stay; clear also empties the input tag.
+  ASSERT_TRUE(t->addItems(context, field, object));
+  store([&] {
+    element(node, "conf", {{"bundle", "b"}});
+    element(node, "guides");
+    QeDomNode* result = element(node, "drawingResult", {{"x", "1"}});
+    element(result, "shape");
+  });
+  ASSERT_TRUE(t->clearResult(context, field)) << message();
+  QeDomNode* result = dom()->firstChildElement(context, node, "drawingResult");
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(dom()->firstChild(context, result), nullptr);
+  EXPECT_EQ(dom()->attributeCount(context, result), 0);
+  EXPECT_NE(dom()->firstChildElement(context, node, "conf"), nullptr);
+  EXPECT_NE(dom()->firstChildElement(context, node, "guides"), nullptr);
+  EXPECT_EQ(tagStrokes(input), 2);
+  ASSERT_TRUE(t->clear(context, field)) << message();
+  EXPECT_EQ(inputTag(), input);
+  EXPECT_EQ(tagStrokes(input), 0);
+  // Only selections of this page's ink are items.
+  EXPECT_FALSE(t->addItems(context, field, resolve(inkRef)));
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+  qeServices(context)->holds->releaseObject(context, field);
+}
+
+}  // namespace
+}  // namespace doctest
