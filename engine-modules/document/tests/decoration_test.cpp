@@ -342,6 +342,14 @@ TEST_F(DecorationTest, ItemsReadTheirEntryUntilTheDecorationsChange) {
   ASSERT_TRUE(items->getId(engine, decoration, nullptr, &out));
   EXPECT_EQ(id[0], 'd');
   EXPECT_NE(keep(items->getParentGroup(engine, decoration)), nullptr);
+  // A page selection of what the area decorates: it holds the area.
+  _qeReference* decorated = keep(api->getDecoratedSelection(engine, decoration));
+  ASSERT_NE(decorated, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(qeGetType(engine, decorated), QE_PageSelection);
+  const auto* helpers = static_cast<const QeIFillAreaDecorationHelper*>(qeGetInterface(engine, QE_IFillAreaDecorationHelper));
+  const QeFillAreaHelperParameters helperBlock = {page};
+  _qeReference* helper = keep(qeCreateObjectEx(engine, QE_FillAreaDecorationHelper, &helperBlock, sizeof helperBlock));
+  EXPECT_EQ(helpers->hasFillAreas(engine, helper, decorated, 1), 1) << std::hex << qeGetError(engine);
   // An area without "style": no classes, and no failure.
   const auto* style = static_cast<const QeLayoutItemStyleImpl*>(
       qeServices(context)->objects->queryInterface(context, made, QE_ILayoutItemStyle));
