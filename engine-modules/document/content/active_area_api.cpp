@@ -148,12 +148,23 @@ int32_t apiSelectFieldsInput(QeRef e, QeRef a, QeRef s, int32_t modifier) {
   if (!c) return 0;
   void* selection = services(c)->references->resolveReference(c, s);
   if (!selection) return 0;
-  // Ink selections are the selections with an ink selection table of their own.
-  if (!isA(c, selection, QE_InkSelection)) {
+  // Ink selections, and page selections through the ink-selection words they serve.
+  if (!isA(c, selection, QE_InkSelection) && !implementation(c, selection, QE_ZOreSelection)) {
     report(c, QE_INVALID_OBJECT);
     return 0;
   }
   return t->selectFieldsInput(c, area, selection, modifier);
+}
+
+// The page selection's own ink-selection words: selectIntervals is the fourth.
+struct PageInkSelection {
+  const void* words[3];
+  int32_t (*selectIntervals)(Context*, void*, void*, uint32_t);
+};
+bool selectInto(Context* c, void* selection, void* intervals, uint32_t modifier) {
+  if (isA(c, selection, QE_InkSelection)) return word<SelectIntervals>(selection, 12)(c, selection, intervals, modifier);
+  const auto* own = static_cast<const PageInkSelection*>(implementation(c, selection, QE_ZOreSelection));
+  return own && own->selectIntervals(c, selection, intervals, modifier);
 }
 
 }  // namespace
@@ -193,7 +204,7 @@ int32_t selectFieldsInput(Context* c, void* area, void* selection, int32_t modif
   if (ok && count) {
     const QeInkSegmentParameters block = {ink, gathered, count, 0};
     void* intervals = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSegment, &block, sizeof block));
-    ok = intervals && word<SelectIntervals>(selection, 12)(c, selection, intervals, static_cast<uint32_t>(modifier));
+    ok = intervals && selectInto(c, selection, intervals, static_cast<uint32_t>(modifier));
     drop(c, intervals);
   }
   release(c, gathered);
