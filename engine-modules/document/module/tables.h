@@ -82,6 +82,8 @@ extern const QeILayoutItemFactory kLayoutItemFactoryApi;
 extern const QeLayoutItemFactoryFunctions kLayoutItemFactory;
 extern const QeIActiveArea kActiveAreaApi;
 extern const QeIContentPriv kContentApi;
+extern const QeIContentFieldPriv kContentFieldApi;
+extern const QeIContentFieldProcessor kContentFieldProcessorApi;
 extern const QeClassRecord kFillAreaHelperClass;
 extern const QeIFillAreaDecorationHelper kFillAreaHelperApi;
 namespace layout {

@@ -601,6 +601,65 @@ TEST_F(DecorationTest, ContentEntriesCheckInOrder) {
   EXPECT_TRUE(qeGetType(engine, owner) == QE_DocumentPage);
 }
 
+
+// A drawing field as clients reach it: no guides and no line spacing, configuration checks, its input ink.
+TEST_F(DecorationTest, DrawingFieldEntries) {
+  const auto* contents = static_cast<const QeIContentPriv*>(qeGetInterface(engine, QE_IContentPriv));
+  const auto* fields = static_cast<const QeIContentFieldPriv*>(qeGetInterface(engine, QE_IContentFieldPriv));
+  const auto* processors =
+      static_cast<const QeIContentFieldProcessor*>(qeGetInterface(engine, QE_IContentFieldProcessor));
+  ASSERT_TRUE(contents && fields && processors);
+  _qeReference* content = keep(pages->getContent2(engine, page));
+  const _qeString id = text("f");
+  _qeReference* field = keep(contents->addNewField(engine, content, QE_FIELD_DRAWING, nullptr, &id));
+  ASSERT_NE(field, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(fields->getType(engine, field), QE_FIELD_DRAWING);
+  char buffer[8];
+  _qeString out{buffer, sizeof buffer};
+  ASSERT_TRUE(fields->getId(engine, field, nullptr, &out));
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(out.byteCount)), "f");
+  // Not offered by drawing fields.
+  EXPECT_EQ(fields->setLineSpacing(engine, field, 1.5f), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_EQ(fields->hasLineSpacing(engine, field), -1);
+  EXPECT_EQ(fields->getLineSpacing(engine, field), -1.0f);
+  EXPECT_EQ(fields->removeLineSpacing(engine, field), 0);
+  EXPECT_EQ(fields->addGuide(engine, field, nullptr, &id), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_EQ(fields->getGuide(engine, field, nullptr, &id), nullptr);
+  EXPECT_EQ(fields->getGuides(engine, field), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  // A bundle without a name is refused before anything is converted.
+  EXPECT_EQ(fields->setConfiguration(engine, field, nullptr, &id, nullptr, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  // A node of another kind.
+  EXPECT_EQ(fields->getType(engine, content), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+
+  // Without an "input" the selection is still asked, with no ink.
+  const QeInkSelectionParameters parameters = {ink};
+  _qeReference* selection = keep(qeCreateObjectEx(engine, QE_InkSelection, &parameters, sizeof parameters));
+  const auto* sets = static_cast<const QeISelectionApi*>(qeGetInterface(engine, QE_ISelection));
+  fields->selectInput(engine, field, selection, 0);
+  EXPECT_EQ(sets->isEmpty(engine, selection), 1);
+  EXPECT_EQ(fields->selectInput(engine, field, format, 0), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  // With an input tag, its ink.
+  const uint32_t a = stroke({{0, 0}, {1, 1}});
+  const int64_t input = tag("INPUT", over({a}));
+  const QeDomServices* dom = qeServices(context)->dom;
+  QeDomNode* node = dom->nodeOfObject(context, qeServices(context)->references->resolveReference(context, field));
+  QeDomNode* in = dom->createElement(context, dom->ownerTree(context, node), "input");
+  ASSERT_TRUE(dom->setInt64Attribute(context, in, "tag", input));
+  ASSERT_TRUE(dom->appendChild(context, node, in));
+  ASSERT_TRUE(fields->selectInput(engine, field, selection, 0)) << std::hex << qeGetError(engine);
+  EXPECT_EQ(sets->isEmpty(engine, selection), 0);
+
+  // Something that processes no fields.
+  EXPECT_EQ(processors->process(engine, format, field, nullptr, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+}
+
 class FillAreaHelperTest : public DecorationTest {
  protected:
   void SetUp() override {

@@ -1266,6 +1266,39 @@ typedef struct QeIContentPriv {
 } QeIContentPriv;
 QE_ASSERT_SLOT(QeIContentPriv, getGestureConfiguration, 18);
 
+
+/* QE_IContentFieldPriv (3224) as clients call it; the target is a reference to the field's node. */
+typedef struct QeIContentFieldPriv {
+  int32_t (*getType)(_qeReference* e, _qeReference* field);
+  int32_t (*getId)(_qeReference* e, _qeReference* field, _qeReference* charset, _qeString* id);
+  int32_t (*clear)(_qeReference* e, _qeReference* field);
+  int32_t (*addItems)(_qeReference* e, _qeReference* field, _qeReference* items);
+  int32_t (*removeItems)(_qeReference* e, _qeReference* field, _qeReference* items);
+  _qeReference* (*getResult)(_qeReference* e, _qeReference* field);
+  int32_t (*addGuide)(_qeReference* e, _qeReference* field, _qeReference* charset, const _qeString* id);
+  _qeReference* (*getGuide)(_qeReference* e, _qeReference* field, _qeReference* charset, const _qeString* id);
+  _qeReference* (*getGuides)(_qeReference* e, _qeReference* field);
+  int32_t (*setConfiguration)(_qeReference* e, _qeReference* field, _qeReference* charset, const _qeString* bundle,
+                              const _qeString* name, const _qeString* configuration);
+  int32_t (*getConfiguration)(_qeReference* e, _qeReference* field, _qeReference* charset, _qeString* bundle,
+                              _qeString* name, _qeString* configuration);
+  int32_t (*selectInput)(_qeReference* e, _qeReference* field, _qeReference* selection, int32_t modifier);
+  int32_t (*setLineSpacing)(_qeReference* e, _qeReference* field, float spacing);
+  int32_t (*hasLineSpacing)(_qeReference* e, _qeReference* field);
+  float (*getLineSpacing)(_qeReference* e, _qeReference* field);
+  int32_t (*removeLineSpacing)(_qeReference* e, _qeReference* field);
+  int32_t (*clearResult)(_qeReference* e, _qeReference* field);
+} QeIContentFieldPriv;
+QE_ASSERT_SLOT(QeIContentFieldPriv, clearResult, 16);
+
+/* QE_IContentFieldProcessor (3230): a field handed to an object that processes fields. The processor's own
+ * table gets a record of five words {field, page ink, 0, 0, 0}. */
+typedef int32_t (*QeFieldProgressFn)(uint32_t done, uint32_t total, void* user);
+typedef struct QeIContentFieldProcessor {
+  int32_t (*process)(_qeReference* e, _qeReference* processor, _qeReference* field, QeFieldProgressFn callback,
+                     void* user);
+} QeIContentFieldProcessor;
+
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
 
