@@ -268,9 +268,7 @@ int32_t apiClearResult(QeRef e, QeRef f) {
 
 // ---- QE_IContentFieldProcessor (3230)
 
-struct ProcessorImpl {
-  int32_t (*process)(Context*, void* processor, void* const* record, QeFieldProgressFn callback, void* user);
-};
+using ProcessorImpl = QeContentFieldProcessorImpl;
 int32_t apiProcess(QeRef e, QeRef p, QeRef f, QeFieldProgressFn callback, void* user) {
   Context* c = contextOf(e);
   void* processor = c ? services(c)->references->resolveReference(c, p) : nullptr;
@@ -288,6 +286,64 @@ int32_t apiProcess(QeRef e, QeRef p, QeRef f, QeFieldProgressFn callback, void* 
   return impl->process(c, processor, record, callback, user);
 }
 
+// ---- QE_IContentFieldIterator (3296)
+
+using IteratorImpl = QeContentFieldIteratorImpl;
+const IteratorImpl* iteratorImpl(Context* c, void* object) {
+  const auto* impl = static_cast<const IteratorImpl*>(implementation(c, object, QE_IContentFieldIterator));
+  return impl == QE_INTERFACE_API_TABLE ? nullptr : impl;
+}
+Context* enterIterator(QeRef engine, QeRef reference, void** iterator, const IteratorImpl** impl) {
+  Context* c = contextOf(engine);
+  *iterator = c ? services(c)->references->resolveReference(c, reference) : nullptr;
+  if (!*iterator) return nullptr;
+  if (!(*impl = iteratorImpl(c, *iterator))) return refuse(c, QE_INVALID_OPERATION), nullptr;
+  return c;
+}
+int32_t apiIsAtEnd(QeRef e, QeRef i) {
+  void* iterator = nullptr;
+  const IteratorImpl* impl = nullptr;
+  Context* c = enterIterator(e, i, &iterator, &impl);
+  return c ? impl->isAtEnd(c, iterator) : -1;
+}
+int32_t apiNext(QeRef e, QeRef i) {
+  void* iterator = nullptr;
+  const IteratorImpl* impl = nullptr;
+  Context* c = enterIterator(e, i, &iterator, &impl);
+  if (!c) return 0;
+  if (impl->isAtEnd(c, iterator) != 0) return refuse(c, QE_NO_SUCH_ELEMENT), 0;
+  return impl->next(c, iterator);
+}
+QeRef apiGetFieldOf(QeRef e, QeRef i) {
+  void* iterator = nullptr;
+  const IteratorImpl* impl = nullptr;
+  Context* c = enterIterator(e, i, &iterator, &impl);
+  if (!c) return nullptr;
+  if (impl->isAtEnd(c, iterator) != 0) return refuse(c, QE_NO_SUCH_ELEMENT), nullptr;
+  return handOut(c, impl->getField(c, iterator));
+}
+// Null or ended counts as ended; -1 when an argument is no field iterator.
+int32_t apiEquals(QeRef e, QeRef a, QeRef b) {
+  Context* c = contextOf(e);
+  if (!c) return -1;
+  void* objects[2] = {nullptr, nullptr};
+  const IteratorImpl* impls[2] = {nullptr, nullptr};
+  bool ended[2] = {true, true};
+  const QeRef references[2] = {a, b};
+  for (int k = 0; k < 2; ++k) {
+    if (!references[k]) continue;
+    objects[k] = services(c)->references->resolveReference(c, references[k]);
+    if (!objects[k]) return -1;
+    if (!(impls[k] = iteratorImpl(c, objects[k]))) return refuse(c, QE_INVALID_OBJECT), -1;
+    ended[k] = impls[k]->isAtEnd(c, objects[k]) != 0;
+  }
+  if (ended[0] && ended[1]) return 1;
+  if (ended[0] || ended[1]) return 0;
+  if (objects[0] == objects[1]) return 1;
+  if (impls[0] != impls[1]) return 0;
+  return impls[0]->equals(c, objects[0], objects[1]);
+}
+
 }  // namespace
 
 }  // namespace doc::content
@@ -301,4 +357,6 @@ const QeIContentFieldPriv kContentFieldApi = {
     content::apiSetLineSpacing,    content::apiHasLineSpacing, content::apiGetLineSpacing,
     content::apiRemoveLineSpacing, content::apiClearResult};
 const QeIContentFieldProcessor kContentFieldProcessorApi = {content::apiProcess};
+const QeIContentFieldIterator kContentFieldIteratorApi = {content::apiIsAtEnd, content::apiNext, content::apiEquals,
+                                                          content::apiGetFieldOf};
 }  // namespace doc

@@ -125,7 +125,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_IShapeInspector),
     publicInterface(QE_ITextImporter),
     publicInterface(QE_IDocumentSanitizer, &kDocumentSanitizerApi),
-    publicInterface(QE_IContentFieldIterator),
+    publicInterface(QE_IContentFieldIterator, &kContentFieldIteratorApi),
     publicInterface(QE_IDetachedLayout),
     publicInterface(QE_IMathResultBuilder),
     publicInterface(QE_ITextStructureInterval),

@@ -84,6 +84,7 @@ extern const QeIActiveArea kActiveAreaApi;
 extern const QeIContentPriv kContentApi;
 extern const QeIContentFieldPriv kContentFieldApi;
 extern const QeIContentFieldProcessor kContentFieldProcessorApi;
+extern const QeIContentFieldIterator kContentFieldIteratorApi;
 extern const QeClassRecord kFillAreaHelperClass;
 extern const QeIFillAreaDecorationHelper kFillAreaHelperApi;
 namespace layout {

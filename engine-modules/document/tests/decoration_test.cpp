@@ -660,6 +660,109 @@ TEST_F(DecorationTest, DrawingFieldEntries) {
   EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
 }
 
+
+// A field iterator and a field processor of a test module: the text structure's iterators and the
+// recognizers come later.
+struct TestIterator {
+  QeObjectHeader header;
+  int32_t position;
+  int32_t count;
+};
+void* gIteratorField = nullptr;  // a node object the test iterator hands out
+void* const* gProcessed = nullptr;
+void* gProcessedRecord[5] = {};
+const QeContentFieldIteratorImpl kTestIterator = {
+    [](QeModuleContext*, void* i) { return static_cast<TestIterator*>(i)->position >= static_cast<TestIterator*>(i)->count ? 1 : 0; },
+    [](QeModuleContext*, void* i) { return ++static_cast<TestIterator*>(i)->position, 1; },
+    [](QeModuleContext*, void* a, void* b) {
+      return static_cast<TestIterator*>(a)->position == static_cast<TestIterator*>(b)->position ? 1 : 0;
+    },
+    [](QeModuleContext* c, void*) { return qeServices(c)->holds->retainObject(c, gIteratorField); }};
+const QeContentFieldProcessorImpl kTestProcessor = {
+    [](QeModuleContext*, void*, void* const* record, QeFieldProgressFn, void*) {
+      for (int k = 0; k < 5; ++k) gProcessedRecord[k] = record[k];
+      gProcessed = gProcessedRecord;
+      return 1;
+    }};
+constexpr int32_t kTestIteratorType = 9310, kTestProcessorType = 9311;
+extern const QeTypeDescriptor kTestTypes[2];
+const QeMethodTableHeader kTestIteratorMethods = {[](QeModuleContext*, void*) {}, &kTestTypes[0]};
+const QeMethodTableHeader kTestProcessorMethods = {[](QeModuleContext*, void*) {}, &kTestTypes[1]};
+const QeConstructorTable kTestConstructors = {[](QeModuleContext*, void* o) {
+                                                static_cast<TestIterator*>(o)->position = 0;
+                                                static_cast<TestIterator*>(o)->count = 2;
+                                                return 1;
+                                              },
+                                              nullptr, nullptr, nullptr};
+const QeClassRecord kTestIteratorClass = {
+    [] { return static_cast<uint32_t>(sizeof(TestIterator)); }, &kTestIteratorMethods, &kTestConstructors,
+    [](QeModuleContext*, int32_t id) -> const void* { return id == QE_IContentFieldIterator ? &kTestIterator : nullptr; },
+    nullptr, nullptr};
+const QeClassRecord kTestProcessorClass = {
+    [] { return static_cast<uint32_t>(sizeof(TestIterator)); }, &kTestProcessorMethods, &kTestConstructors,
+    [](QeModuleContext*, int32_t id) -> const void* { return id == QE_IContentFieldProcessor ? &kTestProcessor : nullptr; },
+    nullptr, nullptr};
+const QeTypeDescriptor kTestTypes[2] = {
+    {QE_KIND_TYPE, 0, kTestIteratorType, QE_UserObjectBase, -1, &kTestIteratorClass, nullptr, nullptr, nullptr,
+     QE_TYPE_FORMAT, 0},
+    {QE_KIND_TYPE, 0, kTestProcessorType, QE_UserObjectBase, -1, &kTestProcessorClass, nullptr, nullptr, nullptr,
+     QE_TYPE_FORMAT, 0}};
+const QeModuleDescriptor kFieldTestModule = {
+    QE_MODULE_MAGIC, "FieldIteratorProbe", QE_MODULE_VERSION, QE_MODULE_VERSION,
+    [](QeModuleContext* c, QeDescriptorCallback callback, void* user) {
+      return callback(c, &kTestTypes[0], user) && callback(c, &kTestTypes[1], user) ? 1 : 0;
+    },
+    nullptr,
+    [](const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
+      QeModuleContext* c = core->getContext(engine, 0);
+      return qeServices(c)->types->registerType(c, &kTestTypes[0]) && qeServices(c)->types->registerType(c, &kTestTypes[1])
+                 ? 1
+                 : 0;
+    },
+    {0, 0}};
+
+TEST_F(DecorationTest, FieldIteratorsAndProcessors) {
+  ASSERT_TRUE(qeRegisterModule(engine, &kFieldTestModule, nullptr, nullptr));
+  const auto* iterators = static_cast<const QeIContentFieldIterator*>(qeGetInterface(engine, QE_IContentFieldIterator));
+  const auto* processors =
+      static_cast<const QeIContentFieldProcessor*>(qeGetInterface(engine, QE_IContentFieldProcessor));
+  ASSERT_TRUE(iterators && processors);
+  _qeReference* content = keep(pages->getContent2(engine, page));
+  gIteratorField = qeServices(context)->references->resolveReference(context, content);
+  _qeReference* first = keep(qeCreateObject(engine, kTestIteratorType));
+  _qeReference* second = keep(qeCreateObject(engine, kTestIteratorType));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(iterators->equals(engine, nullptr, nullptr), 1);
+  EXPECT_EQ(iterators->equals(engine, nullptr, first), 0);
+  EXPECT_EQ(iterators->equals(engine, first, first), 1);
+  EXPECT_EQ(iterators->equals(engine, first, second), 1);
+  EXPECT_EQ(iterators->equals(engine, first, format), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(iterators->isAtEnd(engine, format), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_NE(keep(iterators->getField(engine, first)), nullptr);
+  ASSERT_TRUE(iterators->next(engine, first));
+  EXPECT_EQ(iterators->equals(engine, first, second), 0);
+  ASSERT_TRUE(iterators->next(engine, first));
+  EXPECT_EQ(iterators->isAtEnd(engine, first), 1);
+  EXPECT_EQ(iterators->next(engine, first), 0);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(iterators->getField(engine, first), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+
+  // A processor gets {field, page ink, 0, 0, 0}; a field that is no node is refused.
+  _qeReference* processor = keep(qeCreateObject(engine, kTestProcessorType));
+  ASSERT_NE(processor, nullptr);
+  EXPECT_EQ(processors->process(engine, processor, format, nullptr, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  gProcessed = nullptr;
+  ASSERT_TRUE(processors->process(engine, processor, content, nullptr, nullptr)) << std::hex << qeGetError(engine);
+  ASSERT_NE(gProcessed, nullptr);
+  EXPECT_EQ(gProcessed[0], gIteratorField);
+  EXPECT_EQ(gProcessed[1], qeServices(context)->references->resolveReference(context, ink));
+  EXPECT_EQ(gProcessed[2], nullptr);
+}
+
 class FillAreaHelperTest : public DecorationTest {
  protected:
   void SetUp() override {

@@ -88,7 +88,7 @@ TEST_F(RegistrationTest, LoadedFromTheModulePathWithEveryDescriptorAndTheHookTab
   EXPECT_NE(qeGetInterface(engine, QE_IPage), nullptr);
   EXPECT_NE(qeGetInterface(engine, QE_IContentPriv), nullptr);
   EXPECT_NE(qeGetInterface(engine, QE_IContentFieldPriv), nullptr);
-  EXPECT_EQ(qeGetInterface(engine, QE_IContentFieldIterator), nullptr);
+  EXPECT_EQ(qeGetInterface(engine, QE_ITextInterval), nullptr);
 }
 
 TEST_F(BareEngineTest, WithoutFilterTheContentProcessorComesFirstAndIsCheckedLast) {

@@ -1298,6 +1298,24 @@ typedef struct QeIContentFieldProcessor {
   int32_t (*process)(_qeReference* e, _qeReference* processor, _qeReference* field, QeFieldProgressFn callback,
                      void* user);
 } QeIContentFieldProcessor;
+typedef struct QeContentFieldProcessorImpl {
+  int32_t (*process)(QeModuleContext* c, void* processor, void* const* record, QeFieldProgressFn callback,
+                     void* user);
+} QeContentFieldProcessorImpl;
+
+/* QE_IContentFieldIterator (3296): as clients call it, and as iterators implement it. */
+typedef struct QeIContentFieldIterator {
+  int32_t (*isAtEnd)(_qeReference* e, _qeReference* iterator);
+  int32_t (*next)(_qeReference* e, _qeReference* iterator);
+  int32_t (*equals)(_qeReference* e, _qeReference* iterator, _qeReference* other);
+  _qeReference* (*getField)(_qeReference* e, _qeReference* iterator);
+} QeIContentFieldIterator;
+typedef struct QeContentFieldIteratorImpl {
+  int32_t (*isAtEnd)(QeModuleContext* c, void* iterator);
+  int32_t (*next)(QeModuleContext* c, void* iterator);
+  int32_t (*equals)(QeModuleContext* c, void* iterator, void* other);
+  void* (*getField)(QeModuleContext* c, void* iterator); /* held for the caller */
+} QeContentFieldIteratorImpl;
 
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
