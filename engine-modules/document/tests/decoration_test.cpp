@@ -313,6 +313,27 @@ TEST_F(DecorationTest, DecorationTagsAndConstruction) {
 
 
 
+
+// An area whose pieces repeat a long stroke until its point block cannot be one allocation is left out; the
+// others still build.
+TEST_F(DecorationTest, AnAreaPastTheAllocationLimitIsLeftOut) {
+  std::vector<QeInkPoint> many(30000);
+  for (size_t k = 0; k < many.size(); ++k) many[k] = {static_cast<float>(k % 100), static_cast<float>(k / 100)};
+  const uint32_t big = stroke(many);
+  const int64_t piece = tag("DECORATION_FILL_SEGMENT", over({big}));
+  ASSERT_GE(piece, 0) << std::hex << qeGetError(engine);
+  std::string data = "{\"segments\":[";
+  // 18,000 times 30,000 points of 8 bytes pass 4 GiB.
+  for (int k = 0; k < 18000; ++k)
+    data += std::string(k ? "," : "") + "{\"reversed\":false,\"tag\":" + std::to_string(piece) + "}";
+  data += "]}";
+  ASSERT_GE(tag("DECORATION_FILL_AREA", over({big}), data), 0);
+  threePieces();
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  EXPECT_EQ(g->getPointCount(context, geometry, 0), 7u);
+  EXPECT_EQ(error(), 0);
+}
+
 // A decoration item over a geometry entry: reads through while the stamp holds, stale after a renewal.
 TEST_F(DecorationTest, ItemsReadTheirEntryUntilTheDecorationsChange) {
   threePieces();
