@@ -472,12 +472,19 @@ TEST_F(DecorationTest, TheFactoryChecksItsArgumentsInOrder) {
   EXPECT_EQ(styles->getClasses(context, object, &classes), 0);
   EXPECT_EQ(error(), QE_INVALID_OPERATION);
   clearError();
-  // Its extent is the given one grown by its margins.
+  // Its extent is the given one grown by its margins: decoration width 1 and a "shadow" brush.
   const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  QeInkStyle shadow{};
+  shadow.brush = "shadow";
+  shadow.textDecorationWidth = 1;
+  _qeReference* shaded = keep(factory->createDecoration(engine, 9, &shadow, points, 2, &extent));
+  ASSERT_NE(shaded, nullptr) << message();
   QeExtent box{};
-  ASSERT_TRUE(extents->getExtent(engine, made, &box));
-  EXPECT_LE(box.xmin, 10);
-  EXPECT_GE(box.ymax, 40);
+  ASSERT_TRUE(extents->getExtent(engine, shaded, &box));
+  EXPECT_EQ(box.xmin, 9);
+  EXPECT_EQ(box.ymin, 19);
+  EXPECT_EQ(box.xmax, 33);
+  EXPECT_EQ(box.ymax, 43);
 
   const QeRectangle rectangle = {1, 2, 3, 4};
   EXPECT_EQ(factory->createObject(engine, nullptr, nullptr, &rectangle, nullptr), nullptr);
