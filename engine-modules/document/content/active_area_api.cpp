@@ -1,5 +1,5 @@
 // QE_IActiveArea (3245): the entries through which clients reach an active area of a page's content (a
-// node of an "activeArea" element), and the gathering of its fields' input ink into an ink selection.
+// node of an "activeArea" element).
 #include <cstring>
 
 #include "content/content.h"
@@ -10,32 +10,6 @@ namespace doc::content {
 
 namespace {
 
-const QeDomServices* dom(Context* c) { return services(c)->dom; }
-
-template <typename F>
-F word(const void* object, int index) {
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(object)->methods);
-  return reinterpret_cast<F>(const_cast<void*>(words[index]));
-}
-using GetTagSegment = void* (*)(Context*, void*, int64_t);
-using GetSegments = const InkSegment* (*)(Context*, const void*, const InkSegment**, uint32_t*);
-using SelectIntervals = int32_t (*)(Context*, void*, void*, uint32_t);
-
-const char* const kFieldNames[] = {"textField", "shapeField", "mathField", "analyzerField", "musicField",
-                                   "drawingField"};
-
-bool isField(Context* c, const QeDomNode* n) {
-  if (dom(c)->nodeType(c, n) != QE_DOM_ELEMENT_NODE) return false;
-  for (const char* name : kFieldNames)
-    if (sameText(dom(c)->nodeName(c, n), name)) return true;
-  return false;
-}
-
-// The page ink of a node's tree, or null.
-void* inkOf(Context* c, QeDomNode* node) {
-  void* page = dom(c)->getOwner(c, dom(c)->ownerTree(c, node));
-  return isA(c, page, QE_Page) ? page::methodsOf(page)->getInk(c, page) : nullptr;
-}
 
 using QeRef = _qeReference*;
 
@@ -156,60 +130,7 @@ int32_t apiSelectFieldsInput(QeRef e, QeRef a, QeRef s, int32_t modifier) {
   return t->selectFieldsInput(c, area, selection, modifier);
 }
 
-// The page selection's own ink-selection words: selectIntervals is the fourth.
-struct PageInkSelection {
-  const void* words[3];
-  int32_t (*selectIntervals)(Context*, void*, void*, uint32_t);
-};
-bool selectInto(Context* c, void* selection, void* intervals, uint32_t modifier) {
-  if (isA(c, selection, QE_InkSelection)) return word<SelectIntervals>(selection, 12)(c, selection, intervals, modifier);
-  const auto* own = static_cast<const PageInkSelection*>(implementation(c, selection, QE_ZOreSelection));
-  return own && own->selectIntervals(c, selection, intervals, modifier);
-}
-
 }  // namespace
-
-int32_t selectFieldsInput(Context* c, void* area, void* selection, int32_t modifier) {
-  QeDomNode* node = area ? dom(c)->nodeOfObject(c, area) : nullptr;
-  void* ink = node ? inkOf(c, node) : nullptr;
-  if (!ink) {
-    if (!errorCode(c)) report(c, QE_INVALID_STATE);
-    return 0;
-  }
-  InkSegment* gathered = nullptr;
-  uint32_t count = 0;
-  bool ok = true;
-  for (QeDomNode* f = dom(c)->firstChild(c, node); ok && f; f = dom(c)->nextSibling(c, f)) {
-    if (!isField(c, f)) continue;
-    QeDomNode* input = dom(c)->firstChildElement(c, f, "input");
-    const int64_t tag = input ? dom(c)->getInt64Attribute(c, input, "tag", -1) : -1;
-    if (tag < 0) {
-      clearError(c);
-      continue;
-    }
-    void* segment = word<GetTagSegment>(ink, 33)(c, ink, tag);
-    const InkSegment* parts = nullptr;
-    uint32_t n = 0;
-    if (segment) word<GetSegments>(segment, 3)(c, segment, &parts, &n);
-    clearError(c);
-    if (!parts || !n) continue;
-    void* grown = services(c)->memory->reallocateArray(c, gathered, sizeof(InkSegment), count + n);
-    ok = grown != nullptr;
-    if (ok) {
-      gathered = static_cast<InkSegment*>(grown);
-      std::memcpy(gathered + count, parts, n * sizeof(InkSegment));
-      count += n;
-    }
-  }
-  if (ok && count) {
-    const QeInkSegmentParameters block = {ink, gathered, count, 0};
-    void* intervals = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSegment, &block, sizeof block));
-    ok = intervals && selectInto(c, selection, intervals, static_cast<uint32_t>(modifier));
-    drop(c, intervals);
-  }
-  release(c, gathered);
-  return ok ? 1 : 0;
-}
 
 }  // namespace doc::content
 

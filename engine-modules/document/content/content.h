@@ -17,17 +17,18 @@ void* pageHistory(Context* c, QeDomNode* node);
 int32_t addGuideEx(Context* c, void* content, const char* id, const QeGuideData* data,
                    const QeGuidePositioning* positioning);
 int32_t transformGuide(Context* c, void* content, const char* id, const QeInkTransform* transform);
+// A new guide iterator (held for the caller) standing on the guide with that id, or at its end.
+void* getGuide(Context* c, void* content, const char* id);
 
 int32_t setGestureConfiguration(Context* c, void* content, const char* fieldId, const QeGestureConfiguration* record);
 int32_t getGestureConfiguration(Context* c, void* content, const char* fieldId, QeGestureConfiguration* record);
-
-// The input ink of an area's fields (their "input" tags) into an ink selection with the modifier; 1 and
-// the selection unchanged when no field has any.
-int32_t selectFieldsInput(Context* c, void* area, void* selection, int32_t modifier);
 
 extern const QeContentElementTable kContentTable;
 extern const QeActiveAreaTable kActiveAreaTable;
 extern const QeLayoutGroupTable kLayoutGroupTable;
 extern const QeContentFieldImpl kDrawingFieldTable;
+
+// The input ink of an area's fields applied to an ink selection (QE_IActiveArea word 7).
+int32_t selectFieldsInput(Context* c, void* area, void* inkSelection, int32_t modifier);
 
 }  // namespace doc::content

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/content.h"
+#include "module/ink_calls.h"
 #include "module/tables.h"
 #include "page/page.h"
 #include "qe/ink.h"
@@ -34,18 +35,8 @@ bool pageOf(Context* c, QeDomNode* node, void** page, void** ink) {
 int64_t tagOf(Context* c, const QeDomNode* element) {
   return element ? dom(c)->getInt64Attribute(c, element, "tag", -1) : -1;
 }
-void* tagSegment(Context* c, void* ink, int64_t tag) {
-  if (tag < 0) return nullptr;
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
-  const int32_t saved = services(c)->memory->exchangeError(c, 0);
-  void* segment = reinterpret_cast<void* (*)(Context*, void*, int64_t)>(const_cast<void*>(words[33]))(c, ink, tag);
-  services(c)->memory->exchangeError(c, saved);
-  return segment;
-}
-int32_t deleteTag(Context* c, void* ink, int64_t tag) {
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods);
-  return reinterpret_cast<int32_t (*)(Context*, void*, int64_t)>(const_cast<void*>(words[26]))(c, ink, tag);
-}
+void* tagSegment(Context* c, void* ink, int64_t tag) { return inkTagSegment(c, ink, tag); }
+int32_t deleteTag(Context* c, void* ink, int64_t tag) { return inkDeleteTag(c, ink, tag); }
 
 // The ink selection of the items argument: a page selection's, or an ink selection of the page's ink.
 void* itemsSelection(Context* c, void* items, void* ink) {
@@ -243,6 +234,35 @@ int32_t clear(Context* c, void* field) { return clearField(c, field, true); }
 int32_t clearResult(Context* c, void* field) { return clearField(c, field, false); }
 
 }  // namespace
+
+int32_t selectFieldsInput(Context* c, void* area, void* inkSelection, int32_t modifier) {
+  QeDomNode* node = nodeOf(c, area);
+  void* page = nullptr;
+  void* ink = nullptr;
+  if (!node || !pageOf(c, node, &page, &ink)) return 0;
+  if (!isA(c, inkSelection, QE_InkSelection)) {
+    report(c, QE_INVALID_OBJECT);
+    return 0;
+  }
+  static const char* const kFields[] = {"textField",     "shapeField", "mathField",
+                                        "analyzerField", "musicField", "drawingField"};
+  void* collected = nullptr;
+  bool ok = true;
+  for (QeDomNode* field = dom(c)->firstChild(c, node); ok && field; field = dom(c)->nextSibling(c, field)) {
+    bool isField = false;
+    for (const char* name : kFields) isField = isField || named(c, field, name);
+    QeDomNode* input = isField ? dom(c)->firstChildElement(c, field, "input") : nullptr;
+    void* segment = tagSegment(c, ink, tagOf(c, input));
+    if (!segment) continue;
+    if (!collected && !(collected = newSelection(c, ink))) return 0;
+    ok = selectionMethods(collected)->selectIntervals(c, collected, segment, QE_SELECT_UNION) != 0;
+  }
+  // Nothing collected: the selection stays as it is.
+  const int32_t result =
+      !ok ? 0 : collected ? selectionMethods(inkSelection)->selectIntervals(c, inkSelection, collected, static_cast<uint32_t>(modifier)) : 1;
+  drop(c, collected);
+  return result;
+}
 
 const QeContentFieldImpl kDrawingFieldTable = {
     getType, getId, clear, addItems, removeItems, getResult, {}, noSetConfiguration, noConfiguration, {}, clearResult,

@@ -313,7 +313,7 @@ void* getActiveAreaAt(Context* c, void* target, int32_t index) {
 
 const QeContentElementTable kContentTable = {
     addNewField, getField,      removeField,   getFieldCount,    getFieldAt,         addGuideEx,
-    nullptr,     transformGuide, renameField,  addActiveArea,    getActiveArea,      removeActiveArea,
+    getGuide,    transformGuide, renameField,  addActiveArea,    getActiveArea,      removeActiveArea,
     getActiveAreaCount, getActiveAreaAt, setGestureConfiguration, getGestureConfiguration,
 };
 

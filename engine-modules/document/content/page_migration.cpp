@@ -8,6 +8,7 @@
 
 #include "content/page_migration.h"
 #include "layout/layout.h"
+#include "module/ink_calls.h"
 #include "module/tables.h"
 #include "package/document.h"
 #include "qe/ink.h"
@@ -235,23 +236,11 @@ QeDomNode* findBelow(Context* c, const QeDomNode* from, const char* name, const 
   return found;
 }
 
-using InkWord = const void* const*;
-InkWord inkWords(void* ink) { return static_cast<InkWord>(static_cast<const QeObjectHeader*>(ink)->methods); }
-int32_t deleteInkTag(Context* c, void* ink, int64_t tag) {
-  if (!ink) return 0;
-  return reinterpret_cast<int32_t (*)(Context*, void*, int64_t)>(const_cast<void*>(inkWords(ink)[26]))(c, ink, tag);
-}
-void* inkTagSegment(Context* c, void* ink, int64_t tag) {
-  if (!ink) return nullptr;
-  const int32_t saved = services(c)->memory->exchangeError(c, 0);
-  void* segment = reinterpret_cast<void* (*)(Context*, void*, int64_t)>(const_cast<void*>(inkWords(ink)[33]))(c, ink, tag);
-  services(c)->memory->exchangeError(c, saved);
-  return segment;
-}
+int32_t deleteInkTag(Context* c, void* ink, int64_t tag) { return inkDeleteTag(c, ink, tag); }
 int32_t inkOrigins(Context* c, void* ink, const InkSegment* segments, uint32_t count, QeInkIntervalList* out,
                    uint8_t* changed) {
   using Fn = int32_t (*)(Context*, void*, const InkSegment*, uint32_t, QeInkIntervalList*, uint8_t*);
-  return reinterpret_cast<Fn>(const_cast<void*>(inkWords(ink)[38]))(c, ink, segments, count, out, changed);
+  return reinterpret_cast<Fn>(const_cast<void*>(inkWord(ink, 38)))(c, ink, segments, count, out, changed);
 }
 
 // A stored number as a 64-bit integer: integers as stored, reals rounded, texts that are wholly decimal.

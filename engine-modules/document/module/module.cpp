@@ -50,7 +50,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_PenIterator, kQueryIterator, &kPenIteratorClass, &kPenIteratorFunctions),
     type(A, QE_LayoutItemIteratorBase, kIteratorBase, nullptr),
     type(T, QE_ObjectIterator, kQueryIterator, &kObjectIteratorClass, &objects::kStaticFunctions),
-    type(T, QE_GuideIterator, kQueryIterator, P),
+    type(T, QE_GuideIterator, kQueryIterator, &kGuideIteratorClass),
     type(T, QE_ContentProcessor, kBase, P, S),
     type(T, QE_PageChangeSet, kBase, &kPageChangeSetClass),
     type(T, QE_TextInspector, kBase, P),

@@ -30,6 +30,7 @@ extern const QeICustomAttributeSet kCustomAttributeApi;
 extern const QeClassRecord kPageSelectionClass;
 extern const QeIPageSelectionPriv kPageSelectionApi;
 extern const QePageModelInternal kPageModelInternal;
+extern const QeClassRecord kGuideIteratorClass;
 extern const QePageUpdateListenerImpl kPageUpdateInvokers;
 extern const QePageDirectUpdateListenerImpl kPageDirectUpdateInvokers;
 namespace page {

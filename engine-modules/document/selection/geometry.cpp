@@ -124,7 +124,7 @@ void testBox(const Shape& shape, const float box[4], const double* t, bool* touc
 
 namespace {
 
-// The line set a guide item refers to, as stored below the content's "guides".
+// The line set a guide item refers to: the guide iterator's record of the content guide named by "ref".
 struct LineSet {
   int32_t orientation;  // 0 horizontal
   double origin, spacing;
@@ -133,22 +133,18 @@ struct LineSet {
 };
 
 bool lineSetOf(Context* c, PageSelection* s, const char* ref, LineSet* out) {
-  QeDomNode* set = nullptr;
-  auto first = [](Context*, QeDomNode* node, void* user) -> int32_t {
-    *static_cast<QeDomNode**>(user) = node;
-    return 1;
-  };
-  if (!ref || dom(c)->forEachMatch(c, s->tree, nullptr, first, &set, "/page/content/guides/*[@id=%s]", ref) < 1 || !set)
-    return false;
-  const char* name = dom(c)->nodeName(c, set);
-  const bool horizontal = sameText(name, "horizontalLineSet");
-  out->orientation = horizontal ? 0 : 1;
-  out->origin = dom(c)->getDoubleAttribute(c, set, horizontal ? "y0" : "x0", 0);
-  out->spacing = dom(c)->getDoubleAttribute(c, set, horizontal ? "dy" : "dx", 0);
-  out->count = dom(c)->getInt64Attribute(c, set, "count", 0);
-  out->first = dom(c)->getInt64Attribute(c, set, "first", 0);
-  out->begin = dom(c)->getDoubleAttribute(c, set, horizontal ? "x1" : "y1", -FLT_MAX);
-  out->end = dom(c)->getDoubleAttribute(c, set, horizontal ? "x2" : "y2", FLT_MAX);
+  QeDomNode* top = ref ? dom(c)->documentNode(c, s->tree) : nullptr;
+  QeDomNode* root = top ? dom(c)->firstChildElement(c, top, "page") : nullptr;
+  QeDomNode* content = root ? dom(c)->firstChildElement(c, root, "content") : nullptr;
+  if (!content) return false;
+  const QeGuideIteratorParameters block{s->tree, content, nullptr, ref};
+  void* it = hold(c, services(c)->types->createObjectWithParams(c, QE_GuideIterator, &block, static_cast<int32_t>(sizeof block)));
+  QeGuideLineSet set{};
+  const bool ok = it && static_cast<const QeGuideIteratorMethods*>(static_cast<const QeObjectHeader*>(it)->methods)
+                            ->getLineSet(c, it, &set, 0);
+  drop(c, it);
+  if (!ok) return false;
+  *out = {set.orientation, set.origin, set.spacing, set.count, set.first, set.begin, set.end};
   return true;
 }
 

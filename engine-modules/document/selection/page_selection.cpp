@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "module/ink_calls.h"
 #include "module/tables.h"
 #include "page/page.h"
 
@@ -180,15 +181,7 @@ int64_t tagOf(Context* c, const PageSelection*, const QeDomNode* element) {
   }
 }
 
-void* tagSegment(Context* c, const PageSelection* s, int64_t tag) {
-  if (tag < 0 || !s->ink) return nullptr;
-  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(s->ink)->methods);
-  auto get = reinterpret_cast<void* (*)(Context*, void*, int64_t)>(const_cast<void*>(words[33]));
-  const int32_t saved = services(c)->memory->exchangeError(c, 0);
-  void* segment = get(c, s->ink, tag);
-  services(c)->memory->exchangeError(c, saved);
-  return segment;
-}
+void* tagSegment(Context* c, const PageSelection* s, int64_t tag) { return inkTagSegment(c, s->ink, tag); }
 
 namespace {
 

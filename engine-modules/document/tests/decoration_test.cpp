@@ -564,11 +564,13 @@ TEST_F(DecorationTest, ActiveAreaEntriesCheckThenForward) {
   EXPECT_NE(fieldRef, nullptr);
   ASSERT_EQ(areas->selectFieldsInput(engine, area, selection, 0), 1) << std::hex << qeGetError(engine);
   EXPECT_EQ(sets->isEmpty(engine, selection), 0);
-  // A page selection takes the same ink through its own ink-selection words.
+  // A page selection passes the entry's check (it serves ink-selection words); the area's table takes ink
+  // selections only.
   const QePageSelectionHandleParameters pageBlock = {page};
   _qeReference* pageSelection = keep(qeCreateObjectEx(engine, QE_PageSelection, &pageBlock, sizeof pageBlock));
   ASSERT_NE(pageSelection, nullptr) << std::hex << qeGetError(engine);
-  EXPECT_EQ(areas->selectFieldsInput(engine, area, pageSelection, 0), 1) << std::hex << qeGetError(engine);
+  EXPECT_EQ(areas->selectFieldsInput(engine, area, pageSelection, 0), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
   (void)selections;
 }
 

@@ -157,5 +157,40 @@ TEST_F(GuidesTest, TransformsMoveAndScaleTheLines) {
   EXPECT_EQ(depth(), before + 3);
 }
 
+TEST_F(GuidesTest, GetGuideStandsOnThatGuide) {
+  ASSERT_TRUE(add("a", line(QE_HORIZONTAL_LINE_SET, 0, 3, 2)));
+  QeGuideData vertical = line(QE_VERTICAL_LINE_SET, 0, 1, 0);
+  vertical.beginBound = 5;
+  ASSERT_TRUE(add("b", vertical));
+  void* it = table->getGuide(context, content, "b");
+  ASSERT_NE(it, nullptr) << message();
+  const auto* m = static_cast<const QeGuideIteratorMethods*>(static_cast<const QeObjectHeader*>(it)->methods);
+  ASSERT_EQ(m->isAtEnd(context, it), 0);
+  QeGuideLineSet set{};
+  ASSERT_TRUE(m->getLineSet(context, it, &set, 0));
+  EXPECT_EQ(set.orientation, 1);
+  EXPECT_EQ(set.origin, 12.5f);
+  EXPECT_EQ(set.count, 1);
+  EXPECT_EQ(set.begin, 5.0f);
+  EXPECT_EQ(set.end, FLT_MAX);
+  ASSERT_TRUE(m->next(context, it));
+  EXPECT_EQ(m->isAtEnd(context, it), 1) << "only the guide asked for";
+  EXPECT_FALSE(m->getLineSet(context, it, &set, 0));
+  qeServices(context)->holds->releaseObject(context, it);
+  // An id that names no guide: an iterator at its end, not an error.
+  it = table->getGuide(context, content, "x']");
+  ASSERT_NE(it, nullptr) << message();
+  EXPECT_EQ(m->isAtEnd(context, it), 1);
+  qeServices(context)->holds->releaseObject(context, it);
+  it = table->getGuide(context, content, "a");
+  ASSERT_TRUE(m->getLineSet(context, it, &set, 0));
+  EXPECT_EQ(set.orientation, 0);
+  EXPECT_EQ(set.spacing, 8.0f);
+  EXPECT_EQ(set.count, 3);
+  EXPECT_EQ(set.first, 2);
+  EXPECT_EQ(set.begin, -FLT_MAX);
+  qeServices(context)->holds->releaseObject(context, it);
+}
+
 }  // namespace
 }  // namespace doctest

@@ -13,6 +13,7 @@
 #include "qe/ink.h"
 #include "page/page.h"
 #include "selection/arguments.h"
+#include "selection/detached.h"
 
 namespace doctest {
 namespace {
@@ -354,6 +355,26 @@ TEST_F(PageSelectionTest, ExactAndIntersectingRectangles) {
   EXPECT_TRUE(listed(0).empty()) << "its ink is gone";
 }
 
+TEST_F(PageSelectionTest, AnOpenGuideIsTouchedNeverContained) {
+  QeDomNode* guide = nullptr;
+  store([&] {
+    QeDomNode* content = dom()->getOrCreateChild(context, dom()->parent(context, layout), "content", 1);
+    QeDomNode* guides = dom()->getOrCreateChild(context, content, "guides", 1);
+    element(guides, "horizontalLineSet", {{"id", "ruled"}, {"y0", "100"}, {"dy", "10"}, {"count", "3"}});
+    guide = element(top, "guide", {{"ref", "ruled"}});
+  });
+  const QeRectangle r{0, 105, 50, 10};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &r, QE_SELECT_SET), 1) << message();
+  EXPECT_TRUE(listed(1).empty()) << "touched, but an open line is never inside";
+  setMode(QE_PAGE_SELECTION_GEOMETRIC_MODE, QE_GEOMETRIC_INTERSECTION);
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &r, QE_SELECT_SET), 1);
+  EXPECT_EQ(listed(1), std::vector<QeDomNode*>{guide});
+  // Beyond the last line nothing is touched.
+  const QeRectangle below{0, 200, 50, 10};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &below, QE_SELECT_SET), 1);
+  EXPECT_TRUE(listed(1).empty());
+}
+
 TEST_F(PageSelectionTest, HitTakesTheTopmostThing) {
   // Over the two overlapping objects of one layer: the later one.
   const QeCircle overlap{20, 20, 1};
@@ -534,6 +555,16 @@ TEST_F(PageSelectionTest, DrawingFieldsTakeInkThroughTheirInputTag) {
   EXPECT_NE(dom()->firstChildElement(context, node, "conf"), nullptr);
   EXPECT_NE(dom()->firstChildElement(context, node, "guides"), nullptr);
   EXPECT_EQ(tagStrokes(input), 2);
+  // The area hands its fields' input ink to an ink selection.
+  void* area = contents->getActiveArea(context, content, "a");
+  ASSERT_NE(area, nullptr);
+  const auto* areas =
+      static_cast<const QeActiveAreaTable*>(qeServices(context)->objects->queryInterface(context, area, QE_IActiveArea));
+  const QeInkSelectionParameters block{inkRef};
+  _qeReference* picked = keep(qeCreateObjectEx(engine, QE_InkSelection, &block, sizeof block));
+  ASSERT_TRUE(areas->selectFieldsInput(context, area, resolve(picked), QE_SELECT_SET)) << message();
+  EXPECT_EQ(selections->isEmpty(engine, picked), 0);
+  qeServices(context)->holds->releaseObject(context, area);
   ASSERT_TRUE(t->clear(context, field)) << message();
   EXPECT_EQ(inputTag(), input);
   EXPECT_EQ(tagStrokes(input), 0);
@@ -541,6 +572,18 @@ TEST_F(PageSelectionTest, DrawingFieldsTakeInkThroughTheirInputTag) {
   EXPECT_FALSE(t->addItems(context, field, resolve(inkRef)));
   EXPECT_EQ(error(), QE_INVALID_OBJECT);
   qeServices(context)->holds->releaseObject(context, field);
+}
+
+TEST(DetachedIdentifiers, RunsAndDecorations) {
+  // Five little-endian words 0x0001, 0x00ab, 0x1000, 0xffff, 0x0000.
+  const unsigned char position[10] = {0x01, 0x00, 0xab, 0x00, 0x00, 0x10, 0xff, 0xff, 0x00, 0x00};
+  char id[doc::selection::kDetachedStringIdLength];
+  doc::selection::detachedStringId(position, id);
+  EXPECT_EQ(std::string(id, sizeof id), "dsg000100ab1000ffff0000");
+  char dd[doc::selection::kDecorationIdCapacity];
+  EXPECT_EQ(std::string(dd, doc::selection::decorationId(9, 0x1234, dd)), "dd91234");
+  EXPECT_EQ(std::string(dd, doc::selection::decorationId(0, 0, dd)), "dd00");
+  EXPECT_EQ(std::string(dd, doc::selection::decorationId(0xffffffffu, ~uint64_t{0}, dd)), "ddffffffffffffffffffffffff");
 }
 
 }  // namespace

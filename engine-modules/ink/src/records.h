@@ -495,11 +495,8 @@ KeyNode* eraseAtCursor(Context*, KeySet*, KeySetCursor*);
 
 // ---- intervals (QE_InkIntervals 3105, QE_InkSegment 3106)
 
-struct IntervalList {
-  InkSegment* segments;
-  uint32_t count;
-  uint32_t capacity;
-};
+// The published form, so that other modules call the interval operations with the same type.
+using IntervalList = QeInkIntervalList;
 
 struct Segment {
   QeObjectHeader header;

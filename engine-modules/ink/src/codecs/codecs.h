@@ -38,7 +38,7 @@ StrokeFormat* parseStrokeFormatText(QeModuleContext* context, const char* text);
 
 // ---- shared by the codecs (codec_support.cpp)
 struct Ink;
-struct IntervalList;
+using IntervalList = QeInkIntervalList;
 // Appends a raw stroke slot that holds and shows nothing.
 bool addEmptyRawSlot(QeModuleContext* context, Ink* ink);
 // Adds the whole of every raw stroke the ink holds.

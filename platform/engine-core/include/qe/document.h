@@ -548,6 +548,38 @@ typedef struct QeGestureConfiguration {
   char buffers[3][50];
 } QeGestureConfiguration;
 
+/* QE_GuideIterator (3213): the guides of a content (the children of its "guides"), or the one with the id given (an id that
+ * names no guide gives an iterator at its end). Padded to its 16 bytes on the device. */
+typedef struct QeGuideIteratorParameters {
+  void* tree;
+  QeDomNode* content;
+  void* reserved;
+  const char* id; /* null: every guide */
+} QeGuideIteratorParameters;
+/* A guide's line set as stored: orientation 0 horizontal (positions are y values), else vertical; lines at
+ * origin + k * spacing from begin to end (-FLT_MAX / FLT_MAX: open). */
+typedef struct QeGuideLineSet {
+  int32_t orientation;
+  int32_t reserved;
+  float origin;
+  float spacing;
+  int32_t count;
+  int32_t first;
+  float begin;
+  float end;
+} QeGuideLineSet;
+QE_STATIC_ASSERT(sizeof(QeGuideLineSet) == 32, "a line set record is 32 bytes");
+/* The guide iterator's method table. */
+typedef struct QeGuideIteratorMethods {
+  QeMethodTableHeader header;
+  int32_t (*equals)(QeModuleContext* c, void* iterator, void* other);
+  int32_t (*isAtEnd)(QeModuleContext* c, void* iterator);
+  int32_t (*next)(QeModuleContext* c, void* iterator);
+  QeDomNode* (*current)(QeModuleContext* c, void* iterator); /* 5: null at the end */
+  int32_t (*getLineSet)(QeModuleContext* c, void* iterator, QeGuideLineSet* out, int32_t reserved); /* 6 */
+} QeGuideIteratorMethods;
+QE_ASSERT_METHOD_SLOT(QeGuideIteratorMethods, getLineSet, 4);
+
 /* QE_IContentPriv (3223): the content element's table, target the element's node object. Words the
  * content model does not serve yet are null. */
 typedef struct QeContentElementTable {
@@ -586,8 +618,8 @@ typedef struct QeActiveAreaTable {
   int32_t (*getExtent)(QeModuleContext* c, void* area, QeExtent* extent);                  /* 4 */
   int32_t (*getFieldCount)(QeModuleContext* c, void* area, int32_t type);                  /* 5 */
   void* (*getFieldAt)(QeModuleContext* c, void* area, int32_t type, int32_t index);        /* 6: held */
-  /* 7: the input ink of the area's fields into an ink selection. */
-  int32_t (*selectFieldsInput)(QeModuleContext* c, void* area, void* selection, int32_t modifier);
+  /* 7: the input ink of the area's fields applied to an ink selection with a modifier (none: unchanged). */
+  int32_t (*selectFieldsInput)(QeModuleContext* c, void* area, void* inkSelection, int32_t modifier);
 } QeActiveAreaTable;
 
 /* ---- Document codec (QE_DocumentCodec, 3250; parent: the codec base 203) ------------------------ */
@@ -1062,6 +1094,7 @@ QE_STATIC_ASSERT(sizeof(QeFontData) == 24, "a font record is 6 words on the devi
 QE_STATIC_ASSERT(sizeof(QeLayoutItemData) == 40, "an item record is 40 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeLayoutMethods) == 41 * 4, "the layout has 41 operations");
 QE_STATIC_ASSERT(sizeof(QePageSelectionInkParameters) == 12, "page selection ink block is 12 bytes on the device");
+QE_STATIC_ASSERT(sizeof(QeGuideIteratorParameters) == 16, "guide iterator block is 16 bytes on the device");
 QE_STATIC_ASSERT(sizeof(QeIPageSelectionPriv) == 10 * 4, "IPageSelectionPriv has 10 entries");
 #endif
 QE_STATIC_ASSERT(sizeof(QeDetachedObjectParameters) != sizeof(QeDetachedObjectCopyParameters),
