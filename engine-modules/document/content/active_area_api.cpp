@@ -117,8 +117,8 @@ int32_t apiSelectFieldsInput(QeRef e, QeRef a, QeRef s, int32_t modifier) {
   if (!c) return 0;
   void* selection = services(c)->references->resolveReference(c, s);
   if (!selection) return 0;
-  // Ink selections are the selections with an ink selection table of their own.
-  if (!isA(c, selection, QE_InkSelection)) {
+  // Ink selections, and page selections through the ink-selection words they serve.
+  if (!isA(c, selection, QE_InkSelection) && !implementation(c, selection, QE_ZOreSelection)) {
     report(c, QE_INVALID_OBJECT);
     return 0;
   }
@@ -126,7 +126,6 @@ int32_t apiSelectFieldsInput(QeRef e, QeRef a, QeRef s, int32_t modifier) {
 }
 
 }  // namespace
-
 
 }  // namespace doc::content
 

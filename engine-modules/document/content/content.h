@@ -23,10 +23,6 @@ void* getGuide(Context* c, void* content, const char* id);
 int32_t setGestureConfiguration(Context* c, void* content, const char* fieldId, const QeGestureConfiguration* record);
 int32_t getGestureConfiguration(Context* c, void* content, const char* fieldId, QeGestureConfiguration* record);
 
-// The input ink of an area's fields (their "input" tags) into an ink selection with the modifier; 1 and
-// the selection unchanged when no field has any.
-int32_t selectFieldsInput(Context* c, void* area, void* selection, int32_t modifier);
-
 extern const QeContentElementTable kContentTable;
 extern const QeActiveAreaTable kActiveAreaTable;
 extern const QeLayoutGroupTable kLayoutGroupTable;

@@ -64,11 +64,11 @@ int32_t setStyle(Context* c, void* object, const char* style, const char* overri
   return ok ? 1 : 0;
 }
 
-// A page selection's ink selection is not built yet; other selections are their own ink selection.
+// The ink selection of a page selection, or the selection itself; held for the caller.
 void* inkSelectionOf(Context* c, void* selection) {
   if (isA(c, selection, QE_PageSelection)) {
-    report(c, QE_INVALID_OPERATION);
-    return nullptr;
+    const auto* m = static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(selection)->methods);
+    return hold(c, m->getInkSelection(c, selection));
   }
   return hold(c, selection);
 }
@@ -350,10 +350,11 @@ int32_t apiAddSegment(QeRef e, QeRef h, QeRef s, int32_t reversed) {
   Context* c = enterHelper(e, h, &helper);
   void* selection = c ? selectionArgument(c, s) : nullptr;
   if (!selection) return 0;
+  // Words 2-4 of both kinds are the ink-intervals words.
   const InkSegment* intervals = nullptr;
   uint32_t count = 0;
-  if (!isA(c, selection, QE_PageSelection)) methodWord<GetSegments>(selection, 3)(c, selection, &intervals, &count);
-  if (!isA(c, selection, QE_PageSelection) && count == 0) {
+  methodWord<GetSegments>(selection, 3)(c, selection, &intervals, &count);
+  if (count == 0) {
     report(c, QE_INVALID_ARGUMENT);
     return 0;
   }

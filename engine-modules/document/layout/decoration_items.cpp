@@ -114,13 +114,25 @@ void* getDecoratedInkSelection(Context* c, void* object) {
   const DecorationItem* d = item(object);
   return valid(c, object) ? geometryOf(d)->getSelection(c, d->geometry, static_cast<int32_t>(d->index)) : nullptr;
 }
-// A page selection of the decorated ink: page selections are not built yet, so their creation answers.
+// The page selection's own ink-selection words: selectIntervals is the fourth.
+struct PageInkSelection {
+  void* (*getInk)(Context*, void*);
+  int32_t (*selectTag)(Context*, void*, int64_t, uint32_t);
+  int32_t (*selectStroke)(Context*, void*, void*, uint32_t);
+  int32_t (*selectIntervals)(Context*, void*, void*, uint32_t);
+};
+// A new page selection of exactly the decorated ink, held for the caller; or null.
 void* createDecoratedSelection(Context* c, void* object) {
-  void* selection = getDecoratedInkSelection(c, object);
-  if (!selection) return nullptr;
-  void* page = dom(c)->getOwner(c, item(object)->tree);
-  void* const block[2] = {page, nullptr};
-  return services(c)->types->createObjectWithParams(c, QE_PageSelection, block, sizeof block);
+  void* decorated = getDecoratedInkSelection(c, object);
+  if (!decorated) return nullptr;
+  const QePageSelectionPageParameters block = {dom(c)->getOwner(c, item(object)->tree), nullptr};
+  // Held at once: selecting takes and lets go holds of its own.
+  void* selection = hold(c, services(c)->types->createObjectWithParams(c, QE_PageSelection, &block, sizeof block));
+  const auto* ink = selection ? static_cast<const PageInkSelection*>(implementation(c, selection, QE_ZOreSelection))
+                              : nullptr;
+  if (ink && ink->selectIntervals(c, selection, decorated, 0)) return selection;
+  drop(c, selection);
+  return nullptr;
 }
 void* getParentGroupNode(Context* c, void* object) {
   if (!valid(c, object)) return nullptr;
@@ -475,7 +487,11 @@ QeRef handOut(Context* c, void* made) {
 QeRef apiGetDecoratedSelection(QeRef e, QeRef i) {
   void* object = nullptr;
   Context* c = enterDecoration(e, i, &object);
-  return c ? handOut(c, methods(object)->createDecoratedSelection(c, object)) : nullptr;
+  void* selection = c ? methods(object)->createDecoratedSelection(c, object) : nullptr;
+  if (!selection) return nullptr;
+  QeRef reference = services(c)->references->newReference(c, selection, QE_REFERENCE_ADOPT);
+  if (!reference) drop(c, selection);
+  return reference;
 }
 
 void* factoryCreateObject(Context* c, const char* url, const QeRectangle* r, const char* mimeType) {

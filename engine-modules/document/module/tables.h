@@ -26,8 +26,6 @@ extern const QeIPageChangeSet kPageChangeSetApi;
 extern const QeClassRecord kDocumentSanitizerClass;
 extern const QeIDocumentSanitizer kDocumentSanitizerApi;
 extern const QeICustomAttributeSet kCustomAttributeApi;
-extern const QeIContentPriv kContentApi;
-extern const QeIContentFieldPriv kContentFieldApi;
 extern const QeIActiveArea kActiveAreaApi;
 extern const QeILayoutGroup kLayoutGroupApi;
 // Page selections (selection/).
@@ -91,6 +89,10 @@ extern const QeILayoutItemDecoration kDecorationItemApi;
 extern const QeILayoutItemFactory kLayoutItemFactoryApi;
 extern const QeLayoutItemFactoryFunctions kLayoutItemFactory;
 extern const QeIActiveArea kActiveAreaApi;
+extern const QeIContentPriv kContentApi;
+extern const QeIContentFieldPriv kContentFieldApi;
+extern const QeIContentFieldProcessor kContentFieldProcessorApi;
+extern const QeIContentFieldIterator kContentFieldIteratorApi;
 extern const QeClassRecord kFillAreaHelperClass;
 extern const QeIFillAreaDecorationHelper kFillAreaHelperApi;
 namespace layout {

@@ -1402,8 +1402,24 @@ void preUpdateTag(Context* c, void* listener, void*, int64_t tag, const void*, v
   enterInkChange(c, m);
   m->currentChange = recordTagChange(c, m, tag, 1, kEmpty, tagCategory(c, m, tag)) ? tag : -1;
 }
-// The tag's old and new ink widen its record. Measuring only the ink it gained or lost would need the ink's
-// interval operations, which the ink module keeps to itself; the union is never smaller.
+// The box of the ink in `from` and not in `without`, through an ink selection of the page ink; false when
+// the selection cannot be made or combined.
+bool differenceBox(Context* c, PageModel* m, void* from, void* without, QeExtent* box) {
+  const QeInkSelectionModuleParameters block = {m->ink, nullptr};
+  void* selection = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSelection, &block, sizeof block));
+  const void* const* words =
+      selection ? static_cast<const void* const*>(static_cast<const QeObjectHeader*>(selection)->methods) : nullptr;
+  auto combine = words ? reinterpret_cast<int32_t (*)(Context*, void*, void*, uint32_t)>(const_cast<void*>(words[12]))
+                       : nullptr;
+  // Modes of the ink's selections: 0 set, 3 difference.
+  const bool ok = combine && combine(c, selection, from, 0) && combine(c, selection, without, 3);
+  if (ok) widen(*box, intervalsBox(c, selection));
+  drop(c, selection);
+  clearError(c);
+  return ok;
+}
+
+// The ink the tag gained or lost widens its record; when that cannot be worked out, its old and new ink.
 void postUpdateTag(Context* c, void* listener, void*, int32_t result, int64_t tag, const void*, void* previous,
                    uint8_t, int32_t) {
   PageModel* m = modelOf(listener);
@@ -1411,6 +1427,17 @@ void postUpdateTag(Context* c, void* listener, void*, int32_t result, int64_t ta
   for (uint32_t k = 0; m->currentChange == tag && k < m->tagChanges.count; ++k) {
     TagChange& t = m->tagChanges.data[k];
     if (t.tag != tag || !measured(t.category)) continue;
+    const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(m->ink)->methods);
+    void* current = result ? reinterpret_cast<void* (*)(Context*, void*, int64_t)>(const_cast<void*>(words[33]))(
+                                 c, m->ink, tag)
+                           : nullptr;
+    QeExtent changed = kEmpty;
+    if (current && previous && differenceBox(c, m, current, previous, &changed) &&
+        differenceBox(c, m, previous, current, &changed)) {
+      widen(t.rect, changed);
+      continue;
+    }
+    clearError(c);
     widen(t.rect, intervalsBox(c, previous));
     if (result) widen(t.rect, tagInkBox(c, m, tag));
   }

@@ -1,5 +1,6 @@
 // The decoration geometry of a page: fill areas read from the page ink's tags, the entry stamp, the
 // damaged list and the growth of redraw regions, over the real core with the document and ink modules.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -312,6 +313,27 @@ TEST_F(DecorationTest, DecorationTagsAndConstruction) {
 
 
 
+
+// An area whose pieces repeat a long stroke until its point block cannot be one allocation is left out; the
+// others still build.
+TEST_F(DecorationTest, AnAreaPastTheAllocationLimitIsLeftOut) {
+  std::vector<QeInkPoint> many(30000);
+  for (size_t k = 0; k < many.size(); ++k) many[k] = {static_cast<float>(k % 100), static_cast<float>(k / 100)};
+  const uint32_t big = stroke(many);
+  const int64_t piece = tag("DECORATION_FILL_SEGMENT", over({big}));
+  ASSERT_GE(piece, 0) << std::hex << qeGetError(engine);
+  std::string data = "{\"segments\":[";
+  // 18,000 times 30,000 points of 8 bytes pass 4 GiB.
+  for (int k = 0; k < 18000; ++k)
+    data += std::string(k ? "," : "") + "{\"reversed\":false,\"tag\":" + std::to_string(piece) + "}";
+  data += "]}";
+  ASSERT_GE(tag("DECORATION_FILL_AREA", over({big}), data), 0);
+  threePieces();
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  EXPECT_EQ(g->getPointCount(context, geometry, 0), 7u);
+  EXPECT_EQ(error(), 0);
+}
+
 // A decoration item over a geometry entry: reads through while the stamp holds, stale after a renewal.
 TEST_F(DecorationTest, ItemsReadTheirEntryUntilTheDecorationsChange) {
   threePieces();
@@ -341,6 +363,14 @@ TEST_F(DecorationTest, ItemsReadTheirEntryUntilTheDecorationsChange) {
   ASSERT_TRUE(items->getId(engine, decoration, nullptr, &out));
   EXPECT_EQ(id[0], 'd');
   EXPECT_NE(keep(items->getParentGroup(engine, decoration)), nullptr);
+  // A page selection of what the area decorates: it holds the area.
+  _qeReference* decorated = keep(api->getDecoratedSelection(engine, decoration));
+  ASSERT_NE(decorated, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(qeGetType(engine, decorated), QE_PageSelection);
+  const auto* helpers = static_cast<const QeIFillAreaDecorationHelper*>(qeGetInterface(engine, QE_IFillAreaDecorationHelper));
+  const QeFillAreaHelperParameters helperBlock = {page};
+  _qeReference* helper = keep(qeCreateObjectEx(engine, QE_FillAreaDecorationHelper, &helperBlock, sizeof helperBlock));
+  EXPECT_EQ(helpers->hasFillAreas(engine, helper, decorated, 1), 1) << std::hex << qeGetError(engine);
   // An area without "style": no classes, and no failure.
   const auto* style = static_cast<const QeLayoutItemStyleImpl*>(
       qeServices(context)->objects->queryInterface(context, made, QE_ILayoutItemStyle));
@@ -442,12 +472,19 @@ TEST_F(DecorationTest, TheFactoryChecksItsArgumentsInOrder) {
   EXPECT_EQ(styles->getClasses(context, object, &classes), 0);
   EXPECT_EQ(error(), QE_INVALID_OPERATION);
   clearError();
-  // Its extent is the given one grown by its margins.
+  // Its extent is the given one grown by its margins: decoration width 1 and a "shadow" brush.
   const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  QeInkStyle shadow{};
+  shadow.brush = "shadow";
+  shadow.textDecorationWidth = 1;
+  _qeReference* shaded = keep(factory->createDecoration(engine, 9, &shadow, points, 2, &extent));
+  ASSERT_NE(shaded, nullptr) << message();
   QeExtent box{};
-  ASSERT_TRUE(extents->getExtent(engine, made, &box));
-  EXPECT_LE(box.xmin, 10);
-  EXPECT_GE(box.ymax, 40);
+  ASSERT_TRUE(extents->getExtent(engine, shaded, &box));
+  EXPECT_EQ(box.xmin, 9);
+  EXPECT_EQ(box.ymin, 19);
+  EXPECT_EQ(box.xmax, 33);
+  EXPECT_EQ(box.ymax, 43);
 
   const QeRectangle rectangle = {1, 2, 3, 4};
   EXPECT_EQ(factory->createObject(engine, nullptr, nullptr, &rectangle, nullptr), nullptr);
@@ -527,7 +564,233 @@ TEST_F(DecorationTest, ActiveAreaEntriesCheckThenForward) {
   EXPECT_NE(fieldRef, nullptr);
   ASSERT_EQ(areas->selectFieldsInput(engine, area, selection, 0), 1) << std::hex << qeGetError(engine);
   EXPECT_EQ(sets->isEmpty(engine, selection), 0);
+  // A page selection passes the entry's check (it serves ink-selection words); the area's table takes ink
+  // selections only.
+  const QePageSelectionHandleParameters pageBlock = {page};
+  _qeReference* pageSelection = keep(qeCreateObjectEx(engine, QE_PageSelection, &pageBlock, sizeof pageBlock));
+  ASSERT_NE(pageSelection, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(areas->selectFieldsInput(engine, area, pageSelection, 0), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
   (void)selections;
+}
+
+
+// The content as clients reach it: checks in their order, before the content is asked.
+TEST_F(DecorationTest, ContentEntriesCheckInOrder) {
+  const auto* contents = static_cast<const QeIContentPriv*>(qeGetInterface(engine, QE_IContentPriv));
+  ASSERT_NE(contents, nullptr);
+  _qeReference* content = keep(pages->getContent2(engine, page));
+  _qeReference* layout = keep(pages->getLayout2(engine, page));
+  ASSERT_TRUE(content && layout);
+  auto message = [&] { return std::string(qeGetErrorMessage(engine) ? qeGetErrorMessage(engine) : ""); };
+
+  EXPECT_EQ(contents->addNewField(engine, content, 6, nullptr, nullptr), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(contents->getFieldCount(engine, content, 6), -1);
+  EXPECT_EQ(contents->removeField(engine, layout, nullptr, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+  const _qeString id = text("f");
+  EXPECT_EQ(contents->removeField(engine, layout, nullptr, &id), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_EQ(contents->renameField(engine, layout, nullptr, &id, &id), 0);
+  EXPECT_EQ(message(), "target is not a qeContent");
+  EXPECT_EQ(contents->renameField(engine, content, nullptr, nullptr, &id), 0);
+  EXPECT_EQ(message(), "srcId is not readable");
+  const QeInkTransform flat = {1, 2, 0, 2, 4, 0};
+  const QeInkTransform infinite = {1, 0, INFINITY, 0, 1, 0};
+  for (const QeInkTransform* transform : {&flat, &infinite}) {
+    EXPECT_EQ(contents->transformGuide(engine, content, nullptr, &id, transform), 0);
+    EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  }
+  EXPECT_EQ(contents->setGestureConfiguration(engine, content, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  const _qeString empty = text("");
+  EXPECT_EQ(contents->setGestureConfiguration(engine, content, nullptr, nullptr, nullptr, nullptr, &empty), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(contents->getActiveAreaAt(engine, content, -1), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+
+  // A field added through the entries is one undo step of the page.
+  _qeReference* field = keep(contents->addNewField(engine, content, QE_FIELD_DRAWING, nullptr, &id));
+  ASSERT_NE(field, nullptr) << message();
+  EXPECT_EQ(contents->getFieldCount(engine, content, QE_FIELD_DRAWING), 1);
+  EXPECT_EQ(contents->getFieldAt(engine, content, QE_FIELD_DRAWING, 1), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+  void* history = qeServices(context)->history->historyOf(context,
+                                                          qeServices(context)->references->resolveReference(context, page));
+  _qeReference* historyRef = keep(qeServices(context)->references->newReference(context, history, 0));
+  const auto* histories = static_cast<const QeIHistoryManager*>(qeGetInterface(engine, QE_IHistoryManager));
+  ASSERT_TRUE(histories->undo(engine, historyRef)) << std::hex << qeGetError(engine);
+  EXPECT_EQ(contents->getFieldCount(engine, content, QE_FIELD_DRAWING), 0);
+  ASSERT_TRUE(histories->redo(engine, historyRef));
+  EXPECT_EQ(contents->getFieldCount(engine, content, QE_FIELD_DRAWING), 1);
+
+  // The page of the content, as a document page.
+  _qeReference* owner = keep(contents->getPage(engine, content));
+  ASSERT_NE(owner, nullptr) << message();
+  EXPECT_TRUE(qeGetType(engine, owner) == QE_DocumentPage);
+}
+
+
+// A drawing field as clients reach it: no guides and no line spacing, configuration checks, its input ink.
+TEST_F(DecorationTest, DrawingFieldEntries) {
+  const auto* contents = static_cast<const QeIContentPriv*>(qeGetInterface(engine, QE_IContentPriv));
+  const auto* fields = static_cast<const QeIContentFieldPriv*>(qeGetInterface(engine, QE_IContentFieldPriv));
+  const auto* processors =
+      static_cast<const QeIContentFieldProcessor*>(qeGetInterface(engine, QE_IContentFieldProcessor));
+  ASSERT_TRUE(contents && fields && processors);
+  _qeReference* content = keep(pages->getContent2(engine, page));
+  const _qeString id = text("f");
+  _qeReference* field = keep(contents->addNewField(engine, content, QE_FIELD_DRAWING, nullptr, &id));
+  ASSERT_NE(field, nullptr) << std::hex << qeGetError(engine);
+  EXPECT_EQ(fields->getType(engine, field), QE_FIELD_DRAWING);
+  char buffer[8];
+  _qeString out{buffer, sizeof buffer};
+  ASSERT_TRUE(fields->getId(engine, field, nullptr, &out));
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(out.byteCount)), "f");
+  // Not offered by drawing fields.
+  EXPECT_EQ(fields->setLineSpacing(engine, field, 1.5f), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_EQ(fields->hasLineSpacing(engine, field), -1);
+  EXPECT_EQ(fields->getLineSpacing(engine, field), -1.0f);
+  EXPECT_EQ(fields->removeLineSpacing(engine, field), 0);
+  EXPECT_EQ(fields->addGuide(engine, field, nullptr, &id), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_EQ(fields->getGuide(engine, field, nullptr, &id), nullptr);
+  EXPECT_EQ(fields->getGuides(engine, field), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  // A bundle without a name is refused before anything is converted.
+  EXPECT_EQ(fields->setConfiguration(engine, field, nullptr, &id, nullptr, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  // A node of another kind.
+  EXPECT_EQ(fields->getType(engine, content), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+
+  // Without an "input" the selection is still asked, with no ink.
+  const QeInkSelectionParameters parameters = {ink};
+  _qeReference* selection = keep(qeCreateObjectEx(engine, QE_InkSelection, &parameters, sizeof parameters));
+  const auto* sets = static_cast<const QeISelectionApi*>(qeGetInterface(engine, QE_ISelection));
+  fields->selectInput(engine, field, selection, 0);
+  EXPECT_EQ(sets->isEmpty(engine, selection), 1);
+  EXPECT_EQ(fields->selectInput(engine, field, format, 0), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  // With an input tag, its ink.
+  const uint32_t a = stroke({{0, 0}, {1, 1}});
+  const int64_t input = tag("INPUT", over({a}));
+  const QeDomServices* dom = qeServices(context)->dom;
+  QeDomNode* node = dom->nodeOfObject(context, qeServices(context)->references->resolveReference(context, field));
+  QeDomNode* in = dom->createElement(context, dom->ownerTree(context, node), "input");
+  ASSERT_TRUE(dom->setInt64Attribute(context, in, "tag", input));
+  ASSERT_TRUE(dom->appendChild(context, node, in));
+  ASSERT_TRUE(fields->selectInput(engine, field, selection, 0)) << std::hex << qeGetError(engine);
+  EXPECT_EQ(sets->isEmpty(engine, selection), 0);
+
+  // Something that processes no fields.
+  EXPECT_EQ(processors->process(engine, format, field, nullptr, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+}
+
+
+// A field iterator and a field processor of a test module: the text structure's iterators and the
+// recognizers come later.
+struct TestIterator {
+  QeObjectHeader header;
+  int32_t position;
+  int32_t count;
+};
+void* gIteratorField = nullptr;  // a node object the test iterator hands out
+void* const* gProcessed = nullptr;
+void* gProcessedRecord[5] = {};
+const QeContentFieldIteratorImpl kTestIterator = {
+    [](QeModuleContext*, void* i) { return static_cast<TestIterator*>(i)->position >= static_cast<TestIterator*>(i)->count ? 1 : 0; },
+    [](QeModuleContext*, void* i) { return ++static_cast<TestIterator*>(i)->position, 1; },
+    [](QeModuleContext*, void* a, void* b) {
+      return static_cast<TestIterator*>(a)->position == static_cast<TestIterator*>(b)->position ? 1 : 0;
+    },
+    [](QeModuleContext* c, void*) { return qeServices(c)->holds->retainObject(c, gIteratorField); }};
+const QeContentFieldProcessorImpl kTestProcessor = {
+    [](QeModuleContext*, void*, void* const* record, QeFieldProgressFn, void*) {
+      for (int k = 0; k < 5; ++k) gProcessedRecord[k] = record[k];
+      gProcessed = gProcessedRecord;
+      return 1;
+    }};
+constexpr int32_t kTestIteratorType = 9310, kTestProcessorType = 9311;
+extern const QeTypeDescriptor kTestTypes[2];
+const QeMethodTableHeader kTestIteratorMethods = {[](QeModuleContext*, void*) {}, &kTestTypes[0]};
+const QeMethodTableHeader kTestProcessorMethods = {[](QeModuleContext*, void*) {}, &kTestTypes[1]};
+const QeConstructorTable kTestConstructors = {[](QeModuleContext*, void* o) {
+                                                static_cast<TestIterator*>(o)->position = 0;
+                                                static_cast<TestIterator*>(o)->count = 2;
+                                                return 1;
+                                              },
+                                              nullptr, nullptr, nullptr};
+const QeClassRecord kTestIteratorClass = {
+    [] { return static_cast<uint32_t>(sizeof(TestIterator)); }, &kTestIteratorMethods, &kTestConstructors,
+    [](QeModuleContext*, int32_t id) -> const void* { return id == QE_IContentFieldIterator ? &kTestIterator : nullptr; },
+    nullptr, nullptr};
+const QeClassRecord kTestProcessorClass = {
+    [] { return static_cast<uint32_t>(sizeof(TestIterator)); }, &kTestProcessorMethods, &kTestConstructors,
+    [](QeModuleContext*, int32_t id) -> const void* { return id == QE_IContentFieldProcessor ? &kTestProcessor : nullptr; },
+    nullptr, nullptr};
+const QeTypeDescriptor kTestTypes[2] = {
+    {QE_KIND_TYPE, 0, kTestIteratorType, QE_UserObjectBase, -1, &kTestIteratorClass, nullptr, nullptr, nullptr,
+     QE_TYPE_FORMAT, 0},
+    {QE_KIND_TYPE, 0, kTestProcessorType, QE_UserObjectBase, -1, &kTestProcessorClass, nullptr, nullptr, nullptr,
+     QE_TYPE_FORMAT, 0}};
+const QeModuleDescriptor kFieldTestModule = {
+    QE_MODULE_MAGIC, "FieldIteratorProbe", QE_MODULE_VERSION, QE_MODULE_VERSION,
+    [](QeModuleContext* c, QeDescriptorCallback callback, void* user) {
+      return callback(c, &kTestTypes[0], user) && callback(c, &kTestTypes[1], user) ? 1 : 0;
+    },
+    nullptr,
+    [](const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
+      QeModuleContext* c = core->getContext(engine, 0);
+      return qeServices(c)->types->registerType(c, &kTestTypes[0]) && qeServices(c)->types->registerType(c, &kTestTypes[1])
+                 ? 1
+                 : 0;
+    },
+    {0, 0}};
+
+TEST_F(DecorationTest, FieldIteratorsAndProcessors) {
+  ASSERT_TRUE(qeRegisterModule(engine, &kFieldTestModule, nullptr, nullptr));
+  const auto* iterators = static_cast<const QeIContentFieldIterator*>(qeGetInterface(engine, QE_IContentFieldIterator));
+  const auto* processors =
+      static_cast<const QeIContentFieldProcessor*>(qeGetInterface(engine, QE_IContentFieldProcessor));
+  ASSERT_TRUE(iterators && processors);
+  _qeReference* content = keep(pages->getContent2(engine, page));
+  gIteratorField = qeServices(context)->references->resolveReference(context, content);
+  _qeReference* first = keep(qeCreateObject(engine, kTestIteratorType));
+  _qeReference* second = keep(qeCreateObject(engine, kTestIteratorType));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(iterators->equals(engine, nullptr, nullptr), 1);
+  EXPECT_EQ(iterators->equals(engine, nullptr, first), 0);
+  EXPECT_EQ(iterators->equals(engine, first, first), 1);
+  EXPECT_EQ(iterators->equals(engine, first, second), 1);
+  EXPECT_EQ(iterators->equals(engine, first, format), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(iterators->isAtEnd(engine, format), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_NE(keep(iterators->getField(engine, first)), nullptr);
+  ASSERT_TRUE(iterators->next(engine, first));
+  EXPECT_EQ(iterators->equals(engine, first, second), 0);
+  ASSERT_TRUE(iterators->next(engine, first));
+  EXPECT_EQ(iterators->isAtEnd(engine, first), 1);
+  EXPECT_EQ(iterators->next(engine, first), 0);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(iterators->getField(engine, first), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+
+  // A processor gets {field, page ink, 0, 0, 0}; a field that is no node is refused.
+  _qeReference* processor = keep(qeCreateObject(engine, kTestProcessorType));
+  ASSERT_NE(processor, nullptr);
+  EXPECT_EQ(processors->process(engine, processor, format, nullptr, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  gProcessed = nullptr;
+  ASSERT_TRUE(processors->process(engine, processor, content, nullptr, nullptr)) << std::hex << qeGetError(engine);
+  ASSERT_NE(gProcessed, nullptr);
+  EXPECT_EQ(gProcessed[0], gIteratorField);
+  EXPECT_EQ(gProcessed[1], qeServices(context)->references->resolveReference(context, ink));
+  EXPECT_EQ(gProcessed[2], nullptr);
 }
 
 class FillAreaHelperTest : public DecorationTest {

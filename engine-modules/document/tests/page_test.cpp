@@ -1560,9 +1560,19 @@ TEST_F(DispatchTest, UpdatedTagsMarkTheirInkAndTellTheirFields) {
   listen(&h);
   ASSERT_TRUE(inks->updateTag(engine, ink, shown, bothInk, nullptr)) << message();
   EXPECT_NE(std::find(h.events.begin(), h.events.end(), "layer 0"), h.events.end());
-  EXPECT_LE(h.lastLayout.xmin, 300);
+  // Only the ink the tag gained is redrawn: the second stroke, and at most the bound it shares with the
+  // first, not the first stroke's samples before it.
+  EXPECT_GT(h.lastLayout.xmin, 303);
+  EXPECT_LE(h.lastLayout.xmin, 600);
   EXPECT_GE(h.lastLayout.xmax, 604);
   EXPECT_EQ(dom->countChildElements(context, l, "strokes"), 1);
+  // And when it loses it again, the same.
+  h.events.clear();
+  ASSERT_TRUE(inks->updateTag(engine, ink, shown, firstInk, nullptr)) << message();
+  ASSERT_FALSE(h.events.empty());
+  EXPECT_GT(h.lastLayout.xmin, 303);
+  EXPECT_GE(h.lastLayout.xmax, 604);
+  ASSERT_TRUE(inks->updateTag(engine, ink, shown, bothInk, nullptr)) << message();
 
   h.events.clear();
   ASSERT_TRUE(inks->updateTag(engine, ink, written, bothInk, nullptr)) << message();

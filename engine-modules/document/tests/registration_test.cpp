@@ -88,6 +88,8 @@ TEST_F(RegistrationTest, LoadedFromTheModulePathWithEveryDescriptorAndTheHookTab
   EXPECT_NE(qeGetInterface(engine, QE_IPage), nullptr);
   EXPECT_NE(qeGetInterface(engine, QE_IContentPriv), nullptr);
   EXPECT_EQ(qeGetInterface(engine, QE_IContentProcessorPriv), nullptr);
+  EXPECT_NE(qeGetInterface(engine, QE_IContentFieldPriv), nullptr);
+  EXPECT_EQ(qeGetInterface(engine, QE_ITextInterval), nullptr);
 }
 
 TEST_F(BareEngineTest, WithoutFilterTheContentProcessorComesFirstAndIsCheckedLast) {

@@ -89,7 +89,7 @@ TEST_F(ContentBindingTest, MathFieldsTellTheirTypeIdAndConfiguration) {
   const Case cases[] = {
       {"en_US", "standard", std::string(32, 's'), 1},
       {"en_US", "standard", std::string(40, 's'), 2},
-      {std::string(33, 'b'), "", "", 2},
+      {std::string(33, 'b'), "n", "", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script.size());
@@ -151,7 +151,9 @@ TEST_F(ContentBindingTest, ActiveAreasAreAddedFoundAndRemoved) {
   const ink::Extent box{1, 2, 30, 40};
   const auto added = priv.addActiveArea_(&box, "A");
   ASSERT_TRUE(added.valid) << added.engineError.message;
-  ASSERT_TRUE(priv.addActiveArea_(nullptr, "B").valid);
+  // An area needs an extent at this interface.
+  EXPECT_EQ(priv.addActiveArea_(nullptr, "B").engineError.code, QE_INVALID_USER_BUFFER);
+  ASSERT_TRUE(priv.addActiveArea_(&box, "B").valid);
   EXPECT_EQ(priv.getActiveAreaCount_().value, 2);
   EXPECT_TRUE(priv.getActiveArea_("A").valid);
   EXPECT_TRUE(priv.getActiveAreaAt_(1).valid);
@@ -212,14 +214,14 @@ TEST_F(ContentBindingTest, AnAreaReadsAndMovesItsOwnFields) {
   const std::string longId(33, 'a');
   const ink::Extent box{1, 2, 30, 40};
   const ActiveArea first = priv.addActiveArea_(&box, "first").value;
-  const ActiveArea area = priv.addActiveArea_(nullptr, longId).value;
+  const ActiveArea area = priv.addActiveArea_(&box, longId).value;
   ASSERT_FALSE(area.isNull());
   EXPECT_EQ(area.getId_().value, longId);
   EXPECT_EQ(document::IActiveArea(first).getId_().value, "first");
   EXPECT_EQ(area.getIndex_().value, first.getIndex_().value + 1);
   // Ids longer than the element table's 50-byte copy come back whole.
   const std::string longer(60, 'z');
-  EXPECT_EQ(priv.addActiveArea_(nullptr, longer).value.getId_().value, longer);
+  EXPECT_EQ(priv.addActiveArea_(&box, longer).value.getId_().value, longer);
 
   const ink::Extent placed{5, 6, 7, 8};
   ASSERT_TRUE(area.setExtent_(&placed).valid);

@@ -666,6 +666,7 @@ typedef struct QeIContentPriv {
   int32_t (*getGestureConfiguration)(QeRef e, QeRef content, QeRef charset, QeInText* id, _qeString* bundle,
                                      _qeString* name, _qeString* script); /* 18 */
 } QeIContentPriv;
+QE_ASSERT_SLOT(QeIContentPriv, getGestureConfiguration, 18);
 
 /* QE_IContentFieldPriv (3224) as clients call it, target a content field. */
 typedef struct QeIContentFieldPriv {
@@ -688,6 +689,7 @@ typedef struct QeIContentFieldPriv {
   int32_t (*removeLineSpacing)(QeRef e, QeRef field);
   int32_t (*clearResult)(QeRef e, QeRef field); /* 16 */
 } QeIContentFieldPriv;
+QE_ASSERT_SLOT(QeIContentFieldPriv, clearResult, 16);
 
 /* QE_IActiveArea (3245) as clients call it, target an active area. */
 typedef struct QeIActiveArea {
@@ -1535,6 +1537,34 @@ QE_STATIC_ASSERT(sizeof(QeDecorationItemParameters) == 16, "decoration item bloc
 QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationParameters) == 120, "fill-area decoration block is 120 bytes");
 QE_STATIC_ASSERT(sizeof(QeFillAreaDecorationCopyParameters) == 16, "fill-area copy block is 16 bytes");
 #endif
+
+
+
+/* QE_IContentFieldProcessor (3230): a field handed to an object that processes fields. The processor's own
+ * table gets a record of five words {field, page ink, 0, 0, 0}. */
+typedef int32_t (*QeFieldProgressFn)(uint32_t done, uint32_t total, void* user);
+typedef struct QeIContentFieldProcessor {
+  int32_t (*process)(_qeReference* e, _qeReference* processor, _qeReference* field, QeFieldProgressFn callback,
+                     void* user);
+} QeIContentFieldProcessor;
+typedef struct QeContentFieldProcessorImpl {
+  int32_t (*process)(QeModuleContext* c, void* processor, void* const* record, QeFieldProgressFn callback,
+                     void* user);
+} QeContentFieldProcessorImpl;
+
+/* QE_IContentFieldIterator (3296): as clients call it, and as iterators implement it. */
+typedef struct QeIContentFieldIterator {
+  int32_t (*isAtEnd)(_qeReference* e, _qeReference* iterator);
+  int32_t (*next)(_qeReference* e, _qeReference* iterator);
+  int32_t (*equals)(_qeReference* e, _qeReference* iterator, _qeReference* other);
+  _qeReference* (*getField)(_qeReference* e, _qeReference* iterator);
+} QeIContentFieldIterator;
+typedef struct QeContentFieldIteratorImpl {
+  int32_t (*isAtEnd)(QeModuleContext* c, void* iterator);
+  int32_t (*next)(QeModuleContext* c, void* iterator);
+  int32_t (*equals)(QeModuleContext* c, void* iterator, void* other);
+  void* (*getField)(QeModuleContext* c, void* iterator); /* held for the caller */
+} QeContentFieldIteratorImpl;
 
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
