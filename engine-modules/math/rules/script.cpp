@@ -168,9 +168,19 @@ int32_t buildScript(const Script& k, Context* context, void* object, void* gramm
           }
           t += (e1 + e2) * P[k.align];
           if (N2.extraFlags & 1) t += P[k.flagPenalty];
-          // The simplified transition model has no attachment matrices: indices only.
-          const uint16_t firstIndex = r->transitionModel ? N1.firstIndex : 0xFFFF;
-          const uint16_t lastIndex = r->transitionModel ? N1.lastIndex : 0xFFFF;
+          uint16_t firstIndex = 0xFFFF, lastIndex = 0xFFFF;
+          if (const QeTransitionModel* tm = r->transitionModel) {
+            // The script hangs on the base's last character and ends its own run of characters.
+            const uint32_t row = attachRow(tm, N1.lastIndex);
+            t += attachCost(tm, k.super ? tm->attachMatrix : tm->lowerAttachMatrix, row, N2.firstIndex) +
+                 transitionCost(tm, N2.lastIndex, k.super ? tm->endColumn : tm->lowerEndColumn);
+            if (be.label == 0xFFFF) {
+              firstIndex = N1.firstIndex;
+              lastIndex = N1.lastIndex;
+            } else {
+              firstIndex = lastIndex = mapEntry(k.super ? tm->labelIndex : tm->lowerLabelIndex, row, tm->attachRows);
+            }
+          }
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
           QeDerivation* dv =

@@ -555,6 +555,31 @@ typedef struct QeTransitionModel {
   uint32_t alphabetSize;
   uint16_t startRow; /* the matrix row of the input's start, 0xFFFF none */
   uint16_t reserved;
+  /* Attachment model. A model index below directCount is its own attachment row, the others map through
+   * rowMap (size entries). The attachment matrices have attachRows rows of size columns; the per-row label
+   * maps have attachRows entries, the group maps alphabetSize. Null maps or matrices, and 0xFFFF, mean none. */
+  uint16_t directCount;
+  uint16_t endColumn;
+  uint16_t lowerEndColumn;
+  uint16_t barIndex;
+  uint16_t barRow;
+  uint16_t lowerBarRow;
+  uint16_t fractionIndex;
+  uint16_t numeratorContext;
+  uint16_t denominatorContext;
+  uint16_t radicalOpen;
+  uint16_t radicalClose;
+  uint16_t reserved2;
+  const uint16_t* rowMap;
+  const uint8_t* attachMatrix;      /* row: the base, column: the first index of the part above */
+  const uint8_t* lowerAttachMatrix; /* row: the base, column: the first index of the part below */
+  const uint8_t* preAttachMatrix;   /* row: the base, column: the first index of the script before it */
+  uint32_t attachRows;
+  const uint16_t* labelIndex;
+  const uint16_t* lowerLabelIndex;
+  const uint16_t* stackLabelIndex;
+  const uint16_t* groupOpenIndex;
+  const uint16_t* groupCloseIndex;
 } QeTransitionModel;
 
 /* The knowledge's layout parameters, read as an array ([5], [146], [149], [150] hold 32-bit integers). */
