@@ -446,6 +446,24 @@ typedef struct QeDerivationHeap {
   uint32_t capacity;
 } QeDerivationHeap;
 
+/* A partial grid of the table scoring: its cost, the slot of its choice in the previous position's heap
+ * (255 at the first position) and the chosen entry of this position's derivation list. */
+typedef struct QeGridEntry {
+  float cost;
+  uint8_t back;
+  uint8_t entry;
+  uint8_t reserved[2];
+} QeGridEntry;
+
+/* A bounded max-heap of partial grids used from slot 1 (slot 1 the worst kept); slot 0 is a sentinel whose
+ * cost is the largest float. Full when count equals capacity - 1; at most 254 entries, so that `back` and
+ * `entry` fit their bytes. */
+typedef struct QeGridHeap {
+  QeGridEntry* entries;
+  uint32_t count;
+  uint32_t capacity;
+} QeGridHeap;
+
 typedef struct QeSpanRecord {
   int32_t memberOffset;
   int32_t orderingFirst[20];
