@@ -204,6 +204,20 @@ inline uint16_t mapEntry(const uint16_t* map, uint32_t i, uint32_t count) {
   return map && i < count ? map[i] : uint16_t{0xFFFF};
 }
 
+// The transition indices of a node built on a base: none without a model, the bar's over a bar, the base's
+// own for an unlabelled base entry, else the base row's entry of the rule's label map.
+struct Indices {
+  uint16_t first = 0xFFFF, last = 0xFFFF;
+};
+inline Indices baseIndices(const QeTransitionModel* model, bool bar, uint16_t baseLabel, const QeParseNode& base,
+                           const uint16_t* labels, uint32_t row) {
+  if (!model) return {};
+  if (bar) return {model->barIndex, model->barIndex};
+  if (baseLabel == 0xFFFF) return {base.firstIndex, base.lastIndex};
+  const uint16_t i = mapEntry(labels, row, model->attachRows);
+  return {i, i};
+}
+
 // Removes the derivation at index d (1-based) and repairs the heap around it.
 void removeAt(QeDerivationHeap* heap, uint32_t d);
 // A new derivation of the cost at its place in the heap, with its node: `reused` when given, else the

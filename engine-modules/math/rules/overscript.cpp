@@ -137,12 +137,9 @@ int32_t buildOverscript(Context* context, void* object, void* grammar, QeParseCh
               const uint32_t row = attachRow(tm, NB.lastIndex);
               t += attachCost(tm, tm->attachMatrix, row, NO.firstIndex) +
                    transitionCost(tm, NO.lastIndex, tm->endColumn);
-              if (be.label == 0xFFFF) {
-                fi = NB.firstIndex;
-                li = NB.lastIndex;
-              } else {
-                fi = li = mapEntry(tm->labelIndex, row, tm->attachRows);
-              }
+              const Indices ix = baseIndices(tm, false, be.label, NB, tm->labelIndex, row);
+              fi = ix.first;
+              li = ix.last;
             }
           }
           if (!keepable(chart, request, t)) continue;

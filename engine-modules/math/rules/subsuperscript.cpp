@@ -196,14 +196,9 @@ int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QePar
               n.extent[1] = n.extent[3] = whole.box.maxX;
               n.extraFlags = N.extraFlags & 0xCC00u;
               n.adjacency = N.adjacency & ~(0x80u | 0x02u);
-              if (!tm) {
-                n.firstIndex = n.lastIndex = 0xFFFF;
-              } else if (be.label == 0xFFFF) {
-                n.firstIndex = N.firstIndex;
-                n.lastIndex = N.lastIndex;
-              } else {
-                n.firstIndex = n.lastIndex = mapEntry(tm->stackLabelIndex, row, tm->attachRows);
-              }
+              const Indices ix = baseIndices(tm, false, be.label, N, tm ? tm->stackLabelIndex : nullptr, row);
+              n.firstIndex = ix.first;
+              n.lastIndex = ix.last;
               n.tokenCount = static_cast<uint16_t>(N.tokenCount + ND.tokenCount + NU.tokenCount + 7);
               n.hash = structureHash(941967, N, ND, NU);
             }

@@ -202,16 +202,9 @@ int32_t buildUnderoverscript(Context* context, void* object, void* grammar, QePa
               nn.adjacency = B.adjacency;
               nn.extent[0] = nn.extent[2] = whole.box.minX;
               nn.extent[1] = nn.extent[3] = whole.box.maxX;
-              if (!tm) {
-                nn.firstIndex = nn.lastIndex = 0xFFFF;
-              } else if (bar) {
-                nn.firstIndex = nn.lastIndex = tm->barIndex;
-              } else if (be.label == 0xFFFF) {
-                nn.firstIndex = B.firstIndex;
-                nn.lastIndex = B.lastIndex;
-              } else {
-                nn.firstIndex = nn.lastIndex = mapEntry(tm->stackLabelIndex, row, tm->attachRows);
-              }
+              const Indices ix = baseIndices(tm, bar, be.label, B, tm ? tm->stackLabelIndex : nullptr, row);
+              nn.firstIndex = ix.first;
+              nn.lastIndex = ix.last;
               if (bar) {
                 nn.extraFlags = 0;
                 g->nodes.items[be.node].extraFlags = 0;

@@ -111,16 +111,9 @@ int32_t buildUnderscript(Context* context, void* object, void* grammar, QeParseC
           QeParseNode& nn = adoptNode(g, d->node, N1);
           nn.extraFlags = (N1.extraFlags & (bar ? 0x200u : 0xCE00u)) | (N2.extraFlags & 0x100u);
           spanAcross(nn, whole.box);
-          if (!tm) {
-            nn.firstIndex = nn.lastIndex = 0xFFFF;
-          } else if (bar) {
-            nn.firstIndex = nn.lastIndex = tm->barIndex;
-          } else if (be.label == 0xFFFF) {
-            nn.firstIndex = N1.firstIndex;
-            nn.lastIndex = N1.lastIndex;
-          } else {
-            nn.firstIndex = nn.lastIndex = mapEntry(tm->lowerLabelIndex, row, tm->attachRows);
-          }
+          const Indices ix = baseIndices(tm, bar, be.label, N1, tm ? tm->lowerLabelIndex : nullptr, row);
+          nn.firstIndex = ix.first;
+          nn.lastIndex = ix.last;
           nn.tokenCount = static_cast<uint16_t>(N1.tokenCount + N2.tokenCount + 5);
           nn.hash = structureHash(924559, N1, N2);
         }

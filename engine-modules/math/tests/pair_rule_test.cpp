@@ -74,6 +74,18 @@ class PairRuleTest : public MathEngineTest {
     f.transitionModel = transitions;
     return f;
   }
+  // The script fixtures' layouts (the table); the subscript's serves the presubscript too.
+  void subscriptLayout() {
+    layout[32] = 0.5f, layout[33] = 1, layout[34] = 0.5f, layout[35] = 1, layout[36] = 0.2f;
+    for (int k = 37; k <= 40; ++k) layout[k] = 1;
+    for (int k = 41; k <= 43; ++k) layout[k] = 0.5f;
+  }
+  void superscriptLayout() {
+    layout[47] = 0.5f, layout[48] = 1, layout[49] = 0.5f;
+    for (int k = 50; k <= 54; ++k) layout[k] = 1;
+    for (int k = 55; k <= 57; ++k) layout[k] = 0.5f;
+    for (int k = 59; k <= 62; ++k) layout[k] = 1;
+  }
   const QeParseNode& node(const QeListEntry& e) const { return object<QeMathGrammar>(grammar)->nodes.items[e.node]; }
 
   const QeIMathGrammar* g = nullptr;
@@ -147,9 +159,7 @@ TEST_F(PairRuleTest, TableConstraintsOnlyForTableRows) {
 TEST_F(PairRuleTest, ScriptsLowerAndUpperRight) {
   ASSERT_EQ(g->addSubscriptRule(engine, grammar, pair, first, second), 1);
   std::fill(std::begin(layout), std::end(layout), 0.0f);
-  layout[32] = 0.5f, layout[33] = 1, layout[34] = 0.5f, layout[35] = 1, layout[36] = 0.2f;
-  for (int k = 37; k <= 40; ++k) layout[k] = 1;
-  for (int k = 41; k <= 43; ++k) layout[k] = 0.5f;
+  subscriptLayout();
   layout[44] = 1;
   for (int k = 59; k <= 61; ++k) layout[k] = 1;
   Qe2DFixtureResult out = run({0, 0, 10, 10}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
@@ -167,10 +177,7 @@ TEST_F(PairRuleTest, ScriptsLowerAndUpperRight) {
 TEST_F(PairRuleTest, Superscript) {
   ASSERT_EQ(g->addSuperscriptRule(engine, grammar, pair, first, second), 1);
   std::fill(std::begin(layout), std::end(layout), 0.0f);
-  layout[47] = 0.5f, layout[48] = 1, layout[49] = 0.5f;
-  for (int k = 50; k <= 54; ++k) layout[k] = 1;
-  for (int k = 55; k <= 57; ++k) layout[k] = 0.5f;
-  for (int k = 59; k <= 62; ++k) layout[k] = 1;
+  superscriptLayout();
   Qe2DFixtureResult out = run({0, 10, 10, 20}, {11, 2, 16, 9}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
   ASSERT_EQ(out.count, 1u);
   EXPECT_NEAR(out.entries[0].cost, 4.9f, 1e-5);
@@ -438,9 +445,7 @@ TEST_F(PairRuleTest, UnderscriptAndConstraints) {
 TEST_F(PairRuleTest, Presubscript) {
   ASSERT_EQ(g->addPresubscriptRule(engine, grammar, pair, second, first), 1);
   std::fill(std::begin(layout), std::end(layout), 0.0f);
-  layout[32] = 0.5f, layout[33] = 1, layout[34] = 0.5f, layout[35] = 1, layout[36] = 0.2f;
-  for (int k = 37; k <= 40; ++k) layout[k] = 1;
-  for (int k = 41; k <= 43; ++k) layout[k] = 0.5f;
+  subscriptLayout();
   layout[44] = 1, layout[80] = layout[81] = layout[82] = 1;
   // The script lower left (first in ordering 3: x - y), the base to its right.
   Qe2DFixtureResult out = run({0, 8, 4, 14}, {5, 0, 15, 10}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
@@ -813,9 +818,7 @@ TEST_F(PairRuleTest, AttachmentTransitions) {
     SCOPED_TRACE("subscript: lower attachment from the base's row, the script's end, the lower label");
     fresh();
     ASSERT_EQ(g->addSubscriptRule(engine, grammar, pair, first, second), 1);
-    layout[32] = 0.5f, layout[33] = 1, layout[34] = 0.5f, layout[35] = 1, layout[36] = 0.2f;
-    for (int k = 37; k <= 40; ++k) layout[k] = 1;
-    for (int k = 41; k <= 43; ++k) layout[k] = 0.5f;
+    subscriptLayout();
     layout[44] = 1;
     for (int k = 59; k <= 61; ++k) layout[k] = 1;
     expectNode(run({0, 0, 10, 10}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}), 4.0f + step(41) + step(6), 3,
@@ -825,10 +828,7 @@ TEST_F(PairRuleTest, AttachmentTransitions) {
     SCOPED_TRACE("superscript: a base index past directCount takes its row through the map");
     fresh();
     ASSERT_EQ(g->addSuperscriptRule(engine, grammar, pair, first, second), 1);
-    layout[47] = 0.5f, layout[48] = 1, layout[49] = 0.5f;
-    for (int k = 50; k <= 54; ++k) layout[k] = 1;
-    for (int k = 55; k <= 57; ++k) layout[k] = 0.5f;
-    for (int k = 59; k <= 62; ++k) layout[k] = 1;
+    superscriptLayout();
     expectNode(run({0, 10, 10, 20}, {11, 2, 16, 9}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}), 4.9f + step(21) + step(7), 2,
                2);
     expectNode(run({0, 10, 10, 20}, {11, 2, 16, 9}, {leaf(1.0f, 3)}, {leaf(2.0f, 1)}), 4.9f + step(25) + step(7), 3,
@@ -900,9 +900,7 @@ TEST_F(PairRuleTest, AttachmentTransitions) {
     SCOPED_TRACE("prescripts: one transition from the base's first row, the base's indices kept");
     fresh();
     ASSERT_EQ(g->addPresubscriptRule(engine, grammar, pair, second, first), 1);
-    layout[32] = 0.5f, layout[33] = 1, layout[34] = 0.5f, layout[35] = 1, layout[36] = 0.2f;
-    for (int k = 37; k <= 40; ++k) layout[k] = 1;
-    for (int k = 41; k <= 43; ++k) layout[k] = 0.5f;
+    subscriptLayout();
     layout[44] = 1, layout[80] = layout[81] = layout[82] = 1;
     transitions = nullptr;
     Qe2DFixtureResult out = run({0, 8, 4, 14}, {5, 0, 15, 10}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
@@ -929,10 +927,7 @@ TEST_F(PairRuleTest, AttachmentTransitions) {
     transitions = &bare.model;
     fresh();
     ASSERT_EQ(g->addSuperscriptRule(engine, grammar, pair, first, second), 1);
-    layout[47] = 0.5f, layout[48] = 1, layout[49] = 0.5f;
-    for (int k = 50; k <= 54; ++k) layout[k] = 1;
-    for (int k = 55; k <= 57; ++k) layout[k] = 0.5f;
-    for (int k = 59; k <= 62; ++k) layout[k] = 1;
+    superscriptLayout();
     expectNode(run({0, 10, 10, 20}, {11, 2, 16, 9}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}), 4.9f + step(7), 0xFFFF,
                0xFFFF);
     transitions = &m.model;
