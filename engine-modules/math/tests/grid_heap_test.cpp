@@ -1,11 +1,14 @@
-// The table scoring's heaps of partial grids: bounded offers, the walk back and the final sort.
+// The table scoring's heaps of partial grids (bounded offers, the walk back, the final sort) and the table
+// build's chart-free pieces (member boxes, rule-name prefixes).
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "grid_heap.h"
+#include "table_kit.h"
 
 namespace {
 
@@ -90,6 +93,49 @@ TEST(GridHeapTest, TraceBackFollowsTheChoices) {
   EXPECT_EQ(math::traceBack(heaps.data(), labels, 0, 3, 1), FLT_MAX);
   owned[2].slots[1].back = 3;
   EXPECT_EQ(math::traceBack(heaps.data(), labels, 0, 3, 0), FLT_MAX);
+}
+
+TEST(TableKitTest, MembersBox) {
+  QeRecognitionElement elements[40] = {};
+  for (uint32_t i = 0; i < 40; ++i)
+    elements[i] = {1, {static_cast<float>(i), 0, static_cast<float>(i) + 1, static_cast<float>(i % 3)}};
+  QeBoundingBox box{};
+  const uint32_t none[2] = {0, 0};
+  EXPECT_EQ(math::membersBox(&box, none, 2, elements, 40), 0u);
+  EXPECT_EQ(box.minX, FLT_MAX);
+  EXPECT_EQ(box.maxX, -FLT_MAX);
+  // Elements 1, 4 and 33 (bit 1 of the second word).
+  const uint32_t some[2] = {0x12u, 0x2u};
+  EXPECT_EQ(math::membersBox(&box, some, 2, elements, 40), 3u);
+  EXPECT_EQ(box.minX, 1.0f);
+  EXPECT_EQ(box.maxX, 34.0f);
+  EXPECT_EQ(box.maxY, 1.0f);
+  // A bit past the elements is no element.
+  EXPECT_EQ(math::membersBox(&box, some, 2, elements, 33), 2u);
+  EXPECT_EQ(box.maxX, 5.0f);
+}
+
+TEST(TableKitTest, RuleNamePrefixes) {
+  struct Case {
+    const char* name;
+    const char* prefix;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"horizontal pair", "horizontal", true},
+      {"horizontal pair french division", "horizontal", true},
+      {"horizon", "horizontal", false},
+      {"identity", "identity", true},
+      {"vertical list", "vertical", true},
+      {"table", "vertical", false},
+      {"", "table", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(math::namePrefixed(c.name, std::strlen(c.name), c.prefix), c.matches);
+  }
+  // The name's length counts, not a terminating byte.
+  EXPECT_FALSE(math::namePrefixed("horizontal", 7, "horizontal"));
 }
 
 }  // namespace
