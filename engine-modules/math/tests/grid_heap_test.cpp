@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "grid_heap.h"
@@ -93,6 +94,82 @@ TEST(GridHeapTest, TraceBackFollowsTheChoices) {
   EXPECT_EQ(math::traceBack(heaps.data(), labels, 0, 3, 1), FLT_MAX);
   owned[2].slots[1].back = 3;
   EXPECT_EQ(math::traceBack(heaps.data(), labels, 0, 3, 0), FLT_MAX);
+}
+
+// Two cells of one entry each unless said: node 0 (left / upper), node 1 (right / lower).
+struct Grid {
+  QeParseNode nodes[3] = {};
+  QeListEntry left[2] = {}, right[2] = {};
+  std::vector<Heap> owned;
+  std::vector<QeGridHeap> heaps;
+  math::GridScoring scoring{1.0f, 10.0f, nullptr, -2, 1, nodes, [](uint32_t, uint32_t) { return 15.0f; }};
+  Grid() {
+    left[0] = {1.0f, 0, 0, 0, {0, 0}};
+    right[0] = {2.0f, 1, 1, 0, {0, 0}};
+    right[1] = {FLT_MAX, 2, 2, 0, {0, 0}};
+    const float b[4] = {0, 10, 0, 0}, a[4] = {2, 12, 0, 0};
+    std::memcpy(nodes[0].metricsB, b, sizeof b);
+    std::memcpy(nodes[1].metricsA, a, sizeof a);
+    nodes[0].anchorX[1] = 10;
+    nodes[0].adjacency = 0x800;
+    owned.reserve(2);
+    owned.emplace_back(4);
+    owned.emplace_back(4);
+  }
+  // The best grid's cost, and how many grids the last position kept.
+  std::pair<float, uint32_t> score(uint8_t rightRow) {
+    const math::GridPosition positions[2] = {{left, 1, 0, 0}, {right, 2, rightRow, static_cast<uint8_t>(1 - rightRow)}};
+    heaps = {owned[0].heap, owned[1].heap};
+    math::scorePositions(heaps.data(), positions, 2, scoring);
+    if (heaps[1].count == 0) return {FLT_MAX, 0};
+    uint8_t labels[2] = {};
+    return {math::traceBack(heaps.data(), labels, 0, 2, 0), heaps[1].count};
+  }
+};
+
+TEST(GridScoringTest, RowsAlignmentAndTransitions) {
+  {
+    SCOPED_TRACE("one row: alignment 0.4 and the one-row term 0.4 x 0.2 / 1.5; +FLT_MAX never enters");
+    Grid g;
+    const auto [cost, kept] = g.score(0);
+    EXPECT_NEAR(cost, 3.0f + 0.4f + 0.4f * 0.2f / 1.5f, 1e-5);
+    EXPECT_EQ(kept, 1u);
+  }
+  {
+    SCOPED_TRACE("list floor -3: the alignment only");
+    Grid g;
+    g.scoring.listFloor = -3;
+    EXPECT_NEAR(g.score(0).first, 3.4f, 1e-5);
+  }
+  {
+    SCOPED_TRACE("several rows, same row: the alignment only");
+    Grid g;
+    g.scoring.rows = 2;
+    EXPECT_NEAR(g.score(0).first, 3.4f, 1e-5);
+  }
+  {
+    SCOPED_TRACE("neighbours that cannot stand side by side are dropped; rows always combine");
+    Grid g;
+    g.nodes[0].adjacency = 0;
+    EXPECT_EQ(g.score(0).second, 0u);
+    g.scoring.rows = 2;
+    EXPECT_NEAR(g.score(1).first, 3.0f, 1e-5);
+  }
+  {
+    SCOPED_TRACE("a transition from the left node's last index to the right node's first");
+    Grid g;
+    const uint8_t matrix[4] = {0, 0, 6, 0};
+    QeTransitionModel model{};
+    model.offset = 0.5f;
+    model.weight = 0.25f;
+    model.matrix = matrix;
+    model.size = 2;
+    g.scoring.model = &model;
+    g.scoring.rows = 2;
+    g.nodes[0].lastIndex = 1;
+    g.nodes[1].firstIndex = 0;
+    EXPECT_NEAR(g.score(1).first, 3.0f + 0.5f + 1.5f, 1e-5);
+  }
 }
 
 TEST(TableKitTest, MembersBox) {
