@@ -1,6 +1,7 @@
 // The horizontal pair's build on the stand-in's parse fixture: seeded leaves, exact costs and nodes.
 #include <algorithm>
 #include <cfloat>
+#include <functional>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -815,24 +816,49 @@ TEST_F(PairRuleTest, AttachmentTransitions) {
     EXPECT_EQ(node(out.entries[0]).lastIndex, lastIndex);
   };
   {
-    SCOPED_TRACE("subscript: lower attachment from the base's row, the script's end, the lower label");
-    fresh();
-    ASSERT_EQ(g->addSubscriptRule(engine, grammar, pair, first, second), 1);
-    subscriptLayout();
-    layout[44] = 1;
-    for (int k = 59; k <= 61; ++k) layout[k] = 1;
-    expectNode(run({0, 0, 10, 10}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}), 4.0f + step(41) + step(6), 3,
-               3);
-  }
-  {
-    SCOPED_TRACE("superscript: a base index past directCount takes its row through the map");
-    fresh();
-    ASSERT_EQ(g->addSuperscriptRule(engine, grammar, pair, first, second), 1);
-    superscriptLayout();
-    expectNode(run({0, 10, 10, 20}, {11, 2, 16, 9}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}), 4.9f + step(21) + step(7), 2,
-               2);
-    expectNode(run({0, 10, 10, 20}, {11, 2, 16, 9}, {leaf(1.0f, 3)}, {leaf(2.0f, 1)}), 4.9f + step(25) + step(7), 3,
-               3);
+    // Two parts, one element each: the rule, its layout, the boxes and labels of the leading and trailing
+    // parts (the adder takes the trailing part's symbol first when `overFirst`), the cost, the node's index.
+    struct Case {
+      const char* name;
+      decltype(QeIMathGrammar::addSubscriptRule) QeIMathGrammar::*add;
+      bool overFirst;
+      std::function<void()> setLayout;
+      QeBoundingBox leading, trailing;
+      int32_t leadingLabel, trailingLabel;
+      float cost;
+      uint16_t index;
+    };
+    const auto subscript = [&] {
+      subscriptLayout();
+      layout[44] = 1;
+      for (int k = 59; k <= 61; ++k) layout[k] = 1;
+    };
+    const auto superscript = [&] { superscriptLayout(); };
+    const auto underscript = [&] { layout[95] = 0.5f, layout[99] = layout[100] = layout[101] = 1; };
+    const auto overscript = [&] { layout[95] = 0.5f, layout[99] = layout[100] = layout[101] = 10; };
+    const Case cases[] = {
+        {"subscript: lower attachment from the base's row, the script's end, the lower label",
+         &QeIMathGrammar::addSubscriptRule, false, subscript, {0, 0, 10, 10}, {11, 8, 15, 14}, 0, 1,
+         4.0f + step(41) + step(6), 3},
+        {"superscript: attachment above, the end column, the label", &QeIMathGrammar::addSuperscriptRule, false,
+         superscript, {0, 10, 10, 20}, {11, 2, 16, 9}, 0, 1, 4.9f + step(21) + step(7), 2},
+        {"superscript: a base index past directCount takes its row through the map",
+         &QeIMathGrammar::addSuperscriptRule, false, superscript, {0, 10, 10, 20}, {11, 2, 16, 9}, 3, 1,
+         4.9f + step(25) + step(7), 3},
+        {"underscript: lower attachment and the lower label", &QeIMathGrammar::addUnderscriptRule, false,
+         underscript, {0, 0, 10, 10}, {2, 12, 8, 18}, 0, 1, 3.0f + step(41) + step(6), 3},
+        {"overscript, plain mode: attachment above the base's row, the label index",
+         &QeIMathGrammar::addOverscriptRule, true, overscript, {0, 0, 10, 5}, {0, 5, 10, 15}, 1, 0,
+         3.0f + step(21) + step(7), 2},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      fresh();
+      ASSERT_EQ((g->*c.add)(engine, grammar, pair, c.overFirst ? second : first, c.overFirst ? first : second), 1);
+      c.setLayout();
+      expectNode(run(c.leading, c.trailing, {leaf(1.0f, c.leadingLabel)}, {leaf(2.0f, c.trailingLabel)}), c.cost,
+                 c.index, c.index);
+    }
   }
   {
     SCOPED_TRACE("fraction: both sides of the bar, the bar's index");
@@ -879,22 +905,6 @@ TEST_F(PairRuleTest, AttachmentTransitions) {
     Qe2DFixtureResult out{};
     ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
     expectNode(out, 3.9f + step(0) + step(0) + step(5) + step(5), 0, 1);
-  }
-  {
-    SCOPED_TRACE("underscript: lower attachment and the lower label");
-    fresh();
-    ASSERT_EQ(g->addUnderscriptRule(engine, grammar, pair, first, second), 1);
-    layout[95] = 0.5f, layout[99] = layout[100] = layout[101] = 1;
-    expectNode(run({0, 0, 10, 10}, {2, 12, 8, 18}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}), 3.0f + step(41) + step(6), 3,
-               3);
-  }
-  {
-    SCOPED_TRACE("overscript, plain mode: attachment above the base's row, the label index");
-    fresh();
-    ASSERT_EQ(g->addOverscriptRule(engine, grammar, pair, second, first), 1);
-    layout[95] = 0.5f, layout[99] = layout[100] = layout[101] = 10;
-    expectNode(run({0, 0, 10, 5}, {0, 5, 10, 15}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)}), 3.0f + step(21) + step(7), 2,
-               2);
   }
   {
     SCOPED_TRACE("prescripts: one transition from the base's first row, the base's indices kept");
