@@ -75,6 +75,27 @@ class PairRuleTest : public MathEngineTest {
     f.transitionModel = transitions;
     return f;
   }
+  // Parses the pair symbol over one element per part (the given boxes), each part's symbol seeded with one entry.
+  Qe2DFixtureResult parseParts(const std::vector<std::pair<int32_t, Qe2DFixtureEntry>>& parts,
+                               const std::vector<QeBoundingBox>& boxes, float scale = 10) {
+    const uint32_t n = static_cast<uint32_t>(parts.size());
+    std::vector<QeRecognitionElement> els;
+    std::vector<int32_t> ids;
+    std::vector<Qe2DFixtureEntry> entries;
+    for (uint32_t i = 0; i < n; ++i) {
+      els.push_back({1, boxes[i]});
+      ids.push_back(static_cast<int32_t>(i));
+      entries.push_back(parts[i].second);
+    }
+    std::vector<Qe2DFixtureList> lists;
+    for (uint32_t i = 0; i < n; ++i) lists.push_back({parts[i].first, &ids[i], 1, &entries[i], 1});
+    Qe2DParseFixture f = fixtureOf(els.data(), n, lists.data(), n);
+    f.scale = scale;
+    Qe2DFixtureResult out{};
+    EXPECT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+    EXPECT_EQ(out.spansAfter, out.spansBefore);
+    return out;
+  }
   // The script fixtures' layouts (the table); the subscript's serves the presubscript too.
   void subscriptLayout() {
     layout[32] = 0.5f, layout[33] = 1, layout[34] = 0.5f, layout[35] = 1, layout[36] = 0.2f;
@@ -866,14 +887,9 @@ TEST_F(PairRuleTest, AttachmentTransitions) {
     ASSERT_EQ(g->addFractionRule(engine, grammar, pair, first, second), 1);
     const int32_t bar = object<QeMathGrammar>(grammar)->fractionBarSymbol;
     layout[106] = layout[107] = layout[108] = 1;
-    const QeRecognitionElement three[3] = {{1, {2, 0, 8, 8}}, {1, {0, 10, 10, 11}}, {1, {2, 13, 8, 21}}};
-    static const int32_t e0[] = {0}, e1[] = {1}, e2[] = {2};
-    const Qe2DFixtureEntry num[] = {leaf(1.0f, 0)}, line[] = {{0.5f, 2, 0.0f, 1.0f, 0x30000, 0xC00}},
-                           den[] = {leaf(2.0f, 1)};
-    const Qe2DFixtureList lists[] = {{first, e0, 1, num, 1}, {bar, e1, 1, line, 1}, {second, e2, 1, den, 1}};
-    Qe2DParseFixture f = fixtureOf(three, 3, lists, 3);
-    Qe2DFixtureResult out{};
-    ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+    const Qe2DFixtureResult out =
+        parseParts({{first, leaf(1.0f, 0)}, {bar, {0.5f, 2, 0.0f, 1.0f, 0x30000, 0xC00}}, {second, leaf(2.0f, 1)}},
+                   {{2, 0, 8, 8}, {0, 10, 10, 11}, {2, 13, 8, 21}});
     expectNode(out, 3.5f + step(12) + step(3) + step(5) + step(5), 2, 2);
   }
   {
@@ -882,13 +898,8 @@ TEST_F(PairRuleTest, AttachmentTransitions) {
     ASSERT_EQ(g->addSqrtRule(engine, grammar, pair, second), 1);
     const int32_t radical = object<QeMathGrammar>(grammar)->radicalSymbol;
     for (int k = 27; k <= 30; ++k) layout[k] = 1;
-    const QeRecognitionElement two[2] = {{1, {0, 0, 30, 20}}, {1, {10, 5, 25, 18}}};
-    static const int32_t e0[] = {0}, e1[] = {1};
-    const Qe2DFixtureEntry sign[] = {{0.5f, 2, 0.0f, 1.0f, 0x5, 0xC00}}, content[] = {leaf(1.0f, 0)};
-    const Qe2DFixtureList lists[] = {{radical, e0, 1, sign, 1}, {second, e1, 1, content, 1}};
-    Qe2DParseFixture f = fixtureOf(two, 2, lists, 2);
-    Qe2DFixtureResult out{};
-    ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+    const Qe2DFixtureResult out = parseParts({{radical, {0.5f, 2, 0.0f, 1.0f, 0x5, 0xC00}}, {second, leaf(1.0f, 0)}},
+                                             {{0, 0, 30, 20}, {10, 5, 25, 18}});
     expectNode(out, 1.5f + step(8) + step(3), 2, 3);
   }
   {
@@ -896,14 +907,8 @@ TEST_F(PairRuleTest, AttachmentTransitions) {
     fresh();
     ASSERT_EQ(g->addSlantedFractionRule(engine, grammar, pair, first, second), 1);
     const int32_t slash = object<QeMathGrammar>(grammar)->slashSymbol;
-    const QeRecognitionElement three[3] = {{1, {0, 0, 6, 6}}, {1, {7, 0, 11, 18}}, {1, {12, 12, 18, 18}}};
-    static const int32_t e0[] = {0}, e1[] = {1}, e2[] = {2};
-    const Qe2DFixtureEntry num[] = {leaf(1.0f, 0)}, stroke[] = {leaf(0.5f, 2)}, den[] = {leaf(2.0f, 1)};
-    const Qe2DFixtureList lists[] = {{first, e0, 1, num, 1}, {slash, e1, 1, stroke, 1}, {second, e2, 1, den, 1}};
-    Qe2DParseFixture f = fixtureOf(three, 3, lists, 3);
-    f.scale = 2;
-    Qe2DFixtureResult out{};
-    ASSERT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+    const Qe2DFixtureResult out = parseParts({{first, leaf(1.0f, 0)}, {slash, leaf(0.5f, 2)}, {second, leaf(2.0f, 1)}},
+                                             {{0, 0, 6, 6}, {7, 0, 11, 18}, {12, 12, 18, 18}}, 2);
     expectNode(out, 3.9f + step(0) + step(0) + step(5) + step(5), 0, 1);
   }
   {
