@@ -32,7 +32,9 @@ bool gridOffer(QeGridHeap* heap, const QeGridEntry& entry) {
   // NaN is dropped like the largest float.
   if (!(entry.cost < FLT_MAX) || heap->capacity < 2) return false;
   QeGridEntry* e = heap->entries;
-  if (heap->count >= heap->capacity - 1) {
+  // A choice is one byte and 255 means none: a heap keeps at most 254 whatever its capacity.
+  const uint32_t keeps = heap->capacity - 1 < 254 ? heap->capacity - 1 : 254;
+  if (heap->count >= keeps) {
     if (!(entry.cost < e[1].cost)) return false;
     dropWorst(heap);
   }
@@ -115,7 +117,7 @@ void scorePositions(QeGridHeap* heaps, const GridPosition* positions, uint32_t c
   if (count == 0) return;
   for (uint32_t p = 0; p < count; ++p) heaps[p].count = 0;
   const GridPosition& first = positions[0];
-  for (uint32_t d = 0; d < first.count && d < 255; ++d)
+  for (uint32_t d = 0; d < first.count && d < 256; ++d)
     gridOffer(&heaps[0], {first.entries[d].cost, 255, static_cast<uint8_t>(d), {0, 0}});
   for (uint32_t t = 1; t < count; ++t) {
     const GridPosition& a = positions[t - 1];
@@ -124,7 +126,7 @@ void scorePositions(QeGridHeap* heaps, const GridPosition* positions, uint32_t c
     for (uint32_t k = 1; k <= previous.count; ++k) {
       const QeGridEntry& pe = previous.entries[k];
       const QeParseNode& A = sc.nodes[a.entries[pe.entry].node];
-      for (uint32_t d = 0; d < b.count && d < 255; ++d) {
+      for (uint32_t d = 0; d < b.count && d < 256; ++d) {
         const QeParseNode& B = sc.nodes[b.entries[d].node];
         const float F = pe.cost, H = b.entries[d].cost;
         float e = (F == FLT_MAX || H == FLT_MAX) ? FLT_MAX : F + H;

@@ -42,7 +42,7 @@ struct GridScoring {
 };
 
 // The N-best programme over the positions in order: heap p (counts reset here) keeps the cheapest partial
-// grids ending at position p; the last heap is left sorted by ascending cost. List entries past 254 are not
+// grids ending at position p; the last heap is left sorted by ascending cost. List entries past 255 are not
 // offered (a choice is one byte).
 void scorePositions(QeGridHeap* heaps, const GridPosition* positions, uint32_t count, const GridScoring& scoring);
 

@@ -47,6 +47,12 @@ TEST(GridHeapTest, BoundedOffersKeepTheCheapest) {
   EXPECT_FALSE(math::gridOffer(&room.heap, at(std::nanf(""), 255, 0)));
   EXPECT_EQ(room.heap.count, 0u);
 
+  // A larger block still keeps at most 254 (a choice is one byte, 255 means none).
+  Heap big(300);
+  for (int i = 0; i < 300; ++i) math::gridOffer(&big.heap, at(static_cast<float>(300 - i), 255, 0));
+  EXPECT_EQ(big.heap.count, 254u);
+  EXPECT_EQ(big.slots[1].cost, 254.0f);
+
   math::sortCostPairs(&h.heap, 1, static_cast<int32_t>(h.heap.count));
   EXPECT_EQ(h.costs(), (std::vector<float>{1, 3, 4}));
   EXPECT_EQ(h.slots[1].entry, 1);  // entries move whole
