@@ -185,6 +185,39 @@ inline float transitionCost(const QeTransitionModel* model, uint32_t r, uint32_t
   return model->offset + model->weight * static_cast<float>(model->matrix[size_t{r} * model->size + c]);
 }
 
+// The attachment row of a model index: itself below directCount, else through rowMap; 0xFFFF for none.
+inline uint32_t attachRow(const QeTransitionModel* model, uint32_t index) {
+  if (!model || index == 0xFFFF) return 0xFFFF;
+  if (index < model->directCount) return index;
+  if (!model->rowMap || index >= model->size) return 0xFFFF;
+  return model->rowMap[index];
+}
+
+// offset + weight x rows[row][c] over one of the attachment matrices; out of range adds nothing.
+inline float attachCost(const QeTransitionModel* model, const uint8_t* rows, uint32_t row, uint32_t c) {
+  if (!model || !rows || row >= model->attachRows || c == 0xFFFF || c >= model->size) return 0.0f;
+  return model->offset + model->weight * static_cast<float>(rows[size_t{row} * model->size + c]);
+}
+
+// map[i] when the map has it, else 0xFFFF.
+inline uint16_t mapEntry(const uint16_t* map, uint32_t i, uint32_t count) {
+  return map && i < count ? map[i] : uint16_t{0xFFFF};
+}
+
+// The transition indices of a node built on a base: none without a model, the bar's over a bar, the base's
+// own for an unlabelled base entry, else the base row's entry of the rule's label map.
+struct Indices {
+  uint16_t first = 0xFFFF, last = 0xFFFF;
+};
+inline Indices baseIndices(const QeTransitionModel* model, bool bar, uint16_t baseLabel, const QeParseNode& base,
+                           const uint16_t* labels, uint32_t row) {
+  if (!model) return {};
+  if (bar) return {model->barIndex, model->barIndex};
+  if (baseLabel == 0xFFFF) return {base.firstIndex, base.lastIndex};
+  const uint16_t i = mapEntry(labels, row, model->attachRows);
+  return {i, i};
+}
+
 // Removes the derivation at index d (1-based) and repairs the heap around it.
 void removeAt(QeDerivationHeap* heap, uint32_t d);
 // A new derivation of the cost at its place in the heap, with its node: `reused` when given, else the

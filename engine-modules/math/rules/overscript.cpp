@@ -123,6 +123,25 @@ int32_t buildOverscript(Context* context, void* object, void* grammar, QeParseCh
           if (!bar && !accent) geometric = (NO.extraFlags & 0x02) ? gC : (NB.extraFlags & 0x04) ? gS : gD;
           float t = oe.cost + be.cost + geometric;
           if (NB.extraFlags & 0x01) t += P[114];
+          // The new node's indices: a bar makes a fraction, a grouping over part a group, else the base's row.
+          uint16_t fi = 0xFFFF, li = 0xFFFF;
+          if (const QeTransitionModel* tm = r->transitionModel) {
+            if (bar) {
+              t += transitionCost(tm, tm->numeratorContext, NO.firstIndex);
+              fi = li = tm->fractionIndex;
+            } else if (NO.extraFlags & 0x02) {
+              fi = mapEntry(tm->groupOpenIndex, oe.label, tm->alphabetSize);
+              li = mapEntry(tm->groupCloseIndex, oe.label, tm->alphabetSize);
+              t += transitionCost(tm, fi, NB.firstIndex) + transitionCost(tm, NB.lastIndex, li);
+            } else {
+              const uint32_t row = attachRow(tm, NB.lastIndex);
+              t += attachCost(tm, tm->attachMatrix, row, NO.firstIndex) +
+                   transitionCost(tm, NO.lastIndex, tm->endColumn);
+              const Indices ix = baseIndices(tm, false, be.label, NB, tm->labelIndex, row);
+              fi = ix.first;
+              li = ix.last;
+            }
+          }
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
           QeDerivation* d =
@@ -134,8 +153,8 @@ int32_t buildOverscript(Context* context, void* object, void* grammar, QeParseCh
           QeParseNode& nn = adoptNode(g, d->node, NB);
           spanAcross(nn, whole.box);
           nn.extraFlags = (NB.extraFlags & (bar ? 0x100u : 0xCD00u)) | (NO.extraFlags & 0x200u);
-          // The simplified transition model has no group, fraction or attachment indices.
-          nn.firstIndex = nn.lastIndex = 0xFFFF;
+          nn.firstIndex = fi;
+          nn.lastIndex = li;
           nn.tokenCount = static_cast<uint16_t>(NB.tokenCount + NO.tokenCount + 5);
           nn.hash = structureHash(923535, NB, NO);
         }

@@ -130,6 +130,12 @@ int32_t buildPrescript(Context* context, void* object, void* grammar, QeParseCha
           }
           cost += (e1 + e2) * (upper ? P[70] : P[33]);
           if (NP.extraFlags & 1) cost += upper ? P[79] : P[45];
+          if (const QeTransitionModel* tm = r->transitionModel) {
+            // The base's first character carries the script; without a row, its last one does.
+            uint32_t row = attachRow(tm, NB.firstIndex);
+            if (row == 0xFFFF) row = attachRow(tm, NB.lastIndex);
+            cost += attachCost(tm, upper ? tm->attachMatrix : tm->preAttachMatrix, row, NP.firstIndex);
+          }
           if (!keepable(chart, request, cost)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
           QeDerivation* dv =

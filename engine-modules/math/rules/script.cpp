@@ -168,9 +168,14 @@ int32_t buildScript(const Script& k, Context* context, void* object, void* gramm
           }
           t += (e1 + e2) * P[k.align];
           if (N2.extraFlags & 1) t += P[k.flagPenalty];
-          // The simplified transition model has no attachment matrices: indices only.
-          const uint16_t firstIndex = r->transitionModel ? N1.firstIndex : 0xFFFF;
-          const uint16_t lastIndex = r->transitionModel ? N1.lastIndex : 0xFFFF;
+          Indices ix;
+          if (const QeTransitionModel* tm = r->transitionModel) {
+            // The script hangs on the base's last character and ends its own run of characters.
+            const uint32_t row = attachRow(tm, N1.lastIndex);
+            t += attachCost(tm, k.super ? tm->attachMatrix : tm->lowerAttachMatrix, row, N2.firstIndex) +
+                 transitionCost(tm, N2.lastIndex, k.super ? tm->endColumn : tm->lowerEndColumn);
+            ix = baseIndices(tm, false, be.label, N1, k.super ? tm->labelIndex : tm->lowerLabelIndex, row);
+          }
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
           QeDerivation* dv =
@@ -192,8 +197,8 @@ int32_t buildScript(const Script& k, Context* context, void* object, void* gramm
           n.extent[1] = n.extent[3] = sb.maxX;
           n.extraFlags = N1.extraFlags & (k.super ? 0xCD00u : 0xCE00u);
           n.adjacency = N1.adjacency & ~(k.super ? 2u : 0x80u);
-          n.firstIndex = firstIndex;
-          n.lastIndex = lastIndex;
+          n.firstIndex = ix.first;
+          n.lastIndex = ix.last;
           n.tokenCount = static_cast<uint16_t>(N1.tokenCount + N2.tokenCount + 5);
           n.hash = scriptHash(k.seed, N1, N2);
         }

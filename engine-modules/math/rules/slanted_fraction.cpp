@@ -122,6 +122,11 @@ int32_t buildSlantedFraction(Context* context, void* object, void* grammar, QePa
               const float z2 = std::fabs((rn - rd) / s);
               float t = ne.cost + se.cost + de.cost + gcost + 0.2f * e + 0.8f * z2;
               if ((NN.extraFlags & 1) || (ND.extraFlags & 1)) t += P[116];
+              if (const QeTransitionModel* tm = r->transitionModel)
+                t += transitionCost(tm, tm->numeratorContext, NN.firstIndex) +
+                     transitionCost(tm, NN.lastIndex, tm->numeratorContext) +
+                     transitionCost(tm, tm->denominatorContext, ND.firstIndex) +
+                     transitionCost(tm, ND.lastIndex, tm->denominatorContext);
               if (!keepable(chart, request, t)) continue;
               QeDerivationHeap& heap = chart->heaps[request->heap];
               QeDerivation* dv = insertTriple(context, grammar, &heap, t, request->ruleTag,

@@ -94,6 +94,9 @@ int32_t buildSqrt(Context* context, void* object, void* grammar, QeParseChart* c
         if (rootBelow(t + floorCost)) break;
         const QeParseNode NC = g->nodes.items[ce.node];
         t += pos(NC.anchorX[0] - R.maxX) * P[25] / s;
+        const QeTransitionModel* tm = r->transitionModel;
+        if (tm)
+          t += transitionCost(tm, tm->radicalOpen, NC.firstIndex) + transitionCost(tm, NC.lastIndex, tm->radicalClose);
         if (!keepable(chart, request, t)) continue;
         QeDerivationHeap& heap = chart->heaps[request->heap];
         QeDerivation* dv = insertPair(context, grammar, &heap, t, request->ruleTag, radicalList, x, contentList, y);
@@ -110,8 +113,8 @@ int32_t buildSqrt(Context* context, void* object, void* grammar, QeParseChart* c
         nn.extent[1] = nn.extent[3] = whole.box.maxX;
         nn.adjacency = NR.adjacency;
         nn.extraFlags = 0x8010;
-        // The simplified transition model has no radical indices.
-        nn.firstIndex = nn.lastIndex = 0xFFFF;
+        nn.firstIndex = tm ? tm->radicalOpen : uint16_t{0xFFFF};
+        nn.lastIndex = tm ? tm->radicalClose : uint16_t{0xFFFF};
         nn.tokenCount = static_cast<uint16_t>(NC.tokenCount + 3);
         nn.hash = concatHash(concatHash(935823, NC.hash, NC.tokenCount), 912, 1);
       }

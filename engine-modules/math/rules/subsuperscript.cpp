@@ -153,6 +153,11 @@ int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QePar
             const float e2 = std::fabs((b[0] - a[0]) / s - (b[3] - a[2] - P[32] + (a[2] - a[3]) * P[31]));
             float td = tb + le.cost + (e1 + e2) * P[33];
             if (ND.extraFlags & 1) td += P[45];
+            const QeTransitionModel* tm = r->transitionModel;
+            const uint32_t row = attachRow(tm, N.lastIndex);
+            if (tm)
+              td += attachCost(tm, tm->lowerAttachMatrix, row, ND.firstIndex) +
+                    transitionCost(tm, ND.lastIndex, tm->lowerEndColumn);
             const bool lowerAdjacent = (ND.adjacency & 0x400) || ((N.adjacency & 0x80) && (ND.adjacency & 0x40));
             const uint32_t upperEntries = chart->lists[upperList].entryCount;
             for (uint32_t z = 0; z < upperEntries; ++z) {
@@ -168,6 +173,9 @@ int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QePar
               const float u2 = std::fabs((cc[0] - au[0]) / s - (P[47] + cc[3] - au[2] + (au[2] - au[3]) * P[46]));
               float t = td + ue.cost + (u1 + u2) * P[48];
               if (NU.extraFlags & 1) t += P[58];
+              if (tm)
+                t += attachCost(tm, tm->attachMatrix, row, NU.firstIndex) +
+                     transitionCost(tm, NU.lastIndex, tm->endColumn);
               if (!keepable(chart, request, t)) continue;
               QeDerivationHeap& heap = chart->heaps[request->heap];
               QeDerivation* dv = insertTriple(context, grammar, &heap, t, request->ruleTag,
@@ -188,9 +196,9 @@ int32_t buildSubsuperscript(Context* context, void* object, void* grammar, QePar
               n.extent[1] = n.extent[3] = whole.box.maxX;
               n.extraFlags = N.extraFlags & 0xCC00u;
               n.adjacency = N.adjacency & ~(0x80u | 0x02u);
-              // The simplified transition model has no attachment matrices: indices only.
-              n.firstIndex = r->transitionModel ? N.firstIndex : 0xFFFF;
-              n.lastIndex = r->transitionModel ? N.lastIndex : 0xFFFF;
+              const Indices ix = baseIndices(tm, false, be.label, N, tm ? tm->stackLabelIndex : nullptr, row);
+              n.firstIndex = ix.first;
+              n.lastIndex = ix.last;
               n.tokenCount = static_cast<uint16_t>(N.tokenCount + ND.tokenCount + NU.tokenCount + 7);
               n.hash = structureHash(941967, N, ND, NU);
             }

@@ -167,6 +167,18 @@ int32_t buildUnderoverscript(Context* context, void* object, void* grammar, QePa
               const float lr = Lo.sizeStats[1] != 0 ? Lo.sizeStats[0] / Lo.sizeStats[1] : 0;
               t += std::fabs(ur - lr) / s * P[115];
               if ((Up.extraFlags & 1) || (Lo.extraFlags & 1)) t += P[116];
+              const QeTransitionModel* tm = r->transitionModel;
+              const uint32_t row = bar ? 0xFFFF : attachRow(tm, B.lastIndex);
+              if (tm && bar) {
+                t += transitionCost(tm, tm->barRow, Up.firstIndex) + transitionCost(tm, Up.lastIndex, tm->barRow) +
+                     transitionCost(tm, tm->lowerBarRow, Lo.firstIndex) +
+                     transitionCost(tm, Lo.lastIndex, tm->lowerBarRow);
+              } else if (tm) {
+                t += attachCost(tm, tm->lowerAttachMatrix, row, Lo.firstIndex) +
+                     transitionCost(tm, Lo.lastIndex, tm->lowerEndColumn) +
+                     attachCost(tm, tm->attachMatrix, row, Up.firstIndex) +
+                     transitionCost(tm, Up.lastIndex, tm->endColumn);
+              }
               if (!keepable(chart, request, t)) continue;
               QeDerivationHeap& heap = chart->heaps[request->heap];
               QeDerivation* d = insertTriple(context, grammar, &heap, t, request->ruleTag,
@@ -190,7 +202,9 @@ int32_t buildUnderoverscript(Context* context, void* object, void* grammar, QePa
               nn.adjacency = B.adjacency;
               nn.extent[0] = nn.extent[2] = whole.box.minX;
               nn.extent[1] = nn.extent[3] = whole.box.maxX;
-              nn.firstIndex = nn.lastIndex = r->transitionModel && !bar ? B.firstIndex : 0xFFFF;
+              const Indices ix = baseIndices(tm, bar, be.label, B, tm ? tm->stackLabelIndex : nullptr, row);
+              nn.firstIndex = ix.first;
+              nn.lastIndex = ix.last;
               if (bar) {
                 nn.extraFlags = 0;
                 g->nodes.items[be.node].extraFlags = 0;

@@ -92,6 +92,14 @@ int32_t buildUnderscript(Context* context, void* object, void* grammar, QeParseC
           const QeParseNode N1 = g->nodes.items[be.node];
           float t = se.cost + be.cost + (bar ? c : (N1.extraFlags & 4) ? ca : cb);
           if (N1.extraFlags & 1) t += P[111];
+          const QeTransitionModel* tm = r->transitionModel;
+          const uint32_t row = bar ? 0xFFFF : attachRow(tm, N1.lastIndex);
+          if (tm && bar) {
+            t += transitionCost(tm, tm->lowerBarRow, N2.firstIndex);
+          } else if (tm) {
+            t += attachCost(tm, tm->lowerAttachMatrix, row, N2.firstIndex) +
+                 transitionCost(tm, N2.lastIndex, tm->lowerEndColumn);
+          }
           if (!keepable(chart, request, t)) continue;
           QeDerivationHeap& heap = chart->heaps[request->heap];
           QeDerivation* d =
@@ -103,7 +111,9 @@ int32_t buildUnderscript(Context* context, void* object, void* grammar, QeParseC
           QeParseNode& nn = adoptNode(g, d->node, N1);
           nn.extraFlags = (N1.extraFlags & (bar ? 0x200u : 0xCE00u)) | (N2.extraFlags & 0x100u);
           spanAcross(nn, whole.box);
-          nn.firstIndex = nn.lastIndex = r->transitionModel && !bar ? N1.firstIndex : 0xFFFF;
+          const Indices ix = baseIndices(tm, bar, be.label, N1, tm ? tm->lowerLabelIndex : nullptr, row);
+          nn.firstIndex = ix.first;
+          nn.lastIndex = ix.last;
           nn.tokenCount = static_cast<uint16_t>(N1.tokenCount + N2.tokenCount + 5);
           nn.hash = structureHash(924559, N1, N2);
         }

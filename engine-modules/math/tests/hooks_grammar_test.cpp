@@ -188,7 +188,14 @@ TEST_F(GrammarHooksTest, LeafNodesAndStartCosts) {
   // A 3 x 3 model whose start row is 2; label 4 is class 1.
   const uint8_t matrix[9] = {0, 0, 0, 0, 0, 0, 7, 9, 11};
   const uint16_t classes[8] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 1, 0xFFFF, 0xFFFF, 0xFFFF};
-  const QeTransitionModel model{0.5f, 2.0f, matrix, 3, classes, nullptr, nullptr, 8, 2, 0};
+  QeTransitionModel model{};
+  model.offset = 0.5f;
+  model.weight = 2.0f;
+  model.matrix = matrix;
+  model.size = 3;
+  model.characterIndex = classes;
+  model.alphabetSize = 8;
+  model.startRow = 2;
   prepareContext.transitionModel = &model;
   ASSERT_EQ(prepare(), 1);
   hooks->initLeafNode(context, grammar, n, &box, 4, 0, metrics, 0);

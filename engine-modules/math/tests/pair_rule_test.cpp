@@ -1,6 +1,7 @@
 // The horizontal pair's build on the stand-in's parse fixture: seeded leaves, exact costs and nodes.
 #include <algorithm>
 #include <cfloat>
+#include <functional>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -71,7 +72,41 @@ class PairRuleTest : public MathEngineTest {
     f.lists = lists;
     f.listCount = listCount;
     f.rankSumLimit = 32;
+    f.transitionModel = transitions;
     return f;
+  }
+  // Parses the pair symbol over one element per part (the given boxes), each part's symbol seeded with one entry.
+  Qe2DFixtureResult parseParts(const std::vector<std::pair<int32_t, Qe2DFixtureEntry>>& parts,
+                               const std::vector<QeBoundingBox>& boxes, float scale = 10) {
+    const uint32_t n = static_cast<uint32_t>(parts.size());
+    std::vector<QeRecognitionElement> els;
+    std::vector<int32_t> ids;
+    std::vector<Qe2DFixtureEntry> entries;
+    for (uint32_t i = 0; i < n; ++i) {
+      els.push_back({1, boxes[i]});
+      ids.push_back(static_cast<int32_t>(i));
+      entries.push_back(parts[i].second);
+    }
+    std::vector<Qe2DFixtureList> lists;
+    for (uint32_t i = 0; i < n; ++i) lists.push_back({parts[i].first, &ids[i], 1, &entries[i], 1});
+    Qe2DParseFixture f = fixtureOf(els.data(), n, lists.data(), n);
+    f.scale = scale;
+    Qe2DFixtureResult out{};
+    EXPECT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+    EXPECT_EQ(out.spansAfter, out.spansBefore);
+    return out;
+  }
+  // The script fixtures' layouts (the table); the subscript's serves the presubscript too.
+  void subscriptLayout() {
+    layout[32] = 0.5f, layout[33] = 1, layout[34] = 0.5f, layout[35] = 1, layout[36] = 0.2f;
+    for (int k = 37; k <= 40; ++k) layout[k] = 1;
+    for (int k = 41; k <= 43; ++k) layout[k] = 0.5f;
+  }
+  void superscriptLayout() {
+    layout[47] = 0.5f, layout[48] = 1, layout[49] = 0.5f;
+    for (int k = 50; k <= 54; ++k) layout[k] = 1;
+    for (int k = 55; k <= 57; ++k) layout[k] = 0.5f;
+    for (int k = 59; k <= 62; ++k) layout[k] = 1;
   }
   const QeParseNode& node(const QeListEntry& e) const { return object<QeMathGrammar>(grammar)->nodes.items[e.node]; }
 
@@ -81,6 +116,7 @@ class PairRuleTest : public MathEngineTest {
   int32_t first = -1, second = -1, pair = -1;
   float layout[226] = {};
   QeRecognitionElement elements[2] = {};
+  const QeTransitionModel* transitions = nullptr;
 };
 
 Qe2DFixtureEntry leaf(float cost, int32_t label) { return {cost, label, 0.0f, 1.0f, 0, 0xC00}; }
@@ -145,9 +181,7 @@ TEST_F(PairRuleTest, TableConstraintsOnlyForTableRows) {
 TEST_F(PairRuleTest, ScriptsLowerAndUpperRight) {
   ASSERT_EQ(g->addSubscriptRule(engine, grammar, pair, first, second), 1);
   std::fill(std::begin(layout), std::end(layout), 0.0f);
-  layout[32] = 0.5f, layout[33] = 1, layout[34] = 0.5f, layout[35] = 1, layout[36] = 0.2f;
-  for (int k = 37; k <= 40; ++k) layout[k] = 1;
-  for (int k = 41; k <= 43; ++k) layout[k] = 0.5f;
+  subscriptLayout();
   layout[44] = 1;
   for (int k = 59; k <= 61; ++k) layout[k] = 1;
   Qe2DFixtureResult out = run({0, 0, 10, 10}, {11, 8, 15, 14}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
@@ -165,10 +199,7 @@ TEST_F(PairRuleTest, ScriptsLowerAndUpperRight) {
 TEST_F(PairRuleTest, Superscript) {
   ASSERT_EQ(g->addSuperscriptRule(engine, grammar, pair, first, second), 1);
   std::fill(std::begin(layout), std::end(layout), 0.0f);
-  layout[47] = 0.5f, layout[48] = 1, layout[49] = 0.5f;
-  for (int k = 50; k <= 54; ++k) layout[k] = 1;
-  for (int k = 55; k <= 57; ++k) layout[k] = 0.5f;
-  for (int k = 59; k <= 62; ++k) layout[k] = 1;
+  superscriptLayout();
   Qe2DFixtureResult out = run({0, 10, 10, 20}, {11, 2, 16, 9}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)});
   ASSERT_EQ(out.count, 1u);
   EXPECT_NEAR(out.entries[0].cost, 4.9f, 1e-5);
@@ -436,9 +467,7 @@ TEST_F(PairRuleTest, UnderscriptAndConstraints) {
 TEST_F(PairRuleTest, Presubscript) {
   ASSERT_EQ(g->addPresubscriptRule(engine, grammar, pair, second, first), 1);
   std::fill(std::begin(layout), std::end(layout), 0.0f);
-  layout[32] = 0.5f, layout[33] = 1, layout[34] = 0.5f, layout[35] = 1, layout[36] = 0.2f;
-  for (int k = 37; k <= 40; ++k) layout[k] = 1;
-  for (int k = 41; k <= 43; ++k) layout[k] = 0.5f;
+  subscriptLayout();
   layout[44] = 1, layout[80] = layout[81] = layout[82] = 1;
   // The script lower left (first in ordering 3: x - y), the base to its right.
   Qe2DFixtureResult out = run({0, 8, 4, 14}, {5, 0, 15, 10}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
@@ -740,6 +769,184 @@ TEST_F(PairRuleTest, CellsPassTheirContentThrough) {
   // The pair's nodes, held once more by the cell's derivations.
   EXPECT_EQ(node(out.entries[0]).refCount, 2);
   EXPECT_EQ(node(out.entries[0]).hash, 1026u);
+}
+
+
+namespace {
+
+// Four model indices (label l is index l), offset 0.5 and weight 1/8, every cell its own value: matrix
+// 4r + c, the attachment matrices (two rows) 20 / 40 / 60 + 4r + c. Index 0 is its own row; 1 and 3 map
+// to row 1, 2 to row 0.
+struct AttachmentModel {
+  uint8_t matrix[16], attach[8], lower[8], pre[8];
+  const uint16_t characters[4] = {0, 1, 2, 3}, rows[4] = {0xFFFF, 1, 0, 1};
+  const uint16_t labels[2] = {2, 3}, lowerLabels[2] = {3, 2}, stackLabels[2] = {1, 0};
+  QeTransitionModel model{};
+  AttachmentModel() {
+    for (uint8_t i = 0; i < 16; ++i) matrix[i] = i;
+    for (uint8_t i = 0; i < 8; ++i) attach[i] = static_cast<uint8_t>(20 + i), lower[i] = static_cast<uint8_t>(40 + i),
+                                    pre[i] = static_cast<uint8_t>(60 + i);
+    model.offset = 0.5f;
+    model.weight = 0.125f;
+    model.matrix = matrix;
+    model.size = 4;
+    model.characterIndex = characters;
+    model.alphabetSize = 4;
+    model.startRow = 0xFFFF;
+    model.directCount = 1;
+    model.rowMap = rows;
+    model.attachMatrix = attach;
+    model.lowerAttachMatrix = lower;
+    model.preAttachMatrix = pre;
+    model.attachRows = 2;
+    model.labelIndex = labels;
+    model.lowerLabelIndex = lowerLabels;
+    model.stackLabelIndex = stackLabels;
+    model.endColumn = 3;
+    model.lowerEndColumn = 2;
+    model.barIndex = 2;
+    model.barRow = 3;
+    model.lowerBarRow = 1;
+    model.fractionIndex = 3;
+    model.numeratorContext = 0;
+    model.denominatorContext = 1;
+    model.radicalOpen = 2;
+    model.radicalClose = 3;
+  }
+};
+
+// One transition: offset + weight x cell.
+float step(int cell) { return 0.5f + cell / 8.0f; }
+
+}  // namespace
+
+// The geometry of the fixtures above, with a transition model: what each build adds and the indices its node
+// takes. The costs without a model are those of the tests above.
+TEST_F(PairRuleTest, AttachmentTransitions) {
+  const AttachmentModel m;
+  transitions = &m.model;
+  const _qeString eName = text("E");
+  auto fresh = [&] {
+    pair = g->createNonTerminalSymbol(engine, grammar, nullptr, &eName);
+    std::fill(std::begin(layout), std::end(layout), 0.0f);
+  };
+  auto expectNode = [&](const Qe2DFixtureResult& out, float cost, uint16_t firstIndex, uint16_t lastIndex) {
+    ASSERT_EQ(out.count, 1u);
+    EXPECT_NEAR(out.entries[0].cost, cost, 1e-5);
+    EXPECT_EQ(node(out.entries[0]).firstIndex, firstIndex);
+    EXPECT_EQ(node(out.entries[0]).lastIndex, lastIndex);
+  };
+  {
+    // Two parts, one element each: the rule, its layout, the boxes and labels of the leading and trailing
+    // parts (the adder takes the trailing part's symbol first when `overFirst`), the cost, the node's index.
+    struct Case {
+      const char* name;
+      decltype(QeIMathGrammar::addSubscriptRule) QeIMathGrammar::*add;
+      bool overFirst;
+      std::function<void()> setLayout;
+      QeBoundingBox leading, trailing;
+      int32_t leadingLabel, trailingLabel;
+      float cost;
+      uint16_t index;
+    };
+    const auto subscript = [&] {
+      subscriptLayout();
+      layout[44] = 1;
+      for (int k = 59; k <= 61; ++k) layout[k] = 1;
+    };
+    const auto superscript = [&] { superscriptLayout(); };
+    const auto underscript = [&] { layout[95] = 0.5f, layout[99] = layout[100] = layout[101] = 1; };
+    const auto overscript = [&] { layout[95] = 0.5f, layout[99] = layout[100] = layout[101] = 10; };
+    const Case cases[] = {
+        {"subscript: lower attachment from the base's row, the script's end, the lower label",
+         &QeIMathGrammar::addSubscriptRule, false, subscript, {0, 0, 10, 10}, {11, 8, 15, 14}, 0, 1,
+         4.0f + step(41) + step(6), 3},
+        {"superscript: attachment above, the end column, the label", &QeIMathGrammar::addSuperscriptRule, false,
+         superscript, {0, 10, 10, 20}, {11, 2, 16, 9}, 0, 1, 4.9f + step(21) + step(7), 2},
+        {"superscript: a base index past directCount takes its row through the map",
+         &QeIMathGrammar::addSuperscriptRule, false, superscript, {0, 10, 10, 20}, {11, 2, 16, 9}, 3, 1,
+         4.9f + step(25) + step(7), 3},
+        {"underscript: lower attachment and the lower label", &QeIMathGrammar::addUnderscriptRule, false,
+         underscript, {0, 0, 10, 10}, {2, 12, 8, 18}, 0, 1, 3.0f + step(41) + step(6), 3},
+        {"overscript, plain mode: attachment above the base's row, the label index",
+         &QeIMathGrammar::addOverscriptRule, true, overscript, {0, 0, 10, 5}, {0, 5, 10, 15}, 1, 0,
+         3.0f + step(21) + step(7), 2},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      fresh();
+      ASSERT_EQ((g->*c.add)(engine, grammar, pair, c.overFirst ? second : first, c.overFirst ? first : second), 1);
+      c.setLayout();
+      expectNode(run(c.leading, c.trailing, {leaf(1.0f, c.leadingLabel)}, {leaf(2.0f, c.trailingLabel)}), c.cost,
+                 c.index, c.index);
+    }
+  }
+  {
+    SCOPED_TRACE("fraction: both sides of the bar, the bar's index");
+    fresh();
+    ASSERT_EQ(g->addFractionRule(engine, grammar, pair, first, second), 1);
+    const int32_t bar = object<QeMathGrammar>(grammar)->fractionBarSymbol;
+    layout[106] = layout[107] = layout[108] = 1;
+    const Qe2DFixtureResult out =
+        parseParts({{first, leaf(1.0f, 0)}, {bar, {0.5f, 2, 0.0f, 1.0f, 0x30000, 0xC00}}, {second, leaf(2.0f, 1)}},
+                   {{2, 0, 8, 8}, {0, 10, 10, 11}, {2, 13, 8, 21}});
+    expectNode(out, 3.5f + step(12) + step(3) + step(5) + step(5), 2, 2);
+  }
+  {
+    SCOPED_TRACE("square root: into and out of the radical");
+    fresh();
+    ASSERT_EQ(g->addSqrtRule(engine, grammar, pair, second), 1);
+    const int32_t radical = object<QeMathGrammar>(grammar)->radicalSymbol;
+    for (int k = 27; k <= 30; ++k) layout[k] = 1;
+    const Qe2DFixtureResult out = parseParts({{radical, {0.5f, 2, 0.0f, 1.0f, 0x5, 0xC00}}, {second, leaf(1.0f, 0)}},
+                                             {{0, 0, 30, 20}, {10, 5, 25, 18}});
+    expectNode(out, 1.5f + step(8) + step(3), 2, 3);
+  }
+  {
+    SCOPED_TRACE("slanted fraction: numerator and denominator contexts, both ways");
+    fresh();
+    ASSERT_EQ(g->addSlantedFractionRule(engine, grammar, pair, first, second), 1);
+    const int32_t slash = object<QeMathGrammar>(grammar)->slashSymbol;
+    const Qe2DFixtureResult out = parseParts({{first, leaf(1.0f, 0)}, {slash, leaf(0.5f, 2)}, {second, leaf(2.0f, 1)}},
+                                             {{0, 0, 6, 6}, {7, 0, 11, 18}, {12, 12, 18, 18}}, 2);
+    expectNode(out, 3.9f + step(0) + step(0) + step(5) + step(5), 0, 1);
+  }
+  {
+    SCOPED_TRACE("prescripts: one transition from the base's first row, the base's indices kept");
+    fresh();
+    ASSERT_EQ(g->addPresubscriptRule(engine, grammar, pair, second, first), 1);
+    subscriptLayout();
+    layout[44] = 1, layout[80] = layout[81] = layout[82] = 1;
+    transitions = nullptr;
+    Qe2DFixtureResult out = run({0, 8, 4, 14}, {5, 0, 15, 10}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+    ASSERT_EQ(out.count, 1u);
+    const float plain = out.entries[0].cost;
+    transitions = &m.model;
+    expectNode(run({0, 8, 4, 14}, {5, 0, 15, 10}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)}), plain + step(61), 0, 0);
+
+    fresh();
+    ASSERT_EQ(g->addPresuperscriptRule(engine, grammar, pair, second, first), 1);
+    for (int k : {62, 76, 77, 78, 86, 87, 88}) layout[k] = 1;
+    layout[80] = layout[82] = 1;
+    transitions = nullptr;
+    out = run({0, 0, 4, 6}, {5, 5, 15, 15}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)});
+    ASSERT_EQ(out.count, 1u);
+    const float plainUpper = out.entries[0].cost;
+    transitions = &m.model;
+    expectNode(run({0, 0, 4, 6}, {5, 5, 15, 15}, {leaf(2.0f, 1)}, {leaf(1.0f, 0)}), plainUpper + step(21), 0, 0);
+  }
+  {
+    SCOPED_TRACE("a model without attachment rows: only the end transition, and no label index");
+    AttachmentModel bare;
+    bare.model.attachRows = 0;
+    transitions = &bare.model;
+    fresh();
+    ASSERT_EQ(g->addSuperscriptRule(engine, grammar, pair, first, second), 1);
+    superscriptLayout();
+    expectNode(run({0, 10, 10, 20}, {11, 2, 16, 9}, {leaf(1.0f, 0)}, {leaf(2.0f, 1)}), 4.9f + step(7), 0xFFFF,
+               0xFFFF);
+    transitions = &m.model;
+  }
 }
 
 }  // namespace

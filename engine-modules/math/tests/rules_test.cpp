@@ -123,7 +123,10 @@ class MathRulesTest : public MathEngineTest {
 };
 
 TEST_F(MathRulesTest, OneTableOfClasses) {
-  const QeTransitionModel model{1.5f, 1, nullptr, 0, nullptr, nullptr, nullptr, 0, 0xFFFF, 0};
+  QeTransitionModel model{};
+  model.offset = 1.5f;
+  model.weight = 1;
+  model.startRow = 0xFFFF;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.id);
     EXPECT_EQ(make(c, 4), nullptr);  // a block of another size

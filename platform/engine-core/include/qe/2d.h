@@ -446,6 +446,24 @@ typedef struct QeDerivationHeap {
   uint32_t capacity;
 } QeDerivationHeap;
 
+/* A partial grid of the table scoring: its cost, the slot of its choice in the previous position's heap
+ * (255 at the first position) and the chosen entry of this position's derivation list. */
+typedef struct QeGridEntry {
+  float cost;
+  uint8_t back;
+  uint8_t entry;
+  uint8_t reserved[2];
+} QeGridEntry;
+
+/* A bounded max-heap of partial grids used from slot 1 (slot 1 the worst kept); slot 0 is a sentinel whose
+ * cost is the largest float. Full when count equals capacity - 1; at most 254 entries, so that `back` and
+ * `entry` fit their bytes. */
+typedef struct QeGridHeap {
+  QeGridEntry* entries;
+  uint32_t count;
+  uint32_t capacity;
+} QeGridHeap;
+
 typedef struct QeSpanRecord {
   int32_t memberOffset;
   int32_t orderingFirst[20];
@@ -555,6 +573,31 @@ typedef struct QeTransitionModel {
   uint32_t alphabetSize;
   uint16_t startRow; /* the matrix row of the input's start, 0xFFFF none */
   uint16_t reserved;
+  /* Attachment model. A model index below directCount is its own attachment row, the others map through
+   * rowMap (size entries). The attachment matrices have attachRows rows of size columns; the per-row label
+   * maps have attachRows entries, the group maps alphabetSize. Null maps or matrices, and 0xFFFF, mean none. */
+  uint16_t directCount;
+  uint16_t endColumn;
+  uint16_t lowerEndColumn;
+  uint16_t barIndex;
+  uint16_t barRow;
+  uint16_t lowerBarRow;
+  uint16_t fractionIndex;
+  uint16_t numeratorContext;
+  uint16_t denominatorContext;
+  uint16_t radicalOpen;
+  uint16_t radicalClose;
+  uint16_t reserved2;
+  const uint16_t* rowMap;
+  const uint8_t* attachMatrix;      /* row: the base, column: the first index of the part above */
+  const uint8_t* lowerAttachMatrix; /* row: the base, column: the first index of the part below */
+  const uint8_t* preAttachMatrix;   /* row: the base, column: the first index of the script before it */
+  uint32_t attachRows;
+  const uint16_t* labelIndex;
+  const uint16_t* lowerLabelIndex;
+  const uint16_t* stackLabelIndex;
+  const uint16_t* groupOpenIndex;
+  const uint16_t* groupCloseIndex;
 } QeTransitionModel;
 
 /* The knowledge's layout parameters, read as an array ([5], [146], [149], [150] hold 32-bit integers). */
