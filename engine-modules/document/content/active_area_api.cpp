@@ -11,25 +11,10 @@ namespace doc::content {
 
 namespace {
 
-
 using QeRef = _qeReference*;
 
-// Steps every entry runs: context, target, a DOM node, its area table.
 Context* enter(QeRef engine, QeRef reference, void** target, const QeActiveAreaTable** table) {
-  const QeEngineCoreTable* core = coreTable();
-  Context* c = core && engine ? core->getContext(engine, 0) : nullptr;
-  if (!c) return nullptr;
-  clearError(c);
-  *target = services(c)->references->resolveReference(c, reference);
-  if (!*target) return nullptr;
-  *table = isA(c, *target, QE_DomNode)
-               ? static_cast<const QeActiveAreaTable*>(implementation(c, *target, QE_IActiveArea))
-               : nullptr;
-  if (!*table) {
-    report(c, QE_INVALID_OPERATION);
-    return nullptr;
-  }
-  return c;
+  return api::enterNode(engine, reference, QE_IActiveArea, target, table);
 }
 
 int32_t apiGetId(QeRef e, QeRef a, QeRef charset, _qeString* out) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "content/content.h"
+#include "interfaces/entry.h"
 #include "module/tables.h"
 #include "page/page.h"
 
@@ -15,12 +16,7 @@ namespace {
 using QeRef = _qeReference*;
 using Table = QeContentElementTable;
 
-Context* contextOf(QeRef engine) {
-  const QeEngineCoreTable* core = coreTable();
-  Context* c = core && engine ? core->getContext(engine, 0) : nullptr;
-  if (c) clearError(c);
-  return c;
-}
+Context* contextOf(QeRef engine) { return api::entryContext(engine); }
 bool isNode(Context* c, void* target) {
   if (isA(c, target, QE_DomNode)) return true;
   report(c, QE_INVALID_OPERATION);
@@ -31,13 +27,8 @@ const Table* tableOf(Context* c, void* target) {
   if (!t) report(c, QE_INVALID_OPERATION);
   return t;
 }
-// Context, target, node check and table check, in that order.
 Context* enter(QeRef engine, QeRef reference, void** target, const Table** table) {
-  Context* c = contextOf(engine);
-  if (!c) return nullptr;
-  *target = services(c)->references->resolveReference(c, reference);
-  if (!*target || !isNode(c, *target) || !(*table = tableOf(c, *target))) return nullptr;
-  return c;
+  return api::enterNode(engine, reference, QE_IContentPriv, target, table);
 }
 bool readable(const _qeString* s) { return s && (s->byteCount <= 0 || s->bytes); }
 bool refuse(Context* c, int32_t code) {

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "content/content.h"
+#include "interfaces/entry.h"
 #include "module/tables.h"
 #include "page/page.h"
 
@@ -34,12 +35,7 @@ OptionalWords optional(const Table* t) {
   return o;
 }
 
-Context* contextOf(QeRef engine) {
-  const QeEngineCoreTable* core = coreTable();
-  Context* c = core && engine ? core->getContext(engine, 0) : nullptr;
-  if (c) clearError(c);
-  return c;
-}
+Context* contextOf(QeRef engine) { return api::entryContext(engine); }
 bool refuse(Context* c, int32_t code) {
   report(c, code);
   return false;
@@ -50,12 +46,7 @@ const Table* tableOf(Context* c, void* target) {
   return t;
 }
 Context* enter(QeRef engine, QeRef reference, void** field, const Table** table) {
-  Context* c = contextOf(engine);
-  if (!c) return nullptr;
-  *field = services(c)->references->resolveReference(c, reference);
-  if (!*field) return nullptr;
-  if (!isA(c, *field, QE_DomNode)) return refuse(c, QE_INVALID_OPERATION), nullptr;
-  return (*table = tableOf(c, *field)) ? c : nullptr;
+  return api::enterNode(engine, reference, QE_IContentFieldPriv, field, table);
 }
 template <typename F>
 bool present(Context* c, F slot) {

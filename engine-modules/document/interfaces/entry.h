@@ -19,6 +19,22 @@ inline Context* entryContext(QeRef engine) {
   return context;
 }
 
+// The steps every entry of a node's function interface runs: context, target, a DOM node, the node's own
+// table for the interface; a missing table is INVALID_OPERATION.
+template <typename Table>
+Context* enterNode(QeRef engine, QeRef reference, int32_t interfaceId, void** target, const Table** table) {
+  Context* c = entryContext(engine);
+  if (!c) return nullptr;
+  *target = services(c)->references->resolveReference(c, reference);
+  if (!*target) return nullptr;
+  *table = isA(c, *target, QE_DomNode) ? static_cast<const Table*>(implementation(c, *target, interfaceId)) : nullptr;
+  if (!*table) {
+    report(c, QE_INVALID_OPERATION);
+    return nullptr;
+  }
+  return c;
+}
+
 inline bool charsetOf(Context* c, QeRef charset, void** object) {
   *object = nullptr;
   if (!charset) return true;
