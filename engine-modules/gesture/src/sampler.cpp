@@ -306,6 +306,19 @@ uint32_t strokeCount(Context* context, Sampler* s) {
   return s->firstIndex + s->strokeCount + (s->pending ? 1 : 0);
 }
 
+// QE_ZOreStrokeSet: the committed strokes by global index, then the stroke being written; lent, not handed over.
+uint32_t strokeSetCount(Context* context, void* object) { return strokeCount(context, samplerOf(object)); }
+void* strokeSetAt(Context* context, void* object, uint32_t index, uint8_t* handedOver) {
+  if (handedOver) *handedOver = 0;
+  Sampler* s = samplerOf(object);
+  Locked lock(context, s->strokesLock);
+  if (index < s->firstIndex) return nullptr;
+  const uint32_t at = index - s->firstIndex;
+  if (at < s->strokeCount) return s->strokes[at];
+  return at == s->strokeCount ? s->pending : nullptr;
+}
+const QeInkStrokeSetImpl kSamplerStrokes = {strokeSetCount, strokeSetAt};
+
 bool isEmpty(Context* context, Sampler* s) {
   Locked lock(context, s->strokesLock);
   if (s->pending) return false;
@@ -331,6 +344,8 @@ const UpdateListener kUpdateListener = {onInkAttached, onInkNothing, onInkUpdate
 
 const void* samplerInterface(Context*, int32_t id) {
   switch (id) {
+    case QE_ZOreStrokeSet:
+      return &kSamplerStrokes;
     case QE_ZOreUpdateListener:
       return &kUpdateListener;
     case QE_ZOreSamplerPriv:

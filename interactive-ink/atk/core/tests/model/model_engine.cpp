@@ -10,6 +10,11 @@
 #include "qe/qe.h"
 #include "real_function.h"
 
+// Programs that need more modules name their folders, each after a ':'.
+#ifndef EXTRA_MODULE_DIRS
+#define EXTRA_MODULE_DIRS ""
+#endif
+
 namespace model_engine {
 
 namespace {
@@ -33,7 +38,7 @@ void refuseLocks(int n) { gRefuse.store(n); }
 
 std::shared_ptr<velinor::engine::Context> context() {
   if (!gKept) {
-    QeEngineParameters parameters{DOCUMENT_MODULE_DIR ":" INK_MODULE_DIR, nullptr, 0, 0};
+    QeEngineParameters parameters{DOCUMENT_MODULE_DIR ":" INK_MODULE_DIR EXTRA_MODULE_DIRS, nullptr, 0, 0};
     gKept = velinor::engine::Context::instance(qeCreateEngine(QE_API_VERSION, &parameters), true);
   }
   return gKept;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "atk/core/pending_stroke.h"
@@ -37,29 +38,47 @@ class PendingStrokeRenderingIdProvider {
   virtual uint32_t allocateRenderingId() = 0;
 };
 
-// The pending strokes of a sampler, read by snapshot.
+// The pending strokes of a sampler. A slot's position is the engine's stroke index and may be empty;
+// only setStroke lengthens the list and only clear shortens it. Readers get whole values under the mutex.
 class SynchronizedPendingStrokes {
  public:
-  std::vector<std::shared_ptr<PendingStroke>> getCopyOfStrokes() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return strokes_;
-  }
-  void add(std::shared_ptr<PendingStroke> stroke) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    strokes_.push_back(std::move(stroke));
-  }
-  void remove(const std::shared_ptr<PendingStroke>& stroke) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::erase(strokes_, stroke);
-  }
-  size_t size() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return strokes_.size();
-  }
+  bool hasStroke(unsigned index) const;
+  // Grows the list with empty slots up to index + 1 when needed; an empty pointer empties the slot.
+  void setStroke(unsigned index, std::shared_ptr<PendingStroke> stroke);
+  // A null stroke for an empty slot or one past the end.
+  velinor::ink::InkStroke getStroke(unsigned index) const;
+  void updateStroke(unsigned index, velinor::ink::InkStroke stroke);
+  void updateState(unsigned index, PendingStrokeState state);
+  void setStrokeLayer(unsigned index, const std::string& layer);
+  // Grows the extent by the sample's point widened by `halfWidth`; throws the engine's error when the
+  // sample cannot be read.
+  void updateExtent(unsigned index, int sampleIndex, float halfWidth);
+  // Marks the slot detached and returns its own stroke; the slot keeps it.
+  std::shared_ptr<PendingStroke> detachStroke(unsigned index);
+  // Returns the slot's own stroke and empties the slot.
+  std::shared_ptr<PendingStroke> removeStroke(unsigned index);
+  uint32_t getRenderingId(unsigned index) const;  // 0xFFFFFFFF when empty
+  int32_t getInkSamplerId(unsigned index) const;  // -1 when empty
+  float getInkWidth(unsigned index) const;        // 0 when empty
+  Extent getExtent(unsigned index) const;         // the empty extent when empty
+  // New objects, never the list's own: the capture view pointer stays empty.
+  std::shared_ptr<PendingStroke> getCopyOfStroke(int index) const;
+  std::vector<std::shared_ptr<PendingStroke>> getCopyOfStrokes() const;
+  void clear();
+
+  // A feed that is not an engine sampler appends and takes out its own strokes.
+  void add(std::shared_ptr<PendingStroke> stroke);
+  void remove(const std::shared_ptr<PendingStroke>& stroke);
+  size_t size() const;
+
+  static std::shared_ptr<PendingStroke> copyOf(const PendingStroke& stroke);
 
  private:
-  mutable std::mutex mutex_;
+  const PendingStroke* at(unsigned index) const { return index < strokes_.size() ? strokes_[index].get() : nullptr; }
+  PendingStroke* at(unsigned index) { return index < strokes_.size() ? strokes_[index].get() : nullptr; }
+
   std::vector<std::shared_ptr<PendingStroke>> strokes_;
+  mutable std::mutex mutex_;
 };
 
 // What the capture view reads of a pen capture object (the kit's ink sampler is one).
