@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "atk/core/capture_view.h"
 #include "atk/core/ink_sampler.h"
 #include "atk/core/model/layout.h"
 #include "model_engine.h"
@@ -189,6 +191,58 @@ TEST_F(InkSamplerTest, ClearStrokesEmptiesTheListOrKeepsItWhenRefused) {
   plain->penUp(sample(3, 3, PointerType::Pen, 1010));
   EXPECT_TRUE(plain->clearStrokes());
   EXPECT_TRUE(plain->getCopyOfStrokes().empty());
+}
+
+// A listener failing inside the engine's report: the pen call finishes in the engine, then throws.
+TEST_F(InkSamplerTest, AListenerFailureIsThrownOnceThePenCallReturns) {
+  struct Throwing : InkSamplerListener {
+    using InkSamplerListener::onSampleAdded;
+    void onSampleAdded(std::shared_ptr<PendingStroke>, unsigned) override { throw std::runtime_error("listener"); }
+  };
+  auto throwing = std::make_shared<Throwing>();
+  sampler->addListener(throwing);
+  EXPECT_THROW(sampler->penDown(sample(10, 20), "", "", style(0xFF0000FF)), std::runtime_error);
+  ASSERT_TRUE(sampler->getPendingStrokes()->hasStroke(0)) << "the report itself was recorded";
+  sampler->removeListener(throwing);
+  const int id = sampler->penUp(sample(12, 20, PointerType::Pen, 1010));
+  EXPECT_EQ(sampler->getCopyOfStroke(id)->state, PendingStrokeState::Done);
+  EXPECT_TRUE(sampler->detachStrokeAt(id));
+}
+
+// A listener that puts its own stroke in place when the stroke is done keeps it.
+TEST_F(InkSamplerTest, AStrokeReplacedByAListenerStays) {
+  struct Replacing : InkSamplerListener {
+    using InkSamplerListener::onStrokeDone;
+    explicit Replacing(std::shared_ptr<atk::core::SynchronizedPendingStrokes> list) : list(std::move(list)) {}
+    void onStrokeDone(std::shared_ptr<PendingStroke> stroke, velinor::ink::InkStroke, velinor::ink::InkStroke) override {
+      velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
+      builder.addSample("FFFJ", 1.0, 1.0, 0.5, 1LL);
+      replacement = builder.createStroke_().get();
+      list->updateStroke(static_cast<unsigned>(stroke->inkSamplerId), replacement);
+    }
+    std::shared_ptr<atk::core::SynchronizedPendingStrokes> list;
+    velinor::ink::InkStroke replacement;
+  };
+  auto replacing = std::make_shared<Replacing>(sampler->getPendingStrokes());
+  sampler->addListener(replacing);
+  const int id = write();
+  EXPECT_EQ(sampler->getPendingStrokes()->getStroke(static_cast<unsigned>(id)), replacing->replacement);
+}
+
+// The capture view draws what a sampler holds and hands out the rendering ids.
+TEST_F(InkSamplerTest, ACaptureViewReadsTheSampler) {
+  auto capture = std::make_shared<atk::core::CaptureView>();
+  capture->addInkSampler(sampler);
+  sampler->addListener(capture);
+  EXPECT_FALSE(capture->hasCaptureStrokes(true));
+  const uint32_t next = capture->nextRenderingId();
+  const int id = sampler->penDown(sample(10, 20), "", "", style(0xFF0000FF));
+  EXPECT_TRUE(capture->hasCaptureStrokes(true));
+  EXPECT_EQ(sampler->getPendingStrokes()->getRenderingId(static_cast<unsigned>(id)), next);
+  sampler->penUp(sample(12, 20, PointerType::Pen, 1010));
+  sampler->detachStrokeAt(id);
+  EXPECT_TRUE(sampler->clearStrokes());
+  EXPECT_FALSE(capture->hasCaptureStrokes(true));
 }
 
 TEST(PendingStrokeList, EmptySlotsAnswerTheEmptyValues) {
