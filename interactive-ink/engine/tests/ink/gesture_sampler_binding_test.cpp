@@ -84,11 +84,12 @@ TEST_F(SamplerBindings, SamplesBecomeStrokes) {
   sampler.pointerUp(0, 0, "FFFJ", 5.0, 6.0, 0.75, static_cast<long long>(1020));
   EXPECT_EQ(gSamples.load(), 3);
   EXPECT_EQ(gDone.load(), 1);
-  // The module's sampler does not answer the stroke-set interface (3128) yet: the binding reports its refusal.
   const Expected<int> count = sampler.getStrokeCount_();
-  if (!count.valid) {
-    EXPECT_EQ(failure(count), "INVALID_OPERATION: getStrokeCount_: ");
-  }
+  ASSERT_TRUE(count.valid) << failure(count);
+  EXPECT_EQ(count.value, 1);
+  EXPECT_EQ(sampler.getStrokeAt(0).getSampleCount_().get(), 3);
+  const Expected<velinor::ink::InkStroke> past = sampler.getStrokeAt_(1);
+  EXPECT_EQ(past.engineError.code, QE_INDEX_OUT_OF_BOUNDS) << failure(past);
   bool empty = true;
   ASSERT_TRUE(ZOreSamplerPriv(sampler).isEmpty_(&empty).valid);
   EXPECT_FALSE(empty);
