@@ -322,11 +322,14 @@ int InkSampler::penUp(const PointerInfo& sample) {
 int InkSampler::penAbort() {
   InkSamplerData& data = *data_;
   const int id = data.currentStrokeId;
+  const auto before = data.pendingStrokes->getCopyOfStroke(id);
   data.aborting = true;
-  if (id >= 0) data.pendingStrokes->updateState(static_cast<unsigned>(id), PendingStrokeState::Aborted);
+  if (before) data.pendingStrokes->updateState(static_cast<unsigned>(id), PendingStrokeState::Aborted);
   CallbackScope scope;
   const auto cancelled = data.sampler.pointerCancel_(0, 0);
   data.aborting = false;
+  // A refused cancel leaves the stroke as it was.
+  if (!cancelled.valid && before) data.pendingStrokes->updateState(static_cast<unsigned>(id), before->state);
   cancelled.get();
   scope.rethrow();
   // Past the end (no stroke yet) this leaves the list as it is.

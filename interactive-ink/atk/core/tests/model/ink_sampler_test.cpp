@@ -178,6 +178,11 @@ TEST_F(InkSamplerTest, AbortWithNothingToCancelChangesNothing) {
   sampler->addListener(listener);
   sampler->detachStrokeAt(write());
   EXPECT_EQ(listener->abortedFlags, std::vector<bool>{false});
+  // After penUp nothing is pending: the refused cancel leaves the finished stroke Done and in its slot.
+  const int done = write();
+  EXPECT_THROW(sampler->penAbort(), velinor::engine::EngineError);
+  ASSERT_TRUE(sampler->getCopyOfStroke(done));
+  EXPECT_EQ(sampler->getCopyOfStroke(done)->state, PendingStrokeState::Done);
 }
 
 TEST_F(InkSamplerTest, ClearStrokesEmptiesTheListOrKeepsItWhenRefused) {
