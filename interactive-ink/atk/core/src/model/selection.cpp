@@ -1,6 +1,8 @@
 #include "atk/core/model/selection.h"
 
+#include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "atk/core/model/page.h"
 #include "atk/core/transaction.h"
@@ -161,6 +163,14 @@ Selection& Selection::selectInkSegment(const velinor::ink::InkSegment& segment, 
 Selection& Selection::selectPolygon(const Point* points, int count, Mode mode) {
   state().selection.selectPolygon_(reinterpret_cast<const velinor::ink::Point*>(points), count, modifier(mode)).get();
   return *this;
+}
+
+Selection& Selection::selectPolygon(const Path& path, Mode mode) {
+  if (path.size() > static_cast<size_t>(std::numeric_limits<int>::max())) throw std::length_error("vector::reserve");
+  std::vector<Point> points;
+  points.reserve(path.size());
+  for (size_t k = 0; k < path.size(); ++k) points.push_back(path.pointAt(k));
+  return selectPolygon(points.data(), static_cast<int>(points.size()), mode);
 }
 
 Selection& Selection::selectRectangle(const Rectangle* rectangle, Mode mode) {

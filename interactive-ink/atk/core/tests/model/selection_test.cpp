@@ -9,6 +9,7 @@
 #include "atk/core/model/layout.h"
 #include "atk/core/model/page.h"
 #include "atk/core/model/selection.h"
+#include "atk/core/path.h"
 #include "atk/core/transaction.h"
 #include "model_engine.h"
 #include "velinor/engine/error.h"
@@ -90,6 +91,37 @@ TEST_F(SelectionTest, SelectingStrokesOfThePageInk) {
   const atk::core::Extent box = selection.extent(Selection::ExtentPolicy::NO_STYLING);
   EXPECT_GE(box.xmin, 49.0f);
   EXPECT_LE(box.xmax, 61.0f);
+}
+
+TEST_F(SelectionTest, ShapesSelectTheInkTheyEnclose) {
+  addStroke(0.0f);
+  addStroke(50.0f);
+  Selection selection(page);
+  selection.setMode(Selection::GeometricMode::EXACT);
+  selection.selectAll();
+  EXPECT_EQ(selection.inkItemsCount(), 2);
+
+  // A path around the first stroke only.
+  atk::core::Path around;
+  around.startAt(-5.0f, -5.0f);
+  around.lineTo(15.0f, -5.0f);
+  around.lineTo(15.0f, 15.0f);
+  around.lineTo(-5.0f, 15.0f);
+  around.close();
+  selection.selectPolygon(around, Mode::SET);
+  EXPECT_EQ(selection.inkItemsCount(), 1);
+  const atk::core::Extent first = selection.extent(Selection::ExtentPolicy::NO_STYLING);
+  EXPECT_LE(first.xmax, 11.0f);
+
+  const atk::core::Rectangle right{45.0f, -5.0f, 20.0f, 20.0f};
+  selection.selectRectangle(&right, Mode::UNION);
+  EXPECT_EQ(selection.inkItemsCount(), 2);
+  selection.selectRectangle(&right, Mode::DIFFERENCE);
+  EXPECT_EQ(selection.inkItemsCount(), 1);
+
+  // An empty path passes no points, which the engine refuses; the selection stays as it was.
+  EXPECT_THROW(selection.selectPolygon(atk::core::Path(), Mode::SET), velinor::engine::EngineError);
+  EXPECT_EQ(selection.inkItemsCount(), 1);
 }
 
 TEST_F(SelectionTest, AMissingStrokeIdEmptiesOrThrowsByMode) {

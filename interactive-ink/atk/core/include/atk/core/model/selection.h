@@ -7,6 +7,7 @@
 
 #include "atk/core/geometry.h"
 #include "atk/core/model/layout.h"
+#include "atk/core/path.h"
 #include "velinor/document/page_selection.h"
 #include "velinor/ink/ink.h"
 #include "velinor/ink/selection.h"
@@ -61,6 +62,8 @@ class Selection {
   Selection& selectInkItem(const velinor::ink::InkStrokeId& id, Mode mode);
   Selection& selectInkSegment(const velinor::ink::InkSegment& segment, Mode mode);
   Selection& selectPolygon(const Point* points, int count, Mode mode);
+  // The path's points in order; a path too long for one call throws std::length_error "vector::reserve".
+  Selection& selectPolygon(const Path& path, Mode mode);
   Selection& selectRectangle(const Rectangle* rectangle, Mode mode);
   Selection& selectCircle(const velinor::ink::Circle* circle, Mode mode);
   Selection& combine(const Selection& other, Mode mode);
