@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doc_engine.h"
+#include "qe/alloc_walk.h"
 #include "qe/dom.h"
 #include "qe/history.h"
 #include "qe/ink.h"
@@ -720,6 +721,36 @@ TEST_F(DetachedLayoutTest, GroupsItemsAndStyleRanges) {
   _qeReference* again = detach();
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(idOf(keep(api2()->getItemAt(engine, again, 0))), stroke);
+}
+
+// Each failed allocation fails the construction with an error and leaves nothing behind (the sanitizer
+// build reports what a failure would leak).
+TEST_F(DetachedLayoutTest, EveryFailedAllocation) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  store([&] {
+    QeDomNode* g = element(bottom, "group");
+    element(g, "object", {{"url", "A"}, {"x", "0"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+  });
+  ASSERT_EQ(selections->selectAll(engine, selection), 1) << message();
+  const QeDetachedLayoutParameters block{selection, 1, 1, 0, 0};
+  _qeReference* copy = nullptr;
+  const qe::AllocWalk result = qe::walkAllocations(
+      [&] {},
+      [&] {
+        copy = qeCreateObjectEx(engine, QE_DetachedLayout, &block, sizeof block);
+        return copy != nullptr;
+      },
+      [&](bool ok, uint64_t failAt) {
+        if (ok) {
+          EXPECT_EQ(api2()->getItemCount(engine, copy), 5) << failAt;
+        } else {
+          EXPECT_NE(qeGetError(engine), 0) << failAt;
+        }
+        if (copy) qeReleaseObject(engine, copy);
+        copy = nullptr;
+      });
+  EXPECT_GT(result.allocations, 0u);
+  EXPECT_EQ(result.allocations, result.failedRuns);
 }
 
 TEST_F(DetachedLayoutTest, GroupWithoutItems) {
