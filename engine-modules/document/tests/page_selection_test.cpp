@@ -753,6 +753,44 @@ TEST_F(DetachedLayoutTest, EveryFailedAllocation) {
   EXPECT_EQ(result.allocations, result.failedRuns);
 }
 
+// A fill area over the tagged stroke comes once, just before the stroke, in a style range of its own; the
+// stroke after it starts a new one.
+TEST_F(DetachedLayoutTest, FillAreaBeforeWhatItDecorates) {
+  const auto* helpers = static_cast<const QeIFillAreaDecorationHelper*>(qeGetInterface(engine, QE_IFillAreaDecorationHelper));
+  const auto* inkSelections = static_cast<const QeZOreSelectionApi*>(qeGetInterface(engine, QE_ZOreSelection));
+  const QeFillAreaHelperParameters helperBlock = {pageRef};
+  _qeReference* helper = keep(qeCreateObjectEx(engine, QE_FillAreaDecorationHelper, &helperBlock, sizeof helperBlock));
+  ASSERT_NE(helper, nullptr) << std::hex << qeGetError(engine);
+  const InkSegment first = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 0}};
+  const QeInkSegmentParameters segmentBlock = {resolve(inkRef), &first, 1, 0};
+  _qeReference* segment = keep(qeCreateObjectEx(engine, QE_InkSegment, &segmentBlock, sizeof segmentBlock));
+  const QeInkSelectionParameters inkBlock = {inkRef};
+  _qeReference* piece = keep(qeCreateObjectEx(engine, QE_InkSelection, &inkBlock, sizeof inkBlock));
+  ASSERT_TRUE(inkSelections->selectIntervals(engine, piece, segment, 0));
+  ASSERT_TRUE(helpers->addSegment(engine, helper, piece, 0));
+  ASSERT_TRUE(helpers->createFillArea(engine, helper)) << std::hex << qeGetError(engine);
+
+  ASSERT_EQ(selections->selectAll(engine, selection), 1) << message();
+  _qeReference* copy = detach();
+  ASSERT_NE(copy, nullptr) << std::hex << qeGetError(engine) << " " << message();
+  // area, stroke, below, later | above
+  ASSERT_EQ(api2()->getItemCount(engine, copy), 5);
+  EXPECT_EQ(api2()->getItemTypeAt(engine, copy, 0), QE_LayoutItemDecoration);
+  EXPECT_EQ(api2()->getItemTypeAt(engine, copy, 1), QE_LayoutItemStroke);
+  const std::string area = idOf(keep(api2()->getItemAt(engine, copy, 0)));
+  EXPECT_EQ(area.substr(0, 3), "dd0") << area;
+  int32_t from = -5, to = -5;
+  ASSERT_EQ(api2()->getStyleCount(engine, copy), 5);
+  for (int32_t k = 0; k < 2; ++k) {
+    ASSERT_EQ(api2()->getStyleRangeAt(engine, copy, k, &from, &to), 1);
+    EXPECT_EQ(std::make_pair(from, to), std::make_pair(k, k));
+  }
+  // The same selection of the unchanged page names the copies alike.
+  _qeReference* again = detach();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(idOf(keep(api2()->getItemAt(engine, again, 0))), area);
+}
+
 TEST_F(DetachedLayoutTest, GroupWithoutItems) {
   store([&] {
     QeDomNode* g3 = element(bottom, "group", {{"id", "G3"}});
