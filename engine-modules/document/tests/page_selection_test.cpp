@@ -795,6 +795,8 @@ TEST_F(DetachedLayoutTest, GroupWithoutItems) {
   store([&] {
     QeDomNode* g3 = element(bottom, "group", {{"id", "G3"}});
     element(g3, "strokes");  // no tag: nothing to copy
+    element(g3, "strokes", {{"tag", "0abc"}});
+    element(g3, "strokes", {{"tag", "-1"}});
   });
   ASSERT_EQ(selections->selectAll(engine, selection), 1) << message();
   _qeReference* copy = detach();
