@@ -81,6 +81,7 @@ extern const QeTypeDescriptor kDescriptors[kDescriptorCount];
 constexpr int kFileStoreIndex = 95;
 constexpr int kDecorationGeometryIndex = 107;
 constexpr int kFillAreaHelperIndex = 31;
+constexpr int kDetachedLayoutIndex = 37;
 constexpr int kDecorationItemIndex = 28;
 constexpr int kFillAreaDecorationIndex = 106;
 extern const QeClassRecord kDecorationItemClass;
@@ -99,5 +100,7 @@ namespace layout {
 extern const QeFillAreaSharedFunctions kFillAreaShared;
 }
 extern const QeClassRecord kDecorationGeometryClass;
+extern const QeClassRecord kDetachedLayoutClass;
+extern const QeIDetachedLayout kDetachedLayoutApi;
 
 }  // namespace doc

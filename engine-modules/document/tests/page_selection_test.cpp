@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doc_engine.h"
+#include "qe/alloc_walk.h"
 #include "qe/dom.h"
 #include "qe/history.h"
 #include "qe/ink.h"
@@ -584,6 +585,233 @@ TEST(DetachedIdentifiers, RunsAndDecorations) {
   EXPECT_EQ(std::string(dd, doc::selection::decorationId(9, 0x1234, dd)), "dd91234");
   EXPECT_EQ(std::string(dd, doc::selection::decorationId(0, 0, dd)), "dd00");
   EXPECT_EQ(std::string(dd, doc::selection::decorationId(0xffffffffu, ~uint64_t{0}, dd)), "ddffffffffffffffffffffffff");
+}
+
+}  // namespace
+}  // namespace doctest
+
+namespace doctest {
+namespace {
+
+class DetachedLayoutTest : public PageSelectionTest {
+ protected:
+  const QeIDetachedLayout* api2() const {
+    return static_cast<const QeIDetachedLayout*>(qeGetInterface(engine, QE_IDetachedLayout));
+  }
+  _qeReference* detach() {
+    const QeDetachedLayoutParameters block{selection, 0, 1, 0, 0};
+    return keep(qeCreateObjectEx(engine, QE_DetachedLayout, &block, sizeof block));
+  }
+  std::string idOf(_qeReference* item) {
+    const auto* items = static_cast<const QeILayoutItem*>(qeGetInterface(engine, QE_ILayoutItem));
+    char id[64];
+    _qeString out{id, sizeof id};
+    if (!items->getId(engine, item, nullptr, &out)) return "?";
+    return std::string(id, static_cast<size_t>(out.byteCount));
+  }
+};
+
+TEST_F(DetachedLayoutTest, RefusedInitializers) {
+  const unsigned char twelve[12] = {};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_DetachedLayout, twelve, sizeof twelve), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_CONSTRUCTOR);
+  EXPECT_EQ(message(), "unsupported initializer");
+  const QeDetachedLayoutParameters none{nullptr, 0, 1, 0, 0};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_DetachedLayout, &none, sizeof none), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_CONSTRUCTOR);
+  EXPECT_EQ(message(), "selection must not be null");
+  // Only a page selection has layers to copy.
+  const QeDetachedLayoutParameters page{pageRef, 0, 1, 0, 0};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_DetachedLayout, &page, sizeof page), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(api2()->getItemCount(engine, pageRef), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_EQ(message(), "target is not a DetachedLayout");
+}
+
+TEST_F(DetachedLayoutTest, NothingSelected) {
+  _qeReference* copy = detach();
+  ASSERT_NE(copy, nullptr) << std::hex << qeGetError(engine) << " " << message();
+  EXPECT_EQ(api2()->getItemCount(engine, copy), 0);
+  EXPECT_EQ(api2()->getGroupCount(engine, copy), 0);
+  EXPECT_EQ(api2()->getStyleCount(engine, copy), 0);
+  int32_t first = 0, last = 0;
+  QeExtent extent{};
+  const std::vector<std::function<bool(int32_t)>> indexed = {
+      [&](int32_t k) { return api2()->getItemTypeAt(engine, copy, k) == -1; },
+      [&](int32_t k) { return api2()->getItemAt(engine, copy, k) == nullptr; },
+      [&](int32_t k) { return api2()->getGroupAt(engine, copy, k) == nullptr; },
+      [&](int32_t k) { return api2()->getGroupRangeAt(engine, copy, k, &first, &last) == 0; },
+      [&](int32_t k) { return api2()->getGroupExtentAt(engine, copy, k, &extent) == 0; },
+      [&](int32_t k) { return api2()->getStyleRangeAt(engine, copy, k, &first, &last) == 0; },
+      // The index is checked before the outs.
+      [&](int32_t k) { return api2()->getGroupRangeAt(engine, copy, k, nullptr, nullptr) == 0; },
+  };
+  for (size_t entry = 0; entry < indexed.size(); ++entry) {
+    for (int32_t k : {-1, 0}) {
+      EXPECT_TRUE(indexed[entry](k)) << entry;
+      EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS) << entry;
+      EXPECT_EQ(message(), "index value is out of bound") << entry;
+    }
+  }
+}
+
+TEST_F(DetachedLayoutTest, GroupsItemsAndStyleRanges) {
+  // G1 holds A, B, then G2 holding C, then D; G3 holds only a guide, which makes no item here.
+  QeDomNode *g1 = nullptr, *g2 = nullptr;
+  store([&] {
+    g1 = element(bottom, "group", {{"id", "G1"}});
+    element(g1, "object", {{"url", "A"}, {"x", "0"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+    element(g1, "object", {{"url", "B"}, {"x", "10"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+    g2 = element(g1, "group", {{"id", "G2"}});
+    element(g2, "object", {{"url", "C"}, {"x", "20"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+    element(g1, "object", {{"url", "D"}, {"x", "30"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+  });
+  ASSERT_EQ(selections->selectAll(engine, selection), 1) << message();
+  _qeReference* copy = detach();
+  ASSERT_NE(copy, nullptr) << std::hex << qeGetError(engine) << " " << message();
+  // strokes, below, later | A, B | C | D | above
+  ASSERT_EQ(api2()->getItemCount(engine, copy), 8);
+  const std::vector<std::pair<int32_t, int32_t>> groups = {{0, 2}, {3, 4}, {5, 5}, {6, 6}, {7, 7}};
+  ASSERT_EQ(api2()->getGroupCount(engine, copy), static_cast<int32_t>(groups.size()));
+  const std::vector<std::string> groupNames = {"layer", "group", "group", "group", "layer"};
+  QeDomNode* layers = nullptr;
+  for (size_t k = 0; k < groups.size(); ++k) {
+    int32_t first = -5, last = -5;
+    ASSERT_EQ(api2()->getGroupRangeAt(engine, copy, static_cast<int32_t>(k), &first, &last), 1);
+    EXPECT_EQ(std::make_pair(first, last), groups[k]) << k;
+    _qeReference* node = keep(api2()->getGroupAt(engine, copy, static_cast<int32_t>(k)));
+    ASSERT_NE(node, nullptr);
+    QeDomNode* group = dom()->nodeOfObject(context, resolve(node));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(dom()->getBoolAttribute(context, group, "detached", 0), 1) << k;
+    EXPECT_EQ(std::string(dom()->nodeName(context, group)), groupNames[k]) << k;
+    // Copies without their children, all under the copy's own "layers".
+    EXPECT_EQ(dom()->firstChild(context, group), nullptr) << k;
+    if (!layers) layers = dom()->parent(context, group);
+    EXPECT_EQ(dom()->parent(context, group), layers);
+    EXPECT_STREQ(dom()->nodeName(context, layers), "layers");
+    EXPECT_NE(dom()->ownerTree(context, group), tree);
+    QeExtent extent{};
+    EXPECT_EQ(api2()->getGroupExtentAt(engine, copy, static_cast<int32_t>(k), &extent), 1) << message();
+    EXPECT_LE(extent.xmin, extent.xmax) << k;
+  }
+  int32_t first = 0, last = 0;
+  EXPECT_EQ(api2()->getGroupRangeAt(engine, copy, 0, nullptr, &last), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+  EXPECT_EQ(message(), "fromItem or toItem is NULL");
+  EXPECT_EQ(api2()->getStyleRangeAt(engine, copy, 0, &first, nullptr), 0);
+  EXPECT_EQ(message(), "fromItem or toItem is NULL");
+  // Every object and the stroke's first run start a style range.
+  ASSERT_EQ(api2()->getStyleCount(engine, copy), 8);
+  for (int32_t k = 0; k < 8; ++k) {
+    ASSERT_EQ(api2()->getStyleRangeAt(engine, copy, k, &first, &last), 1);
+    EXPECT_EQ(first, k);
+    EXPECT_EQ(last, k);
+  }
+  EXPECT_EQ(api2()->getItemTypeAt(engine, copy, 0), QE_LayoutItemStroke);
+  for (int32_t k = 1; k < 8; ++k) EXPECT_EQ(api2()->getItemTypeAt(engine, copy, k), QE_LayoutItemObject) << k;
+  EXPECT_EQ(api2()->getItemTypeAt(engine, copy, 8), -1);
+
+  // The stroke's identifier is its stroke id; a second copy of the same selection names it alike.
+  const std::string stroke = idOf(keep(api2()->getItemAt(engine, copy, 0)));
+  ASSERT_EQ(stroke.size(), 22u) << stroke;
+  EXPECT_EQ(stroke.substr(0, 2), "ds");
+  EXPECT_EQ(idOf(keep(api2()->getItemAt(engine, copy, 1))).substr(0, 2), "do");
+  _qeReference* again = detach();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(idOf(keep(api2()->getItemAt(engine, again, 0))), stroke);
+}
+
+// Each failed allocation fails the construction with an error and leaves nothing behind (the sanitizer
+// build reports what a failure would leak).
+TEST_F(DetachedLayoutTest, EveryFailedAllocation) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  store([&] {
+    QeDomNode* g = element(bottom, "group");
+    element(g, "object", {{"url", "A"}, {"x", "0"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+  });
+  ASSERT_EQ(selections->selectAll(engine, selection), 1) << message();
+  const QeDetachedLayoutParameters block{selection, 1, 1, 0, 0};
+  _qeReference* copy = nullptr;
+  const qe::AllocWalk result = qe::walkAllocations(
+      [&] {},
+      [&] {
+        copy = qeCreateObjectEx(engine, QE_DetachedLayout, &block, sizeof block);
+        return copy != nullptr;
+      },
+      [&](bool ok, uint64_t failAt) {
+        if (ok) {
+          EXPECT_EQ(api2()->getItemCount(engine, copy), 5) << failAt;
+        } else {
+          EXPECT_NE(qeGetError(engine), 0) << failAt;
+        }
+        if (copy) qeReleaseObject(engine, copy);
+        copy = nullptr;
+      });
+  EXPECT_GT(result.allocations, 0u);
+  EXPECT_EQ(result.allocations, result.failedRuns);
+}
+
+// A fill area over the tagged stroke comes once, just before the stroke, in a style range of its own; the
+// stroke after it starts a new one.
+TEST_F(DetachedLayoutTest, FillAreaBeforeWhatItDecorates) {
+  const auto* helpers = static_cast<const QeIFillAreaDecorationHelper*>(qeGetInterface(engine, QE_IFillAreaDecorationHelper));
+  const auto* inkSelections = static_cast<const QeZOreSelectionApi*>(qeGetInterface(engine, QE_ZOreSelection));
+  const QeFillAreaHelperParameters helperBlock = {pageRef};
+  _qeReference* helper = keep(qeCreateObjectEx(engine, QE_FillAreaDecorationHelper, &helperBlock, sizeof helperBlock));
+  ASSERT_NE(helper, nullptr) << std::hex << qeGetError(engine);
+  const InkSegment first = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 0}};
+  const QeInkSegmentParameters segmentBlock = {resolve(inkRef), &first, 1, 0};
+  _qeReference* segment = keep(qeCreateObjectEx(engine, QE_InkSegment, &segmentBlock, sizeof segmentBlock));
+  const QeInkSelectionParameters inkBlock = {inkRef};
+  _qeReference* piece = keep(qeCreateObjectEx(engine, QE_InkSelection, &inkBlock, sizeof inkBlock));
+  ASSERT_TRUE(inkSelections->selectIntervals(engine, piece, segment, 0));
+  ASSERT_TRUE(helpers->addSegment(engine, helper, piece, 0));
+  ASSERT_TRUE(helpers->createFillArea(engine, helper)) << std::hex << qeGetError(engine);
+
+  ASSERT_EQ(selections->selectAll(engine, selection), 1) << message();
+  _qeReference* copy = detach();
+  ASSERT_NE(copy, nullptr) << std::hex << qeGetError(engine) << " " << message();
+  // area, stroke, below, later | above
+  ASSERT_EQ(api2()->getItemCount(engine, copy), 5);
+  EXPECT_EQ(api2()->getItemTypeAt(engine, copy, 0), QE_LayoutItemDecoration);
+  EXPECT_EQ(api2()->getItemTypeAt(engine, copy, 1), QE_LayoutItemStroke);
+  const std::string area = idOf(keep(api2()->getItemAt(engine, copy, 0)));
+  EXPECT_EQ(area.substr(0, 3), "dd0") << area;
+  int32_t from = -5, to = -5;
+  ASSERT_EQ(api2()->getStyleCount(engine, copy), 5);
+  for (int32_t k = 0; k < 2; ++k) {
+    ASSERT_EQ(api2()->getStyleRangeAt(engine, copy, k, &from, &to), 1);
+    EXPECT_EQ(std::make_pair(from, to), std::make_pair(k, k));
+  }
+  // The same selection of the unchanged page names the copies alike.
+  _qeReference* again = detach();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(idOf(keep(api2()->getItemAt(engine, again, 0))), area);
+}
+
+TEST_F(DetachedLayoutTest, GroupWithoutItems) {
+  store([&] {
+    QeDomNode* g3 = element(bottom, "group", {{"id", "G3"}});
+    element(g3, "strokes");  // no tag: nothing to copy
+    element(g3, "strokes", {{"tag", "0abc"}});
+    element(g3, "strokes", {{"tag", "-1"}});
+  });
+  ASSERT_EQ(selections->selectAll(engine, selection), 1) << message();
+  _qeReference* copy = detach();
+  ASSERT_NE(copy, nullptr) << std::hex << qeGetError(engine) << " " << message();
+  const int32_t groups = api2()->getGroupCount(engine, copy);
+  ASSERT_EQ(groups, 3);
+  int32_t first = 0, last = 0;
+  ASSERT_EQ(api2()->getGroupRangeAt(engine, copy, 1, &first, &last), 1);
+  EXPECT_EQ(last, first - 1);
+  QeExtent extent{};
+  ASSERT_EQ(api2()->getGroupExtentAt(engine, copy, 1, &extent), 1);
+  EXPECT_EQ(extent.xmin, 3.4028235e38f);
+  EXPECT_EQ(extent.ymin, 3.4028235e38f);
+  EXPECT_EQ(extent.xmax, -3.4028235e38f);
+  EXPECT_EQ(extent.ymax, -3.4028235e38f);
 }
 
 }  // namespace

@@ -1506,6 +1506,60 @@ typedef struct QeFillAreaDecorationCopyParameters {
   uint32_t idLength;
 } QeFillAreaDecorationCopyParameters;
 
+/* QE_DetachedLayout (3800): a copy of what a page selection shows. The bindings' form names the selection by
+ * reference; the module's form gives the object (padded, so the two forms differ in size everywhere). */
+typedef struct QeDetachedLayoutParameters {
+  _qeReference* selection;
+  uint8_t keepStyleClasses;     /* keep the items' class and override-style texts */
+  uint8_t hideUnselectedGlyphs; /* whole typeset strings draw unselected glyphs transparent */
+  uint8_t splitTypesetStrings;
+  uint8_t padding;
+} QeDetachedLayoutParameters;
+typedef struct QeDetachedLayoutObjectParameters {
+  void* selection; /* a page selection */
+  uint8_t keepStyleClasses;
+  uint8_t hideUnselectedGlyphs;
+  uint8_t splitTypesetStrings;
+  uint8_t padding;
+  uint32_t reserved;
+  void* reserved2;
+} QeDetachedLayoutObjectParameters;
+QE_STATIC_ASSERT(sizeof(QeDetachedLayoutParameters) != sizeof(QeDetachedLayoutObjectParameters),
+                 "detached layout blocks differ in size");
+#if UINTPTR_MAX == 0xFFFFFFFFu
+QE_STATIC_ASSERT(sizeof(QeDetachedLayoutParameters) == 8 && sizeof(QeDetachedLayoutObjectParameters) == 16,
+                 "detached layout blocks are 8 and 16 bytes on the device");
+#endif
+/* Its method table (words 2-10); indexes are checked by the callers. */
+typedef struct QeDetachedLayoutMethods {
+  QeMethodTableHeader header;
+  int32_t (*getItemCount)(QeModuleContext*, void* layout);
+  int32_t (*getItemTypeAt)(QeModuleContext*, void* layout, int32_t index);
+  void* (*getItemAt)(QeModuleContext*, void* layout, int32_t index); /* borrowed */
+  int32_t (*getGroupCount)(QeModuleContext*, void* layout);
+  void* (*getGroupAt)(QeModuleContext*, void* layout, int32_t index); /* a new unheld DOM node object */
+  int32_t (*getGroupRangeAt)(QeModuleContext*, void* layout, int32_t index, int32_t* first, int32_t* last);
+  int32_t (*getGroupExtentAt)(QeModuleContext*, void* layout, int32_t index, QeExtent* extent);
+  int32_t (*getStyleCount)(QeModuleContext*, void* layout);
+  int32_t (*getStyleRangeAt)(QeModuleContext*, void* layout, int32_t index, int32_t* first, int32_t* last);
+} QeDetachedLayoutMethods;
+QE_ASSERT_METHOD_SLOT(QeDetachedLayoutMethods, getItemCount, 0);
+QE_ASSERT_METHOD_SLOT(QeDetachedLayoutMethods, getStyleRangeAt, 8);
+/* QE_IDetachedLayout (3700). Counts and item types answer -1 on failure. */
+typedef struct QeIDetachedLayout {
+  int32_t (*getItemCount)(_qeReference* engine, _qeReference* layout);
+  int32_t (*getItemTypeAt)(_qeReference* engine, _qeReference* layout, int32_t index);
+  _qeReference* (*getItemAt)(_qeReference* engine, _qeReference* layout, int32_t index);
+  int32_t (*getGroupCount)(_qeReference* engine, _qeReference* layout);
+  _qeReference* (*getGroupAt)(_qeReference* engine, _qeReference* layout, int32_t index);
+  int32_t (*getGroupRangeAt)(_qeReference* engine, _qeReference* layout, int32_t index, int32_t* fromItem,
+                             int32_t* toItem);
+  int32_t (*getGroupExtentAt)(_qeReference* engine, _qeReference* layout, int32_t index, QeExtent* extent);
+  int32_t (*getStyleCount)(_qeReference* engine, _qeReference* layout);
+  int32_t (*getStyleRangeAt)(_qeReference* engine, _qeReference* layout, int32_t index, int32_t* fromItem,
+                             int32_t* toItem);
+} QeIDetachedLayout;
+
 /* QE_ILayoutItemDecoration (3284). */
 typedef struct QeILayoutItemDecoration {
   int32_t (*getType)(_qeReference* engine, _qeReference* item);
