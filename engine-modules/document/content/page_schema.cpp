@@ -160,6 +160,7 @@ const void* elementInterface(Context* c, void* s, const QeDomElementClass* e, in
   if (id == QE_IUserObjectHost && (e == &kContent || e == &kLayout)) return &kUserHost;
   if (id == QE_IContentPriv && e == &kContent) return &content::kContentTable;
   if (id == QE_IActiveArea && e == &kActiveArea) return &content::kActiveAreaTable;
+  if (id == QE_ILayout && e == &kLayout) return &layout::kLayoutElementTable;
   if (id == QE_ILayoutGroup && (e == &kLayer || e == &kGroup)) return &content::kLayoutGroupTable;
   if (id == QE_IContentFieldPriv && e == &kDrawingField) return &content::kDrawingFieldTable;
   if (id == QE_QorviOwner && !e) return &kTagOwner;

@@ -88,7 +88,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_IPageSelectionPriv, &kPageSelectionApi),
     publicInterface(QE_IContentPriv, &kContentApi),
     publicInterface(QE_IContentFieldPriv, &kContentFieldApi),
-    publicInterface(QE_ILayout),
+    publicInterface(QE_ILayout, &kLayoutApi),
     publicInterface(QE_ILayerIteratorPriv, &kLayerIteratorApi),
     publicInterface(QE_IPenIterator, &kPenIteratorApi),
     publicInterface(QE_ILayoutItemIterator, &kLayoutItemIteratorApi),

@@ -41,6 +41,10 @@ extern const PageSchemaFunctions kPageSchemaFunctions;
 }  // namespace page
 // The layout (layout/).
 extern const QeLayoutMethods kLayoutMethods;
+extern const QeILayout kLayoutApi;
+namespace layout {
+extern const QeLayoutImpl kLayoutElementTable;
+}  // namespace layout
 extern const QeClassRecord kPenIteratorClass;
 extern const QeClassRecord kFontIteratorClass;
 extern const QePenIteratorFunctions kPenIteratorFunctions;

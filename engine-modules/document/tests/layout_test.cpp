@@ -2322,5 +2322,207 @@ TEST_F(StringItemTest, AnAttachedGlyphIsOneGlyphOfTheStyleIterator) {
   EXPECT_EQ(resolve(keep(api()->getGlyphAt(engine, item, 0))), resolve(glyphs[1]));
 }
 
+// The layout's client interface, on the layout element and on a page selection of its page.
+class LayoutInterfaceTest : public AddingTest {
+ protected:
+  void SetUp() override {
+    AddingTest::SetUp();
+    api = static_cast<const QeILayout*>(qeGetInterface(engine, QE_ILayout));
+    ASSERT_NE(api, nullptr);
+    const QePageSelectionHandleParameters block = {pageRef};
+    selection = keep(qeCreateObjectEx(engine, QE_PageSelection, &block, sizeof block));
+    ASSERT_NE(selection, nullptr) << std::hex << error();
+  }
+  static _qeString text(const char* t) { return {t, static_cast<int32_t>(std::strlen(t))}; }
+  std::string message() const { return qeGetErrorMessage(engine) ? qeGetErrorMessage(engine) : ""; }
+  std::string layerIds() {
+    std::string ids;
+    QeDomNode* all = dom()->firstChildElement(context, layout, "layers");
+    for (QeDomNode* n = all ? dom()->firstChild(context, all) : nullptr; n; n = dom()->nextSibling(context, n))
+      ids += storedTextOf(n, "id") + ",";
+    return ids;
+  }
+  const QeILayout* api = nullptr;
+  _qeReference* selection = nullptr;
+};
+
+TEST_F(LayoutInterfaceTest, LayersViewportAndTransforms) {
+  const int32_t count = api->getLayerCount(engine, layoutRef);
+  ASSERT_GE(count, 1);
+  const std::string before = layerIds();
+  _qeString a = text("A"), z = text("Z"), b = text("B");
+  // A position equal to the count appends; -1 is refused, unlike addLayer, which always appends.
+  ASSERT_TRUE(api->insertLayer(engine, layoutRef, nullptr, &a, count)) << std::hex << error();
+  EXPECT_FALSE(api->insertLayer(engine, layoutRef, nullptr, &z, -1));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(message(), "invalid insertion position");
+  EXPECT_FALSE(api->insertLayer(engine, layoutRef, nullptr, &z, count + 2));
+  EXPECT_EQ(message(), "invalid insertion position");
+  ASSERT_TRUE(api->insertLayer(engine, layoutRef, nullptr, &b, 0));
+  EXPECT_EQ(layerIds(), "B," + before + "A,");
+  ASSERT_TRUE(api->addLayer(engine, layoutRef, nullptr, &z));
+  EXPECT_EQ(api->getLayerCount(engine, layoutRef), count + 3);
+  EXPECT_FALSE(api->insertLayer(engine, layoutRef, nullptr, nullptr, 0));
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  EXPECT_EQ(message(), "id must not be NULL");
+  EXPECT_NE(keep(api->getLayer(engine, layoutRef, nullptr, &a)), nullptr);
+  EXPECT_NE(keep(api->getLayers(engine, layoutRef)), nullptr);
+  EXPECT_EQ(api->getLayer(engine, layoutRef, nullptr, nullptr), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+
+  // Writing the viewport through the interface reads back; a null viewport is a user buffer fault.
+  const float box[4] = {1.5f, 2, 210, 297};
+  ASSERT_TRUE(api->setViewport(engine, layoutRef, box));
+  float v[4] = {};
+  ASSERT_TRUE(api->getViewport(engine, layoutRef, v));
+  EXPECT_EQ(std::vector<float>(v, v + 4), std::vector<float>(box, box + 4));
+  EXPECT_FALSE(api->getViewport(engine, layoutRef, nullptr));
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+
+  // Transforms narrow to floats; an unknown id leaves the output as it was.
+  store([&] {
+    element(element(layout, "transforms"), "transform", {{"id", "t1"}, {"c", "10"}, {"e", "1e300"}});
+  });
+  _qeString t1 = text("t1"), t9 = text("t9");
+  float m[6] = {7, 7, 7, 7, 7, 7};
+  EXPECT_FALSE(api->getTransform(engine, layoutRef, nullptr, &t9, m));
+  EXPECT_EQ(std::vector<float>(m, m + 6), std::vector<float>(6, 7.0f));
+  ASSERT_TRUE(api->getTransform(engine, layoutRef, nullptr, &t1, m));
+  EXPECT_EQ(std::vector<float>(m, m + 6),
+            (std::vector<float>{1, 0, 10, 0, std::numeric_limits<float>::infinity(), 0}));
+
+  // A target that is no layout: the entry's own message.
+  EXPECT_FALSE(api->insertLayer(engine, document, nullptr, &a, 0));
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+  EXPECT_EQ(message(), "target is does not implement qeILayout");
+  EXPECT_EQ(api->getLayerCount(engine, document), -1);
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+}
+
+TEST_F(LayoutInterfaceTest, StrokesAndObjectsThroughTheInterface) {
+  store([&] { element(layers(), "layer", {{"id", "M"}}); });
+  _qeString m = text("M"), nope = text("nope");
+  const int32_t strokes = inkStrokeCount();
+  _qeReference* added = keep(api->addStroke(engine, layoutRef, nullptr, &m, newStroke(200), nullptr));
+  ASSERT_NE(added, nullptr) << std::hex << error();
+  EXPECT_TRUE(qeServices(context)->objects->isInstanceOf(context, resolve(added), QE_PageSelection));
+  EXPECT_EQ(selectedStrokes(resolve(added)), 1);
+  EXPECT_EQ(inkStrokeCount(), strokes + 1);
+  // The stroke's type is checked before the layer id.
+  EXPECT_EQ(api->addStroke(engine, layoutRef, nullptr, nullptr, document, nullptr), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+  EXPECT_EQ(api->addStroke(engine, layoutRef, nullptr, nullptr, newStroke(300), nullptr), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  const std::string page0 = xml();
+  EXPECT_EQ(api->addStroke(engine, layoutRef, nullptr, &nope, newStroke(300), nullptr), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(xml(), page0);
+
+  _qeString url = text("u.png"), empty = text("");
+  const float rectangle[4] = {1, 2, 30, 40};
+  ASSERT_NE(keep(api->addObject(engine, layoutRef, nullptr, &m, &url, rectangle, &empty)), nullptr)
+      << std::hex << error();
+  QeDomNode* object = dom()->firstChildElement(context, methods->findLayer(context, tree, layout, "M"), "object");
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(storedTextOf(object, "url"), "u.png");
+  EXPECT_EQ(dom()->getAttributeNode(context, object, "mimeType"), nullptr) << "an empty mime type is absent";
+  clearError();
+  EXPECT_EQ(api->addObject(engine, layoutRef, nullptr, &m, &url, nullptr, nullptr), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+
+  // Into a group: the group must be a layer or group node.
+  void* node = dom()->nodeObject(context, tree, methods->findLayer(context, tree, layout, "M"));
+  _qeReference* layerNode = adopt(node);
+  qeServices(context)->holds->releaseObject(context, node);
+  ASSERT_NE(keep(api->addObjectToGroup(engine, layoutRef, layerNode, nullptr, &url, rectangle, nullptr)), nullptr)
+      << std::hex << error();
+  EXPECT_EQ(api->addObjectToGroup(engine, layoutRef, document, nullptr, &url, rectangle, nullptr), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+  EXPECT_EQ(message(), "group does not implement qeILayoutGroup");
+  EXPECT_EQ(api->addStrokeToGroup(engine, layoutRef, layerNode, document, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(message(), "stroke is not a qeInkStroke");
+  EXPECT_NE(keep(api->addStrokeToGroup(engine, layoutRef, layerNode, newStroke(900), nullptr, nullptr, nullptr)),
+            nullptr)
+      << std::hex << error();
+  EXPECT_EQ(api->addObjectToGroup(engine, layoutRef, layerNode, nullptr, nullptr, rectangle, nullptr), nullptr);
+  EXPECT_EQ(message(), "url and rectangle must not be NULL");
+}
+
+TEST_F(LayoutInterfaceTest, ArgumentChecksRunBeforeTheLayout) {
+  _qeString style = text("color: red"), font = text("serif"), props = text("color");
+  EXPECT_FALSE(api->applyStyle2(engine, layoutRef, selection, nullptr, nullptr, nullptr));
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  // With only the override style the entry hands the call on.
+  api->applyStyle2(engine, layoutRef, selection, nullptr, nullptr, &style);
+  EXPECT_NE(error(), QE_INVALID_USER_BUFFER);
+  EXPECT_FALSE(api->applyStyle(engine, layoutRef, document, nullptr, &style));
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+
+  auto callback = [](_qeReference*, _qeReference*, _qeReference*, const _qeString*, void*) {};
+  EXPECT_FALSE(api->listStyles(engine, layoutRef, selection, QE_InkItem + 1, nullptr, &props, callback, nullptr));
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+  EXPECT_EQ(message(), "typeId is not supported");
+  api->listStyles(engine, layoutRef, selection, QE_Ink, nullptr, &props, callback, nullptr);
+  EXPECT_NE(message(), "typeId is not supported");
+  EXPECT_FALSE(api->listStyles(engine, layoutRef, document, QE_Ink, nullptr, &props, callback, nullptr));
+  EXPECT_EQ(message(), "selection is not a PageSelection");
+  EXPECT_FALSE(api->listStyles(engine, layoutRef, selection, QE_Ink, nullptr, nullptr, callback, nullptr));
+  EXPECT_EQ(message(), "properties is NULL");
+  EXPECT_FALSE(api->listStyles(engine, layoutRef, selection, QE_Ink, nullptr, &props, nullptr, nullptr));
+  EXPECT_EQ(message(), "callback is NULL");
+
+  // Sizes and widths must be greater than 0; a NaN is refused the same way.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float size : {0.0f, -1.0f, nan}) {
+    EXPECT_FALSE(api->setFontSpaceWidth(engine, layoutRef, nullptr, &font, size, 3));
+    EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+    EXPECT_EQ(message(), "fontSize is not strictly positive.");
+    EXPECT_EQ(api->hasFontSpaceWidth(engine, layoutRef, nullptr, &font, size), -1);
+    EXPECT_EQ(message(), "fontSize is not strictly positive.");
+    EXPECT_EQ(api->getFontSpaceWidth(engine, layoutRef, nullptr, &font, size), -1.0f);
+    EXPECT_EQ(message(), "fontSize is not strictly positive.");
+  }
+  for (float width : {0.0f, nan}) {
+    EXPECT_FALSE(api->setFontSpaceWidth(engine, layoutRef, nullptr, &font, 12, width));
+    EXPECT_EQ(message(), "spaceWidth is not strictly positive.");
+  }
+  EXPECT_FALSE(api->setFontSpaceWidth(engine, document, nullptr, &font, 12, 3));
+  EXPECT_EQ(message(), "target does not implement this interface");
+
+  _qeString attribute = text("pen"), value = text("p1");
+  EXPECT_FALSE(api->replaceInAttributes(engine, layoutRef, nullptr, nullptr, &value, &value));
+  EXPECT_EQ(message(), "attribute must not be NULL");
+  EXPECT_FALSE(api->replaceInAttributes(engine, layoutRef, nullptr, &attribute, &value, nullptr));
+  EXPECT_EQ(message(), "replacement must not be NULL");
+
+  QeFontData data{};
+  _qeString id = text("f");
+  EXPECT_FALSE(api->addFont(engine, layoutRef, nullptr, &id, &data));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT) << "a font record without family, style and variant";
+  EXPECT_FALSE(api->addPen(engine, layoutRef, nullptr, &id, nullptr));
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+}
+
+TEST_F(LayoutInterfaceTest, APageSelectionReadsAndRefusesToWrite) {
+  _qeString l = text("L"), a = text("A");
+  // Its layer count is the number of its per-layer lists.
+  EXPECT_EQ(api->getLayerCount(engine, selection), api->getLayerCount(engine, layoutRef));
+  const std::string page0 = xml();
+  EXPECT_EQ(api->addStroke(engine, selection, nullptr, &l, newStroke(100), nullptr), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+  EXPECT_EQ(message(), "operation not permitted on a PageSelection");
+  EXPECT_FALSE(api->insertLayer(engine, selection, nullptr, &a, 0));
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+  EXPECT_EQ(xml(), page0);
+  EXPECT_EQ(api->getPage(engine, selection), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+
+  _qeReference* owner = keep(api->getPage(engine, layoutRef));
+  ASSERT_NE(owner, nullptr) << std::hex << error();
+  EXPECT_TRUE(qeServices(context)->objects->isInstanceOf(context, resolve(owner), QE_DocumentPage));
+  // A page of the same document: its layout is this layout.
+  EXPECT_EQ(resolve(keep(pages->getLayout2(engine, owner))), layoutObject);
+}
+
 }  // namespace
 }  // namespace doctest

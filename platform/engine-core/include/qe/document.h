@@ -1329,6 +1329,111 @@ typedef struct QeLayoutViewImpl {
 QE_ASSERT_SLOT(QeLayoutViewImpl, setFontSpaceWidth, 18);
 QE_ASSERT_SLOT(QeLayoutViewImpl, addFont, 27);
 
+/* QE_ILayout (3225) as the "layout" element of a page implements it: each slot works on the element's page
+ * and layout. Texts are zero-terminated; absent optional texts are null. Iterators come without a hold (new
+ * objects); the objects the additions answer are held for the caller. listStyles reports each style through
+ * the callback. */
+typedef void (*QeLayoutStyleSink)(void* user, const char* style);
+typedef struct QeLayoutImpl {
+  int32_t (*getViewport)(QeModuleContext* c, void* layout, float* x, float* y, float* width, float* height); /* 0 */
+  int32_t (*setViewport)(QeModuleContext* c, void* layout, float x, float y, float width, float height);
+  int32_t (*getLayerCount)(QeModuleContext* c, void* layout);
+  void* (*getLayer)(QeModuleContext* c, void* layout, const char* id); /* null id: every layer */
+  int32_t (*addLayer)(QeModuleContext* c, void* layout, const char* id, int32_t position);
+  int32_t (*getTransform)(QeModuleContext* c, void* layout, const char* id, double* out); /* 5 */
+  void* (*addStroke)(QeModuleContext* c, void* layout, const char* layer, void* stroke, const char* pen,
+                     const char* style);
+  void* (*addGuide)(QeModuleContext* c, void* layout, const char* layer, const char* guide, const char* style,
+                    const char* overrideStyle);
+  void* (*addObject)(QeModuleContext* c, void* layout, const char* layer, const char* url, const float* rectangle,
+                     const char* mimeType);
+  void* (*addLayoutItem)(QeModuleContext* c, void* layout, const char* layer, void* item);
+  void* (*addStrokeToGroup)(QeModuleContext* c, void* layout, void* group, void* stroke, const char* pen,
+                            const char* style); /* 10 */
+  void* (*addGuideToGroup)(QeModuleContext* c, void* layout, void* group, const char* guide, const char* style,
+                           const char* overrideStyle);
+  void* (*addObjectToGroup)(QeModuleContext* c, void* layout, void* group, const char* url, const float* rectangle,
+                            const char* mimeType);
+  void* (*addLayoutItemToGroup)(QeModuleContext* c, void* layout, void* group, void* item);
+  int32_t (*applyStyle)(QeModuleContext* c, void* layout, void* selection, const char* style,
+                        const char* overrideStyle);
+  int32_t (*resolveStyle)(QeModuleContext* c, void* layout, int32_t typeId, const char* style,
+                          const char* overrideStyle, void* inkStyle); /* 15 */
+  int32_t (*removeStyle)(QeModuleContext* c, void* layout, void* selection, const char* style);
+  int32_t (*listStyles)(QeModuleContext* c, void* layout, void* selection, int32_t typeId, const char* properties,
+                        QeLayoutStyleSink sink, void* user);
+  int32_t (*setFontSpaceWidth)(QeModuleContext* c, void* layout, const char* font, float size, float width);
+  int32_t (*hasFontSpaceWidth)(QeModuleContext* c, void* layout, const char* font, float size);
+  float (*getFontSpaceWidth)(QeModuleContext* c, void* layout, const char* font, float size); /* 20 */
+  int32_t (*replaceInAttributes)(QeModuleContext* c, void* layout, const char* attribute, const char* value,
+                                 const char* replacement);
+  int32_t (*getPenCount)(QeModuleContext* c, void* layout);
+  void* (*getPen)(QeModuleContext* c, void* layout, const char* id);
+  int32_t (*addPen)(QeModuleContext* c, void* layout, const char* id, const QePenData* data);
+  int32_t (*getFontCount)(QeModuleContext* c, void* layout); /* 25 */
+  void* (*getFont)(QeModuleContext* c, void* layout, const char* id);
+  int32_t (*addFont)(QeModuleContext* c, void* layout, const char* id, const QeFontData* data);
+} QeLayoutImpl;
+QE_ASSERT_SLOT(QeLayoutImpl, addStroke, 6);
+QE_ASSERT_SLOT(QeLayoutImpl, setFontSpaceWidth, 18);
+QE_ASSERT_SLOT(QeLayoutImpl, addFont, 27);
+
+/* QE_ILayout (3225) as clients call it, on a layout element or a page selection. */
+typedef void (*QeLayoutStyleCallback)(QeRef engine, QeRef target, QeRef charset, const _qeString* style, void* user);
+typedef struct QeILayout {
+  int32_t (*getViewport)(QeRef e, QeRef t, float* viewport); /* 0: x, y, width, height */
+  int32_t (*setViewport)(QeRef e, QeRef t, const float* viewport);
+  int32_t (*getLayerCount)(QeRef e, QeRef t);
+  QeRef (*getLayer)(QeRef e, QeRef t, QeRef charset, const _qeString* id);
+  QeRef (*getLayers)(QeRef e, QeRef t);
+  int32_t (*addLayer)(QeRef e, QeRef t, QeRef charset, const _qeString* id); /* 5 */
+  int32_t (*getPenCount)(QeRef e, QeRef t);
+  QeRef (*getPen)(QeRef e, QeRef t, QeRef charset, const _qeString* id);
+  QeRef (*getPens)(QeRef e, QeRef t);
+  int32_t (*addPen)(QeRef e, QeRef t, QeRef charset, const _qeString* id, const QePenData* data);
+  int32_t (*getTransform)(QeRef e, QeRef t, QeRef charset, const _qeString* id, float* out); /* 10 */
+  int32_t (*getFontCount)(QeRef e, QeRef t);
+  QeRef (*getFont)(QeRef e, QeRef t, QeRef charset, const _qeString* id);
+  QeRef (*getFonts)(QeRef e, QeRef t);
+  int32_t (*addFont)(QeRef e, QeRef t, QeRef charset, const _qeString* id, const QeFontData* data);
+  QeRef (*addStroke)(QeRef e, QeRef t, QeRef charset, const _qeString* layer, QeRef stroke,
+                     const _qeString* pen); /* 15 */
+  QeRef (*addGuide)(QeRef e, QeRef t, QeRef charset, const _qeString* layer, const _qeString* guide,
+                    const _qeString* style);
+  QeRef (*addObject)(QeRef e, QeRef t, QeRef charset, const _qeString* layer, const _qeString* url,
+                     const float* rectangle, const _qeString* mimeType);
+  QeRef (*addLayoutItem)(QeRef e, QeRef t, QeRef charset, const _qeString* layer, QeRef item);
+  int32_t (*applyStyle)(QeRef e, QeRef t, QeRef selection, QeRef charset, const _qeString* style);
+  int32_t (*resolveStyle)(QeRef e, QeRef t, int32_t typeId, QeRef charset, const _qeString* style,
+                          void* inkStyle); /* 20 */
+  int32_t (*removeStyle)(QeRef e, QeRef t, QeRef selection, QeRef charset, const _qeString* style);
+  QeRef (*getPage)(QeRef e, QeRef t);
+  QeRef (*addStroke2)(QeRef e, QeRef t, QeRef charset, const _qeString* layer, QeRef stroke, const _qeString* pen,
+                      const _qeString* style);
+  QeRef (*addGuide2)(QeRef e, QeRef t, QeRef charset, const _qeString* layer, const _qeString* guide,
+                     const _qeString* style, const _qeString* overrideStyle);
+  int32_t (*applyStyle2)(QeRef e, QeRef t, QeRef selection, QeRef charset, const _qeString* style,
+                         const _qeString* overrideStyle); /* 25 */
+  int32_t (*resolveStyle2)(QeRef e, QeRef t, int32_t typeId, QeRef charset, const _qeString* style,
+                           const _qeString* overrideStyle, void* inkStyle);
+  int32_t (*listStyles)(QeRef e, QeRef t, QeRef selection, int32_t typeId, QeRef charset,
+                        const _qeString* properties, QeLayoutStyleCallback callback, void* user);
+  int32_t (*setFontSpaceWidth)(QeRef e, QeRef t, QeRef charset, const _qeString* font, float size, float width);
+  int32_t (*hasFontSpaceWidth)(QeRef e, QeRef t, QeRef charset, const _qeString* font, float size);
+  float (*getFontSpaceWidth)(QeRef e, QeRef t, QeRef charset, const _qeString* font, float size); /* 30 */
+  int32_t (*insertLayer)(QeRef e, QeRef t, QeRef charset, const _qeString* id, int32_t position);
+  int32_t (*replaceInAttributes)(QeRef e, QeRef t, QeRef charset, const _qeString* attribute,
+                                 const _qeString* value, const _qeString* replacement);
+  QeRef (*addStrokeToGroup)(QeRef e, QeRef t, QeRef group, QeRef stroke, QeRef charset, const _qeString* pen,
+                            const _qeString* style);
+  QeRef (*addGuideToGroup)(QeRef e, QeRef t, QeRef group, QeRef charset, const _qeString* guide,
+                           const _qeString* style, const _qeString* overrideStyle);
+  QeRef (*addObjectToGroup)(QeRef e, QeRef t, QeRef group, QeRef charset, const _qeString* url,
+                            const float* rectangle, const _qeString* mimeType); /* 35 */
+  QeRef (*addLayoutItemToGroup)(QeRef e, QeRef t, QeRef group, QeRef item);
+} QeILayout;
+QE_STATIC_ASSERT(sizeof(QeILayout) == 37 * sizeof(void*), "ILayout has 37 entries");
+
 /* QE_IPageModelInternal (3501): the page model's internal table. pasteSelection copies what a page selection
  * selects into the target page (inside the caller's transaction and field batch); the map is the ink's paste
  * map, or null. Selections that hold strokes are not pasted yet (INVALID_OPERATION). */
