@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_document.h"
 #include "qe/document.h"
 #include "qe/ids.h"
 #include "qe/ink.h"
@@ -19,36 +20,21 @@ namespace {
 
 QeModuleContext* gContext = nullptr;
 
-int32_t enumerateNothing(QeModuleContext*, QeDescriptorCallback, void*) { return 1; }
-int32_t registerProbe(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
-  gContext = core->getContext(engine, 0);
-  return 1;
-}
-const QeModuleDescriptor kProbe = {QE_MODULE_MAGIC, "DecorationBenchmarkProbe", QE_MODULE_VERSION, QE_MODULE_VERSION,
-                                   enumerateNothing, nullptr,                   registerProbe,     {0, 0}};
-
 _qeString text(const char* s) { return {s, static_cast<int32_t>(std::strlen(s))}; }
 
 }  // namespace
 
 int main() {
-  QeEngineParameters parameters{DOCUMENT_MODULE_DIR, nullptr, 0, 0};
-  _qeReference* engine = qeCreateEngine(QE_API_VERSION, &parameters);
-  if (!engine || !qeRegisterModule(engine, &kProbe, nullptr, nullptr) || !gContext) return 1;
+  docbench::Page opened;
+  if (!docbench::openPage("qe-decoration-bench-", &opened)) return 1;
+  _qeReference* engine = opened.engine;
+  gContext = opened.context;
   const QeServiceDirectory* s = qeServices(gContext);
-  namespace fs = std::filesystem;
-  std::string pattern = (fs::temp_directory_path() / "qe-decoration-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return 1;
-  const std::string path = (fs::path(pattern) / "a.mirra").string(), temporary = (fs::path(pattern) / "t").string();
-  const QeDocumentParameters block{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
-                                   static_cast<int32_t>(temporary.size()), 1, 0};
-  _qeReference* document = qeCreateObjectEx(engine, QE_Document, &block, sizeof block);
-  const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
   const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
   const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
   const auto* formats = static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
   const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
-  _qeReference* pageRef = document ? docs->addPage(engine, document) : nullptr;
+  _qeReference* pageRef = opened.page;
   _qeReference* ink = pageRef ? pages->getInk2(engine, pageRef) : nullptr;
   if (!ink) return 1;
   _qeReference* formatBuilder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
@@ -123,9 +109,6 @@ int main() {
   qeReleaseObject(engine, format);
   qeReleaseObject(engine, formatBuilder);
   qeReleaseObject(engine, ink);
-  qeReleaseObject(engine, pageRef);
-  qeReleaseObject(engine, document);
-  qeDestroyEngine(engine);
-  fs::remove_all(pattern);
+  docbench::closePage(&opened);
   return count == 10 ? 0 : 2;
 }

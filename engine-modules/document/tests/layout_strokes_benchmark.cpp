@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_document.h"
 #include "qe/document.h"
 #include "qe/dom.h"
 #include "qe/history.h"
@@ -18,31 +19,16 @@ namespace {
 
 QeModuleContext* gContext = nullptr;
 
-int32_t enumerateNothing(QeModuleContext*, QeDescriptorCallback, void*) { return 1; }
-int32_t registerProbe(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
-  gContext = core->getContext(engine, 0);
-  return 1;
-}
-const QeModuleDescriptor kProbe = {QE_MODULE_MAGIC, "LayoutBenchmarkProbe", QE_MODULE_VERSION, QE_MODULE_VERSION,
-                                   enumerateNothing, nullptr,               registerProbe,     {0, 0}};
-
 }  // namespace
 
 int main() {
-  QeEngineParameters parameters{DOCUMENT_MODULE_DIR, nullptr, 0, 0};
-  _qeReference* engine = qeCreateEngine(QE_API_VERSION, &parameters);
-  if (!engine || !qeRegisterModule(engine, &kProbe, nullptr, nullptr) || !gContext) return 1;
+  docbench::Page opened;
+  if (!docbench::openPage("qe-layout-bench-", &opened)) return 1;
+  _qeReference* engine = opened.engine;
+  gContext = opened.context;
   const QeServiceDirectory* s = qeServices(gContext);
-  namespace fs = std::filesystem;
-  std::string pattern = (fs::temp_directory_path() / "qe-layout-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return 1;
-  const std::string path = (fs::path(pattern) / "a.mirra").string(), temporary = (fs::path(pattern) / "t").string();
-  const QeDocumentParameters block{0, path.c_str(), static_cast<int32_t>(path.size()), temporary.c_str(),
-                                   static_cast<int32_t>(temporary.size()), 1, 0};
-  _qeReference* document = qeCreateObjectEx(engine, QE_Document, &block, sizeof block);
-  const auto* docs = static_cast<const QeIDocumentPriv*>(qeGetInterface(engine, QE_IDocumentPriv));
   const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
-  _qeReference* pageRef = document ? docs->addPage(engine, document) : nullptr;
+  _qeReference* pageRef = opened.page;
   _qeReference* layoutRef = pageRef ? pages->getLayout2(engine, pageRef) : nullptr;
   if (!layoutRef) return 1;
   void* page = s->references->resolveReference(gContext, pageRef);
@@ -90,9 +76,6 @@ int main() {
   qeReleaseObject(engine, format);
   qeReleaseObject(engine, formatBuilder);
   qeReleaseObject(engine, layoutRef);
-  qeReleaseObject(engine, pageRef);
-  qeReleaseObject(engine, document);
-  qeDestroyEngine(engine);
-  fs::remove_all(pattern);
+  docbench::closePage(&opened);
   return 0;
 }
