@@ -91,22 +91,48 @@ void* addObjectToGroup(Context* c, void* e, void* group, const char* url, const 
   return g ? kLayoutMethods.addObjectToGroup(c, p, n, g, url, rectangle, mime) : nullptr;
 }
 void* addLayoutItemToGroup(Context* c, void*, void*, void*) { return refuse<void*>(c); }
-int32_t applyStyle(Context* c, void*, void*, const char*, const char*) { return refuse<int32_t>(c); }
-int32_t resolveStyle(Context* c, void*, int32_t, const char*, const char*, void*) { return refuse<int32_t>(c); }
-int32_t removeStyle(Context* c, void*, void*, const char*) { return refuse<int32_t>(c); }
-int32_t listStyles(Context* c, void*, void*, int32_t, const char*, QeLayoutStyleSink, void*) {
-  return refuse<int32_t>(c);
+int32_t applyStyle(Context* c, void* e, void* selection, const char* style, const char* overrideStyle) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::applyStyle(c, p, selection, style, overrideStyle) : 0;
 }
-int32_t setFontSpaceWidth(Context* c, void*, const char*, float, float) { return refuse<int32_t>(c); }
-int32_t hasFontSpaceWidth(Context* c, void*, const char*, float) {
-  report(c, QE_INVALID_OPERATION);
-  return -1;
+int32_t resolveStyle(Context* c, void* e, int32_t typeId, const char* style, const char* overrideStyle, void* out) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::resolveStyle(c, p, typeId, style, overrideStyle, static_cast<QeInkStyle*>(out))
+                              : 0;
 }
-float getFontSpaceWidth(Context* c, void*, const char*, float) {
-  report(c, QE_INVALID_OPERATION);
-  return -1.0f;
+int32_t removeStyle(Context* c, void* e, void* selection, const char* style) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::removeStyle(c, p, selection, style) : 0;
 }
-int32_t replaceInAttributes(Context* c, void*, const char*, const char*, const char*) { return refuse<int32_t>(c); }
+int32_t listStyles(Context* c, void* e, void* selection, int32_t typeId, const char* properties, QeLayoutStyleSink sink,
+                   void* user) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::listStyles(c, p, selection, typeId, properties, sink, user) : 0;
+}
+int32_t setFontSpaceWidth(Context* c, void* e, const char* font, float size, float width) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::setFontSpaceWidth(c, p, font, size, width) : 0;
+}
+int32_t hasFontSpaceWidth(Context* c, void* e, const char* font, float size) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::hasFontSpaceWidth(c, p, font, size) : -1;
+}
+float getFontSpaceWidth(Context* c, void* e, const char* font, float size) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::getFontSpaceWidth(c, p, font, size) : -1.0f;
+}
+int32_t replaceInAttributes(Context* c, void* e, const char* attribute, const char* value, const char* replacement) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::replaceInAttributes(c, p, n, attribute, value, replacement) : 0;
+}
 int32_t getPenCount(Context* c, void* e) {
   QeDomNode* n;
   void* p;

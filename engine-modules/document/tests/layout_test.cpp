@@ -1639,7 +1639,7 @@ TEST_F(PageStrokeItemTest, AttachedItemsReadThePageInk) {
                   ->getStrokeStyle(context, iterator, &fromIterator));
   EXPECT_TRUE(doc::layout::stylesEqual(style, fromIterator));
   EXPECT_EQ(style.width, 7.0f);
-  EXPECT_EQ(text(item, true), "thick");
+  EXPECT_EQ(PageStrokeItemTest::text(item, true), "thick");
   EXPECT_EQ(text(item, false), "");
 
   // The samples are the page stroke's, padded by the pen.
@@ -2660,5 +2660,96 @@ TEST_F(LayoutIteratorTest, AChangeOfTheSelectionEndsTheWalk) {
   EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
 }
 
+
+TEST_F(LayoutIteratorTest, StylesOfGuidesAndStrokesAreOneStepEach) {
+  ASSERT_TRUE(styles()->loadStyleSheetFromBuffer(context, manager, ".thick { -velinor-pen-width: 7 }", 33, 0));
+  store([&] {
+    QeDomNode* m = element(layers(), "layer", {{"id", "M"}});
+    element(m, "guide", {{"ref", "g1"}, {"pen", "p1"}});
+  });
+  ASSERT_TRUE(added(newStroke(200), "M"));
+  selectAll();
+  QeDomNode* guide = dom()->firstChildElement(context, methods->findLayer(context, tree, layout, "M"), "guide");
+  _qeString thick = text("thick"), red = text("color: red");
+  const int32_t depth = undoDepth();
+  ASSERT_TRUE(api->applyStyle(engine, layoutRef, selection, nullptr, &thick)) << std::hex << error();
+  EXPECT_EQ(storedTextOf(guide, "style"), "thick");
+  EXPECT_EQ(dom()->getAttribute(context, guide, "overrideStyle"), nullptr) << "no override style given";
+  EXPECT_EQ(undoDepth(), depth + 1);
+  // The stroke's item, as the layout iterator makes it, now carries the class.
+  _qeReference* it = iterate();
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  while (impl(it)->currentKind(context, resolve(it)) != QE_LayoutItemStroke) ASSERT_TRUE(walker->next(engine, it));
+  _qeReference* item = keep(walker->getItem(engine, it));
+  ASSERT_NE(item, nullptr) << std::hex << error();
+  EXPECT_EQ(PageStrokeItemTest::text(item, true), "thick");
+  QeInkStyle style{};
+  ASSERT_TRUE(styleOf(item)->getStyle(context, resolve(item), &style));
+  EXPECT_EQ(style.width, 7.0f);
+
+  ASSERT_TRUE(api->applyStyle2(engine, layoutRef, selection, nullptr, nullptr, &red));
+  EXPECT_EQ(storedTextOf(guide, "overrideStyle"), "color: red");
+  EXPECT_EQ(storedTextOf(guide, "style"), "thick") << "the style is left as it was";
+
+  // Undo gives back the page as it was before each step.
+  const std::string styled = xml();
+  ASSERT_TRUE(histories->undo(engine, history));
+  EXPECT_EQ(dom()->getAttribute(context, guide, "overrideStyle"), nullptr);
+  ASSERT_TRUE(histories->redo(engine, history));
+  EXPECT_EQ(xml(), styled);
+
+  ASSERT_TRUE(api->removeStyle(engine, layoutRef, selection, nullptr, &thick)) << std::hex << error();
+  _qeReference* again = iterate();
+  while (impl(again)->currentKind(context, resolve(again)) != QE_LayoutItemStroke) ASSERT_TRUE(walker->next(engine, again));
+  _qeReference* plain = keep(walker->getItem(engine, again));
+  EXPECT_EQ(PageStrokeItemTest::text(plain, true), "") << "the class left the stroke";
+
+  // The resolved style of a class, and the styles of the selection listed one by one.
+  QeInkStyle resolved{};
+  ASSERT_TRUE(api->resolveStyle(engine, layoutRef, QE_InkItem, nullptr, &thick, &resolved)) << std::hex << error();
+  EXPECT_EQ(resolved.width, 7.0f);
+  ASSERT_TRUE(api->applyStyle(engine, layoutRef, selection, nullptr, &thick));
+  static std::vector<std::string> listed;
+  listed.clear();
+  auto callback = [](_qeReference*, _qeReference*, _qeReference*, const _qeString* s, void*) {
+    listed.emplace_back(s->bytes, static_cast<size_t>(s->byteCount));
+  };
+  _qeString props = text("-velinor-pen-width");
+  ASSERT_TRUE(api->listStyles(engine, layoutRef, selection, QE_InkItem, nullptr, &props, callback, nullptr))
+      << std::hex << error();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_NE(listed[0].find("7"), std::string::npos) << listed[0];
+}
+
+TEST_F(LayoutInterfaceTest, FontSpaceWidthsAndAttributeReplacement) {
+  _qeString serif = text("serif");
+  EXPECT_EQ(api->hasFontSpaceWidth(engine, layoutRef, nullptr, &serif, 12), 0) << "never set";
+  ASSERT_TRUE(api->setFontSpaceWidth(engine, layoutRef, nullptr, &serif, 12, 3.5f)) << std::hex << error();
+  EXPECT_EQ(api->hasFontSpaceWidth(engine, layoutRef, nullptr, &serif, 12), 1);
+  EXPECT_EQ(api->getFontSpaceWidth(engine, layoutRef, nullptr, &serif, 12), 3.5f);
+  EXPECT_EQ(api->hasFontSpaceWidth(engine, layoutRef, nullptr, &serif, 14), 0) << "another size";
+
+  QeDomNode *a = nullptr, *b = nullptr, *c = nullptr;
+  store([&] {
+    QeDomNode* m = element(layers(), "layer", {{"id", "M"}});
+    a = element(m, "strokes", {{"pen", "p1"}});
+    QeDomNode* g = element(m, "group");
+    b = element(g, "guide", {{"pen", "p1"}});
+    c = element(g, "strokes", {{"pen", "p3"}});
+  });
+  _qeString pen = text("pen"), p1 = text("p1"), p2 = text("p2"), quote = text("x' or '1'='1");
+  ASSERT_TRUE(api->replaceInAttributes(engine, layoutRef, nullptr, &pen, &p1, &p2)) << std::hex << error();
+  EXPECT_EQ(storedTextOf(a, "pen"), "p2");
+  EXPECT_EQ(storedTextOf(b, "pen"), "p2");
+  EXPECT_EQ(storedTextOf(c, "pen"), "p3") << "only p1 is rewritten";
+  // A value is compared as it is, never read as part of a query.
+  ASSERT_TRUE(api->replaceInAttributes(engine, layoutRef, nullptr, &pen, &quote, &p1));
+  EXPECT_EQ(storedTextOf(c, "pen"), "p3");
+  // Without a value every "pen" is rewritten.
+  ASSERT_TRUE(api->replaceInAttributes(engine, layoutRef, nullptr, &pen, nullptr, &p1));
+  EXPECT_EQ(storedTextOf(a, "pen") + storedTextOf(b, "pen") + storedTextOf(c, "pen"), "p1p1p1");
+  _qeString empty = text("");
+  EXPECT_FALSE(api->replaceInAttributes(engine, layoutRef, nullptr, &pen, &p1, &empty));
+}
 }  // namespace
 }  // namespace doctest
