@@ -69,6 +69,15 @@ int32_t hasFontSpaceWidth(Context* c, void* page, const char* font, float size);
 float getFontSpaceWidth(Context* c, void* page, const char* font, float size);
 int32_t replaceInAttributes(Context* c, void* page, QeDomNode* layout, const char* attribute, const char* value,
                             const char* replacement);
+// A new page selection of the page, held for the caller.
+void* newPageSelection(Context* c, void* page);
+// Guides and layout items added to a layer or group (words 9, 11, 13 and 15 of the layout's operations).
+void* addGuide(Context* c, void* page, QeDomNode* layout, const char* layer, const char* guide, const char* style,
+               const char* overrideStyle);
+void* addGuideToGroup(Context* c, void* page, QeDomNode* layout, QeDomNode* group, const char* guide,
+                      const char* style, const char* overrideStyle);
+void* addLayoutItem(Context* c, void* page, QeDomNode* layout, const char* layer, void* item);
+void* addLayoutItemToGroup(Context* c, void* page, QeDomNode* layout, QeDomNode* group, void* item);
 // Whether the ink holds the item (it can name it); leaves no error behind.
 bool inkHoldsItem(Context* c, void* ink, void* item);
 

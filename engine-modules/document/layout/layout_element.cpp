@@ -1,5 +1,5 @@
 // The "layout" element of a page answers QE_ILayout: each slot finds the element's page and hands the call to
-// the layout's operations. Operations the layout does not offer yet refuse with INVALID_OPERATION.
+// the layout's operations.
 #include "layout/layout.h"
 #include "module/tables.h"
 
@@ -15,12 +15,6 @@ bool placed(Context* c, void* element, QeDomNode** node, void** page) {
   if (*page) return true;
   report(c, QE_INVALID_STATE);
   return false;
-}
-
-template <typename Result>
-Result refuse(Context* c) {
-  report(c, QE_INVALID_OPERATION);
-  return Result{};
 }
 
 int32_t getViewport(Context* c, void* e, float* x, float* y, float* w, float* h) {
@@ -58,13 +52,21 @@ void* addStroke(Context* c, void* e, const char* layer, void* stroke, const char
   void* p;
   return placed(c, e, &n, &p) ? kLayoutMethods.addStroke(c, p, n, layer, stroke, pen, style) : nullptr;
 }
-void* addGuide(Context* c, void*, const char*, const char*, const char*, const char*) { return refuse<void*>(c); }
+void* addGuide(Context* c, void* e, const char* layer, const char* guide, const char* style, const char* overrideStyle) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::addGuide(c, p, n, layer, guide, style, overrideStyle) : nullptr;
+}
 void* addObject(Context* c, void* e, const char* layer, const char* url, const float* rectangle, const char* mime) {
   QeDomNode* n;
   void* p;
   return placed(c, e, &n, &p) ? kLayoutMethods.addObject(c, p, n, layer, url, rectangle, mime) : nullptr;
 }
-void* addLayoutItem(Context* c, void*, const char*, void*) { return refuse<void*>(c); }
+void* addLayoutItem(Context* c, void* e, const char* layer, void* item) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::addLayoutItem(c, p, n, layer, item) : nullptr;
+}
 
 // The node of a layer or group of this layout's tree; INVALID_OBJECT otherwise.
 QeDomNode* groupNode(Context* c, QeDomNode* layout, void* group) {
@@ -82,7 +84,14 @@ void* addStrokeToGroup(Context* c, void* e, void* group, void* stroke, const cha
   QeDomNode* g = groupNode(c, n, group);
   return g ? kLayoutMethods.addStrokeToGroup(c, p, n, g, stroke, pen, style) : nullptr;
 }
-void* addGuideToGroup(Context* c, void*, void*, const char*, const char*, const char*) { return refuse<void*>(c); }
+void* addGuideToGroup(Context* c, void* e, void* group, const char* guide, const char* style,
+                      const char* overrideStyle) {
+  QeDomNode* n;
+  void* p;
+  if (!placed(c, e, &n, &p)) return nullptr;
+  QeDomNode* g = groupNode(c, n, group);
+  return g ? layout::addGuideToGroup(c, p, n, g, guide, style, overrideStyle) : nullptr;
+}
 void* addObjectToGroup(Context* c, void* e, void* group, const char* url, const float* rectangle, const char* mime) {
   QeDomNode* n;
   void* p;
@@ -90,7 +99,13 @@ void* addObjectToGroup(Context* c, void* e, void* group, const char* url, const 
   QeDomNode* g = groupNode(c, n, group);
   return g ? kLayoutMethods.addObjectToGroup(c, p, n, g, url, rectangle, mime) : nullptr;
 }
-void* addLayoutItemToGroup(Context* c, void*, void*, void*) { return refuse<void*>(c); }
+void* addLayoutItemToGroup(Context* c, void* e, void* group, void* item) {
+  QeDomNode* n;
+  void* p;
+  if (!placed(c, e, &n, &p)) return nullptr;
+  QeDomNode* g = groupNode(c, n, group);
+  return g ? layout::addLayoutItemToGroup(c, p, n, g, item) : nullptr;
+}
 int32_t applyStyle(Context* c, void* e, void* selection, const char* style, const char* overrideStyle) {
   QeDomNode* n;
   void* p;

@@ -2751,5 +2751,73 @@ TEST_F(LayoutInterfaceTest, FontSpaceWidthsAndAttributeReplacement) {
   _qeString empty = text("");
   EXPECT_FALSE(api->replaceInAttributes(engine, layoutRef, nullptr, &pen, &p1, &empty));
 }
+
+TEST_F(LayoutIteratorTest, GuidesAndLayoutItemsAreAdded) {
+  QeDomNode* m = nullptr;
+  store([&] {
+    QeDomNode* pageElement = dom()->parent(context, layout);
+    QeDomNode* content = dom()->firstChildElement(context, pageElement, "content");
+    if (!content) content = element(pageElement, "content");
+    element(element(content, "guides"), "horizontalLineSet", {{"id", "g1"}});
+    m = element(layers(), "layer", {{"id", "M"}});
+  });
+  _qeString layerM = text("M"), g1 = text("g1"), missing = text("zz"), thin = text("thin"), empty = text("");
+  auto guides = [&] {
+    std::string refs;
+    for (QeDomNode* n = dom()->firstChild(context, m); n; n = dom()->nextSibling(context, n))
+      if (std::strcmp(dom()->nodeName(context, n), "guide") == 0)
+        refs += storedTextOf(n, "ref") + "/" + storedTextOf(n, "style") + "/" + storedTextOf(n, "overrideStyle") + ";";
+    return refs;
+  };
+  const int32_t depth = undoDepth();
+  _qeReference* added1 = keep(api->addGuide(engine, layoutRef, nullptr, &layerM, &g1, &thin));
+  ASSERT_NE(added1, nullptr) << std::hex << error();
+  EXPECT_EQ(undoDepth(), depth + 1);
+  // The answer selects the new element.
+  _qeReference* it = keep(walker->getItem(engine, nullptr));
+  EXPECT_EQ(it, nullptr);
+  const QeLayoutIteratorHandleParameters over = {added1};
+  _qeReference* walk1 = keep(qeCreateObjectEx(engine, QE_LayoutIterator, &over, sizeof over));
+  ASSERT_NE(walk1, nullptr) << std::hex << error();
+  EXPECT_EQ(impl(walk1)->currentKind(context, resolve(walk1)), QE_LayoutItemGuide);
+  // An empty style writes none; a second guide of one content guide is another element.
+  ASSERT_TRUE(keep(api->addGuide2(engine, layoutRef, nullptr, &layerM, &g1, &empty, &thin)));
+  EXPECT_EQ(guides(), "g1/thin/;g1//thin;");
+  // A content guide that does not exist opens no modification.
+  const std::string before = xml();
+  EXPECT_EQ(api->addGuide(engine, layoutRef, nullptr, &layerM, &missing, &thin), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(undoDepth(), depth + 2);
+  EXPECT_EQ(xml(), before);
+
+  // A detached object goes in as an object; one already in the layout is refused.
+  const QeDetachedObjectParameters block{"pics/a.png", 1, 2, 3, 4, "image/png"};
+  _qeReference* detached = keep(qeCreateObjectEx(engine, QE_DetachedLayoutItemObject, &block, sizeof block));
+  ASSERT_NE(detached, nullptr) << std::hex << error();
+  ASSERT_TRUE(keep(api->addLayoutItem(engine, layoutRef, nullptr, &layerM, detached))) << std::hex << error();
+  QeDomNode* object = dom()->firstChildElement(context, m, "object");
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(storedTextOf(object, "url"), "pics/a.png");
+  EXPECT_EQ(storedTextOf(object, "mimeType"), "image/png");
+  const QeLayoutItemObjectParameters bound = {page, tree, layout, object};
+  _qeReference* placed = adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemObject, &bound,
+                                                                                   static_cast<int32_t>(sizeof bound)));
+  EXPECT_EQ(api->addLayoutItem(engine, layoutRef, nullptr, &layerM, placed), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(message(), "item is already added to the layout");
+
+  // A public stroke item goes in as a stroke whose classes become the run's pen.
+  _qeString classes = text("thick"), none = text("");
+  const QeStrokeItemParameters strokeBlock = {newStroke(700), layoutRef, nullptr, classes, none};
+  _qeReference* strokeItem = keep(qeCreateObjectEx(engine, QE_LayoutItemStroke, &strokeBlock, sizeof strokeBlock));
+  ASSERT_NE(strokeItem, nullptr) << std::hex << error();
+  const int32_t strokes = inkStrokeCount();
+  ASSERT_TRUE(keep(api->addLayoutItem(engine, layoutRef, nullptr, &layerM, strokeItem))) << std::hex << error();
+  EXPECT_EQ(inkStrokeCount(), strokes + 1);
+  EXPECT_EQ(runTags(m).size(), 1u);
+  // Anything else is no layout item.
+  EXPECT_EQ(api->addLayoutItem(engine, layoutRef, nullptr, &layerM, layoutRef), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+}
 }  // namespace
 }  // namespace doctest
