@@ -7,9 +7,7 @@
 #include "module/tables.h"
 
 namespace doc::layout {
-namespace {
 
-// The content guide of that id: a child of "content/guides" beside the layout.
 QeDomNode* contentGuide(Context* c, QeDomNode* layout, const char* id) {
   QeDomNode* page = dom(c)->parent(c, layout);
   QeDomNode* content = page ? dom(c)->firstChildElement(c, page, "content") : nullptr;
@@ -22,6 +20,8 @@ QeDomNode* contentGuide(Context* c, QeDomNode* layout, const char* id) {
   }
   return nullptr;
 }
+
+namespace {
 
 // A new page selection (held for the caller) that selects one item element.
 void* selecting(Context* c, void* page, QeDomNode* layout, QeDomNode* element) {

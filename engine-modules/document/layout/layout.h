@@ -71,6 +71,8 @@ int32_t replaceInAttributes(Context* c, void* page, QeDomNode* layout, const cha
                             const char* replacement);
 // A new page selection of the page, held for the caller.
 void* newPageSelection(Context* c, void* page);
+// The content guide of that id (a child of "content/guides" beside the layout), or null; nothing reported.
+QeDomNode* contentGuide(Context* c, QeDomNode* layout, const char* id);
 // Guides and layout items added to a layer or group (words 9, 11, 13 and 15 of the layout's operations).
 void* addGuide(Context* c, void* page, QeDomNode* layout, const char* layer, const char* guide, const char* style,
                const char* overrideStyle);

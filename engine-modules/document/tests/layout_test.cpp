@@ -2819,5 +2819,92 @@ TEST_F(LayoutIteratorTest, GuidesAndLayoutItemsAreAdded) {
   EXPECT_EQ(api->addLayoutItem(engine, layoutRef, nullptr, &layerM, layoutRef), nullptr);
   EXPECT_EQ(error(), QE_INVALID_OBJECT);
 }
+
+TEST_F(LayoutIteratorTest, LayersTakeItemsAndEndWhenAnotherRemovesOne) {
+  const auto* layers = static_cast<const QeILayerIteratorPriv*>(qeGetInterface(engine, QE_ILayerIteratorPriv));
+  QeDomNode* m = nullptr;
+  store([&] {
+    QeDomNode* pageElement = dom()->parent(context, layout);
+    QeDomNode* content = dom()->firstChildElement(context, pageElement, "content");
+    if (!content) content = element(pageElement, "content");
+    element(element(content, "guides"), "horizontalLineSet", {{"id", "g1"}});
+    m = element(this->layers(), "layer", {{"id", "M"}});
+    element(this->layers(), "layer", {{"id", "N"}});
+  });
+  ASSERT_TRUE(added(newStroke(200), "M"));
+  const int64_t tag = runTags(m).at(0);
+  _qeString p1 = text("p1"), layerM = text("M");
+  const QePenData pen = {nullptr, nullptr, 2.0f, 0x000000FFu};
+  ASSERT_TRUE(api->addPen(engine, layoutRef, nullptr, &p1, &pen));
+  _qeReference* layer = keep(api->getLayer(engine, layoutRef, nullptr, &layerM));
+  ASSERT_NE(layer, nullptr);
+
+  // The extent of a layer is its items'.
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  QeExtent box{};
+  ASSERT_TRUE(extents->getExtent(engine, layer, &box)) << std::hex << error();
+  EXPECT_LE(box.xmin, 200.0f);
+  EXPECT_GE(box.xmax, 204.0f);
+
+  // Records the entry refuses, and records the layer refuses without leaving an element.
+  const std::string before = xml();
+  const int32_t depth = undoDepth();
+  QeLayoutItemData data{};
+  data.kind = QE_LAYOUT_ITEM_OBJECT;
+  data.u.object = {"u", 0, 0, 0, 5, nullptr, nullptr};
+  EXPECT_FALSE(layers->addItem(engine, layer, &data));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT) << "width 0";
+  data.u.object.width = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(layers->addItem(engine, layer, &data));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT) << "a NaN width";
+  data = {};
+  data.kind = QE_LAYOUT_ITEM_STROKES;
+  data.u.strokes = {-1, "p1", nullptr};
+  EXPECT_FALSE(layers->addItem(engine, layer, &data));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT) << "tag -1";
+  data.kind = 4;
+  EXPECT_FALSE(layers->addItem(engine, layer, &data));
+  EXPECT_EQ(error(), QE_INTERNAL_ERROR);
+  EXPECT_FALSE(layers->addItem(engine, layer, nullptr));
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  data.kind = QE_LAYOUT_ITEM_STROKES;
+  data.u.strokes = {tag + 1000, "p1", nullptr};
+  EXPECT_FALSE(layers->addItem(engine, layer, &data));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT) << "a tag the ink lacks";
+  data.u.strokes = {tag, "p9", nullptr};
+  EXPECT_FALSE(layers->addItem(engine, layer, &data));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT) << "an unknown pen";
+  EXPECT_EQ(xml(), before);
+  EXPECT_EQ(undoDepth(), depth);
+
+  // Accepted: one step each; a layer shows a content guide once.
+  data.u.strokes = {tag, "p1", nullptr};
+  ASSERT_TRUE(layers->addItem(engine, layer, &data)) << std::hex << error();
+  data = {};
+  data.kind = QE_LAYOUT_ITEM_GUIDE;
+  data.u.guide = {"g1", "p1"};
+  ASSERT_TRUE(layers->addItem(engine, layer, &data)) << std::hex << error();
+  EXPECT_FALSE(layers->addItem(engine, layer, &data));
+  EXPECT_EQ(error(), QE_INVALID_STATE);
+  EXPECT_EQ(undoDepth(), depth + 2);
+  EXPECT_EQ(layers->getItemCount(engine, layer), 3);
+  ASSERT_TRUE(histories->undo(engine, history));
+  EXPECT_EQ(layers->getItemCount(engine, layer), 2);
+
+  // Removing a layer through one iterator ends a second listening one, not the remover.
+  _qeReference* remover = keep(api->getLayers(engine, layoutRef));
+  _qeReference* watcher = keep(api->getLayers(engine, layoutRef));
+  ASSERT_TRUE(layers->next(engine, remover));  // "L" then "M"
+  ASSERT_TRUE(layers->remove(engine, remover)) << std::hex << error();
+  EXPECT_EQ(layers->isAtEnd(engine, remover), 0);
+  char id[8];
+  _qeString out{id, sizeof id};
+  ASSERT_TRUE(layers->getId(engine, remover, nullptr, &out));
+  EXPECT_EQ(std::string(id, size_t(out.byteCount)), "N");
+  EXPECT_EQ(layers->isAtEnd(engine, watcher), 1);
+  EXPECT_EQ(layers->next(engine, watcher), 0);
+  EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(layers->equals(engine, watcher, nullptr), 1) << "an ended iterator is an end";
+}
 }  // namespace
 }  // namespace doctest
