@@ -2906,5 +2906,48 @@ TEST_F(LayoutIteratorTest, LayersTakeItemsAndEndWhenAnotherRemovesOne) {
   EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
   EXPECT_EQ(layers->equals(engine, watcher, nullptr), 1) << "an ended iterator is an end";
 }
+
+TEST_F(LayoutIteratorTest, ALayerOfASelectionWalksOnlyWhatItHolds) {
+  const auto* layers = static_cast<const QeILayerIteratorPriv*>(qeGetInterface(engine, QE_ILayerIteratorPriv));
+  const auto* items = static_cast<const QeILayoutItemIterator*>(qeGetInterface(engine, QE_ILayoutItemIterator));
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  store([&] { element(this->layers(), "layer", {{"id", "M"}}); });
+  ASSERT_TRUE(added(newStroke(200), "M"));
+  void* middle = added(newStroke(300), "M");
+  ASSERT_TRUE(middle);
+  ASSERT_TRUE(added(newStroke(400), "M"));
+  _qeReference* held = adopt(middle);
+  _qeString layerM = text("M"), layerL = text("L");
+  _qeReference* layer = keep(api->getLayer(engine, held, nullptr, &layerM));
+  ASSERT_NE(layer, nullptr) << std::hex << error();
+  EXPECT_EQ(layers->getItemCount(engine, layer), 1);
+  _qeReference* walk = keep(layers->getItems(engine, layer));
+  ASSERT_NE(walk, nullptr) << std::hex << error();
+  ASSERT_EQ(items->isAtEnd(engine, walk), 0);
+  QeLayoutItemData data{};
+  ASSERT_TRUE(items->getData(engine, walk, &data));
+  EXPECT_EQ(data.kind, QE_LAYOUT_ITEM_STROKES);
+  // The run's extent covers only its selected stroke, padded by the pen.
+  QeExtent box{};
+  ASSERT_TRUE(extents->getExtent(engine, walk, &box)) << std::hex << error();
+  EXPECT_LE(box.xmin, 300.0f);
+  EXPECT_GT(box.xmin, 250.0f);
+  EXPECT_GE(box.xmax, 304.0f);
+  EXPECT_LT(box.xmax, 350.0f);
+  ASSERT_TRUE(items->next(engine, walk));
+  EXPECT_EQ(items->isAtEnd(engine, walk), 1);
+
+  // A layer where the selection holds nothing is at its end at once; edits are refused.
+  _qeReference* other = keep(api->getLayer(engine, held, nullptr, &layerL));
+  ASSERT_NE(other, nullptr);
+  _qeReference* none = keep(layers->getItems(engine, other));
+  ASSERT_NE(none, nullptr) << std::hex << error();
+  EXPECT_EQ(items->isAtEnd(engine, none), 1);
+  QeLayoutItemData object{};
+  object.kind = QE_LAYOUT_ITEM_OBJECT;
+  object.u.object = {"u", 0, 0, 5, 5, nullptr, nullptr};
+  EXPECT_FALSE(layers->addItem(engine, layer, &object));
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+}
 }  // namespace
 }  // namespace doctest
