@@ -910,6 +910,8 @@ int32_t selectTagOrNothing(Context* c, PageSelection* s, int64_t tag, uint32_t m
   return 1;
 }
 
+int32_t selectLayer(Context* c, void* object, void* iterator, uint32_t modifier);
+
 int32_t select(Context* c, void* object, void* target, uint32_t modifier) {
   PageSelection* s = self(object);
   if (!target) {
@@ -952,6 +954,7 @@ int32_t select(Context* c, void* object, void* target, uint32_t modifier) {
       return 1;
     case QE_PageSelection: return combine(c, s, target, modifier);
     case QE_LayoutItemIterator: return selectItem(c, s, target, modifier);
+    case QE_Layout: return selectLayer(c, s, target, modifier);
     case QE_LayoutItemStroke:
     case QE_LayoutItemArc:
     case QE_LayoutItemLine:
@@ -1138,10 +1141,59 @@ int32_t getLayerItems(Context* c, void* o, int32_t layer, QeDomNode* const** ite
   *count = s->layers[layer]->count;
   return 1;
 }
-int32_t selectLayerUnbuilt(Context* c, void*, void*, uint32_t) {
-  // Layer iterators (QE_Layout) are the layout's and are not made yet.
-  report(c, QE_INVALID_OBJECT);
-  return 0;
+}  // namespace
+
+bool layerOfIterator(Context* c, PageSelection* s, void* iterator, QeDomNode** layer, int32_t* index) {
+  const auto* it = iterator ? static_cast<const QeLayerIteratorImpl*>(implementation(c, iterator, QE_ILayerIteratorPriv))
+                            : nullptr;
+  if (!it || !samePage(c, s, it->getTree(c, iterator))) {
+    report(c, QE_INVALID_ARGUMENT);
+    return false;
+  }
+  *layer = it->getLayer(c, iterator);
+  *index = *layer ? it->getLayerPosition(c, iterator) : -1;
+  if (*index >= 0 && static_cast<uint32_t>(*index) >= s->layerCount) *index = -1;
+  return true;
+}
+
+namespace {
+
+int32_t selectLayer(Context* c, void* object, void* iterator, uint32_t modifier) {
+  PageSelection* s = self(object);
+  QeDomNode* layer = nullptr;
+  int32_t index = -1;
+  if (!layerOfIterator(c, s, iterator, &layer, &index)) return 0;
+  Busy busy(s);
+  if (index < 0) return 0;
+  NodeList* list = s->layers[index];
+  switch (modifier) {
+    case kSet: emptyLists(s); break;
+    case kIntersection:
+      for (uint32_t l = 0; l < s->layerCount; ++l)
+        if (l != static_cast<uint32_t>(index)) s->layers[l]->count = 0;
+      break;
+    case kDifference: list->count = 0; break;
+    default: break;
+  }
+  void* scratch = s->scratchSelection;
+  inkImpl(c, scratch)->selectNone(c, scratch);
+  uint32_t position = 0;  // just after the last item found or inserted
+  const bool ok = forEachItem(c, s, layer, [&](QeDomNode* item) {
+    if (isNamed(c, item, s->names.strokes)) {
+      const int64_t tag = tagOf(c, s, item);
+      void* segment = tag >= 0 ? tagSegment(c, s, tag) : nullptr;
+      if (segment && !inkMethods(scratch)->selectIntervals(c, scratch, segment, kUnion)) return false;
+    }
+    if (modifier != kSet && modifier != kUnion) return true;
+    for (uint32_t k = 0; k < list->count; ++k)
+      if (list->data[k] == item) {
+        position = k + 1;
+        return true;
+      }
+    return listInsert(c, list, position++, item);
+  });
+  if (!ok || !inkImpl(c, s->inkSelection)->combine(c, s->inkSelection, scratch, modifier)) return 0;
+  return changedAndTold(c, s);
 }
 int32_t selectLayoutIteratorUnbuilt(Context* c, void*, void*, uint32_t) {
   report(c, QE_INVALID_OBJECT);
@@ -1218,7 +1270,7 @@ int32_t resyncStrokesItems(Context* c, void* object, int32_t notifyListeners) {
 const QePageSelectionMethods kMethods = {
     {{destroy, &kDescriptors[2]}, getInk, getSegments, toSegment},
     hit,
-    selectLayerUnbuilt,
+    selectLayer,
     selectItem,
     selectLayoutItem,
     selectLayoutGroup,
