@@ -911,6 +911,7 @@ int32_t selectTagOrNothing(Context* c, PageSelection* s, int64_t tag, uint32_t m
 }
 
 int32_t selectLayer(Context* c, void* object, void* iterator, uint32_t modifier);
+int32_t selectLayoutIterator(Context* c, void* object, void* iterator, uint32_t modifier);
 
 int32_t select(Context* c, void* object, void* target, uint32_t modifier) {
   PageSelection* s = self(object);
@@ -955,6 +956,7 @@ int32_t select(Context* c, void* object, void* target, uint32_t modifier) {
     case QE_PageSelection: return combine(c, s, target, modifier);
     case QE_LayoutItemIterator: return selectItem(c, s, target, modifier);
     case QE_Layout: return selectLayer(c, s, target, modifier);
+    case QE_LayoutIterator: return selectLayoutIterator(c, s, target, modifier);
     case QE_LayoutItemStroke:
     case QE_LayoutItemArc:
     case QE_LayoutItemLine:
@@ -1195,9 +1197,25 @@ int32_t selectLayer(Context* c, void* object, void* iterator, uint32_t modifier)
   if (!ok || !inkImpl(c, s->inkSelection)->combine(c, s->inkSelection, scratch, modifier)) return 0;
   return changedAndTold(c, s);
 }
-int32_t selectLayoutIteratorUnbuilt(Context* c, void*, void*, uint32_t) {
-  report(c, QE_INVALID_OBJECT);
-  return 0;
+// The layout iterator's current item goes to selectLayoutItem; an item of another page's tree is refused first.
+int32_t selectLayoutIterator(Context* c, void* object, void* iterator, uint32_t modifier) {
+  PageSelection* s = self(object);
+  const auto* it = static_cast<const QeLayoutIteratorImpl*>(implementation(c, iterator, QE_ILayoutIterator));
+  if (!it || it == QE_INTERFACE_API_TABLE) return report(c, QE_INVALID_OBJECT), 0;
+  if (it->isAtEnd(c, iterator)) return report(c, QE_NO_SUCH_ELEMENT), 0;
+  void* item = it->getItem(c, iterator);
+  if (!item) return 0;
+  using TreeOf = void* (*)(Context*, void*);
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(item)->methods);
+  int32_t result = 0;
+  if (!isA(c, item, QE_LayoutItem) || !samePage(c, s, reinterpret_cast<TreeOf>(const_cast<void*>(words[4]))(c, item)))
+    report(c, QE_INVALID_ARGUMENT);
+  else
+    result = selectLayoutItem(c, object, item, modifier);
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  services(c)->types->discardObject(c, item);
+  services(c)->memory->exchangeError(c, code);
+  return result;
 }
 
 uint32_t instanceSize() { return sizeof(PageSelection); }
@@ -1274,7 +1292,7 @@ const QePageSelectionMethods kMethods = {
     selectItem,
     selectLayoutItem,
     selectLayoutGroup,
-    selectLayoutIteratorUnbuilt,
+    selectLayoutIterator,
     select,
     selectByType,
     getInkSelection,

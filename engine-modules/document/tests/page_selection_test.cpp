@@ -472,6 +472,59 @@ TEST_F(PageSelectionTest, LayersThroughTheirIterators) {
   EXPECT_EQ(listed(1).size(), 2u);
 }
 
+TEST_F(PageSelectionTest, TheLayoutIteratorsCurrentItem) {
+  const QePageSelectionHandleParameters made{pageRef};
+  _qeReference* objects = keep(qeCreateObjectEx(engine, QE_PageSelection, &made, sizeof made));
+  ASSERT_EQ(api->selectByType(engine, objects, QE_LayoutItemObject, QE_SELECT_SET), 1) << message();
+  const QeLayoutIteratorHandleParameters block{objects};
+  _qeReference* walker = keep(qeCreateObjectEx(engine, QE_LayoutIterator, &block, sizeof block));
+  ASSERT_NE(walker, nullptr) << std::hex << qeGetError(engine);
+  const auto* walk = static_cast<const QeILayoutIterator*>(qeGetInterface(engine, QE_ILayoutIterator));
+  ASSERT_NE(walk, nullptr);
+  // Drawing order: the bottom layer's objects, then the top one's.
+  ASSERT_EQ(api->selectLayoutIterator(engine, selection, walker, QE_SELECT_SET), 1) << message();
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{below});
+  ASSERT_TRUE(walk->next(engine, walker));
+  ASSERT_EQ(api->selectLayoutIterator(engine, selection, walker, QE_SELECT_UNION), 1);
+  EXPECT_EQ(listed(0), (std::vector<QeDomNode*>{below, later}));
+  ASSERT_EQ(api->select(engine, selection, walker, QE_SELECT_DIFFERENCE), 1) << "through select as well";
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{below});
+  while (walk->isAtEnd(engine, walker) == 0) ASSERT_TRUE(walk->next(engine, walker));
+  EXPECT_EQ(api->selectLayoutIterator(engine, selection, walker, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{below}) << "nothing changed";
+  EXPECT_EQ(api->selectLayoutIterator(engine, selection, inkRef, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+
+  // An iterator over another page's selection.
+  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+  _qeReference* otherLayout = keep(pages->getLayout2(engine, otherPageRef));
+  QeDomNode* otherNode = dom()->nodeOfObject(context, resolve(otherLayout));
+  void* otherPage = resolve(otherPageRef);
+  void* h = qeServices(context)->history->historyOf(context, otherPage);
+  ASSERT_TRUE(qeServices(context)->history->beginTransaction(context, h));
+  QeDomNode* layers = dom()->getOrCreateChild(context, otherNode, "layers", 1);
+  QeDomNode* layer = dom()->getOrCreateChild(context, layers, "layer", 1);
+  QeDomNode* foreign = dom()->createElement(context, dom()->ownerTree(context, otherNode), "object");
+  dom()->setTextAttribute(context, foreign, "url", "x");
+  dom()->setTextAttribute(context, foreign, "width", "5");
+  dom()->setTextAttribute(context, foreign, "height", "5");
+  dom()->appendChild(context, layer, foreign);
+  ASSERT_TRUE(qeServices(context)->history->commitTransaction(context, h, 0, 0));
+  const QePageSelectionHandleParameters theirs{otherPageRef};
+  _qeReference* elsewhere = keep(qeCreateObjectEx(engine, QE_PageSelection, &theirs, sizeof theirs));
+  ASSERT_EQ(selections->selectAll(engine, elsewhere), 1);
+  const QeLayoutIteratorHandleParameters foreignBlock{elsewhere};
+  _qeReference* foreignWalker = keep(qeCreateObjectEx(engine, QE_LayoutIterator, &foreignBlock, sizeof foreignBlock));
+  ASSERT_NE(foreignWalker, nullptr);
+  ASSERT_EQ(walk->isAtEnd(engine, foreignWalker), 0);
+  EXPECT_EQ(api->selectLayoutIterator(engine, selection, foreignWalker, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{below});
+}
+
 TEST_F(PageSelectionTest, TheLayoutViewIsReadOnly) {
   const auto* view = static_cast<const QeLayoutViewImpl*>(qeServices(context)->objects->queryInterface(context, object, QE_ILayout));
   ASSERT_NE(view, nullptr);
