@@ -120,14 +120,24 @@ class PageEdit {
     batch_ = page::methodsOf(page_)->beginFieldBatch(c_, page_, nullptr, 0, 1) != 0;
     return batch_ && layout::begin(c_, page_, m_);
   }
-  // Commits when `ok`, else rolls back; answers whether the edit stands.
+  // Ends the batch, then commits when `ok` and the batch ended, else rolls back; answers whether the edit
+  // stands. The batch ends inside the modification, so what it does is undone with the rest.
   bool close(bool ok) {
-    if (ok) ok = layout::commit(m_) != 0;
-    layout::cancel(m_);
     if (batch_) {
       batch_ = false;
-      ok = page::methodsOf(page_)->endFieldBatch(c_, page_, 0) && ok;
+      // Ending the batch tells listeners, which clear errors: the error of a failure stays.
+      const int32_t code = services(c_)->memory->exchangeError(c_, 0);
+      const bool ended = page::methodsOf(page_)->endFieldBatch(c_, page_, 0) != 0;
+      const int32_t late = services(c_)->memory->exchangeError(c_, code);
+      if (!ended && !code) services(c_)->memory->exchangeError(c_, late ? late : QE_INVALID_STATE);
+      ok = ended && ok;
     }
+    if (ok && m_.open) {
+      // A commit that fails leaves the transaction open: it is rolled back below like any failure.
+      ok = services(c_)->history->commitTransaction(c_, m_.history, 0, 0) != 0;
+      if (ok) m_.open = false;
+    }
+    layout::cancel(m_);
     return ok;
   }
   ~PageEdit() { close(false); }
@@ -243,13 +253,23 @@ void* verifyContent(Context* c, QeDomNode* content, int32_t* result, std::string
       if (!resetField(c, ink, field)) return nullptr;
   }
   if (!removeOverlappingTypesetTags(c, ink)) return nullptr;
-  if (!edit.close(true)) return nullptr;
+  // The iterator is made before the commit, so that a failure leaves the page as it was.
   const QeContentFieldList list{conflicting.data(), static_cast<uint32_t>(conflicting.size()),
                                 static_cast<uint32_t>(conflicting.size())};
   const QeContentFieldListParameters block{dom(c)->ownerTree(c, content), &list};
   void* iterator = services(c)->types->createObjectWithParams(c, QE_ContentFieldIterator, &block,
                                                               static_cast<int32_t>(sizeof block));
-  if (iterator) *result = conflicting.empty() ? kValid : kContentHasResetFields;
+  if (!iterator) {
+    if (!errorCode(c)) report(c, QE_OUT_OF_MEMORY);
+    return nullptr;
+  }
+  if (!edit.close(true)) {
+    const int32_t code = services(c)->memory->exchangeError(c, 0);
+    services(c)->types->discardObject(c, iterator);
+    services(c)->memory->exchangeError(c, code);
+    return nullptr;
+  }
+  *result = conflicting.empty() ? kValid : kContentHasResetFields;
   return iterator;
 }
 

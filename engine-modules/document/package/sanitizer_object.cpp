@@ -217,7 +217,9 @@ QeRef verifyContentEntry(QeRef engine, QeRef sanitizer, QeRef content, int32_t* 
   // A new object: the reference takes its first hold.
   QeRef r = services(c)->references->newReference(c, iterator, 0);
   if (!r) {
+    const int32_t code = services(c)->memory->exchangeError(c, 0);
     services(c)->types->discardObject(c, iterator);
+    services(c)->memory->exchangeError(c, code ? code : QE_OUT_OF_MEMORY);
     *result = -1;
   }
   return r;

@@ -8,6 +8,7 @@
 
 #include "doc_engine.h"
 #include "page/page.h"
+#include "qe/alloc_walk.h"
 #include "qe/dom.h"
 #include "qe/history.h"
 #include "qe/ink.h"
@@ -329,6 +330,46 @@ TEST_F(SanitizerContentTest, ResettingOneField) {
   EXPECT_EQ(dom()->getInt64Attribute(context, dom()->firstChildElement(context, field, "input"), "tag", -1), a);
   ASSERT_TRUE(undo()) << std::hex << error();
   EXPECT_NE(dom()->firstChild(context, result), nullptr);
+}
+
+TEST_F(SanitizerContentTest, EveryFailedAllocation) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  QeDomNode *area = nullptr, *result = nullptr;
+  int64_t tag = -1;
+  _qeReference* iterator = nullptr;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        if (iterator) qeReleaseObject(engine, iterator);
+        iterator = nullptr;
+        tag = tagOver(1, 1);
+        store([&] {
+          if (area) {
+            dom()->detach(context, area);
+            dom()->freeNode(context, area);
+          }
+          area = element(content, "activeArea", {{"id", "a"}});
+          result = element(element(area, "textField", {{"id", "t"}}), "textResult");
+          element(result, "w", {{"tag", tagText(tag).c_str()}});
+          element(result, "w", {{"tag", tagText(tag).c_str()}});
+        });
+      },
+      [&] {
+        int32_t code = -2;
+        iterator = api->verifyContent(engine, sanitizer, contentRef, &code);
+        return iterator && code == 8;
+      },
+      [&](bool ok, uint64_t failAt) {
+        if (!ok) {
+          EXPECT_NE(error(), 0) << failAt;
+          EXPECT_NE(dom()->firstChild(context, result), nullptr) << "rolled back, " << failAt;
+          EXPECT_TRUE(hasTag(tag)) << failAt;
+        } else {
+          EXPECT_EQ(dom()->firstChild(context, result), nullptr) << failAt;
+          EXPECT_FALSE(hasTag(tag)) << failAt;
+        }
+      });
+  if (iterator) qeReleaseObject(engine, iterator);
+  EXPECT_GT(walk.failedRuns, 0u);
 }
 
 }  // namespace
