@@ -106,14 +106,16 @@ bool startStyleOnChange(Walk& w, void* iterator) {
   return !changed || appendIndex(w.c, w.d->styleStarts, w.d->styleCount, w.d->styleCapacity, w.d->itemCount);
 }
 
-// Copies the fill areas that decorate `intervals` and were not copied yet, each in a style range of its own.
-bool emitDecorations(Walk& w, void* intervals, void* iterator) {
+// Copies the fill areas not copied yet whose decorated ink `decorates` accepts, each in a style range of its
+// own (the iterator, when given, then reports a style change for the next item).
+template <typename Decorates>
+bool emitDecorationsWhere(Walk& w, void* iterator, Decorates decorates) {
   if (w.settled >= w.decorationCount) return true;
   void* geometry = w.page->decorations;
   for (uint32_t i = 0; i < w.decorationCount && w.settled < w.decorationCount; ++i) {
     if (w.skip[i]) continue;
     void* decorated = decorationMethods(geometry)->getSelection(w.c, geometry, static_cast<int32_t>(i));
-    if (!decorated || !selection::segmentsTouch(w.c, decorated, intervals)) continue;
+    if (!decorated || !decorates(decorated)) continue;
     w.skip[i] = 1;
     if (iterator) iteratorMethods(iterator)->forgetStyle(w.c, iterator);
     if (!appendIndex(w.c, w.d->styleStarts, w.d->styleCount, w.d->styleCapacity, w.d->itemCount)) return false;
@@ -128,18 +130,10 @@ bool emitDecorations(Walk& w, void* intervals, void* iterator) {
   }
   return true;
 }
-
-// Whether an intervals object's ink meets raw strokes first..last.
-bool meetsStrokes(Context* c, const void* intervals, int64_t first, int64_t last) {
-  if (!intervals) return false;
-  const InkSegment* segments = nullptr;
-  uint32_t count = 0;
-  static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(intervals)->methods)
-      ->getSegments(c, intervals, &segments, &count);
-  for (uint32_t k = 0; k < count; ++k)
-    if (int64_t{segments[k].from.rawIndex} <= last && int64_t{segments[k].to.rawIndex} >= first) return true;
-  return false;
+bool emitDecorations(Walk& w, void* intervals, void* iterator) {
+  return emitDecorationsWhere(w, iterator, [&](void* decorated) { return selection::segmentsTouch(w.c, decorated, intervals); });
 }
+
 bool runStrokes(Context* c, void* iterator, int64_t* first, int64_t* last) {
   QeInkInterval interval{};
   if (!iteratorMethods(iterator)->getInterval(c, iterator, &interval)) return false;
@@ -152,25 +146,7 @@ bool runStrokes(Context* c, void* iterator, int64_t* first, int64_t* last) {
 bool emitDecorationsForRun(Walk& w, void* iterator) {
   int64_t first = 0, last = -1;
   if (!runStrokes(w.c, iterator, &first, &last)) return false;
-  if (w.settled >= w.decorationCount) return true;
-  void* geometry = w.page->decorations;
-  for (uint32_t i = 0; i < w.decorationCount && w.settled < w.decorationCount; ++i) {
-    if (w.skip[i]) continue;
-    void* decorated = decorationMethods(geometry)->getSelection(w.c, geometry, static_cast<int32_t>(i));
-    if (!meetsStrokes(w.c, decorated, first, last)) continue;
-    w.skip[i] = 1;
-    iteratorMethods(iterator)->forgetStyle(w.c, iterator);
-    if (!appendIndex(w.c, w.d->styleStarts, w.d->styleCount, w.d->styleCapacity, w.d->itemCount)) return false;
-    char id[selection::kDecorationIdCapacity];
-    const uint32_t length =
-        selection::decorationId(i, static_cast<uint64_t>(decorationMethods(geometry)->getStamp(w.c, geometry)), id);
-    const QeFillAreaDecorationCopyParameters block = {geometry, i, id, length};
-    if (!appendItem(w.c, w.d, services(w.c)->types->createObjectWithParams(w.c, QE_FillAreaDecoration, &block,
-                                                                           sizeof block)))
-      return false;
-    ++w.settled;
-  }
-  return true;
+  return emitDecorationsWhere(w, iterator, [&](void* decorated) { return meetsStrokes(w.c, decorated, first, last); });
 }
 
 bool strokeIdOf(Walk& w, void* stroke, uint8_t id[10]) {
@@ -413,27 +389,11 @@ bool walk(Walk& w) {
 
 // The typeset strings that the selection touches, in the ink's order.
 bool collectTypesetStrings(Walk& w) {
-  Context* c = w.c;
-  using TagLookup = void* (*)(Context*, void*, const void*);
-  using Flag = int32_t (*)(Context*, const void*);
-  using Step = int32_t (*)(Context*, void*);
-  using Id = int64_t (*)(Context*, const void*);
-  const InkTagQuery query = {-1, "TYPESET_STRING", w.work, 2, 0xFFFFFFFFu};
-  void* tags = hold(c, methodWord<TagLookup>(w.s->ink, 32)(c, w.s->ink, &query));
-  if (!tags) return false;
-  bool ok = true;
-  for (;;) {
-    const int32_t atEnd = methodWord<Flag>(tags, 3)(c, tags);
-    if (atEnd) {
-      ok = atEnd == 1;
-      break;
-    }
-    if (!(ok = growArray(c, w.typeset, w.typesetCapacity, w.typesetCount + 1))) break;
-    w.typeset[w.typesetCount++] = methodWord<Id>(tags, 8)(c, tags);
-    if (!(ok = methodWord<Step>(tags, 4)(c, tags) != 0)) break;
-  }
-  drop(c, tags);
-  return ok;
+  return forEachTypesetTag(w.c, w.s->ink, w.work, [&](int64_t id) {
+    if (!growArray(w.c, w.typeset, w.typesetCapacity, w.typesetCount + 1)) return false;
+    w.typeset[w.typesetCount++] = id;
+    return true;
+  });
 }
 
 bool fill(Context* c, Detached* d, selection::PageSelection* s, uint8_t hide, uint8_t split) {
