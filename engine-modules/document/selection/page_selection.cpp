@@ -1032,6 +1032,13 @@ int32_t getExtent(Context* c, void* object, QeExtent* extent) {
       if (!ok) return 0;
       widen(own);
     }
+  // In INTERSECTION geometric mode the decorations that the extent touches take their room too.
+  if (s->geometricMode == QE_GEOMETRIC_INTERSECTION && extent->xmin <= extent->xmax) {
+    void* geometry = page::methodsOf(s->page)->getDecorationGeometry(c, s->page);
+    if (geometry && !static_cast<const QeDecorationGeometryMethods*>(static_cast<const QeObjectHeader*>(geometry)->methods)
+                         ->expandRegion(c, geometry, extent))
+      return 0;
+  }
   return 1;
 }
 const QeExtentProviderImpl kExtent = {getExtent};
