@@ -957,6 +957,14 @@ int32_t select(Context* c, void* object, void* target, uint32_t modifier) {
     case QE_LayoutItemIterator: return selectItem(c, s, target, modifier);
     case QE_Layout: return selectLayer(c, s, target, modifier);
     case QE_LayoutIterator: return selectLayoutIterator(c, s, target, modifier);
+    case QE_LayoutItemDecoration: {
+      // Method word 10 of decoration items: the ink the decoration decorates (borrowed), or none.
+      using Decorated = void* (*)(Context*, void*);
+      const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(target)->methods);
+      void* decorated = reinterpret_cast<Decorated>(const_cast<void*>(words[10]))(c, target);
+      if (!decorated) return errorCode(c) ? 0 : 1;
+      return inkSelectIntervals(c, s, decorated, modifier);
+    }
     case QE_LayoutItemStroke:
     case QE_LayoutItemArc:
     case QE_LayoutItemLine:

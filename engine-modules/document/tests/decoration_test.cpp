@@ -1042,6 +1042,18 @@ TEST_F(DecorationTest, IntersectingShapesTakeTheDecoratedInk) {
   const QeRectangle far{50, 50, 1, 1};
   ASSERT_EQ(selections->selectRectangle(engine, selection, &far, QE_SELECT_SET), 1);
   EXPECT_EQ(selectedInk(), -1.0f);
+  // A decoration item selects what it decorates.
+  _qeReference* layoutRef = keep(pages->getLayout2(engine, page));
+  QeDomNode* layout = qeServices(context)->dom->nodeOfObject(
+      context, qeServices(context)->references->resolveReference(context, layoutRef));
+  const QeDecorationItemParameters block = {geometry, 0, qeServices(context)->dom->ownerTree(context, layout), layout};
+  _qeReference* item = keep(qeServices(context)->references->newReference(
+      context, qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemDecoration, &block, sizeof block), 0));
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(pageSelections->select(engine, selection, item, QE_SELECT_SET), 1) << std::hex << qeGetError(engine);
+  EXPECT_EQ(selectedInk(), 4.0f);
+  ASSERT_EQ(pageSelections->select(engine, selection, item, QE_SELECT_DIFFERENCE), 1);
+  EXPECT_EQ(selectedInk(), -1.0f);
 }
 
 }  // namespace
