@@ -76,7 +76,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_ShapeInspector, kBase, P, S),
     type(T, QE_TextImporter, kBase, P),
     type(T, QE_DocumentSanitizer, kBase, &kDocumentSanitizerClass),
-    type(T, QE_ContentFieldIterator, kIteratorBase, P),
+    type(T, QE_ContentFieldIterator, kIteratorBase, &kFieldListIteratorClass),
     type(T, QE_DetachedLayout, kBase, &kDetachedLayoutClass),
     type(T, QE_MathResultBuilder, kBase, P),
     type(T, QE_MathTokenParser, kParserBase, P),

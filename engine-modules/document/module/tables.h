@@ -109,6 +109,7 @@ extern const QeFillAreaSharedFunctions kFillAreaShared;
 }
 extern const QeClassRecord kDecorationGeometryClass;
 extern const QeClassRecord kDetachedLayoutClass;
+extern const QeClassRecord kFieldListIteratorClass;
 extern const QeIDetachedLayout kDetachedLayoutApi;
 
 }  // namespace doc

@@ -1778,6 +1778,21 @@ typedef struct QeContentFieldIteratorImpl {
   void* (*getField)(QeModuleContext* c, void* iterator); /* held for the caller */
 } QeContentFieldIteratorImpl;
 
+/* The creation block of content field iterators (QE_ContentFieldIterator, 3295): a page tree and a list of
+ * its field elements, copied by the iterator. */
+typedef struct QeContentFieldList {
+  QeDomNode** fields;
+  uint32_t count;
+  uint32_t capacity;
+} QeContentFieldList;
+typedef struct QeContentFieldListParameters {
+  void* tree;
+  const QeContentFieldList* list;
+} QeContentFieldListParameters;
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeContentFieldListParameters) == 8, "field list block is 8 bytes on the device");
+#endif
+
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
 
