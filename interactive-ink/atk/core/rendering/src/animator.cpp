@@ -127,7 +127,7 @@ void Animator::runEndTask(const std::vector<std::shared_ptr<animation::Animation
     }
   }
   for (const auto& animation : collected) {
-    const std::vector<animation::Animation::EndCallback> callbacks = animation->endCallbacks;
+    const std::vector<animation::Animation::EndCallback> callbacks = animation->endCallbacksCopy();
     for (const auto& callback : callbacks)
       if (callback) callback(1.0f);
   }

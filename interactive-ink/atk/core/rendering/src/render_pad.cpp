@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <stdexcept>
+#include <thread>
 
 #include "atk/core/transaction.h"
 #include "qe/qe.h"
@@ -16,6 +17,7 @@ namespace atk::core {
 namespace {
 
 constexpr int64_t kCaptureRefreshDelayMs = 10;
+constexpr std::chrono::nanoseconds kFramePeriod{16666666};
 
 // Something was touched: not inverted (a flat extent counts).
 bool touched(const Extent& e) { return e.xmin <= e.xmax && e.ymin <= e.ymax; }
@@ -56,6 +58,7 @@ RenderPad::RenderPad(const Layout& layout, std::shared_ptr<CaptureView> captureV
       viewportScheduler_(std::make_shared<Scheduler>("RenderPadViewportUpdates")) {}
 
 RenderPad::~RenderPad() {
+  animating_ = false;  // the frame loop leaves at its next frame
   invalidationScheduler_->shutdown(false);
   animationScheduler_->shutdown(false);
   viewportScheduler_->shutdown(false);
@@ -260,7 +263,10 @@ void RenderPad::postInvalidationOnUI(const Extent& extent) {
       dirtyExtent_.add(extent);
       return;
     }
-    if (touched(dirtyExtent_)) commit(released);
+    if (touched(dirtyExtent_) || !pendingAnimations_.empty()) {
+      animateCommitted();
+      commit(released);
+    }
     // Without tiles the model change needs no redraw of its own.
     modelChangeExtent_ = EXTENT_EMPTY;
   }
@@ -311,11 +317,14 @@ void RenderPad::drawExtentWithoutOffscreenRendering(const Extent& extent, Invali
   std::vector<std::shared_ptr<PendingStroke>> strokes;
   try {
     view.pageView->startDraw(context);
+    const auto running = animator();
+    if (running) applyAnimationBatch(running->prepareStep(stepTime()));
     {
       ModelLock lock(layout_);
       strokes = captureView_->documentAreaBegin(extent);
     }
     drawTemporaries(extent, view, context);
+    if (running) running->stepRendered(extent);
     view.pageView->endDraw(context);
   } catch (...) {
     endTemporariesUpdate(true);
@@ -371,6 +380,7 @@ void RenderPad::endTemporariesUpdate(bool fromDrawing) {
 
 void RenderPad::endTemporariesUpdate_(std::shared_ptr<PageView> pageView) {
   Extent area = EXTENT_EMPTY;
+  bool animationsPending = false;
   {
     std::lock_guard<std::mutex> lock(updateMutex_);
     if (--updateDepth_ < 0) {
@@ -378,8 +388,9 @@ void RenderPad::endTemporariesUpdate_(std::shared_ptr<PageView> pageView) {
       return;
     }
     if (updateDepth_ == 0) area = dirtyExtent_;
+    animationsPending = !pendingAnimations_.empty();
   }
-  if (!pageView || !touched(area)) return;
+  if (!animationsPending && (!pageView || !touched(area))) return;
   postInvalidationOnUI(area);
 }
 
@@ -485,16 +496,160 @@ void RenderPad::setTemporariesClipArea(const Extent& extent) {
   pendingClipArea_ = extent;
 }
 
-void RenderPad::applyAnimation(uint32_t, std::shared_ptr<animation::Animation> animation) {
-  // No animator in this pad: the animation is over at once.
+namespace {
+
+void endAtOnce(const std::shared_ptr<animation::Animation>& animation) {
   if (!animation) return;
-  for (const auto& callback : animation->endCallbacks)
+  for (const auto& callback : animation->endCallbacksCopy())
     if (callback) callback(1.0f);
 }
 
-void RenderPad::addAnimationBatch(const std::vector<velinor::document::LayoutItem>&,
+}  // namespace
+
+void RenderPad::useAnimations(bool on) {
+  std::shared_ptr<Animator> old;
+  {
+    std::lock_guard<std::mutex> lock(animatorMutex_);
+    auto made = on ? Animator::createAnimator(shared_from_this(), processMonitor_.lock()) : nullptr;
+    old = std::exchange(animator_, std::move(made));
+  }
+  if (old) old->shutdown();
+}
+
+std::shared_ptr<Animator> RenderPad::animator() const {
+  std::lock_guard<std::mutex> lock(animatorMutex_);
+  return animator_;
+}
+
+void RenderPad::applyAnimation(uint32_t id, std::shared_ptr<animation::Animation> animation) {
+  if (!animation) return;
+  if (!animator()) {
+    endAtOnce(animation);
+    return;
+  }
+  beginTemporariesUpdate();
+  {
+    std::lock_guard<std::mutex> lock(updateMutex_);
+    auto& entry = pendingAnimations_[animation];
+    entry.first = false;
+    entry.second.insert(id);
+  }
+  endTemporariesUpdate(false);
+}
+
+void RenderPad::addAnimationBatch(const Selection&, std::shared_ptr<animation::Animation> animation) {
+  // The selected items reach a batch through a detached copy of the layout, which the document binding
+  // does not offer yet: the animation ends at once, as without an animator.
+  endAtOnce(animation);
+}
+
+void RenderPad::addAnimationBatch(const std::vector<velinor::document::LayoutItem>& items,
                                   std::shared_ptr<animation::Animation> animation, bool) {
-  applyAnimation(NoGroup, std::move(animation));
+  if (!animation) return;
+  if (!animator()) {
+    endAtOnce(animation);
+    return;
+  }
+  beginTemporariesUpdate();
+  try {
+    Extent area = EXTENT_EMPTY;
+    for (const auto& item : items) area.add(fromEngine(item.getExtent_().get()));
+    if (area.valid()) {
+      const uint32_t id = addTemporaries(items, Transform(1, 1, 0, 0), area, 0, 1, 1, true, true, false);
+      std::lock_guard<std::mutex> lock(updateMutex_);
+      auto& entry = pendingAnimations_[animation];
+      entry.first = true;
+      entry.second.insert(id);
+    }
+  } catch (...) {
+    endTemporariesUpdate(false);
+    throw;
+  }
+  endTemporariesUpdate(false);
+}
+
+// Under updateMutex_, before the commit swaps the working copy in.
+void RenderPad::animateCommitted() {
+  const auto running = animator();
+  if (!running) return;
+  for (const auto& [animation, entry] : pendingAnimations_) {
+    std::vector<unsigned> ids;
+    std::vector<Extent> extents;
+    for (const uint32_t id : entry.second) {
+      const auto found = workingGroups_.find(id);
+      if (found == workingGroups_.end()) continue;
+      const Extent extent = found->second.groupExtent();
+      ids.push_back(id);
+      extents.push_back(extent);
+      dirtyExtent_.add(extent);
+    }
+    running->animate(ids, extents, animation, entry.first);
+  }
+  pendingAnimations_.clear();
+}
+
+Extent RenderPad::applyAnimationBatch(const TemporariesAnimated& step) {
+  Extent area = EXTENT_EMPTY;
+  {
+    std::lock_guard<std::mutex> lock(temporariesMutex_);
+    if (!step.ids.empty()) animationsStarted();
+    for (size_t i = 0; i < step.ids.size(); ++i) {
+      if (step.ids[i] == NoGroup) continue;
+      const auto found = displayedGroups_.find(step.ids[i]);
+      if (found == displayedGroups_.end()) continue;
+      TemporaryPadGroup& group = found->second;
+      area.add(group.groupExtent());
+      if (step.impacts[i] & animation::TransformImpact) group.animationTransform = step.transforms[i];
+      if (step.impacts[i] & animation::AlphaImpact) {
+        group.alphaAnimated = true;
+        group.alpha = step.alphas[i];
+      }
+      area.add(group.groupExtent());
+    }
+  }
+  return touched(area) ? widened(area, 5) : area;
+}
+
+void RenderPad::animationsStarted() {
+  if (animating_ || !pageView()) return;
+  if (animating_.exchange(true)) return;
+  // The pad outlives the loop: its destructor clears `animating_` and joins the scheduler.
+  RenderPad* pad = this;
+  animationScheduler_->add([pad] { pad->frameLoop(); }, Scheduler::Clock::now());
+}
+
+void RenderPad::frameLoop() {
+  animationThread_ = std::this_thread::get_id();
+  const auto start = std::chrono::steady_clock::now();
+  int64_t frame = 0;
+  while (animating_) {
+    animation::TimePoint wake;
+    {
+      std::lock_guard<std::mutex> lock(frameClockMutex_);
+      const auto now = std::chrono::steady_clock::now();
+      // Missed frames are skipped.
+      while (now >= nextFrameTime_) nextFrameTime_ = start + ++frame * kFramePeriod;
+      wake = nextFrameTime_;
+    }
+    std::this_thread::sleep_until(wake);
+    const auto view = pageView();
+    if (!view || !animating_) break;
+    Extent taken = EXTENT_EMPTY;
+    {
+      std::lock_guard<std::mutex> lock(animationExtentMutex_);
+      std::swap(taken, animationExtent_);
+    }
+    if (touched(taken))
+      view->invalidate(taken, InvalidateContent);
+    else
+      view->invalidate(InvalidateContent);
+  }
+}
+
+animation::TimePoint RenderPad::stepTime() const {
+  if (animationScheduler_->getState() == 1) return std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> lock(frameClockMutex_);
+  return nextFrameTime_;
 }
 
 void RenderPad::drawTemporaries(const Extent& extent, const ViewContext& view, void* context) {

@@ -8,50 +8,18 @@
 #include "atk/core/transaction.h"
 #include "model_engine.h"
 #include "pen_feed.h"
+#include "renderer_fixture.h"
 #include "test_page_view.h"
 
 namespace {
+
+using test_support::Renderers;
 
 using atk::core::Extent;
 using atk::core::Renderer;
 using atk::core::Transform;
 using test_support::TestPageView;
 using namespace std::chrono_literals;
-
-class Renderers : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(model_engine::context());
-    model_engine::refuseLocks(0);
-    document = atk::core::Document::open(folder.file("r.qvn"), true);
-    document->addPage();
-    page = document->page(0);
-    renderer = std::make_shared<Renderer>(page.layout(), nullptr, atk::core::TileConfiguration::makeDefault());
-  }
-  void attach() {
-    renderer->view(target, viewTransform, folder.path.string());
-    renderer->setViewport({0, 0, 40, 30}, viewTransform, false);
-    target->takeInvalidations();
-    target->clearCalls();
-  }
-  // Everything queued on the invalidation thread until now has run.
-  void settle() {
-    std::promise<void> done;
-    renderer->renderPad()->invalidationScheduler().add([&] { done.set_value(); },
-                                                        atk::core::Scheduler::Clock::now());
-    ASSERT_EQ(done.get_future().wait_for(5s), std::future_status::ready);
-  }
-  size_t count(const std::string& name) {
-    const auto names = target->callNames();
-    return static_cast<size_t>(std::count(names.begin(), names.end(), name));
-  }
-  model_engine::TempFolder folder;
-  std::shared_ptr<atk::core::Document> document;
-  atk::core::Page page;
-  std::shared_ptr<Renderer> renderer;
-  std::shared_ptr<atk::core::ViewTransform> viewTransform = std::make_shared<atk::core::ViewTransform>(254, 254);
-  std::shared_ptr<TestPageView> target = std::make_shared<TestPageView>(400, 300, viewTransform);
-};
 
 TEST_F(Renderers, DrawOnlyWhenTheContentLayerIsAsked) {
   attach();

@@ -7,13 +7,17 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "atk/core/animation.h"
+#include "atk/core/animator.h"
 #include "atk/core/capture_view.h"
 #include "atk/core/model/layout.h"
+#include "atk/core/model/selection.h"
 #include "atk/core/page_view.h"
 #include "atk/core/painter.h"
 #include "atk/core/pdf_renderer.h"
@@ -107,10 +111,20 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   void beginTemporariesUpdate();
   void endTemporariesUpdate(bool fromDrawing);
   void endTemporariesUpdate_(std::shared_ptr<PageView> pageView);
-  // Without an animator the animation ends at once: its end callbacks hear 1.
+  // Creates (a fresh one) or drops the animator; the old one is shut down outside the lock.
+  void useAnimations(bool on);
+  std::shared_ptr<Animator> animator() const;
+  // Without an animator the animation ends at once: its end callbacks hear 1. With one, the animation is
+  // handed to it at the commit of the update.
   void applyAnimation(uint32_t id, std::shared_ptr<animation::Animation> animation);
+  void addAnimationBatch(const Selection& selection, std::shared_ptr<animation::Animation> animation);
   void addAnimationBatch(const std::vector<velinor::document::LayoutItem>& items,
                          std::shared_ptr<animation::Animation> animation, bool hideItems);
+  // One animator step on the displayed groups; the touched area widened by 5, empty when nothing moved.
+  Extent applyAnimationBatch(const TemporariesAnimated& step);
+  // Starts the frame loop on "AnimatorInvalidations" (60 frames a second) when a page view is attached.
+  void animationsStarted();
+  bool animating() const { return animating_; }
 
   void drawTemporaries(const Extent& extent, const ViewContext& viewContext, void* context);
   void drawGroup(const TemporaryPadGroup& group, const ViewContext& viewContext, void* context);
@@ -132,6 +146,10 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   void editGroup(uint32_t id, Change change);
   std::shared_ptr<IdentifiableItem> makeIdentifiableItem(const velinor::document::LayoutItem& item, bool viewScaled);
   void queueCaptureInvalidation(const std::shared_ptr<PageView>& pageView, const Extent& extent);
+  void frameLoop();
+  // The animation step time: the next frame while the frame loop runs, else now.
+  animation::TimePoint stepTime() const;
+  void animateCommitted();
 
   Layout layout_;
   std::shared_ptr<CaptureView> captureView_;
@@ -172,6 +190,13 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   Extent dirtyExtent_ = EXTENT_EMPTY;
   Extent modelChangeExtent_ = EXTENT_EMPTY;
   std::atomic<bool> committed_{true};
+
+  mutable std::mutex animatorMutex_;
+  std::shared_ptr<Animator> animator_;
+  mutable std::mutex frameClockMutex_;
+  animation::TimePoint nextFrameTime_{};
+  // Animations waiting for the commit: (batch flag, ids). Guarded by updateMutex_.
+  std::map<std::shared_ptr<animation::Animation>, std::pair<bool, std::set<uint32_t>>> pendingAnimations_;
 
   std::shared_ptr<Scheduler> invalidationScheduler_;
   std::shared_ptr<Scheduler> animationScheduler_;

@@ -69,6 +69,11 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
   void applyAnimation(uint32_t id, std::shared_ptr<animation::Animation> animation) {
     renderPad_->applyAnimation(id, std::move(animation));
   }
+  std::shared_ptr<Animator> animator() const { return renderPad_->animator(); }
+  void useAnimations(bool on) { renderPad_->useAnimations(on); }
+  void addAnimationBatch(const Selection& selection, std::shared_ptr<animation::Animation> animation) {
+    renderPad_->addAnimationBatch(selection, std::move(animation));
+  }
   void addAnimationBatch(const std::vector<velinor::document::LayoutItem>& items,
                          std::shared_ptr<animation::Animation> animation, bool hideItems) {
     renderPad_->addAnimationBatch(items, std::move(animation), hideItems);
