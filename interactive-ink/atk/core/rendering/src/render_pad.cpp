@@ -647,9 +647,12 @@ void RenderPad::frameLoop() {
 }
 
 animation::TimePoint RenderPad::stepTime() const {
-  if (animationScheduler_->getState() == 1) return std::chrono::steady_clock::now();
+  const auto now = std::chrono::steady_clock::now();
+  if (animationScheduler_->getState() == 1) return now;
+  // Before the loop's first frame the stored time is stale (the clock's epoch at first): it would start
+  // animations in the past and end them at the next step.
   std::lock_guard<std::mutex> lock(frameClockMutex_);
-  return nextFrameTime_;
+  return std::max(now, nextFrameTime_);
 }
 
 void RenderPad::drawTemporaries(const Extent& extent, const ViewContext& view, void* context) {
