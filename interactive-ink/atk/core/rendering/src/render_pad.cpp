@@ -747,6 +747,14 @@ void RenderPad::refreshSpriteIfNeeded(TemporaryPadGroup& group, const ViewContex
   if (x != group.spriteScaleX || y != group.spriteScaleY) updateSprite(group, view, x, y);
 }
 
+bool RenderPad::displayedGroup(uint32_t id, TemporaryPadGroup& copy) const {
+  std::lock_guard<std::mutex> lock(temporariesMutex_);
+  const auto found = displayedGroups_.find(id);
+  if (found == displayedGroups_.end()) return false;
+  copy = found->second;
+  return true;
+}
+
 std::vector<uint32_t> RenderPad::drawOrder() const {
   std::lock_guard<std::mutex> lock(temporariesMutex_);
   return drawOrder_;

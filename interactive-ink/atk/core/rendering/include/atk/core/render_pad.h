@@ -135,6 +135,8 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
 
   // The displayed groups in drawing order (for inspection).
   std::vector<uint32_t> drawOrder() const;
+  // A copy of a displayed group; false when there is none with that id.
+  bool displayedGroup(uint32_t id, TemporaryPadGroup& copy) const;
   Scheduler& invalidationScheduler() { return *invalidationScheduler_; }
   std::shared_ptr<PdfRenderer> pdfRenderer() const { return pdfRenderer_; }
 
