@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <stdexcept>
+#include <optional>
 #include <thread>
 
 #include "atk/core/transaction.h"
@@ -53,6 +54,10 @@ RenderPad::RenderPad(const Layout& layout, std::shared_ptr<CaptureView> captureV
       captureView_(std::move(captureView)),
       processMonitor_(processMonitor),
       configuration_(configuration),
+      cutSelection_(layout),
+      pendingCutSelection_(layout),
+      animatedSelection_(layout),
+      pendingAnimatedSelection_(layout),
       invalidationScheduler_(std::make_shared<Scheduler>("RenderPadInvalidations")),
       animationScheduler_(std::make_shared<Scheduler>("AnimatorInvalidations")),
       viewportScheduler_(std::make_shared<Scheduler>("RenderPadViewportUpdates")) {}
@@ -240,6 +245,10 @@ void RenderPad::commit(std::vector<std::shared_ptr<Sprite>>& released) {
     return oa != ob ? oa < ob : a < b;
   });
   clipArea_ = pendingClipArea_;
+  if (hideSelectionsCopied_) {
+    cutSelection_ = pendingCutSelection_;
+    animatedSelection_ = pendingAnimatedSelection_;
+  }
   {
     std::lock_guard<std::mutex> ui(uiExtentMutex_);
     uiInvalidationExtent_.add(widened(dirtyExtent_, 1));
@@ -258,6 +267,9 @@ void RenderPad::postInvalidationOnUI(const Extent& extent) {
   const auto page = pageView();
   std::vector<std::shared_ptr<Sprite>> released;
   {
+    // The hide selections are engine objects: the commit swaps them under the model lock.
+    std::optional<ModelLock> model;
+    if (hideSelectionsChanged_ || hideSelectionsCopied_) model.emplace(layout_);
     std::lock_guard<std::mutex> lock(updateMutex_);
     if (updateDepth_ != 0) {
       dirtyExtent_.add(extent);
@@ -354,6 +366,8 @@ void RenderPad::beginTemporariesUpdate() {
   }
   if (committed_) {
     std::lock_guard<std::mutex> shown(temporariesMutex_);
+    hideSelectionsChanged_ = false;
+    hideSelectionsCopied_ = false;
     committed_ = false;
     workingGroups_ = displayedGroups_;
     dirtyExtent_ = EXTENT_EMPTY;
@@ -494,6 +508,76 @@ void RenderPad::removeTemporary(uint32_t id) {
 void RenderPad::setTemporariesClipArea(const Extent& extent) {
   std::lock_guard<std::mutex> lock(updateMutex_);
   pendingClipArea_ = extent;
+}
+
+void RenderPad::copyHideSelections() {
+  if (hideSelectionsCopied_) return;
+  hideSelectionsCopied_ = true;
+  pendingCutSelection_ = cutSelection_.clone();
+  pendingAnimatedSelection_ = animatedSelection_.clone();
+}
+
+void RenderPad::hide(const Selection& selection, bool animated) {
+  if (selection.isEmpty()) return;
+  beginTemporariesUpdate();
+  try {
+    std::lock_guard<std::mutex> lock(updateMutex_);
+    copyHideSelections();
+    Selection& target = animated ? pendingAnimatedSelection_ : pendingCutSelection_;
+    const Selection before = target.clone();
+    target.combine(selection, Selection::Mode::UNION);
+    Selection added = target.clone();
+    added.combine(before, Selection::Mode::DIFFERENCE);
+    if (!added.isEmpty()) {
+      hideSelectionsChanged_ = true;
+      Selection area = selection.clone();
+      area.setMode(Selection::GeometricMode::INTERSECTION);
+      const Extent extent = area.extent(Selection::ExtentPolicy::APPROXIMATE_STYLING);
+      if (!extent.empty()) {
+        dirtyExtent_.add(extent);
+        modelChangeExtent_.add(extent);
+      }
+    }
+  } catch (...) {
+    endTemporariesUpdate(false);
+    throw;
+  }
+  endTemporariesUpdate(false);
+}
+
+void RenderPad::removeFromHideSelection(const Selection& selection, bool animated) {
+  if (selection.isEmpty()) return;
+  beginTemporariesUpdate();
+  try {
+    std::lock_guard<std::mutex> lock(updateMutex_);
+    copyHideSelections();
+    Selection& target = animated ? pendingAnimatedSelection_ : pendingCutSelection_;
+    if (target.intersects(selection)) {
+      target.combine(selection, Selection::Mode::DIFFERENCE);
+      Selection area = selection.clone();
+      area.setMode(Selection::GeometricMode::INTERSECTION);
+      const Extent extent = area.extent(Selection::ExtentPolicy::APPROXIMATE_STYLING);
+      if (!extent.empty()) {
+        hideSelectionsChanged_ = true;
+        dirtyExtent_.add(extent);
+        modelChangeExtent_.add(extent);
+      }
+    }
+  } catch (...) {
+    endTemporariesUpdate(false);
+    throw;
+  }
+  endTemporariesUpdate(false);
+}
+
+Selection RenderPad::cutSelection() const {
+  std::lock_guard<std::mutex> lock(temporariesMutex_);
+  return cutSelection_.clone();
+}
+
+Selection RenderPad::animatedSelection() const {
+  std::lock_guard<std::mutex> lock(temporariesMutex_);
+  return animatedSelection_.clone();
 }
 
 namespace {

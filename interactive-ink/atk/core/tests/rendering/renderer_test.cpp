@@ -384,3 +384,36 @@ TEST_F(Renderers, ListeningFollowsTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LiveInk, HidingNothingChangesNothing) {
+  attach();
+  auto pad = renderer->renderPad();
+  // Ink on no layer is selected ink but no layout item: such a selection is empty too.
+  auto pen = std::make_shared<test_support::PenFeed>(renderer->captureView(),
+                                                     atk::core::DocumentConfiguration::inkStrokeFormat());
+  auto stroke = pen->begin(0xFF0000FF, "Pen", 1);
+  for (float x : {10.0f, 20.0f, 30.0f}) pen->sample(stroke, x, 10);
+  pen->finish(stroke);
+  {
+    atk::core::Transaction transaction{velinor::engine::IVersionable(page._page())};
+    page.ink().addStroke_(stroke->stroke).get();
+    transaction.commit();
+  }
+  settle();
+  target->takeInvalidations();
+  atk::core::Selection all(page.layout());
+  all.selectAll();
+  for (const atk::core::Selection& selection : {atk::core::Selection(page.layout()), all}) {
+    renderer->addToCutSelection(selection);
+    renderer->removeFromCutSelection(selection);
+    pad->hide(selection, true);
+  }
+  settle();
+  EXPECT_TRUE(target->takeInvalidations().empty());
+  EXPECT_TRUE(pad->cutSelection().isEmpty());
+  EXPECT_TRUE(pad->animatedSelection().isEmpty());
+}
+
+}  // namespace

@@ -111,6 +111,13 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   void beginTemporariesUpdate();
   void endTemporariesUpdate(bool fromDrawing);
   void endTemporariesUpdate_(std::shared_ptr<PageView> pageView);
+  // Items left out of the page painting while temporaries stand in for them: cut items, or (animated) the items
+  // of animation batches. Both take effect at the commit of the update.
+  void hide(const Selection& selection, bool animated);
+  void removeFromHideSelection(const Selection& selection, bool animated);
+  // Copies of the displayed hide selections.
+  Selection cutSelection() const;
+  Selection animatedSelection() const;
   // Creates (a fresh one) or drops the animator; the old one is shut down outside the lock.
   void useAnimations(bool on);
   std::shared_ptr<Animator> animator() const;
@@ -152,6 +159,8 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   // The animation step time: the next frame while the frame loop runs, else now.
   animation::TimePoint stepTime() const;
   void animateCommitted();
+  // Under updateMutex_: the pending hide selections start from the displayed ones once per update.
+  void copyHideSelections();
 
   Layout layout_;
   std::shared_ptr<CaptureView> captureView_;
@@ -192,6 +201,13 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   Extent dirtyExtent_ = EXTENT_EMPTY;
   Extent modelChangeExtent_ = EXTENT_EMPTY;
   std::atomic<bool> committed_{true};
+
+  Selection cutSelection_;
+  Selection pendingCutSelection_;
+  Selection animatedSelection_;
+  Selection pendingAnimatedSelection_;
+  std::atomic<bool> hideSelectionsCopied_{false};
+  std::atomic<bool> hideSelectionsChanged_{false};
 
   mutable std::mutex animatorMutex_;
   std::shared_ptr<Animator> animator_;

@@ -70,6 +70,9 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
     renderPad_->applyAnimation(id, std::move(animation));
   }
   std::shared_ptr<Animator> animator() const { return renderPad_->animator(); }
+  // Cut items are left out of the page painting until they are put back.
+  void addToCutSelection(const Selection& selection) { renderPad_->hide(selection, false); }
+  void removeFromCutSelection(const Selection& selection) { renderPad_->removeFromHideSelection(selection, false); }
   void useAnimations(bool on) { renderPad_->useAnimations(on); }
   void addAnimationBatch(const Selection& selection, std::shared_ptr<animation::Animation> animation) {
     renderPad_->addAnimationBatch(selection, std::move(animation));
