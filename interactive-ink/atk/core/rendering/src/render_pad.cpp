@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "atk/core/settings.h"
 #include "atk/core/transaction.h"
 #include "qe/qe.h"
 #include "velinor/document/primitive_items.h"
@@ -60,9 +61,12 @@ RenderPad::RenderPad(const Layout& layout, std::shared_ptr<CaptureView> captureV
       pendingAnimatedSelection_(layout),
       invalidationScheduler_(std::make_shared<Scheduler>("RenderPadInvalidations")),
       animationScheduler_(std::make_shared<Scheduler>("AnimatorInvalidations")),
-      viewportScheduler_(std::make_shared<Scheduler>("RenderPadViewportUpdates")) {}
+      viewportScheduler_(std::make_shared<Scheduler>("RenderPadViewportUpdates")) {
+  if (configuration.maxTiles != 0) tilesManager_ = makeTilesManager(processMonitor, configuration);
+}
 
 RenderPad::~RenderPad() {
+  if (const auto tiles = tilesManager()) tiles->shutdownScheduler();
   animating_ = false;  // the frame loop leaves at its next frame
   invalidationScheduler_->shutdown(false);
   animationScheduler_->shutdown(false);
@@ -108,6 +112,7 @@ void RenderPad::init(std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTra
     viewTransform_ = copy;
   }
   if (previous) clear();
+  if (const auto tiles = tilesManager()) tiles->view(pageView, viewTransform);
   pdfRenderer_ = std::make_shared<PdfRenderer>(extractionDirectory);
   {
     ModelLock lock(layout_);
@@ -136,13 +141,135 @@ void RenderPad::init(std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTra
   pageView->invalidate(InvalidateAll);
 }
 
-void RenderPad::setViewport(const Extent& viewport, std::shared_ptr<ViewTransform> viewTransform, bool) {
-  std::lock_guard<std::mutex> lock(viewMutex_);
-  const auto pageView = pageView_.lock();
-  viewport_ = viewport;
-  viewTransform_ = viewTransform ? platformScaled(*viewTransform, pageView) : nullptr;
-  if (viewTransform) viewScale_ = viewTransform->scale;
-  // Without tiles there is no viewport update to queue.
+void RenderPad::setViewport(const Extent& viewport, std::shared_ptr<ViewTransform> viewTransform, bool update) {
+  std::shared_ptr<ViewTransform> copy;
+  {
+    std::lock_guard<std::mutex> lock(viewMutex_);
+    const auto pageView = pageView_.lock();
+    viewport_ = viewport;
+    viewTransform_ = viewTransform ? platformScaled(*viewTransform, pageView) : nullptr;
+    if (viewTransform) viewScale_ = viewTransform->scale;
+    if (viewport.empty()) return;
+    copy = viewTransform_;
+  }
+  const auto tiles = tilesManager();
+  if (!tiles || !copy) return;
+  // Only the latest viewport update waits.
+  std::unique_lock<std::mutex> lock(viewportScheduler_->mutex);
+  viewportScheduler_->remove_all(lock);
+  lock.unlock();
+  viewportScheduler_->add([tiles, viewport, copy, update] { tiles->updateViewport(viewport, copy, update); },
+                          Scheduler::Clock::now());
+}
+
+std::shared_ptr<TilesManager> RenderPad::makeTilesManager(const std::shared_ptr<ProcessMonitor>& monitor,
+                                                          const TileConfiguration& configuration) {
+  // The pad outlives the tiles manager's passes: its destructor shuts the worker down first.
+  RenderPad* pad = this;
+  return std::make_shared<TilesManager>(monitor, layout_.page(), [pad](Page page) { pad->redrawTiles(page); },
+                                        configuration);
+}
+
+std::shared_ptr<TilesManager> RenderPad::tilesManager() const {
+  std::lock_guard<std::mutex> lock(tilesManagerMutex_);
+  return tilesManager_;
+}
+
+void RenderPad::dropTilesManager() {
+  std::shared_ptr<TilesManager> old;
+  {
+    std::lock_guard<std::mutex> lock(tilesManagerMutex_);
+    old = std::move(tilesManager_);
+    tilesManager_ = nullptr;
+  }
+  if (!old) return;
+  old->clear(nullptr);
+  old->shutdownScheduler();
+}
+
+void RenderPad::useTiles(const TileConfiguration& configuration) {
+  dropTilesManager();
+  if (configuration.maxTiles == 0) return;
+  // A monitor that is gone leaves the pad without tiles.
+  const auto monitor = processMonitor_.lock();
+  if (!monitor) return;
+  auto made = makeTilesManager(monitor, configuration);
+  std::lock_guard<std::mutex> lock(tilesManagerMutex_);
+  tilesManager_ = std::move(made);
+}
+
+std::shared_ptr<Painter> RenderPad::createPainter(const Selection&, const Extent&) {
+  // Page content reaches a painter through detached layouts of the selection, which the document binding
+  // does not offer yet: there is nothing to paint the model with.
+  return nullptr;
+}
+
+void RenderPad::waitTiles(const Extent& extent) {
+  if (const auto tiles = tilesManager()) tiles->waitTiles(extent, false, 0);
+}
+
+void RenderPad::redrawTiles(Page page) {
+  auto tiles = tilesManager();
+  if (!tiles) return;
+  std::unique_lock<std::mutex> redraw(redrawMutex_, std::try_to_lock);
+  if (!redraw.owns_lock()) return;
+  redrawAborted_ = false;
+  Extent all = EXTENT_EMPTY;
+  auto batch = tiles->getAreasToRedraw();
+  while (!batch.positions.empty()) {
+    if (redrawAborted_) break;
+    for (const TilePosition& p : batch.positions) all.add(p.extent);
+    std::vector<std::shared_ptr<Painter>> painters;
+    std::vector<std::shared_ptr<TileWithCaptureStrokes>> detached;
+    {
+      ModelLock lock(page);
+      Selection selection(page);
+      selection.setMode(Selection::GeometricMode::INTERSECTION);
+      const Rectangle area = Rectangle::fromExtent(all);
+      selection.selectRectangle(&area, Selection::Mode::SET);
+      for (const TilePosition& p : batch.positions) {
+        auto painter = createPainter(selection, p.extent);
+        if (!painter) break;
+        painters.push_back(std::move(painter));
+        detached.push_back(tiles->detachTile(captureView_, p));
+      }
+    }
+    if (painters.size() < batch.positions.size()) break;
+    if (batch.positions.size() == 1) {
+      drawInTile(detached[0], batch.positions[0], painters[0]);
+    } else {
+      std::vector<std::thread> threads;
+      for (size_t i = 0; i < batch.positions.size(); ++i)
+        threads.emplace_back([this, i, &detached, &batch, &painters] {
+          // The index may take the name past the 15 characters a thread name holds.
+          setThreadName(("qorviRenderPad_" + std::to_string(i)).c_str());
+          drawInTile(detached[i], batch.positions[i], painters[i]);
+        });
+      for (auto& thread : threads) thread.join();
+    }
+    if (batch.flushAfterBatch) {
+      postInvalidationOnUI(all);
+      all = EXTENT_EMPTY;
+    }
+    tiles = tilesManager();
+    if (!tiles) break;
+    batch = tiles->getAreasToRedraw();
+  }
+  redraw.unlock();
+  if (touched(all)) postInvalidationOnUI(all);
+}
+
+void RenderPad::drawInTile(std::shared_ptr<TileWithCaptureStrokes> tile, const TilePosition& position,
+                           std::shared_ptr<Painter> painter) {
+  const auto view = pageView();
+  if (!view || !tile || !tile->sprite || !painter) {
+    redrawAborted_ = true;
+    return;
+  }
+  void* context = view->createDrawingContext(tile->sprite, position.extent, tile->sprite->surfaceTransform, 0);
+  // The painter paints the page into the context here once page painting exists.
+  if (context) view->releaseDrawingContext(tile->sprite, &context);
+  if (const auto tiles = tilesManager()) tiles->reattachTile(tile, position);
 }
 
 std::shared_ptr<ViewTransform> RenderPad::viewTransform(bool platform) const {
@@ -189,11 +316,14 @@ void RenderPad::pauseRendering(bool pauseTiles) {
   paused_ = true;
   animating_ = false;
   tilesPaused_ = tilesPaused_ || pauseTiles;
+  if (pauseTiles)
+    if (const auto tiles = tilesManager()) tiles->shutdownScheduler();
 }
 
 void RenderPad::resumeRendering() {
   paused_ = false;
-  tilesPaused_ = false;
+  if (std::exchange(tilesPaused_, false))
+    if (const auto tiles = tilesManager()) tiles->restartScheduler();
   Extent replay = EXTENT_EMPTY;
   {
     std::lock_guard<std::mutex> lock(updateMutex_);
@@ -204,10 +334,17 @@ void RenderPad::resumeRendering() {
 
 void RenderPad::modified(const Layout&, const Extent&, int) {}
 
-void RenderPad::modified(const Layout&, const Extent& extent) {
+void RenderPad::modified(const Layout&, const Extent& changed) {
+  const auto tiles = tilesManager();
+  Extent extent = changed;
   if (unbounded(extent)) {
-    if (const auto page = pageView()) page->invalidate(InvalidateContent);
-    return;
+    if (!tiles) {
+      if (const auto page = pageView()) page->invalidate(InvalidateContent);
+      return;
+    }
+    extent = tiles->documentExtent();
+    if (unbounded(extent)) extent = tiles->tilesExtent();
+    if (extent.empty()) return;
   }
   {
     std::lock_guard<std::mutex> lock(updateMutex_);
@@ -221,7 +358,10 @@ void RenderPad::modified(const Layout&, const Extent& extent) {
       return;
     }
   }
-  postInvalidationOnUI(extent);
+  if (tiles)
+    tiles->invalidateExtent(extent);
+  else
+    postInvalidationOnUI(extent);
 }
 
 void RenderPad::commit(std::vector<std::shared_ptr<Sprite>>& released) {
@@ -266,6 +406,8 @@ void RenderPad::postInvalidationOnUI(const Extent& extent) {
   }
   const auto page = pageView();
   std::vector<std::shared_ptr<Sprite>> released;
+  Extent modelChange = EXTENT_EMPTY;
+  bool committedNow = false;
   {
     // The hide selections are engine objects: the commit swaps them under the model lock.
     std::optional<ModelLock> model;
@@ -278,15 +420,22 @@ void RenderPad::postInvalidationOnUI(const Extent& extent) {
     if (touched(dirtyExtent_) || !pendingAnimations_.empty()) {
       animateCommitted();
       commit(released);
+      committedNow = true;
     }
-    // Without tiles the model change needs no redraw of its own.
+    // The update's model change: the tiles must redraw it.
+    if (committedNow) modelChange = modelChangeExtent_;
     modelChangeExtent_ = EXTENT_EMPTY;
   }
   // The pad outlives its tasks: its destructor stops and joins the scheduler first.
   RenderPad* pad = this;
   std::weak_ptr<PageView> target = page;
+  const auto tiles = tilesManager();
   invalidationScheduler_->add(
-      [pad, target, extent] {
+      [pad, target, extent, tiles, modelChange] {
+        if (tiles && touched(modelChange)) {
+          tiles->invalidateExtent(modelChange);
+          tiles->waitTiles(modelChange, true, 0);
+        }
         Extent taken = EXTENT_EMPTY;
         {
           std::lock_guard<std::mutex> lock(pad->uiExtentMutex_);
@@ -317,9 +466,58 @@ void RenderPad::queueCaptureInvalidation(const std::shared_ptr<PageView>& pageVi
       Scheduler::Clock::now() + std::chrono::milliseconds(delay));
 }
 
-void RenderPad::drawExtent(const Extent& extent, InvalidateType type, void* context, bool) {
-  // No tiles in this pad: the extent is drawn from the model.
-  drawExtentWithoutOffscreenRendering(extent, type, context);
+void RenderPad::drawExtent(const Extent& extent, InvalidateType type, void* context, bool synchronous) {
+  const auto tiles = tilesManager();
+  if (!tiles) {
+    drawExtentWithoutOffscreenRendering(extent, type, context);
+    return;
+  }
+  const ViewContext view = viewContext();
+  if (!view.pageView) return;
+  const auto running = animator();
+  bool stepDrawn = false;
+  if (running) {
+    std::lock_guard<std::mutex> lock(animationExtentMutex_);
+    const TemporariesAnimated& step = running->prepareStep(stepTime());
+    if (!step.ids.empty()) {
+      animationExtent_.add(applyAnimationBatch(step));
+      stepDrawn = true;
+    }
+  }
+  view.pageView->startDraw(context);
+  beginTemporariesUpdate();
+  TileDrawResult result;
+  try {
+    result = tiles->drawExtent(extent, type, context, !synchronous);
+    if (synchronous && !result.uncoveredAreas.empty()) {
+      std::vector<std::pair<Extent, std::shared_ptr<Painter>>> uncovered;
+      {
+        ModelLock lock(layout_);
+        for (const Extent& area : result.uncoveredAreas) {
+          const Rectangle r = Rectangle::fromExtent(area.intersection(extent));
+          if (!(r.width >= 0.001f && r.height >= 0.001f)) continue;
+          Selection selection(layout_);
+          selection.setMode(Selection::GeometricMode::INTERSECTION);
+          selection.selectRectangle(&r, Selection::Mode::SET);
+          uncovered.emplace_back(area, createPainter(selection, extent));
+        }
+      }
+      for (const auto& [area, painter] : uncovered) {
+        view.pageView->pushClip(area, context);
+        // The painter paints the page here once page painting exists.
+        view.pageView->popClip(context);
+      }
+    }
+    drawTemporaries(extent, view, context);
+    view.pageView->endDraw(context);
+  } catch (...) {
+    endTemporariesUpdate(true);
+    throw;
+  }
+  endTemporariesUpdate(true);
+  if (stepDrawn) running->stepRendered(extent);
+  if (view.pageView->hasCaptureLayer() && !result.captureRefreshArea.empty())
+    queueCaptureInvalidation(view.pageView, result.captureRefreshArea);
 }
 
 void RenderPad::drawExtentWithoutOffscreenRendering(const Extent& extent, InvalidateType, void* context) {

@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include <set>
+#include <thread>
 
 #include "atk/core/capture_view.h"
 #include "atk/core/renderer.h"
@@ -399,6 +400,62 @@ TEST_F(Tiles, NoSpritesSwitchTheTilesOff) {
   tiles->updateViewport({0, 0, 20, 30}, viewTransform, false);
   EXPECT_EQ(tiles->config().maxTiles, 0u);
   EXPECT_TRUE(tiles->getAreasToRedraw().positions.empty());
+}
+
+}  // namespace
+
+namespace {
+
+class TiledPads : public test_support::Renderers {
+ protected:
+  void SetUp() override {
+    Renderers::SetUp();
+    renderer = std::make_shared<atk::core::Renderer>(page.layout(), nullptr,
+                                                     atk::core::TileConfiguration::forDrawingBackends());
+    pad = renderer->renderPad();
+  }
+  // Viewport updates reach the tiles on the pad's viewport thread.
+  void viewportSettled() {
+    std::promise<void> done;
+    pad->viewportScheduler().add([&] { done.set_value(); }, atk::core::Scheduler::Clock::now());
+    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  }
+  std::shared_ptr<atk::core::RenderPad> pad;
+};
+
+TEST_F(TiledPads, TheBackendsPadOwnsATilesManagerThatFollowsTheView) {
+  const auto tiles = renderer->tilesManager();
+  ASSERT_NE(tiles, nullptr);
+  EXPECT_EQ(tiles->config().maxTiles, 50u);
+  EXPECT_EQ(tiles->config().tilesPerPass, 1u);  // no process monitor: no worker
+  attach();
+  viewportSettled();
+  EXPECT_EQ(tiles->pageView(), target);
+  EXPECT_TRUE(tiles->viewportExtent().strictlyEquals({0, 0, 40, 30}));
+  EXPECT_NE(tiles->backBufferSprite(), nullptr);
+  renderer->view(nullptr, nullptr, "");
+  EXPECT_EQ(tiles->pageView(), nullptr);
+  EXPECT_EQ(tiles->backBufferSprite(), nullptr);
+
+  renderer->useTiles(atk::core::TileConfiguration::makeDefault());  // no budget: no tiles
+  EXPECT_EQ(renderer->tilesManager(), nullptr);
+  renderer->useTiles(atk::core::TileConfiguration::forDrawingBackends());  // no monitor: stays without
+  EXPECT_EQ(renderer->tilesManager(), nullptr);
+}
+
+TEST_F(TiledPads, UncoveredAreasAreClippedOnlyForSynchronousDraws) {
+  attach();
+  auto tiles = renderer->tilesManager();
+  viewportSettled();
+  ASSERT_TRUE(tiles->viewportExtent().strictlyEquals({0, 0, 40, 30}));
+  target->clearCalls();
+  renderer->draw({0, 0, 40, 30}, atk::core::InvalidateContent, nullptr);
+  EXPECT_EQ(count("pushClip"), 0u);
+  EXPECT_EQ(count("startDraw"), 1u);
+  target->clearCalls();
+  renderer->drawSync({0, 0, 40, 30}, atk::core::InvalidateContent, nullptr);
+  EXPECT_GE(count("pushClip"), 1u);
+  EXPECT_EQ(count("pushClip"), count("popClip"));
 }
 
 }  // namespace

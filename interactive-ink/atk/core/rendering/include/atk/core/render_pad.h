@@ -23,6 +23,7 @@
 #include "atk/core/pdf_renderer.h"
 #include "atk/core/scheduler.h"
 #include "atk/core/tile_configuration.h"
+#include "atk/core/tiles_manager.h"
 #include "atk/core/view_transform.h"
 #include "velinor/document/items.h"
 
@@ -118,6 +119,17 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   // Copies of the displayed hide selections.
   Selection cutSelection() const;
   Selection animatedSelection() const;
+  // Creates a fresh tiles manager, or drops it when the configuration has no tile budget.
+  void useTiles(const TileConfiguration& configuration);
+  std::shared_ptr<TilesManager> tilesManager() const;
+  // The tiles manager's redraw pass: batches of tiles painted from the model (several on threads of their own).
+  void redrawTiles(Page page);
+  void drawInTile(std::shared_ptr<TileWithCaptureStrokes> tile, const TilePosition& position,
+                  std::shared_ptr<Painter> painter);
+  // Blocks (bounded) until the tiles over the extent exist.
+  void waitTiles(const Extent& extent);
+  // A painter of the page content for the extent; null without a view, or while page painting is missing.
+  std::shared_ptr<Painter> createPainter(const Selection& selection, const Extent& extent);
   // Creates (a fresh one) or drops the animator; the old one is shut down outside the lock.
   void useAnimations(bool on);
   std::shared_ptr<Animator> animator() const;
@@ -145,9 +157,13 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   // A copy of a displayed group; false when there is none with that id.
   bool displayedGroup(uint32_t id, TemporaryPadGroup& copy) const;
   Scheduler& invalidationScheduler() { return *invalidationScheduler_; }
+  Scheduler& viewportScheduler() { return *viewportScheduler_; }
   std::shared_ptr<PdfRenderer> pdfRenderer() const { return pdfRenderer_; }
 
  private:
+  std::shared_ptr<TilesManager> makeTilesManager(const std::shared_ptr<ProcessMonitor>& monitor,
+                                                const TileConfiguration& configuration);
+  void dropTilesManager();
   std::shared_ptr<ViewTransform> platformScaled(const ViewTransform& transform,
                                                 const std::shared_ptr<PageView>& pageView) const;
   void commit(std::vector<std::shared_ptr<Sprite>>& released);
@@ -208,6 +224,12 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   Selection pendingAnimatedSelection_;
   std::atomic<bool> hideSelectionsCopied_{false};
   std::atomic<bool> hideSelectionsChanged_{false};
+
+  mutable std::mutex tilesManagerMutex_;
+  std::shared_ptr<TilesManager> tilesManager_;
+  std::mutex redrawMutex_;
+  std::atomic<bool> redrawAborted_{false};
+  std::map<std::string, std::string> extractedObjects_;
 
   mutable std::mutex animatorMutex_;
   std::shared_ptr<Animator> animator_;

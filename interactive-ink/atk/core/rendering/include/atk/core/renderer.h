@@ -70,6 +70,8 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
     renderPad_->applyAnimation(id, std::move(animation));
   }
   std::shared_ptr<Animator> animator() const { return renderPad_->animator(); }
+  std::shared_ptr<TilesManager> tilesManager() const { return renderPad_->tilesManager(); }
+  void useTiles(const TileConfiguration& configuration) { renderPad_->useTiles(configuration); }
   // Cut items are left out of the page painting until they are put back.
   void addToCutSelection(const Selection& selection) { renderPad_->hide(selection, false); }
   void removeFromCutSelection(const Selection& selection) { renderPad_->removeFromHideSelection(selection, false); }
