@@ -126,5 +126,9 @@ Expected<void> IPageSelectionPriv::selectByType_(LayoutItemType type, SelectionM
   return safe_call<Action>(selectionPrivApi(), "selectByType_", &Api::selectByType, reference(),
                            static_cast<int32_t>(type), mode(modifier));
 }
+Expected<void> IPageSelectionPriv::selectByType_(int32_t typeId, SelectionModifier modifier) const noexcept {
+  return safe_call<Action>(selectionPrivApi(), "selectByType_", &Api::selectByType, reference(), typeId,
+                           mode(modifier));
+}
 
 }  // namespace velinor::document

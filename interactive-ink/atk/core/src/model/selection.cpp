@@ -39,7 +39,7 @@ static_assert(sizeof(Rectangle) == sizeof(velinor::ink::Rectangle), "rectangles 
 }  // namespace
 
 Selection::Selection(const Layout& layout)
-    : d(std::make_shared<SelectionPrivate>(SelectionPrivate{layout, velinor::document::PageSelection(layout._page())})) {}
+    : d(std::make_shared<SelectionPrivate>(SelectionPrivate{layout, layout.createPageSelection()})) {}
 
 Selection::Selection(const Page& page) : Selection(page.layout()) {}
 
@@ -193,6 +193,26 @@ Selection& Selection::combine(const Selection& other, Mode mode) {
 Selection& Selection::adjustToStrokeBoundaries(float ratio) {
   state().selection.adjustToStrokeBoundaries_(ratio).get();
   return *this;
+}
+
+Selection& Selection::selectByType(int engineTypeId, Mode mode) {
+  velinor::document::IPageSelectionPriv(state().selection).selectByType_(int32_t{engineTypeId}, modifier(mode)).get();
+  return *this;
+}
+
+Selection& Selection::selectLayoutItem(const velinor::document::LayoutItem& item, Mode mode) {
+  velinor::document::IPageSelectionPriv(state().selection).selectLayoutItem_(item, modifier(mode)).get();
+  return *this;
+}
+
+Selection& Selection::selectLayoutGroup(const velinor::document::LayoutGroup& group, Mode mode) {
+  velinor::document::IPageSelectionPriv(state().selection).selectLayoutGroup_(group, modifier(mode)).get();
+  return *this;
+}
+
+void Selection::transform(const Transform& transform) {
+  const Selection copy(*this);
+  copy.layout().transform(copy, transform);
 }
 
 void Selection::setMode(GeometricMode mode) {

@@ -81,6 +81,8 @@ class IPageSelectionPriv : public engine::ManagedObject {
                                                ink::SelectionModifier modifier) const noexcept;
   engine::Expected<void> select_(const engine::ManagedObject& object, ink::SelectionModifier modifier) const noexcept;
   engine::Expected<void> selectByType_(LayoutItemType type, ink::SelectionModifier modifier) const noexcept;
+  // The engine item type ids the module takes (3264-3271, or the ink's 3102, 3104, 3109-3112).
+  engine::Expected<void> selectByType_(int32_t typeId, ink::SelectionModifier modifier) const noexcept;
 };
 
 }  // namespace velinor::document

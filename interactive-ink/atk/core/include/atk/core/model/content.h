@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "atk/core/model/page.h"
+#include "atk/core/model/selection.h"
 #include "velinor/engine/configuration_manager.h"
 #include "velinor/document/content.h"
 
@@ -25,6 +27,28 @@ class Content {
   const velinor::configurationmanager::ConfigurationManager& configurationManager() const {
     return mConfigurationManager;
   }
+
+  bool valid() const { return mContent != nullptr; }
+
+  // Fields by id ("field" or "area/field"). Lookups of a missing id throw unless said otherwise.
+  void addContentField(const std::string& id, velinor::document::ContentFieldType type);
+  // Never throws for a missing id.
+  bool hasContentField(const std::string& id) const;
+  // One ghost step; false when the engine has no such field.
+  bool removeContentField(const std::string& id);
+  velinor::document::ContentField field(velinor::document::ContentFieldType type, int index) const;
+  int fieldCount(velinor::document::ContentFieldType type) const;
+  std::string fieldName(velinor::document::ContentFieldType type, int index) const;
+  velinor::document::IContentField_getConfiguration_result_t fieldConfiguration(const std::string& id) const;
+  // A missing field: false and no change. Otherwise one ghost step.
+  bool addItems(const std::string& id, const Selection& selection);
+  bool removeItems(const std::string& id, const Selection& selection);
+  bool clearField(const std::string& id);
+  // The field's input as a new selection of the page; empty for a missing field.
+  Selection fieldInput(const velinor::document::ContentField& field) const;
+  Selection fieldInput(const std::string& id) const;
+  // The ink tag the page associates with the field; -1 for a missing field or none.
+  long long tagId(const std::string& id) const;
 
  private:
   std::shared_ptr<velinor::document::Content> mContent;

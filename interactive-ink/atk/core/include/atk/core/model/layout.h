@@ -12,6 +12,7 @@
 #include "qe/document.h"
 #include "qe/ink.h"
 #include "velinor/document/layout.h"
+#include "velinor/document/page_selection.h"
 #include "velinor/document/primitive_items.h"
 #include "velinor/engine/user_object.h"
 #include "velinor/ink/glyph.h"
@@ -22,6 +23,8 @@
 namespace atk::core {
 
 class Layout;
+class Selection;
+class Transform;
 
 // One ink tag update as the engine reports it.
 struct InkUpdate {
@@ -109,6 +112,26 @@ class Layout {
   void removeInkListener(std::shared_ptr<InkListener> listener);
   void addLayoutListener(std::shared_ptr<LayoutListener> listener);
   void removeLayoutListener(std::shared_ptr<LayoutListener> listener);
+
+  // The selection forms: the selected ink's intervals.
+  long long addTag(const Selection& selection, const std::string& name, const velinor::json::Json& data);
+  void updateTag(long long id, const Selection& selection, const velinor::json::Json& data);
+
+  // Selections of this layout's page. Each holds the model lock while it is made.
+  Selection allSelection() const;
+  velinor::document::PageSelection createPageSelection() const;
+  // The stroke of that id, or a null stroke when the ink has none.
+  velinor::ink::InkStroke inkItem(const velinor::ink::InkStrokeId& id);
+
+  // Edits of selected items, each one ghost step; a refused edit raises and leaves the page as it was.
+  void erase(const Selection& selection);
+  void transform(const Selection& selection, const Transform& transform);
+  void bringToFront(const Selection& selection);
+  void pushToBack(const Selection& selection);
+  void stackUnder(const Selection& moved, const Selection& reference);
+  void stackAbove(const Selection& moved, const Selection& reference);
+  // Erases everything, in a transaction of its own around the erase's.
+  void clear();
 
   // Free items bound to this layout, on no layer: lines, arcs and glyphs in CHANNEL_UNIT, points in "mm".
   velinor::document::LayoutItemLine makeLine(const Point& from, const Point& to, const std::string& classes,

@@ -8,6 +8,7 @@
 #include "atk/core/geometry.h"
 #include "atk/core/model/layout.h"
 #include "atk/core/path.h"
+#include "velinor/document/items.h"
 #include "velinor/document/page_selection.h"
 #include "velinor/ink/ink.h"
 #include "velinor/ink/selection.h"
@@ -15,6 +16,7 @@
 namespace atk::core {
 
 class Page;
+class Transform;
 
 struct SelectionPrivate {
   Layout layout;
@@ -68,6 +70,13 @@ class Selection {
   Selection& selectCircle(const velinor::ink::Circle* circle, Mode mode);
   Selection& combine(const Selection& other, Mode mode);
   Selection& adjustToStrokeBoundaries(float ratio);
+  // Engine item type ids: 3264 strokes, 3265-3267 primitives, 3268 objects, 3269 guides, 3270 strings.
+  Selection& selectByType(int engineTypeId, Mode mode);
+  Selection& selectLayoutItem(const velinor::document::LayoutItem& item, Mode mode);
+  Selection& selectLayoutGroup(const velinor::document::LayoutGroup& group, Mode mode);
+
+  // Hands a copy of this selection to Layout::transform.
+  void transform(const Transform& transform);
 
   // Throws std::invalid_argument for a mode outside 0-1.
   void setMode(GeometricMode mode);
