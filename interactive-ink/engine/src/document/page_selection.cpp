@@ -32,7 +32,7 @@ int32_t mode(SelectionModifier modifier) { return static_cast<int32_t>(modifier)
 }  // namespace
 
 PageSelection::PageSelection(const Page& page)
-    : ManagedObject(engine::adopt_reference,
+    : LayoutOperations(engine::adopt_reference,
                     engine::create_object("PageSelection", QE_PageSelection,
                                           QePageSelectionHandleParameters{page.reference()})) {}
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "velinor/document/enumerations.h"
+#include "velinor/document/layout.h"
 #include "velinor/engine/expected.h"
 #include "velinor/engine/managed_object.h"
 #include "velinor/engine/user_object.h"
@@ -14,14 +15,14 @@
 namespace velinor::document {
 
 class Page;
-class LayerIterator;
-class LayoutItemIterator;
 class LayoutItem;
 class LayoutGroup;
 
-class PageSelection : public engine::ManagedObject {
+// The layout questions (3225, entries 0-14) are answered over the page's layout: the selection's layers are
+// limited to what it selects, and the changes (viewport, layers, pens, fonts) are refused.
+class PageSelection : public LayoutOperations<engine::ManagedObject> {
  public:
-  using ManagedObject::ManagedObject;
+  using LayoutOperations::LayoutOperations;
   PageSelection() noexcept = default;
   // An empty selection of the page; throws "<CODE>: PageSelection: <text>" when refused.
   explicit PageSelection(const Page& page);
