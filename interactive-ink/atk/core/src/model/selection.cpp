@@ -195,6 +195,18 @@ Selection& Selection::adjustToStrokeBoundaries(float ratio) {
   return *this;
 }
 
+Selection& Selection::selectLayer(const std::string& name, Mode mode) {
+  // The page's layer: a selection's own layers list only what it selects, and the module takes only the
+  // layout's iterators here.
+  const velinor::document::LayerIterator layer = state().layout._layout().getLayer_(name).get();
+  if (layer.isAtEnd_().get()) {
+    if (mode == Mode::SET || mode == Mode::INTERSECTION) selectNone();
+    return *this;
+  }
+  state().selection.selectLayer_(layer, modifier(mode)).get();
+  return *this;
+}
+
 Selection& Selection::selectByType(int engineTypeId, Mode mode) {
   velinor::document::IPageSelectionPriv(state().selection).selectByType_(int32_t{engineTypeId}, modifier(mode)).get();
   return *this;

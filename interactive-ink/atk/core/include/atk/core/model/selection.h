@@ -70,6 +70,8 @@ class Selection {
   Selection& selectCircle(const velinor::ink::Circle* circle, Mode mode);
   Selection& combine(const Selection& other, Mode mode);
   Selection& adjustToStrokeBoundaries(float ratio);
+  // A layer the selection does not know clears it under SET and INTERSECTION and changes nothing otherwise.
+  Selection& selectLayer(const std::string& name, Mode mode);
   // Engine item type ids: 3264 strokes, 3265-3267 primitives, 3268 objects, 3269 guides, 3270 strings.
   Selection& selectByType(int engineTypeId, Mode mode);
   Selection& selectLayoutItem(const velinor::document::LayoutItem& item, Mode mode);
