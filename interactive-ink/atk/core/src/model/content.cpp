@@ -1,10 +1,45 @@
 // The field operations of a page's content, over the engine content.
 #include "atk/core/model/content.h"
 
+#include <mutex>
+
+#include "bound_record.h"
 #include "atk/core/transaction.h"
+#include "qe/qe.h"
+#include "velinor/engine/error.h"
 #include "velinor/document/page.h"
 
 namespace atk::core {
+
+namespace {
+// Two threads making the first contents of one page would bind two records.
+std::mutex gBindingMutex;
+}  // namespace
+
+void Content::Data::destroy(_qeReference* engine, _qeReference* userObject) {
+  delete static_cast<Data*>(velinor::engine::registered_user_param(engine, userObject));
+}
+
+Content::Content(std::shared_ptr<velinor::document::Content> content, Page page,
+                 velinor::configurationmanager::ConfigurationManager configurationManager)
+    : mContent(std::move(content)), mPage(std::move(page)), mConfigurationManager(std::move(configurationManager)) {
+  if (mContent && !mContent->isNull()) detail::bindRecordOnce<Data>(*mContent, gBindingMutex);
+}
+
+Content::Data* Content::user_data(const Content* content) {
+  using velinor::engine::EngineError;
+  if (!content || !content->valid()) throw EngineError(QE_INVALID_STATE, "user_data: no content");
+  const velinor::engine::UserObject bound =
+      velinor::engine::IUserObjectHost(*content->mContent).getBoundObject_().get();
+  auto* data = bound.isNull() ? nullptr : static_cast<Data*>(bound.getUserParam_().get());
+  if (!data) throw EngineError(QE_INVALID_STATE, "user_data: the content has no record");
+  return data;
+}
+
+bool Content::autoProcess() const { return user_data(this)->autoProcessEnabled.load(); }
+void Content::enableAutoProcess() { user_data(this)->autoProcessEnabled = true; }
+void Content::disableAutoProcess() { user_data(this)->autoProcessEnabled = false; }
+void Content::setMathRecognizerTimeOut(float seconds) { user_data(this)->mathRecognizerTimeout = seconds; }
 
 using velinor::document::ContentField;
 using velinor::document::ContentFieldType;
