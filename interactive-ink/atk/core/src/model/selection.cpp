@@ -1,6 +1,7 @@
 #include "atk/core/model/selection.h"
 
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
@@ -235,5 +236,42 @@ void Selection::setMode(GeometricMode mode) {
 }
 
 void logSelection(const Selection& selection) { ModelLock lock(selection.layout()); }
+
+bool operator==(const Selection& a, const Selection& b) {
+  return velinor::ink::ISelectionPriv(a._selection()).equals_(asObject(b._selection())).get();
+}
+
+bool operator!=(const Selection& a, const Selection& b) { return !(a == b); }
+
+std::ostream& operator<<(std::ostream& stream, const Selection& selection) {
+  if (selection.isEmpty()) return stream << "[empty]";
+  bool written = false;
+  const velinor::ink::InkSelection ink = selection._selection().getInkSelection_().get();
+  if (!ink.isEmpty_().get()) {
+    stream << ink;
+    written = true;
+  }
+  // The selection's own layers hold only what it selects; strokes are the ink text's.
+  int objects = 0;
+  int guides = 0;
+  const int decorations = 0;  // the layer items name no decoration kind yet
+  for (velinor::document::LayerIterator layer = selection._selection().getLayers_().get(); !layer.isAtEnd_().get();
+       layer.next_().get()) {
+    for (velinor::document::LayoutItemIterator item = layer.getItems_().get(); !item.isAtEnd_().get();
+         item.next_().get()) {
+      const int32_t kind = item.getData_().get().kind;
+      if (kind == QE_LAYOUT_ITEM_OBJECT) ++objects;
+      if (kind == QE_LAYOUT_ITEM_GUIDE) ++guides;
+    }
+  }
+  for (const auto& [count, noun] : {std::pair{objects, " object"}, std::pair{decorations, " deco"},
+                                    std::pair{guides, " guide"}}) {
+    if (count == 0) continue;
+    if (written) stream << "U";
+    stream << "[" << count << noun << (count > 1 ? "s" : "") << "]";
+    written = true;
+  }
+  return stream;
+}
 
 }  // namespace atk::core

@@ -1,6 +1,7 @@
 // A selection of items on one page: an engine page selection together with the page's layout.
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,5 +91,12 @@ class Selection {
 
 // Takes and releases the model lock of the selection's page; writes nothing.
 void logSelection(const Selection& selection);
+
+// The engine's verdict on the two page selections.
+bool operator==(const Selection& a, const Selection& b);
+bool operator!=(const Selection& a, const Selection& b);
+// "[empty]", or the selected ink's engine text, then the counts of objects, decorations and guides, each
+// group as "[n object(s)]", "[n deco(s)]", "[n guide(s)]", joined by "U". The exchange writer stores this text.
+std::ostream& operator<<(std::ostream& stream, const Selection& selection);
 
 }  // namespace atk::core
