@@ -11,6 +11,7 @@
 
 #include "doc_tables.h"
 #include "qe/module.h"
+#include "velinor/document/detached_layout.h"
 #include "velinor/document/document.h"
 #include "velinor/document/items.h"
 #include "velinor/document/layout.h"
@@ -394,6 +395,67 @@ TEST_F(LayoutBindingTest, TheStyleStubHandsEachStyleOnAndSwallowsThrows) {
   document::LayoutListStylesCallbackStub(nullptr, nullptr, nullptr, nullptr, &block);
   EXPECT_EQ(seen.styles, (std::vector<std::string>{"color:#FF0000FF;", "throw", "font-size:12;", "", ""}));
   EXPECT_TRUE(seen.sameLayout);
+}
+
+// ---- Detached layouts
+
+TEST_F(LayoutBindingTest, ADetachedLayoutOfNothingCountsNothing) {
+  const PageSelection nothing(page);
+  const document::DetachedLayout detached(nothing, false, true, false);
+  EXPECT_EQ(detached.getItemCount(), 0);
+  const auto group = detached.getGroupAt_(0);
+  expectFailure(group, QE_INDEX_OUT_OF_BOUNDS, "getGroupAt_");
+  EXPECT_NE(group.engineError.message.find("index value is out of bound"), std::string::npos);
+  expectFailure(detached.getItemAt_(0), QE_INDEX_OUT_OF_BOUNDS, "getItemAt_");
+  expectFailure(detached.getStyleRangeAt_(0), QE_INDEX_OUT_OF_BOUNDS, "getStyleRangeAt_");
+
+  try {
+    document::DetachedLayout(PageSelection(), false, true, false);
+    ADD_FAILURE() << "made without a selection";
+  } catch (const engine::EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find(": DetachedLayout: "), std::string::npos) << e.what();
+  }
+  expectFailure(document::IDetachedLayout(page).getItemCount_(), QE_INVALID_OPERATION, "getItemCount_");
+}
+
+TEST_F(LayoutBindingTest, ADetachedSelectionReadsItsItemsGroupsAndStyleRuns) {
+  ASSERT_TRUE(layout.addLayer_("L").valid);
+  const ILayoutPriv edit(layout);
+  ASSERT_TRUE(edit.addStroke_("L", stroke(), "").valid);
+  const ink::Rectangle box{1, 2, 3, 4};
+  ASSERT_TRUE(edit.addObject_("L", "image.png", &box, "image/png").valid);
+
+  const PageSelection selection(page);
+  ASSERT_TRUE(selection.selectAll_().valid);
+  const document::DetachedLayout detached(selection, false, true, false);
+  const document::IDetachedLayout wrapper(detached);
+  const int count = detached.getItemCount();
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(wrapper.getItemCount(), count);
+  EXPECT_EQ(detached.getItemTypeAt(0), QE_LayoutItemStroke);
+  EXPECT_EQ(detached.getItemTypeAt(1), QE_LayoutItemObject);
+  EXPECT_EQ(qeGetType(engine::Context::raw_engine(), detached.getItemAt(1).reference()), QE_LayoutItemObject);
+  expectFailure(detached.getItemTypeAt_(count), QE_INDEX_OUT_OF_BOUNDS, "getItemTypeAt_");
+
+  // One group (the layer) over every item; each run of styles starts where the one before ended.
+  ASSERT_EQ(detached.getGroupCount(), 1);
+  const auto range = detached.getGroupRangeAt(0);
+  EXPECT_EQ(range.fromItem, 0);
+  EXPECT_EQ(range.toItem, count - 1);
+  EXPECT_TRUE(detached.getGroupAt(0).isLayer());
+  EXPECT_EQ(detached.getGroupAt(0).getId(), "L");
+  const ink::Extent all = detached.getGroupExtentAt(0);
+  EXPECT_LE(all.xMin, 1.0f);
+  EXPECT_GE(all.xMax, 30.0f);
+  expectFailure(detached.getGroupRangeAt_(detached.getGroupCount()), QE_INDEX_OUT_OF_BOUNDS, "getGroupRangeAt_");
+  int next = 0;
+  for (int s = 0; s < detached.getStyleCount(); ++s) {
+    const auto run = detached.getStyleRangeAt(s);
+    EXPECT_EQ(run.fromItem, next) << s;
+    EXPECT_GE(run.toItem, run.fromItem) << s;
+    next = run.toItem + 1;
+  }
+  EXPECT_EQ(next, count);
 }
 
 }  // namespace
