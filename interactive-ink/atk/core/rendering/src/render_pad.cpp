@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "atk/core/process_monitor.h"
 #include "atk/core/settings.h"
 #include "atk/core/transaction.h"
 #include "qe/qe.h"
@@ -67,10 +68,18 @@ RenderPad::RenderPad(const Layout& layout, std::shared_ptr<CaptureView> captureV
 
 RenderPad::~RenderPad() {
   if (const auto tiles = tilesManager()) tiles->shutdownScheduler();
+  // Unregisters the animator's worker from the monitor; the pad is no longer reachable from it.
+  if (animator_) animator_->shutdown();
   animating_ = false;  // the frame loop leaves at its next frame
   invalidationScheduler_->shutdown(false);
   animationScheduler_->shutdown(false);
+  const auto monitor = processMonitor_.lock();
+  if (monitor) {
+    monitor->removeAsyncProcessor(invalidationScheduler_);
+    monitor->removeAsyncProcessor(animationScheduler_);
+  }
   viewportScheduler_->shutdown(false);
+  if (monitor) monitor->removeAsyncProcessor(viewportScheduler_);
 }
 
 std::shared_ptr<ViewTransform> RenderPad::platformScaled(const ViewTransform& transform,

@@ -7,6 +7,7 @@
 
 #include "atk/core/capture_view.h"
 #include "atk/core/geom.h"
+#include "atk/core/process_monitor.h"
 #include "velinor/engine/error.h"
 
 namespace atk::core {
@@ -69,8 +70,9 @@ bool samePlace(const TilePosition& a, const TilePosition& b) { return a.row == b
 
 std::shared_ptr<Scheduler> createScheduler(const std::shared_ptr<ProcessMonitor>& processMonitor) {
   if (!processMonitor) return nullptr;
-  // Registration with the monitor comes with the monitor's own class.
-  return std::make_shared<Scheduler>("TilesManager");
+  auto scheduler = std::make_shared<Scheduler>("TilesManager");
+  processMonitor->addAsyncProcessor(scheduler);
+  return scheduler;
 }
 
 TilesManager::TilesManager(const std::shared_ptr<ProcessMonitor>& monitor, Page page,
@@ -637,7 +639,17 @@ void TilesManager::shutdownScheduler() {
     worker = std::move(scheduler);
     scheduler = nullptr;
   }
-  if (worker && !onWorker()) worker->shutdown(false);
+  if (!worker) return;
+  if (processMonitor) processMonitor->removeAsyncProcessor(worker);
+  if (!onWorker()) {
+    worker->shutdown(false);
+    return;
+  }
+  // A worker cannot join itself: another thread stops it once the running pass is over.
+  std::thread([last = std::move(worker)]() mutable {
+    last->shutdown(false);
+    last.reset();
+  }).detach();
 }
 
 void TilesManager::cancelAllTileCreation(bool keepTiles) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "atk/core/capture_view.h"
+#include "atk/core/process_monitor.h"
 #include "atk/core/renderer.h"
 #include "atk/core/tiles_manager.h"
 #include "renderer_fixture.h"
@@ -456,6 +457,70 @@ TEST_F(TiledPads, UncoveredAreasAreClippedOnlyForSynchronousDraws) {
   renderer->drawSync({0, 0, 40, 30}, atk::core::InvalidateContent, nullptr);
   EXPECT_GE(count("pushClip"), 1u);
   EXPECT_EQ(count("pushClip"), count("popClip"));
+}
+
+}  // namespace
+
+namespace {
+
+// A manager with a real worker, watched by a process monitor.
+class TilesWorker : public test_support::Renderers {
+ protected:
+  void make(std::function<void()> pass) {
+    onPass = std::move(pass);
+    TileConfiguration c = TileConfiguration::forDrawingBackends();
+    c.tileWidth = 100;
+    c.tileHeight = 100;
+    tiles = std::make_shared<TilesManager>(monitor, page, [this](atk::core::Page) { onPass(); }, c);
+  }
+  void TearDown() override {
+    if (tiles) tiles->shutdownScheduler();
+  }
+  std::shared_ptr<atk::core::ProcessMonitor> monitor = std::make_shared<atk::core::ProcessMonitor>();
+  std::shared_ptr<TilesManager> tiles;
+  std::function<void()> onPass;
+};
+
+TEST_F(TilesWorker, TheWorkerIsWatchedUntilItIsShutDown) {
+  make([] {});
+  const auto named = [&] {
+    size_t n = 0;
+    for (const auto& scheduler : monitor->getAsyncProcessors<atk::core::Scheduler>())
+      if (scheduler->getName() == "TilesManager") ++n;
+    return n;
+  };
+  EXPECT_EQ(named(), 1u);
+  EXPECT_EQ(tiles->config().tilesPerPass, 2u);
+  tiles->view(target, viewTransform);
+  tiles->updateViewport({0, 0, 40, 30}, viewTransform, false);
+  tiles->shutdownScheduler();
+  EXPECT_EQ(named(), 0u);
+  EXPECT_TRUE(tiles->getAreasToRedraw().positions.empty());  // the worker is gone
+}
+
+TEST_F(TilesWorker, WaitingOnTheWorkerReturnsAtOnce) {
+  std::promise<void> waited;
+  std::atomic<bool> once{false};
+  make([&] {
+    if (once.exchange(true)) return;
+    tiles->waitTiles({0, 0, 40, 30}, false, 0);
+    waited.set_value();
+  });
+  tiles->tileWaitTimeout = std::chrono::seconds(60);
+  tiles->view(target, viewTransform);
+  tiles->updateViewport({0, 0, 40, 30}, viewTransform, false);
+  EXPECT_EQ(waited.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+TEST_F(TilesWorker, AWaitForTilesThatNeverComeEndsAfterItsAttempts) {
+  std::atomic<int> passes{0};
+  make([&] { ++passes; });  // hands nothing back
+  tiles->tileWaitTimeout = std::chrono::milliseconds(5);
+  tiles->view(target, viewTransform);
+  tiles->updateViewport({0, 0, 40, 30}, viewTransform, false);
+  tiles->waitTiles({0, 0, 40, 30}, false, 0);
+  EXPECT_GE(passes.load(), 1);
+  EXPECT_FALSE(tiles->requested().empty());  // asked for, never drawn
 }
 
 }  // namespace
