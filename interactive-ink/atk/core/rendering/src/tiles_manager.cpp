@@ -388,7 +388,13 @@ void TilesManager::invalidateExtent(const Extent& e) {
     packRefreshNeeded();
   }
   if (discardingTiles) return;
-  if (!creationSuspended)
+  bool withWorker;
+  {
+    std::lock_guard<std::mutex> lock(schedulerMutex);
+    withWorker = scheduler != nullptr;
+  }
+  // Without a worker nothing would ever redraw the change: the pass runs here, as for a viewport update.
+  if (!creationSuspended && withWorker)
     restartScheduler();
   else if (redrawCallback)
     redrawCallback(page);

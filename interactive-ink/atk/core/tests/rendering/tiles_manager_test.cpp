@@ -193,6 +193,19 @@ TEST_F(Tiles, TheBudgetEvictsTheFarthestTileAwayFromTheView) {
   EXPECT_FALSE(tiles->keepMemoryUsageValid());  // 40 is within 80 %
 }
 
+TEST_F(Tiles, WithoutAWorkerChangesAreRedrawnAtOnce) {
+  make(smallTiles(50, 0, false));
+  bind({0, 0, 40, 30});
+  const auto tile = at(0, 1);
+  ASSERT_TRUE(tile && tile->sprite);
+  colour = Qt::blue;
+  tiles->invalidateExtent({12, 2, 14, 4});
+  EXPECT_TRUE(tiles->pendingAreas().empty());
+  const auto image = target->spriteImage(at(0, 1)->sprite->surfaceId);
+  EXPECT_EQ(image.pixelColor(30, 30), QColor(Qt::blue));  // (13, 3) mm in the cell
+  EXPECT_EQ(image.pixelColor(80, 80), QColor(Qt::red));   // outside the change
+}
+
 TEST_F(Tiles, APendingAreaHalfInTheViewIsSplit) {
   make(smallTiles(100, 1, false));  // the ring's tiles reach past the view
   bind({0, 0, 40, 30});
