@@ -11,6 +11,7 @@
 #include "atk/core/settings.h"
 #include "atk/core/transaction.h"
 #include "qe/qe.h"
+#include "velinor/document/detached_layout.h"
 #include "velinor/document/primitive_items.h"
 #include "velinor/engine/context.h"
 #include "velinor/engine/error.h"
@@ -733,9 +734,7 @@ void RenderPad::hide(const Selection& selection, bool animated) {
     Selection& target = animated ? pendingAnimatedSelection_ : pendingCutSelection_;
     const Selection before = target.clone();
     target.combine(selection, Selection::Mode::UNION);
-    Selection added = target.clone();
-    added.combine(before, Selection::Mode::DIFFERENCE);
-    if (!added.isEmpty()) {
+    if (target != before) {
       hideSelectionsChanged_ = true;
       Selection area = selection.clone();
       area.setMode(Selection::GeometricMode::INTERSECTION);
@@ -828,14 +827,53 @@ void RenderPad::applyAnimation(uint32_t id, std::shared_ptr<animation::Animation
   endTemporariesUpdate(false);
 }
 
-void RenderPad::addAnimationBatch(const Selection&, std::shared_ptr<animation::Animation> animation) {
-  // The selected items reach a batch through a detached copy of the layout, which the document binding
-  // does not offer yet: the animation ends at once, as without an animator.
-  endAtOnce(animation);
+// The batch's items stand in for the selected ones until the animation ends: then they are painted again.
+void RenderPad::hideWhileAnimated(const Selection& selection, const std::shared_ptr<animation::Animation>& animation) {
+  hide(selection, true);
+  std::weak_ptr<RenderPad> weakPad = weak_from_this();
+  animation->addEndCallback([weakPad, selection](float) {
+    const auto pad = weakPad.lock();
+    if (!pad) return;
+    ModelLock lock(pad->layout_);
+    pad->removeFromHideSelection(selection, true);
+  });
+}
+
+void RenderPad::addAnimationBatch(const Selection& selection, std::shared_ptr<animation::Animation> animation) {
+  if (!animation) return;
+  if (!animator()) {
+    endAtOnce(animation);
+    return;
+  }
+  beginTemporariesUpdate();
+  try {
+    Selection area = selection.clone();
+    area.setMode(Selection::GeometricMode::INTERSECTION);
+    const Extent extent = area.extent(Selection::ExtentPolicy::APPROXIMATE_STYLING);
+    const velinor::document::DetachedLayout detached(selection._selection(), false, true, false);
+    std::vector<velinor::document::LayoutItem> items;
+    const int count = detached.getItemCount_().get();
+    for (int i = 0; i < count; ++i) items.push_back(detached.getItemAt_(i).get());
+    if (extent.valid()) {
+      if (!selection.isEmpty()) hideWhileAnimated(selection, animation);
+      const uint32_t id = addTemporaries(items, Transform(1, 1, 0, 0), extent, 0, 1, 1, true, true, false);
+      std::lock_guard<std::mutex> lock(updateMutex_);
+      auto& entry = pendingAnimations_[animation];
+      entry.first = true;
+      entry.second.insert(id);
+    } else {
+      // Nothing to animate: it ends at once, so that whoever waits for its end hears it.
+      endAtOnce(animation);
+    }
+  } catch (...) {
+    endTemporariesUpdate(false);
+    throw;
+  }
+  endTemporariesUpdate(false);
 }
 
 void RenderPad::addAnimationBatch(const std::vector<velinor::document::LayoutItem>& items,
-                                  std::shared_ptr<animation::Animation> animation, bool) {
+                                  std::shared_ptr<animation::Animation> animation, bool hideItems) {
   if (!animation) return;
   if (!animator()) {
     endAtOnce(animation);
@@ -844,13 +882,26 @@ void RenderPad::addAnimationBatch(const std::vector<velinor::document::LayoutIte
   beginTemporariesUpdate();
   try {
     Extent area = EXTENT_EMPTY;
-    for (const auto& item : items) area.add(fromEngine(item.getExtent_().get()));
+    if (hideItems) {
+      ModelLock lock(layout_);
+      Selection hidden(layout_);
+      for (const auto& item : items) {
+        area.add(fromEngine(item.getExtent_().get()));
+        const auto group = item.getParentGroup_();
+        if (group.valid && group.get().reference()) hidden.selectLayoutItem(item, Selection::Mode::UNION);
+      }
+      if (!hidden.isEmpty() && area.valid()) hideWhileAnimated(hidden, animation);
+    } else {
+      for (const auto& item : items) area.add(fromEngine(item.getExtent_().get()));
+    }
     if (area.valid()) {
       const uint32_t id = addTemporaries(items, Transform(1, 1, 0, 0), area, 0, 1, 1, true, true, false);
       std::lock_guard<std::mutex> lock(updateMutex_);
       auto& entry = pendingAnimations_[animation];
       entry.first = true;
       entry.second.insert(id);
+    } else {
+      endAtOnce(animation);
     }
   } catch (...) {
     endTemporariesUpdate(false);

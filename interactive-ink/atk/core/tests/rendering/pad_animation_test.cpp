@@ -143,6 +143,16 @@ TEST_F(PadAnimations, AnimationsReachTheAnimatorAtTheCommit) {
   EXPECT_EQ(pad->drawOrder(), (std::vector<uint32_t>{id}));
 }
 
+TEST_F(PadAnimations, BatchesWithNothingToAnimateEndAtOnce) {
+  std::vector<float> heard;
+  renderer->addAnimationBatch(atk::core::Selection(page.layout()), fade(&heard));
+  renderer->addAnimationBatch(std::vector<velinor::document::LayoutItem>{}, fade(&heard), true);
+  EXPECT_EQ(heard, (std::vector<float>{1.0f, 1.0f}));
+  settle();
+  EXPECT_TRUE(pad->drawOrder().empty());
+  EXPECT_TRUE(renderer->animator()->animations.empty());
+}
+
 TEST_F(PadAnimations, SwitchingAnimationsOffEndsThemAtOnceAfterwards) {
   renderer->useAnimations(false);
   EXPECT_EQ(renderer->animator(), nullptr);

@@ -175,6 +175,7 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   // The animation step time: the next frame while the frame loop runs, else now.
   animation::TimePoint stepTime() const;
   void animateCommitted();
+  void hideWhileAnimated(const Selection& selection, const std::shared_ptr<animation::Animation>& animation);
   // Under updateMutex_: the pending hide selections start from the displayed ones once per update.
   void copyHideSelections();
 
