@@ -725,25 +725,11 @@ void RenderPad::copyHideSelections() {
   pendingAnimatedSelection_ = animatedSelection_.clone();
 }
 
-void RenderPad::hide(const Selection& selection, bool animated) {
-  if (selection.isEmpty()) return;
+template <typename Edit>
+void RenderPad::withinUpdate(Edit edit) {
   beginTemporariesUpdate();
   try {
-    std::lock_guard<std::mutex> lock(updateMutex_);
-    copyHideSelections();
-    Selection& target = animated ? pendingAnimatedSelection_ : pendingCutSelection_;
-    const Selection before = target.clone();
-    target.combine(selection, Selection::Mode::UNION);
-    if (target != before) {
-      hideSelectionsChanged_ = true;
-      Selection area = selection.clone();
-      area.setMode(Selection::GeometricMode::INTERSECTION);
-      const Extent extent = area.extent(Selection::ExtentPolicy::APPROXIMATE_STYLING);
-      if (!extent.empty()) {
-        dirtyExtent_.add(extent);
-        modelChangeExtent_.add(extent);
-      }
-    }
+    edit();
   } catch (...) {
     endTemporariesUpdate(false);
     throw;
@@ -751,29 +737,41 @@ void RenderPad::hide(const Selection& selection, bool animated) {
   endTemporariesUpdate(false);
 }
 
-void RenderPad::removeFromHideSelection(const Selection& selection, bool animated) {
+template <typename Change>
+void RenderPad::editHideSelection(const Selection& selection, bool animated, Change change) {
   if (selection.isEmpty()) return;
-  beginTemporariesUpdate();
-  try {
+  withinUpdate([&] {
     std::lock_guard<std::mutex> lock(updateMutex_);
     copyHideSelections();
     Selection& target = animated ? pendingAnimatedSelection_ : pendingCutSelection_;
-    if (target.intersects(selection)) {
-      target.combine(selection, Selection::Mode::DIFFERENCE);
-      Selection area = selection.clone();
-      area.setMode(Selection::GeometricMode::INTERSECTION);
-      const Extent extent = area.extent(Selection::ExtentPolicy::APPROXIMATE_STYLING);
-      if (!extent.empty()) {
-        hideSelectionsChanged_ = true;
-        dirtyExtent_.add(extent);
-        modelChangeExtent_.add(extent);
-      }
-    }
-  } catch (...) {
-    endTemporariesUpdate(false);
-    throw;
-  }
-  endTemporariesUpdate(false);
+    // The change answers whether the selection changed, and whether that alone marks it changed.
+    const auto [changed, markAlways] = change(target);
+    if (!changed) return;
+    if (markAlways) hideSelectionsChanged_ = true;
+    Selection area = selection.clone();
+    area.setMode(Selection::GeometricMode::INTERSECTION);
+    const Extent extent = area.extent(Selection::ExtentPolicy::APPROXIMATE_STYLING);
+    if (extent.empty()) return;
+    hideSelectionsChanged_ = true;
+    dirtyExtent_.add(extent);  // the items are painted again, or no more
+    modelChangeExtent_.add(extent);
+  });
+}
+
+void RenderPad::hide(const Selection& selection, bool animated) {
+  editHideSelection(selection, animated, [&](Selection& target) {
+    const Selection before = target.clone();
+    target.combine(selection, Selection::Mode::UNION);
+    return std::pair{target != before, true};
+  });
+}
+
+void RenderPad::removeFromHideSelection(const Selection& selection, bool animated) {
+  editHideSelection(selection, animated, [&](Selection& target) {
+    if (!target.intersects(selection)) return std::pair{false, false};
+    target.combine(selection, Selection::Mode::DIFFERENCE);
+    return std::pair{true, false};
+  });
 }
 
 Selection RenderPad::cutSelection() const {
@@ -839,14 +837,28 @@ void RenderPad::hideWhileAnimated(const Selection& selection, const std::shared_
   });
 }
 
+// One group of the items, animated from the commit on and removed at the end.
+void RenderPad::startBatch(const std::vector<velinor::document::LayoutItem>& items, const Extent& area,
+                           const std::shared_ptr<animation::Animation>& animation) {
+  if (!area.valid()) {
+    // Nothing to animate: it ends at once, so that whoever waits for its end hears it.
+    endAtOnce(animation);
+    return;
+  }
+  const uint32_t id = addTemporaries(items, Transform(1, 1, 0, 0), area, 0, 1, 1, true, true, false);
+  std::lock_guard<std::mutex> lock(updateMutex_);
+  auto& entry = pendingAnimations_[animation];
+  entry.first = true;
+  entry.second.insert(id);
+}
+
 void RenderPad::addAnimationBatch(const Selection& selection, std::shared_ptr<animation::Animation> animation) {
   if (!animation) return;
   if (!animator()) {
     endAtOnce(animation);
     return;
   }
-  beginTemporariesUpdate();
-  try {
+  withinUpdate([&] {
     Selection area = selection.clone();
     area.setMode(Selection::GeometricMode::INTERSECTION);
     const Extent extent = area.extent(Selection::ExtentPolicy::APPROXIMATE_STYLING);
@@ -854,22 +866,9 @@ void RenderPad::addAnimationBatch(const Selection& selection, std::shared_ptr<an
     std::vector<velinor::document::LayoutItem> items;
     const int count = detached.getItemCount_().get();
     for (int i = 0; i < count; ++i) items.push_back(detached.getItemAt_(i).get());
-    if (extent.valid()) {
-      if (!selection.isEmpty()) hideWhileAnimated(selection, animation);
-      const uint32_t id = addTemporaries(items, Transform(1, 1, 0, 0), extent, 0, 1, 1, true, true, false);
-      std::lock_guard<std::mutex> lock(updateMutex_);
-      auto& entry = pendingAnimations_[animation];
-      entry.first = true;
-      entry.second.insert(id);
-    } else {
-      // Nothing to animate: it ends at once, so that whoever waits for its end hears it.
-      endAtOnce(animation);
-    }
-  } catch (...) {
-    endTemporariesUpdate(false);
-    throw;
-  }
-  endTemporariesUpdate(false);
+    if (extent.valid() && !selection.isEmpty()) hideWhileAnimated(selection, animation);
+    startBatch(items, extent, animation);
+  });
 }
 
 void RenderPad::addAnimationBatch(const std::vector<velinor::document::LayoutItem>& items,
@@ -879,8 +878,7 @@ void RenderPad::addAnimationBatch(const std::vector<velinor::document::LayoutIte
     endAtOnce(animation);
     return;
   }
-  beginTemporariesUpdate();
-  try {
+  withinUpdate([&] {
     Extent area = EXTENT_EMPTY;
     if (hideItems) {
       ModelLock lock(layout_);
@@ -894,20 +892,8 @@ void RenderPad::addAnimationBatch(const std::vector<velinor::document::LayoutIte
     } else {
       for (const auto& item : items) area.add(fromEngine(item.getExtent_().get()));
     }
-    if (area.valid()) {
-      const uint32_t id = addTemporaries(items, Transform(1, 1, 0, 0), area, 0, 1, 1, true, true, false);
-      std::lock_guard<std::mutex> lock(updateMutex_);
-      auto& entry = pendingAnimations_[animation];
-      entry.first = true;
-      entry.second.insert(id);
-    } else {
-      endAtOnce(animation);
-    }
-  } catch (...) {
-    endTemporariesUpdate(false);
-    throw;
-  }
-  endTemporariesUpdate(false);
+    startBatch(items, area, animation);
+  });
 }
 
 // Under updateMutex_, before the commit swaps the working copy in.

@@ -175,6 +175,13 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   // The animation step time: the next frame while the frame loop runs, else now.
   animation::TimePoint stepTime() const;
   void animateCommitted();
+  // Brackets an edit in a temporaries update, closed also when the edit throws.
+  template <typename Edit>
+  void withinUpdate(Edit edit);
+  template <typename Change>
+  void editHideSelection(const Selection& selection, bool animated, Change change);
+  void startBatch(const std::vector<velinor::document::LayoutItem>& items, const Extent& area,
+                  const std::shared_ptr<animation::Animation>& animation);
   void hideWhileAnimated(const Selection& selection, const std::shared_ptr<animation::Animation>& animation);
   // Under updateMutex_: the pending hide selections start from the displayed ones once per update.
   void copyHideSelections();
