@@ -1325,6 +1325,49 @@ bool TilesManager::waitTiles_priv(const Extent& c, std::vector<TilePosition>& wa
   return tilesChanged.wait_for(lock, tileWaitTimeout) == std::cv_status::timeout;
 }
 
+void TilesManager::drawMap(void* context) {
+  const auto view = pageView();
+  if (!view) return;
+  const Extent shown = viewportExtent();
+  const Extent ring = extendedViewportExtent();
+  std::lock_guard<std::mutex> lock(tilesMutex);
+  if (tiles.empty()) return;
+  int32_t smallest = INT32_MAX, largest = INT32_MIN;
+  for (const auto& [row, columns] : tiles)
+    if (!columns.empty()) {
+      smallest = std::min(smallest, columns.begin()->first);
+      largest = std::max(largest, columns.rbegin()->first);
+    }
+  if (smallest > largest) return;
+  const Extent bounds = unionOf(tileExtent(tiles.begin()->first, smallest), tileExtent(tiles.rbegin()->first, largest));
+  // A box of the viewport's shape whose right edge is the grid's middle.
+  const float height = bounds.ymax - bounds.ymin;
+  const float viewHeight = shown.ymax - shown.ymin;
+  const float width = height * (viewHeight != 0 ? (shown.xmax - shown.xmin) / viewHeight : 1.0f);
+  const float right = (bounds.xmin + bounds.xmax) * 0.5f;
+  const Transform m = geom::solve(Extent{right - width, bounds.ymin, right, bounds.ymax}, shown);
+  velinor::ink::InkStyle style{};
+  const auto rectangle = [&](const Extent& e, uint32_t colour, const char* fill) {
+    style.color = colour;
+    style.width = 0.5f;
+    style.fillStyle = fill;
+    view->styleChanged(style, context);
+    view->draw(Rectangle::fromExtent(mapped(e, m)), context);
+  };
+  rectangle(bounds, 0x0000FF66u, "solid");
+  style.color = 0x00FF0066u;
+  view->styleChanged(style, context);
+  for (const auto& [row, columns] : tiles)
+    for (const auto& [column, tile] : columns) {
+      if (tile && tile->sprite)
+        view->draw(tile->sprite, m, 0.5f, context);
+      else
+        view->draw(Rectangle::fromExtent(mapped(tileExtent(row, column), m)), context);
+    }
+  rectangle(shown, 0xFF000066u, "None");
+  rectangle(ring, 0x0000FF66u, "None");
+}
+
 TileMap TilesManager::tilesCopy() const {
   std::lock_guard<std::mutex> lock(tilesMutex);
   return tiles;

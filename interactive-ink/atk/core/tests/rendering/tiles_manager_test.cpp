@@ -537,3 +537,23 @@ TEST_F(TilesWorker, AWaitForTilesThatNeverComeEndsAfterItsAttempts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tiles, TheMapShowsTheGridAndTheViewport) {
+  make(smallTiles(50, 0, false));
+  tiles->drawMap(nullptr);  // no view: nothing
+  EXPECT_TRUE(target->calls().empty());
+  bind({0, 0, 40, 30});
+  ASSERT_EQ(loaded(), 12u);
+  target->clearCalls();
+  auto context = target->contentCanvas();
+  tiles->drawMap(context.get());
+  EXPECT_EQ(count("drawSprite"), 12u);
+  EXPECT_EQ(count("drawRectangle"), 3u);  // the grid's bounds, the viewport, the ring: every cell is drawn
+  const auto calls = target->callNames();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "styleChanged");
+}
+
+}  // namespace

@@ -112,6 +112,8 @@ class TilesManager : public PageStateListener {
   void clear(std::shared_ptr<PageView> pageView, const Extent& extent, const Transform& transform);
   void clear(std::shared_ptr<PageView> pageView);
   void waitTiles(const Extent& extent, bool refreshToo, int depth);
+  // A debug overview of the grid, the viewport and the prefetch ring, scaled into the viewport.
+  void drawMap(void* context);
 
   // Inspection: a copy of the grid, the requested positions and the pool size.
   TileMap tilesCopy() const;
