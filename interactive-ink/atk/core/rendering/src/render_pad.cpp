@@ -11,6 +11,9 @@
 #include "atk/core/settings.h"
 #include "atk/core/transaction.h"
 #include "qe/qe.h"
+#include "atk/core/extracted_objects.h"
+#include "atk/core/mime_type.h"
+#include "velinor/document/decorations.h"
 #include "velinor/document/detached_layout.h"
 #include "velinor/document/primitive_items.h"
 #include "velinor/engine/context.h"
@@ -136,6 +139,7 @@ void RenderPad::init(std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTra
     pageView_ = pageView;
   }
   extractionDirectory_ = extractionDirectory;
+  extractedObjects_.clear();
   if (!pageView) return;
   {
     ModelLock lock(layout_);
@@ -620,6 +624,24 @@ std::shared_ptr<IdentifiableItem> RenderPad::makeIdentifiableItem(const velinor:
                                                                   bool viewScaled) {
   const int32_t type = qeGetType(velinor::engine::Context::raw_engine(), item.reference());
   if (type < 0) velinor::engine::throw_last_error();
+  if (type == LayoutItemObjectType) {
+    const velinor::document::LayoutItemObject source(velinor::engine::adopt_reference,
+                                                     velinor::engine::acquire_reference(item.reference()));
+    const velinor::document::LayoutItemObjectData data = source.getData_().get();
+    const std::string url = data.url ? data.url : "";
+    const std::string mimeType = data.mimeType ? data.mimeType : "";
+    auto made = std::make_shared<IdentifiableObjectInfo>();
+    made->type = type;
+    made->imagePath = mimeType.find("image") != std::string::npos
+                          ? extractImage(layout_, url, mimeType, extractionDirectory_, extractedObjects_)
+                          : url;
+    made->objectTransform = source.getTransform_().get();
+    const velinor::ink::Rectangle rectangle{data.x, data.y, data.width, data.height};
+    made->object = velinor::document::ILayoutItemFactory::createObject_(url, &rectangle, mimeType).get();
+    made->extent = fromEngine(item.getExtent_().get());
+    made->layoutItem = made->object;
+    return made;
+  }
   auto made = std::make_shared<IdentifiableItem>();
   made->type = type;
   made->extent = fromEngine(item.getExtent_().get());
@@ -1028,8 +1050,20 @@ void RenderPad::drawItem(const std::shared_ptr<IdentifiableItem>& item, Painter&
     case LayoutItemArcType: painter.visitArc(as(LayoutItemArc())); return;
     case LayoutItemLineType: painter.drawLine(as(LayoutItemLine()), 1, 1); return;
     case LayoutItemPointType: painter.visitPoint(as(LayoutItemPoint())); return;
+    case LayoutItemObjectType: {
+      const auto* info = dynamic_cast<const IdentifiableObjectInfo*>(item.get());
+      if (!info) return;
+      const velinor::document::LayoutItemObjectData data = info->object.getData_().get();
+      if (data.mimeType && std::string(data.mimeType) == getTypeName(MimeType::PDF)) return;
+      if (const auto view = pageView()) view->loadImage(info->imagePath.c_str());
+      // The object's own transform takes the place of the group's.
+      const Transform saved = painter.getCurrentTransform();
+      painter.setCurrentTransform(Transform(info->objectTransform));
+      painter.visitObject(info->object, info->imagePath);
+      painter.setCurrentTransform(saved);
+      return;
+    }
     case LayoutItemStrokeType:
-    case LayoutItemObjectType:
     case LayoutItemGuideType:
     case LayoutItemStringType:
     case LayoutItemDecorationType:

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <future>
 
+#include "atk/core/extracted_objects.h"
+#include "atk/core/file_utils.h"
 #include "atk/core/model/document.h"
 #include "atk/core/renderer.h"
 #include "atk/core/transaction.h"
+#include "velinor/document/decorations.h"
 #include "model_engine.h"
 #include "pen_feed.h"
 #include "renderer_fixture.h"
@@ -414,6 +417,39 @@ TEST_F(LiveInk, HidingNothingChangesNothing) {
   EXPECT_TRUE(target->takeInvalidations().empty());
   EXPECT_TRUE(pad->cutSelection().isEmpty());
   EXPECT_TRUE(pad->animatedSelection().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Renderers, ObjectTemporariesDrawTheirExtractedImage) {
+  attach();
+  auto& clock = atk::core::extractionClock();
+  const auto saved = clock;
+  clock = [] { return int64_t{0x2a}; };
+  const velinor::ink::Rectangle box{2, 2, 6, 4};
+  const auto image = velinor::document::ILayoutItemFactory::createObject_("embedded.png", &box, "image/png").get();
+  const auto pdf = velinor::document::ILayoutItemFactory::createObject_("doc.pdf", &box, "application/pdf").get();
+  const uint32_t shown = renderer->addTemporary(image, Transform(1, 1, 0, 0), 0, 1, 1, false, false);
+  renderer->addTemporary(pdf, Transform(1, 1, 0, 0), 0, 1, 1, false, false);
+  clock = saved;
+  settle();
+  ASSERT_EQ(renderer->renderPad()->drawOrder().size(), 2u);
+  atk::core::TemporaryPadGroup group;
+  ASSERT_TRUE(renderer->renderPad()->displayedGroup(shown, group));
+  ASSERT_EQ(group.items.size(), 1u);
+  const auto* info = dynamic_cast<const atk::core::IdentifiableObjectInfo*>(group.items[0].get());
+  ASSERT_NE(info, nullptr);
+  // The page holds no such object: nothing is written, but the item keeps the name it was given.
+  EXPECT_EQ(info->imagePath, atk::core::getNormalizedPath(folder.path.string() + "/000000000000002a.png"));
+  target->clearCalls();
+  renderer->draw({0, 0, 40, 30}, atk::core::InvalidateContent, nullptr);
+  std::vector<std::string> objects;
+  for (const auto& call : target->calls())
+    if (call.name == "drawObject") objects.push_back(call.detail);
+  ASSERT_EQ(objects.size(), 1u);  // the PDF draws nothing
+  EXPECT_EQ(objects[0], info->imagePath + "|image/png");
 }
 
 }  // namespace

@@ -48,6 +48,13 @@ struct IdentifiableItem {
   velinor::document::LayoutItem layoutItem;
 };
 
+// An embedded object shown as a temporary: a fresh object item, drawn from its extracted image file.
+struct IdentifiableObjectInfo : IdentifiableItem {
+  std::string imagePath;
+  velinor::document::LayoutItemObject object;
+  velinor::ink::Transform objectTransform{};
+};
+
 struct TemporaryPadGroup {
   std::vector<std::shared_ptr<IdentifiableItem>> items;
   std::shared_ptr<Sprite> sprite;
