@@ -293,6 +293,11 @@ int32_t intersects(Context*, void* o, void* other) {
 
 // ---- by item type and by intersection
 
+// A stroke's object type is its storage class; the type it reports (QE_InkItem) is the one callers ask for.
+bool isOfType(Context* context, const void* item, int32_t type) {
+  return typeOf(context, item) == type || items(context)->getItemType(context, item) == type;
+}
+
 int32_t selectType(Context* context, void* o, int32_t type, uint32_t m) {
   Selection* s = sel(o);
   Ink* ink = s->ink;
@@ -310,7 +315,7 @@ int32_t selectType(Context* context, void* o, int32_t type, uint32_t m) {
     for (uint32_t k = 0; ok && k < parts.count; ++k) {
       const uint32_t r = parts.slices[k].stroke;
       void* stroke = r < ink->rawStrokeCount ? ink->rawStrokes[r].stroke : nullptr;
-      if (!stroke || typeOf(context, stroke) != type) continue;
+      if (!stroke || !isOfType(context, stroke, type)) continue;
       InkSegment interval;
       getStrokeSliceInterval(s->intervals.segments, s->intervals.count, k, ink, &interval);
       ok = addInterval(context, &typed, fromOf(interval), toOf(interval)) != 0;
@@ -324,7 +329,7 @@ int32_t selectType(Context* context, void* o, int32_t type, uint32_t m) {
   for (uint32_t i = 0; i < ink->itemCount; ++i) {
     void* item = ink->items[i].item;
     void* source = itemMethods(item)->getSourceItem(context, item);
-    if (typeOf(context, source) == type && !selectStroke(context, o, item, kSelectUnion)) return 0;
+    if (isOfType(context, source, type) && !selectStroke(context, o, item, kSelectUnion)) return 0;
   }
   return 1;
 }

@@ -32,7 +32,7 @@ int32_t mode(SelectionModifier modifier) { return static_cast<int32_t>(modifier)
 }  // namespace
 
 PageSelection::PageSelection(const Page& page)
-    : ManagedObject(engine::adopt_reference,
+    : LayoutOperations(engine::adopt_reference,
                     engine::create_object("PageSelection", QE_PageSelection,
                                           QePageSelectionHandleParameters{page.reference()})) {}
 
@@ -125,6 +125,10 @@ Expected<void> IPageSelectionPriv::select_(const engine::ManagedObject& object,
 Expected<void> IPageSelectionPriv::selectByType_(LayoutItemType type, SelectionModifier modifier) const noexcept {
   return safe_call<Action>(selectionPrivApi(), "selectByType_", &Api::selectByType, reference(),
                            static_cast<int32_t>(type), mode(modifier));
+}
+Expected<void> IPageSelectionPriv::selectByType_(int32_t typeId, SelectionModifier modifier) const noexcept {
+  return safe_call<Action>(selectionPrivApi(), "selectByType_", &Api::selectByType, reference(), typeId,
+                           mode(modifier));
 }
 
 }  // namespace velinor::document

@@ -40,12 +40,18 @@ void Animation::start(TimePoint at) {
   started = true;
 }
 
+void Animation::addEndCallback(EndCallback callback) {
+  std::lock_guard<std::mutex> lock(callbacksMutex_);
+  endCallbacks.push_back(std::move(callback));
+}
+
+std::vector<Animation::EndCallback> Animation::endCallbacksCopy() {
+  std::lock_guard<std::mutex> lock(callbacksMutex_);
+  return endCallbacks;
+}
+
 void Animation::end() {
-  std::vector<EndCallback> callbacks;
-  {
-    std::lock_guard<std::mutex> lock(callbacksMutex_);
-    callbacks = endCallbacks;
-  }
+  const std::vector<EndCallback> callbacks = endCallbacksCopy();
   const float position = static_cast<float>(easing.currentPosition());
   for (const EndCallback& callback : callbacks)
     if (callback) callback(position);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "atk/core/process_monitor.h"
 #include "atk/core/render_pad.h"
 
 namespace atk::core {
@@ -35,7 +36,9 @@ std::shared_ptr<Animator> Animator::createAnimator(std::shared_ptr<RenderPad> re
 }
 
 Animator::Animator(std::shared_ptr<RenderPad> pad, std::shared_ptr<ProcessMonitor> monitor)
-    : renderPad(pad), scheduler(std::make_shared<Scheduler>("Animator")), processMonitor(std::move(monitor)) {}
+    : renderPad(pad), scheduler(std::make_shared<Scheduler>("Animator")), processMonitor(std::move(monitor)) {
+  if (processMonitor) processMonitor->addAsyncProcessor(scheduler);
+}
 
 Animator::~Animator() { releaseScheduler(std::move(scheduler)); }
 
@@ -127,7 +130,7 @@ void Animator::runEndTask(const std::vector<std::shared_ptr<animation::Animation
     }
   }
   for (const auto& animation : collected) {
-    const std::vector<animation::Animation::EndCallback> callbacks = animation->endCallbacks;
+    const std::vector<animation::Animation::EndCallback> callbacks = animation->endCallbacksCopy();
     for (const auto& callback : callbacks)
       if (callback) callback(1.0f);
   }
@@ -183,6 +186,7 @@ void Animator::stopAnimations(bool shutdown) {
   {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     if (shutdown) {
+      if (processMonitor && scheduler) processMonitor->removeAsyncProcessor(scheduler);
       stopped = true;
       released = std::move(scheduler);
       scheduler = nullptr;

@@ -5,6 +5,11 @@
 #include <filesystem>
 
 #include "atk/core/file_utils.h"
+#include "atk/core/mime_type.h"
+#include "atk/core/model/object_manager.h"
+#include "atk/core/model/page.h"
+#include "atk/core/model/layout.h"
+#include "velinor/engine/error.h"
 
 namespace atk::core {
 
@@ -30,6 +35,23 @@ std::string extractedObjectPath(const std::string& directory, const std::string&
     if (!taken && !std::filesystem::exists(path, error)) return path;
     ++number;
   }
+}
+
+std::string extractImage(const Layout& layout, const std::string& url, const std::string& mimeType,
+                         const std::string& directory, std::map<std::string, std::string>& recorded) {
+  const auto known = recorded.find(url);
+  if (known != recorded.end()) return known->second;
+  const std::string extension = getFileExtension(getMimeTypeFromTypeName(mimeType));
+  const std::string path = extractedObjectPath(directory, extension, extractionClock()(), recorded);
+  recorded[url] = "";  // a page without an object manager writes nothing either
+  if (const auto objects = layout.page().getObjectManager()) {
+    try {
+      objects->extract(url, path);
+      recorded[url] = path;
+    } catch (const velinor::engine::EngineError&) {
+    }
+  }
+  return path;
 }
 
 }  // namespace atk::core

@@ -206,17 +206,8 @@ void PainterWithExtractedObjects::prepareObject(const Layout& layout, const veli
   const velinor::document::LayoutItemObjectData data = object.getData_().get();
   const std::string url = data.url ? data.url : "";
   const std::string mimeType = data.mimeType ? data.mimeType : "";
-  if (mimeType.find("image") != std::string::npos && !extractedObjects_->count(url)) {
-    const std::string extension = getFileExtension(getMimeTypeFromTypeName(mimeType));
-    const std::string path =
-        extractedObjectPath(extractionDirectory_, extension, extractionClock()(), *extractedObjects_);
-    try {
-      layout.page().getObjectManager()->extract(url, path);
-      (*extractedObjects_)[url] = path;
-    } catch (const velinor::engine::EngineError&) {
-      (*extractedObjects_)[url] = "";
-    }
-  }
+  if (mimeType.find("image") != std::string::npos)
+    extractImage(layout, url, mimeType, extractionDirectory_, *extractedObjects_);
   if (mimeType.find(getTypeName(MimeType::PDF)) != std::string::npos && pdfRenderer_) pdfRenderer_->prepare(layout, url);
 }
 

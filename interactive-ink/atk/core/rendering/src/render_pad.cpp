@@ -4,9 +4,17 @@
 #include <cfloat>
 #include <cmath>
 #include <stdexcept>
+#include <optional>
+#include <thread>
 
+#include "atk/core/process_monitor.h"
+#include "atk/core/settings.h"
 #include "atk/core/transaction.h"
 #include "qe/qe.h"
+#include "atk/core/extracted_objects.h"
+#include "atk/core/mime_type.h"
+#include "velinor/document/decorations.h"
+#include "velinor/document/detached_layout.h"
 #include "velinor/document/primitive_items.h"
 #include "velinor/engine/context.h"
 #include "velinor/engine/error.h"
@@ -16,6 +24,7 @@ namespace atk::core {
 namespace {
 
 constexpr int64_t kCaptureRefreshDelayMs = 10;
+constexpr std::chrono::nanoseconds kFramePeriod{16666666};
 
 // Something was touched: not inverted (a flat extent counts).
 bool touched(const Extent& e) { return e.xmin <= e.xmax && e.ymin <= e.ymax; }
@@ -51,14 +60,30 @@ RenderPad::RenderPad(const Layout& layout, std::shared_ptr<CaptureView> captureV
       captureView_(std::move(captureView)),
       processMonitor_(processMonitor),
       configuration_(configuration),
+      cutSelection_(layout),
+      pendingCutSelection_(layout),
+      animatedSelection_(layout),
+      pendingAnimatedSelection_(layout),
       invalidationScheduler_(std::make_shared<Scheduler>("RenderPadInvalidations")),
       animationScheduler_(std::make_shared<Scheduler>("AnimatorInvalidations")),
-      viewportScheduler_(std::make_shared<Scheduler>("RenderPadViewportUpdates")) {}
+      viewportScheduler_(std::make_shared<Scheduler>("RenderPadViewportUpdates")) {
+  if (configuration.maxTiles != 0) tilesManager_ = makeTilesManager(processMonitor, configuration);
+}
 
 RenderPad::~RenderPad() {
+  if (const auto tiles = tilesManager()) tiles->shutdownScheduler();
+  // Unregisters the animator's worker from the monitor; the pad is no longer reachable from it.
+  if (animator_) animator_->shutdown();
+  animating_ = false;  // the frame loop leaves at its next frame
   invalidationScheduler_->shutdown(false);
   animationScheduler_->shutdown(false);
+  const auto monitor = processMonitor_.lock();
+  if (monitor) {
+    monitor->removeAsyncProcessor(invalidationScheduler_);
+    monitor->removeAsyncProcessor(animationScheduler_);
+  }
   viewportScheduler_->shutdown(false);
+  if (monitor) monitor->removeAsyncProcessor(viewportScheduler_);
 }
 
 std::shared_ptr<ViewTransform> RenderPad::platformScaled(const ViewTransform& transform,
@@ -100,6 +125,7 @@ void RenderPad::init(std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTra
     viewTransform_ = copy;
   }
   if (previous) clear();
+  if (const auto tiles = tilesManager()) tiles->view(pageView, viewTransform);
   pdfRenderer_ = std::make_shared<PdfRenderer>(extractionDirectory);
   {
     ModelLock lock(layout_);
@@ -113,6 +139,7 @@ void RenderPad::init(std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTra
     pageView_ = pageView;
   }
   extractionDirectory_ = extractionDirectory;
+  extractedObjects_.clear();
   if (!pageView) return;
   {
     ModelLock lock(layout_);
@@ -128,13 +155,135 @@ void RenderPad::init(std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTra
   pageView->invalidate(InvalidateAll);
 }
 
-void RenderPad::setViewport(const Extent& viewport, std::shared_ptr<ViewTransform> viewTransform, bool) {
-  std::lock_guard<std::mutex> lock(viewMutex_);
-  const auto pageView = pageView_.lock();
-  viewport_ = viewport;
-  viewTransform_ = viewTransform ? platformScaled(*viewTransform, pageView) : nullptr;
-  if (viewTransform) viewScale_ = viewTransform->scale;
-  // Without tiles there is no viewport update to queue.
+void RenderPad::setViewport(const Extent& viewport, std::shared_ptr<ViewTransform> viewTransform, bool update) {
+  std::shared_ptr<ViewTransform> copy;
+  {
+    std::lock_guard<std::mutex> lock(viewMutex_);
+    const auto pageView = pageView_.lock();
+    viewport_ = viewport;
+    viewTransform_ = viewTransform ? platformScaled(*viewTransform, pageView) : nullptr;
+    if (viewTransform) viewScale_ = viewTransform->scale;
+    if (viewport.empty()) return;
+    copy = viewTransform_;
+  }
+  const auto tiles = tilesManager();
+  if (!tiles || !copy) return;
+  // Only the latest viewport update waits.
+  std::unique_lock<std::mutex> lock(viewportScheduler_->mutex);
+  viewportScheduler_->remove_all(lock);
+  lock.unlock();
+  viewportScheduler_->add([tiles, viewport, copy, update] { tiles->updateViewport(viewport, copy, update); },
+                          Scheduler::Clock::now());
+}
+
+std::shared_ptr<TilesManager> RenderPad::makeTilesManager(const std::shared_ptr<ProcessMonitor>& monitor,
+                                                          const TileConfiguration& configuration) {
+  // The pad outlives the tiles manager's passes: its destructor shuts the worker down first.
+  RenderPad* pad = this;
+  return std::make_shared<TilesManager>(monitor, layout_.page(), [pad](Page page) { pad->redrawTiles(page); },
+                                        configuration);
+}
+
+std::shared_ptr<TilesManager> RenderPad::tilesManager() const {
+  std::lock_guard<std::mutex> lock(tilesManagerMutex_);
+  return tilesManager_;
+}
+
+void RenderPad::dropTilesManager() {
+  std::shared_ptr<TilesManager> old;
+  {
+    std::lock_guard<std::mutex> lock(tilesManagerMutex_);
+    old = std::move(tilesManager_);
+    tilesManager_ = nullptr;
+  }
+  if (!old) return;
+  old->clear(nullptr);
+  old->shutdownScheduler();
+}
+
+void RenderPad::useTiles(const TileConfiguration& configuration) {
+  dropTilesManager();
+  if (configuration.maxTiles == 0) return;
+  // A monitor that is gone leaves the pad without tiles.
+  const auto monitor = processMonitor_.lock();
+  if (!monitor) return;
+  auto made = makeTilesManager(monitor, configuration);
+  std::lock_guard<std::mutex> lock(tilesManagerMutex_);
+  tilesManager_ = std::move(made);
+}
+
+std::shared_ptr<Painter> RenderPad::createPainter(const Selection&, const Extent&) {
+  // Page content reaches a painter through detached layouts of the selection, which the document binding
+  // does not offer yet: there is nothing to paint the model with.
+  return nullptr;
+}
+
+void RenderPad::waitTiles(const Extent& extent) {
+  if (const auto tiles = tilesManager()) tiles->waitTiles(extent, false, 0);
+}
+
+void RenderPad::redrawTiles(Page page) {
+  auto tiles = tilesManager();
+  if (!tiles) return;
+  std::unique_lock<std::mutex> redraw(redrawMutex_, std::try_to_lock);
+  if (!redraw.owns_lock()) return;
+  redrawAborted_ = false;
+  Extent all = EXTENT_EMPTY;
+  auto batch = tiles->getAreasToRedraw();
+  while (!batch.positions.empty()) {
+    if (redrawAborted_) break;
+    for (const TilePosition& p : batch.positions) all.add(p.extent);
+    std::vector<std::shared_ptr<Painter>> painters;
+    std::vector<std::shared_ptr<TileWithCaptureStrokes>> detached;
+    {
+      ModelLock lock(page);
+      Selection selection(page);
+      selection.setMode(Selection::GeometricMode::INTERSECTION);
+      const Rectangle area = Rectangle::fromExtent(all);
+      selection.selectRectangle(&area, Selection::Mode::SET);
+      for (const TilePosition& p : batch.positions) {
+        auto painter = createPainter(selection, p.extent);
+        if (!painter) break;
+        painters.push_back(std::move(painter));
+        detached.push_back(tiles->detachTile(captureView_, p));
+      }
+    }
+    if (painters.size() < batch.positions.size()) break;
+    if (batch.positions.size() == 1) {
+      drawInTile(detached[0], batch.positions[0], painters[0]);
+    } else {
+      std::vector<std::thread> threads;
+      for (size_t i = 0; i < batch.positions.size(); ++i)
+        threads.emplace_back([this, i, &detached, &batch, &painters] {
+          // The index may take the name past the 15 characters a thread name holds.
+          setThreadName(("qorviRenderPad_" + std::to_string(i)).c_str());
+          drawInTile(detached[i], batch.positions[i], painters[i]);
+        });
+      for (auto& thread : threads) thread.join();
+    }
+    if (batch.flushAfterBatch) {
+      postInvalidationOnUI(all);
+      all = EXTENT_EMPTY;
+    }
+    tiles = tilesManager();
+    if (!tiles) break;
+    batch = tiles->getAreasToRedraw();
+  }
+  redraw.unlock();
+  if (touched(all)) postInvalidationOnUI(all);
+}
+
+void RenderPad::drawInTile(std::shared_ptr<TileWithCaptureStrokes> tile, const TilePosition& position,
+                           std::shared_ptr<Painter> painter) {
+  const auto view = pageView();
+  if (!view || !tile || !tile->sprite || !painter) {
+    redrawAborted_ = true;
+    return;
+  }
+  void* context = view->createDrawingContext(tile->sprite, position.extent, tile->sprite->surfaceTransform, 0);
+  // The painter paints the page into the context here once page painting exists.
+  if (context) view->releaseDrawingContext(tile->sprite, &context);
+  if (const auto tiles = tilesManager()) tiles->reattachTile(tile, position);
 }
 
 std::shared_ptr<ViewTransform> RenderPad::viewTransform(bool platform) const {
@@ -181,11 +330,14 @@ void RenderPad::pauseRendering(bool pauseTiles) {
   paused_ = true;
   animating_ = false;
   tilesPaused_ = tilesPaused_ || pauseTiles;
+  if (pauseTiles)
+    if (const auto tiles = tilesManager()) tiles->shutdownScheduler();
 }
 
 void RenderPad::resumeRendering() {
   paused_ = false;
-  tilesPaused_ = false;
+  if (std::exchange(tilesPaused_, false))
+    if (const auto tiles = tilesManager()) tiles->restartScheduler();
   Extent replay = EXTENT_EMPTY;
   {
     std::lock_guard<std::mutex> lock(updateMutex_);
@@ -196,10 +348,17 @@ void RenderPad::resumeRendering() {
 
 void RenderPad::modified(const Layout&, const Extent&, int) {}
 
-void RenderPad::modified(const Layout&, const Extent& extent) {
+void RenderPad::modified(const Layout&, const Extent& changed) {
+  const auto tiles = tilesManager();
+  Extent extent = changed;
   if (unbounded(extent)) {
-    if (const auto page = pageView()) page->invalidate(InvalidateContent);
-    return;
+    if (!tiles) {
+      if (const auto page = pageView()) page->invalidate(InvalidateContent);
+      return;
+    }
+    extent = tiles->documentExtent();
+    if (unbounded(extent)) extent = tiles->tilesExtent();
+    if (extent.empty()) return;
   }
   {
     std::lock_guard<std::mutex> lock(updateMutex_);
@@ -213,7 +372,10 @@ void RenderPad::modified(const Layout&, const Extent& extent) {
       return;
     }
   }
-  postInvalidationOnUI(extent);
+  if (tiles)
+    tiles->invalidateExtent(extent);
+  else
+    postInvalidationOnUI(extent);
 }
 
 void RenderPad::commit(std::vector<std::shared_ptr<Sprite>>& released) {
@@ -237,6 +399,10 @@ void RenderPad::commit(std::vector<std::shared_ptr<Sprite>>& released) {
     return oa != ob ? oa < ob : a < b;
   });
   clipArea_ = pendingClipArea_;
+  if (hideSelectionsCopied_) {
+    cutSelection_ = pendingCutSelection_;
+    animatedSelection_ = pendingAnimatedSelection_;
+  }
   {
     std::lock_guard<std::mutex> ui(uiExtentMutex_);
     uiInvalidationExtent_.add(widened(dirtyExtent_, 1));
@@ -254,21 +420,36 @@ void RenderPad::postInvalidationOnUI(const Extent& extent) {
   }
   const auto page = pageView();
   std::vector<std::shared_ptr<Sprite>> released;
+  Extent modelChange = EXTENT_EMPTY;
+  bool committedNow = false;
   {
+    // The hide selections are engine objects: the commit swaps them under the model lock.
+    std::optional<ModelLock> model;
+    if (hideSelectionsChanged_ || hideSelectionsCopied_) model.emplace(layout_);
     std::lock_guard<std::mutex> lock(updateMutex_);
     if (updateDepth_ != 0) {
       dirtyExtent_.add(extent);
       return;
     }
-    if (touched(dirtyExtent_)) commit(released);
-    // Without tiles the model change needs no redraw of its own.
+    if (touched(dirtyExtent_) || !pendingAnimations_.empty()) {
+      animateCommitted();
+      commit(released);
+      committedNow = true;
+    }
+    // The update's model change: the tiles must redraw it.
+    if (committedNow) modelChange = modelChangeExtent_;
     modelChangeExtent_ = EXTENT_EMPTY;
   }
   // The pad outlives its tasks: its destructor stops and joins the scheduler first.
   RenderPad* pad = this;
   std::weak_ptr<PageView> target = page;
+  const auto tiles = tilesManager();
   invalidationScheduler_->add(
-      [pad, target, extent] {
+      [pad, target, extent, tiles, modelChange] {
+        if (tiles && touched(modelChange)) {
+          tiles->invalidateExtent(modelChange);
+          tiles->waitTiles(modelChange, true, 0);
+        }
         Extent taken = EXTENT_EMPTY;
         {
           std::lock_guard<std::mutex> lock(pad->uiExtentMutex_);
@@ -299,9 +480,58 @@ void RenderPad::queueCaptureInvalidation(const std::shared_ptr<PageView>& pageVi
       Scheduler::Clock::now() + std::chrono::milliseconds(delay));
 }
 
-void RenderPad::drawExtent(const Extent& extent, InvalidateType type, void* context, bool) {
-  // No tiles in this pad: the extent is drawn from the model.
-  drawExtentWithoutOffscreenRendering(extent, type, context);
+void RenderPad::drawExtent(const Extent& extent, InvalidateType type, void* context, bool synchronous) {
+  const auto tiles = tilesManager();
+  if (!tiles) {
+    drawExtentWithoutOffscreenRendering(extent, type, context);
+    return;
+  }
+  const ViewContext view = viewContext();
+  if (!view.pageView) return;
+  const auto running = animator();
+  bool stepDrawn = false;
+  if (running) {
+    std::lock_guard<std::mutex> lock(animationExtentMutex_);
+    const TemporariesAnimated& step = running->prepareStep(stepTime());
+    if (!step.ids.empty()) {
+      animationExtent_.add(applyAnimationBatch(step));
+      stepDrawn = true;
+    }
+  }
+  view.pageView->startDraw(context);
+  beginTemporariesUpdate();
+  TileDrawResult result;
+  try {
+    result = tiles->drawExtent(extent, type, context, !synchronous);
+    if (synchronous && !result.uncoveredAreas.empty()) {
+      std::vector<std::pair<Extent, std::shared_ptr<Painter>>> uncovered;
+      {
+        ModelLock lock(layout_);
+        for (const Extent& area : result.uncoveredAreas) {
+          const Rectangle r = Rectangle::fromExtent(area.intersection(extent));
+          if (!(r.width >= 0.001f && r.height >= 0.001f)) continue;
+          Selection selection(layout_);
+          selection.setMode(Selection::GeometricMode::INTERSECTION);
+          selection.selectRectangle(&r, Selection::Mode::SET);
+          uncovered.emplace_back(area, createPainter(selection, extent));
+        }
+      }
+      for (const auto& [area, painter] : uncovered) {
+        view.pageView->pushClip(area, context);
+        // The painter paints the page here once page painting exists.
+        view.pageView->popClip(context);
+      }
+    }
+    drawTemporaries(extent, view, context);
+    view.pageView->endDraw(context);
+  } catch (...) {
+    endTemporariesUpdate(true);
+    throw;
+  }
+  endTemporariesUpdate(true);
+  if (stepDrawn) running->stepRendered(extent);
+  if (view.pageView->hasCaptureLayer() && !result.captureRefreshArea.empty())
+    queueCaptureInvalidation(view.pageView, result.captureRefreshArea);
 }
 
 void RenderPad::drawExtentWithoutOffscreenRendering(const Extent& extent, InvalidateType, void* context) {
@@ -311,11 +541,14 @@ void RenderPad::drawExtentWithoutOffscreenRendering(const Extent& extent, Invali
   std::vector<std::shared_ptr<PendingStroke>> strokes;
   try {
     view.pageView->startDraw(context);
+    const auto running = animator();
+    if (running) applyAnimationBatch(running->prepareStep(stepTime()));
     {
       ModelLock lock(layout_);
       strokes = captureView_->documentAreaBegin(extent);
     }
     drawTemporaries(extent, view, context);
+    if (running) running->stepRendered(extent);
     view.pageView->endDraw(context);
   } catch (...) {
     endTemporariesUpdate(true);
@@ -345,6 +578,8 @@ void RenderPad::beginTemporariesUpdate() {
   }
   if (committed_) {
     std::lock_guard<std::mutex> shown(temporariesMutex_);
+    hideSelectionsChanged_ = false;
+    hideSelectionsCopied_ = false;
     committed_ = false;
     workingGroups_ = displayedGroups_;
     dirtyExtent_ = EXTENT_EMPTY;
@@ -371,6 +606,7 @@ void RenderPad::endTemporariesUpdate(bool fromDrawing) {
 
 void RenderPad::endTemporariesUpdate_(std::shared_ptr<PageView> pageView) {
   Extent area = EXTENT_EMPTY;
+  bool animationsPending = false;
   {
     std::lock_guard<std::mutex> lock(updateMutex_);
     if (--updateDepth_ < 0) {
@@ -378,8 +614,9 @@ void RenderPad::endTemporariesUpdate_(std::shared_ptr<PageView> pageView) {
       return;
     }
     if (updateDepth_ == 0) area = dirtyExtent_;
+    animationsPending = !pendingAnimations_.empty();
   }
-  if (!pageView || !touched(area)) return;
+  if (!animationsPending && (!pageView || !touched(area))) return;
   postInvalidationOnUI(area);
 }
 
@@ -387,6 +624,24 @@ std::shared_ptr<IdentifiableItem> RenderPad::makeIdentifiableItem(const velinor:
                                                                   bool viewScaled) {
   const int32_t type = qeGetType(velinor::engine::Context::raw_engine(), item.reference());
   if (type < 0) velinor::engine::throw_last_error();
+  if (type == LayoutItemObjectType) {
+    const velinor::document::LayoutItemObject source(velinor::engine::adopt_reference,
+                                                     velinor::engine::acquire_reference(item.reference()));
+    const velinor::document::LayoutItemObjectData data = source.getData_().get();
+    const std::string url = data.url ? data.url : "";
+    const std::string mimeType = data.mimeType ? data.mimeType : "";
+    auto made = std::make_shared<IdentifiableObjectInfo>();
+    made->type = type;
+    made->imagePath = mimeType.find("image") != std::string::npos
+                          ? extractImage(layout_, url, mimeType, extractionDirectory_, extractedObjects_)
+                          : url;
+    made->objectTransform = source.getTransform_().get();
+    const velinor::ink::Rectangle rectangle{data.x, data.y, data.width, data.height};
+    made->object = velinor::document::ILayoutItemFactory::createObject_(url, &rectangle, mimeType).get();
+    made->extent = fromEngine(item.getExtent_().get());
+    made->layoutItem = made->object;
+    return made;
+  }
   auto made = std::make_shared<IdentifiableItem>();
   made->type = type;
   made->extent = fromEngine(item.getExtent_().get());
@@ -485,16 +740,269 @@ void RenderPad::setTemporariesClipArea(const Extent& extent) {
   pendingClipArea_ = extent;
 }
 
-void RenderPad::applyAnimation(uint32_t, std::shared_ptr<animation::Animation> animation) {
-  // No animator in this pad: the animation is over at once.
+void RenderPad::copyHideSelections() {
+  if (hideSelectionsCopied_) return;
+  hideSelectionsCopied_ = true;
+  pendingCutSelection_ = cutSelection_.clone();
+  pendingAnimatedSelection_ = animatedSelection_.clone();
+}
+
+template <typename Edit>
+void RenderPad::withinUpdate(Edit edit) {
+  beginTemporariesUpdate();
+  try {
+    edit();
+  } catch (...) {
+    endTemporariesUpdate(false);
+    throw;
+  }
+  endTemporariesUpdate(false);
+}
+
+template <typename Change>
+void RenderPad::editHideSelection(const Selection& selection, bool animated, Change change) {
+  if (selection.isEmpty()) return;
+  withinUpdate([&] {
+    std::lock_guard<std::mutex> lock(updateMutex_);
+    copyHideSelections();
+    Selection& target = animated ? pendingAnimatedSelection_ : pendingCutSelection_;
+    // The change answers whether the selection changed, and whether that alone marks it changed.
+    const auto [changed, markAlways] = change(target);
+    if (!changed) return;
+    if (markAlways) hideSelectionsChanged_ = true;
+    Selection area = selection.clone();
+    area.setMode(Selection::GeometricMode::INTERSECTION);
+    const Extent extent = area.extent(Selection::ExtentPolicy::APPROXIMATE_STYLING);
+    if (extent.empty()) return;
+    hideSelectionsChanged_ = true;
+    dirtyExtent_.add(extent);  // the items are painted again, or no more
+    modelChangeExtent_.add(extent);
+  });
+}
+
+void RenderPad::hide(const Selection& selection, bool animated) {
+  editHideSelection(selection, animated, [&](Selection& target) {
+    const Selection before = target.clone();
+    target.combine(selection, Selection::Mode::UNION);
+    return std::pair{target != before, true};
+  });
+}
+
+void RenderPad::removeFromHideSelection(const Selection& selection, bool animated) {
+  editHideSelection(selection, animated, [&](Selection& target) {
+    if (!target.intersects(selection)) return std::pair{false, false};
+    target.combine(selection, Selection::Mode::DIFFERENCE);
+    return std::pair{true, false};
+  });
+}
+
+Selection RenderPad::cutSelection() const {
+  std::lock_guard<std::mutex> lock(temporariesMutex_);
+  return cutSelection_.clone();
+}
+
+Selection RenderPad::animatedSelection() const {
+  std::lock_guard<std::mutex> lock(temporariesMutex_);
+  return animatedSelection_.clone();
+}
+
+namespace {
+
+void endAtOnce(const std::shared_ptr<animation::Animation>& animation) {
   if (!animation) return;
-  for (const auto& callback : animation->endCallbacks)
+  for (const auto& callback : animation->endCallbacksCopy())
     if (callback) callback(1.0f);
 }
 
-void RenderPad::addAnimationBatch(const std::vector<velinor::document::LayoutItem>&,
-                                  std::shared_ptr<animation::Animation> animation, bool) {
-  applyAnimation(NoGroup, std::move(animation));
+}  // namespace
+
+void RenderPad::useAnimations(bool on) {
+  std::shared_ptr<Animator> old;
+  {
+    std::lock_guard<std::mutex> lock(animatorMutex_);
+    auto made = on ? Animator::createAnimator(shared_from_this(), processMonitor_.lock()) : nullptr;
+    old = std::exchange(animator_, std::move(made));
+  }
+  if (old) old->shutdown();
+}
+
+std::shared_ptr<Animator> RenderPad::animator() const {
+  std::lock_guard<std::mutex> lock(animatorMutex_);
+  return animator_;
+}
+
+void RenderPad::applyAnimation(uint32_t id, std::shared_ptr<animation::Animation> animation) {
+  if (!animation) return;
+  if (!animator()) {
+    endAtOnce(animation);
+    return;
+  }
+  beginTemporariesUpdate();
+  {
+    std::lock_guard<std::mutex> lock(updateMutex_);
+    auto& entry = pendingAnimations_[animation];
+    entry.first = false;
+    entry.second.insert(id);
+  }
+  endTemporariesUpdate(false);
+}
+
+// The batch's items stand in for the selected ones until the animation ends: then they are painted again.
+void RenderPad::hideWhileAnimated(const Selection& selection, const std::shared_ptr<animation::Animation>& animation) {
+  hide(selection, true);
+  std::weak_ptr<RenderPad> weakPad = weak_from_this();
+  animation->addEndCallback([weakPad, selection](float) {
+    const auto pad = weakPad.lock();
+    if (!pad) return;
+    ModelLock lock(pad->layout_);
+    pad->removeFromHideSelection(selection, true);
+  });
+}
+
+// One group of the items, animated from the commit on and removed at the end.
+void RenderPad::startBatch(const std::vector<velinor::document::LayoutItem>& items, const Extent& area,
+                           const std::shared_ptr<animation::Animation>& animation) {
+  if (!area.valid()) {
+    // Nothing to animate: it ends at once, so that whoever waits for its end hears it.
+    endAtOnce(animation);
+    return;
+  }
+  const uint32_t id = addTemporaries(items, Transform(1, 1, 0, 0), area, 0, 1, 1, true, true, false);
+  std::lock_guard<std::mutex> lock(updateMutex_);
+  auto& entry = pendingAnimations_[animation];
+  entry.first = true;
+  entry.second.insert(id);
+}
+
+void RenderPad::addAnimationBatch(const Selection& selection, std::shared_ptr<animation::Animation> animation) {
+  if (!animation) return;
+  if (!animator()) {
+    endAtOnce(animation);
+    return;
+  }
+  withinUpdate([&] {
+    Selection area = selection.clone();
+    area.setMode(Selection::GeometricMode::INTERSECTION);
+    const Extent extent = area.extent(Selection::ExtentPolicy::APPROXIMATE_STYLING);
+    const velinor::document::DetachedLayout detached(selection._selection(), false, true, false);
+    std::vector<velinor::document::LayoutItem> items;
+    const int count = detached.getItemCount_().get();
+    for (int i = 0; i < count; ++i) items.push_back(detached.getItemAt_(i).get());
+    if (extent.valid() && !selection.isEmpty()) hideWhileAnimated(selection, animation);
+    startBatch(items, extent, animation);
+  });
+}
+
+void RenderPad::addAnimationBatch(const std::vector<velinor::document::LayoutItem>& items,
+                                  std::shared_ptr<animation::Animation> animation, bool hideItems) {
+  if (!animation) return;
+  if (!animator()) {
+    endAtOnce(animation);
+    return;
+  }
+  withinUpdate([&] {
+    Extent area = EXTENT_EMPTY;
+    if (hideItems) {
+      ModelLock lock(layout_);
+      Selection hidden(layout_);
+      for (const auto& item : items) {
+        area.add(fromEngine(item.getExtent_().get()));
+        const auto group = item.getParentGroup_();
+        if (group.valid && group.get().reference()) hidden.selectLayoutItem(item, Selection::Mode::UNION);
+      }
+      if (!hidden.isEmpty() && area.valid()) hideWhileAnimated(hidden, animation);
+    } else {
+      for (const auto& item : items) area.add(fromEngine(item.getExtent_().get()));
+    }
+    startBatch(items, area, animation);
+  });
+}
+
+// Under updateMutex_, before the commit swaps the working copy in.
+void RenderPad::animateCommitted() {
+  const auto running = animator();
+  if (!running) return;
+  for (const auto& [animation, entry] : pendingAnimations_) {
+    std::vector<unsigned> ids;
+    std::vector<Extent> extents;
+    for (const uint32_t id : entry.second) {
+      const auto found = workingGroups_.find(id);
+      if (found == workingGroups_.end()) continue;
+      const Extent extent = found->second.groupExtent();
+      ids.push_back(id);
+      extents.push_back(extent);
+      dirtyExtent_.add(extent);
+    }
+    running->animate(ids, extents, animation, entry.first);
+  }
+  pendingAnimations_.clear();
+}
+
+Extent RenderPad::applyAnimationBatch(const TemporariesAnimated& step) {
+  Extent area = EXTENT_EMPTY;
+  {
+    std::lock_guard<std::mutex> lock(temporariesMutex_);
+    if (!step.ids.empty()) animationsStarted();
+    for (size_t i = 0; i < step.ids.size(); ++i) {
+      if (step.ids[i] == NoGroup) continue;
+      const auto found = displayedGroups_.find(step.ids[i]);
+      if (found == displayedGroups_.end()) continue;
+      TemporaryPadGroup& group = found->second;
+      area.add(group.groupExtent());
+      if (step.impacts[i] & animation::TransformImpact) group.animationTransform = step.transforms[i];
+      if (step.impacts[i] & animation::AlphaImpact) {
+        group.alphaAnimated = true;
+        group.alpha = step.alphas[i];
+      }
+      area.add(group.groupExtent());
+    }
+  }
+  return touched(area) ? widened(area, 5) : area;
+}
+
+void RenderPad::animationsStarted() {
+  if (animating_ || !pageView()) return;
+  if (animating_.exchange(true)) return;
+  // The pad outlives the loop: its destructor clears `animating_` and joins the scheduler.
+  RenderPad* pad = this;
+  animationScheduler_->add([pad] { pad->frameLoop(); }, Scheduler::Clock::now());
+}
+
+void RenderPad::frameLoop() {
+  animationThread_ = std::this_thread::get_id();
+  const auto start = std::chrono::steady_clock::now();
+  int64_t frame = 0;
+  while (animating_) {
+    animation::TimePoint wake;
+    {
+      std::lock_guard<std::mutex> lock(frameClockMutex_);
+      const auto now = std::chrono::steady_clock::now();
+      // Missed frames are skipped.
+      while (now >= nextFrameTime_) nextFrameTime_ = start + ++frame * kFramePeriod;
+      wake = nextFrameTime_;
+    }
+    std::this_thread::sleep_until(wake);
+    const auto view = pageView();
+    if (!view || !animating_) break;
+    Extent taken = EXTENT_EMPTY;
+    {
+      std::lock_guard<std::mutex> lock(animationExtentMutex_);
+      std::swap(taken, animationExtent_);
+    }
+    if (touched(taken))
+      view->invalidate(taken, InvalidateContent);
+    else
+      view->invalidate(InvalidateContent);
+  }
+}
+
+animation::TimePoint RenderPad::stepTime() const {
+  const auto now = std::chrono::steady_clock::now();
+  if (animationScheduler_->getState() == 1) return now;
+  // Before the loop's first frame the stored time is stale (the clock's epoch at first): it would start
+  // animations in the past and end them at the next step.
+  std::lock_guard<std::mutex> lock(frameClockMutex_);
+  return std::max(now, nextFrameTime_);
 }
 
 void RenderPad::drawTemporaries(const Extent& extent, const ViewContext& view, void* context) {
@@ -542,8 +1050,20 @@ void RenderPad::drawItem(const std::shared_ptr<IdentifiableItem>& item, Painter&
     case LayoutItemArcType: painter.visitArc(as(LayoutItemArc())); return;
     case LayoutItemLineType: painter.drawLine(as(LayoutItemLine()), 1, 1); return;
     case LayoutItemPointType: painter.visitPoint(as(LayoutItemPoint())); return;
+    case LayoutItemObjectType: {
+      const auto* info = dynamic_cast<const IdentifiableObjectInfo*>(item.get());
+      if (!info) return;
+      const velinor::document::LayoutItemObjectData data = info->object.getData_().get();
+      if (data.mimeType && std::string(data.mimeType) == getTypeName(MimeType::PDF)) return;
+      if (const auto view = pageView()) view->loadImage(info->imagePath.c_str());
+      // The object's own transform takes the place of the group's.
+      const Transform saved = painter.getCurrentTransform();
+      painter.setCurrentTransform(Transform(info->objectTransform));
+      painter.visitObject(info->object, info->imagePath);
+      painter.setCurrentTransform(saved);
+      return;
+    }
     case LayoutItemStrokeType:
-    case LayoutItemObjectType:
     case LayoutItemGuideType:
     case LayoutItemStringType:
     case LayoutItemDecorationType:
@@ -587,6 +1107,14 @@ void RenderPad::refreshSpriteIfNeeded(TemporaryPadGroup& group, const ViewContex
   const float x = follow(transform.m00, group.spriteScaleX);
   const float y = follow(transform.m11, group.spriteScaleY);
   if (x != group.spriteScaleX || y != group.spriteScaleY) updateSprite(group, view, x, y);
+}
+
+bool RenderPad::displayedGroup(uint32_t id, TemporaryPadGroup& copy) const {
+  std::lock_guard<std::mutex> lock(temporariesMutex_);
+  const auto found = displayedGroups_.find(id);
+  if (found == displayedGroups_.end()) return false;
+  copy = found->second;
+  return true;
 }
 
 std::vector<uint32_t> RenderPad::drawOrder() const {

@@ -14,6 +14,8 @@ Renderer::Renderer(const Layout& layout, std::shared_ptr<ProcessMonitor> process
 
 void Renderer::view(std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTransform> viewTransform,
                     const std::string& name) {
+  // Animations stay on only while a view is attached to a pad that already animates.
+  renderPad_->useAnimations(renderPad_->animator() && pageView);
   renderPad_->init(pageView, viewTransform, name);
   {
     Layout layout = renderPad_->layout();

@@ -30,6 +30,36 @@ velinor::document::ContentFieldIterator Sanitizer::verifyContent(const Content& 
   return mSanitizer.verifyContent_(content._content(), result).get();
 }
 
+void Sanitizer::resetContentField(const Content& content, const std::string& name) {
+  ModelLock lock(content);
+  mSanitizer.resetContentField_(content._content().getField_(name).get()).get();
+}
+
+std::vector<std::pair<std::string, Sanitizer::Result>> Sanitizer::sanitizeFields(const Content& content,
+                                                                                 int lastType) {
+  ModelLock lock(content);
+  std::vector<std::pair<std::string, Result>> damaged;
+  for (int t = 0; t <= lastType; ++t) {
+    const auto type = static_cast<velinor::document::ContentFieldType>(t);
+    const int count = content.fieldCount(type);
+    for (int i = 0; i < count; ++i) {
+      std::string name = content.fieldName(type, i);
+      const auto verdict = static_cast<Result>(
+          mSanitizer.sanitizeContentField_(content._content().getField_(name).get()).get());
+      if (verdict != Result::VALID) damaged.emplace_back(std::move(name), verdict);
+    }
+  }
+  return damaged;
+}
+
+std::vector<std::pair<std::string, Sanitizer::Result>> Sanitizer::sanitizeTextFields(const Content& content) {
+  return sanitizeFields(content, 0);
+}
+
+std::vector<std::pair<std::string, Sanitizer::Result>> Sanitizer::sanitizeContentFields(const Content& content) {
+  return sanitizeFields(content, 5);
+}
+
 // Removing the entry from a metadata copy alone would leave the stored mark: the metadata is written back.
 bool Sanitizer::removePageValidTag(const Page& given) {
   Page page(given);

@@ -1,6 +1,7 @@
 #include "atk/core/model/selection.h"
 
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
@@ -39,7 +40,7 @@ static_assert(sizeof(Rectangle) == sizeof(velinor::ink::Rectangle), "rectangles 
 }  // namespace
 
 Selection::Selection(const Layout& layout)
-    : d(std::make_shared<SelectionPrivate>(SelectionPrivate{layout, velinor::document::PageSelection(layout._page())})) {}
+    : d(std::make_shared<SelectionPrivate>(SelectionPrivate{layout, layout.createPageSelection()})) {}
 
 Selection::Selection(const Page& page) : Selection(page.layout()) {}
 
@@ -195,6 +196,38 @@ Selection& Selection::adjustToStrokeBoundaries(float ratio) {
   return *this;
 }
 
+Selection& Selection::selectLayer(const std::string& name, Mode mode) {
+  // The page's layer: a selection's own layers list only what it selects, and the module takes only the
+  // layout's iterators here.
+  const velinor::document::LayerIterator layer = state().layout._layout().getLayer_(name).get();
+  if (layer.isAtEnd_().get()) {
+    if (mode == Mode::SET || mode == Mode::INTERSECTION) selectNone();
+    return *this;
+  }
+  state().selection.selectLayer_(layer, modifier(mode)).get();
+  return *this;
+}
+
+Selection& Selection::selectByType(int engineTypeId, Mode mode) {
+  velinor::document::IPageSelectionPriv(state().selection).selectByType_(int32_t{engineTypeId}, modifier(mode)).get();
+  return *this;
+}
+
+Selection& Selection::selectLayoutItem(const velinor::document::LayoutItem& item, Mode mode) {
+  velinor::document::IPageSelectionPriv(state().selection).selectLayoutItem_(item, modifier(mode)).get();
+  return *this;
+}
+
+Selection& Selection::selectLayoutGroup(const velinor::document::LayoutGroup& group, Mode mode) {
+  velinor::document::IPageSelectionPriv(state().selection).selectLayoutGroup_(group, modifier(mode)).get();
+  return *this;
+}
+
+void Selection::transform(const Transform& transform) {
+  const Selection copy(*this);
+  copy.layout().transform(copy, transform);
+}
+
 void Selection::setMode(GeometricMode mode) {
   const auto value = static_cast<int32_t>(mode);
   if (value < 0 || value > 1) throw std::invalid_argument("invalid geometric mode");
@@ -203,5 +236,42 @@ void Selection::setMode(GeometricMode mode) {
 }
 
 void logSelection(const Selection& selection) { ModelLock lock(selection.layout()); }
+
+bool operator==(const Selection& a, const Selection& b) {
+  return velinor::ink::ISelectionPriv(a._selection()).equals_(asObject(b._selection())).get();
+}
+
+bool operator!=(const Selection& a, const Selection& b) { return !(a == b); }
+
+std::ostream& operator<<(std::ostream& stream, const Selection& selection) {
+  if (selection.isEmpty()) return stream << "[empty]";
+  bool written = false;
+  const velinor::ink::InkSelection ink = selection._selection().getInkSelection_().get();
+  if (!ink.isEmpty_().get()) {
+    stream << ink;
+    written = true;
+  }
+  // The selection's own layers hold only what it selects; strokes are the ink text's.
+  int objects = 0;
+  int guides = 0;
+  const int decorations = 0;  // the layer items name no decoration kind yet
+  for (velinor::document::LayerIterator layer = selection._selection().getLayers_().get(); !layer.isAtEnd_().get();
+       layer.next_().get()) {
+    for (velinor::document::LayoutItemIterator item = layer.getItems_().get(); !item.isAtEnd_().get();
+         item.next_().get()) {
+      const int32_t kind = item.getData_().get().kind;
+      if (kind == QE_LAYOUT_ITEM_OBJECT) ++objects;
+      if (kind == QE_LAYOUT_ITEM_GUIDE) ++guides;
+    }
+  }
+  for (const auto& [count, noun] : {std::pair{objects, " object"}, std::pair{decorations, " deco"},
+                                    std::pair{guides, " guide"}}) {
+    if (count == 0) continue;
+    if (written) stream << "U";
+    stream << "[" << count << noun << (count > 1 ? "s" : "") << "]";
+    written = true;
+  }
+  return stream;
+}
 
 }  // namespace atk::core

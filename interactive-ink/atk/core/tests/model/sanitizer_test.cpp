@@ -1,11 +1,13 @@
 // The sanitizer wrapper over the real document module.
 #include <gtest/gtest.h>
 
+#include "atk/core/model/content.h"
 #include "atk/core/model/document.h"
 #include "atk/core/model/page.h"
 #include "atk/core/model/sanitizer.h"
 #include "model_engine.h"
 #include "velinor/document/private_interfaces.h"
+#include "velinor/engine/error.h"
 #include "velinor/json/json.h"
 
 namespace {
@@ -42,6 +44,26 @@ TEST(SanitizerTest, RemovingThePageValidMarkStoresTheMetadata) {
   EXPECT_TRUE(stored.getObjectEntryValue_("pageValid").get().isNull());
   EXPECT_EQ(stored.getObjectEntryValue_("other").get().getStringValue_().get(), "kept");
   EXPECT_FALSE(Sanitizer::removePageValidTag(page));
+}
+
+// The module neither names fields to clients nor checks them yet: each refusal is raised, never taken for a
+// verdict.
+TEST(SanitizerTest, FieldRepairsReachTheEngine) {
+  ASSERT_TRUE(model_engine::context());
+  model_engine::TempFolder folder;
+  auto document = atk::core::Document::open(folder.file("fields.qvn"), true);
+  atk::core::Content content = document->addPage().content();
+  Sanitizer sanitizer;
+  EXPECT_TRUE(sanitizer.sanitizeContentFields(content).empty());
+  EXPECT_TRUE(sanitizer.sanitizeTextFields(content).empty());
+  EXPECT_THROW(sanitizer.resetContentField(content, "missing"), velinor::engine::EngineError);
+
+  // Only a math field: the text pass visits none, the full pass reaches it.
+  content.addContentField("m", velinor::document::ContentFieldType::MATH);
+  EXPECT_TRUE(sanitizer.sanitizeTextFields(content).empty());
+  EXPECT_THROW(sanitizer.sanitizeContentFields(content), velinor::engine::EngineError);
+  EXPECT_THROW(sanitizer.resetContentField(content, "m"), velinor::engine::EngineError);
+  EXPECT_TRUE(content.hasContentField("m"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Strokes on no layer are selected ink but no layout item, so the counts below are the ink's.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "atk/core/model/selection.h"
 #include "atk/core/path.h"
 #include "atk/core/transaction.h"
+#include "atk/core/transform.h"
+#include "velinor/engine/history.h"
 #include "model_engine.h"
 #include "velinor/engine/error.h"
 #include "velinor/ink/ink.h"
@@ -185,6 +188,75 @@ TEST_F(SelectionTest, TagsAreThoseMeetingTheSelectedInk) {
   byTag.selectTag(tag, Mode::SET);
   EXPECT_EQ(byTag.inkItemsCount(), 1);
   EXPECT_TRUE(byTag.intersects(firstOnly));
+
+  // The selection forms tag the selected ink.
+  const long long onSecond = layout.addTag(secondOnly, "word", velinor::json::Json::createString("b"));
+  ASSERT_GE(onSecond, 0);
+  EXPECT_EQ(secondOnly.tags("word"), std::vector<long long>{onSecond});
+  layout.updateTag(onSecond, firstOnly, velinor::json::Json::createString("moved"));
+  EXPECT_TRUE(secondOnly.tags("word").empty());
+  EXPECT_EQ(firstOnly.tags("word"), (std::vector<long long>{tag, onSecond}));
+  EXPECT_EQ(layout.metadata(onSecond).getStringValue_().get(), "moved");
+}
+
+// The engine's item type ids: strokes are the ink items; objects and guides are layout items, of which the
+// page has none here.
+TEST_F(SelectionTest, SelectingByEngineType) {
+  addStroke(0.0f);
+  addStroke(50.0f);
+  Selection selection(page);
+  selection.selectByType(3264, Mode::SET);
+  EXPECT_EQ(selection.inkItemsCount(), 2);
+  EXPECT_TRUE(selection.hasStroke());
+  selection.selectByType(3268, Mode::UNION);
+  EXPECT_EQ(selection.inkItemsCount(), 2);
+  selection.selectByType(3269, Mode::INTERSECTION);
+  EXPECT_EQ(selection.inkItemsCount(), 0);
+  selection.selectByType(3264, Mode::UNION).selectByType(3264, Mode::DIFFERENCE);
+  EXPECT_EQ(selection.inkItemsCount(), 0);
+
+  selection.selectAll();
+  try {
+    selection.selectByType(4711, Mode::SET);
+    ADD_FAILURE() << "an unknown type was taken";
+  } catch (const velinor::engine::EngineError& error) {
+    EXPECT_NE(std::string(error.what()).find("itemType 4711 is not supported"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(selection.inkItemsCount(), 2);
+}
+
+// The module does not edit placed items yet: every edit is refused, raises and leaves no step behind.
+TEST_F(SelectionTest, RefusedEditsLeaveNoStep) {
+  const velinor::ink::InkStroke stroke = addStroke(0.0f);
+  atk::core::Layout layout = page.layout();
+  Selection selection = layout.allSelection();
+  ASSERT_EQ(selection.inkItemsCount(), 1);
+  const velinor::engine::IHistoryManagerPriv history(page._page().getHistoryManager_().get());
+  const size_t steps = velinor::engine::getCommitInfos(history, velinor::engine::HistoryDirection::UNDO).size();
+  const atk::core::Transform shift(1.0f, 1.0f, 5.0f, 0.0f);
+  const std::vector<std::function<void()>> edits = {
+      [&] { selection.transform(shift); },
+      [&] { layout.transform(selection, shift); },
+      [&] { layout.erase(selection); },
+      [&] { layout.bringToFront(selection); },
+      [&] { layout.pushToBack(selection); },
+      [&] { layout.stackUnder(selection, Selection(layout)); },
+      [&] { layout.stackAbove(selection, Selection(layout)); },
+      [&] { layout.clear(); },
+  };
+  for (size_t k = 0; k < edits.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_THROW(edits[k](), velinor::engine::EngineError);
+    EXPECT_EQ(velinor::engine::getCommitInfos(history, velinor::engine::HistoryDirection::UNDO).size(), steps);
+  }
+  EXPECT_EQ(page.ink().getStrokeCount_().get(), 1);
+  // The stroke is where it was.
+  EXPECT_LE(selection.extent(Selection::ExtentPolicy::NO_STYLING).xmax, 11.0f);
+  EXPECT_TRUE(layout.createPageSelection().isEmpty_().get());
+  EXPECT_EQ(layout.inkItem(idOf(stroke)).getSampleCount_().get(), 2);
+  velinor::ink::InkStrokeId missing = idOf(stroke);
+  for (int k = 0; k < 10; ++k) missing.bytes[k] = 0xFF;
+  EXPECT_TRUE(layout.inkItem(missing).isNull());
 }
 
 }  // namespace

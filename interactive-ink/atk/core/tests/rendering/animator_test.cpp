@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "atk/core/animator.h"
+#include "atk/core/process_monitor.h"
 #include "model_engine.h"
 
 namespace {
@@ -139,6 +140,27 @@ TEST_F(AnimatorTest, ShutdownFromAnEndCallbackDoesNotWaitForItself) {
 TEST(AnimatorWithoutOwner, StepRenderedNeedsASharedOwner) {
   Animator animator(nullptr, nullptr);
   EXPECT_THROW(animator.stepRendered({}), std::bad_weak_ptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The monitor's own worker is among its processors too: count by name.
+size_t watchedNamed(atk::core::ProcessMonitor& monitor, const std::string& name) {
+  size_t n = 0;
+  for (const auto& scheduler : monitor.getAsyncProcessors<atk::core::Scheduler>())
+    if (scheduler->getName() == name) ++n;
+  return n;
+}
+
+TEST(AnimatorMonitoring, TheWorkerIsWatchedUntilShutdown) {
+  auto monitor = std::make_shared<atk::core::ProcessMonitor>();
+  auto animator = Animator::createAnimator(nullptr, monitor);
+  EXPECT_EQ(watchedNamed(*monitor, "Animator"), 1u);
+  animator->shutdown();
+  EXPECT_EQ(watchedNamed(*monitor, "Animator"), 0u);
+  animator->shutdown();  // twice is harmless
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // 1,000 strokes of 200 samples drawn whole into a 1404 × 1872 image by the test render target. The page
-// model's painting waits for the selection painter, so what is timed here is the capture layer's full draw
-// (every stroke held after the pen, as before the model takes them over). A program to run by hand.
+// model's painting waits for item style and stroke-item bindings, so the strokes are drawn by the capture
+// layer (every stroke held after the pen, as before the model takes them over): once straight onto the image,
+// and once through the backends' tiles (1024-pixel tiles, back buffer), where that same drawing paints the
+// tiles and the tiles are copied to the screen. A program to run by hand.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "atk/core/capture_view.h"
+#include "atk/core/tiles_manager.h"
 #include "test_page_view.h"
 #include "velinor/engine/context.h"
 #include "velinor/ink/stroke.h"
@@ -63,6 +66,73 @@ void CaptureLayerFullDraw(benchmark::State& state) {
   state.counters["strokes"] = static_cast<double>(strokes.size());
 }
 BENCHMARK(CaptureLayerFullDraw)->Unit(benchmark::kMillisecond);
+
+// The tiles' redraw pass, as the render pad runs it, with the capture layer as the painter.
+struct TiledPage {
+  TiledPage() {
+    capture->view(target, view);
+    strokes = page(*capture);
+    tiles = std::make_shared<TilesManager>(nullptr, Page(), [this](Page) { redraw(); },
+                                           TileConfiguration::forDrawingBackends());
+  }
+  void redraw() {
+    std::shared_ptr<CaptureView> none;
+    for (auto batch = tiles->getAreasToRedraw(); !batch.positions.empty(); batch = tiles->getAreasToRedraw())
+      for (const TilePosition& p : batch.positions) {
+        auto tile = tiles->detachTile(none, p);
+        if (tile && tile->sprite) {
+          void* context = target->createDrawingContext(tile->sprite, p.extent, tiles->modelToViewTransform(), 0);
+          if (context) {
+            capture->draw(p.extent, context);
+            target->releaseDrawingContext(tile->sprite, &context);
+          }
+        }
+        tiles->reattachTile(tile, p);
+      }
+  }
+  void copyToScreen() {
+    auto canvas = target->contentCanvas();
+    tiles->drawExtent(whole, InvalidateContent, canvas.get(), true);
+  }
+  std::shared_ptr<ViewTransform> view = std::make_shared<ViewTransform>(254, 254);
+  std::shared_ptr<test_support::TestPageView> target = std::make_shared<test_support::TestPageView>(1404, 1872, view);
+  std::shared_ptr<CaptureView> capture = std::make_shared<CaptureView>();
+  std::vector<std::shared_ptr<PendingStroke>> strokes;
+  std::shared_ptr<TilesManager> tiles;
+  const Extent whole{0, 0, 140.4f, 187.2f};
+};
+
+std::shared_ptr<velinor::engine::Context> inkEngine() {
+  QeEngineParameters parameters{INK_MODULE_DIR, nullptr, 0, 0};
+  return velinor::engine::Context::instance(qeCreateEngine(QE_API_VERSION, &parameters), true);
+}
+
+// Binding the view and the viewport paints every visible tile; then the tiles reach the screen.
+void TiledFirstFullDraw(benchmark::State& state) {
+  auto context = inkEngine();
+  TiledPage page;
+  for (auto _ : state) {
+    page.tiles->view(nullptr, nullptr);
+    page.tiles->view(page.target, page.view);
+    page.tiles->updateViewport(page.whole, page.view, false);
+    page.copyToScreen();
+  }
+}
+BENCHMARK(TiledFirstFullDraw)->Unit(benchmark::kMillisecond);
+
+// One stroke's area changes: it is painted once into the back buffer, spread over its tiles, then copied.
+void TiledRedrawAfterOneStroke(benchmark::State& state) {
+  auto context = inkEngine();
+  TiledPage page;
+  page.tiles->view(page.target, page.view);
+  page.tiles->updateViewport(page.whole, page.view, false);
+  const Extent changed = page.strokes[500]->extent;
+  for (auto _ : state) {
+    page.tiles->invalidateExtent(changed);
+    page.copyToScreen();
+  }
+}
+BENCHMARK(TiledRedrawAfterOneStroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

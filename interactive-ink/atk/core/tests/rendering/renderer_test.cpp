@@ -3,55 +3,26 @@
 #include <algorithm>
 #include <future>
 
+#include "atk/core/extracted_objects.h"
+#include "atk/core/file_utils.h"
 #include "atk/core/model/document.h"
 #include "atk/core/renderer.h"
 #include "atk/core/transaction.h"
+#include "velinor/document/decorations.h"
 #include "model_engine.h"
 #include "pen_feed.h"
+#include "renderer_fixture.h"
 #include "test_page_view.h"
 
 namespace {
+
+using test_support::Renderers;
 
 using atk::core::Extent;
 using atk::core::Renderer;
 using atk::core::Transform;
 using test_support::TestPageView;
 using namespace std::chrono_literals;
-
-class Renderers : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(model_engine::context());
-    model_engine::refuseLocks(0);
-    document = atk::core::Document::open(folder.file("r.qvn"), true);
-    document->addPage();
-    page = document->page(0);
-    renderer = std::make_shared<Renderer>(page.layout(), nullptr, atk::core::TileConfiguration::makeDefault());
-  }
-  void attach() {
-    renderer->view(target, viewTransform, folder.path.string());
-    renderer->setViewport({0, 0, 40, 30}, viewTransform, false);
-    target->takeInvalidations();
-    target->clearCalls();
-  }
-  // Everything queued on the invalidation thread until now has run.
-  void settle() {
-    std::promise<void> done;
-    renderer->renderPad()->invalidationScheduler().add([&] { done.set_value(); },
-                                                        atk::core::Scheduler::Clock::now());
-    ASSERT_EQ(done.get_future().wait_for(5s), std::future_status::ready);
-  }
-  size_t count(const std::string& name) {
-    const auto names = target->callNames();
-    return static_cast<size_t>(std::count(names.begin(), names.end(), name));
-  }
-  model_engine::TempFolder folder;
-  std::shared_ptr<atk::core::Document> document;
-  atk::core::Page page;
-  std::shared_ptr<Renderer> renderer;
-  std::shared_ptr<atk::core::ViewTransform> viewTransform = std::make_shared<atk::core::ViewTransform>(254, 254);
-  std::shared_ptr<TestPageView> target = std::make_shared<TestPageView>(400, 300, viewTransform);
-};
 
 TEST_F(Renderers, DrawOnlyWhenTheContentLayerIsAsked) {
   attach();
@@ -413,6 +384,72 @@ TEST_F(Renderers, ListeningFollowsTheView) {
   renderer->view(nullptr, nullptr, "");
   EXPECT_EQ(liveListeners(layout, true), 0u);
   EXPECT_EQ(liveListeners(layout, false), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LiveInk, HidingNothingChangesNothing) {
+  attach();
+  auto pad = renderer->renderPad();
+  // Ink on no layer is selected ink but no layout item: such a selection is empty too.
+  auto pen = std::make_shared<test_support::PenFeed>(renderer->captureView(),
+                                                     atk::core::DocumentConfiguration::inkStrokeFormat());
+  auto stroke = pen->begin(0xFF0000FF, "Pen", 1);
+  for (float x : {10.0f, 20.0f, 30.0f}) pen->sample(stroke, x, 10);
+  pen->finish(stroke);
+  {
+    atk::core::Transaction transaction{velinor::engine::IVersionable(page._page())};
+    page.ink().addStroke_(stroke->stroke).get();
+    transaction.commit();
+  }
+  settle();
+  target->takeInvalidations();
+  atk::core::Selection all(page.layout());
+  all.selectAll();
+  for (const atk::core::Selection& selection : {atk::core::Selection(page.layout()), all}) {
+    renderer->addToCutSelection(selection);
+    renderer->removeFromCutSelection(selection);
+    pad->hide(selection, true);
+  }
+  settle();
+  EXPECT_TRUE(target->takeInvalidations().empty());
+  EXPECT_TRUE(pad->cutSelection().isEmpty());
+  EXPECT_TRUE(pad->animatedSelection().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Renderers, ObjectTemporariesDrawTheirExtractedImage) {
+  attach();
+  auto& clock = atk::core::extractionClock();
+  const auto saved = clock;
+  clock = [] { return int64_t{0x2a}; };
+  const velinor::ink::Rectangle box{2, 2, 6, 4};
+  const auto image = velinor::document::ILayoutItemFactory::createObject_("embedded.png", &box, "image/png").get();
+  const auto pdf = velinor::document::ILayoutItemFactory::createObject_("doc.pdf", &box, "application/pdf").get();
+  const uint32_t shown = renderer->addTemporary(image, Transform(1, 1, 0, 0), 0, 1, 1, false, false);
+  renderer->addTemporary(pdf, Transform(1, 1, 0, 0), 0, 1, 1, false, false);
+  clock = saved;
+  settle();
+  ASSERT_EQ(renderer->renderPad()->drawOrder().size(), 2u);
+  atk::core::TemporaryPadGroup group;
+  ASSERT_TRUE(renderer->renderPad()->displayedGroup(shown, group));
+  ASSERT_EQ(group.items.size(), 1u);
+  const auto* info = dynamic_cast<const atk::core::IdentifiableObjectInfo*>(group.items[0].get());
+  ASSERT_NE(info, nullptr);
+  // The page holds no such object: nothing is written, but the item keeps the name it was given.
+  EXPECT_EQ(info->imagePath, atk::core::getNormalizedPath(folder.path.string() + "/000000000000002a.png"));
+  target->clearCalls();
+  renderer->draw({0, 0, 40, 30}, atk::core::InvalidateContent, nullptr);
+  std::vector<std::string> objects;
+  for (const auto& call : target->calls())
+    if (call.name == "drawObject") objects.push_back(call.detail);
+  ASSERT_EQ(objects.size(), 1u);  // the PDF draws nothing
+  EXPECT_EQ(objects[0], info->imagePath + "|image/png");
 }
 
 }  // namespace

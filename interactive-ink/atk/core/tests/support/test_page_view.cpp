@@ -80,6 +80,22 @@ std::vector<Invalidation> TestPageView::takeInvalidations() {
   return taken;
 }
 
+bool TestPageView::awaitInvalidation(const std::function<bool(const Invalidation&)>& match,
+                                     std::chrono::milliseconds timeout, std::vector<Invalidation>* taken) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  size_t seen = 0;
+  const auto found = [&] {
+    for (; seen < invalidations_.size(); ++seen)
+      if (match(invalidations_[seen])) return true;
+    return false;
+  };
+  const bool arrived = invalidated_.wait_for(lock, timeout, found);
+  const size_t end = arrived ? seen + 1 : invalidations_.size();
+  if (taken) taken->assign(invalidations_.begin(), invalidations_.begin() + static_cast<std::ptrdiff_t>(end));
+  invalidations_.erase(invalidations_.begin(), invalidations_.begin() + static_cast<std::ptrdiff_t>(end));
+  return arrived;
+}
+
 QImage TestPageView::spriteImage(int surfaceId) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto found = sprites_.find(surfaceId);
@@ -239,6 +255,7 @@ void TestPageView::invalidate(atk::core::InvalidateType type) {
   record("invalidateAll", std::to_string(type));
   std::lock_guard<std::mutex> lock(mutex_);
   invalidations_.push_back({atk::core::EXTENT_PLANE, type, true});
+  invalidated_.notify_all();
 }
 
 void TestPageView::invalidate(const Extent& extent, atk::core::InvalidateType type) {
@@ -246,6 +263,7 @@ void TestPageView::invalidate(const Extent& extent, atk::core::InvalidateType ty
   record("invalidate", describe(extent) + "|" + std::to_string(type));
   std::lock_guard<std::mutex> lock(mutex_);
   invalidations_.push_back({extent, type, false});
+  invalidated_.notify_all();
 }
 
 std::shared_ptr<atk::core::Sprite> TestPageView::createOffscreenRender(const Extent& extent, bool,

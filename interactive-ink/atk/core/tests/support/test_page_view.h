@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +59,9 @@ class TestPageView : public atk::core::PageView {
   std::vector<std::string> callNames() const;
   void clearCalls();
   std::vector<Invalidation> takeInvalidations();
+  // Waits (bounded) until an invalidation matching the test arrives; takes everything received up to it.
+  bool awaitInvalidation(const std::function<bool(const Invalidation&)>& match, std::chrono::milliseconds timeout,
+                         std::vector<Invalidation>* taken = nullptr);
   QImage spriteImage(int surfaceId) const;
   size_t liveSprites() const;
 
@@ -109,6 +115,7 @@ class TestPageView : public atk::core::PageView {
 
   std::shared_ptr<atk::core::ViewTransform> viewTransform_;
   mutable std::mutex mutex_;
+  std::condition_variable invalidated_;
   std::vector<Call> calls_;
   std::vector<Invalidation> invalidations_;
   std::map<int, QImage> sprites_;

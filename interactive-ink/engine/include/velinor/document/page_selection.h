@@ -5,6 +5,7 @@
 #include <string>
 
 #include "velinor/document/enumerations.h"
+#include "velinor/document/layout.h"
 #include "velinor/engine/expected.h"
 #include "velinor/engine/managed_object.h"
 #include "velinor/engine/user_object.h"
@@ -14,14 +15,14 @@
 namespace velinor::document {
 
 class Page;
-class LayerIterator;
-class LayoutItemIterator;
 class LayoutItem;
 class LayoutGroup;
 
-class PageSelection : public engine::ManagedObject {
+// The layout questions (3225, entries 0-14) are answered over the page's layout: the selection's layers are
+// limited to what it selects, and the changes (viewport, layers, pens, fonts) are refused.
+class PageSelection : public LayoutOperations<engine::ManagedObject> {
  public:
-  using ManagedObject::ManagedObject;
+  using LayoutOperations::LayoutOperations;
   PageSelection() noexcept = default;
   // An empty selection of the page; throws "<CODE>: PageSelection: <text>" when refused.
   explicit PageSelection(const Page& page);
@@ -81,6 +82,8 @@ class IPageSelectionPriv : public engine::ManagedObject {
                                                ink::SelectionModifier modifier) const noexcept;
   engine::Expected<void> select_(const engine::ManagedObject& object, ink::SelectionModifier modifier) const noexcept;
   engine::Expected<void> selectByType_(LayoutItemType type, ink::SelectionModifier modifier) const noexcept;
+  // The engine item type ids the module takes (3264-3271, or the ink's 3102, 3104, 3109-3112).
+  engine::Expected<void> selectByType_(int32_t typeId, ink::SelectionModifier modifier) const noexcept;
 };
 
 }  // namespace velinor::document

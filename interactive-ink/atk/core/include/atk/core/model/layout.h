@@ -11,7 +11,9 @@
 #include "atk/core/model/page.h"
 #include "qe/document.h"
 #include "qe/ink.h"
+#include "velinor/document/items.h"
 #include "velinor/document/layout.h"
+#include "velinor/document/page_selection.h"
 #include "velinor/document/primitive_items.h"
 #include "velinor/engine/user_object.h"
 #include "velinor/ink/glyph.h"
@@ -22,6 +24,8 @@
 namespace atk::core {
 
 class Layout;
+class Selection;
+class Transform;
 
 // One ink tag update as the engine reports it.
 struct InkUpdate {
@@ -109,6 +113,68 @@ class Layout {
   void removeInkListener(std::shared_ptr<InkListener> listener);
   void addLayoutListener(std::shared_ptr<LayoutListener> listener);
   void removeLayoutListener(std::shared_ptr<LayoutListener> listener);
+
+  // Layers and groups. Writes are ghost steps; a layer made on demand belongs to the caller's step.
+  // False when the engine refuses (the error is dropped).
+  bool appendLayerWithName(const std::string& name);
+  // The named layer, made when missing; when it cannot be made, the ended iterator of the lookup.
+  velinor::document::LayerIterator getOrCreateLayer(const std::string& name);
+  void addLayer(const std::string& name);
+  // A missing layer removes nothing and raises nothing.
+  void removeLayer(const std::string& name);
+  void setLayerColor(const std::string& name, unsigned int color);
+  // The named layer as a group; null without such a layer.
+  velinor::document::LayoutGroup layoutGroup(const std::string& name) const;
+  // The first group, depth first from `group` itself, whose attribute `key` is `value`; a failed read of
+  // the attribute ends that branch with a null group.
+  velinor::document::LayoutGroup find(velinor::document::LayoutGroup group, const std::string& key,
+                                      const std::string& value) const;
+  // As find, below the layer's own groups; the layer itself is not tested.
+  velinor::document::LayoutGroup findGroupUsingCustomAttribute(const std::string& layer, const std::string& key,
+                                                               const std::string& value) const;
+  void moveSelectionToLayer(const Selection& selection, const std::string& layer);
+  Transform transform(const std::string& id);
+
+  // Items added to a named layer, made on demand; each answers a selection of what it added.
+  Selection addLayoutItem(const velinor::document::LayoutItem& item, const std::string& layer);
+  Selection addStroke(const velinor::ink::InkStroke& stroke, const std::string& classes, const std::string& layer);
+  Selection addGuide(const std::string& guideId, const std::string& classes, const std::string& layer);
+  // No transaction of its own and no layer made; `copy` first stores the file under the URL.
+  Selection addObject(const std::string& file, const std::string& url, Rectangle rect, const std::string& mimeType,
+                      const std::string& layer, bool copy);
+  void removeObject(const std::string& url);
+
+  // Styles, fonts and the view port.
+  void applyStyle(const Selection& selection, const std::string& classes, const std::string& style);
+  void removeStyle(const Selection& selection, const std::string& className);
+  velinor::ink::InkStyle resolveStyle(int type, const std::string& classes, const std::string& style) const;
+  void listStyles(const Selection& selection, const std::string& properties,
+                  void (*callback)(const velinor::document::Layout&, const std::string&, void*), void* user);
+  void setFontSpaceWidth(const std::string& font, float size, float width);
+  bool hasFontSpaceWidth(const std::string& font, float size);
+  float getFontSpaceWidth(const std::string& font, float size);
+  Rectangle getViewPort() const;
+  void setViewPort(const Rectangle& viewport);
+
+  // The selection forms: the selected ink's intervals.
+  long long addTag(const Selection& selection, const std::string& name, const velinor::json::Json& data);
+  void updateTag(long long id, const Selection& selection, const velinor::json::Json& data);
+
+  // Selections of this layout's page. Each holds the model lock while it is made.
+  Selection allSelection() const;
+  velinor::document::PageSelection createPageSelection() const;
+  // The stroke of that id, or a null stroke when the ink has none.
+  velinor::ink::InkStroke inkItem(const velinor::ink::InkStrokeId& id);
+
+  // Edits of selected items, each one ghost step; a refused edit raises and leaves the page as it was.
+  void erase(const Selection& selection);
+  void transform(const Selection& selection, const Transform& transform);
+  void bringToFront(const Selection& selection);
+  void pushToBack(const Selection& selection);
+  void stackUnder(const Selection& moved, const Selection& reference);
+  void stackAbove(const Selection& moved, const Selection& reference);
+  // Erases everything, in a transaction of its own around the erase's.
+  void clear();
 
   // Free items bound to this layout, on no layer: lines, arcs and glyphs in CHANNEL_UNIT, points in "mm".
   velinor::document::LayoutItemLine makeLine(const Point& from, const Point& to, const std::string& classes,

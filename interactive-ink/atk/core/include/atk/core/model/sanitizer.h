@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "velinor/document/content.h"
 #include "velinor/document/enumerations.h"
@@ -27,10 +29,16 @@ class Sanitizer {
   Result verifyDocument(std::shared_ptr<Document> document);
   Result verifyPage(const Page& page);
   velinor::document::ContentFieldIterator verifyContent(const Content& content, Result* result);
+  void resetContentField(const Content& content, const std::string& name);
+  // The fields whose repair verdict is not VALID, in the order visited: text fields only, or every type
+  // from TEXT to DRAWING.
+  std::vector<std::pair<std::string, Result>> sanitizeTextFields(const Content& content);
+  std::vector<std::pair<std::string, Result>> sanitizeContentFields(const Content& content);
   // Removes the page-validity mark and stores the metadata without it; false when there was none.
   static bool removePageValidTag(const Page& page);
 
  private:
+  std::vector<std::pair<std::string, Result>> sanitizeFields(const Content& content, int lastType);
   velinor::document::DocumentSanitizer mSanitizer;
 };
 

@@ -1,6 +1,7 @@
 // A selection of items on one page: an engine page selection together with the page's layout.
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "atk/core/geometry.h"
 #include "atk/core/model/layout.h"
 #include "atk/core/path.h"
+#include "velinor/document/items.h"
 #include "velinor/document/page_selection.h"
 #include "velinor/ink/ink.h"
 #include "velinor/ink/selection.h"
@@ -15,6 +17,7 @@
 namespace atk::core {
 
 class Page;
+class Transform;
 
 struct SelectionPrivate {
   Layout layout;
@@ -68,6 +71,15 @@ class Selection {
   Selection& selectCircle(const velinor::ink::Circle* circle, Mode mode);
   Selection& combine(const Selection& other, Mode mode);
   Selection& adjustToStrokeBoundaries(float ratio);
+  // A layer the selection does not know clears it under SET and INTERSECTION and changes nothing otherwise.
+  Selection& selectLayer(const std::string& name, Mode mode);
+  // Engine item type ids: 3264 strokes, 3265-3267 primitives, 3268 objects, 3269 guides, 3270 strings.
+  Selection& selectByType(int engineTypeId, Mode mode);
+  Selection& selectLayoutItem(const velinor::document::LayoutItem& item, Mode mode);
+  Selection& selectLayoutGroup(const velinor::document::LayoutGroup& group, Mode mode);
+
+  // Hands a copy of this selection to Layout::transform.
+  void transform(const Transform& transform);
 
   // Throws std::invalid_argument for a mode outside 0-1.
   void setMode(GeometricMode mode);
@@ -79,5 +91,12 @@ class Selection {
 
 // Takes and releases the model lock of the selection's page; writes nothing.
 void logSelection(const Selection& selection);
+
+// The engine's verdict on the two page selections.
+bool operator==(const Selection& a, const Selection& b);
+bool operator!=(const Selection& a, const Selection& b);
+// "[empty]", or the selected ink's engine text, then the counts of objects, decorations and guides, each
+// group as "[n object(s)]", "[n deco(s)]", "[n guide(s)]", joined by "U". The exchange writer stores this text.
+std::ostream& operator<<(std::ostream& stream, const Selection& selection);
 
 }  // namespace atk::core

@@ -55,6 +55,10 @@ class Animation {
   virtual void addGroupToAnimate(std::shared_ptr<GroupInfo> group);
   virtual void clearGroupToAnimate();
 
+  // Both take `callbacksMutex_`: callbacks may be added from another thread while the animation runs.
+  void addEndCallback(EndCallback callback);
+  std::vector<EndCallback> endCallbacksCopy();
+
   static int64_t maxDuration(const List& animations);
   static int64_t sumDuration(const List& animations);
   static bool areCachable(const List& animations);

@@ -7,18 +7,23 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "atk/core/animation.h"
+#include "atk/core/animator.h"
 #include "atk/core/capture_view.h"
 #include "atk/core/model/layout.h"
+#include "atk/core/model/selection.h"
 #include "atk/core/page_view.h"
 #include "atk/core/painter.h"
 #include "atk/core/pdf_renderer.h"
 #include "atk/core/scheduler.h"
 #include "atk/core/tile_configuration.h"
+#include "atk/core/tiles_manager.h"
 #include "atk/core/view_transform.h"
 #include "velinor/document/items.h"
 
@@ -41,6 +46,13 @@ struct IdentifiableItem {
   Extent extent = EXTENT_EMPTY;
   bool viewScaled = false;
   velinor::document::LayoutItem layoutItem;
+};
+
+// An embedded object shown as a temporary: a fresh object item, drawn from its extracted image file.
+struct IdentifiableObjectInfo : IdentifiableItem {
+  std::string imagePath;
+  velinor::document::LayoutItemObject object;
+  velinor::ink::Transform objectTransform{};
 };
 
 struct TemporaryPadGroup {
@@ -107,10 +119,38 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   void beginTemporariesUpdate();
   void endTemporariesUpdate(bool fromDrawing);
   void endTemporariesUpdate_(std::shared_ptr<PageView> pageView);
-  // Without an animator the animation ends at once: its end callbacks hear 1.
+  // Items left out of the page painting while temporaries stand in for them: cut items, or (animated) the items
+  // of animation batches. Both take effect at the commit of the update.
+  void hide(const Selection& selection, bool animated);
+  void removeFromHideSelection(const Selection& selection, bool animated);
+  // Copies of the displayed hide selections.
+  Selection cutSelection() const;
+  Selection animatedSelection() const;
+  // Creates a fresh tiles manager, or drops it when the configuration has no tile budget.
+  void useTiles(const TileConfiguration& configuration);
+  std::shared_ptr<TilesManager> tilesManager() const;
+  // The tiles manager's redraw pass: batches of tiles painted from the model (several on threads of their own).
+  void redrawTiles(Page page);
+  void drawInTile(std::shared_ptr<TileWithCaptureStrokes> tile, const TilePosition& position,
+                  std::shared_ptr<Painter> painter);
+  // Blocks (bounded) until the tiles over the extent exist.
+  void waitTiles(const Extent& extent);
+  // A painter of the page content for the extent; null without a view, or while page painting is missing.
+  std::shared_ptr<Painter> createPainter(const Selection& selection, const Extent& extent);
+  // Creates (a fresh one) or drops the animator; the old one is shut down outside the lock.
+  void useAnimations(bool on);
+  std::shared_ptr<Animator> animator() const;
+  // Without an animator the animation ends at once: its end callbacks hear 1. With one, the animation is
+  // handed to it at the commit of the update.
   void applyAnimation(uint32_t id, std::shared_ptr<animation::Animation> animation);
+  void addAnimationBatch(const Selection& selection, std::shared_ptr<animation::Animation> animation);
   void addAnimationBatch(const std::vector<velinor::document::LayoutItem>& items,
                          std::shared_ptr<animation::Animation> animation, bool hideItems);
+  // One animator step on the displayed groups; the touched area widened by 5, empty when nothing moved.
+  Extent applyAnimationBatch(const TemporariesAnimated& step);
+  // Starts the frame loop on "AnimatorInvalidations" (60 frames a second) when a page view is attached.
+  void animationsStarted();
+  bool animating() const { return animating_; }
 
   void drawTemporaries(const Extent& extent, const ViewContext& viewContext, void* context);
   void drawGroup(const TemporaryPadGroup& group, const ViewContext& viewContext, void* context);
@@ -121,10 +161,16 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
 
   // The displayed groups in drawing order (for inspection).
   std::vector<uint32_t> drawOrder() const;
+  // A copy of a displayed group; false when there is none with that id.
+  bool displayedGroup(uint32_t id, TemporaryPadGroup& copy) const;
   Scheduler& invalidationScheduler() { return *invalidationScheduler_; }
+  Scheduler& viewportScheduler() { return *viewportScheduler_; }
   std::shared_ptr<PdfRenderer> pdfRenderer() const { return pdfRenderer_; }
 
  private:
+  std::shared_ptr<TilesManager> makeTilesManager(const std::shared_ptr<ProcessMonitor>& monitor,
+                                                const TileConfiguration& configuration);
+  void dropTilesManager();
   std::shared_ptr<ViewTransform> platformScaled(const ViewTransform& transform,
                                                 const std::shared_ptr<PageView>& pageView) const;
   void commit(std::vector<std::shared_ptr<Sprite>>& released);
@@ -132,6 +178,20 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   void editGroup(uint32_t id, Change change);
   std::shared_ptr<IdentifiableItem> makeIdentifiableItem(const velinor::document::LayoutItem& item, bool viewScaled);
   void queueCaptureInvalidation(const std::shared_ptr<PageView>& pageView, const Extent& extent);
+  void frameLoop();
+  // The animation step time: the next frame while the frame loop runs, else now.
+  animation::TimePoint stepTime() const;
+  void animateCommitted();
+  // Brackets an edit in a temporaries update, closed also when the edit throws.
+  template <typename Edit>
+  void withinUpdate(Edit edit);
+  template <typename Change>
+  void editHideSelection(const Selection& selection, bool animated, Change change);
+  void startBatch(const std::vector<velinor::document::LayoutItem>& items, const Extent& area,
+                  const std::shared_ptr<animation::Animation>& animation);
+  void hideWhileAnimated(const Selection& selection, const std::shared_ptr<animation::Animation>& animation);
+  // Under updateMutex_: the pending hide selections start from the displayed ones once per update.
+  void copyHideSelections();
 
   Layout layout_;
   std::shared_ptr<CaptureView> captureView_;
@@ -172,6 +232,26 @@ class RenderPad : public LayoutListener, public std::enable_shared_from_this<Ren
   Extent dirtyExtent_ = EXTENT_EMPTY;
   Extent modelChangeExtent_ = EXTENT_EMPTY;
   std::atomic<bool> committed_{true};
+
+  Selection cutSelection_;
+  Selection pendingCutSelection_;
+  Selection animatedSelection_;
+  Selection pendingAnimatedSelection_;
+  std::atomic<bool> hideSelectionsCopied_{false};
+  std::atomic<bool> hideSelectionsChanged_{false};
+
+  mutable std::mutex tilesManagerMutex_;
+  std::shared_ptr<TilesManager> tilesManager_;
+  std::mutex redrawMutex_;
+  std::atomic<bool> redrawAborted_{false};
+  std::map<std::string, std::string> extractedObjects_;
+
+  mutable std::mutex animatorMutex_;
+  std::shared_ptr<Animator> animator_;
+  mutable std::mutex frameClockMutex_;
+  animation::TimePoint nextFrameTime_{};
+  // Animations waiting for the commit: (batch flag, ids). Guarded by updateMutex_.
+  std::map<std::shared_ptr<animation::Animation>, std::pair<bool, std::set<uint32_t>>> pendingAnimations_;
 
   std::shared_ptr<Scheduler> invalidationScheduler_;
   std::shared_ptr<Scheduler> animationScheduler_;

@@ -69,6 +69,16 @@ class Renderer : public std::enable_shared_from_this<Renderer> {
   void applyAnimation(uint32_t id, std::shared_ptr<animation::Animation> animation) {
     renderPad_->applyAnimation(id, std::move(animation));
   }
+  std::shared_ptr<Animator> animator() const { return renderPad_->animator(); }
+  std::shared_ptr<TilesManager> tilesManager() const { return renderPad_->tilesManager(); }
+  void useTiles(const TileConfiguration& configuration) { renderPad_->useTiles(configuration); }
+  // Cut items are left out of the page painting until they are put back.
+  void addToCutSelection(const Selection& selection) { renderPad_->hide(selection, false); }
+  void removeFromCutSelection(const Selection& selection) { renderPad_->removeFromHideSelection(selection, false); }
+  void useAnimations(bool on) { renderPad_->useAnimations(on); }
+  void addAnimationBatch(const Selection& selection, std::shared_ptr<animation::Animation> animation) {
+    renderPad_->addAnimationBatch(selection, std::move(animation));
+  }
   void addAnimationBatch(const std::vector<velinor::document::LayoutItem>& items,
                          std::shared_ptr<animation::Animation> animation, bool hideItems) {
     renderPad_->addAnimationBatch(items, std::move(animation), hideItems);

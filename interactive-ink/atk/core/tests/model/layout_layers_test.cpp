@@ -1,0 +1,125 @@
+// Layers, groups, added items, styles and settings of a real page's layout.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "atk/core/model/document.h"
+#include "atk/core/model/layout.h"
+#include "atk/core/model/page.h"
+#include "atk/core/model/selection.h"
+#include "atk/core/transaction.h"
+#include "atk/core/transform.h"
+#include "model_engine.h"
+#include "velinor/engine/error.h"
+#include "velinor/engine/history.h"
+#include "velinor/ink/stroke.h"
+
+namespace {
+
+using atk::core::Layout;
+using atk::core::Selection;
+using Mode = atk::core::Selection::Mode;
+
+class LayoutLayersTest : public model_engine::PageModelTest {
+ protected:
+  void SetUp() override {
+    PageModelTest::SetUp();
+    if (HasFatalFailure()) return;
+    layout = page.layout();
+  }
+  size_t undoSteps() const {
+    const velinor::engine::IHistoryManagerPriv history(page._page().getHistoryManager_().get());
+    return velinor::engine::getCommitInfos(history, velinor::engine::HistoryDirection::UNDO).size();
+  }
+  // A free stroke from (x, 0) to (x + 10, 10).
+  static velinor::ink::InkStroke stroke(float x) {
+    velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
+    builder.addSample("FFFJ", double(x), 0.0, 0.5, static_cast<long long>(10));
+    builder.addSample("FFFJ", double(x) + 10.0, 10.0, 0.5, static_cast<long long>(20));
+    return builder.createStroke_().get();
+  }
+  Layout layout;
+};
+
+TEST_F(LayoutLayersTest, LayersAreMadeOnceAndRemovedByName) {
+  const int before = layout._layout().getLayerCount_().get();
+  const size_t steps = undoSteps();
+  const velinor::document::LayerIterator made = layout.getOrCreateLayer("notes");
+  EXPECT_EQ(made.getId_().get(), "notes");
+  EXPECT_EQ(undoSteps(), steps + 1);
+  EXPECT_EQ(layout.getOrCreateLayer("notes").getId_().get(), "notes");
+  layout.addLayer("notes");
+  EXPECT_EQ(layout._layout().getLayerCount_().get(), before + 1);
+  EXPECT_EQ(undoSteps(), steps + 1);
+
+  layout.setLayerColor("notes", 0x11223344u);
+  EXPECT_EQ(layout.getOrCreateLayer("notes").getBackgroundColor_().get(), 0x11223344u);
+  EXPECT_THROW(layout.setLayerColor("absent", 1u), velinor::engine::EngineError);
+
+  EXPECT_FALSE(layout.layoutGroup("notes").isNull());
+
+  EXPECT_NO_THROW(layout.removeLayer("absent"));
+  layout.removeLayer("notes");
+  EXPECT_EQ(layout._layout().getLayerCount_().get(), before);
+  EXPECT_TRUE(layout._layout().getLayer_("notes").get().isAtEnd_().get());
+}
+
+// The module's layers answer no group calls yet: a failed attribute read ends find with a null group, a failed
+// walk of the children raises; a missing layer is null without a walk.
+TEST_F(LayoutLayersTest, GroupSearches) {
+  layout.addLayer("groups");
+  EXPECT_TRUE(layout.find(layout.layoutGroup("groups"), "kind", "target").isNull());
+  EXPECT_THROW(layout.findGroupUsingCustomAttribute("groups", "kind", "target"), velinor::engine::EngineError);
+  EXPECT_TRUE(layout.findGroupUsingCustomAttribute("absent", "kind", "target").isNull());
+}
+
+TEST_F(LayoutLayersTest, AStrokeAddedToALayerIsSelected) {
+  const size_t steps = undoSteps();
+  const Selection added = layout.addStroke(stroke(0.0f), "", Layout::DOCUMENT_LAYER_NAME);
+  EXPECT_EQ(undoSteps(), steps + 1);
+  EXPECT_FALSE(added.isEmpty());
+  EXPECT_FALSE(layout.layoutGroup(Layout::DOCUMENT_LAYER_NAME).isNull());
+  EXPECT_TRUE(layout.allSelection().intersects(added));
+  const atk::core::Extent bare = added.extent(Selection::ExtentPolicy::NO_STYLING);
+  EXPECT_NEAR(bare.xmin, 0.0f, 1e-3f);
+  EXPECT_NEAR(bare.xmax, 10.0f, 1e-3f);
+  // The precise extent takes the pen in: wider on every side, by the same amount.
+  const atk::core::Extent wide = added.extent(Selection::ExtentPolicy::PRECISE_STYLING);
+  EXPECT_LT(wide.xmin, bare.xmin);
+  EXPECT_LT(wide.ymin, bare.ymin);
+  EXPECT_NEAR(wide.xmax - bare.xmax, bare.xmin - wide.xmin, 1e-4f);
+  EXPECT_NEAR(wide.ymax - bare.ymax, bare.ymin - wide.ymin, 1e-4f);
+  EXPECT_NEAR(wide.xmax - bare.xmax, wide.ymax - bare.ymax, 1e-4f);
+
+  // A layer the page does not have: UNION keeps the selection, SET empties it.
+  Selection byLayer = added.clone();
+  byLayer.selectLayer("absent", Mode::UNION);
+  EXPECT_FALSE(byLayer.isEmpty());
+  byLayer.selectLayer("absent", Mode::SET);
+  EXPECT_TRUE(byLayer.isEmpty());
+  // The module does not select whole layers yet: the refusal is raised.
+  EXPECT_THROW(byLayer.selectLayer(Layout::DOCUMENT_LAYER_NAME, Mode::UNION), velinor::engine::EngineError);
+}
+
+// The module keeps no styles or space widths for clients yet: each refused write raises and leaves no step.
+TEST_F(LayoutLayersTest, RefusedStyleWritesLeaveNoStepAndTheViewPortReadsBack) {
+  const Selection added = layout.addStroke(stroke(0.0f), "", Layout::DOCUMENT_LAYER_NAME);
+  const size_t steps = undoSteps();
+  EXPECT_THROW(layout.setFontSpaceWidth("Serif", 12.0f, 2.5f), velinor::engine::EngineError);
+  EXPECT_THROW(layout.applyStyle(added, "red", "color:#FF0000FF;"), velinor::engine::EngineError);
+  EXPECT_THROW(layout.removeStyle(added, "red"), velinor::engine::EngineError);
+  // The page does not move items between layers yet: the layer made for the move is rolled back with it.
+  EXPECT_THROW(layout.moveSelectionToLayer(added, "moved"), velinor::engine::EngineError);
+  EXPECT_TRUE(layout._layout().getLayer_("moved").get().isAtEnd_().get());
+  EXPECT_EQ(undoSteps(), steps);
+
+  layout.setViewPort(atk::core::Rectangle{1.0f, 2.0f, 30.0f, 40.0f});
+  const atk::core::Rectangle viewport = layout.getViewPort();
+  EXPECT_FLOAT_EQ(viewport.x, 1.0f);
+  EXPECT_FLOAT_EQ(viewport.y, 2.0f);
+  EXPECT_FLOAT_EQ(viewport.width, 30.0f);
+  EXPECT_FLOAT_EQ(viewport.height, 40.0f);
+}
+
+}  // namespace
