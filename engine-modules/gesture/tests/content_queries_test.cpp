@@ -8,7 +8,7 @@
 namespace gesturetest {
 namespace {
 
-QeGestureMathEntry entry(int64_t id, float x) { return {id, {x, 0, x + 1, 2}, 0}; }
+pagedouble::MathEntry entry(int64_t id, float x) { return {id, {x, 0, x + 1, 2}, 0}; }
 
 class ContentQueriesTest : public PageEngineTest {
  protected:
@@ -154,7 +154,7 @@ TEST_F(ContentQueriesTest, AMathGroupIsSelectedByItsSequenceValues) {
     ASSERT_GE(tags.back(), 0) << qeGetErrorMessage(engine);
     for (_qeReference* r : {one, stroke, builder}) qeReleaseObject(engine, r);
   }
-  std::vector<QeGestureMathEntry> entries;
+  std::vector<pagedouble::MathEntry> entries;
   const int32_t sequence[5] = {0, 1, 2, 3, -1};
   for (int k = 0; k < 5; ++k) entries.push_back({tags[k], {0, 0, 1, 1}, sequence[k]});
   pagedouble::setMathFields(object(page), {entries});

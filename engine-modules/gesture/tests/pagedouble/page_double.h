@@ -19,10 +19,18 @@ struct DocumentBlock {
   int32_t open;
 };
 
-// Math fields of a page: the entries of each field, in field order.
-using MathFields = std::vector<std::vector<QeGestureMathEntry>>;
+// Math fields of a page: the entries of each field, in field order. The page hands each field's state out
+// as a field result of qe/math.h (type QE_MathFieldResult) whose index, built on first use, holds one
+// record per entry (the id as its tag, the sequence as its character position).
+struct MathEntry {
+  int64_t itemId;
+  float box[4];  // minX, minY, maxX, maxY
+  int32_t sequence;
+};
+using MathFields = std::vector<std::vector<MathEntry>>;
 
-// Guides of a page's content, in order.
+// Guides of a page's content, in order: the content's getGuide with no id gives an iterator of the
+// document's guide iterator type (QE_GuideIterator) over guide elements of a DOM tree made from these.
 struct Guide {
   std::string id;
   QeGuideData data;

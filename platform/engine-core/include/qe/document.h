@@ -1765,8 +1765,9 @@ typedef struct QeGesturePageMethods {
   const char* (*getId)(QeModuleContext* context, void* page);     /* 25 */
   void* (*getDocument)(QeModuleContext* context, void* page);     /* 26: not held; null when none */
   const void* words27to41[15];
-  /* 42: the state the page keeps for a content field element (a math field's QeGestureMathEntries; a text
-   * field's result), made on first request; null (reported) when the page does not hold the field. */
+  /* 42: the state the page keeps for a content field element (a math field's QE_MathFieldResult of
+   * qe/math.h; a text field's result), made on first request; null (reported) when the page does not hold
+   * the field. The guides of a content are read through its getGuide (word 6) as QeGuideIteratorMethods. */
   void* (*getFieldState)(QeModuleContext* context, void* page, void* fieldElement);
 } QeGesturePageMethods;
 QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getInk, 11);
@@ -1782,33 +1783,6 @@ typedef struct QeContentFieldHandle {
   void* domDocument;
   void* element;
 } QeContentFieldHandle;
-
-/* The guide iterator that the content's getGuide (word 6) gives for no id: an engine object over the
- * content's guides in order, released with the engine's object release. */
-typedef struct QeGestureGuidePositioning {
-  int32_t type; /* QeGuidePositioningType */
-  int32_t words[2];
-} QeGestureGuidePositioning;
-typedef struct QeGestureGuideIteratorMethods {
-  QeMethodTableHeader header;
-  int32_t (*isAtEnd)(QeModuleContext* context, void* iterator);
-  int32_t (*next)(QeModuleContext* context, void* iterator); /* success flag */
-  /* The guide's id into buffer (capacity bytes, NUL included): its length, -1 when it does not fit. */
-  int32_t (*getId)(QeModuleContext* context, void* iterator, char* buffer, int32_t capacity);
-  int32_t (*getData)(QeModuleContext* context, void* iterator, QeGuideData* data,
-                     QeGestureGuidePositioning* positioning); /* success flag */
-} QeGestureGuideIteratorMethods;
-
-/* The state of a math field: its entries in field order. */
-typedef struct QeGestureMathEntry {
-  int64_t itemId;   /* all ones: none */
-  float box[4];     /* minX, minY, maxX, maxY */
-  int32_t sequence; /* negative: none */
-} QeGestureMathEntry;
-typedef struct QeGestureMathEntries {
-  QeGestureMathEntry* entries;
-  uint32_t count;
-} QeGestureMathEntries;
 
 typedef struct QeGestureDocumentMethods {
   QeMethodTableHeader header;
