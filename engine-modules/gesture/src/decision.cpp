@@ -13,6 +13,7 @@
 #include "scorer.h"
 #include "task.h"
 #include "tables.h"
+#include "thresholds.h"
 
 namespace gesture {
 namespace {
@@ -433,8 +434,8 @@ void buildCandidates(Context* context, Task* t, Record* n) {
     const QeGestureResultEntry* best = p ? firstEntry(context, p->results) : nullptr;
     const bool tapBest = best && best->intent == QE_GESTURE_INTENT_TAP &&
                          (best->type == QE_GESTURE_TYPE_TAP || best->type == QE_GESTURE_TYPE_DOUBLE_TAP);
-    // The stroke limit L (option 115) stops joining a stroke that lies apart from a run of L or more.
-    const int32_t limit = n->state->fields.option115;
+    // The stroke limit L stops joining a stroke that lies apart from a run of L or more.
+    const auto limit = static_cast<int32_t>(thresholdValue(n->state->fields, Named::strokeLimit));
     const bool apart = limit > 0 && m >= limit && !overlapsAny(t, n, f, m);
     if (continued && (entryCount(context, p->results) == 1 || tapBest) && !apart) {
       addWriting(context, t, n, f, m + 1);
@@ -546,7 +547,7 @@ void buildKnowledgeCandidates(Context* context, Task* t, Record* n) {
   const int32_t best = n->top[0];
   if (best >= 0 && n->nnScore[best] > 0) {
     for (const ClassRow& row : kClassRows) {
-      if (row.nnClass != best || (row.scratchJoinOnly && !n->state->fields.option112)) continue;
+      if (row.nnClass != best || (row.scratchJoinOnly && !thresholdValue(n->state->fields, Named::scratchJoin))) continue;
       Candidate c{row.intent, row.type, row.geometry, i, 1};
       c.nnClass = best;
       c.nnScore = networkScore(n, best);
@@ -581,7 +582,8 @@ void buildKnowledgeCandidates(Context* context, Task* t, Record* n) {
   const QeGestureResultEntry* pBest = p ? firstEntry(context, p->results) : nullptr;
   if (compatible(context, p, n) && pBest && entryCount(context, p->results) == 1 &&
       pBest->intent == QE_GESTURE_INTENT_ADD && pBest->type == QE_GESTURE_TYPE_NONE) {
-    const int32_t f = pBest->firstStroke, m = pBest->strokeCount, limit = n->state->fields.option115;
+    const int32_t f = pBest->firstStroke, m = pBest->strokeCount;
+    const auto limit = static_cast<int32_t>(thresholdValue(n->state->fields, Named::strokeLimit));
     if (!(limit > 0 && m >= limit && !overlapsAny(t, n, f, m))) {
       addWriting(context, t, n, f, m + 1, QE_GESTURE_NN_CLASS_TYPE_NONE_GEOMETRY_UNDEFINED);
       return;
