@@ -2,6 +2,7 @@
 // gestures with their scores, arbitration and ranking; then when the lists are announced and which.
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "analysis_context.h"
@@ -751,6 +752,43 @@ void keepDebugInfo(Context* context, Task* t, Record* r) {
   recognizerMethods(t->recognizer)->keepDebugInfo(context, t->recognizer, &d);
 }
 
+// The geometry score pairs of a finished stroke come from the task's scorer object, fed the stroke's samples as
+// received and set up from the stroke's settings (millimetre scale for the marks and the tap size; analyses of
+// types no context enables are skipped).
+bool scoreWithScorer(Context* context, Task* t, Record* r) {
+  const auto* api = static_cast<const ScorerApi*>(functionTable(context, QE_GestureSettings));
+  if (!t->scorer || !api || r->count == 0) return false;
+  const QeGestureSettingsFields& f = r->state->fields;
+  ScorerState& s = *static_cast<Scorer*>(t->scorer)->state;
+  for (uint32_t type = 0; type < QE_GESTURE_TYPE_COUNT; ++type) {
+    bool any = false;
+    for (uint32_t c = 0; c < QE_GESTURE_CONTEXT_COUNT; ++c) any = any || f.typeEnabled[c][type];
+    s.typeEnabled[type] = any;
+  }
+  api->setScratchOption(context, t->scorer,
+                        f.typeEnabled[QE_GESTURE_CONTEXT_TEXT][QE_GESTURE_TYPE_OVERWRITE_STROKES] ||
+                            f.typeEnabled[QE_GESTURE_CONTEXT_MATH][QE_GESTURE_TYPE_OVERWRITE_STROKES]);
+  api->setScale(context, t->scorer, r->mmScaleX, r->mmScaleY);
+  const Transform toMillimetres{{r->mmScaleX, 0, 0, 0, r->mmScaleY, 0}};
+  api->setTransform(context, t->scorer, &toMillimetres, nullptr);
+  api->setUndefinedScore(context, t->scorer, f.undefinedGeometryScore);
+  api->setTapMaxDuration(context, t->scorer, f.tapGestureDelay);
+  api->setTapMaxSize(context, t->scorer, f.tapSpacing);
+  for (int32_t g = 0; g < QE_GESTURE_GEOMETRY_COUNT; ++g)
+    api->setSensitivity(context, t->scorer, g, f.detectionSensitivity[g]);
+  api->begin(context, t->scorer);
+  bool ok = true;
+  for (uint32_t k = 0; ok && k < r->count; ++k)
+    ok = api->addPoint(context, t->scorer, r->times[k], r->points[k].x, r->points[k].y, 0) != 0;
+  ok = ok && api->analyze(context, t->scorer) != 0;
+  if (ok) {
+    std::memcpy(r->geometry->pairs, s.score, sizeof s.score);
+    std::memcpy(r->geometry->raw, s.rawScore, sizeof s.rawScore);
+  }
+  api->end(context, t->scorer);
+  return ok;
+}
+
 }  // namespace
 
 void analyseStroke(Context* context, Task* t, Record* r) {
@@ -780,6 +818,11 @@ void analyseStroke(Context* context, Task* t, Record* r) {
   }
   const double toMillimetres[6] = {r->mmScaleX, 0, 0, 0, r->mmScaleY, 0};
   analysis::analyzeStroke(r->points, r->times, r->count, r->state->fields, toMillimetres, *r->geometry);
+  if (!scoreWithScorer(context, t, r)) {
+    resetStrokes(context, t);
+    releaseRecord(context, t, r);
+    return;
+  }
   const std::vector<Point>& hull = r->geometry->concaveHull;
   if (!lists(context)->setHullPoints(context, r->results, reinterpret_cast<const float*>(hull.data()),
                                      static_cast<uint32_t>(hull.size())) ||
