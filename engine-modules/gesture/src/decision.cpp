@@ -816,8 +816,7 @@ void analyseStroke(Context* context, Task* t, Record* r) {
     releaseRecord(context, t, r);
     return;
   }
-  const double toMillimetres[6] = {r->mmScaleX, 0, 0, 0, r->mmScaleY, 0};
-  analysis::analyzeStroke(r->points, r->times, r->count, r->state->fields, toMillimetres, *r->geometry);
+  analysis::analyzeStroke(r->points, r->times, r->count, r->state->fields, *r->geometry);
   if (!scoreWithScorer(context, t, r)) {
     resetStrokes(context, t);
     releaseRecord(context, t, r);
