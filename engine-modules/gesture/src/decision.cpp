@@ -11,6 +11,7 @@
 #include "names.h"
 #include "network_input.h"
 #include "qe/network.h"
+#include "qe/text.h"
 #include "scorer.h"
 #include "task.h"
 #include "tables.h"
@@ -752,13 +753,12 @@ void keepDebugInfo(Context* context, Task* t, Record* r) {
   recognizerMethods(t->recognizer)->keepDebugInfo(context, t->recognizer, &d);
 }
 
-// The geometry score pairs of a finished stroke come from the task's scorer object, fed the stroke's samples as
-// received and set up from the stroke's settings (millimetre scale for the marks and the tap size; analyses of
-// types no context enables are skipped).
-bool scoreWithScorer(Context* context, Task* t, Record* r) {
+// Feeds samples to the task's scorer object, set up from a stroke's settings (millimetre scale for the marks and
+// the tap size; analyses of types no context enables are skipped), and analyses them.
+ScorerState* scoreSamples(Context* context, Task* t, const QeGestureSettingsFields& f, double mmX, double mmY,
+                          const Point* points, const int64_t* times, uint32_t count) {
   const auto* api = static_cast<const ScorerApi*>(functionTable(context, QE_GestureSettings));
-  if (!t->scorer || !api || r->count == 0) return false;
-  const QeGestureSettingsFields& f = r->state->fields;
+  if (!t->scorer || !api || count == 0) return nullptr;
   ScorerState& s = *static_cast<Scorer*>(t->scorer)->state;
   for (uint32_t type = 0; type < QE_GESTURE_TYPE_COUNT; ++type) {
     bool any = false;
@@ -768,8 +768,8 @@ bool scoreWithScorer(Context* context, Task* t, Record* r) {
   api->setScratchOption(context, t->scorer,
                         f.typeEnabled[QE_GESTURE_CONTEXT_TEXT][QE_GESTURE_TYPE_OVERWRITE_STROKES] ||
                             f.typeEnabled[QE_GESTURE_CONTEXT_MATH][QE_GESTURE_TYPE_OVERWRITE_STROKES]);
-  api->setScale(context, t->scorer, r->mmScaleX, r->mmScaleY);
-  const Transform toMillimetres{{r->mmScaleX, 0, 0, 0, r->mmScaleY, 0}};
+  api->setScale(context, t->scorer, mmX, mmY);
+  const Transform toMillimetres{{mmX, 0, 0, 0, mmY, 0}};
   api->setTransform(context, t->scorer, &toMillimetres, nullptr);
   api->setUndefinedScore(context, t->scorer, f.undefinedGeometryScore);
   api->setTapMaxDuration(context, t->scorer, f.tapGestureDelay);
@@ -778,15 +778,19 @@ bool scoreWithScorer(Context* context, Task* t, Record* r) {
     api->setSensitivity(context, t->scorer, g, f.detectionSensitivity[g]);
   api->begin(context, t->scorer);
   bool ok = true;
-  for (uint32_t k = 0; ok && k < r->count; ++k)
-    ok = api->addPoint(context, t->scorer, r->times[k], r->points[k].x, r->points[k].y, 0) != 0;
+  for (uint32_t k = 0; ok && k < count; ++k) ok = api->addPoint(context, t->scorer, times[k], points[k].x, points[k].y, 0) != 0;
   ok = ok && api->analyze(context, t->scorer) != 0;
-  if (ok) {
-    std::memcpy(r->geometry->pairs, s.score, sizeof s.score);
-    std::memcpy(r->geometry->raw, s.rawScore, sizeof s.rawScore);
-  }
   api->end(context, t->scorer);
-  return ok;
+  return ok ? &s : nullptr;
+}
+
+// The geometry score pairs of a finished stroke are the scorer's.
+bool scoreWithScorer(Context* context, Task* t, Record* r) {
+  const ScorerState* s = scoreSamples(context, t, r->state->fields, r->mmScaleX, r->mmScaleY, r->points, r->times, r->count);
+  if (!s) return false;
+  std::memcpy(r->geometry->pairs, s->score, sizeof s->score);
+  std::memcpy(r->geometry->raw, s->rawScore, sizeof s->rawScore);
+  return true;
 }
 
 }  // namespace
@@ -888,7 +892,61 @@ void decide(Context* context, Task* t) {
   samplerUnlock(context, t->sampler);
 }
 
-// A long press needs the page's long-press scorer: without a page it never scores.
-void checkLongPress(Context*, Task*) {}
+// The pen held still on the first stroke in progress: the scorer measures the press from the samples so far and
+// the context's long-press scorer says what lies under it (the page-less context: nothing). A press that scores
+// is delivered at once, alone.
+void checkLongPress(Context* context, Task* t) {
+  std::vector<Point> points;
+  std::vector<int64_t> times;
+  QeGestureSettingsFields fields;
+  Record press{};
+  {
+    Locked lock(context, t->recordLock);
+    const Record* r = t->current;
+    if (!r || t->recordCount != 0 || !r->state || r->count == 0 || !t->sampler) return;
+    try {
+      points.assign(r->points, r->points + r->count);
+      times.assign(r->times, r->times + r->count);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    fields = r->state->fields;
+    press.deviceId = r->deviceId, press.pointerId = r->pointerId, press.mmScaleX = r->mmScaleX, press.mmScaleY = r->mmScaleY;
+    press.areaId = r->areaId ? services(context)->text->duplicate(context, r->areaId, -1) : nullptr;
+    if (r->areaId && !press.areaId) return;
+  }
+  const auto* api = static_cast<const ScorerApi*>(functionTable(context, QE_GestureSettings));
+  const ScorerState* s = scoreSamples(context, t, fields, press.mmScaleX, press.mmScaleY, points.data(), times.data(),
+                                      static_cast<uint32_t>(points.size()));
+  float measure = 0;
+  void* list = nullptr;
+  if (s && api->getTapFactor(context, t->scorer, &measure) && measure > 0) {
+    InkVersionLock inkLock(context, t->sampler->ink);
+    clearSelections(context, t, kCandidate0, kCandidate2 + 1);
+    clearSelections(context, t, kPool0, kSelectionCount);
+    const Candidate c{QE_GESTURE_INTENT_TAP, QE_GESTURE_TYPE_LONG_PRESS, QE_GESTURE_GEOMETRY_POINT, 0, 1};
+    const float score = scoreCandidate(context, t, 16, c);
+    if (score > 0) {
+      void* made = services(context)->types->createObject(context, QE_GestureResults);
+      press.results = made ? services(context)->holds->retainObject(context, made) : nullptr;
+      QeGestureResultEntry* e =
+          press.results ? addEntry(context, t, &press, c, score, 0.0f, &t->selections[kCandidate0], nullptr, nullptr,
+                                   points.front(), s->score[QE_GESTURE_GEOMETRY_POINT])
+                        : nullptr;
+      if (e) {
+        e->selectionScore.share = e->combinedScore.share = 1.0f;
+        list = press.results;
+      } else if (press.results) {
+        services(context)->holds->releaseObject(context, press.results);
+      }
+    }
+    clearSelections(context, t, kCandidate0, kCandidate2 + 1);
+  }
+  services(context)->memory->freeMemory(context, press.areaId);
+  if (!list) return;
+  recognizerMethods(t->recognizer)->deliverResults(context, t->recognizer, list);
+  keepResults(context, t, list);
+  services(context)->holds->releaseObject(context, list);
+}
 
 }  // namespace gesture
