@@ -6,6 +6,7 @@
 #include <new>
 
 #include "analysis_context.h"
+#include "analyzers.h"
 #include "arbitration.h"
 #include "stroke_analysis.h"
 #include "names.h"
@@ -784,12 +785,29 @@ ScorerState* scoreSamples(Context* context, Task* t, const QeGestureSettingsFiel
   return ok ? &s : nullptr;
 }
 
-// The geometry score pairs of a finished stroke are the scorer's.
+// A finished stroke's geometry: its extent, and what the scorer's analyzers found (hulls, the free polyline,
+// zigzag hulls) with the calibrated score pairs.
 bool scoreWithScorer(Context* context, Task* t, Record* r) {
+  analysis::strokeExtent(r->points, r->count, *r->geometry);
   const ScorerState* s = scoreSamples(context, t, r->state->fields, r->mmScaleX, r->mmScaleY, r->points, r->times, r->count);
   if (!s) return false;
-  std::memcpy(r->geometry->pairs, s->score, sizeof s->score);
-  std::memcpy(r->geometry->raw, s->rawScore, sizeof s->rawScore);
+  analysis::StrokeGeometry& g = *r->geometry;
+  std::memcpy(g.pairs, s->score, sizeof s->score);
+  std::memcpy(g.raw, s->rawScore, sizeof s->rawScore);
+  auto results = [&](int32_t slot) -> AnalyzerResults* {
+    return s->analyzers[slot] ? static_cast<Analyzer*>(s->analyzers[slot])->results : nullptr;
+  };
+  try {
+    if (const AnalyzerResults* fits = results(kFitsSlot)) g.polyline = fits->fits.fits[6].points;
+    if (const AnalyzerResults* convex = results(kConvexSlot)) g.convexHull = convex->convex.points;
+    if (const AnalyzerResults* concave = results(kConcaveSlot)) g.concaveHull = concave->concave;
+    if (const AnalyzerResults* scratch = results(kScratchSlot); scratch && scratch->kind == 1) {
+      g.zigzag = true;
+      g.zigzagHulls = scratch->zigzagHulls;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
 
@@ -820,7 +838,6 @@ void analyseStroke(Context* context, Task* t, Record* r) {
     releaseRecord(context, t, r);
     return;
   }
-  analysis::analyzeStroke(r->points, r->times, r->count, r->state->fields, *r->geometry);
   if (!scoreWithScorer(context, t, r)) {
     resetStrokes(context, t);
     releaseRecord(context, t, r);

@@ -1,5 +1,5 @@
-// The geometric analysis of one finished stroke: its extent, hot spot, convex hull, polyline and zigzag hulls,
-// as the recognition task's worker needs them; the 22 geometry score pairs are the scorer object's.
+// What the recognition task's worker keeps of one finished stroke: its extent and hot spot, and from the scorer
+// object's analyzers its convex hull, free polyline, concave hull, zigzag hulls and the 22 geometry score pairs.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,7 @@ struct StrokeGeometry {
   float raw[QE_GESTURE_GEOMETRY_COUNT] = {};
 };
 
-// times in microseconds.
-void analyzeStroke(const geometry::Point* points, const int64_t* times, uint32_t n, const QeGestureSettingsFields& s,
-                   StrokeGeometry& out);
+// Resets out and sets the extent, first and last points and hot spot.
+void strokeExtent(const geometry::Point* points, uint32_t n, StrokeGeometry& out);
 
 }  // namespace gesture::analysis
