@@ -131,6 +131,94 @@ int32_t isMathItem(Context* context, void* page, int64_t itemId) {
   return 0;
 }
 
+// A text field's state is its recognition result (QE_TextFieldResult): none for a state of another type.
+const QeTextFieldResult* textState(Context* context, void* page, void* field) {
+  void* element = static_cast<QeContentFieldHandle*>(field)->element;
+  const auto getFieldState = pageMethods(page)->getFieldState;
+  void* state = getFieldState ? getFieldState(context, page, element) : nullptr;
+  return state && isA(context, state, QE_TextFieldResult) ? static_cast<const QeTextFieldResult*>(state) : nullptr;
+}
+
+// Calls visit(field result) for every text field in order (a missing field as null) until visit answers
+// something other than -1; that answer, or `otherwise`.
+template <typename Visit>
+int32_t forEachTextField(Context* context, void* page, int32_t otherwise, Visit&& visit) {
+  Fields fields(context, page);
+  const int32_t n = fields.usable() ? fields.count(QE_FIELD_TEXT) : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    void* field = fields.at(QE_FIELD_TEXT, i);
+    const int32_t answer = visit(field ? textState(context, page, field) : nullptr, field != nullptr);
+    if (field) services(context)->holds->releaseObject(context, field);
+    if (answer != -1) return answer;
+  }
+  return otherwise;
+}
+
+int32_t isTextItem(Context* context, void* page, int64_t itemId, uint8_t asField, uint8_t asWord, uint8_t asChar) {
+  return forEachTextField(context, page, 0, [&](const QeTextFieldResult* r, bool) {
+    if (!r) return -1;
+    const QeTextModel* m = r->model;
+    const bool holds = (asField && r->resultId == itemId) ||
+                       (m && asWord && m->operations->wordOfItem(context, m, itemId) >= 0) ||
+                       (m && asChar && m->operations->charOfItem(context, m, itemId) >= 0);
+    return holds ? 1 : -1;
+  });
+}
+
+void corner(float* to, const float* corners, int k) { to[0] = corners[2 * k], to[1] = corners[2 * k + 1]; }
+
+int32_t textItemGeometry(Context* context, void* page, int64_t itemId, uint8_t isWord, TextItemGeometry* out) {
+  if (!out) return 0;
+  return forEachTextField(context, page, 0, [&](const QeTextFieldResult* r, bool) {
+    const QeTextModel* m = r ? r->model : nullptr;
+    if (!m) return -1;
+    int32_t line = -1;
+    if (isWord) {
+      const int32_t w = m->operations->wordOfItem(context, m, itemId);
+      if (w < 0 || static_cast<uint32_t>(w) >= m->wordCount) return -1;
+      const QeTextWordRecord& word = m->words[w];
+      if (word.endLine != word.firstLine + 1 || word.endChar <= word.firstChar) return -1;
+      float a[8], b[8];
+      if (!m->operations->charBox(context, m, word.firstChar, a) || !m->operations->charBox(context, m, word.endChar - 1, b))
+        return -1;
+      // Drawn right to left, the last character's corners come first.
+      const bool reversed = a[0] > b[0];
+      const float* left = reversed ? b : a;
+      const float* right = reversed ? a : b;
+      corner(out->quad, left, 0), corner(out->quad + 2, right, 1), corner(out->quad + 4, right, 2);
+      corner(out->quad + 6, left, 3);
+      line = word.firstLine;
+    } else {
+      const int32_t c = m->operations->charOfItem(context, m, itemId);
+      if (c < 0 || static_cast<uint32_t>(c) >= m->charCount || !m->operations->charBox(context, m, c, out->quad)) return -1;
+      line = m->chars[c].line;
+    }
+    if (line < 0 || static_cast<uint32_t>(line) >= m->lineCount) return -1;
+    const QeTextLineRecord& l = m->lines[line];
+    const double cosine = std::cos(static_cast<double>(l.angle)), sine = std::sin(static_cast<double>(l.angle));
+    if (cosine * cosine < 1e-10) return -1;  // a vertical line has no slope
+    float ends[4];
+    if (!m->operations->lineBaseline(context, m, line, ends)) return -1;
+    const double slope = sine / cosine;
+    out->slope = static_cast<float>(slope);
+    out->intercept = static_cast<float>(static_cast<double>(l.originY) - slope * static_cast<double>(l.originX));
+    std::memcpy(&out->lineValue, &l.sizeValue, sizeof out->lineValue);
+    std::memcpy(out->baseline, ends, sizeof ends);
+    return 1;
+  });
+}
+
+int32_t hasTextLineInBand(Context* context, void* page, float, float y0, float, float y1) {
+  const float lo = std::min(y0, y1), hi = std::max(y0, y1);
+  return forEachTextField(context, page, 0, [&](const QeTextFieldResult* r, bool) {
+    const QeTextModel* m = r ? r->model : nullptr;
+    if (!m) return 0;  // a field that cannot be read ends the search
+    for (uint32_t k = 0; k < m->lineCount; ++k)
+      if (lo < m->lines[k].originY && m->lines[k].originY < hi) return 1;
+    return -1;
+  });
+}
+
 int32_t isMusicItem(Context*, void*, int64_t) { return 1; }
 
 int32_t selectMathGroup(Context* context, void* page, int64_t itemId, _qeReference* selection) {
@@ -239,9 +327,9 @@ int64_t lastInkTimestamp(Context* context, void* page) {
 
 }  // namespace
 
-const ResultBuilderTable kResultBuilder = {nullptr,     nullptr,          nullptr, nullptr, mathItemBoxes,
-                                           isMathItem,  isMusicItem,      nullptr, baselineGuideNear,
-                                           nullptr,     nullptr,          selectMathGroup, nullptr, nullptr,
-                                           lastInkTimestamp};
+const ResultBuilderTable kResultBuilder = {nullptr,          isTextItem,       nullptr,           nullptr,
+                                           mathItemBoxes,    isMathItem,       isMusicItem,       textItemGeometry,
+                                           baselineGuideNear, nullptr,         nullptr,           selectMathGroup,
+                                           hasTextLineInBand, nullptr,         lastInkTimestamp};
 
 }  // namespace gesture

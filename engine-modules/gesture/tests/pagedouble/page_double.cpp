@@ -1,5 +1,7 @@
 #include "page_double.h"
 
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "qe/dom.h"
@@ -110,7 +112,26 @@ const QeTypeDescriptor kDocumentDescriptor = {QE_KIND_TYPE, 0, QE_Document, QE_U
 
 // ---- content: a root answering the field interface with the page's math fields, and its guides
 
+struct TextState;
+// The model with its owner behind it: the model's operations find the test's records through it.
+struct OwnedModel {
+  QeTextModel model;
+  const TextState* owner;
+};
+
+// One text field's records as its result's text model shows them.
+struct TextState {
+  TextField field;
+  std::vector<QeTextItem> items;  // one per character
+  std::vector<QeTextCharRecord> chars;
+  std::vector<QeTextWordRecord> words;
+  std::vector<QeTextLineRecord> lines;
+  OwnedModel model{};
+  void* result = nullptr;  // held QE_TextFieldResult, made on first request
+};
+
 struct PageData {
+  std::vector<std::unique_ptr<TextState>> text, retiredText;
   MathFields math;
   std::vector<void*> states;   // one field result per math field (held; null until first asked)
   std::vector<void*> retired;  // results of fields replaced (held until the page goes)
@@ -158,6 +179,67 @@ const QeConstructorTable kResultConstructors = {constructResult, nullptr, nullpt
 const QeClassRecord kResultClass = {resultSize, &kResultMethods, &kResultConstructors, nullptr, nullptr, nullptr};
 const QeTypeDescriptor kResultDescriptor = {QE_KIND_TYPE, 0, QE_MathFieldResult, QE_UserObjectBase, -1,
                                             &kResultClass, nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+
+// ---- text field results: a text model over the test's records
+
+const TextState& stateOfModel(const QeTextModel* m) { return *reinterpret_cast<const OwnedModel*>(m)->owner; }
+int32_t charBox(QeModuleContext*, const QeTextModel* m, int32_t index, float corners[8]) {
+  const TextState& t = stateOfModel(m);
+  if (index < 0 || static_cast<size_t>(index) >= t.field.chars.size()) return 0;
+  std::memcpy(corners, t.field.chars[static_cast<size_t>(index)].corners, 8 * sizeof(float));
+  return 1;
+}
+int32_t lineBaseline(QeModuleContext*, const QeTextModel* m, int32_t line, float ends[4]) {
+  const TextState& t = stateOfModel(m);
+  if (line < 0 || static_cast<size_t>(line) >= t.field.lines.size()) return 0;
+  std::memcpy(ends, t.field.lines[static_cast<size_t>(line)].baseline, 4 * sizeof(float));
+  return 1;
+}
+int32_t charOfItem(QeModuleContext*, const QeTextModel* m, int64_t id) {
+  for (uint32_t k = 0; k < m->charCount; ++k)
+    if (m->chars[k].itemId == id) return static_cast<int32_t>(k);
+  return -1;
+}
+int32_t wordOfItem(QeModuleContext*, const QeTextModel* m, int64_t id) {
+  for (uint32_t k = 0; k < m->wordCount; ++k)
+    if (m->words[k].itemId == id) return static_cast<int32_t>(k);
+  return -1;
+}
+const QeTextModelOperations kTextModelOperations = {charBox, lineBaseline, charOfItem, wordOfItem};
+
+std::unique_ptr<TextState> makeTextState(const TextField& field) {
+  auto t = std::make_unique<TextState>();
+  t->field = field;
+  for (const TextChar& c : t->field.chars) t->items.push_back({c.itemId, c.flags, c.line});
+  for (size_t k = 0; k < t->field.chars.size(); ++k) {
+    const TextChar& c = t->field.chars[k];
+    t->chars.push_back({&t->items[k], c.itemId, c.line, c.position});
+  }
+  for (const TextWord& w : t->field.words) t->words.push_back({nullptr, w.itemId, w.firstChar, w.endChar, w.firstLine, w.endLine});
+  for (const TextLine& l : t->field.lines) t->lines.push_back({l.originX, l.originY, l.angle, l.sizeValue});
+  t->model.owner = t.get();
+  t->model.model = {&kTextModelOperations, t->chars.data(), static_cast<uint32_t>(t->chars.size()), t->words.data(),
+              static_cast<uint32_t>(t->words.size()), t->lines.data(), static_cast<uint32_t>(t->lines.size()),
+              field.angle, std::cos(field.angle), std::sin(field.angle)};
+  return t;
+}
+
+int32_t constructTextResult(QeModuleContext* context, void* object) {
+  if (!constructUserBase(context, object)) return 0;
+  auto* r = static_cast<QeTextFieldResult*>(object);
+  r->resultId = -1;
+  r->ink = nullptr;
+  r->model = nullptr;
+  return 1;
+}
+uint32_t textResultSize() { return sizeof(QeTextFieldResult); }
+extern const QeTypeDescriptor kTextResultDescriptor;
+const QeMethodTableHeader kTextResultMethods = {destroyUserBase, &kTextResultDescriptor};
+const QeConstructorTable kTextResultConstructors = {constructTextResult, nullptr, nullptr, nullptr};
+const QeClassRecord kTextResultClass = {textResultSize, &kTextResultMethods, &kTextResultConstructors, nullptr, nullptr,
+                                        nullptr};
+const QeTypeDescriptor kTextResultDescriptor = {QE_KIND_TYPE, 0, QE_TextFieldResult, QE_UserObjectBase, -1,
+                                                &kTextResultClass, nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 
 // ---- guides: elements as the document stores them ("horizontalLineSet" with "id", "purpose" and the
 // positioning's first word in "zeroIndexedPos"), their line sets read back from the records
@@ -243,11 +325,26 @@ const QeTypeDescriptor kFieldDescriptor = {QE_KIND_TYPE, 0, kFieldType, QE_UserO
 
 int32_t fieldCount(QeModuleContext*, void* content, int32_t type) {
   const PageData* d = static_cast<ContentRoot*>(content)->data;
-  return type == QE_FIELD_MATH && d ? static_cast<int32_t>(d->states.size()) : 0;
+  if (!d) return 0;
+  if (type == QE_FIELD_TEXT) return static_cast<int32_t>(d->text.size());
+  return type == QE_FIELD_MATH ? static_cast<int32_t>(d->states.size()) : 0;
 }
 // A field handle, held for the caller; its element stands for the field (it is the field's state).
 void* fieldAt(QeModuleContext* context, void* content, int32_t type, int32_t index) {
   PageData* d = static_cast<ContentRoot*>(content)->data;
+  if (type == QE_FIELD_TEXT && d && index >= 0 && index < static_cast<int32_t>(d->text.size())) {
+    TextState& t = *d->text[static_cast<size_t>(index)];
+    if (!t.result) {
+      t.result = hold(context, services(context)->types->createObject(context, QE_TextFieldResult));
+      if (!t.result) return nullptr;
+      auto* r = static_cast<QeTextFieldResult*>(t.result);
+      r->resultId = t.field.resultId;
+      r->model = t.field.withModel ? &t.model.model : nullptr;
+    }
+    void* field = hold(context, services(context)->types->createObject(context, kFieldType));
+    if (field) static_cast<QeContentFieldHandle*>(field)->element = t.result;
+    return field;
+  }
   if (type != QE_FIELD_MATH || !d || index < 0 || index >= static_cast<int32_t>(d->states.size())) return nullptr;
   void*& state = d->states[static_cast<size_t>(index)];
   if (!state) {
@@ -312,6 +409,8 @@ void* pageFieldState(QeModuleContext* context, void* object, void* element) {
   PageData* d = static_cast<Page*>(object)->data;
   for (void* state : d->states)
     if (state && state == element) return state;
+  for (const std::unique_ptr<TextState>& t : d->text)
+    if (t->result && t->result == element) return t->result;
   services(context)->memory->reportError(context, QE_INTERNAL_ERROR, nullptr);
   return nullptr;
 }
@@ -324,6 +423,8 @@ void destroyPage(QeModuleContext* context, void* object) {
   delete p->id;
   for (void* state : p->data->states) drop(context, state);
   for (void* state : p->data->retired) drop(context, state);
+  for (auto* list : {&p->data->text, &p->data->retiredText})
+    for (const std::unique_ptr<TextState>& t : *list) drop(context, t->result);
   drop(context, p->data->tree);
   delete p->data;
   destroyUserBase(context, object);
@@ -382,6 +483,7 @@ const QeTypeDescriptor kPageDescriptor = {QE_KIND_TYPE, 0, QE_Page, QE_UserObjec
 int32_t enumerate(QeModuleContext* context, QeDescriptorCallback callback, void* user) {
   return callback(context, &kDocumentDescriptor, user) && callback(context, &kFieldDescriptor, user) &&
          callback(context, &kGuideIteratorDescriptor, user) && callback(context, &kResultDescriptor, user) &&
+         callback(context, &kTextResultDescriptor, user) &&
          callback(context, &kContentDescriptor, user) && callback(context, &kPageDescriptor, user);
 }
 int32_t registerTypes(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
@@ -390,6 +492,7 @@ int32_t registerTypes(const QeEngineCoreTable* core, _qeReference* engine, QeReg
                  services(context)->types->registerType(context, &kFieldDescriptor) &&
                  services(context)->types->registerType(context, &kGuideIteratorDescriptor) &&
                  services(context)->types->registerType(context, &kResultDescriptor) &&
+                 services(context)->types->registerType(context, &kTextResultDescriptor) &&
                  services(context)->types->registerType(context, &kContentDescriptor) &&
                  services(context)->types->registerType(context, &kPageDescriptor)
              ? 1
@@ -407,6 +510,12 @@ const std::map<std::string, std::string>& packageOf(const void* document) {
 }
 int32_t keptFlagOf(const void* document) { return static_cast<const Document*>(document)->keptFlag; }
 void* inkOf(const void* page) { return static_cast<const Page*>(page)->ink; }
+void setTextFields(void* page, const TextFields& text) {
+  PageData* d = static_cast<Page*>(page)->data;
+  for (std::unique_ptr<TextState>& t : d->text) d->retiredText.push_back(std::move(t));
+  d->text.clear();
+  for (const TextField& field : text) d->text.push_back(makeTextState(field));
+}
 void setMathFields(void* page, const MathFields& math) {
   PageData* d = static_cast<Page*>(page)->data;
   // Results handed out before keep their index of the old entries.
