@@ -83,6 +83,7 @@ void reset(Context*, void* object) {
   r.turns = 0;
   r.loop = 0;
   r.kind = 0;
+  r.zigzagHulls.clear();
   r.events = {};
   r.convex = {};
   r.concave.clear();
@@ -214,6 +215,7 @@ void analyze(Context* context, void* object, int32_t) {
       sa.analyze(p, cumulative.data(), n, ev->events, convex->convex.perimeter, s.scratchOption != 0, s.calibrate);
       r.kind = sa.kind;
       if (sa.kind != 0) r.scores[0] = sa.score;
+      if (sa.kind == 1) r.zigzagHulls = std::move(sa.hulls);
       break;
     }
     case 3349:

@@ -22,6 +22,7 @@ struct AnalyzerResults {
   float turns = 0;       // ellipse: turns around its centre
   float loop = 0;        // pigtail: loop measure
   int32_t kind = 0;      // scratch kind
+  std::vector<std::vector<geometry::Point>> zigzagHulls;  // scratch of kind 1
   events::StrokeEvents events;
   polyline::Fits fits;
   hull::ConvexHull convex;
@@ -78,5 +79,9 @@ extern const QeClassRecord kAnalyzerClasses[20];
 constexpr int32_t kAnalyzerSlots = 17;
 constexpr int32_t kAnalyzerSlotTypes[kAnalyzerSlots] = {3359, 3359, 3342, 3352, 3341, 3343, 3354, 3347, 3349,
                                                         3350, 3348, 3351, 3353, 3355, 3356, 3357, 3358};
+// Run slots whose results the recognition task reads.
+constexpr int32_t kConvexSlot = 4, kFitsSlot = 2, kScratchSlot = 7, kConcaveSlot = 12;
+static_assert(kAnalyzerSlotTypes[kFitsSlot] == 3342 && kAnalyzerSlotTypes[kConvexSlot] == 3341 &&
+              kAnalyzerSlotTypes[kScratchSlot] == 3347 && kAnalyzerSlotTypes[kConcaveSlot] == 3353);
 
 }  // namespace gesture

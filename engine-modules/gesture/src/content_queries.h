@@ -1,6 +1,5 @@
-// What the gesture analysis asks of a page's recognized content (internal interface 3381). Slots that
-// read text fields (their recognition results), the engine's item test and math groups in a selection
-// are not built: null.
+// What the gesture analysis asks of a page's recognized content (internal interface 3381). Slots that need
+// the engine's item test, shape results, text intervals or the text inspector are not built: null.
 #pragma once
 
 #include "context.h"
@@ -13,15 +12,25 @@ struct BoxList {
   uint32_t count, capacity;
 };
 
+// What textItemGeometry writes: the line through the item's line origin (slope, intercept at x = 0), the line's
+// size value bit for bit, the quad of the character or word (four corners) and the line's baseline ends.
+struct TextItemGeometry {
+  float slope, intercept;
+  uint32_t lineValue;
+  float quad[8];
+  float baseline[4];
+};
+static_assert(sizeof(TextItemGeometry) == 60, "the geometry record is 60 bytes");
+
 struct ResultBuilderTable {
   const void* allTextItemsCovered;                                                                 // 0
-  const void* isTextItem;                                                                          // 1
+  int32_t (*isTextItem)(Context*, void* page, int64_t itemId, uint8_t asField, uint8_t asWord, uint8_t asChar);  // 1
   const void* isShapeItem;                                                                         // 2
   const void* allMathItemsCovered;                                                                 // 3
   int32_t (*mathItemBoxes)(Context*, void* page, int64_t itemId, BoxList* list, uint8_t fixedCapacity);  // 4
   int32_t (*isMathItem)(Context*, void* page, int64_t itemId);                                     // 5
   int32_t (*isMusicItem)(Context*, void* page, int64_t itemId);                                    // 6
-  const void* textItemGeometry;                                                                    // 7
+  int32_t (*textItemGeometry)(Context*, void* page, int64_t itemId, uint8_t isWord, TextItemGeometry* out);  // 7
   // A new copy of the id of the first baseline guide with a line near the band [top, bottom] (freed with the
   // context's memory), the line's y in *y when given; null when none.
   char* (*baselineGuideNear)(Context*, void* page, int32_t maxLines, float* y, float x, float top, float bottom,
@@ -30,7 +39,8 @@ struct ResultBuilderTable {
   const void* isWritingRightward;                                                                  // 10
   // Selects the math item and its group (by the entries' sequence values) into an ink selection.
   int32_t (*selectMathGroup)(Context*, void* page, int64_t itemId, _qeReference* selection);       // 11
-  const void* hasTextLineInBand;                                                                   // 12
+  // 1 when a text line's origin lies strictly between y0 and y1 (either order).
+  int32_t (*hasTextLineInBand)(Context*, void* page, float x0, float y0, float x1, float y1);      // 12
   const void* charInkRise;                                                                         // 13
   int64_t (*lastInkTimestamp)(Context*, void* page);                                               // 14
 };

@@ -2,17 +2,21 @@
 // gestures with their scores, arbitration and ranking; then when the lists are announced and which.
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "analysis_context.h"
+#include "analyzers.h"
 #include "arbitration.h"
 #include "stroke_analysis.h"
 #include "names.h"
 #include "network_input.h"
 #include "qe/network.h"
+#include "qe/text.h"
 #include "scorer.h"
 #include "task.h"
 #include "tables.h"
+#include "thresholds.h"
 
 namespace gesture {
 namespace {
@@ -433,8 +437,8 @@ void buildCandidates(Context* context, Task* t, Record* n) {
     const QeGestureResultEntry* best = p ? firstEntry(context, p->results) : nullptr;
     const bool tapBest = best && best->intent == QE_GESTURE_INTENT_TAP &&
                          (best->type == QE_GESTURE_TYPE_TAP || best->type == QE_GESTURE_TYPE_DOUBLE_TAP);
-    // The stroke limit L (option 115) stops joining a stroke that lies apart from a run of L or more.
-    const int32_t limit = n->state->fields.option115;
+    // The stroke limit L stops joining a stroke that lies apart from a run of L or more.
+    const auto limit = static_cast<int32_t>(thresholdValue(n->state->fields, Named::strokeLimit));
     const bool apart = limit > 0 && m >= limit && !overlapsAny(t, n, f, m);
     if (continued && (entryCount(context, p->results) == 1 || tapBest) && !apart) {
       addWriting(context, t, n, f, m + 1);
@@ -546,7 +550,7 @@ void buildKnowledgeCandidates(Context* context, Task* t, Record* n) {
   const int32_t best = n->top[0];
   if (best >= 0 && n->nnScore[best] > 0) {
     for (const ClassRow& row : kClassRows) {
-      if (row.nnClass != best || (row.scratchJoinOnly && !n->state->fields.option112)) continue;
+      if (row.nnClass != best || (row.scratchJoinOnly && !thresholdValue(n->state->fields, Named::scratchJoin))) continue;
       Candidate c{row.intent, row.type, row.geometry, i, 1};
       c.nnClass = best;
       c.nnScore = networkScore(n, best);
@@ -581,7 +585,8 @@ void buildKnowledgeCandidates(Context* context, Task* t, Record* n) {
   const QeGestureResultEntry* pBest = p ? firstEntry(context, p->results) : nullptr;
   if (compatible(context, p, n) && pBest && entryCount(context, p->results) == 1 &&
       pBest->intent == QE_GESTURE_INTENT_ADD && pBest->type == QE_GESTURE_TYPE_NONE) {
-    const int32_t f = pBest->firstStroke, m = pBest->strokeCount, limit = n->state->fields.option115;
+    const int32_t f = pBest->firstStroke, m = pBest->strokeCount;
+    const auto limit = static_cast<int32_t>(thresholdValue(n->state->fields, Named::strokeLimit));
     if (!(limit > 0 && m >= limit && !overlapsAny(t, n, f, m))) {
       addWriting(context, t, n, f, m + 1, QE_GESTURE_NN_CLASS_TYPE_NONE_GEOMETRY_UNDEFINED);
       return;
@@ -749,6 +754,63 @@ void keepDebugInfo(Context* context, Task* t, Record* r) {
   recognizerMethods(t->recognizer)->keepDebugInfo(context, t->recognizer, &d);
 }
 
+// Feeds samples to the task's scorer object, set up from a stroke's settings (millimetre scale for the marks and
+// the tap size; analyses of types no context enables are skipped), and analyses them.
+ScorerState* scoreSamples(Context* context, Task* t, const QeGestureSettingsFields& f, double mmX, double mmY,
+                          const Point* points, const int64_t* times, uint32_t count) {
+  const auto* api = static_cast<const ScorerApi*>(functionTable(context, QE_GestureSettings));
+  if (!t->scorer || !api || count == 0) return nullptr;
+  ScorerState& s = *static_cast<Scorer*>(t->scorer)->state;
+  for (uint32_t type = 0; type < QE_GESTURE_TYPE_COUNT; ++type) {
+    bool any = false;
+    for (uint32_t c = 0; c < QE_GESTURE_CONTEXT_COUNT; ++c) any = any || f.typeEnabled[c][type];
+    s.typeEnabled[type] = any;
+  }
+  api->setScratchOption(context, t->scorer,
+                        f.typeEnabled[QE_GESTURE_CONTEXT_TEXT][QE_GESTURE_TYPE_OVERWRITE_STROKES] ||
+                            f.typeEnabled[QE_GESTURE_CONTEXT_MATH][QE_GESTURE_TYPE_OVERWRITE_STROKES]);
+  api->setScale(context, t->scorer, mmX, mmY);
+  const Transform toMillimetres{{mmX, 0, 0, 0, mmY, 0}};
+  api->setTransform(context, t->scorer, &toMillimetres, nullptr);
+  api->setUndefinedScore(context, t->scorer, f.undefinedGeometryScore);
+  api->setTapMaxDuration(context, t->scorer, f.tapGestureDelay);
+  api->setTapMaxSize(context, t->scorer, f.tapSpacing);
+  for (int32_t g = 0; g < QE_GESTURE_GEOMETRY_COUNT; ++g)
+    api->setSensitivity(context, t->scorer, g, f.detectionSensitivity[g]);
+  api->begin(context, t->scorer);
+  bool ok = true;
+  for (uint32_t k = 0; ok && k < count; ++k) ok = api->addPoint(context, t->scorer, times[k], points[k].x, points[k].y, 0) != 0;
+  ok = ok && api->analyze(context, t->scorer) != 0;
+  api->end(context, t->scorer);
+  return ok ? &s : nullptr;
+}
+
+// A finished stroke's geometry: its extent, and what the scorer's analyzers found (hulls, the free polyline,
+// zigzag hulls) with the calibrated score pairs.
+bool scoreWithScorer(Context* context, Task* t, Record* r) {
+  analysis::strokeExtent(r->points, r->count, *r->geometry);
+  const ScorerState* s = scoreSamples(context, t, r->state->fields, r->mmScaleX, r->mmScaleY, r->points, r->times, r->count);
+  if (!s) return false;
+  analysis::StrokeGeometry& g = *r->geometry;
+  std::memcpy(g.pairs, s->score, sizeof s->score);
+  std::memcpy(g.raw, s->rawScore, sizeof s->rawScore);
+  auto results = [&](int32_t slot) -> AnalyzerResults* {
+    return s->analyzers[slot] ? static_cast<Analyzer*>(s->analyzers[slot])->results : nullptr;
+  };
+  try {
+    if (const AnalyzerResults* fits = results(kFitsSlot)) g.polyline = fits->fits.fits[6].points;
+    if (const AnalyzerResults* convex = results(kConvexSlot)) g.convexHull = convex->convex.points;
+    if (const AnalyzerResults* concave = results(kConcaveSlot)) g.concaveHull = concave->concave;
+    if (const AnalyzerResults* scratch = results(kScratchSlot); scratch && scratch->kind == 1) {
+      g.zigzag = true;
+      g.zigzagHulls = scratch->zigzagHulls;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void analyseStroke(Context* context, Task* t, Record* r) {
@@ -776,8 +838,11 @@ void analyseStroke(Context* context, Task* t, Record* r) {
     releaseRecord(context, t, r);
     return;
   }
-  const double toMillimetres[6] = {r->mmScaleX, 0, 0, 0, r->mmScaleY, 0};
-  analysis::analyzeStroke(r->points, r->times, r->count, r->state->fields, toMillimetres, *r->geometry);
+  if (!scoreWithScorer(context, t, r)) {
+    resetStrokes(context, t);
+    releaseRecord(context, t, r);
+    return;
+  }
   const std::vector<Point>& hull = r->geometry->concaveHull;
   if (!lists(context)->setHullPoints(context, r->results, reinterpret_cast<const float*>(hull.data()),
                                      static_cast<uint32_t>(hull.size())) ||
@@ -844,7 +909,61 @@ void decide(Context* context, Task* t) {
   samplerUnlock(context, t->sampler);
 }
 
-// A long press needs the page's long-press scorer: without a page it never scores.
-void checkLongPress(Context*, Task*) {}
+// The pen held still on the first stroke in progress: the scorer measures the press from the samples so far and
+// the context's long-press scorer says what lies under it (the page-less context: nothing). A press that scores
+// is delivered at once, alone.
+void checkLongPress(Context* context, Task* t) {
+  std::vector<Point> points;
+  std::vector<int64_t> times;
+  QeGestureSettingsFields fields;
+  Record press{};
+  {
+    Locked lock(context, t->recordLock);
+    const Record* r = t->current;
+    if (!r || t->recordCount != 0 || !r->state || r->count == 0 || !t->sampler) return;
+    try {
+      points.assign(r->points, r->points + r->count);
+      times.assign(r->times, r->times + r->count);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    fields = r->state->fields;
+    press.deviceId = r->deviceId, press.pointerId = r->pointerId, press.mmScaleX = r->mmScaleX, press.mmScaleY = r->mmScaleY;
+    press.areaId = r->areaId ? services(context)->text->duplicate(context, r->areaId, -1) : nullptr;
+    if (r->areaId && !press.areaId) return;
+  }
+  const auto* api = static_cast<const ScorerApi*>(functionTable(context, QE_GestureSettings));
+  const ScorerState* s = scoreSamples(context, t, fields, press.mmScaleX, press.mmScaleY, points.data(), times.data(),
+                                      static_cast<uint32_t>(points.size()));
+  float measure = 0;
+  void* list = nullptr;
+  if (s && api->getTapFactor(context, t->scorer, &measure) && measure > 0) {
+    InkVersionLock inkLock(context, t->sampler->ink);
+    clearSelections(context, t, kCandidate0, kCandidate2 + 1);
+    clearSelections(context, t, kPool0, kSelectionCount);
+    const Candidate c{QE_GESTURE_INTENT_TAP, QE_GESTURE_TYPE_LONG_PRESS, QE_GESTURE_GEOMETRY_POINT, 0, 1};
+    const float score = scoreCandidate(context, t, 16, c);
+    if (score > 0) {
+      void* made = services(context)->types->createObject(context, QE_GestureResults);
+      press.results = made ? services(context)->holds->retainObject(context, made) : nullptr;
+      QeGestureResultEntry* e =
+          press.results ? addEntry(context, t, &press, c, score, 0.0f, &t->selections[kCandidate0], nullptr, nullptr,
+                                   points.front(), s->score[QE_GESTURE_GEOMETRY_POINT])
+                        : nullptr;
+      if (e) {
+        e->selectionScore.share = e->combinedScore.share = 1.0f;
+        list = press.results;
+      } else if (press.results) {
+        services(context)->holds->releaseObject(context, press.results);
+      }
+    }
+    clearSelections(context, t, kCandidate0, kCandidate2 + 1);
+  }
+  services(context)->memory->freeMemory(context, press.areaId);
+  if (!list) return;
+  recognizerMethods(t->recognizer)->deliverResults(context, t->recognizer, list);
+  keepResults(context, t, list);
+  services(context)->holds->releaseObject(context, list);
+}
 
 }  // namespace gesture

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "content_queries.h"
 #include "names.h"
@@ -123,7 +124,129 @@ bool itemBox(Context* context, void* item, float box[4]) {
   return true;
 }
 
+// The frame an item is sampled over: a glyph's parallelogram, else its box.
+struct Frame {
+  float ox, oy, ux, uy, vx, vy;
+};
+bool frameOf(Context* context, void* item, Frame& frame) {
+  if (isA(context, item, QE_Glyph)) {
+    Held reference = referenceTo(context, item);
+    QeParallelogram p;
+    if (!reference.get() || !api<QeIGlyphApi>(context, QE_IGlyph)->getParallelogram(context->engine, reference.get(), &p))
+      return false;
+    frame = {p.x, p.y, p.ux, p.uy, p.vx, p.vy};
+    return true;
+  }
+  float b[4];
+  if (!itemBox(context, item, b)) return false;
+  frame = {b[0], b[1], b[2] - b[0], 0, 0, b[3] - b[1]};
+  return true;
+}
+
+using Polyline = std::vector<QeInkPoint>;
+
+bool pointsOf(Context* context, void* stroke, Polyline& points) {
+  Held reference = referenceTo(context, stroke);
+  const auto* strokes = api<QeZOreStrokeApi>(context, QE_ZOreStroke);
+  const int32_t count = reference.get() && strokes ? strokes->getSampleCount(context->engine, reference.get()) : -1;
+  if (count <= 0) return false;
+  points.resize(static_cast<size_t>(count));
+  return strokes->getPoints(context->engine, reference.get(), 0, count, points.data()) != 0;
+}
+
+double squaredDistanceToSegment(double px, double py, const QeInkPoint& a, const QeInkPoint& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+  const double t = l2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+  const double ex = a.x + t * dx - px, ey = a.y + t * dy - py;
+  return ex * ex + ey * ey;
+}
+
+bool hits(const std::vector<Polyline>& strokes, double x, double y, double r2) {
+  for (const Polyline& line : strokes) {
+    if (line.size() == 1 && squaredDistanceToSegment(x, y, line[0], line[0]) <= r2) return true;
+    for (size_t k = 1; k < line.size(); ++k)
+      if (squaredDistanceToSegment(x, y, line[k - 1], line[k]) <= r2) return true;
+  }
+  return false;
+}
+
+struct GridCounts {
+  uint32_t total = 0, inBand = 0, onStroke = 0, onStrokeInBand = 0;
+};
+
+// n x n samples at the centres of the frame's cells. A sample is on a stroke when the stroke passes within half
+// a cell (the longer side) of it: the hit test leaves the reach open, and a cell's reach keeps the grid's
+// answer independent of the item's size.
+bool countGrid(Context* context, void* item, const std::vector<Polyline>& strokes, int32_t n, const float* band,
+               GridCounts& counts) {
+  Frame f;
+  if (!frameOf(context, item, f)) return false;
+  const double cell = std::max(std::hypot(f.ux, f.uy), std::hypot(f.vx, f.vy)) / n;
+  const double r2 = cell * cell / 4;
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      const double a = (i + 0.5) / n, b = (j + 0.5) / n;
+      const double x = f.ox + f.ux * a + f.vx * b, y = f.oy + f.uy * a + f.vy * b;
+      const double line = band[1] + band[0] * x;
+      const bool in = y <= line && y >= line - band[2];
+      const bool on = hits(strokes, x, y, r2);
+      ++counts.total;
+      counts.inBand += in;
+      counts.onStroke += on;
+      counts.onStrokeInBand += in && on;
+    }
+  }
+  return true;
+}
+
+double ratio(uint32_t part, uint32_t whole) { return whole ? static_cast<double>(part) / whole : 0.0; }
+
+bool readStrokes(Context* context, void* const* strokes, int32_t strokeCount, std::vector<Polyline>& lines) {
+  lines.resize(static_cast<size_t>(strokeCount));
+  for (int32_t k = 0; k < strokeCount; ++k)
+    if (!strokes[k] || !pointsOf(context, strokes[k], lines[static_cast<size_t>(k)])) return false;
+  return true;
+}
+
+constexpr int32_t kMaxGrid = 1024;  // a larger grid is a caller's mistake, not a finer answer
+
 }  // namespace
+
+int32_t isTypesetSelection(Context* context, _qeReference* intervals) {
+  const auto* reader = api<QeZOreIntervalsApi>(context, QE_ZOreIntervals);
+  const auto* selections = api<QeZOreSelectionApi>(context, QE_ZOreSelection);
+  if (!intervals || !reader || !selections || reader->getIntervalCount(context->engine, intervals) != 1) return 0;
+  Held ink(context, selections->getInk(context->engine, intervals));
+  return ink.get() && glyphShare(context, intervals) > 0 ? 1 : 0;
+}
+
+float coverageOfItem(Context* context, void* item, void* const* strokes, int32_t strokeCount, int32_t gridSize,
+                     const float* band) {
+  if (!item || !strokes || strokeCount <= 0 || gridSize <= 0 || gridSize > kMaxGrid || !band) return 0;
+  std::vector<Polyline> lines;
+  GridCounts c;
+  if (!readStrokes(context, strokes, strokeCount, lines) || !countGrid(context, item, lines, gridSize, band, c)) return 0;
+  return static_cast<float>(std::max(ratio(c.onStroke, c.total), ratio(c.onStrokeInBand, c.inBand)));
+}
+
+float coverageOfStrokes(Context* context, _qeReference* strokeSet, void* const* strokes, int32_t strokeCount,
+                        int32_t gridSize, const float* band) {
+  if (!strokeSet || !strokes || strokeCount <= 0 || gridSize <= 0 || gridSize > kMaxGrid || !band) return 0;
+  std::vector<Polyline> lines;
+  if (!readStrokes(context, strokes, strokeCount, lines)) return 0;
+  uint64_t samples = 0, hitCount = 0;
+  void* previous = nullptr;
+  const bool ok = forEachCovered(context, strokeSet, [&](_qeReference*, void* item, uint32_t, uint32_t) {
+    if (item == previous) return true;  // one item covered by two ranges is sampled once
+    previous = item;
+    GridCounts c;
+    if (!countGrid(context, item, lines, gridSize, band, c)) return false;
+    if (ratio(c.onStroke, c.total) <= ratio(c.onStrokeInBand, c.inBand)) samples += c.inBand, hitCount += c.onStrokeInBand;
+    else samples += c.total, hitCount += c.onStroke;
+    return true;
+  });
+  return ok && samples ? static_cast<float>(static_cast<double>(hitCount) / static_cast<double>(samples)) : 0.0f;
+}
 
 int32_t isSpaceGlyph(Context* context, void* item) {
   if (!isA(context, item, QE_Glyph)) return 0;

@@ -17,12 +17,17 @@ struct EnumNames {
   int32_t (*isMusicKind)(Context* context, int32_t kind);                                   // 6
   int32_t (*isSpaceGlyph)(Context* context, void* item);                                    // 7
   int32_t (*areAllSpaceGlyphs)(Context* context, _qeReference* intervals);                  // 8
-  Fn typesetTests[4];                                                                       // 9-12: not built yet
+  int32_t (*isTypesetSelection)(Context* context, _qeReference* intervals);                 // 9
+  Fn itemListTests[3];                                                                      // 10-12: not built yet
   int32_t (*glyphShare)(Context* context, _qeReference* intervals);                         // 13
   Fn glyphShareOfItems;                                                                     // 14: not built yet
   int64_t (*earliestTimestamp)(Context* context, _qeReference* intervals);                  // 15
   int64_t (*latestTimestamp)(Context* context, _qeReference* intervals);                    // 16
-  Fn coverage[2];                                                                           // 17-18: not built yet
+  // band: slope, intercept and height {a, b, h}; strokes: ink items.
+  float (*coverageOfItem)(Context* context, void* item, void* const* strokes, int32_t strokeCount, int32_t gridSize,
+                          const float* band);                                               // 17
+  float (*coverageOfStrokes)(Context* context, _qeReference* strokeSet, void* const* strokes, int32_t strokeCount,
+                             int32_t gridSize, const float* band);                          // 18
   int32_t (*intervalsExtent)(Context* context, _qeReference* intervals, float* sumWidth, float* sumHeight,
                              float* box);                                                   // 19
   int32_t (*boxCoversItem)(Context* context, void* item, const float* box, float ratio);    // 20
@@ -33,6 +38,7 @@ struct EnumNames {
   int32_t (*nnClassFromName)(Context* context, const char* name);                           // 25
 };
 static_assert(offsetof(EnumNames, earliestTimestamp) == 15 * sizeof(void*), "earliestTimestamp is slot 15");
+static_assert(offsetof(EnumNames, coverageOfStrokes) == 18 * sizeof(void*), "coverageOfStrokes is slot 18");
 static_assert(offsetof(EnumNames, intentName) == 21 * sizeof(void*), "intentName is slot 21");
 static_assert(offsetof(EnumNames, nnClassFromName) == 25 * sizeof(void*), "nnClassFromName is slot 25");
 
@@ -40,6 +46,11 @@ static_assert(offsetof(EnumNames, nnClassFromName) == 25 * sizeof(void*), "nnCla
 int32_t isSpaceGlyph(Context* context, void* item);
 int32_t areAllSpaceGlyphs(Context* context, _qeReference* intervals);
 int32_t glyphShare(Context* context, _qeReference* intervals);
+int32_t isTypesetSelection(Context* context, _qeReference* intervals);
+float coverageOfItem(Context* context, void* item, void* const* strokes, int32_t strokeCount, int32_t gridSize,
+                     const float* band);
+float coverageOfStrokes(Context* context, _qeReference* strokeSet, void* const* strokes, int32_t strokeCount,
+                        int32_t gridSize, const float* band);
 int64_t earliestTimestamp(Context* context, _qeReference* intervals);
 int64_t latestTimestamp(Context* context, _qeReference* intervals);
 int32_t intervalsExtent(Context* context, _qeReference* intervals, float* sumWidth, float* sumHeight, float* box);

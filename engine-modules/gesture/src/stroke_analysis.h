@@ -1,5 +1,5 @@
-// The geometric analysis of one finished stroke: its extent, hot spot, convex hull, zigzag hulls and the
-// 22 geometry score pairs, as the recognition task's worker needs them.
+// What the recognition task's worker keeps of one finished stroke: its extent and hot spot, and from the scorer
+// object's analyzers its convex hull, free polyline, concave hull, zigzag hulls and the 22 geometry score pairs.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +18,11 @@ struct StrokeGeometry {
   std::vector<geometry::Point> concaveHull;  // of the polyline; empty when none was found
   std::vector<std::vector<geometry::Point>> zigzagHulls;
   bool zigzag = false;
-  float arrowDirection = 0, tickDirection = 0;  // radians, of the arrow head and the length tick
-  float pairs[QE_GESTURE_GEOMETRY_COUNT][2] = {};
+  float pairs[QE_GESTURE_GEOMETRY_COUNT][2] = {};  // filled from the scorer
   float raw[QE_GESTURE_GEOMETRY_COUNT] = {};
 };
 
-// times in microseconds; toMillimetres maps input units to millimetres (xx, xy, tx, yx, yy, ty).
-void analyzeStroke(const geometry::Point* points, const int64_t* times, uint32_t n, const QeGestureSettingsFields& s,
-                   const double* toMillimetres, StrokeGeometry& out);
+// Resets out and sets the extent, first and last points and hot spot.
+void strokeExtent(const geometry::Point* points, uint32_t n, StrokeGeometry& out);
 
 }  // namespace gesture::analysis

@@ -427,6 +427,8 @@ void teardown(Context* context, Task* t) {
   t->kept = nullptr;
   drop(context, t->analysisContext);
   t->analysisContext = nullptr;
+  drop(context, t->scorer);
+  t->scorer = nullptr;
   drop(context, t->classifier);
   drop(context, t->knowledge);
   t->classifier = t->knowledge = nullptr;
@@ -511,6 +513,8 @@ int32_t construct(Context* context, void* object, const void* block, int32_t byt
   if (!grow(context, t->kept, t->keptCapacity, 5)) return fail();
   for (Selection& s : t->selections)
     if (!makeSelection(context, t->sampler->ink, s)) return fail();
+  t->scorer = hold(context, services(context)->types->createObject(context, QE_GestureSettings));
+  if (!t->scorer) return fail();
   if (knowledgeDriven) {
     if (!prepareKnowledge(context, t)) return fail();
   } else {

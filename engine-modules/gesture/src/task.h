@@ -83,6 +83,7 @@ struct Task {
   uint8_t previousWasWriting;
   float writingLikelihood;
   void* analysisContext;  // held: the context that scores hypotheses (page-less: 3373)
+  void* scorer;           // held: the geometric scorer (QE_GestureSettings) each finished stroke is fed to
   Record** records;  // index = the sampler's stroke index
   uint32_t recordCount, recordCapacity;
   // The knowledge-driven task (3378): the knowledge and the network input that classify each stroke.

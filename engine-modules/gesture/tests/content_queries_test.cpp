@@ -1,4 +1,6 @@
 // The content queries over the page double's math fields and ink.
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "content_queries.h"
@@ -8,7 +10,7 @@
 namespace gesturetest {
 namespace {
 
-QeGestureMathEntry entry(int64_t id, float x) { return {id, {x, 0, x + 1, 2}, 0}; }
+pagedouble::MathEntry entry(int64_t id, float x) { return {id, {x, 0, x + 1, 2}, 0}; }
 
 class ContentQueriesTest : public PageEngineTest {
  protected:
@@ -154,7 +156,7 @@ TEST_F(ContentQueriesTest, AMathGroupIsSelectedByItsSequenceValues) {
     ASSERT_GE(tags.back(), 0) << qeGetErrorMessage(engine);
     for (_qeReference* r : {one, stroke, builder}) qeReleaseObject(engine, r);
   }
-  std::vector<QeGestureMathEntry> entries;
+  std::vector<pagedouble::MathEntry> entries;
   const int32_t sequence[5] = {0, 1, 2, 3, -1};
   for (int k = 0; k < 5; ++k) entries.push_back({tags[k], {0, 0, 1, 1}, sequence[k]});
   pagedouble::setMathFields(object(page), {entries});
@@ -177,6 +179,95 @@ TEST_F(ContentQueriesTest, AMathGroupIsSelectedByItsSequenceValues) {
   pagedouble::setMathFields(object(page), {});
   EXPECT_EQ(queries->selectMathGroup(context, object(page), tags[2], selection), 0) << "no math field";
   for (_qeReference* r : {selection, ink, xyt}) qeReleaseObject(engine, r);
+}
+
+// Text fields: A (result 100) with lines at y 50, 80 and a sloped one; C (300) without a text model; B (200)
+// on a vertical line.
+class TextQueriesTest : public ContentQueriesTest {
+ protected:
+  static pagedouble::TextChar character(int64_t id, int32_t line, float x0, float x1, float top, float bottom) {
+    return {id, line, x0, {x0, top, x1, top, x1, bottom, x0, bottom}, 0};
+  }
+  void SetUp() override {
+    ContentQueriesTest::SetUp();
+    pagedouble::TextField a{100, {}, {}, {}};
+    a.chars = {character(11, 0, 0, 5, 40, 50), character(12, 0, 5, 10, 40, 50), character(13, 1, 0, 5, 70, 80),
+               character(14, 1, 5, 10, 70, 80), character(15, 2, 20, 25, 90, 100), character(16, 2, 10, 15, 90, 100)};
+    a.words = {{21, 0, 2, 0, 1}, {22, 1, 3, 0, 2}, {23, 4, 6, 2, 3}};
+    a.lines = {{0, 50, 0, 10, {0, 50, 60, 50}},
+               {0, 80, 0, 12, {0, 80, 60, 80}},
+               {10, 105, std::atan(0.5f), 8, {10, 105, 30, 115}}};
+    pagedouble::TextField c{300, {}, {}, {}};
+    c.withModel = false;
+    pagedouble::TextField b{200, {character(31, 0, 100, 110, 0, 10)}, {{41, 0, 1, 0, 1}}, {}};
+    b.lines = {{100, 0, 1.5707964f, 10, {100, 0, 100, 60}}};
+    makePage(nullptr, "p1");
+    pagedouble::setTextFields(object(page), {a, c, b});
+  }
+};
+
+TEST_F(TextQueriesTest, ATextItemIsFoundInTheRolesAsked) {
+  struct Case {
+    int64_t id;
+    uint8_t asField, asWord, asChar;
+    int32_t found;
+  };
+  const Case cases[] = {
+      {100, 1, 0, 0, 1}, {300, 1, 0, 0, 1},  // a result id, with or without a model
+      {21, 0, 1, 0, 1},  {21, 0, 0, 1, 0},   // a word only as a word
+      {11, 0, 0, 1, 1},  {31, 0, 0, 1, 1},   // characters of the first and the last field
+      {11, 0, 0, 0, 0},  {100, 0, 1, 1, 0},  // no role asked; a field id asked as a word or character
+      {999, 1, 1, 1, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(queries->isTextItem(context, object(page), c.id, c.asField, c.asWord, c.asChar), c.found) << c.id;
+}
+
+TEST_F(TextQueriesTest, TheGeometryOfAWordOrCharacterIsItsQuadAndItsLine) {
+  gesture::TextItemGeometry g{};
+  ASSERT_EQ(queries->textItemGeometry(context, object(page), 21, 1, &g), 1);
+  EXPECT_EQ(g.slope, 0.0f);
+  EXPECT_EQ(g.intercept, 50.0f);
+  const float ten = 10.0f;
+  uint32_t bits;
+  std::memcpy(&bits, &ten, sizeof bits);
+  EXPECT_EQ(g.lineValue, bits) << "the size value, bit for bit";
+  EXPECT_EQ(std::vector<float>(g.quad, g.quad + 8), (std::vector<float>{0, 40, 10, 40, 10, 50, 0, 50}));
+  EXPECT_EQ(std::vector<float>(g.baseline, g.baseline + 4), (std::vector<float>{0, 50, 60, 50}));
+
+  // Written right to left: the last character's left corners, the first's right ones, on a sloped line.
+  ASSERT_EQ(queries->textItemGeometry(context, object(page), 23, 1, &g), 1);
+  EXPECT_EQ(std::vector<float>(g.quad, g.quad + 8), (std::vector<float>{10, 90, 25, 90, 25, 100, 10, 100}));
+  EXPECT_FLOAT_EQ(g.slope, 0.5f);
+  EXPECT_FLOAT_EQ(g.intercept, 100.0f);
+
+  ASSERT_EQ(queries->textItemGeometry(context, object(page), 13, 0, &g), 1);
+  EXPECT_EQ(g.intercept, 80.0f);
+  EXPECT_EQ(std::vector<float>(g.quad, g.quad + 8), (std::vector<float>{0, 70, 5, 70, 5, 80, 0, 80}));
+
+  EXPECT_EQ(queries->textItemGeometry(context, object(page), 22, 1, &g), 0) << "a word on two lines";
+  EXPECT_EQ(queries->textItemGeometry(context, object(page), 31, 0, &g), 0) << "a character on a vertical line";
+  EXPECT_EQ(queries->textItemGeometry(context, object(page), 41, 1, &g), 0) << "a word on a vertical line";
+  EXPECT_EQ(queries->textItemGeometry(context, object(page), 21, 0, &g), 0) << "a word id asked as a character";
+  EXPECT_EQ(queries->textItemGeometry(context, object(page), 21, 1, nullptr), 0);
+}
+
+TEST_F(TextQueriesTest, ALineInTheBandIsOneWhoseOriginLiesStrictlyInside) {
+  struct Case {
+    float y0, y1;
+    int32_t found;
+  };
+  const Case cases[] = {
+      {45, 55, 1}, {55, 45, 1},  // either order
+      {50, 60, 0},               // an origin on the edge is not inside
+      {75, 85, 1},
+      {-5, 5, 0},                // the model-less field comes before the vertical line's field: the search ends
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(queries->hasTextLineInBand(context, object(page), 0, c.y0, 100, c.y1), c.found) << c.y0;
+  pagedouble::setTextFields(object(page), {});
+  EXPECT_EQ(queries->hasTextLineInBand(context, object(page), 0, 45, 100, 55), 0) << "no text field";
+  EXPECT_EQ(queries->isTextItem(context, object(page), 11, 1, 1, 1), 0);
 }
 
 }  // namespace

@@ -200,5 +200,74 @@ TEST_F(ItemServicesTest, ABoxCoversAnItemUpToTheRatioOfItsSize) {
   EXPECT_EQ(names->boxCoversItem(context, glyph, nullptr, 0), 0);
 }
 
+TEST_F(ItemServicesTest, ATypesetSelectionIsOneRangeOfGlyphsOnly) {
+  const int32_t space = addGlyph(" ", 0, 0, 5, 10);
+  const int32_t letter = addGlyph("a", 5, 0, 5, 10);
+  const int32_t stroke = addStroke({{0, 20}, {5, 20}}, 1000);
+  struct Case {
+    std::vector<QeInkInterval> intervals;
+    int32_t typeset;
+  };
+  const Case cases[] = {
+      {{whole(space, letter)}, 1},
+      {{whole(space, space), whole(letter, letter)}, 1},  // adjacent ranges join into one
+      {{whole(space, space), whole(stroke, stroke)}, 0},  // two ranges
+      {{whole(letter, stroke)}, 0},                       // glyphs and ink
+      {{whole(stroke, stroke)}, 0},
+      {{}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names->isTypesetSelection(context, select(c.intervals)), c.typeset);
+  EXPECT_EQ(names->isTypesetSelection(context, nullptr), 0);
+}
+
+// An item's box sampled on a grid: the share of samples a stroke passes within half a cell of, or that share
+// among the samples inside a band when it is larger.
+TEST_F(ItemServicesTest, CoverageSamplesTheItemOnAGridAgainstABand) {
+  void* a = itemAt(addStroke({{0, 0}, {10, 0}, {10, 10}}, 100));    // box 0..10 x 0..10
+  addStroke({{20, 0}, {30, 0}, {30, 10}}, 200);                     // b: box 20..30 x 0..10
+  void* glyph = itemAt(addGlyph("a", 40, 10, 10, 20));
+  void* middle = itemAt(addStroke({{0, 5}, {10, 5}}, 300));         // across a at half height
+  void* upright = itemAt(addStroke({{45, 0}, {45, 40}}, 400));      // through the glyph's middle
+  void* far = itemAt(addStroke({{100, 100}, {110, 100}}, 500));
+  const float everywhere[3] = {0, 1000, 2000}, upper[3] = {0, 6, 2.5f}, none[3] = {0, 6, 0};
+  void* const hitMiddle[] = {middle};
+  struct Case {
+    void* item;
+    std::vector<void*> strokes;
+    int32_t grid;
+    const float* band;
+    float coverage;
+  };
+  // Grid 4 over a: sample rows at y 1.25, 3.75, 6.25, 8.75, reach 1.25; the middle line reaches rows 2 and 3.
+  const Case cases[] = {
+      {a, {middle}, 4, everywhere, 0.5f},
+      {a, {middle}, 4, none, 0.5f},   // no sample in the band: the whole grid counts
+      {a, {middle}, 4, upper, 1.0f},  // the band holds row 3.75 only, all on the line
+      {a, {far}, 4, everywhere, 0.0f},
+      {a, {far, middle}, 4, everywhere, 0.5f},
+      {glyph, {upright}, 2, everywhere, 1.0f},
+      {glyph, {far}, 2, everywhere, 0.0f},
+      {a, {middle}, 0, everywhere, 0.0f},
+      {a, {middle}, 4, nullptr, 0.0f},
+      {a, {}, 4, everywhere, 0.0f},
+      {nullptr, {middle}, 4, everywhere, 0.0f},
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(names->coverageOfItem(context, c.item, c.strokes.data(), static_cast<int32_t>(c.strokes.size()),
+                                          c.grid, c.band),
+                    c.coverage)
+        << c.grid;
+
+  // Over a set: each item adds the band's counts when they give it the larger share, else its whole grid.
+  // a in the upper band: 4 of 4; b: none on the line, its band counts (0 of 4): 4 of 8.
+  _qeReference* both = select({whole(0, 1)});
+  EXPECT_FLOAT_EQ(names->coverageOfStrokes(context, both, hitMiddle, 1, 4, upper), 0.5f);
+  EXPECT_FLOAT_EQ(names->coverageOfStrokes(context, select({whole(0, 0)}), hitMiddle, 1, 4, upper), 1.0f);
+  // No band sample: a gives 8 of 16, b no sample (its band share 0 is not smaller): 8 of 16.
+  EXPECT_FLOAT_EQ(names->coverageOfStrokes(context, both, hitMiddle, 1, 4, none), 0.5f);
+  EXPECT_EQ(names->coverageOfStrokes(context, select({}), hitMiddle, 1, 4, upper), 0.0f);
+  EXPECT_EQ(names->coverageOfStrokes(context, nullptr, hitMiddle, 1, 4, upper), 0.0f);
+}
+
 }  // namespace
 }  // namespace gesturetest

@@ -406,6 +406,30 @@ TEST_F(TaskTest, AThirdStrokeStartingANewGestureDeliversTheFirstTwoBeforeItsDela
 }
 
 // What the sampler sends, sent straight to the recognizer: a second start while a stroke is drawn is ignored.
+// On an ink nothing lies under a held pen for a long press (the page-less context has no long-press scorer):
+// the press check finds nothing to deliver and the stroke ends as writing.
+TEST_F(TaskTest, APenHeldStillOnAnInkGivesNoLongPress) {
+  makeSampler();
+  attach();
+  setDelay(1);
+  const int32_t pressDelay = 1;
+  ASSERT_TRUE(qeSetProperty(engine, recognizer, QE_GESTURE_PROPERTY_LONG_PRESS_GESTURE_DELAY, &pressDelay,
+                            sizeof pressDelay));
+  const uint8_t withoutContext = 1;
+  ASSERT_TRUE(qeSetProperty(engine, recognizer, QE_GESTURE_PROPERTY_LONG_PRESS_WITHOUT_CONTEXT, &withoutContext, 1));
+  // The pen rests past the press delay (holding it is the gesture), then lifts; what is asserted holds
+  // whether or not the press check ran by then.
+  draw(Points(30, {5.0f, 5.0f}), false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const float up[3] = {5.0f, 5.0f, static_cast<float>(clock)};
+  ASSERT_EQ(samplers->pointerUpA_f(engine, sampler, 1, 2, up, 3), 1);
+  ASSERT_TRUE(listener.waitFor(1));
+  ASSERT_EQ(recognizers->sync(engine, recognizer), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(listener.lists.size(), 1u);
+  for (const Entry& e : listener.lists[0]) EXPECT_NE(e.type, QE_GESTURE_TYPE_LONG_PRESS);
+  EXPECT_EQ(listener.lists[0][0].intent, QE_GESTURE_INTENT_ADD);
+}
+
 TEST_F(TaskTest, ASecondStrokeStartIsIgnored) {
   makeSampler();
   attach();

@@ -1,9 +1,13 @@
 #include "page_double.h"
 
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 
+#include "qe/dom.h"
 #include "qe/ink.h"
 #include "qe/json.h"
+#include "qe/math.h"
 
 namespace pagedouble {
 namespace {
@@ -106,53 +110,202 @@ const QeClassRecord kDocumentClass = {documentSize, &kDocumentMethods, &kDocumen
 const QeTypeDescriptor kDocumentDescriptor = {QE_KIND_TYPE, 0, QE_Document, QE_UserObjectBase, -1, &kDocumentClass,
                                               nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 
-// ---- content: a root answering the field interface with the page's math fields; no other field, no guide
+// ---- content: a root answering the field interface with the page's math fields, and its guides
 
-struct PageData {
-  MathFields math;
-  std::vector<QeGestureMathEntries> states;  // one per math field, over `math`
-  Guides guides;
+struct TextState;
+// The model with its owner behind it: the model's operations find the test's records through it.
+struct OwnedModel {
+  QeTextModel model;
+  const TextState* owner;
 };
 
-// The guide iterator: the page's guides in order.
+// One text field's records as its result's text model shows them.
+struct TextState {
+  TextField field;
+  std::vector<QeTextItem> items;  // one per character
+  std::vector<QeTextCharRecord> chars;
+  std::vector<QeTextWordRecord> words;
+  std::vector<QeTextLineRecord> lines;
+  OwnedModel model{};
+  void* result = nullptr;  // held QE_TextFieldResult, made on first request
+};
+
+struct PageData {
+  std::vector<std::unique_ptr<TextState>> text, retiredText;
+  MathFields math;
+  std::vector<void*> states;   // one field result per math field (held; null until first asked)
+  std::vector<void*> retired;  // results of fields replaced (held until the page goes)
+  Guides guides;
+  void* tree = nullptr;  // held DOM tree of the guide elements, made on first request
+  std::vector<QeDomNode*> guideElements;
+};
+
+// ---- math field results: the math module's record layout, indexed from the entries on first use
+
+const std::vector<MathEntry>* entriesOf(const QeMathFieldResult* r) {
+  return static_cast<const std::vector<MathEntry>*>(r->field);
+}
+int32_t buildIndex(QeModuleContext*, void* object) {
+  auto* r = static_cast<QeMathFieldResult*>(object);
+  static const std::vector<MathEntry> kNone;
+  const std::vector<MathEntry>& entries = entriesOf(r) ? *entriesOf(r) : kNone;
+  delete[] r->records;
+  r->records = new QeMathIndexRecord[entries.size() + 1];
+  r->recordCount = r->recordCapacity = static_cast<uint32_t>(entries.size());
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const MathEntry& e = entries[k];
+    r->records[k] = {nullptr, e.itemId, {e.box[0], e.box[1], e.box[2], e.box[3]}, e.sequence, "", 0};
+  }
+  r->stale = 0;
+  return 1;
+}
+int32_t hitTest(QeModuleContext*, void*, float, float) { return -1; }
+void destroyResult(QeModuleContext* context, void* object) {
+  delete[] static_cast<QeMathFieldResult*>(object)->records;
+  destroyUserBase(context, object);
+}
+int32_t constructResult(QeModuleContext* context, void* object) {
+  if (!constructUserBase(context, object)) return 0;
+  auto* r = static_cast<QeMathFieldResult*>(object);
+  r->records = nullptr;
+  r->recordCount = r->recordCapacity = 0;
+  r->stale = 1;
+  return 1;
+}
+uint32_t resultSize() { return sizeof(QeMathFieldResult); }
+extern const QeTypeDescriptor kResultDescriptor;
+const QeMathFieldResultMethods kResultMethods = {{destroyResult, &kResultDescriptor}, buildIndex, hitTest};
+const QeConstructorTable kResultConstructors = {constructResult, nullptr, nullptr, nullptr};
+const QeClassRecord kResultClass = {resultSize, &kResultMethods, &kResultConstructors, nullptr, nullptr, nullptr};
+const QeTypeDescriptor kResultDescriptor = {QE_KIND_TYPE, 0, QE_MathFieldResult, QE_UserObjectBase, -1,
+                                            &kResultClass, nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+
+// ---- text field results: a text model over the test's records
+
+const TextState& stateOfModel(const QeTextModel* m) { return *reinterpret_cast<const OwnedModel*>(m)->owner; }
+int32_t charBox(QeModuleContext*, const QeTextModel* m, int32_t index, float corners[8]) {
+  const TextState& t = stateOfModel(m);
+  if (index < 0 || static_cast<size_t>(index) >= t.field.chars.size()) return 0;
+  std::memcpy(corners, t.field.chars[static_cast<size_t>(index)].corners, 8 * sizeof(float));
+  return 1;
+}
+int32_t lineBaseline(QeModuleContext*, const QeTextModel* m, int32_t line, float ends[4]) {
+  const TextState& t = stateOfModel(m);
+  if (line < 0 || static_cast<size_t>(line) >= t.field.lines.size()) return 0;
+  std::memcpy(ends, t.field.lines[static_cast<size_t>(line)].baseline, 4 * sizeof(float));
+  return 1;
+}
+int32_t charOfItem(QeModuleContext*, const QeTextModel* m, int64_t id) {
+  for (uint32_t k = 0; k < m->charCount; ++k)
+    if (m->chars[k].itemId == id) return static_cast<int32_t>(k);
+  return -1;
+}
+int32_t wordOfItem(QeModuleContext*, const QeTextModel* m, int64_t id) {
+  for (uint32_t k = 0; k < m->wordCount; ++k)
+    if (m->words[k].itemId == id) return static_cast<int32_t>(k);
+  return -1;
+}
+const QeTextModelOperations kTextModelOperations = {charBox, lineBaseline, charOfItem, wordOfItem};
+
+std::unique_ptr<TextState> makeTextState(const TextField& field) {
+  auto t = std::make_unique<TextState>();
+  t->field = field;
+  for (const TextChar& c : t->field.chars) t->items.push_back({c.itemId, c.flags, c.line});
+  for (size_t k = 0; k < t->field.chars.size(); ++k) {
+    const TextChar& c = t->field.chars[k];
+    t->chars.push_back({&t->items[k], c.itemId, c.line, c.position});
+  }
+  for (const TextWord& w : t->field.words) t->words.push_back({nullptr, w.itemId, w.firstChar, w.endChar, w.firstLine, w.endLine});
+  for (const TextLine& l : t->field.lines) t->lines.push_back({l.originX, l.originY, l.angle, l.sizeValue});
+  t->model.owner = t.get();
+  t->model.model = {&kTextModelOperations, t->chars.data(), static_cast<uint32_t>(t->chars.size()), t->words.data(),
+              static_cast<uint32_t>(t->words.size()), t->lines.data(), static_cast<uint32_t>(t->lines.size()),
+              field.angle, std::cos(field.angle), std::sin(field.angle)};
+  return t;
+}
+
+int32_t constructTextResult(QeModuleContext* context, void* object) {
+  if (!constructUserBase(context, object)) return 0;
+  auto* r = static_cast<QeTextFieldResult*>(object);
+  r->resultId = -1;
+  r->ink = nullptr;
+  r->model = nullptr;
+  return 1;
+}
+uint32_t textResultSize() { return sizeof(QeTextFieldResult); }
+extern const QeTypeDescriptor kTextResultDescriptor;
+const QeMethodTableHeader kTextResultMethods = {destroyUserBase, &kTextResultDescriptor};
+const QeConstructorTable kTextResultConstructors = {constructTextResult, nullptr, nullptr, nullptr};
+const QeClassRecord kTextResultClass = {textResultSize, &kTextResultMethods, &kTextResultConstructors, nullptr, nullptr,
+                                        nullptr};
+const QeTypeDescriptor kTextResultDescriptor = {QE_KIND_TYPE, 0, QE_TextFieldResult, QE_UserObjectBase, -1,
+                                                &kTextResultClass, nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+
+// ---- guides: elements as the document stores them ("horizontalLineSet" with "id", "purpose" and the
+// positioning's first word in "zeroIndexedPos"), their line sets read back from the records
+
+const char* const kPurposeNames[] = {nullptr, "baseline", "midline", "ascender", "descender", "staff"};
+
+bool makeGuideTree(QeModuleContext* context, PageData* d) {
+  if (d->tree) return true;
+  const QeDomServices* dom = services(context)->dom;
+  void* tree = hold(context, services(context)->types->createObject(context, QE_DomTree));
+  QeDomNode* root = tree ? dom->createElement(context, tree, "guides") : nullptr;
+  bool ok = root && dom->appendChild(context, dom->documentNode(context, tree), root);
+  for (size_t k = 0; ok && k < d->guides.size(); ++k) {
+    const Guide& g = d->guides[k];
+    QeDomNode* e = dom->createElement(context, tree, g.data.type == 0 ? "horizontalLineSet" : "verticalLineSet");
+    ok = e && dom->appendChild(context, root, e) && dom->setTextAttribute(context, e, "id", g.id.c_str()) &&
+         dom->setInt64Attribute(context, e, "zeroIndexedPos", g.positioning);
+    if (ok && g.data.purpose > 0 && g.data.purpose <= 5)
+      ok = dom->setTextAttribute(context, e, "purpose", kPurposeNames[g.data.purpose]);
+    if (ok) d->guideElements.push_back(e);
+  }
+  if (!ok) {
+    drop(context, tree);
+    d->guideElements.clear();
+    return false;
+  }
+  d->tree = tree;
+  return true;
+}
+
 struct GuideIterator {
   QeObjectHeader header;
   const PageData* data;
   size_t at;
 };
-constexpr int32_t kGuideIteratorType = 60212;
 const Guide* guideAt(void* object) {
   const auto* g = static_cast<GuideIterator*>(object);
   return g->at < g->data->guides.size() ? &g->data->guides[g->at] : nullptr;
 }
+int32_t guideEquals(QeModuleContext*, void* object, void* other) { return object == other ? 1 : 0; }
 int32_t guideAtEnd(QeModuleContext*, void* object) { return guideAt(object) ? 0 : 1; }
 int32_t guideNext(QeModuleContext*, void* object) {
   if (!guideAt(object)) return 0;
   ++static_cast<GuideIterator*>(object)->at;
   return 1;
 }
-int32_t guideId(QeModuleContext*, void* object, char* buffer, int32_t capacity) {
-  const Guide* g = guideAt(object);
-  if (!g || !buffer || static_cast<int32_t>(g->id.size()) >= capacity) return -1;
-  std::memcpy(buffer, g->id.c_str(), g->id.size() + 1);
-  return static_cast<int32_t>(g->id.size());
+QeDomNode* guideCurrent(QeModuleContext*, void* object) {
+  const auto* g = static_cast<GuideIterator*>(object);
+  return guideAt(object) ? g->data->guideElements[g->at] : nullptr;
 }
-int32_t guideData(QeModuleContext*, void* object, QeGuideData* data, QeGestureGuidePositioning* positioning) {
+int32_t guideLineSet(QeModuleContext*, void* object, QeGuideLineSet* out, int32_t) {
   const Guide* g = guideAt(object);
-  if (!g) return 0;
-  *data = g->data;
-  *positioning = {g->positioning, {0, 0}};
+  if (!g || !out) return 0;
+  const QeGuideData& d = g->data;
+  *out = {d.type, 0, d.origin, d.spacing, d.count, d.first, d.beginBound, d.endBound};
   return 1;
 }
 int32_t constructGuideIterator(QeModuleContext* context, void* object) { return constructUserBase(context, object); }
 uint32_t guideIteratorSize() { return sizeof(GuideIterator); }
 extern const QeTypeDescriptor kGuideIteratorDescriptor;
-const QeGestureGuideIteratorMethods kGuideIteratorMethods = {{destroyUserBase, &kGuideIteratorDescriptor}, guideAtEnd,
-                                                      guideNext, guideId, guideData};
+const QeGuideIteratorMethods kGuideIteratorMethods = {{destroyUserBase, &kGuideIteratorDescriptor}, guideEquals,
+                                                      guideAtEnd, guideNext, guideCurrent, guideLineSet};
 const QeConstructorTable kGuideIteratorConstructors = {constructGuideIterator, nullptr, nullptr, nullptr};
 const QeClassRecord kGuideIteratorClass = {guideIteratorSize, &kGuideIteratorMethods, &kGuideIteratorConstructors,
                                            nullptr, nullptr, nullptr};
-const QeTypeDescriptor kGuideIteratorDescriptor = {QE_KIND_TYPE, 0, kGuideIteratorType, QE_UserObjectBase, -1,
+const QeTypeDescriptor kGuideIteratorDescriptor = {QE_KIND_TYPE, 0, QE_GuideIterator, QE_UserObjectBase, -1,
                                                    &kGuideIteratorClass, nullptr, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 
 struct ContentRoot {
@@ -172,21 +325,42 @@ const QeTypeDescriptor kFieldDescriptor = {QE_KIND_TYPE, 0, kFieldType, QE_UserO
 
 int32_t fieldCount(QeModuleContext*, void* content, int32_t type) {
   const PageData* d = static_cast<ContentRoot*>(content)->data;
-  return type == QE_FIELD_MATH && d ? static_cast<int32_t>(d->states.size()) : 0;
+  if (!d) return 0;
+  if (type == QE_FIELD_TEXT) return static_cast<int32_t>(d->text.size());
+  return type == QE_FIELD_MATH ? static_cast<int32_t>(d->states.size()) : 0;
 }
-// A field handle, held for the caller; its element is the field's state.
+// A field handle, held for the caller; its element stands for the field (it is the field's state).
 void* fieldAt(QeModuleContext* context, void* content, int32_t type, int32_t index) {
   PageData* d = static_cast<ContentRoot*>(content)->data;
+  if (type == QE_FIELD_TEXT && d && index >= 0 && index < static_cast<int32_t>(d->text.size())) {
+    TextState& t = *d->text[static_cast<size_t>(index)];
+    if (!t.result) {
+      t.result = hold(context, services(context)->types->createObject(context, QE_TextFieldResult));
+      if (!t.result) return nullptr;
+      auto* r = static_cast<QeTextFieldResult*>(t.result);
+      r->resultId = t.field.resultId;
+      r->model = t.field.withModel ? &t.model.model : nullptr;
+    }
+    void* field = hold(context, services(context)->types->createObject(context, kFieldType));
+    if (field) static_cast<QeContentFieldHandle*>(field)->element = t.result;
+    return field;
+  }
   if (type != QE_FIELD_MATH || !d || index < 0 || index >= static_cast<int32_t>(d->states.size())) return nullptr;
+  void*& state = d->states[static_cast<size_t>(index)];
+  if (!state) {
+    state = hold(context, services(context)->types->createObject(context, QE_MathFieldResult));
+    if (!state) return nullptr;
+    static_cast<QeMathFieldResult*>(state)->field = &d->math[static_cast<size_t>(index)];
+  }
   void* field = hold(context, services(context)->types->createObject(context, kFieldType));
-  if (field) static_cast<QeContentFieldHandle*>(field)->element = &d->states[static_cast<size_t>(index)];
+  if (field) static_cast<QeContentFieldHandle*>(field)->element = state;
   return field;
 }
 // With no id: an iterator over the page's guides, held for the caller.
 void* guides(QeModuleContext* context, void* content, const char* id) {
-  const PageData* d = static_cast<ContentRoot*>(content)->data;
-  if (id || !d) return nullptr;
-  void* iterator = hold(context, services(context)->types->createObject(context, kGuideIteratorType));
+  PageData* d = static_cast<ContentRoot*>(content)->data;
+  if (id || !d || !makeGuideTree(context, d)) return nullptr;
+  void* iterator = hold(context, services(context)->types->createObject(context, QE_GuideIterator));
   if (iterator) static_cast<GuideIterator*>(iterator)->data = d, static_cast<GuideIterator*>(iterator)->at = 0;
   return iterator;
 }
@@ -233,8 +407,10 @@ const char* pageId(QeModuleContext*, void* object) {
 void* pageDocument(QeModuleContext*, void* object) { return static_cast<Page*>(object)->document; }
 void* pageFieldState(QeModuleContext* context, void* object, void* element) {
   PageData* d = static_cast<Page*>(object)->data;
-  for (QeGestureMathEntries& state : d->states)
-    if (&state == element) return &state;
+  for (void* state : d->states)
+    if (state && state == element) return state;
+  for (const std::unique_ptr<TextState>& t : d->text)
+    if (t->result && t->result == element) return t->result;
   services(context)->memory->reportError(context, QE_INTERNAL_ERROR, nullptr);
   return nullptr;
 }
@@ -245,6 +421,11 @@ void destroyPage(QeModuleContext* context, void* object) {
   drop(context, p->content);
   drop(context, p->document);
   delete p->id;
+  for (void* state : p->data->states) drop(context, state);
+  for (void* state : p->data->retired) drop(context, state);
+  for (auto* list : {&p->data->text, &p->data->retiredText})
+    for (const std::unique_ptr<TextState>& t : *list) drop(context, t->result);
+  drop(context, p->data->tree);
   delete p->data;
   destroyUserBase(context, object);
 }
@@ -274,8 +455,7 @@ int32_t constructPage(QeModuleContext* context, void* object, const void* block,
   p->data = new PageData;
   if (b->math) p->data->math = *b->math;
   if (b->guides) p->data->guides = *b->guides;
-  for (std::vector<QeGestureMathEntry>& entries : p->data->math)
-    p->data->states.push_back({entries.data(), static_cast<uint32_t>(entries.size())});
+  p->data->states.assign(p->data->math.size(), nullptr);
   static_cast<ContentRoot*>(content)->data = p->data;
   return 1;
 }
@@ -302,7 +482,8 @@ const QeTypeDescriptor kPageDescriptor = {QE_KIND_TYPE, 0, QE_Page, QE_UserObjec
 
 int32_t enumerate(QeModuleContext* context, QeDescriptorCallback callback, void* user) {
   return callback(context, &kDocumentDescriptor, user) && callback(context, &kFieldDescriptor, user) &&
-         callback(context, &kGuideIteratorDescriptor, user) &&
+         callback(context, &kGuideIteratorDescriptor, user) && callback(context, &kResultDescriptor, user) &&
+         callback(context, &kTextResultDescriptor, user) &&
          callback(context, &kContentDescriptor, user) && callback(context, &kPageDescriptor, user);
 }
 int32_t registerTypes(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
@@ -310,6 +491,8 @@ int32_t registerTypes(const QeEngineCoreTable* core, _qeReference* engine, QeReg
   return services(context)->types->registerType(context, &kDocumentDescriptor) &&
                  services(context)->types->registerType(context, &kFieldDescriptor) &&
                  services(context)->types->registerType(context, &kGuideIteratorDescriptor) &&
+                 services(context)->types->registerType(context, &kResultDescriptor) &&
+                 services(context)->types->registerType(context, &kTextResultDescriptor) &&
                  services(context)->types->registerType(context, &kContentDescriptor) &&
                  services(context)->types->registerType(context, &kPageDescriptor)
              ? 1
@@ -327,12 +510,24 @@ const std::map<std::string, std::string>& packageOf(const void* document) {
 }
 int32_t keptFlagOf(const void* document) { return static_cast<const Document*>(document)->keptFlag; }
 void* inkOf(const void* page) { return static_cast<const Page*>(page)->ink; }
+void setTextFields(void* page, const TextFields& text) {
+  PageData* d = static_cast<Page*>(page)->data;
+  for (std::unique_ptr<TextState>& t : d->text) d->retiredText.push_back(std::move(t));
+  d->text.clear();
+  for (const TextField& field : text) d->text.push_back(makeTextState(field));
+}
 void setMathFields(void* page, const MathFields& math) {
   PageData* d = static_cast<Page*>(page)->data;
+  // Results handed out before keep their index of the old entries.
+  for (void* state : d->states) {
+    if (!state) continue;
+    auto* r = static_cast<QeMathFieldResult*>(state);
+    if (r->stale) buildIndex(nullptr, r);
+    r->field = nullptr;
+    d->retired.push_back(state);
+  }
   d->math = math;
-  d->states.clear();
-  for (std::vector<QeGestureMathEntry>& entries : d->math)
-    d->states.push_back({entries.data(), static_cast<uint32_t>(entries.size())});
+  d->states.assign(d->math.size(), nullptr);
 }
 
 }  // namespace pagedouble

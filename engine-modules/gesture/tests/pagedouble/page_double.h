@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,45 @@ struct DocumentBlock {
   int32_t open;
 };
 
-// Math fields of a page: the entries of each field, in field order.
-using MathFields = std::vector<std::vector<QeGestureMathEntry>>;
+// Math fields of a page: the entries of each field, in field order. The page hands each field's state out
+// as a field result of qe/math.h (type QE_MathFieldResult) whose index, built on first use, holds one
+// record per entry (the id as its tag, the sequence as its character position).
+struct MathEntry {
+  int64_t itemId;
+  float box[4];  // minX, minY, maxX, maxY
+  int32_t sequence;
+};
+using MathFields = std::vector<std::vector<MathEntry>>;
 
-// Guides of a page's content, in order.
+// Text fields of a page, in order: what a recognition result would hold. The page hands each field's state
+// out as a QeTextFieldResult (type QE_TextFieldResult) whose text model answers from these records.
+struct TextChar {
+  int64_t itemId;
+  int32_t line;
+  float position;
+  float corners[8];
+  uint32_t flags;
+};
+struct TextWord {
+  int64_t itemId;
+  int32_t firstChar, endChar, firstLine, endLine;
+};
+struct TextLine {
+  float originX, originY, angle, sizeValue;
+  float baseline[4];
+};
+struct TextField {
+  int64_t resultId;
+  std::vector<TextChar> chars;
+  std::vector<TextWord> words;
+  std::vector<TextLine> lines;
+  double angle = 0;
+  bool withModel = true;
+};
+using TextFields = std::vector<TextField>;
+
+// Guides of a page's content, in order: the content's getGuide with no id gives an iterator of the
+// document's guide iterator type (QE_GuideIterator) over guide elements of a DOM tree made from these.
 struct Guide {
   std::string id;
   QeGuideData data;
@@ -46,6 +82,8 @@ const std::map<std::string, std::string>& packageOf(const void* document);
 int32_t keptFlagOf(const void* document);
 // The page's ink (not held).
 void* inkOf(const void* page);
+// Replaces the page's text fields (results handed out before keep their records).
+void setTextFields(void* page, const TextFields& text);
 // Replaces the page's math fields (fields handed out before keep pointing at the old entries).
 void setMathFields(void* page, const MathFields& math);
 

@@ -1833,8 +1833,9 @@ typedef struct QeGesturePageMethods {
   const char* (*getId)(QeModuleContext* context, void* page);     /* 25 */
   void* (*getDocument)(QeModuleContext* context, void* page);     /* 26: not held; null when none */
   const void* words27to41[15];
-  /* 42: the state the page keeps for a content field element (a math field's QeGestureMathEntries; a text
-   * field's result), made on first request; null (reported) when the page does not hold the field. */
+  /* 42: the state the page keeps for a content field element (a math field's QE_MathFieldResult of
+   * qe/math.h; a text field's QeTextFieldResult), made on first request; null (reported) when the page does not hold
+   * the field. The guides of a content are read through its getGuide (word 6) as QeGuideIteratorMethods. */
   void* (*getFieldState)(QeModuleContext* context, void* page, void* fieldElement);
 } QeGesturePageMethods;
 QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getInk, 11);
@@ -1851,32 +1852,57 @@ typedef struct QeContentFieldHandle {
   void* element;
 } QeContentFieldHandle;
 
-/* The guide iterator that the content's getGuide (word 6) gives for no id: an engine object over the
- * content's guides in order, released with the engine's object release. */
-typedef struct QeGestureGuidePositioning {
-  int32_t type; /* QeGuidePositioningType */
-  int32_t words[2];
-} QeGestureGuidePositioning;
-typedef struct QeGestureGuideIteratorMethods {
-  QeMethodTableHeader header;
-  int32_t (*isAtEnd)(QeModuleContext* context, void* iterator);
-  int32_t (*next)(QeModuleContext* context, void* iterator); /* success flag */
-  /* The guide's id into buffer (capacity bytes, NUL included): its length, -1 when it does not fit. */
-  int32_t (*getId)(QeModuleContext* context, void* iterator, char* buffer, int32_t capacity);
-  int32_t (*getData)(QeModuleContext* context, void* iterator, QeGuideData* data,
-                     QeGestureGuidePositioning* positioning); /* success flag */
-} QeGestureGuideIteratorMethods;
-
-/* The state of a math field: its entries in field order. */
-typedef struct QeGestureMathEntry {
-  int64_t itemId;   /* all ones: none */
-  float box[4];     /* minX, minY, maxX, maxY */
-  int32_t sequence; /* negative: none */
-} QeGestureMathEntry;
-typedef struct QeGestureMathEntries {
-  QeGestureMathEntry* entries;
-  uint32_t count;
-} QeGestureMathEntries;
+/* ---- Text field results (QE_TextFieldResult, 702) as the gesture module reads them ----------------------
+ * The state page word 42 gives for a text field: the recognition result of the engine's text recognition
+ * (outside this system; a page or a test fills it). Only the parts the module reads are named. Item ids of
+ * all ones mean none. */
+typedef struct QeTextItem {
+  int64_t id;
+  uint32_t flags; /* 0x80000 non-observable, 0x100000 second hidden flag, 0x2000000 removed */
+  int32_t line;
+} QeTextItem;
+typedef struct QeTextCharRecord {
+  const QeTextItem* item;
+  int64_t itemId;
+  int32_t line;
+  float position; /* along the field's writing direction */
+} QeTextCharRecord;
+typedef struct QeTextWordRecord {
+  const QeTextItem* item;
+  int64_t itemId;
+  int32_t firstChar, endChar;  /* [firstChar, endChar) */
+  int32_t firstLine, endLine;  /* [firstLine, endLine) */
+} QeTextWordRecord;
+typedef struct QeTextLineRecord {
+  float originX, originY;
+  float angle;     /* of the baseline, radians */
+  float sizeValue; /* the 32-bit value line information passes through */
+} QeTextLineRecord;
+struct QeTextModel;
+typedef struct QeTextModelOperations {
+  /* Four corner points (x, y each) of character index, in the model's order: success flag. */
+  int32_t (*charBox)(QeModuleContext* context, const struct QeTextModel* model, int32_t index, float corners[8]);
+  /* The two ends of line index's baseline (x0, y0, x1, y1): success flag. */
+  int32_t (*lineBaseline)(QeModuleContext* context, const struct QeTextModel* model, int32_t line, float ends[4]);
+  int32_t (*charOfItem)(QeModuleContext* context, const struct QeTextModel* model, int64_t itemId); /* -1: none */
+  int32_t (*wordOfItem)(QeModuleContext* context, const struct QeTextModel* model, int64_t itemId); /* -1: none */
+} QeTextModelOperations;
+typedef struct QeTextModel {
+  const QeTextModelOperations* operations;
+  const QeTextCharRecord* chars;
+  uint32_t charCount;
+  const QeTextWordRecord* words;
+  uint32_t wordCount;
+  const QeTextLineRecord* lines;
+  uint32_t lineCount;
+  double angle, cosine, sine; /* the field's writing direction */
+} QeTextModel;
+typedef struct QeTextFieldResult {
+  QeObjectHeader header;
+  int64_t resultId;
+  void* ink;          /* the ink the field's items live in; not held for the reader */
+  QeTextModel* model; /* null: none */
+} QeTextFieldResult;
 
 typedef struct QeGestureDocumentMethods {
   QeMethodTableHeader header;

@@ -311,6 +311,7 @@ enum QeId {
   /* types with type properties */
   QE_TextStructure = 3805,
   /* not passed by the kit */
+  QE_TextFieldResult = 702, /* made by the engine's text recognition, outside this system */
   QE_Page = 3201,
   QE_ContentElement = 3203,
   QE_ContentFieldElement = 3204,
