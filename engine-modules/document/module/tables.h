@@ -106,5 +106,9 @@ extern const QeFillAreaSharedFunctions kFillAreaShared;
 extern const QeClassRecord kDecorationGeometryClass;
 extern const QeClassRecord kDetachedLayoutClass;
 extern const QeIDetachedLayout kDetachedLayoutApi;
+// The content processor (processor/).
+extern const QeClassRecord kContentProcessorClass;
+extern const QeIContentProcessorPriv kContentProcessorApi;
+extern const QeContentProcessorListenerImpl kContentProcessorInvokers;
 
 }  // namespace doc
