@@ -250,22 +250,36 @@ int32_t process(Context* c, void* object, void* field, int32_t action, int32_t c
   m.entry = reinterpret_cast<uintptr_t>(e);
   m.argument = static_cast<uintptr_t>(action);
   m.configureOnly = configureOnly ? 1 : 0;
+  // A request that cannot be started leaves the entry as it was: a field must not stay pending for a
+  // request that was never posted.
+  const int64_t requests = e->requests;
+  const uint8_t fresh = e->fresh;
+  const int32_t previous = e->previousAction;
+  auto undo = [&] {
+    e->requests = requests;
+    e->fresh = fresh;
+    e->previousAction = previous;
+    // A new entry counts as pending until loaded: one that could not start is dropped at the next request.
+    if (fresh) qeThreadServices(c)->compareAndSwap(&e->canceled, 0, 1);
+    return 0;
+  };
   if (e->fresh) {
     e->fresh = 0;
     if (!configureOnly) e->requests = 0;
     m.stamp = -1;
-    if (!configureOnly && !sendStart(c, p, page, node, e, true)) return 0;
   } else {
     // A configure-only request delivers no result: counting it would leave the field pending for good.
     if (!configureOnly) ++e->requests;
-    if (!configureOnly && !e->startSent && !sendStart(c, p, page, node, e, true)) {
-      if (!configureOnly) --e->requests;
-      return 0;
-    }
     e->previousAction = action;
     m.stamp = e->applied;
   }
-  return postRequest(p, m) ? 1 : 0;
+  if (!configureOnly && !e->startSent && !sendStart(c, p, page, node, e, true)) return undo();
+  if (!postRequest(p, m)) {
+    undo();
+    if (e->startSent) sendEnd(c, p, page, node, e, true, true);
+    return 0;
+  }
+  return 1;
 }
 
 int32_t refreshResources(Context* c, void* object, void* field) {

@@ -11,6 +11,7 @@
 #include "content/change_set.h"
 #include "doc_engine.h"
 #include "processor/processor.h"
+#include "qe/alloc_walk.h"
 #include "qe/config.h"
 
 namespace doctest {
@@ -415,6 +416,43 @@ TEST_F(ProcessorTest, ChangeSetsComeBackToTheirEntry) {
   EXPECT_EQ(changeSets->apply(engine, make(entry->path, entry->created)), -1);
   EXPECT_EQ(message(), "Cannot apply patch while canceling");
   EXPECT_TRUE(h.taken().empty());
+}
+
+// Every allocation of a processing request failed once, on the caller's thread or the worker's: a refused
+// request reports, a worker failure ends the field; nothing leaks and the processor stays usable.
+TEST_F(ProcessorTest, EveryFailedAllocationOfARequestIsSurvived) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  _qeReference* text = field(QE_FIELD_MATH, "w");
+  ASSERT_NE(text, nullptr);
+  _qeReference* p = nullptr;
+  Heard local;
+  local.engine = engine;
+  static const QeIContentProcessorListener kTable = fullTable();
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        if (p) qeReleaseObject(engine, p);
+        p = qeCreateObject(engine, QE_ContentProcessor);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(api->addListener(engine, p, listener(&local, &kTable)), 1);
+        ASSERT_EQ(api->sync(engine, p), 1);
+        local.taken();
+      },
+      [&] { return api->process(engine, p, text, QE_CONTENT_PROCESSOR_RECOGNIZE) == 1 && api->sync(engine, p) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        qeAllocSeamDisarm();
+        if (failAt == 0) {
+          EXPECT_TRUE(ok);
+        }
+        if (!ok) {
+          EXPECT_NE(qeGetError(engine), 0) << failAt;
+        }
+        // Whatever failed, the processor still answers and a field is never left pending.
+        EXPECT_EQ(api->sync(engine, p), 1) << failAt;
+        EXPECT_EQ(api->isProcessPending(engine, p, text), 0) << failAt;
+        for (const std::string& e : local.taken()) EXPECT_EQ(e.rfind("result", 0), std::string::npos) << failAt;
+      });
+  EXPECT_EQ(walk.allocations, walk.failedRuns);
+  if (p) qeReleaseObject(engine, p);
 }
 
 }  // namespace
