@@ -324,8 +324,10 @@ int32_t cancel(Context* c, void* object) {
       void* page = nullptr;
       for (uint32_t j = 0; j < p->pages.count; ++j)
         if (p->pages.data[j].identity == e->pageIdentity) page = p->pages.data[j].page;
+      // Only fields whose start was told get an end: a failed request has already ended its field.
       QeDomNode* node = services(c)->dom->nodeOfObject(c, e->field);
-      if (page && node && !sendEnd(c, p, page, node, e, true, true) && errorCode(c) == QE_INVALID_ARGUMENT)
+      if (page && node && e->startSent && !sendEnd(c, p, page, node, e, true, true) &&
+          errorCode(c) == QE_INVALID_ARGUMENT)
         clearError(c);
     }
   }

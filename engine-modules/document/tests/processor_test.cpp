@@ -252,10 +252,14 @@ TEST_F(ProcessorTest, TwoFieldsOfOnePageAndAnActiveArea) {
   _qeReference* b = field(QE_FIELD_MATH, "area/t");
   _qeReference* loose = field(QE_FIELD_MATH, "x");
   ASSERT_TRUE(a && b && loose);
-  // The worker is held off until all three are asked for: a sync barrier would let it run between.
-  ASSERT_EQ(api->process(engine, p, a, QE_CONTENT_PROCESSOR_RECOGNIZE), 1) << message();
-  ASSERT_EQ(api->process(engine, p, b, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
-  ASSERT_EQ(api->process(engine, p, loose, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+  // The worker is held off until all three are asked for: it needs the processor's state lock, which this
+  // thread holds (recursively, as process takes it too).
+  {
+    std::lock_guard<std::recursive_mutex> holdOff(*static_cast<doc::processor::Processor*>(object(p))->stateLock);
+    ASSERT_EQ(api->process(engine, p, a, QE_CONTENT_PROCESSOR_RECOGNIZE), 1) << message();
+    ASSERT_EQ(api->process(engine, p, b, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+    ASSERT_EQ(api->process(engine, p, loose, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+  }
   ASSERT_EQ(api->sync(engine, p), 1);
   std::vector<std::string> events;
   for (const std::string& e : h.taken())
@@ -302,8 +306,13 @@ TEST_F(ProcessorTest, CancelAndStop) {
   _qeReference* text = field(QE_FIELD_MATH, "t");
   ASSERT_EQ(api->process(engine, p, text, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
   EXPECT_EQ(api->cancel(engine, p), 1);
-  // The canceled request ends its field on the cancelling thread; the worker never recognises it.
-  const std::vector<std::string> events = h.taken();
+  // The field ends once: on the cancelling thread when the worker had not reached it, else on the worker
+  // after its failure (a cancel then ends nothing twice).
+  std::vector<std::string> events = h.taken();
+  if (events.size() == 6) {
+    EXPECT_EQ(events[2].rfind("error t", 0), 0u);
+    events.erase(events.begin() + 2, events.begin() + 4);
+  }
   EXPECT_EQ(events, (std::vector<std::string>{"pageStart", "fieldStart t", "fieldEnd t", "pageEnd"}));
   ASSERT_EQ(api->sync(engine, p), 1);
   EXPECT_TRUE(h.taken().empty());
