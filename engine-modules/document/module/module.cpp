@@ -139,7 +139,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_DocumentIndexSchema, kSchemaBase, &kIndexSchemaClass),
     type(T, QE_PageSchema, kSchemaBase, &kPageSchemaClass, &page::kPageSchemaFunctions),
     type(T, QE_PageModel, kBase, &kPageModelClass),
-    type(T, QE_TypesetBuilder, kBase, P),
+    type(T, QE_TypesetBuilder, kBase, &kTypesetBuilderClass, &kTypesetBuilderFunctions),
     type(T, QE_LayoutItemIterator, kIteratorBase, &kItemIteratorClass, nullptr, 0, QE_LayoutItemIteratorBase),
     type(T, QE_GuideItemIterator, kIteratorBase, P, S, 0, QE_LayoutItemIteratorBase),
     type(T, QE_DocumentPage, QE_Page, &kDocumentPageClass, nullptr, 0, QE_Page),

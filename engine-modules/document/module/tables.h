@@ -106,6 +106,10 @@ extern const QeFillAreaSharedFunctions kFillAreaShared;
 extern const QeClassRecord kDecorationGeometryClass;
 extern const QeClassRecord kDetachedLayoutClass;
 extern const QeIDetachedLayout kDetachedLayoutApi;
+// The typeset side (typeset/).
+extern const QeClassRecord kTypesetBuilderClass;
+extern const QeTypesetBuilderFunctions kTypesetBuilderFunctions;
+constexpr int kTypesetBuilderIndex = 99;
 // The content processor (processor/).
 extern const QeClassRecord kContentProcessorClass;
 extern const QeIContentProcessorPriv kContentProcessorApi;
