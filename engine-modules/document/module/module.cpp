@@ -150,7 +150,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_DecorationGeometry, kIteratorBase, &kDecorationGeometryClass),
     internalInterface(QE_IPageModelInternal, &kPageModelInternal),
     internalInterface(QE_ITypesetInternal, S),
-    internalInterface(QE_ITypesetTransform, S),
+    internalInterface(QE_ITypesetTransform, &kTypesetTransformFunctions),
     type(T, QE_DetachedLayoutItemObject, QE_LayoutItemObject, &kDetachedObjectItemClass),
     type(T, QE_TextStructure, kBase, P, S),
     internalInterface(QE_LayoutItemFactory, &kLayoutItemFactory),

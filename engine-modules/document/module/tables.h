@@ -110,6 +110,7 @@ extern const QeIDetachedLayout kDetachedLayoutApi;
 extern const QeClassRecord kTypesetBuilderClass;
 extern const QeTypesetBuilderFunctions kTypesetBuilderFunctions;
 constexpr int kTypesetBuilderIndex = 99;
+extern const QeTypesetTransformFunctions kTypesetTransformFunctions;
 // The content processor (processor/).
 extern const QeClassRecord kContentProcessorClass;
 extern const QeIContentProcessorPriv kContentProcessorApi;

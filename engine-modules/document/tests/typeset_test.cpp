@@ -224,5 +224,135 @@ TEST_F(TypesetBuilderTest, EveryFailedAllocationOfAFinishIsSurvived) {
   EXPECT_EQ(walk.allocations, walk.failedRuns);
 }
 
+// Transform records read from and written to "transform" elements (the typeset transforms' table).
+class TypesetTransformTest : public TypesetBuilderTest {
+ protected:
+  void SetUp() override {
+    TypesetBuilderTest::SetUp();
+    const QeTypeDescriptor* d = qeServices(context)->types->lookupType(context, QE_ITypesetTransform);
+    ASSERT_NE(d, nullptr);
+    t = static_cast<const QeTypesetTransformFunctions*>(d->apiTable);
+    ops = static_cast<const QeInkIntervalsOperations*>(qeServices(context)->types->getFunctionTable(context, QE_InkIntervals));
+    ASSERT_TRUE(t && ops);
+    const InkSegment whole = {{QE_INK_START_INCLUSIVE, 0, 0, 1}, {QE_INK_END_INCLUSIVE, 0, 9, 1}};
+    char* text = ops->formatIntervals(context, &whole, 1);
+    ASSERT_NE(text, nullptr);
+    range = text;
+    qeServices(context)->memory->freeMemory(context, text);
+    transforms = dom()->createElement(context, tree, "transforms");
+    dom()->appendChild(context, result, transforms);
+  }
+  void TearDown() override {
+    for (uint32_t k = 0; k < records.count; ++k) ops->freeIntervalArray(context, &records.records[k].ranges);
+    qeServices(context)->memory->freeMemory(context, records.records);
+    TypesetBuilderTest::TearDown();
+  }
+  QeDomNode* transform(std::initializer_list<std::pair<const char*, const char*>> texts) {
+    QeDomNode* node = dom()->createElement(context, tree, "transform");
+    for (const auto& [key, value] : texts) dom()->setTextAttribute(context, node, key, value);
+    dom()->appendChild(context, transforms, node);
+    return node;
+  }
+  // The attributes of the element written back from the one record read, in order.
+  std::string roundTrip() {
+    char* buffer = nullptr;
+    QeDomNode* e = t->makeTransformElement(context, tree, &records.records[0], &buffer);
+    qeServices(context)->memory->freeMemory(context, buffer);
+    if (!e) return "null";
+    std::string names;
+    for (int32_t k = 0; k < dom()->attributeCount(context, e); ++k)
+      names += std::string(k ? " " : "") + dom()->nodeName(context, dom()->attributeAt(context, e, k));
+    dom()->freeNode(context, e);
+    return names;
+  }
+
+  const QeTypesetTransformFunctions* t = nullptr;
+  const QeInkIntervalsOperations* ops = nullptr;
+  std::string range;
+  QeDomNode* transforms = nullptr;
+  QeTypesetTransformRecords records{};
+};
+
+TEST_F(TypesetTransformTest, ComponentsFlagsAndWhatIsWrittenBack) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> attributes;
+    uint8_t flags;
+    double sx, sy;
+    const char* written;
+  };
+  const Case cases[] = {
+      {{}, 0, 1.0, 1.0, "range"},
+      {{{"s", "1.0000001"}}, 0, 1.0000001, 1.0000001, "range"},
+      {{{"s", "1.001"}}, QE_TYPESET_TRANSFORM_SCALE, 1.001, 1.001, "range s"},
+      {{{"sx", "2"}, {"sy", "3"}}, QE_TYPESET_TRANSFORM_SCALE | QE_TYPESET_TRANSFORM_NON_UNIFORM, 2, 3, "range sx sy"},
+      {{{"sx", "2"}, {"sy", "2"}}, QE_TYPESET_TRANSFORM_SCALE, 2, 2, "range s"},
+      {{{"tx", "1e-8"}}, 0, 1, 1, "range"},
+      {{{"tx", "3"}, {"a", "0.5"}, {"skewY", "0.25"}},
+       QE_TYPESET_TRANSFORM_TRANSLATION | QE_TYPESET_TRANSFORM_ROTATION | QE_TYPESET_TRANSFORM_SKEW_Y, 1, 1,
+       "range tx ty a skewY"},
+      // Text that is not wholly a number reads as the fallback: 0, or 1 for a scale.
+      {{{"tx", "2x"}, {"sx", "3,5"}}, 0, 1, 1, "range"},
+  };
+  for (const Case& c : cases) {
+    while (QeDomNode* old = dom()->firstChildElement(context, transforms, "transform")) {
+      dom()->detach(context, old);
+      dom()->freeNode(context, old);
+    }
+    QeDomNode* e = transform({{"range", range.c_str()}});
+    for (const auto& [key, value] : c.attributes) dom()->setTextAttribute(context, e, key, value);
+    ASSERT_EQ(t->readTransformElements(context, nullptr, transforms, &records), 1) << c.written;
+    ASSERT_EQ(records.count, 1u);
+    EXPECT_EQ(records.records[0].flags, c.flags) << c.written;
+    EXPECT_DOUBLE_EQ(records.records[0].sx, c.sx) << c.written;
+    EXPECT_DOUBLE_EQ(records.records[0].sy, c.sy) << c.written;
+    EXPECT_EQ(records.records[0].ranges.count, 1u);
+    EXPECT_EQ(roundTrip(), c.written);
+  }
+}
+
+TEST_F(TypesetTransformTest, WritingAndReadingBackAndFailures) {
+  transform({{"range", range.c_str()}, {"tx", "1.5"}, {"ty", "-2"}});
+  transform({{"range", range.c_str()}, {"sx", "2"}, {"sy", "0.5"}});
+  ASSERT_EQ(t->readTransformElements(context, nullptr, transforms, &records), 1);
+  ASSERT_EQ(records.count, 2u);
+  QeDomNode* copy = dom()->createElement(context, tree, "transforms");
+  dom()->appendChild(context, result, copy);
+  ASSERT_EQ(t->writeTransformElements(context, tree, copy, &records), 1);
+  QeTypesetTransformRecords again{};
+  ASSERT_EQ(t->readTransformElements(context, nullptr, copy, &again), 1);
+  ASSERT_EQ(again.count, 2u);
+  EXPECT_DOUBLE_EQ(again.records[0].tx, 1.5);
+  EXPECT_DOUBLE_EQ(again.records[0].ty, -2.0);
+  EXPECT_DOUBLE_EQ(again.records[1].sy, 0.5);
+  EXPECT_EQ(again.records[1].flags, QE_TYPESET_TRANSFORM_SCALE | QE_TYPESET_TRANSFORM_NON_UNIFORM);
+  // A later element without a range ends the reading; what was read stays.
+  transform({{"tx", "1"}});
+  EXPECT_EQ(t->readTransformElements(context, nullptr, transforms, &again), 0);
+  EXPECT_EQ(again.count, 2u);
+  for (uint32_t k = 0; k < again.count; ++k) ops->freeIntervalArray(context, &again.records[k].ranges);
+  qeServices(context)->memory->freeMemory(context, again.records);
+  // No records: nothing to write; a node that is no element: nothing read.
+  const QeTypesetTransformRecords none{};
+  EXPECT_EQ(t->writeTransformElements(context, tree, copy, &none), 1);
+  EXPECT_EQ(t->readTransformElements(context, nullptr, nullptr, &records), 1);
+  EXPECT_EQ(records.count, 0u);
+}
+
+TEST_F(TypesetTransformTest, InputTagOfAField) {
+  QeDomNode* field = dom()->createElement(context, tree, "mathField");
+  dom()->appendChild(context, result, field);
+  EXPECT_EQ(t->inputTagRecord(context, tree, field, ink), nullptr);
+  const _qeString name{"INPUT", 5};
+  _qeReference* seg = keep(qeServices(context)->references->newReference(context, segment(2), 0));
+  const int64_t tag = inks->addTag(engine, inkRef, nullptr, &name, seg, nullptr);
+  ASSERT_GE(tag, 0);
+  QeDomNode* input = dom()->createElement(context, tree, "input");
+  dom()->setInt64Attribute(context, input, "tag", tag);
+  dom()->appendChild(context, field, input);
+  void* found = t->inputTagRecord(context, tree, field, ink);
+  ASSERT_NE(found, nullptr);
+  EXPECT_TRUE(qeServices(context)->objects->isInstanceOf(context, found, QE_InkSegment));
+}
+
 }  // namespace
 }  // namespace doctest

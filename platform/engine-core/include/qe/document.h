@@ -1913,6 +1913,49 @@ typedef struct QeContentProcessorListenerImpl {
 } QeContentProcessorListenerImpl;
 QE_ASSERT_SLOT(QeContentProcessorListenerImpl, onPageProcessingEnd, 12);
 
+/* ---- Typeset transforms (QE_ITypesetTransform, 3503, an internal interface) ---------------------------
+ * A transform record: the ink ranges it applies to and its components; flags bit 0 translation, 1 rotation,
+ * 2 scale, 3 skewX, 4 skewY, 5 scale not uniform. Arrays of records grow to max(1.5 x capacity, needed);
+ * each record owns its ranges (freed with the intervals operations' freeIntervalArray). */
+typedef struct QeTypesetTransformRecord {
+  QeInkIntervalList ranges;
+  double tx, ty;
+  double a;
+  double sx, sy;
+  double skewX, skewY;
+  uint8_t flags;
+} QeTypesetTransformRecord;
+typedef struct QeTypesetTransformRecords {
+  QeTypesetTransformRecord* records;
+  uint32_t count;
+  uint32_t capacity;
+} QeTypesetTransformRecords;
+enum {
+  QE_TYPESET_TRANSFORM_TRANSLATION = 1,
+  QE_TYPESET_TRANSFORM_ROTATION = 2,
+  QE_TYPESET_TRANSFORM_SCALE = 4,
+  QE_TYPESET_TRANSFORM_SKEW_X = 8,
+  QE_TYPESET_TRANSFORM_SKEW_Y = 16,
+  QE_TYPESET_TRANSFORM_NON_UNIFORM = 32
+};
+/* The interface's function table (looked up by id). Null words are not built yet: stroke points, ink item
+ * lists and the ink's own transforms (slots 0, 2, 6). The text buffer of slot 4 is scratch the caller frees
+ * with the memory service (null pointer at first). */
+typedef struct QeTypesetTransformFunctions {
+  const void* withStrokePoints;                                                            /* 0 */
+  /* The ink of the field's input tag (the "tag" of its "input" child) as a segment, borrowed; null without. */
+  void* (*inputTagRecord)(QeModuleContext* c, void* tree, QeDomNode* field, void* ink);   /* 1 */
+  const void* collectInkItems;                                                             /* 2 */
+  int32_t (*readTransformElements)(QeModuleContext* c, void* elementObject, QeDomNode* element,
+                                   QeTypesetTransformRecords* out);                        /* 3 */
+  QeDomNode* (*makeTransformElement)(QeModuleContext* c, void* tree, const QeTypesetTransformRecord* record,
+                                     char** buffer);                                       /* 4 */
+  int32_t (*writeTransformElements)(QeModuleContext* c, void* tree, QeDomNode* parent,
+                                    const QeTypesetTransformRecords* records);             /* 5 */
+  const void* readInkTransforms;                                                           /* 6 */
+} QeTypesetTransformFunctions;
+QE_ASSERT_SLOT(QeTypesetTransformFunctions, readInkTransforms, 6);
+
 #ifdef __cplusplus
 }
 #endif
