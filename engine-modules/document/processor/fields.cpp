@@ -182,6 +182,55 @@ void retire(Context* c, Processor* p, Entry* e) {
   if (stoppingFlag(c, p) || !postRequest(p, m)) freeEntry(c, p, e);
 }
 
+namespace {
+
+bool idle(const Entry* e) { return e->applied == e->requests && !e->stale && !e->fresh; }
+
+// Entries unused for longer than the idle time-out, with nothing pending, go (fresh ones stay).
+void retireIdle(Context* c, Processor* p, const Entry* requested) {
+  const int64_t at = now(c);
+  for (uint32_t k = p->entries.count; k-- > 0;) {
+    Entry* e = p->entries.data[k];
+    if (e != requested && e->lastUse && at - e->lastUse > p->idleTimeout && idle(e)) retire(c, p, e);
+  }
+}
+
+// One retirement toward a limit: the least recently used entry (of the kind, for the text limit), taken
+// only when idle. False when nothing could go.
+bool retireOne(Context* c, Processor* p, const Entry* requested, bool textOnly) {
+  Entry* pick = nullptr;
+  for (uint32_t k = 0; k < p->entries.count; ++k) {
+    Entry* e = p->entries.data[k];
+    if (e == requested || e->fresh || (textOnly && e->kind != kText) || !e->lastUse) continue;
+    if (!pick || (e->lastUse < pick->lastUse && idle(e))) pick = e;
+  }
+  if (!pick || !idle(pick)) return false;
+  retire(c, p, pick);
+  return true;
+}
+
+// Loaded entries, the requested one counted as loaded; retires idle ones past the limits. False when the
+// requested entry, not loaded yet, would still exceed them.
+bool withinLimits(Context* c, Processor* p, const Entry* requested) {
+  auto loaded = [&](bool textOnly) {
+    int32_t n = 0;
+    for (uint32_t k = 0; k < p->entries.count; ++k) {
+      const Entry* e = p->entries.data[k];
+      if ((!e->fresh || e == requested) && (!textOnly || e->kind == kText)) ++n;
+    }
+    return n;
+  };
+  if (requested->kind == kText)
+    while (loaded(true) > p->maxTextFields && retireOne(c, p, requested, true)) {
+    }
+  while (loaded(false) > p->maxFields && retireOne(c, p, requested, false)) {
+  }
+  if (!requested->fresh) return true;
+  return loaded(false) <= p->maxFields && (requested->kind != kText || loaded(true) <= p->maxTextFields);
+}
+
+}  // namespace
+
 int32_t process(Context* c, void* object, void* field, int32_t action, int32_t configureOnly) {
   Processor* p = self(object);
   QeDomNode* node = services(c)->dom->nodeOfObject(c, field);
@@ -244,6 +293,22 @@ int32_t process(Context* c, void* object, void* field, int32_t action, int32_t c
     }
   }
   e->lastUse = now(c);
+  retireIdle(c, p, e);
+  if (!withinLimits(c, p, e)) {
+    // Not loaded: the listeners get a set that asks for processing later, through the worker.
+    void* later = newChangeSet(c, p, e, changeset::kProcessRequired);
+    if (!later) return 0;
+    Message r{};
+    r.kind = kResult;
+    r.posted = now(c);
+    r.entry = reinterpret_cast<uintptr_t>(e);
+    r.argument = reinterpret_cast<uintptr_t>(later);
+    if (!postRequest(p, r)) {
+      drop(c, later);
+      return 0;
+    }
+    return 1;
+  }
   Message m{};
   m.kind = kProcess;
   m.posted = now(c);

@@ -51,7 +51,11 @@ QeIContentProcessorListener fullTable() {
   t.onAttached = [](void* u, QeRef, QeRef) { heard(u)->add("attached"); };
   t.onDetached = [](void* u, QeRef, QeRef) { heard(u)->add("detached"); };
   t.onConfigured = [](void* u, QeRef, QeRef, QeRef, QeRef) { return heard(u)->configuredAnswer; };
-  t.onResultAvailable = [](void* u, QeRef, QeRef, QeRef f, QeRef) { heard(u)->add("result " + idOf(heard(u), f)); };
+  // A result is applied at once, as the kit's patch thread would; its answer is heard too.
+  t.onResultAvailable = [](void* u, QeRef, QeRef, QeRef f, QeRef result) {
+    const auto* sets = static_cast<const QeIPageChangeSet*>(qeGetInterface(heard(u)->engine, QE_IPageChangeSet));
+    heard(u)->add("result " + idOf(heard(u), f) + " " + std::to_string(sets->apply(heard(u)->engine, result)));
+  };
   t.onError = [](void* u, QeRef, QeRef, QeRef f, int32_t code) {
     heard(u)->add("error " + idOf(heard(u), f) + " " + std::to_string(code));
   };
@@ -271,6 +275,35 @@ TEST_F(ProcessorTest, TwoFieldsOfOnePageAndAnActiveArea) {
   EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 5), starts);
   EXPECT_EQ(std::vector<std::string>(events.begin() + 5, events.end()),
             (std::vector<std::string>{"fieldEnd area/s", "fieldEnd area/t", "areaEnd area", "fieldEnd x", "pageEnd"}));
+}
+
+TEST_F(ProcessorTest, PastTheLimitAFieldIsAskedToProcessLater) {
+  _qeReference* p = listening();
+  ASSERT_NE(p, nullptr);
+  const int32_t one = 1;
+  ASSERT_TRUE(qeSetProperty(engine, p, QE_CONTENT_PROCESSOR_MAX_FIELDS, &one, 4));
+  _qeReference* a = field(QE_FIELD_MATH, "a");
+  _qeReference* b = field(QE_FIELD_MATH, "b");
+  {
+    // The worker waits, so that the first field is still pending when the second one comes.
+    std::lock_guard<std::recursive_mutex> holdOff(*static_cast<doc::processor::Processor*>(object(p))->stateLock);
+    ASSERT_EQ(api->process(engine, p, a, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+    ASSERT_EQ(api->process(engine, p, b, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+    EXPECT_EQ(api->isProcessPending(engine, p, b), 1);
+  }
+  ASSERT_EQ(api->sync(engine, p), 1);
+  std::vector<std::string> events;
+  for (const std::string& e : h.taken())
+    if (e.rfind("error", 0) != 0) events.push_back(e);
+  EXPECT_EQ(events, (std::vector<std::string>{"pageStart", "fieldStart a", "fieldEnd a",
+                                              "result b " + std::to_string(QE_CHANGE_SET_PROCESS_REQUIRED)}));
+  // With the first one out of the way (failed, then retired), the second one is processed.
+  ASSERT_EQ(api->process(engine, p, b, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+  ASSERT_EQ(api->sync(engine, p), 1);
+  events = h.taken();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), "fieldStart b");
+  EXPECT_EQ(events.back(), "pageEnd");
 }
 
 TEST_F(ProcessorTest, DrawingFieldsAndConfigure) {
