@@ -298,6 +298,29 @@ void onInputChanged(Context* c, void* listener, void*, void*, QeDomNode* field) 
   }
 }
 
+// A field's result changed from outside (the page groups such changes per parent: the first of a group
+// may start the area, the last may end it and the page). Changes of the processor's own patch are not
+// told back.
+void onChangedFromOutside(Context* c, void* listener, void* page, void*, QeDomNode* field, int32_t isLast,
+                          int32_t isFirst) {
+  Processor* p = listening(listener);
+  if (field == p->patching) return;
+  std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
+  if (cancelFlag(c, p)) return;
+  Entry* e = entryOfNode(c, p, field);
+  if (e) {
+    if (e->applied != e->requests) {
+      e->applied = e->requests;
+      e->stale = 1;
+    }
+    if (__atomic_load_n(&e->canceled, __ATOMIC_ACQUIRE) || isPending(e) || onStack(p, field)) return;
+    if (sendStart(c, p, page, field, e, true)) sendEnd(c, p, page, field, e, true, true);
+    return;
+  }
+  if (onStack(p, field)) return;
+  if (sendStart(c, p, page, field, nullptr, isFirst != 0)) sendEnd(c, p, page, field, nullptr, isLast != 0, isLast != 0);
+}
+
 void onBatchStarted(Context* c, void* listener, void* page, void*, int32_t removed, int32_t results, int32_t inputs) {
   Processor* p = listening(listener);
   std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
@@ -327,6 +350,6 @@ void onBatchEnded(Context* c, void* listener, void* page, void*) {
 
 const QePageUpdateListenerImpl kPageListener = {onAttached, onDetached,     nullptr,        nullptr,
                                                 nullptr,    nullptr,        onFieldRemoved, nullptr,
-                                                onInputChanged, nullptr,    onBatchStarted, onBatchEnded};
+                                                onInputChanged, onChangedFromOutside, onBatchStarted, onBatchEnded};
 
 }  // namespace doc::processor

@@ -306,6 +306,30 @@ TEST_F(ProcessorTest, PastTheLimitAFieldIsAskedToProcessLater) {
   EXPECT_EQ(events.back(), "pageEnd");
 }
 
+// What the page tells its listeners, called as the page calls them: a result changed from outside starts
+// and ends its field; removal of a field without a request in flight tells nothing.
+TEST_F(ProcessorTest, ResultChangesFromOutside) {
+  _qeReference* p = listening();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(api->monitorPage(engine, p, page), 1);
+  _qeReference* a = field(QE_FIELD_MATH, "area/a");
+  void* processorObject = object(p);
+  const auto* listenerTable = static_cast<const QePageUpdateListenerImpl*>(
+      qeServices(context)->objects->queryInterface(context, processorObject, QE_IPageUpdateListener));
+  ASSERT_NE(listenerTable, nullptr);
+  void* pageObject = object(page);
+  QeDomNode* node = qeServices(context)->dom->nodeOfObject(context, object(a));
+  void* tree = qeServices(context)->dom->ownerTree(context, node);
+  listenerTable->onContentFieldResultGroupUpdate(context, processorObject, pageObject, tree, node, 1, 1);
+  EXPECT_EQ(h.taken(), (std::vector<std::string>{"pageStart", "areaStart area", "fieldStart area/a", "fieldEnd area/a",
+                                                 "areaEnd area", "pageEnd"}));
+  // In the middle of a group the area neither starts nor ends, and the page stays started until the last.
+  listenerTable->onContentFieldResultGroupUpdate(context, processorObject, pageObject, tree, node, 0, 0);
+  EXPECT_EQ(h.taken(), (std::vector<std::string>{"pageStart", "fieldStart area/a", "fieldEnd area/a"}));
+  listenerTable->onContentFieldResultGroupUpdate(context, processorObject, pageObject, tree, node, 1, 0);
+  EXPECT_EQ(h.taken(), (std::vector<std::string>{"fieldStart area/a", "fieldEnd area/a", "areaEnd area", "pageEnd"}));
+}
+
 TEST_F(ProcessorTest, DrawingFieldsAndConfigure) {
   _qeReference* p = listening();
   ASSERT_NE(p, nullptr);
