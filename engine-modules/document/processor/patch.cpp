@@ -6,6 +6,7 @@
 #include "module/tables.h"
 #include "page/page.h"
 #include "processor/processor.h"
+#include "typeset/typeset.h"
 
 namespace doc::processor {
 namespace {
@@ -106,6 +107,47 @@ int32_t applyPatch(Context* c, void* object, void* changeSet) {
     if (hadRecords && lastStamp >= before && !sendEnd(c, p, page, found.second, e, true, true)) answer = -1;
   }
   return answer;
+}
+
+void* createTypesetData(Context* c, void* object, void* field, void* selection, int32_t mode) {
+  Processor* p = self(object);
+  std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
+  if (cancelFlag(c, p)) {
+    services(c)->memory->reportError(c, QE_INVALID_STATE, "Cannot generate typeset data while canceling");
+    return nullptr;
+  }
+  const Entry* e = findEntry(c, p, field);
+  return typeset::create(c, field, selection, object, e ? e->requests : -1, e ? e->applied : -1, mode);
+}
+
+int32_t applyTypeset(Context* c, void* object, void* data, int32_t flag, void* selection) {
+  Processor* p = self(object);
+  std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
+  if (onWorker(p)) {
+    report(c, QE_NOT_PERMITTED_FROM_THIS_THREAD);
+    return 0;
+  }
+  if (cancelFlag(c, p)) {
+    services(c)->memory->reportError(c, QE_INVALID_STATE, "Cannot apply typeset while canceling");
+    return 0;
+  }
+  if (typeset::itemCount(data) == 0) return 1;
+  Entry* e = findEntry(c, p, typeset::fieldOf(data));
+  if (e) {
+    // Data made before newer input came is not applied over it.
+    const int64_t requests = typeset::requestCounterOf(data), applied = typeset::appliedStampOf(data);
+    if (requests != e->requests && applied != e->applied) {
+      report(c, QE_INVALID_STATE);
+      return 0;
+    }
+    if (requests != e->applied) {
+      e->stale = 1;
+      e->applied = requests;
+    }
+  }
+  // The page's typeset application does not exist yet.
+  services(c)->memory->reportError(c, QE_INVALID_OPERATION, "the page cannot apply typeset data yet");
+  return 0;
 }
 
 }  // namespace doc::processor

@@ -514,8 +514,8 @@ const Methods kMethods = {{destroy, &kDescriptors[kContentProcessorIndex]},
                           cancel,
                           isCanceling,
                           applyPatch,
-                          nullptr,
-                          nullptr,
+                          createTypesetData,
+                          applyTypeset,
                           refreshResources};
 const QeConstructorTable kConstructors = {construct, nullptr, constructWithParams, nullptr};
 

@@ -207,6 +207,8 @@ int32_t cancelFlag(Context* c, Processor* p);
 int32_t stoppingFlag(Context* c, Processor* p);
 bool postRequest(Processor* p, const Message& m);
 int32_t applyPatch(Context* c, void* processor, void* changeSet);
+void* createTypesetData(Context* c, void* processor, void* field, void* selection, int32_t mode);
+int32_t applyTypeset(Context* c, void* processor, void* data, int32_t flag, void* selection);
 void appendError(Context* c, Processor* p, const char* text);
 
 template <typename Call>

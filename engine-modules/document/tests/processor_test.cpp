@@ -233,13 +233,56 @@ TEST_F(ProcessorTest, ListenerRegistry) {
   EXPECT_EQ(api->addListener(engine, p, listener(&other, &kEmpty)), 1);
 }
 
+// Listeners added or removed while a notification is under way take effect when it ends; one removed and
+// added again within it stays and is attached again.
+TEST_F(ProcessorTest, RegistryChangesDuringANotification) {
+  static Heard* second = nullptr;
+  static _qeReference* secondListener = nullptr;
+  QeIContentProcessorListener table = fullTable();
+  table.onPageProcessingStart = [](void* u, QeRef self, QeRef) {
+    Heard* me = heard(u);
+    me->add("pageStart");
+    EXPECT_EQ(me->api->addListener(me->engine, me->processor, secondListener), 1);
+    EXPECT_EQ(me->api->removeListener(me->engine, me->processor, self), 1);
+    EXPECT_EQ(me->api->addListener(me->engine, me->processor, self), 1);
+    // Twice within one pass is still twice.
+    EXPECT_EQ(me->api->addListener(me->engine, me->processor, self), 0);
+  };
+  static const QeIContentProcessorListener kFull = fullTable();
+  Heard other;
+  other.engine = engine;
+  second = &other;
+  _qeReference* p = processor();
+  ASSERT_NE(p, nullptr);
+  h.api = api;
+  h.processor = p;
+  secondListener = listener(second, &kFull);
+  ASSERT_EQ(api->addListener(engine, p, listener(&h, &table)), 1);
+  ASSERT_EQ(api->process(engine, p, field(QE_FIELD_MATH, "t"), QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+  ASSERT_EQ(api->sync(engine, p), 1);
+  std::vector<std::string> first = h.taken();
+  ASSERT_GE(first.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + 5),
+            (std::vector<std::string>{"attached", "pageStart", "detached", "attached", "fieldStart t"}));
+  EXPECT_EQ(first.back(), "pageEnd");
+  // The listener added during the page start hears from the next pass on.
+  const std::vector<std::string> later = other.taken();
+  ASSERT_GE(later.size(), 2u);
+  EXPECT_EQ(later[0], "attached");
+  EXPECT_EQ(later[1], "fieldStart t");
+  EXPECT_EQ(later.back(), "pageEnd");
+}
+
 TEST_F(ProcessorTest, NoRecognizerGivesStartErrorAndEndNeverAResult) {
   _qeReference* p = listening();
   ASSERT_NE(p, nullptr);
   _qeReference* text = field(QE_FIELD_MATH, "t");
-  ASSERT_EQ(api->process(engine, p, text, QE_CONTENT_PROCESSOR_RECOGNIZE), 1) << message();
-  // The start calls come on the caller's thread, before process answers.
-  EXPECT_EQ(h.taken(), (std::vector<std::string>{"pageStart", "fieldStart t"}));
+  {
+    // The start calls come on the caller's thread, before process answers (the worker held off meanwhile).
+    std::lock_guard<std::recursive_mutex> holdOff(*static_cast<doc::processor::Processor*>(object(p))->stateLock);
+    ASSERT_EQ(api->process(engine, p, text, QE_CONTENT_PROCESSOR_RECOGNIZE), 1) << message();
+    EXPECT_EQ(h.taken(), (std::vector<std::string>{"pageStart", "fieldStart t"}));
+  }
   ASSERT_EQ(api->sync(engine, p), 1);
   const std::string code = std::to_string(QE_NO_SUCH_TYPE);
   EXPECT_EQ(h.taken(), (std::vector<std::string>{"error t " + code, "errorEx t " + code + " " + kNoRecognizer + "2 here",
@@ -508,6 +551,47 @@ TEST_F(ProcessorTest, ChangeSetsComeBackToTheirEntry) {
   EXPECT_EQ(changeSets->apply(engine, make(entry->path, entry->created)), -1);
   EXPECT_EQ(message(), "Cannot apply patch while canceling");
   EXPECT_TRUE(h.taken().empty());
+}
+
+// Typeset data of a field without a recognition result: nothing to typeset. Made by the page or by a
+// processor; applied once.
+TEST_F(ProcessorTest, TypesetDataOfAFieldWithoutResult) {
+  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+  const auto* data = static_cast<const QeITypesetDataPriv*>(qeGetInterface(engine, QE_ITypesetDataPriv));
+  ASSERT_NE(data, nullptr);
+  _qeReference* math = field(QE_FIELD_MATH, "m");
+  _qeReference* byPage = keep(pages->getTypesetData(engine, page, math, nullptr, nullptr));
+  ASSERT_NE(byPage, nullptr) << message();
+  EXPECT_EQ(data->getItemCount(engine, byPage), 0);
+  EXPECT_EQ(data->getSpanCount(engine, byPage), 0);
+  EXPECT_EQ(data->getItemAt(engine, byPage, 0), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+  bool flag = false;
+  EXPECT_EQ(data->getApplyFlagAt(engine, byPage, 0, &flag), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+  int32_t first = 0, last = 0;
+  EXPECT_EQ(data->getSpanBoundaries(engine, byPage, -1, &first, &last), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+  // The page's own typeset application is not built: refused once, and a second apply answers 1 at once.
+  EXPECT_EQ(data->apply(engine, byPage, true, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_EQ(data->apply(engine, byPage, true, nullptr), 1);
+  // Through a processor: no items, nothing to do.
+  _qeReference* p = processor();
+  ASSERT_NE(p, nullptr);
+  _qeReference* byProcessor = keep(pages->getTypesetData(engine, page, math, nullptr, p));
+  ASSERT_NE(byProcessor, nullptr) << message();
+  EXPECT_EQ(data->apply(engine, byProcessor, false, nullptr), 1);
+  // Wrong targets and arguments.
+  EXPECT_EQ(data->getItemCount(engine, p), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_EQ(pages->getTypesetData(engine, page, content, nullptr, nullptr), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(pages->getTypesetData(engine, page, math, nullptr, page), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  const unsigned char block[12] = {};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_TypesetData, block, sizeof block), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_CONSTRUCTOR);
 }
 
 // Every allocation of a processing request failed once, on the caller's thread or the worker's: a refused
