@@ -380,17 +380,9 @@ void destroy(Context* c, void* object) {
 }
 
 int32_t constructWithParams(Context* c, void* object, const void* parameters, int32_t byteSize) {
-  if (byteSize != static_cast<int32_t>(sizeof(QeContentProcessorParameters))) {
-    report(c, QE_NO_SUCH_CONSTRUCTOR);
+  if (!beginConstruction<Processor, QeContentProcessorParameters>(c, object, parameters, byteSize, QE_UserObjectBase))
     return 0;
-  }
-  if (!parameters) {
-    report(c, QE_INVALID_USER_BUFFER);
-    return 0;
-  }
-  if (!constructBase(c, object, QE_UserObjectBase)) return 0;
   Processor* p = self(object);
-  std::memset(reinterpret_cast<unsigned char*>(p) + sizeof(QeObjectHeader), 0, sizeof(Processor) - sizeof(QeObjectHeader));
   const auto* block = static_cast<const QeContentProcessorParameters*>(parameters);
   p->context = c;
   bool ok = true;
@@ -420,12 +412,7 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
     ok = p->worker != nullptr;
     if (ok) p->workerId = threads(c)->threadId(p->worker);
   }
-  if (!ok) {
-    const int32_t code = services(c)->memory->exchangeError(c, 0);
-    destroy(c, object);
-    services(c)->memory->exchangeError(c, code);
-    return 0;
-  }
+  if (!ok) return failConstruction(c, object, destroy);
   return 1;
 }
 

@@ -120,16 +120,7 @@ inline Processor* self(void* object) { return static_cast<Processor*>(object); }
 
 template <typename T>
 bool push(Context* c, Array<T>& a, const T& value) {
-  if (a.count == a.capacity) {
-    uint32_t capacity = static_cast<uint32_t>(static_cast<double>(a.capacity) * 1.5);
-    if (capacity < a.count + 1) capacity = a.count + 1;
-    void* grown = services(c)->memory->reallocateArray(c, a.data, sizeof(T), capacity);
-    if (!grown) return false;
-    a.data = static_cast<T*>(grown);
-    a.capacity = capacity;
-  }
-  a.data[a.count++] = value;
-  return true;
+  return appendTo(c, a, value);
 }
 template <typename T>
 void freeArray(Context* c, Array<T>& a) {

@@ -190,28 +190,14 @@ bool construct(Context* c, TypesetData* d, const QeTypesetDataParameters* block)
 }
 
 int32_t constructWithParams(Context* c, void* object, const void* parameters, int32_t byteSize) {
-  if (byteSize != static_cast<int32_t>(sizeof(QeTypesetDataParameters))) {
-    report(c, QE_NO_SUCH_CONSTRUCTOR);
+  if (!beginConstruction<TypesetData, QeTypesetDataParameters>(c, object, parameters, byteSize, QE_UserObjectBase))
     return 0;
-  }
-  if (!parameters) {
-    report(c, QE_INVALID_USER_BUFFER);
-    return 0;
-  }
-  if (!constructBase(c, object, QE_UserObjectBase)) return 0;
   TypesetData* d = self(object);
-  std::memset(reinterpret_cast<unsigned char*>(d) + sizeof(QeObjectHeader), 0, sizeof(TypesetData) - sizeof(QeObjectHeader));
   const auto* block = static_cast<const QeTypesetDataParameters*>(parameters);
   d->mode = block->mode;
   d->requestCounter = block->requestCounter;
   d->appliedStamp = block->appliedStamp;
-  if (!construct(c, d, block)) {
-    const int32_t code = services(c)->memory->exchangeError(c, 0);
-    destroy(c, object);
-    services(c)->memory->exchangeError(c, code);
-    return 0;
-  }
-  return 1;
+  return construct(c, d, block) ? 1 : failConstruction(c, object, destroy);
 }
 
 uint32_t instanceSize() { return sizeof(TypesetData); }
