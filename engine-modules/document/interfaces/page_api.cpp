@@ -1,12 +1,15 @@
 // QE_IPage (3221), QE_ICustomAttributeSet (3287) and the invokers through which the module calls a
 // kit's page listeners (3229, 3705). Page entries that edit content through selections, link ink and
-// layout objects or give typeset data refuse with INVALID_OPERATION until those parts exist.
+// layout objects refuse with INVALID_OPERATION until those parts exist.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "interfaces/client_call.h"
 #include "interfaces/entry.h"
 #include "page/page.h"
+#include "processor/processor.h"
+#include "typeset/typeset.h"
 
 namespace doc {
 namespace {
@@ -54,6 +57,30 @@ QeRef adopt(Context* c, void* held) {
   QeRef reference = services(c)->references->newReference(c, held, QE_REFERENCE_ADOPT);
   if (!reference) drop(c, held);
   return reference;
+}
+
+// Typeset data of a field: the processor's when one is given (with its stamps of the field), else the
+// page's own.
+QeRef typesetData(QeRef engine, QeRef p, QeRef field, QeRef selection, QeRef processor, int32_t mode) {
+  PageEntry e;
+  if (!enter(engine, p, e)) return nullptr;
+  Context* c = e.context;
+  if (!field) {
+    report(c, QE_INVALID_USER_BUFFER);
+    return nullptr;
+  }
+  void* f = services(c)->references->resolveReference(c, field);
+  void* s = selection ? services(c)->references->resolveReference(c, selection) : nullptr;
+  void* pr = processor ? services(c)->references->resolveReference(c, processor) : nullptr;
+  if (!f || (selection && !s) || (processor && !pr)) return nullptr;
+  if (!isA(c, f, QE_DomNode) || !implementation(c, f, QE_IContentFieldPriv) || (s && !isA(c, s, QE_PageSelection)) ||
+      (pr && !isA(c, pr, QE_ContentProcessor))) {
+    report(c, QE_INVALID_OBJECT);
+    return nullptr;
+  }
+  void* made = pr ? processor::methodsOf(pr)->createTypesetData(c, pr, f, s, mode)
+                  : kTypesetInternal.getTypesetData(c, e.page, f, s, mode);
+  return adopt(c, made);
 }
 
 QeRef getDocument(QeRef engine, QeRef p) {
@@ -479,81 +506,6 @@ int32_t getCustomAttributeAsInt64(QeRef engine, QeRef target, QeRef cs, const _q
 
 // ---- invokers: a kit listener's functions, called with handles and texts; the error stays as it was
 
-class ClientCall {
- public:
-  ClientCall(Context* c, void* client, int32_t interfaceId) : c_(c) {
-    saved_ = services(c)->memory->exchangeError(c, 0);
-    const QeClientServices* clients = qeClientServices(c);
-    ok_ = clients->getClientBinding(c, client, &binding_) != 0;
-    if (ok_) table_ = clients->getClientInterface(c, client, interfaceId);
-    ok_ = ok_ && table_;
-  }
-  ~ClientCall() {
-    for (int k = 0; k < count_; ++k) services(c_)->references->releaseReference(c_, references_[k], 0);
-    for (char* text : texts_) release(c_, text);
-    services(c_)->memory->exchangeError(c_, saved_);
-  }
-  ClientCall(const ClientCall&) = delete;
-  ClientCall& operator=(const ClientCall&) = delete;
-
-  template <typename Table>
-  const Table* table() const {
-    return ok_ ? static_cast<const Table*>(table_) : nullptr;
-  }
-  QeRef ref(void* object, bool adopt = false) {
-    if (!ok_ || !object) return nullptr;
-    QeRef r = services(c_)->references->newReference(c_, object, adopt ? QE_REFERENCE_ADOPT : 0);
-    if (!r || count_ == kMax) {
-      if (r) services(c_)->references->releaseReference(c_, r, 0);
-      ok_ = false;
-      return nullptr;
-    }
-    return references_[count_++] = r;
-  }
-  // A field element as a node handle.
-  QeRef node(void* tree, QeDomNode* element) {
-    if (!ok_) return nullptr;
-    const QeDomNodeParameters block = {tree, element};
-    void* object = services(c_)->types->createObjectWithParams(c_, QE_DomNode, &block, sizeof block);
-    if (!object) {
-      ok_ = false;
-      return nullptr;
-    }
-    hold(c_, object);
-    return ref(object, true);
-  }
-  // A text in the default charset, NUL after its bytes.
-  bool text(const char* value, QeRef* charset, _qeString* out) {
-    if (!ok_) return false;
-    void* cs = defaultCharset(c_);
-    *charset = ref(cs);
-    const QeTextView view{value, QE_TEXT_ZERO_TERMINATED, 0};
-    _qeString measure{nullptr, 0};
-    if (!ok_ || !services(c_)->strings->exportString(c_, &view, cs, &measure, cs)) return ok_ = false;
-    char* bytes = static_cast<char*>(allocate(c_, static_cast<uint32_t>(measure.byteCount) + 1));
-    if (!bytes) return ok_ = false;
-    texts_.push_back(bytes);
-    out->bytes = bytes;
-    out->byteCount = measure.byteCount;
-    if (!services(c_)->strings->exportString(c_, &view, cs, out, cs)) return ok_ = false;
-    bytes[measure.byteCount] = 0;
-    return true;
-  }
-  void* user() const { return binding_.userParam; }
-  QeRef self() const { return binding_.userObject; }
-  bool ok() const { return ok_; }
-
- private:
-  static constexpr int kMax = 4;
-  Context* c_;
-  int32_t saved_ = 0;
-  bool ok_ = false;
-  QeClientBinding binding_{};
-  const void* table_ = nullptr;
-  QeRef references_[kMax] = {};
-  int count_ = 0;
-  std::vector<char*> texts_;
-};
 
 // What the client functions receive first: the binding's two words.
 using UpdateClient = QeIPageUpdateListener;
@@ -725,7 +677,7 @@ const QeIPage kPageApi = {
     [](QeRef e, QeRef p, QeRef) { return refuse<QeRef>(e, p); },
     [](QeRef e, QeRef p, QeRef) { return refuse<int32_t>(e, p) - 1; },
     [](QeRef e, QeRef p, QeRef) { return static_cast<int64_t>(refuse<int32_t>(e, p)) - 1; },
-    [](QeRef e, QeRef p, QeRef, QeRef, QeRef) { return refuse<QeRef>(e, p); },
+    [](QeRef e, QeRef p, QeRef f, QeRef s, QeRef pr) { return typesetData(e, p, f, s, pr, 0); },
     setStyleSheetFromString,
     setStyleSheetFromFile,
     getStyleSheet,
@@ -742,7 +694,7 @@ const QeIPage kPageApi = {
     setStyleSheetFromString2,
     setStyleSheetFromFile2,
     getStyleSheet2,
-    [](QeRef e, QeRef p, QeRef, QeRef, QeRef) { return refuse<QeRef>(e, p); },
+    [](QeRef e, QeRef p, QeRef f, QeRef s, QeRef pr) { return typesetData(e, p, f, s, pr, 1); },
     setTextStructureProvider,
     containsObject,
     extractObjectTo,

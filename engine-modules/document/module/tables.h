@@ -111,5 +111,21 @@ extern const QeClassRecord kDecorationGeometryClass;
 extern const QeClassRecord kDetachedLayoutClass;
 extern const QeClassRecord kFieldListIteratorClass;
 extern const QeIDetachedLayout kDetachedLayoutApi;
+// The typeset side (typeset/).
+extern const QeClassRecord kTypesetBuilderClass;
+extern const QeTypesetBuilderFunctions kTypesetBuilderFunctions;
+constexpr int kTypesetBuilderIndex = 99;
+extern const QeTypesetTransformFunctions kTypesetTransformFunctions;
+extern const QeClassRecord kTypesetDataClass;
+extern const QeITypesetDataPriv kTypesetDataApi;
+constexpr int kTypesetDataIndex = 16;
+namespace typeset {
+struct InternalFunctions;
+}
+extern const typeset::InternalFunctions kTypesetInternal;
+// The content processor (processor/).
+extern const QeClassRecord kContentProcessorClass;
+extern const QeIContentProcessorPriv kContentProcessorApi;
+extern const QeContentProcessorListenerImpl kContentProcessorInvokers;
 
 }  // namespace doc
