@@ -11,6 +11,7 @@
 
 #include "doc_tables.h"
 #include "qe/module.h"
+#include "velinor/document/decorations.h"
 #include "velinor/document/detached_layout.h"
 #include "velinor/document/document.h"
 #include "velinor/document/items.h"
@@ -18,6 +19,7 @@
 #include "velinor/document/layout_priv.h"
 #include "velinor/document/page.h"
 #include "velinor/document/page_selection.h"
+#include "velinor/document/primitive_items.h"
 #include "velinor/document/private_interfaces.h"
 #include "velinor/engine/error.h"
 #include "velinor/ink/ink.h"
@@ -459,6 +461,63 @@ TEST_F(LayoutBindingTest, ADetachedSelectionReadsItsItemsGroupsAndStyleRuns) {
 }
 
 }  // namespace
+
+// ---- Stroke items: style, ink element, samples
+
+TEST_F(LayoutBindingTest, AStrokeItemKeepsItsStyleSourcesAndShowsItsStroke) {
+  struct Case {
+    std::string classes;
+    const std::string* overrideStyle;  // null: the three-argument form
+  };
+  const std::string own = "color:#FF0000FF;-velinor-text-decoration-background-color:#00FF00FF;";
+  const std::string longClasses(40, 'c');
+  for (const Case& c : {Case{"pen-a", &own}, Case{longClasses, nullptr}, Case{"", nullptr}}) {
+    SCOPED_TRACE(c.classes);
+    const document::LayoutItemStroke item = c.overrideStyle
+                                                ? document::LayoutItemStroke(stroke(), layout, c.classes, *c.overrideStyle)
+                                                : document::LayoutItemStroke(stroke(), layout, c.classes);
+    EXPECT_EQ(item.getClasses(), c.classes);
+    EXPECT_EQ(item.getOverrideStyle(), c.overrideStyle ? *c.overrideStyle : "");
+    EXPECT_TRUE(item.getStyle_().valid) << item.getStyle_().engineError.message;
+    EXPECT_EQ(document::ILayoutItemStyle(item).getClasses(), c.classes);
+
+    const ink::InkStroke shown = item.getInkStroke();
+    EXPECT_EQ(shown.getSampleCount_().value, 2);
+    EXPECT_EQ(document::ILayoutItemInkElement(item).getInkStroke().getSampleCount_().value, 2);
+    EXPECT_EQ(item.getSampleCount_().value, 2);
+    ink::Point points[2] = {};
+    ASSERT_TRUE(item.getPoints_(0, 2, points).valid);
+    EXPECT_EQ(std::vector<float>({points[0].x, points[0].y, points[1].x, points[1].y}),
+              (std::vector<float>{10, 20, 30, 25}));
+  }
+
+  // Without a layout the constructor names its class; objects without the interfaces are refused.
+  try {
+    document::LayoutItemStroke(stroke(), Layout(), "pen");
+    ADD_FAILURE() << "made without a layout";
+  } catch (const engine::EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find(": LayoutItemStroke: "), std::string::npos) << e.what();
+  }
+  expectFailure(document::ILayoutItemStyle(page).getStyle_(), QE_INVALID_OPERATION, "getStyle_");
+  expectFailure(document::ILayoutItemStyle(page).getClasses_(), QE_INVALID_OPERATION, "getClasses_");
+  expectFailure(document::ILayoutItemInkElement(layout).getInkStroke_(), QE_INVALID_OPERATION, "getInkStroke_");
+}
+
+TEST_F(LayoutBindingTest, AnUnderlineHasAStyleButNoClasses) {
+  ink::InkStyle style{};
+  style.width = 0.5f;
+  const ink::Point points[2] = {{1, 2}, {9, 2}};
+  const ink::Extent extent{1, 2, 9, 2};
+  const auto underline = document::ILayoutItemFactory::createDecoration_(
+      document::DecorationType::TEXT_DECORATION_UNDERLINED, &style, points, 2, &extent);
+  ASSERT_TRUE(underline.valid) << underline.engineError.message;
+  const auto read = underline.value.getStyle_();
+  ASSERT_TRUE(read.valid) << read.engineError.message;
+  EXPECT_EQ(read.value.width, 0.5f);
+  const auto classes = underline.value.getClasses_();
+  expectFailure(classes, QE_INVALID_OPERATION, "getClasses_");
+  expectFailure(underline.value.getOverrideStyle_(), QE_INVALID_OPERATION, "getOverrideStyle_");
+}
 
 // ---- Field iterators and field processors
 
