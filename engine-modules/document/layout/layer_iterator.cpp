@@ -131,6 +131,24 @@ void* getItems(Context* c, void* object) {
   return services(c)->types->createObjectWithParams(c, QE_LayoutItemIterator, &block, sizeof block);
 }
 int32_t notBuilt(Context* c, void*) { return report(c, QE_INVALID_OPERATION), 0; }
+// A layout iterator over the current layer (within the iterator's selection, when it has one).
+void* getLayoutIterator(Context* c, void* object) {
+  LayerIterator* it = self(object);
+  const QePageSelectionPageParameters block = {it->page, nullptr};
+  void* selection = hold(c, services(c)->types->createObjectWithParams(c, QE_PageSelection, &block, sizeof block));
+  if (!selection) return nullptr;
+  const auto* methods = static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(selection)->methods);
+  const auto* combined = static_cast<const QeInkSelectionImpl*>(implementation(c, selection, QE_ISelection));
+  void* made = nullptr;
+  constexpr uint32_t kSet = 0, kIntersection = 2;
+  if (methods->selectLayer(c, selection, object, kSet) &&
+      (!it->selection || combined->combine(c, selection, it->selection, kIntersection))) {
+    const QeLayoutIteratorParameters layoutBlock = {selection, {0, 0, 0}};
+    made = services(c)->types->createObjectWithParams(c, QE_LayoutIterator, &layoutBlock, sizeof layoutBlock);
+  }
+  drop(c, selection);  // the layout iterator keeps a copy of its own
+  return made;
+}
 // Removes the current layer in one modification; the iterator then stands on the next one.
 int32_t remove(Context* c, void* object) {
   QeDomNode* layer = current(c, object);
@@ -164,7 +182,7 @@ int32_t layerPosition(Context* c, void* object) {
 
 const QeLayerIteratorImpl kLayerIterator = {isAtEnd,  next,     equals,   getId,      getBackgroundColor,
                                             setBackgroundColor,  remove,   getItemCount, getItems,
-                                            nullptr,  nullptr,  getTree,  getLayer,   layerPosition};
+                                            getLayoutIterator, nullptr, getTree, getLayer, layerPosition};
 const QeIteratorImpl kIterator = {isAtEnd, next, equals};
 
 const void* layerInterface(Context*, int32_t id) {
@@ -283,8 +301,7 @@ int32_t apiAddItem(QeRef e, QeRef i, const QeLayoutItemData*) {
 QeRef apiGetLayoutIterator(QeRef e, QeRef i) {
   void* it = nullptr;
   Context* c = enterCurrent(e, i, &it);
-  if (c) notBuilt(c, it);
-  return nullptr;
+  return c ? handOut(c, getLayoutIterator(c, it)) : nullptr;
 }
 
 }  // namespace

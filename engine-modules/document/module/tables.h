@@ -60,6 +60,8 @@ extern const QeILayoutItemArc kArcItemApi;
 extern const QeClassRecord kStringItemClass;
 extern const QeClassRecord kLayerIteratorClass;
 extern const QeILayerIteratorPriv kLayerIteratorApi;
+extern const QeClassRecord kLayoutIteratorClass;
+extern const QeILayoutIterator kLayoutIteratorApi;
 extern const QeClassRecord kDetachedStringItemClass;
 extern const QeILayoutItemString kStringItemApi;
 extern const QeILayoutItemLine kLineItemApi;
@@ -107,6 +109,7 @@ extern const QeFillAreaSharedFunctions kFillAreaShared;
 }
 extern const QeClassRecord kDecorationGeometryClass;
 extern const QeClassRecord kDetachedLayoutClass;
+extern const QeClassRecord kFieldListIteratorClass;
 extern const QeIDetachedLayout kDetachedLayoutApi;
 
 }  // namespace doc

@@ -2526,3 +2526,139 @@ TEST_F(LayoutInterfaceTest, APageSelectionReadsAndRefusesToWrite) {
 
 }  // namespace
 }  // namespace doctest
+
+namespace doctest {
+namespace {
+
+class LayoutIteratorTest : public LayoutInterfaceTest {
+ protected:
+  void SetUp() override {
+    LayoutInterfaceTest::SetUp();
+    walker = static_cast<const QeILayoutIterator*>(qeGetInterface(engine, QE_ILayoutIterator));
+    ASSERT_NE(walker, nullptr);
+  }
+  const QeInkSelectionImpl* selectionOps(void* s) {
+    return static_cast<const QeInkSelectionImpl*>(qeServices(context)->objects->queryInterface(context, s, QE_ISelection));
+  }
+  void selectAll() { ASSERT_TRUE(selectionOps(resolve(selection))->selectAll(context, resolve(selection))); }
+  _qeReference* iterate() {
+    const QeLayoutIteratorParameters block = {resolve(selection), {0, 0, 0}};
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutIterator, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  }
+  const QeLayoutIteratorImpl* impl(_qeReference* it) {
+    return static_cast<const QeLayoutIteratorImpl*>(
+        qeServices(context)->objects->queryInterface(context, resolve(it), QE_ILayoutIterator));
+  }
+  // The type of each item in order, and the groupChanged answers.
+  std::vector<int32_t> walk(_qeReference* it, std::vector<int32_t>* groups = nullptr) {
+    std::vector<int32_t> types;
+    while (walker->isAtEnd(engine, it) == 0) {
+      _qeReference* item = walker->getItem(engine, it);
+      types.push_back(item ? qeServices(context)->objects->getType(context, resolve(item)) : -impl(it)->currentKind(context, resolve(it)));
+      if (groups) groups->push_back(walker->groupChanged(engine, it));
+      if (item) qeReleaseObject(engine, item);
+      if (!walker->next(engine, it)) break;
+    }
+    return types;
+  }
+  const QeILayoutIterator* walker = nullptr;
+};
+
+TEST_F(LayoutIteratorTest, AnEmptySelectionIsAtItsEnd) {
+  _qeReference* it = iterate();
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  EXPECT_EQ(walker->isAtEnd(engine, it), 1);
+  EXPECT_EQ(walker->getItem(engine, it), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(walker->next(engine, it), 0);
+  EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(walker->equals(engine, it, nullptr), 1) << "an iterator at its end equals the null end";
+  EXPECT_EQ(walker->equals(engine, nullptr, nullptr), 1);
+
+  // Only a page selection makes one: the handle form checks the type.
+  const QeLayoutIteratorHandleParameters wrong = {layoutRef};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_LayoutIterator, &wrong, sizeof wrong), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+  const QeLayoutIteratorHandleParameters right = {selection};
+  _qeReference* made = keep(qeCreateObjectEx(engine, QE_LayoutIterator, &right, sizeof right));
+  EXPECT_NE(made, nullptr);
+  EXPECT_EQ(walker->isAtEnd(engine, layoutRef), -1) << "a layout is no layout iterator";
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+}
+
+TEST_F(LayoutIteratorTest, StrokesOfARunAreItemsOfTheirOwn) {
+  store([&] { element(layers(), "layer", {{"id", "M"}}); });
+  for (float x : {200.0f, 300.0f, 400.0f}) ASSERT_TRUE(added(newStroke(x), "M"));
+  selectAll();
+  _qeReference* it = iterate();
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  std::vector<int32_t> groups;
+  // The fixture's untagged run in "L" shows nothing; the three strokes of "M" come one by one.
+  EXPECT_EQ(walk(it, &groups), (std::vector<int32_t>{QE_LayoutItemStroke, QE_LayoutItemStroke, QE_LayoutItemStroke}));
+  EXPECT_EQ(groups, (std::vector<int32_t>{1, 0, 0}));
+
+  // Two iterators over one selection advanced alike are equal; one more step parts them.
+  _qeReference* a = iterate();
+  _qeReference* b = iterate();
+  EXPECT_EQ(walker->styleChanged(engine, a), 1) << "the first item reports a style change";
+  EXPECT_EQ(walker->equals(engine, a, b), 1);
+  ASSERT_TRUE(walker->next(engine, a));
+  EXPECT_EQ(walker->equals(engine, a, b), 0);
+  ASSERT_TRUE(walker->next(engine, b));
+  EXPECT_EQ(walker->equals(engine, a, b), 1);
+
+  // The extent of the current item, through the shared extent entry.
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  QeExtent box{};
+  ASSERT_TRUE(extents->getExtent(engine, a, &box)) << std::hex << error();
+  EXPECT_LE(box.xmin, 300.0f);
+  EXPECT_GE(box.xmax, 304.0f);
+  EXPECT_LT(box.xmax, 400.0f) << "the second stroke only";
+}
+
+TEST_F(LayoutIteratorTest, UnreadableRunsAreSkippedAndGroupsWalked) {
+  store([&] {
+    QeDomNode* m = element(layers(), "layer", {{"id", "M"}});
+    element(m, "strokes", {{"tag", "12a"}});
+    QeDomNode* g = element(m, "group");
+    element(g, "object", {{"url", "u"}, {"x", "0"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+    element(g, "guide", {{"ref", "g1"}});
+    element(element(m, "group"), "group");  // nothing to show below
+    element(m, "object", {{"url", "v"}, {"x", "0"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+  });
+  selectAll();
+  _qeReference* it = iterate();
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  std::vector<int32_t> groups;
+  // Guide items are not made here yet: the walk reports the guide's kind.
+  EXPECT_EQ(walk(it, &groups),
+            (std::vector<int32_t>{QE_LayoutItemObject, -QE_LayoutItemGuide, QE_LayoutItemObject}));
+  EXPECT_EQ(groups, (std::vector<int32_t>{1, 0, 1}));
+}
+
+TEST_F(LayoutIteratorTest, AChangeOfTheSelectionEndsTheWalk) {
+  store([&] { element(layers(), "layer", {{"id", "M"}}); });
+  ASSERT_TRUE(added(newStroke(200), "M"));
+  ASSERT_TRUE(added(newStroke(300), "M"));
+  selectAll();
+  _qeReference* it = iterate();
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  ASSERT_EQ(walker->isAtEnd(engine, it), 0);
+  // The selection the iterator was made from is not its own: changing it changes nothing.
+  ASSERT_TRUE(selectionOps(resolve(selection))->selectNone(context, resolve(selection)));
+  EXPECT_EQ(walker->isAtEnd(engine, it), 0);
+  // Removing the selected run from the page reaches its private copy.
+  QeDomNode* m = methods->findLayer(context, tree, layout, "M");
+  store([&] {
+    QeDomNode* run = dom()->firstChildElement(context, m, "strokes");
+    dom()->detach(context, run);
+    dom()->freeNode(context, run);
+  });
+  EXPECT_EQ(walker->isAtEnd(engine, it), 1);
+  EXPECT_EQ(walker->next(engine, it), 0);
+  EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
+}
+
+}  // namespace
+}  // namespace doctest
