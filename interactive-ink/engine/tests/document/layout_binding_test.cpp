@@ -2,6 +2,7 @@
 // on a page selection, and the editing calls of the private half, over the real document and ink modules.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
@@ -804,6 +805,94 @@ TEST_F(FieldListTest, AProcessorReportsProgressThroughTheCallersFunction) {
   const ink::Ink notAField;
   expectFailure(processor.process_(engine::acquire<ContentField>(notAField.reference()), nullptr, nullptr),
                 QE_INVALID_OBJECT, "process_");
+}
+
+}  // namespace
+
+// ---- The content processor
+
+namespace {
+
+using document::ContentProcessor;
+using document::DocumentFactories;
+using document::IContentProcessorPriv;
+
+// What a listener heard: no recognizer runs here, so a processed field starts, errs and ends.
+struct Heard {
+  std::atomic<int> fieldStarts{0};
+  std::atomic<int> fieldEnds{0};
+  std::atomic<int> pageEnds{0};
+  std::atomic<int> errors{0};
+};
+Heard gHeard;
+const QeIContentProcessorListener kListener = {
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](void*, QeRef, QeRef, QeRef, int32_t) { ++gHeard.errors; },
+    [](void*, QeRef, QeRef, QeRef) { ++gHeard.fieldStarts; },
+    nullptr,
+    nullptr,
+    [](void*, QeRef, QeRef, QeRef) { ++gHeard.fieldEnds; },
+    nullptr,
+    [](void*, QeRef, QeRef) { ++gHeard.pageEnds; },
+    nullptr};
+
+TEST_F(FieldListTest, AProcessorMadeByTheFactoryProcessesAndTellsItsListener) {
+  const ContentProcessor processor = DocumentFactories::createContentProcessor(true);
+  ASSERT_FALSE(processor.isNull());
+  const IContentProcessorPriv priv(processor);
+  EXPECT_FALSE(priv.isCanceling_().value);
+  ASSERT_TRUE(priv.monitorPage_(page).valid) << priv.monitorPage_(page).engineError.message;
+  EXPECT_FALSE(priv.isProcessPendingOnPage_(page).value);
+  const auto manager = processor.getConfigurationManager_();
+  ASSERT_TRUE(manager.valid) << manager.engineError.message;
+  EXPECT_FALSE(manager.value.isNull());
+
+  const engine::UserObject listener(nullptr, nullptr);
+  ASSERT_TRUE(listener.registerInterface_(QE_IContentProcessorListener, &kListener).valid);
+  ASSERT_TRUE(processor.addListener_(listener).valid);
+  gHeard.fieldStarts = gHeard.fieldEnds = gHeard.pageEnds = gHeard.errors = 0;
+  const ContentField field = content.addNewField(ContentFieldType::MATH, "m");
+  const auto processed = processor.process_(field, document::ContentProcessorAction::RECOGNIZE);
+  ASSERT_TRUE(processed.valid) << processed.engineError.message;
+  ASSERT_TRUE(processor.sync_().valid);
+  EXPECT_FALSE(priv.isProcessPending_(field).value);
+  EXPECT_EQ(gHeard.fieldStarts.load(), 1);
+  EXPECT_EQ(gHeard.fieldEnds.load(), 1);
+  EXPECT_EQ(gHeard.pageEnds.load(), 1);
+  EXPECT_EQ(gHeard.errors.load(), 1);
+  ASSERT_TRUE(processor.removeListener_(listener).valid);
+  ASSERT_TRUE(processor.cancel_().valid);
+  ASSERT_TRUE(priv.unMonitorPage_(page).valid);
+
+  // A processor sharing the first one's configuration manager; one of the engine's own.
+  const ContentProcessor sharing = DocumentFactories::createContentProcessor(true, manager.value);
+  EXPECT_TRUE(qeIsSame(engine::Context::raw_engine(), sharing.getConfigurationManager().reference(),
+                       manager.value.reference()));
+  EXPECT_FALSE(ContentProcessor().isNull());
+}
+
+TEST_F(FieldListTest, WhatIsNoProcessorIsRefusedByEveryCall) {
+  const IContentProcessorPriv notOne(page);
+  const auto canceling = notOne.isCanceling_();
+  expectFailure(canceling, QE_INVALID_OPERATION, "isCanceling_");
+  EXPECT_EQ(canceling.engineError.message, "INVALID_OPERATION: isCanceling_: target is not a qeContentProcessor");
+  const ContentField field = content.addNewField(ContentFieldType::MATH, "m");
+  expectFailure(notOne.isProcessPending_(field), QE_INVALID_OPERATION, "isProcessPending_");
+  expectFailure(notOne.isProcessPendingOnPage_(page), QE_INVALID_OPERATION, "isProcessPendingOnPage_");
+  expectFailure(notOne.configure_(field, document::ContentProcessorAction::RECOGNIZE), QE_INVALID_OPERATION,
+                "configure_");
+  expectFailure(notOne.monitorPage_(page), QE_INVALID_OPERATION, "monitorPage_");
+  expectFailure(notOne.unMonitorPage_(page), QE_INVALID_OPERATION, "unMonitorPage_");
+  expectFailure(notOne.refreshResources_(field), QE_INVALID_OPERATION, "refreshResources_");
+  const auto asPublic = engine::acquire<ContentProcessor>(page.reference());
+  expectFailure(asPublic.sync_(), QE_INVALID_OPERATION, "sync_");
+  expectFailure(asPublic.process_(field, document::ContentProcessorAction::RECOGNIZE), QE_INVALID_OPERATION,
+                "process_");
 }
 
 }  // namespace
