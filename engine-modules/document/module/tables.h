@@ -69,6 +69,8 @@ extern const QeILayoutItemString kStringItemApi;
 extern const QeILayoutItemLine kLineItemApi;
 extern const QeILayoutItemPoint kPointItemApi;
 extern const QeILayoutItem kLayoutItemApi;
+extern const QeILayoutItemStyle kLayoutItemStyleApi;
+extern const QeILayoutItemInkElement kLayoutItemInkElementApi;
 extern const QeIExtentProvider kExtentProviderApi;
 extern const QeILayoutItemObject kObjectItemApi;
 extern const QeClassRecord kItemIteratorClass;

@@ -1074,6 +1074,16 @@ typedef struct QeLayoutItemInkElementImpl {
   void* (*getInkStroke)(QeModuleContext* context, void* item); /* lent */
 } QeLayoutItemInkElementImpl;
 
+/* QE_ILayoutItemStyle (3280) and QE_ILayoutItemInkElement (3288) as clients call them. */
+typedef struct QeILayoutItemStyle {
+  int32_t (*getStyle)(_qeReference* engine, _qeReference* item, QeInkStyle* style);
+  int32_t (*getClasses)(_qeReference* engine, _qeReference* item, _qeReference* charset, _qeString* classes);
+  int32_t (*getOverrideStyle)(_qeReference* engine, _qeReference* item, _qeReference* charset, _qeString* style);
+} QeILayoutItemStyle;
+typedef struct QeILayoutItemInkElement {
+  _qeReference* (*getInkStroke)(_qeReference* engine, _qeReference* item); /* a new reference */
+} QeILayoutItemInkElement;
+
 /* QE_LayoutItemStroke (3264), attached form: made by the layout iterator over a stroke element. */
 typedef struct QeAttachedStrokeParameters {
   void* tree;            /* the page layout's DOM tree (held by the item) */
