@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "atk/core/model/selection.h"
 #include "atk/core/numeric.h"
 
 namespace atk::core {
@@ -138,6 +139,30 @@ void HeatMapCleaning::updateHeatMap(const Extent& area) {
 
 void HeatMapCleaning::constructHeatMap() {
   for (const auto& stroke : strokes) updateHeatMap(stroke->extent);
+}
+
+void HeatMapCleaning::constructHeatMap(const Layout& layout) {
+  Selection content(layout);
+  const Rectangle area = Rectangle::fromExtent(*extent);
+  content.selectRectangle(&area, Selection::Mode::SET);
+  // Item by item: each selected stroke on its own (the layer lists a run of strokes as one element), then
+  // the selection's other elements.
+  const velinor::ink::InkSelection ink = content._selection().getInkSelection_().get();
+  const int strokeCount = ink.getStrokeCount_().get();
+  for (int k = 0; k < strokeCount; ++k) {
+    Selection single(layout);
+    single.selectInkItem(ink.getStrokeAt_(k).get(), Selection::Mode::SET);
+    updateHeatMap(single.extent(Selection::ExtentPolicy::APPROXIMATE_STYLING));
+  }
+  for (velinor::document::LayerIterator layer = content._selection().getLayers_().get(); !layer.isAtEnd_().get();
+       layer.next_().get())
+    for (velinor::document::LayoutItemIterator item = layer.getItems_().get(); !item.isAtEnd_().get();
+         item.next_().get()) {
+      if (item.getData_().get().kind == QE_LAYOUT_ITEM_STROKES) continue;
+      const velinor::ink::Extent e = item.getExtent_().get();
+      updateHeatMap(Extent{e.xMin, e.yMin, e.xMax, e.yMax});
+    }
+  constructHeatMap();
 }
 
 int HeatMapCleaning::getMaxValue(const Extent& area) const {

@@ -15,6 +15,8 @@
 
 namespace atk::core {
 
+class Layout;
+
 class HeatMapCleaning {
  public:
   using Cell = std::pair<uint16_t, uint16_t>;  // column, row
@@ -31,6 +33,8 @@ class HeatMapCleaning {
   void preciseProcess(const std::shared_ptr<PendingStroke>& stroke, const CellFunction& f) const;
   void updateHeatMap(const Extent& area);
   void constructHeatMap();
+  // The page content under the map counts once, then each stroke of the batch once.
+  void constructHeatMap(const Layout& layout);
   int getMaxValue(const Extent& area) const;
   void filterOverlappingStrokes(int threshold);
   void hysteresisFiltering(int high, int low);
