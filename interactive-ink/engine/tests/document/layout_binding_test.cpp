@@ -11,12 +11,15 @@
 
 #include "doc_tables.h"
 #include "qe/module.h"
+#include "velinor/document/decorations.h"
+#include "velinor/document/detached_layout.h"
 #include "velinor/document/document.h"
 #include "velinor/document/items.h"
 #include "velinor/document/layout.h"
 #include "velinor/document/layout_priv.h"
 #include "velinor/document/page.h"
 #include "velinor/document/page_selection.h"
+#include "velinor/document/primitive_items.h"
 #include "velinor/document/private_interfaces.h"
 #include "velinor/engine/error.h"
 #include "velinor/ink/ink.h"
@@ -394,6 +397,291 @@ TEST_F(LayoutBindingTest, TheStyleStubHandsEachStyleOnAndSwallowsThrows) {
   document::LayoutListStylesCallbackStub(nullptr, nullptr, nullptr, nullptr, &block);
   EXPECT_EQ(seen.styles, (std::vector<std::string>{"color:#FF0000FF;", "throw", "font-size:12;", "", ""}));
   EXPECT_TRUE(seen.sameLayout);
+}
+
+// ---- Detached layouts
+
+TEST_F(LayoutBindingTest, ADetachedLayoutOfNothingCountsNothing) {
+  const PageSelection nothing(page);
+  const document::DetachedLayout detached(nothing, false, true, false);
+  EXPECT_EQ(detached.getItemCount(), 0);
+  const auto group = detached.getGroupAt_(0);
+  expectFailure(group, QE_INDEX_OUT_OF_BOUNDS, "getGroupAt_");
+  EXPECT_NE(group.engineError.message.find("index value is out of bound"), std::string::npos);
+  expectFailure(detached.getItemAt_(0), QE_INDEX_OUT_OF_BOUNDS, "getItemAt_");
+  expectFailure(detached.getStyleRangeAt_(0), QE_INDEX_OUT_OF_BOUNDS, "getStyleRangeAt_");
+
+  try {
+    document::DetachedLayout(PageSelection(), false, true, false);
+    ADD_FAILURE() << "made without a selection";
+  } catch (const engine::EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find(": DetachedLayout: "), std::string::npos) << e.what();
+  }
+  expectFailure(document::IDetachedLayout(page).getItemCount_(), QE_INVALID_OPERATION, "getItemCount_");
+}
+
+TEST_F(LayoutBindingTest, ADetachedSelectionReadsItsItemsGroupsAndStyleRuns) {
+  ASSERT_TRUE(layout.addLayer_("L").valid);
+  const ILayoutPriv edit(layout);
+  ASSERT_TRUE(edit.addStroke_("L", stroke(), "").valid);
+  const ink::Rectangle box{1, 2, 3, 4};
+  ASSERT_TRUE(edit.addObject_("L", "image.png", &box, "image/png").valid);
+
+  const PageSelection selection(page);
+  ASSERT_TRUE(selection.selectAll_().valid);
+  const document::DetachedLayout detached(selection, false, true, false);
+  const document::IDetachedLayout wrapper(detached);
+  const int count = detached.getItemCount();
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(wrapper.getItemCount(), count);
+  EXPECT_EQ(detached.getItemTypeAt(0), QE_LayoutItemStroke);
+  EXPECT_EQ(detached.getItemTypeAt(1), QE_LayoutItemObject);
+  EXPECT_EQ(qeGetType(engine::Context::raw_engine(), detached.getItemAt(1).reference()), QE_LayoutItemObject);
+  expectFailure(detached.getItemTypeAt_(count), QE_INDEX_OUT_OF_BOUNDS, "getItemTypeAt_");
+
+  // One group (the layer) over every item; each run of styles starts where the one before ended.
+  ASSERT_EQ(detached.getGroupCount(), 1);
+  const auto range = detached.getGroupRangeAt(0);
+  EXPECT_EQ(range.fromItem, 0);
+  EXPECT_EQ(range.toItem, count - 1);
+  EXPECT_TRUE(detached.getGroupAt(0).isLayer());
+  EXPECT_EQ(detached.getGroupAt(0).getId(), "L");
+  const ink::Extent all = detached.getGroupExtentAt(0);
+  EXPECT_LE(all.xMin, 1.0f);
+  EXPECT_GE(all.xMax, 30.0f);
+  expectFailure(detached.getGroupRangeAt_(detached.getGroupCount()), QE_INDEX_OUT_OF_BOUNDS, "getGroupRangeAt_");
+  int next = 0;
+  for (int s = 0; s < detached.getStyleCount(); ++s) {
+    const auto run = detached.getStyleRangeAt(s);
+    EXPECT_EQ(run.fromItem, next) << s;
+    EXPECT_GE(run.toItem, run.fromItem) << s;
+    next = run.toItem + 1;
+  }
+  EXPECT_EQ(next, count);
+}
+
+}  // namespace
+
+// ---- Stroke items: style, ink element, samples
+
+TEST_F(LayoutBindingTest, AStrokeItemKeepsItsStyleSourcesAndShowsItsStroke) {
+  struct Case {
+    std::string classes;
+    const std::string* overrideStyle;  // null: the three-argument form
+  };
+  const std::string own = "color:#FF0000FF;-velinor-text-decoration-background-color:#00FF00FF;";
+  const std::string longClasses(40, 'c');
+  for (const Case& c : {Case{"pen-a", &own}, Case{longClasses, nullptr}, Case{"", nullptr}}) {
+    SCOPED_TRACE(c.classes);
+    const document::LayoutItemStroke item = c.overrideStyle
+                                                ? document::LayoutItemStroke(stroke(), layout, c.classes, *c.overrideStyle)
+                                                : document::LayoutItemStroke(stroke(), layout, c.classes);
+    EXPECT_EQ(item.getClasses(), c.classes);
+    EXPECT_EQ(item.getOverrideStyle(), c.overrideStyle ? *c.overrideStyle : "");
+    EXPECT_TRUE(item.getStyle_().valid) << item.getStyle_().engineError.message;
+    EXPECT_EQ(document::ILayoutItemStyle(item).getClasses(), c.classes);
+
+    const ink::InkStroke shown = item.getInkStroke();
+    EXPECT_EQ(shown.getSampleCount_().value, 2);
+    EXPECT_EQ(document::ILayoutItemInkElement(item).getInkStroke().getSampleCount_().value, 2);
+    EXPECT_EQ(item.getSampleCount_().value, 2);
+    ink::Point points[2] = {};
+    ASSERT_TRUE(item.getPoints_(0, 2, points).valid);
+    EXPECT_EQ(std::vector<float>({points[0].x, points[0].y, points[1].x, points[1].y}),
+              (std::vector<float>{10, 20, 30, 25}));
+  }
+
+  // Without a layout the constructor names its class; objects without the interfaces are refused.
+  try {
+    document::LayoutItemStroke(stroke(), Layout(), "pen");
+    ADD_FAILURE() << "made without a layout";
+  } catch (const engine::EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find(": LayoutItemStroke: "), std::string::npos) << e.what();
+  }
+  expectFailure(document::ILayoutItemStyle(page).getStyle_(), QE_INVALID_OPERATION, "getStyle_");
+  expectFailure(document::ILayoutItemStyle(page).getClasses_(), QE_INVALID_OPERATION, "getClasses_");
+  expectFailure(document::ILayoutItemInkElement(layout).getInkStroke_(), QE_INVALID_OPERATION, "getInkStroke_");
+}
+
+TEST_F(LayoutBindingTest, AnUnderlineHasAStyleButNoClasses) {
+  ink::InkStyle style{};
+  style.width = 0.5f;
+  const ink::Point points[2] = {{1, 2}, {9, 2}};
+  const ink::Extent extent{1, 2, 9, 2};
+  const auto underline = document::ILayoutItemFactory::createDecoration_(
+      document::DecorationType::TEXT_DECORATION_UNDERLINED, &style, points, 2, &extent);
+  ASSERT_TRUE(underline.valid) << underline.engineError.message;
+  const auto read = underline.value.getStyle_();
+  ASSERT_TRUE(read.valid) << read.engineError.message;
+  EXPECT_EQ(read.value.width, 0.5f);
+  const auto classes = underline.value.getClasses_();
+  expectFailure(classes, QE_INVALID_OPERATION, "getClasses_");
+  expectFailure(underline.value.getOverrideStyle_(), QE_INVALID_OPERATION, "getOverrideStyle_");
+}
+
+// ---- Field iterators and field processors
+
+namespace {
+
+using document::Content;
+using document::ContentField;
+using document::ContentFieldIterator;
+using document::ContentFieldType;
+using document::IContentFieldIterator;
+using document::IContentFieldProcessor;
+
+// No module of this build hands out field lists or processes fields yet (the recognizers and the text
+// structure bring them): the program registers one of each, over the real content's fields.
+struct ProbeObject {
+  QeObjectHeader header;
+  int32_t position;
+};
+std::vector<void*> gListed;                 // the field objects the probe iterator walks
+std::vector<std::pair<uint32_t, uint32_t>> gReported;  // what the probe processor reported
+std::vector<int32_t> gAnswers;              // and what it was answered
+void* gProcessedField = nullptr;
+
+const QeContentFieldIteratorImpl kProbeIterator = {
+    [](QeModuleContext*, void* i) {
+      return static_cast<size_t>(static_cast<ProbeObject*>(i)->position) >= gListed.size() ? 1 : 0;
+    },
+    [](QeModuleContext*, void* i) { return ++static_cast<ProbeObject*>(i)->position, 1; },
+    [](QeModuleContext*, void* a, void* b) {
+      return static_cast<ProbeObject*>(a)->position == static_cast<ProbeObject*>(b)->position ? 1 : 0;
+    },
+    [](QeModuleContext* c, void* i) {
+      return qeServices(c)->holds->retainObject(c, gListed[static_cast<size_t>(static_cast<ProbeObject*>(i)->position)]);
+    }};
+const QeContentFieldProcessorImpl kProbeProcessor = {
+    [](QeModuleContext*, void*, void* const* record, QeFieldProgressFn progress, void* user) -> int32_t {
+      gProcessedField = record[0];
+      for (uint32_t done = 1; done <= 3; ++done) {
+        gReported.emplace_back(done, 3);
+        if (progress) gAnswers.push_back(progress(done, 3, user));
+      }
+      return 1;
+    }};
+constexpr int32_t kProbeIteratorType = 9320, kProbeProcessorType = 9321;
+extern const QeTypeDescriptor kProbeTypes[2];
+const QeMethodTableHeader kProbeIteratorMethods = {[](QeModuleContext*, void*) {}, &kProbeTypes[0]};
+const QeMethodTableHeader kProbeProcessorMethods = {[](QeModuleContext*, void*) {}, &kProbeTypes[1]};
+const QeConstructorTable kProbeConstructors = {
+    [](QeModuleContext*, void* o) { return static_cast<ProbeObject*>(o)->position = 0, 1; }, nullptr, nullptr,
+    nullptr};
+const QeClassRecord kProbeIteratorClass = {
+    [] { return static_cast<uint32_t>(sizeof(ProbeObject)); }, &kProbeIteratorMethods, &kProbeConstructors,
+    [](QeModuleContext*, int32_t id) -> const void* { return id == QE_IContentFieldIterator ? &kProbeIterator : nullptr; },
+    nullptr, nullptr};
+const QeClassRecord kProbeProcessorClass = {
+    [] { return static_cast<uint32_t>(sizeof(ProbeObject)); }, &kProbeProcessorMethods, &kProbeConstructors,
+    [](QeModuleContext*, int32_t id) -> const void* {
+      return id == QE_IContentFieldProcessor ? &kProbeProcessor : nullptr;
+    },
+    nullptr, nullptr};
+const QeTypeDescriptor kProbeTypes[2] = {
+    {QE_KIND_TYPE, 0, kProbeIteratorType, QE_UserObjectBase, -1, &kProbeIteratorClass, nullptr, nullptr, nullptr,
+     QE_TYPE_FORMAT, 0},
+    {QE_KIND_TYPE, 0, kProbeProcessorType, QE_UserObjectBase, -1, &kProbeProcessorClass, nullptr, nullptr, nullptr,
+     QE_TYPE_FORMAT, 0}};
+const QeModuleDescriptor kFieldProbe = {
+    QE_MODULE_MAGIC, "FieldListProbe", QE_MODULE_VERSION, QE_MODULE_VERSION,
+    [](QeModuleContext* c, QeDescriptorCallback callback, void* user) {
+      return callback(c, &kProbeTypes[0], user) && callback(c, &kProbeTypes[1], user) ? 1 : 0;
+    },
+    nullptr,
+    [](const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
+      QeModuleContext* c = core->getContext(engine, 0);
+      return qeServices(c)->types->registerType(c, &kProbeTypes[0]) &&
+                     qeServices(c)->types->registerType(c, &kProbeTypes[1])
+                 ? 1
+                 : 0;
+    },
+    {0, 0}};
+
+class FieldListTest : public LayoutBindingTest {
+ protected:
+  void SetUp() override {
+    LayoutBindingTest::SetUp();
+    static const bool registered = qeRegisterModule(engine::Context::raw_engine(), &kFieldProbe, nullptr, nullptr);
+    ASSERT_TRUE(registered);
+    content = IPagePriv(page).getContent2();
+    gListed.clear();
+    gReported.clear();
+    gAnswers.clear();
+    gProcessedField = nullptr;
+  }
+  void TearDown() override { gListed.clear(); }
+  static void* objectOf(const engine::ManagedObject& o) {
+    QeModuleContext* c = doc_tables::probeContext();
+    return qeServices(c)->references->resolveReference(c, o.reference());
+  }
+  template <typename T>
+  static T made(int32_t type) {
+    return T(engine::adopt_reference, qeCreateObject(engine::Context::raw_engine(), type));
+  }
+  Content content;
+};
+
+TEST_F(FieldListTest, AFieldListWalksItsFieldsAndEnds) {
+  const ContentField first = content.addNewField(ContentFieldType::MATH, "m1");
+  const ContentField second = content.addNewField(ContentFieldType::MATH, "m2");
+  gListed = {objectOf(first), objectOf(second)};
+  const auto walk = made<ContentFieldIterator>(kProbeIteratorType);
+  const auto other = made<ContentFieldIterator>(kProbeIteratorType);
+  ASSERT_FALSE(walk.isNull());
+  EXPECT_TRUE(walk.equals(other));
+  std::vector<std::string> ids;
+  while (!walk.isAtEnd()) {
+    ids.push_back(walk.getField().getId());
+    walk.next();
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"m1", "m2"}));
+  EXPECT_FALSE(walk.equals(other));
+  EXPECT_TRUE(walk.equals(ContentFieldIterator()));
+  expectFailure(walk.getField_(), QE_NO_SUCH_ELEMENT, "getField_");
+  for (int attempt = 0; attempt < 2; ++attempt) expectFailure(walk.next_(), QE_NO_SUCH_ELEMENT, "next_");
+  EXPECT_THROW(walk.getField(), engine::EngineError);
+
+  // The interface wrapper answers alike; another kind of iterator, or no iterator at all, is refused.
+  EXPECT_EQ(IContentFieldIterator(other).getField().getId(), "m1");
+  expectFailure(other.equals_(layout.getPens()), QE_INVALID_OBJECT, "equals_");
+  expectFailure(IContentFieldIterator(page).isAtEnd_(), QE_INVALID_OPERATION, "isAtEnd_");
+}
+
+bool countProgress(unsigned done, unsigned total, void* user) {
+  static_cast<std::vector<std::pair<unsigned, unsigned>>*>(user)->emplace_back(done, total);
+  return done < 2;
+}
+bool throwProgress(unsigned, unsigned, void*) { throw std::runtime_error("from the caller"); }
+
+TEST_F(FieldListTest, AProcessorReportsProgressThroughTheCallersFunction) {
+  const ContentField field = content.addNewField(ContentFieldType::MATH, "m");
+  const auto processor = made<IContentFieldProcessor>(kProbeProcessorType);
+  ASSERT_FALSE(processor.isNull());
+
+  std::vector<std::pair<unsigned, unsigned>> seen;
+  ASSERT_TRUE(processor.process_(field, &countProgress, &seen).valid);
+  EXPECT_EQ(gProcessedField, objectOf(field));
+  EXPECT_EQ(seen, (std::vector<std::pair<unsigned, unsigned>>{{1, 3}, {2, 3}, {3, 3}}));
+  EXPECT_EQ(gAnswers, (std::vector<int32_t>{1, 0, 0}));
+
+  // A throwing function answers false to the processor; nothing leaves process_.
+  gAnswers.clear();
+  EXPECT_TRUE(processor.process_(field, &throwProgress, nullptr).valid);
+  EXPECT_EQ(gAnswers, (std::vector<int32_t>{0, 0, 0}));
+
+  // Without a function the processor gets none.
+  gAnswers.clear();
+  gReported.clear();
+  EXPECT_TRUE(processor.process_(field, nullptr, nullptr).valid);
+  EXPECT_EQ(gReported.size(), 3u);
+  EXPECT_TRUE(gAnswers.empty());
+
+  // What processes nothing, and what is no field.
+  expectFailure(IContentFieldProcessor(page).process_(field, nullptr, nullptr), QE_INVALID_OPERATION, "process_");
+  const ink::Ink notAField;
+  expectFailure(processor.process_(engine::acquire<ContentField>(notAField.reference()), nullptr, nullptr),
+                QE_INVALID_OBJECT, "process_");
 }
 
 }  // namespace

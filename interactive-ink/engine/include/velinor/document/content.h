@@ -8,6 +8,7 @@
 #include "velinor/document/custom_attributes.h"
 #include "velinor/document/enumerations.h"
 #include "velinor/engine/expected.h"
+#include "velinor/engine/iterator.h"
 #include "velinor/engine/managed_object.h"
 #include "velinor/engine/recognition_result_trait.h"
 #include "velinor/ink/geometry.h"
@@ -213,13 +214,54 @@ class TypesetData : public engine::ManagedObject {
   TypesetData() noexcept = default;
 };
 
-// The fields a check or a query lists. Only the handle so far.
-class ContentFieldIterator : public engine::ManagedObject {
+// The fields a check or a query lists (interface 3296).
+template <typename Base>
+class ContentFieldIteratorOperations : public Base {
  public:
-  using ManagedObject::ManagedObject;
+  using Base::Base;
+  ContentFieldIteratorOperations() noexcept = default;
+
+  engine::Expected<bool> isAtEnd_() const noexcept;
+  engine::Expected<void> next_() const noexcept;
+  // True when both are at their end (a null iterator counts as ended) or on the same field.
+  engine::Expected<bool> equals_(const engine::Iterator& other) const noexcept;
+  engine::Expected<ContentField> getField_() const noexcept;
+
+  bool isAtEnd() const;
+  void next() const;
+  bool equals(const engine::Iterator& other) const;
+  ContentField getField() const;
+};
+
+class ContentFieldIterator : public ContentFieldIteratorOperations<engine::Iterator> {
+ public:
+  using ContentFieldIteratorOperations::ContentFieldIteratorOperations;
   ContentFieldIterator() noexcept = default;
 };
 
+class IContentFieldIterator : public ContentFieldIteratorOperations<engine::Iterator> {
+ public:
+  using ContentFieldIteratorOperations::ContentFieldIteratorOperations;
+  IContentFieldIterator() noexcept = default;
+  explicit IContentFieldIterator(const engine::ManagedObject& object)
+      : ContentFieldIteratorOperations(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
+};
+
+// A processor of fields (a recognizer, a beautifier): interface 3230 on whatever object answers it.
+class IContentFieldProcessor : public engine::ManagedObject {
+ public:
+  using ManagedObject::ManagedObject;
+  IContentFieldProcessor() noexcept = default;
+  explicit IContentFieldProcessor(const engine::ManagedObject& object)
+      : ManagedObject(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
+
+  // Synchronous. The processor may report progress while the call runs; a false answer (or a throw, which
+  // answers false) asks it to stop. A null function is passed on as a null one.
+  engine::Expected<void> process_(const ContentField& field, bool (*progress)(unsigned, unsigned, void*),
+                                  void* userData) const noexcept;
+};
+
+extern template class ContentFieldIteratorOperations<engine::Iterator>;
 extern template class ActiveAreaOperations<engine::ManagedObject>;
 extern template class ActiveAreaOperations<CustomAttributeOperations<engine::ManagedObject>>;
 
