@@ -173,11 +173,7 @@ void retire(Context* c, Processor* p, Entry* e) {
     page::methodsOf(page)->removeListener(c, page, p);
     break;
   }
-  Message m{};
-  m.kind = kFreeEntry;
-  m.posted = now(c);
-  m.entry = reinterpret_cast<uintptr_t>(e);
-  m.argument = reinterpret_cast<uintptr_t>(e);
+  const Message m = request(c, kFreeEntry, e, reinterpret_cast<uintptr_t>(e));
   // Without a worker to free it (a stopped processor), the entry goes now.
   if (stoppingFlag(c, p) || !postRequest(p, m)) freeEntry(c, p, e);
 }
@@ -298,22 +294,13 @@ int32_t process(Context* c, void* object, void* field, int32_t action, int32_t c
     // Not loaded: the listeners get a set that asks for processing later, through the worker.
     void* later = newChangeSet(c, p, e, changeset::kProcessRequired);
     if (!later) return 0;
-    Message r{};
-    r.kind = kResult;
-    r.posted = now(c);
-    r.entry = reinterpret_cast<uintptr_t>(e);
-    r.argument = reinterpret_cast<uintptr_t>(later);
-    if (!postRequest(p, r)) {
+    if (!postRequest(p, request(c, kResult, e, reinterpret_cast<uintptr_t>(later)))) {
       drop(c, later);
       return 0;
     }
     return 1;
   }
-  Message m{};
-  m.kind = kProcess;
-  m.posted = now(c);
-  m.entry = reinterpret_cast<uintptr_t>(e);
-  m.argument = static_cast<uintptr_t>(action);
+  Message m = request(c, kProcess, e, static_cast<uintptr_t>(action));
   m.configureOnly = configureOnly ? 1 : 0;
   // A request that cannot be started leaves the entry as it was: a field must not stay pending for a
   // request that was never posted.
@@ -364,12 +351,7 @@ int32_t refreshResources(Context* c, void* object, void* field) {
   }
   Entry* e = findEntry(c, p, field);
   if (!e) return 1;
-  Message m{};
-  m.kind = kDropRecognizers;
-  m.posted = now(c);
-  m.entry = reinterpret_cast<uintptr_t>(e);
-  m.argument = reinterpret_cast<uintptr_t>(e);
-  return postRequest(p, m) ? 1 : 0;
+  return postRequest(p, request(c, kDropRecognizers, e, reinterpret_cast<uintptr_t>(e))) ? 1 : 0;
 }
 
 namespace {

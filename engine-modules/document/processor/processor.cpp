@@ -255,10 +255,7 @@ void stop(Context* c, void* object) {
   }
   if (p->stopCancels) swap(&p->canceling, 0, 1, c);
   if (!p->worker) return;
-  Message quit{};
-  quit.kind = kQuit;
-  quit.posted = now(c);
-  postMessage(p, quit);
+  postMessage(p, request(c, kQuit, nullptr, 0));
   threads(c)->joinThread(c, p->worker);
   p->worker = nullptr;
 }
@@ -278,10 +275,7 @@ int32_t sync(Context* c, void* object) {
   }
   QeMessageQueue* replies = threads(c)->createQueue(c, sizeof(int64_t), 1);
   if (!replies) return 0;
-  Message m{};
-  m.kind = kSync;
-  m.posted = now(c);
-  m.argument = reinterpret_cast<uintptr_t>(replies);
+  const Message m = request(c, kSync, nullptr, reinterpret_cast<uintptr_t>(replies));
   int64_t answer = 0;
   const bool ok = postMessage(p, m) && threads(c)->receiveMessages(replies, &answer, 1, QE_WAIT_FOREVER) == 1;
   threads(c)->destroyQueue(replies);
@@ -308,10 +302,7 @@ int32_t cancel(Context* c, void* object) {
     swap(&p->canceling, 1, 0, c);
     return 0;
   }
-  Message m{};
-  m.kind = kCancel;
-  m.posted = now(c);
-  m.argument = reinterpret_cast<uintptr_t>(replies);
+  const Message m = request(c, kCancel, nullptr, reinterpret_cast<uintptr_t>(replies));
   int64_t answer = 0;
   bool ok = postMessage(p, m) && threads(c)->receiveMessages(replies, &answer, 1, QE_WAIT_FOREVER) == 1;
   if (ok) {

@@ -105,9 +105,19 @@ struct Message {
 };
 constexpr uintptr_t kTaken = ~static_cast<uintptr_t>(0);
 
+int64_t now(Context* c);
+// A request stamped now, for an entry (or none) with its kind's argument.
+inline Message request(Context* c, uint32_t kind, const void* entry, uintptr_t argument) {
+  Message m{};
+  m.kind = kind;
+  m.posted = now(c);
+  m.entry = reinterpret_cast<uintptr_t>(entry);
+  m.argument = argument;
+  return m;
+}
+
 inline Processor* self(void* object) { return static_cast<Processor*>(object); }
 
-int64_t now(Context* c);
 template <typename T>
 bool push(Context* c, Array<T>& a, const T& value) {
   if (a.count == a.capacity) {

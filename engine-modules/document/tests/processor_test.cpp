@@ -22,6 +22,9 @@ struct Heard {
   std::vector<std::string> events;
   _qeReference* engine = nullptr;
   int32_t configuredAnswer = 1;
+  // For listeners that call back into the processor.
+  const QeIContentProcessorPriv* api = nullptr;
+  _qeReference* processor = nullptr;
   void add(const std::string& event) {
     std::lock_guard<std::mutex> guard(lock);
     events.push_back(event);
@@ -398,6 +401,29 @@ TEST_F(ProcessorTest, CancelAndStop) {
   EXPECT_EQ(message(), "Processing state requested while destroying ContentProcessor");
   EXPECT_EQ(api->refreshResources(engine, p, text), 0);
   EXPECT_EQ(qeGetError(engine), QE_INVALID_STATE);
+}
+
+// A listener called on the worker that waits for the worker would wait forever: refused.
+TEST_F(ProcessorTest, SyncAndCancelFromTheWorkerAreRefused) {
+  QeIContentProcessorListener table{};
+  table.onError = [](void* u, QeRef, QeRef, QeRef, int32_t) {
+    Heard* me = heard(u);
+    const int32_t synced = me->api->sync(me->engine, me->processor);
+    const int32_t syncError = qeGetError(me->engine);
+    const int32_t canceled = me->api->cancel(me->engine, me->processor);
+    me->add(std::to_string(synced) + " " + std::to_string(syncError) + " " + std::to_string(canceled) + " " +
+            std::to_string(qeGetError(me->engine)));
+  };
+  _qeReference* p = processor();
+  ASSERT_NE(p, nullptr);
+  h.api = api;
+  h.processor = p;
+  ASSERT_EQ(api->addListener(engine, p, listener(&h, &table)), 1);
+  ASSERT_EQ(api->process(engine, p, field(QE_FIELD_MATH, "t"), QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+  ASSERT_EQ(api->sync(engine, p), 1);
+  const std::string refused = std::to_string(QE_NOT_PERMITTED_FROM_THIS_THREAD);
+  EXPECT_EQ(h.taken(), (std::vector<std::string>{"0 " + refused + " 0 " + refused}));
+  EXPECT_EQ(api->isCanceling(engine, p), 0);
 }
 
 TEST_F(ProcessorTest, TwoCancelsFromTwoThreads) {
