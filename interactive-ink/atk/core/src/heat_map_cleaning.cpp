@@ -7,6 +7,8 @@
 
 #include "atk/core/model/selection.h"
 #include "atk/core/numeric.h"
+#include "velinor/document/primitive_items.h"
+#include "velinor/engine/context.h"
 
 namespace atk::core {
 
@@ -42,6 +44,27 @@ HeatMapCleaning::HeatMapCleaning(const std::vector<std::shared_ptr<PendingStroke
   }
   initHeatMap();
 }
+
+namespace {
+// The stroke items of a selection as pending strokes numbered 1, 2, 3 … in order.
+std::vector<std::shared_ptr<PendingStroke>> strokeItemsOf(const Selection& selection) {
+  constexpr int32_t kStrokeItem = 3264;
+  std::vector<std::shared_ptr<PendingStroke>> batch;
+  _qeReference* engine = velinor::engine::Context::raw_engine();
+  for (const velinor::document::LayoutItem& item : selection.layoutItems()) {
+    if (qeGetType(engine, item.reference()) != kStrokeItem) continue;
+    const auto stroke = velinor::engine::acquire<velinor::document::LayoutItemStroke>(item.reference());
+    const velinor::ink::Extent e = item.getExtent_().get();
+    batch.push_back(std::make_shared<PendingStroke>(
+        static_cast<int32_t>(batch.size() + 1), stroke.getInkStroke_().get(), std::string(), std::string(),
+        velinor::ink::InkStyle{}, Extent{e.xMin, e.yMin, e.xMax, e.yMax}, PointerType::Pen, ButtonType::Undefined, 1,
+        std::string()));
+  }
+  return batch;
+}
+}  // namespace
+
+HeatMapCleaning::HeatMapCleaning(const Selection& selection) : HeatMapCleaning(strokeItemsOf(selection)) {}
 
 void HeatMapCleaning::initHeatMap() {
   width = height = 0;
@@ -145,23 +168,10 @@ void HeatMapCleaning::constructHeatMap(const Layout& layout) {
   Selection content(layout);
   const Rectangle area = Rectangle::fromExtent(*extent);
   content.selectRectangle(&area, Selection::Mode::SET);
-  // Item by item: each selected stroke on its own (the layer lists a run of strokes as one element), then
-  // the selection's other elements.
-  const velinor::ink::InkSelection ink = content._selection().getInkSelection_().get();
-  const int strokeCount = ink.getStrokeCount_().get();
-  for (int k = 0; k < strokeCount; ++k) {
-    Selection single(layout);
-    single.selectInkItem(ink.getStrokeAt_(k).get(), Selection::Mode::SET);
-    updateHeatMap(single.extent(Selection::ExtentPolicy::APPROXIMATE_STYLING));
+  for (const velinor::document::LayoutIterator it = content.items(); !it.isAtEnd_().get(); it.next_().get()) {
+    const velinor::ink::Extent e = it.getExtent_().get();
+    updateHeatMap(Extent{e.xMin, e.yMin, e.xMax, e.yMax});
   }
-  for (velinor::document::LayerIterator layer = content._selection().getLayers_().get(); !layer.isAtEnd_().get();
-       layer.next_().get())
-    for (velinor::document::LayoutItemIterator item = layer.getItems_().get(); !item.isAtEnd_().get();
-         item.next_().get()) {
-      if (item.getData_().get().kind == QE_LAYOUT_ITEM_STROKES) continue;
-      const velinor::ink::Extent e = item.getExtent_().get();
-      updateHeatMap(Extent{e.xMin, e.yMin, e.xMax, e.yMax});
-    }
   constructHeatMap();
 }
 

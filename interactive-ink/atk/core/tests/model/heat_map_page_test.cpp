@@ -60,4 +60,27 @@ TEST_F(HeatMapPageTest, PageContentCountsOnceUnderTheMap) {
   EXPECT_EQ(withObject.getMaxValue(Extent{2.0f, 2.0f, 8.0f, 8.0f}), 2);
 }
 
+// Only the stroke items of a selection make the batch, numbered in order, as pen strokes of pointer 1.
+TEST_F(HeatMapPageTest, ABatchFromASelectionTakesItsStrokeItems) {
+  Layout layout = page.layout();
+  atk::core::Selection selection = layout.addStroke(ink(0.0f, 0.0f), "", Layout::DOCUMENT_LAYER_NAME);
+  selection.combine(layout.addObject("", "a.png", atk::core::Rectangle{15.0f, 0.0f, 5.0f, 5.0f}, "image/png",
+                                     Layout::DOCUMENT_LAYER_NAME, false),
+                    atk::core::Selection::Mode::UNION);
+  selection.combine(layout.addStroke(ink(30.0f, 0.0f), "", Layout::DOCUMENT_LAYER_NAME),
+                    atk::core::Selection::Mode::UNION);
+  ASSERT_EQ(selection.layoutItems().size(), 3u);
+  const HeatMapCleaning map(selection);
+  ASSERT_EQ(map.strokes.size(), 2u);
+  for (size_t k = 0; k < map.strokes.size(); ++k) {
+    const PendingStroke& s = *map.strokes[k];
+    EXPECT_EQ(s.inkSamplerId, static_cast<int32_t>(k + 1));
+    EXPECT_EQ(s.pointerType, atk::core::PointerType::Pen);
+    EXPECT_EQ(s.pointerId, 1);
+    EXPECT_EQ(s.stroke.getSampleCount_().get(), 2);
+  }
+  EXPECT_NEAR(map.strokes[1]->extent.xmin, 30.0f, 1.5f);
+  EXPECT_NEAR(map.extent->xmax, 40.0f, 1.5f);
+}
+
 }  // namespace

@@ -145,3 +145,42 @@ TEST_F(LayoutLayersTest, StylesSpaceWidthsAndTheViewPort) {
 }
 
 }  // namespace
+
+namespace {
+
+velinor::ink::InkStroke strokeThrough(const std::vector<atk::core::Point>& points) {
+  velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
+  long long t = 0;
+  for (const atk::core::Point& p : points) builder.addSample("FFFJ", double(p.x), double(p.y), 0.5, t++);
+  return builder.createStroke_().get();
+}
+
+TEST_F(LayoutLayersTest, ItemsInDrawingOrderAndTheirLength) {
+  Selection all = layout.addStroke(strokeThrough({{0, 0}, {3, 4}, {3, 10}}), "", Layout::DOCUMENT_LAYER_NAME);
+  EXPECT_FLOAT_EQ(all.length(), 11.0f);
+  all.combine(layout.addStroke(strokeThrough({{50, 50}}), "", Layout::DOCUMENT_LAYER_NAME), Mode::UNION);
+  EXPECT_FLOAT_EQ(all.length(), 11.0f);  // one sample adds nothing
+  const std::vector<velinor::document::LayoutItem> items = all.layoutItems();
+  ASSERT_EQ(items.size(), 2u);
+  for (const auto& item : items) {
+    EXPECT_EQ(qeGetType(velinor::engine::Context::raw_engine(), item.reference()), 3264);
+    EXPECT_GT(Selection::inkWidth(item), 0.0f);
+  }
+  EXPECT_EQ(Selection(layout).layoutItems().size(), 0u);
+  EXPECT_FLOAT_EQ(Selection(layout).length(), 0.0f);
+
+
+  // The precise extent grows on every side by the widest pen of the selection.
+  const Selection thick = layout.addStroke(strokeThrough({{20, 20}, {30, 25}}), "", Layout::DOCUMENT_LAYER_NAME);
+  layout.applyStyle(thick, "", "-velinor-pen-width: 3;");
+  EXPECT_FLOAT_EQ(Selection::inkWidth(thick.layoutItems().at(0)), 3.0f);
+  all.combine(thick, Mode::UNION);
+  const atk::core::Extent bare = all.extent(Selection::ExtentPolicy::NO_STYLING);
+  const atk::core::Extent wide = all.extent(Selection::ExtentPolicy::PRECISE_STYLING);
+  EXPECT_FLOAT_EQ(bare.xmin - wide.xmin, 3.0f);
+  EXPECT_FLOAT_EQ(wide.xmax - bare.xmax, 3.0f);
+  EXPECT_FLOAT_EQ(bare.ymin - wide.ymin, 3.0f);
+  EXPECT_FLOAT_EQ(wide.ymax - bare.ymax, 3.0f);
+}
+
+}  // namespace

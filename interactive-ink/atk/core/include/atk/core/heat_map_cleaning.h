@@ -16,6 +16,7 @@
 namespace atk::core {
 
 class Layout;
+class Selection;
 
 class HeatMapCleaning {
  public:
@@ -25,6 +26,8 @@ class HeatMapCleaning {
   static constexpr uint64_t kCellCap = 10000000;
 
   explicit HeatMapCleaning(const std::vector<std::shared_ptr<PendingStroke>>& batch);
+  // The selection's stroke items (3264) only, numbered from 1, as pen strokes of pointer 1.
+  explicit HeatMapCleaning(const Selection& selection);
   HeatMapCleaning(const HeatMapCleaning&) = delete;
   HeatMapCleaning& operator=(const HeatMapCleaning&) = delete;
 
