@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "atk/core/model/content.h"
 #include "atk/core/model/page.h"
 #include "atk/core/transaction.h"
 #include "qe/qe.h"
@@ -45,6 +46,8 @@ Selection::Selection(const Layout& layout)
     : d(std::make_shared<SelectionPrivate>(SelectionPrivate{layout, layout.createPageSelection()})) {}
 
 Selection::Selection(const Page& page) : Selection(page.layout()) {}
+
+Selection::Selection(const Content& content) : Selection(content.page().layout()) {}
 
 const SelectionPrivate& Selection::state() const {
   if (!d) throw std::logic_error("invalid selection");

@@ -18,6 +18,7 @@
 namespace atk::core {
 
 class Page;
+class Content;
 class Transform;
 
 struct SelectionPrivate {
@@ -38,6 +39,8 @@ class Selection {
   // A new, empty selection of the layout's page.
   explicit Selection(const Layout& layout);
   explicit Selection(const Page& page);
+  // On the layout of the content's page.
+  explicit Selection(const Content& content);
 
   Selection clone() const;
 
