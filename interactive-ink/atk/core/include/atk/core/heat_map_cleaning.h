@@ -15,6 +15,9 @@
 
 namespace atk::core {
 
+class Layout;
+class Selection;
+
 class HeatMapCleaning {
  public:
   using Cell = std::pair<uint16_t, uint16_t>;  // column, row
@@ -23,6 +26,8 @@ class HeatMapCleaning {
   static constexpr uint64_t kCellCap = 10000000;
 
   explicit HeatMapCleaning(const std::vector<std::shared_ptr<PendingStroke>>& batch);
+  // The selection's stroke items (3264) only, numbered from 1, as pen strokes of pointer 1.
+  explicit HeatMapCleaning(const Selection& selection);
   HeatMapCleaning(const HeatMapCleaning&) = delete;
   HeatMapCleaning& operator=(const HeatMapCleaning&) = delete;
 
@@ -31,6 +36,8 @@ class HeatMapCleaning {
   void preciseProcess(const std::shared_ptr<PendingStroke>& stroke, const CellFunction& f) const;
   void updateHeatMap(const Extent& area);
   void constructHeatMap();
+  // The page content under the map counts once, then each stroke of the batch once.
+  void constructHeatMap(const Layout& layout);
   int getMaxValue(const Extent& area) const;
   void filterOverlappingStrokes(int threshold);
   void hysteresisFiltering(int high, int low);

@@ -166,6 +166,20 @@ class Layout {
   // The stroke of that id, or a null stroke when the ink has none.
   velinor::ink::InkStroke inkItem(const velinor::ink::InkStrokeId& id);
 
+  // Every item of `a` lies above every item of `b` (true when b is empty).
+  bool isAbove(const Selection& a, const Selection& b) const;
+  // The items of the tag's ink; empty when the tag cannot be selected.
+  std::vector<velinor::document::LayoutItem> layoutItemsFromTag(long long tagId);
+  // Objects by exact MIME type, URL or custom attribute, in drawing order; empty arguments give none.
+  std::vector<velinor::document::LayoutItemObject> layoutItemObjectsFromMimeType(const std::string& mimeType) const;
+  std::vector<velinor::document::LayoutItemObject> layoutItemObjectsFromUrl(const std::string& url);
+  // Within the scope's objects, or all objects of the layout when the scope is empty.
+  std::vector<velinor::document::LayoutItemObject> layoutItemObjectsFromCustomAttribute(const std::string& key,
+                                                                                        const std::string& value,
+                                                                                        Selection scope);
+  std::vector<velinor::document::LayoutItemObject> layoutItemObjectsFromCustomAttribute(const std::string& key,
+                                                                                        const std::string& value);
+
   // Edits of selected items, each one ghost step; a refused edit raises and leaves the page as it was.
   void erase(const Selection& selection);
   void transform(const Selection& selection, const Transform& transform);
