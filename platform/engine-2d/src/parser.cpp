@@ -92,6 +92,10 @@ Parse::~Parse() {
   release(c, chart.boxList);
   release(c, chart.gapValues);
   release(c, chart.groupIndices);
+  release(c, chart.listMemberBits);
+  // Every slot of the grid heap array has its block once the table scoring grew it (null until then).
+  for (uint32_t i = 0; i < chart.gridHeapCapacity; ++i) release(c, chart.gridHeaps[i].entries);
+  release(c, chart.gridHeaps);
   release(c, input.elements);
 }
 
@@ -105,6 +109,7 @@ bool Parse::addSpan(const std::vector<int32_t>& members, int32_t* index) {
   for (int32_t& o : span.orderingFirst) o = -1;
   std::memset(chart.memberBits + chart.memberBitsUsed, 0, words * 4);
   span.box = emptyBox();
+  span.separator = 0;
   for (int32_t e : members) {
     chart.memberBits[chart.memberBitsUsed + (e >> 5)] |= 1u << (e & 31);
     widen(span.box, input.elements[e].box);
@@ -257,7 +262,12 @@ bool Parse::ruleEntries(int32_t span, void* rule, uint32_t position, int32_t lis
     c.label = d.label;
     c.info.rule = rule;
     c.info.position = position;
-    for (uint8_t k = 0; k < d.childCount; ++k) c.info.children.push_back({d.childLists[k], d.childRanks[k]});
+    bool grid = false;
+    for (uint8_t k = 0; k < d.childCount; ++k) {
+      c.info.children.push_back({d.childLists[k], d.childRanks[k]});
+      grid = grid || d.childRows[k] || d.childColumns[k];
+    }
+    for (uint8_t k = 0; grid && k < d.childCount; ++k) c.info.cells.push_back({d.childRows[k], d.childColumns[k]});
     out.push_back(c);
   }
   // The heap's slot stays for the next request; its items are kept.
@@ -275,6 +285,7 @@ int32_t Parse::derivationList(int32_t symbol, int32_t span, int32_t listFloor, f
   }
   bool known = false;
   const size_t memo = memoOf(symbol, span, none, &known);
+  if (memo == SIZE_MAX) return -1;
   if (known) return memos[memo].state == 0 || memos[memo].list < 0 ? none : memos[memo].list;
 
   std::vector<Candidate> found;
@@ -309,17 +320,26 @@ int32_t Parse::derivationList(int32_t symbol, int32_t span, int32_t listFloor, f
   return storeList(symbol, memo, found, none);
 }
 
+bool Parse::addMemo(int32_t symbol, const uint32_t* set, uint8_t state, int32_t list) {
+  const uint32_t words = chart.memberWords;
+  if (!grow(context, chart.listMemberBits, chart.listMemberBitsCapacity, uint64_t{chart.listMemberBitsUsed} + words))
+    return false;
+  std::memcpy(chart.listMemberBits + chart.listMemberBitsUsed, set, words * sizeof(uint32_t));
+  memos.push_back({symbol, chart.listMemberBitsUsed, state, list});
+  chart.listMemberBitsUsed += words;
+  return true;
+}
+
 size_t Parse::memoOf(int32_t symbol, int32_t span, int32_t none, bool* found) {
   const uint32_t words = chart.memberWords;
   const uint32_t* set = chart.memberBits + chart.spans[span].memberOffset;
   for (size_t i = 0; i < memos.size(); ++i)
-    if (memos[i].symbol == symbol && std::equal(set, set + words, memoBits.begin() + memos[i].offset)) {
+    if (memos[i].symbol == symbol && std::equal(set, set + words, chart.listMemberBits + memos[i].offset)) {
       *found = true;
       return i;  // "none" is the asking request's floor
     }
   *found = false;
-  memos.push_back({symbol, static_cast<uint32_t>(memoBits.size()), 0, none});
-  memoBits.insert(memoBits.end(), set, set + words);
+  if (!addMemo(symbol, set, 0, none)) return SIZE_MAX;
   return memos.size() - 1;
 }
 
@@ -331,6 +351,7 @@ int32_t Parse::characterList(int32_t span, int32_t listFloor) {
   }
   bool known = false;
   const size_t memo = memoOf(QE_2D_CHARACTER_LIST, span, none, &known);
+  if (memo == SIZE_MAX) return -1;
   if (known) return memos[memo].state == 0 || memos[memo].list < 0 ? none : memos[memo].list;
   std::vector<Candidate> found;
   if (knowledge) {
@@ -370,7 +391,7 @@ int32_t Parse::storeList(int32_t symbol, size_t memo, std::vector<Candidate>& fo
     infos.push_back(c.info);
   }
   const int32_t list = static_cast<int32_t>(listCount++);
-  chart.lists[list] = {{symbol, static_cast<int32_t>(memo)}, static_cast<uint32_t>(found.size()), first};
+  chart.lists[list] = {{symbol, static_cast<int32_t>(memos[memo].offset)}, static_cast<uint32_t>(found.size()), first};
   memos[memo].state = 1;
   memos[memo].list = list;
   return list;
@@ -626,7 +647,7 @@ int32_t runParse(Context* context, void* grammarObject, void* knowledgeObject, v
   }
   p.grammar->parse = nullptr;
   p.memos.clear();
-  p.memoBits.clear();
+  p.chart.listMemberBitsUsed = 0;
   p.infos.clear();
   p.listCount = p.listEntryCount = 0;
   p.input.segments = nullptr;
@@ -674,6 +695,23 @@ int32_t runParse(Context* context, void* grammarObject, void* knowledgeObject, v
 }  // namespace twod
 
 namespace twod {
+
+int32_t entryDerivation(Context* context, void* grammar, int32_t list, uint32_t rank, void** rule, int32_t* childLists,
+                        uint8_t* childRanks, uint32_t capacity) {
+  const Parse* p = grammar ? static_cast<const Parse*>(static_cast<Qe2DGrammar*>(grammar)->parse) : nullptr;
+  if (!p || list < 0 || static_cast<uint32_t>(list) >= p->listCount || rank >= p->chart.lists[list].entryCount) {
+    report(context, QE_INVALID_ARGUMENT);
+    return -1;
+  }
+  const QeListEntry& entry = p->chart.listEntries[p->chart.lists[list].firstEntry + rank];
+  const EntryInfo& info = p->infos[static_cast<size_t>(entry.baseWords[1])];
+  if (rule) *rule = info.rule;
+  for (uint32_t k = 0; k < info.children.size() && k < capacity; ++k) {
+    if (childLists) childLists[k] = info.children[k].first;
+    if (childRanks) childRanks[k] = info.children[k].second;
+  }
+  return static_cast<int32_t>(info.children.size());
+}
 
 // Seeds the memo with the fixture's lists, then derives the symbol over all elements.
 int32_t parseFixture(Context* context, void* grammarObject, const Qe2DParseFixture* fixture, int32_t symbol,
@@ -735,11 +773,8 @@ int32_t parseFixture(Context* context, void* grammarObject, const Qe2DParseFixtu
     int32_t span = -1;
     if (!p.addSpan(members, &span)) return 0;
     const QeBoundingBox box = p.chart.spans[span].box;
-    const uint32_t words = p.chart.memberWords;
     const size_t memo = p.memos.size();
-    p.memos.push_back({seeded.symbol, static_cast<uint32_t>(p.memoBits.size()), 1, -2});
-    p.memoBits.insert(p.memoBits.end(), p.chart.memberBits + p.chart.spans[span].memberOffset,
-                      p.chart.memberBits + p.chart.spans[span].memberOffset + words);
+    if (!p.addMemo(seeded.symbol, p.chart.memberBits + p.chart.spans[span].memberOffset, 1, -2)) return 0;
     // A seeded list without entries is no list, as the parser itself answers.
     if (seeded.entryCount == 0) continue;
     if (!grow(context, p.chart.listEntries, p.listEntryCapacity, uint64_t{p.listEntryCount} + seeded.entryCount) ||
@@ -758,7 +793,7 @@ int32_t parseFixture(Context* context, void* grammarObject, const Qe2DParseFixtu
       entry = {fe.cost, node, static_cast<uint16_t>(fe.label), 0, {0, static_cast<int32_t>(p.infos.size())}};
       p.infos.push_back(info);
     }
-    p.chart.lists[p.listCount] = {{seeded.symbol, static_cast<int32_t>(memo)}, seeded.entryCount, first};
+    p.chart.lists[p.listCount] = {{seeded.symbol, static_cast<int32_t>(p.memos[memo].offset)}, seeded.entryCount, first};
     p.memos[memo].list = static_cast<int32_t>(p.listCount++);
   }
 
