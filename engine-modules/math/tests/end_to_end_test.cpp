@@ -55,6 +55,7 @@ Stroke shifted(const Stroke& s, float dx, float dy) {
 const Stroke kOne = line(5, 0, 5, 10);
 const Stroke kTwo = join({line(0, 0, 10, 0), line(10, 0, 0, 10), line(0, 10, 10, 10)});
 const Stroke kThree = join({line(0, 0, 10, 0), line(10, 0, 0, 5), line(0, 5, 10, 10)});
+const Stroke kFour = join({line(7, 10, 7, 0), line(7, 0, 0, 7), line(0, 7, 10, 7)});
 const Stroke kPlusBar = line(0, 5, 10, 5);
 const Stroke kPlusStem = line(5, 0, 5, 10);
 const Stroke kX = join({line(0, 0, 10, 10), line(10, 10, 10, 0), line(10, 0, 0, 10)});
@@ -71,7 +72,7 @@ const Stroke kB = join({line(0, 0, 0, 10), line(0, 10, 8, 9), line(8, 9, 10, 6),
 std::vector<uint8_t> knowledgeFile() {
   const std::vector<std::pair<std::string, Stroke>> prototypes = {
       {"1", kOne}, {"2", kTwo}, {"3", kThree}, {"+", join({kPlusBar, kPlusStem})}, {"x", kX},
-      {"-", kMinus}, {"a", kA}, {"b", kB}, {"\xE2\x88\x9A", kRadical}, {"(", kOpen}, {")", kClose}, {"/", kSlash}};
+      {"-", kMinus}, {"a", kA}, {"b", kB}, {"\xE2\x88\x9A", kRadical}, {"(", kOpen}, {")", kClose}, {"/", kSlash}, {"4", kFour}};
   Writer body;
   body.u32(static_cast<uint32_t>(prototypes.size()));
   for (const auto& [label, stroke] : prototypes) {
@@ -151,7 +152,7 @@ class EndToEndTest : public MathEngineTest {
 
     grammar = qeCreateObject(engine, QE_MathGrammar);
     owned.push_back(grammar);
-    const int32_t digit = terminal("digit", "1 2 3");
+    const int32_t digit = terminal("digit", "1 2 3 4");
     const int32_t letter = terminal("letter", "x a b");
     const int32_t sign = terminal("sign", "+ - =");
     const _qeString e = text("expression");
@@ -164,7 +165,8 @@ class EndToEndTest : public MathEngineTest {
     ASSERT_EQ(g->addFractionRule(engine, grammar, expression, expression, expression), 1);
     ASSERT_EQ(g->addSqrtRule(engine, grammar, expression, expression), 1);
     ASSERT_EQ(g->addSlantedFractionRule(engine, grammar, expression, expression, expression), 1);
-    const int32_t open = terminal("open", "("), close = terminal("close", ")");
+    open = terminal("open", "(");
+    close = terminal("close", ")");
     ASSERT_EQ(g->addFenceRule(engine, grammar, expression, expression, open, close), 1);
     ASSERT_EQ(g->setStartSymbol(engine, grammar, expression), 1);
 
@@ -207,6 +209,9 @@ class EndToEndTest : public MathEngineTest {
       components.push_back(covered);
     } else if (qeServices(context)->objects->isInstanceOf(context, object(node), QE_MathRuleNode)) {
       rulesMet.push_back(name(rules->getName, node));
+      QeMathTableData table{};
+      if (type == QE_MathTableNode && api<QeIMathTableNode>(QE_IMathTableNode)->getData(engine, node, &table))
+        shapes.push_back("table " + std::to_string(table.rowCount) + "x" + std::to_string(table.columnCount));
       for (int32_t i = 0; i < rules->getChildCount(engine, node); ++i) {
         _qeReference* child = rules->getChildAt(engine, node, i);
         ASSERT_NE(child, nullptr);
@@ -214,6 +219,10 @@ class EndToEndTest : public MathEngineTest {
         qeReleaseObject(engine, child);
       }
     } else {
+      QeMathCellData cell{};
+      if (type == QE_MathCellNode && api<QeIMathCellNode>(QE_IMathCellNode)->getData(engine, node, &cell))
+        shapes.push_back("cell " + std::to_string(cell.rowStart) + std::to_string(cell.rowStop) +
+                         std::to_string(cell.columnStart) + std::to_string(cell.columnStop));
       const int32_t selected = nonTerminals->getSelectedCandidateIndex(engine, node);
       ASSERT_GE(selected, 0);
       _qeReference* rule = nonTerminals->getCandidateAt(engine, node, selected);
@@ -251,7 +260,8 @@ class EndToEndTest : public MathEngineTest {
   _qeReference* knowledge = nullptr;
   _qeReference* grammar = nullptr;
   _qeReference* recognizer = nullptr;
-  int32_t expression = -1;
+  int32_t expression = -1, open = -1, close = -1;
+  std::vector<std::string> shapes;  // tables and cells met by `walk`: "table RxC", "cell rowStart rowStop ..."
 };
 
 TEST_F(EndToEndTest, ARowOfHandwrittenSymbols) {
@@ -468,6 +478,39 @@ TEST_F(EndToEndTest, ASegmentationStageRunsBeforeTheParse) {
   _qeReference* document = newDocument();
   ASSERT_TRUE(writeRow(document));
   EXPECT_EQ(read(recognizer, document).labels, (std::vector<std::string>{"1", "2", "+", "3"}));
+}
+
+}  // namespace
+}  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+// A 2 x 2 matrix: a table of expressions in parentheses.
+TEST_F(EndToEndTest, AMatrixInParentheses) {
+  const _qeString m = text("matrix");
+  const int32_t matrix = g->createNonTerminalSymbol(engine, grammar, nullptr, &m);
+  ASSERT_EQ(g->addTableRule(engine, grammar, matrix, expression), 1);
+  ASSERT_EQ(g->addFenceRule(engine, grammar, expression, matrix, open, close), 1);
+  _qeReference* document = newDocument();
+  Stroke opening, closing;
+  for (const Qe2DPoint& p : kOpen) opening.push_back({p.x, p.y * 2.0f});
+  for (const Qe2DPoint& p : kClose) closing.push_back({40 + p.x, p.y * 2.0f});
+  ASSERT_TRUE(add(document, opening));
+  ASSERT_TRUE(add(document, shifted(kOne, 8, 4)));
+  ASSERT_TRUE(add(document, shifted(kTwo, 26, 4)));
+  ASSERT_TRUE(add(document, shifted(kThree, 8, 26)));
+  ASSERT_TRUE(add(document, shifted(kFour, 26, 26)));
+  ASSERT_TRUE(add(document, closing));
+  const Reading r = read(recognizer, document);
+  // The fence's content, then its opening and closing.
+  EXPECT_EQ(r.labels, (std::vector<std::string>{"1", "2", "3", "4", "(", ")"}));
+  ASSERT_GE(r.rulesMet.size(), 2u);
+  EXPECT_EQ(r.rulesMet[0], "fence");
+  EXPECT_EQ(r.rulesMet[1], "table");
+  EXPECT_EQ(shapes, (std::vector<std::string>{"table 2x2", "cell 0000", "cell 0011", "cell 1100", "cell 1111"}));
+  // Each cell holds one digit drawn in one stroke.
+  EXPECT_EQ(r.components, (std::vector<std::vector<int32_t>>{{1}, {2}, {3}, {4}, {0}, {5}}));
 }
 
 }  // namespace

@@ -474,9 +474,34 @@ bool reportEntry(Parse& p, void* document, int32_t list, uint32_t rank, int dept
          hooks->endNonTerminal(c, document);
 }
 
-bool reportRule(Parse& p, void* document, const EntryInfo& info, int depth) {
+// A grid: a table rule of rows x groups over one non-terminal whose identity rule holds the positions.
+bool reportGrid(Parse& p, void* document, const EntryInfo& info, int depth) {
   const auto* hooks = methodsOf<Qe2DDocumentMethods>(document);
   const QeNameDescriptor ruleName = describe(static_cast<const Qe2DRule*>(info.rule)->name);
+  int32_t rows = 0, groups = 0;
+  for (const auto& [row, column] : info.cells) {
+    rows = std::max(rows, row + 1);
+    groups = std::max(groups, column + 1);
+  }
+  static constexpr QeNameDescriptor kCells = {"table cells", 11, 0};
+  static constexpr QeNameDescriptor kIdentity = {"identity", 8, 0};
+  p.reported.push_back({info.rule, info.cells});
+  if (!hooks->beginTableRule(p.context, document, &ruleName, rows, groups) ||
+      !hooks->beginNonTerminal(p.context, document, &kCells))
+    return false;
+  p.reported.push_back({nullptr, {}});
+  if (!hooks->beginRule(p.context, document, &kIdentity)) return false;
+  for (const auto& [childList, childRank] : info.children)
+    if (!reportEntry(p, document, childList, childRank, depth + 1)) return false;
+  return hooks->endRule(p.context, document) && hooks->endNonTerminal(p.context, document) &&
+         hooks->endTableRule(p.context, document);
+}
+
+bool reportRule(Parse& p, void* document, const EntryInfo& info, int depth) {
+  if (!info.cells.empty()) return reportGrid(p, document, info, depth);
+  const auto* hooks = methodsOf<Qe2DDocumentMethods>(document);
+  const QeNameDescriptor ruleName = describe(static_cast<const Qe2DRule*>(info.rule)->name);
+  p.reported.push_back({info.rule, {}});
   if (!hooks->beginRule(p.context, document, &ruleName)) return false;
   for (const auto& [childList, childRank] : info.children)
     if (!reportEntry(p, document, childList, childRank, depth + 1)) return false;
@@ -504,6 +529,54 @@ bool reportRoot(Parse& p, void* document, int32_t list, std::vector<float>& cost
     costs.push_back(entry.cost);
   }
   return hooks->endNonTerminal(p.context, document) != 0;
+}
+
+// Rule nodes of the built tree in the order they were begun (children after their parent).
+void ruleNodes(Context* c, void* node, std::vector<void*>& out, int depth) {
+  if (!node || depth > kMaxReportDepth) return;
+  if (services(c)->objects->isInstanceOf(c, node, QE_2DNonTerminalNode)) {
+    const auto* n = static_cast<const Qe2DNonTerminalNode*>(node);
+    for (uint32_t i = 0; i < n->candidateCount; ++i) ruleNodes(c, n->candidates[i], out, depth + 1);
+  } else if (services(c)->objects->isInstanceOf(c, node, QE_2DRuleNode)) {
+    out.push_back(node);
+    const auto* r = static_cast<const Qe2DRuleNode*>(node);
+    for (uint32_t i = 0; i < r->childCount; ++i) ruleNodes(c, r->children[i], out, depth + 1);
+  }
+}
+
+// Every node of a subtree takes the grid position.
+void placeSubtree(Parse& p, void* node, int32_t column, int32_t row, int depth) {
+  Context* c = p.context;
+  if (!node || depth > kMaxReportDepth) return;
+  grammarMethods(p.grammar)->setCellPosition(c, p.grammar, node, column, row);
+  if (services(c)->objects->isInstanceOf(c, node, QE_2DNonTerminalNode)) {
+    const auto* n = static_cast<const Qe2DNonTerminalNode*>(node);
+    for (uint32_t i = 0; i < n->candidateCount; ++i) placeSubtree(p, n->candidates[i], column, row, depth + 1);
+  } else if (services(c)->objects->isInstanceOf(c, node, QE_2DRuleNode)) {
+    const auto* r = static_cast<const Qe2DRuleNode*>(node);
+    for (uint32_t i = 0; i < r->childCount; ++i) placeSubtree(p, r->children[i], column, row, depth + 1);
+  }
+}
+
+// Cell spans from the rules that made the rule nodes, then the grid positions of the tables' cells.
+void placeCells(Parse& p, void* tree) {
+  Context* c = p.context;
+  std::vector<void*> nodes;
+  ruleNodes(c, tree, nodes, 0);
+  if (nodes.size() != p.reported.size()) return;  // not the tree that was reported
+  const auto* methods = grammarMethods(p.grammar);
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (p.reported[i].first) methods->setCellSpanFromRule(c, p.grammar, p.reported[i].first, nodes[i]);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const auto& cells = p.reported[i].second;
+    if (cells.empty()) continue;
+    const auto* table = static_cast<const Qe2DRuleNode*>(nodes[i]);
+    const auto* body = table->childCount ? static_cast<const Qe2DNonTerminalNode*>(table->children[0]) : nullptr;
+    const auto* identity = body && body->candidateCount ? static_cast<const Qe2DRuleNode*>(body->candidates[0]) : nullptr;
+    if (!identity) continue;
+    for (uint32_t k = 0; k < identity->childCount && k < cells.size(); ++k)
+      placeSubtree(p, identity->children[k], cells[k].second, cells[k].first, 0);
+  }
 }
 
 // The knowledge's extensions over the root's interpretations (which they may re-order; the first is then
@@ -685,7 +758,9 @@ int32_t runParse(Context* context, void* grammarObject, void* knowledgeObject, v
     const Qe2DDocumentMethods* hooks = methodsOf<Qe2DDocumentMethods>(document);
     std::vector<float> costs;
     ok = hooks->resetBuild(context, document) && reportRoot(p, document, list, costs) &&
-         kDocumentFunctions.adoptBuiltTree(context, document) && finishResult(p, document, costs);
+         kDocumentFunctions.adoptBuiltTree(context, document);
+    if (ok) placeCells(p, static_cast<Qe2DDocument*>(document)->parseTree);
+    ok = ok && finishResult(p, document, costs);
   }
   p.grammar->parse = nullptr;
   if (!ok) return 0;

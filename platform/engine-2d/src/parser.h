@@ -48,6 +48,9 @@ struct Parse {
   uint32_t listEntryCount = 0, listEntryCapacity = 0, listCount = 0, listCapacity = 0;
   uint32_t elementCapacity = 0, orderCapacity = 0, orderCount = 0;
   std::vector<Memo> memos;  // their member sets in chart.listMemberBits
+  // The rules reported through the hooks, in the order their rule nodes were begun: the grammar's rule object
+  // (null for the identity over a grid's positions) and a grid's positions (row, column group).
+  std::vector<std::pair<void*, std::vector<std::pair<uint8_t, uint8_t>>>> reported;
   std::vector<EntryInfo> infos;
   int32_t termConstraint = -1, structureConstraint = -2;
 
