@@ -56,6 +56,7 @@ const Stroke kOne = line(5, 0, 5, 10);
 const Stroke kTwo = join({line(0, 0, 10, 0), line(10, 0, 0, 10), line(0, 10, 10, 10)});
 const Stroke kThree = join({line(0, 0, 10, 0), line(10, 0, 0, 5), line(0, 5, 10, 10)});
 const Stroke kFour = join({line(7, 10, 7, 0), line(7, 0, 0, 7), line(0, 7, 10, 7)});
+const Stroke kSix = join({line(8, 0, 0, 6), line(0, 6, 2, 10), line(2, 10, 8, 10), line(8, 10, 8, 6), line(8, 6, 0, 6)});
 const Stroke kPlusBar = line(0, 5, 10, 5);
 const Stroke kPlusStem = line(5, 0, 5, 10);
 const Stroke kX = join({line(0, 0, 10, 10), line(10, 10, 10, 0), line(10, 0, 0, 10)});
@@ -72,7 +73,7 @@ const Stroke kB = join({line(0, 0, 0, 10), line(0, 10, 8, 9), line(8, 9, 10, 6),
 std::vector<uint8_t> knowledgeFile() {
   const std::vector<std::pair<std::string, Stroke>> prototypes = {
       {"1", kOne}, {"2", kTwo}, {"3", kThree}, {"+", join({kPlusBar, kPlusStem})}, {"x", kX},
-      {"-", kMinus}, {"a", kA}, {"b", kB}, {"\xE2\x88\x9A", kRadical}, {"(", kOpen}, {")", kClose}, {"/", kSlash}, {"4", kFour}};
+      {"-", kMinus}, {"a", kA}, {"b", kB}, {"\xE2\x88\x9A", kRadical}, {"(", kOpen}, {")", kClose}, {"/", kSlash}, {"4", kFour}, {"6", kSix}};
   Writer body;
   body.u32(static_cast<uint32_t>(prototypes.size()));
   for (const auto& [label, stroke] : prototypes) {
@@ -200,6 +201,8 @@ class EndToEndTest : public MathEngineTest {
       ASSERT_GE(selected, 0);
       ASSERT_NE(terminals->getCandidateLabelAt(engine, node, selected, nullptr, &out), 0);
       labels.emplace_back(buffer, static_cast<size_t>(out.byteCount));
+      const QeCellRange& at = object<QeMathTerminalNode>(node)->cells;
+      places.push_back(labels.back() + " " + std::to_string(at.rowStart) + "," + std::to_string(at.columnStart));
       std::vector<int32_t> covered;
       for (int32_t i = 0; i < terminals->getInputRangeCount(engine, node); ++i) {
         QeInputRange r{};
@@ -262,6 +265,7 @@ class EndToEndTest : public MathEngineTest {
   _qeReference* recognizer = nullptr;
   int32_t expression = -1, open = -1, close = -1;
   std::vector<std::string> shapes;  // tables and cells met by `walk`: "table RxC", "cell rowStart rowStop ..."
+  std::vector<std::string> places;  // each terminal's label and grid position: "label row,column"
 };
 
 TEST_F(EndToEndTest, ARowOfHandwrittenSymbols) {
@@ -511,6 +515,37 @@ TEST_F(EndToEndTest, AMatrixInParentheses) {
   EXPECT_EQ(shapes, (std::vector<std::string>{"table 2x2", "cell 0000", "cell 0011", "cell 1100", "cell 1111"}));
   // Each cell holds one digit drawn in one stroke.
   EXPECT_EQ(r.components, (std::vector<std::vector<int32_t>>{{1}, {2}, {3}, {4}, {0}, {5}}));
+}
+
+}  // namespace
+}  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+// Written addition: 12 over 34, a bar, 46 below.
+TEST_F(EndToEndTest, AColumnarAddition) {
+  _qeReference* columnar = qeCreateObject(engine, QE_MathGrammar);
+  owned.push_back(columnar);
+  const _qeString d = text("digit"), labels = text("1 2 3 4 6"), r = text("operation");
+  const int32_t digit = g->createTerminalSymbol(engine, columnar, nullptr, &d, &labels);
+  const int32_t result = g->createNonTerminalSymbol(engine, columnar, nullptr, &r);
+  ASSERT_EQ(g->addColumnarOperationRule(engine, columnar, result, digit, -1, 0, 0, 1), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(g->setStartSymbol(engine, columnar, result), 1);
+  ASSERT_EQ(attach->attach(engine, recognizer, columnar), 1);
+  _qeReference* document = newDocument();
+  ASSERT_TRUE(add(document, shifted(kOne, 0, 0)));
+  ASSERT_TRUE(add(document, shifted(kTwo, 14, 0)));
+  ASSERT_TRUE(add(document, shifted(kThree, 0, 16)));
+  ASSERT_TRUE(add(document, shifted(kFour, 14, 16)));
+  ASSERT_TRUE(add(document, line(-2, 30, 26, 30, 12)));
+  ASSERT_TRUE(add(document, shifted(kFour, 0, 34)));
+  ASSERT_TRUE(add(document, shifted(kSix, 14, 34)));
+  const Reading reading = read(recognizer, document);
+  ASSERT_FALSE(reading.rulesMet.empty());
+  EXPECT_EQ(reading.rulesMet[0], "columnar addition");
+  // Right-aligned: 2, 4, 6 share column 1 and 1, 3, 4 column 0, rows downwards; the bar takes the result's row.
+  EXPECT_EQ(places, (std::vector<std::string>{"1 0,0", "2 0,1", "3 1,0", "4 1,1", "- 2,0", "4 2,0", "6 2,1"}));
 }
 
 }  // namespace
