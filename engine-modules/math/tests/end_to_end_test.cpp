@@ -490,22 +490,30 @@ TEST_F(EndToEndTest, ASegmentationStageRunsBeforeTheParse) {
 namespace mathtest {
 namespace {
 
+class MatrixTest : public EndToEndTest {
+ protected:
+  void SetUp() override {
+    EndToEndTest::SetUp();
+    const _qeString m = text("matrix");
+    matrix = g->createNonTerminalSymbol(engine, grammar, nullptr, &m);
+    ASSERT_EQ(g->addTableRule(engine, grammar, matrix, expression), 1);
+    ASSERT_EQ(g->addFenceRule(engine, grammar, expression, matrix, open, close), 1);
+  }
+  // "(", 1 2 over 3 4, ")".
+  bool writeMatrix(_qeReference* document) {
+    Stroke opening, closing;
+    for (const Qe2DPoint& p : kOpen) opening.push_back({p.x, p.y * 2.0f});
+    for (const Qe2DPoint& p : kClose) closing.push_back({40 + p.x, p.y * 2.0f});
+    return add(document, opening) && add(document, shifted(kOne, 8, 4)) && add(document, shifted(kTwo, 26, 4)) &&
+           add(document, shifted(kThree, 8, 26)) && add(document, shifted(kFour, 26, 26)) && add(document, closing);
+  }
+  int32_t matrix = -1;
+};
+
 // A 2 x 2 matrix: a table of expressions in parentheses.
-TEST_F(EndToEndTest, AMatrixInParentheses) {
-  const _qeString m = text("matrix");
-  const int32_t matrix = g->createNonTerminalSymbol(engine, grammar, nullptr, &m);
-  ASSERT_EQ(g->addTableRule(engine, grammar, matrix, expression), 1);
-  ASSERT_EQ(g->addFenceRule(engine, grammar, expression, matrix, open, close), 1);
+TEST_F(MatrixTest, AMatrixInParentheses) {
   _qeReference* document = newDocument();
-  Stroke opening, closing;
-  for (const Qe2DPoint& p : kOpen) opening.push_back({p.x, p.y * 2.0f});
-  for (const Qe2DPoint& p : kClose) closing.push_back({40 + p.x, p.y * 2.0f});
-  ASSERT_TRUE(add(document, opening));
-  ASSERT_TRUE(add(document, shifted(kOne, 8, 4)));
-  ASSERT_TRUE(add(document, shifted(kTwo, 26, 4)));
-  ASSERT_TRUE(add(document, shifted(kThree, 8, 26)));
-  ASSERT_TRUE(add(document, shifted(kFour, 26, 26)));
-  ASSERT_TRUE(add(document, closing));
+  ASSERT_TRUE(writeMatrix(document));
   const Reading r = read(recognizer, document);
   // The fence's content, then its opening and closing.
   EXPECT_EQ(r.labels, (std::vector<std::string>{"1", "2", "3", "4", "(", ")"}));
@@ -522,6 +530,30 @@ TEST_F(EndToEndTest, AMatrixInParentheses) {
 
 namespace mathtest {
 namespace {
+
+// Every allocation of a table's recognition (the matrix's digits, the table as start symbol) failed once: the
+// run fails cleanly, nothing leaks.
+TEST_F(MatrixTest, EveryFailedAllocationFailsTheRecognition) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  ASSERT_EQ(g->setStartSymbol(engine, grammar, matrix), 1);
+  _qeReference* document = nullptr;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        document = newDocument();
+        owned.pop_back();
+        add(document, kOne), add(document, shifted(kTwo, 18, 0));
+        add(document, shifted(kThree, 0, 22)), add(document, shifted(kFour, 18, 22));
+      },
+      [&] { return recognizers->process(engine, recognizer, document, nullptr, nullptr) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) EXPECT_TRUE(ok);
+        else EXPECT_FALSE(ok) << failAt;
+        qeReleaseObject(engine, document);
+      });
+  qeAllocSeamDisarm();
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
 
 // Written addition: 12 over 34, a bar, 46 below.
 TEST_F(EndToEndTest, AColumnarAddition) {

@@ -1021,5 +1021,30 @@ TEST_F(TableRuleTest, OneRowTakesTheOffsetOffAndNarrowGapsMerge) {
   for (uint32_t i = 0; i < out.count; ++i) EXPECT_EQ(node(out.entries[i]).extraFlags & 0x10000u, 0u);
 }
 
+TEST_F(TableRuleTest, CellsAndColumns) {
+  // A single cell is no table.
+  Qe2DFixtureResult out = parseCells({{0, 0, 10, 10}});
+  for (uint32_t i = 0; i < out.count; ++i) EXPECT_EQ(node(out.entries[i]).extraFlags & 0x10000u, 0u);
+
+  // A narrow cell (14..16) above two wide ones (0..10, 30..40): three columns, the narrow one between.
+  const std::vector<QeBoundingBox> boxes = {{14, 0, 16, 10}, {0, 20, 10, 30}, {30, 20, 40, 30}};
+  out = parseCells(boxes);
+  const QeListEntry* grid = nullptr;
+  for (uint32_t i = 0; i < out.count; ++i)
+    if (node(out.entries[i]).markFlags == 1) grid = grid ? grid : &out.entries[i];
+  ASSERT_NE(grid, nullptr);
+  // 910 911 908 909 1 908 2 909 909 3 912
+  EXPECT_EQ(node(*grid).tokenCount, 11);
+  // Widened to s about its centre (10..20) it touches the first wide cell's right edge: one column with it.
+  layout[166] = 1.0f;
+  out = parseCells(boxes);
+  grid = nullptr;
+  for (uint32_t i = 0; i < out.count; ++i)
+    if (node(out.entries[i]).markFlags == 1) grid = grid ? grid : &out.entries[i];
+  ASSERT_NE(grid, nullptr);
+  // Widened, the top cell joins the first column: 910 911 908 1 908 2 909 3 912.
+  EXPECT_EQ(node(*grid).tokenCount, 9);
+}
+
 }  // namespace
 }  // namespace mathtest
