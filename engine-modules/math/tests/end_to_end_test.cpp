@@ -3,7 +3,9 @@
 // the result read back through the C entries.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,8 +71,21 @@ const Stroke kA = join({line(10, 2, 2, 0), line(2, 0, 0, 6), line(0, 6, 4, 10), 
                         line(10, 0, 10, 10)});
 const Stroke kB = join({line(0, 0, 0, 10), line(0, 10, 8, 9), line(8, 9, 10, 6), line(10, 6, 6, 4), line(6, 4, 0, 5)});
 
-// The knowledge in its stored form (version 256 words): labels with one size class, prototypes.
-std::vector<uint8_t> knowledgeFile() {
+// A transition model in the base form that carries one: every label maps to index 0, whose transition to
+// itself costs `offset` (weight 0); no attachment model.
+void writeTransitions(Writer& body, uint32_t labels, float offset) {
+  body.f32(offset).f32(0.0f).u32(1).u32(labels).u32(0);
+  for (int i = 0; i < 12; ++i) body.u32(0xFFFF);
+  body.u8(1).u8(0);                             // matrix [[0]]
+  body.u8(1);                                   // characterIndex: all 0
+  for (uint32_t i = 0; i < labels; ++i) body.u8(0).u8(0);
+  for (int i = 0; i < 11; ++i) body.u8(0);      // no other maps or matrices
+}
+
+// The knowledge in its stored form (version 256 words): labels with one size class, prototypes. With a
+// transition offset, version 265 whose base carries the model.
+std::vector<uint8_t> knowledgeFile(float transitionOffset = 0.0f) {
+  const bool model = transitionOffset != 0.0f;
   const std::vector<std::pair<std::string, Stroke>> prototypes = {
       {"1", kOne}, {"2", kTwo}, {"3", kThree}, {"+", join({kPlusBar, kPlusStem})}, {"x", kX},
       {"-", kMinus}, {"a", kA}, {"b", kB}, {"\xE2\x88\x9A", kRadical}, {"(", kOpen}, {")", kClose}, {"/", kSlash}, {"4", kFour}, {"6", kSix}};
@@ -94,12 +109,24 @@ std::vector<uint8_t> knowledgeFile() {
   stage.f32(0.5f).f32(0.5f).u8(2).u8(0).f32(0.1f).f32(1.1f).f32(0.0f).f32(1.0f);
   body.u32(1).u32(QE_MathInkScaleStage).u32(260).u32(static_cast<uint32_t>(stage.b.size()));
   body.b.insert(body.b.end(), stage.b.begin(), stage.b.end());
+  if (model) writeTransitions(body, static_cast<uint32_t>(prototypes.size()), transitionOffset);
   body.u8(0);  // no embedded object
   static const int kLater[] = {2, 4, 5, 11, 14, 17, 18, 19, 24, 25, 30, 40, 44, 54, 59, 60, 61, 62, 64, 66, 91, 94};
+  std::vector<int> words;
   for (int w = 0; w <= 116; ++w) {
     bool later = false;
     for (int l : kLater) later = later || l == w;
-    if (later) continue;
+    if (!later || model) words.push_back(w);
+  }
+  // Version 265 stores every word but 129-139, in its own order.
+  if (model) {
+    words.push_back(118), words.push_back(117);
+    for (int w = 119; w <= 128; ++w) words.push_back(w);
+    for (int w = 140; w <= 155; ++w) words.push_back(w);
+    for (int w = 167; w <= 225; ++w) words.push_back(w);
+    for (int w = 156; w <= 166; ++w) words.push_back(w);
+  }
+  for (int w : words) {
     // The pair's weights and overlap limits; other parameters 0.
     float v = w == 0 || w == 1 || w == 2 ? 1.0f : w == 3 || w == 4 ? 0.5f : 0.0f;
     // The superscript's: offset, weights, level, limits.
@@ -116,11 +143,22 @@ std::vector<uint8_t> knowledgeFile() {
     // The fraction's: bar allowance and limits.
     if (w == 102) v = 0.2f;
     if (w >= 106 && w <= 108) v = 1.0f;
+    if (w == 5) {
+      const int32_t all = 2147483647;  // an integer word
+      std::memcpy(&v, &all, 4);
+    }
     body.f32(v);
   }
   Writer file;
-  file.u8('Q').u8('E').u8('S').u8('O').u32(1).u32(QE_MathAlphabetKnowledge).u32(256).u32(
-      static_cast<uint32_t>(body.b.size()));
+  file.u8('Q').u8('E').u8('S').u8('O').u32(1).u32(QE_MathAlphabetKnowledge).u32(model ? 265 : 256);
+  if (model) {
+    // From version 260 the base's version comes first: the base form with a transition model.
+    Writer withBase;
+    withBase.u8(QE_2D_KNOWLEDGE_VERSION_TRANSITIONS & 0xFF).u8(QE_2D_KNOWLEDGE_VERSION_TRANSITIONS >> 8);
+    withBase.b.insert(withBase.b.end(), body.b.begin(), body.b.end());
+    body = withBase;
+  }
+  file.u32(static_cast<uint32_t>(body.b.size()));
   file.b.insert(file.b.end(), body.b.begin(), body.b.end());
   return file.b;
 }
@@ -133,18 +171,8 @@ class EndToEndTest : public MathEngineTest {
     attach = static_cast<const QeIAttachTarget*>(qeGetInterface(engine, QE_IAttachTarget));
     recognizers = api<QeIMathRecognizer>(QE_IMathRecognizer);
 
-    // Tests of this program run side by side: each process writes its own file.
-    const std::string path = ::testing::TempDir() + "math_knowledge." + std::to_string(::getpid()) + ".qeo";
-    const std::vector<uint8_t> bytes = knowledgeFile();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-    const _qeString file = text(path.c_str());
-    knowledge = qeLoadObjectFromFile(engine, nullptr, &file, nullptr);
-    std::remove(path.c_str());
+    knowledge = loadKnowledge(knowledgeFile());
     ASSERT_NE(knowledge, nullptr) << qeGetErrorMessage(engine);
-    owned.push_back(knowledge);
     // The stage, then the columnar layout the load added.
     const auto* k = object<Qe2DKnowledge>(knowledge);
     ASSERT_EQ(k->componentCount, 2u);
@@ -175,6 +203,20 @@ class EndToEndTest : public MathEngineTest {
     owned.push_back(recognizer);
     ASSERT_EQ(attach->attach(engine, recognizer, knowledge), 1);
     ASSERT_EQ(attach->attach(engine, recognizer, grammar), 1);
+  }
+  // Loads a knowledge from its stored bytes through a file (owned by the test).
+  _qeReference* loadKnowledge(const std::vector<uint8_t>& bytes) {
+    // Tests of this program run side by side: each process writes its own file.
+    const std::string path = ::testing::TempDir() + "math_knowledge." + std::to_string(::getpid()) + ".qeo";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return nullptr;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    std::fclose(f);
+    const _qeString file = text(path.c_str());
+    _qeReference* loaded = written ? qeLoadObjectFromFile(engine, nullptr, &file, nullptr) : nullptr;
+    std::remove(path.c_str());
+    if (loaded) owned.push_back(loaded);
+    return loaded;
   }
   int32_t terminal(const char* name, const char* labels) {
     const _qeString n = text(name), l = text(labels);
@@ -578,6 +620,68 @@ TEST_F(EndToEndTest, AColumnarAddition) {
   EXPECT_EQ(reading.rulesMet[0], "columnar addition");
   // Right-aligned: 2, 4, 6 share column 1 and 1, 3, 4 column 0, rows downwards; the bar takes the result's row.
   EXPECT_EQ(places, (std::vector<std::string>{"1 0,0", "2 0,1", "3 1,0", "4 1,1", "- 2,0", "4 2,0", "6 2,1"}));
+}
+
+}  // namespace
+}  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+// A knowledge whose base carries a transition model: the run hands it to the grammar, and every horizontal pair
+// of "12+3" pays the model's offset once (three pairs); stored and loaded again, the model is the same.
+TEST_F(EndToEndTest, AKnowledgeWithATransitionModel) {
+  _qeReference* withModel = loadKnowledge(knowledgeFile(0.5f));
+  ASSERT_NE(withModel, nullptr) << qeGetErrorMessage(engine);
+  const auto* k = object<Qe2DKnowledge>(withModel);
+  ASSERT_EQ(k->hasTransitionModel, 1);
+  EXPECT_EQ(k->transitions.size, 1u);
+  EXPECT_EQ(k->transitions.offset, 0.5f);
+  EXPECT_EQ(k->transitions.characterIndex[3], 0);
+  EXPECT_EQ(k->transitions.rowMap, nullptr);
+
+  auto rootScore = [&](_qeReference* reader) {
+    _qeReference* document = newDocument();
+    EXPECT_TRUE(writeRow(document));
+    EXPECT_EQ(recognizers->process(engine, reader, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+    const auto* root = static_cast<const Qe2DNonTerminalNode*>(object<Qe2DDocument>(document)->parseTree);
+    const bool rooted = root && root->candidateCount > 0;
+    EXPECT_TRUE(rooted);
+    return rooted ? static_cast<const Qe2DRuleNode*>(root->candidates[0])->score : 0.0f;
+  };
+  _qeReference* modelled = qeCreateObject(engine, QE_MathRecognizer);
+  owned.push_back(modelled);
+  ASSERT_EQ(attach->attach(engine, modelled, withModel), 1);
+  ASSERT_EQ(attach->attach(engine, modelled, grammar), 1);
+  EXPECT_NEAR(rootScore(modelled) - rootScore(recognizer), 1.5f, 1e-4);
+
+  const std::string path = ::testing::TempDir() + "math_model." + std::to_string(::getpid()) + ".qeo";
+  const _qeString file = text(path.c_str());
+  ASSERT_TRUE(qeStoreObjectToFile(engine, withModel, nullptr, &file, nullptr)) << qeGetErrorMessage(engine);
+  _qeReference* again = qeLoadObjectFromFile(engine, nullptr, &file, nullptr);
+  std::remove(path.c_str());
+  ASSERT_NE(again, nullptr) << qeGetErrorMessage(engine);
+  owned.push_back(again);
+  const auto* r = object<Qe2DKnowledge>(again);
+  ASSERT_EQ(r->hasTransitionModel, 1);
+  EXPECT_EQ(r->transitions.offset, 0.5f);
+  EXPECT_EQ(r->transitions.alphabetSize, k->transitions.alphabetSize);
+  EXPECT_EQ(std::vector<uint16_t>(r->transitions.characterIndex, r->transitions.characterIndex + r->transitions.alphabetSize),
+            std::vector<uint16_t>(k->transitions.characterIndex, k->transitions.characterIndex + k->transitions.alphabetSize));
+  EXPECT_EQ(r->transitions.endColumn, 0xFFFF);
+
+  // Hostile models are refused cleanly: a size past the 16-bit indices, an alphabet the stream cannot back.
+  std::vector<uint8_t> bytes = knowledgeFile(0.5f);
+  const uint8_t head[] = {0, 0, 0, 0x3F, 0, 0, 0, 0, 1, 0, 0, 0};
+  const auto at = std::search(bytes.begin(), bytes.end(), std::begin(head), std::end(head));
+  ASSERT_NE(at, bytes.end());
+  std::vector<uint8_t> tooLarge = bytes;
+  tooLarge[static_cast<size_t>(at - bytes.begin()) + 10] = 1;  // size 0x10001
+  EXPECT_EQ(loadKnowledge(tooLarge), nullptr);
+  std::vector<uint8_t> unbacked = bytes;
+  unbacked[static_cast<size_t>(at - bytes.begin()) + 12] = 0xFF;  // an alphabet of 0xFFFF entries
+  unbacked[static_cast<size_t>(at - bytes.begin()) + 13] = 0xFF;
+  EXPECT_EQ(loadKnowledge(unbacked), nullptr);
 }
 
 }  // namespace

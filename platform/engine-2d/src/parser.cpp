@@ -735,6 +735,7 @@ int32_t runParse(Context* context, void* grammarObject, void* knowledgeObject, v
     float layout[226];
   } record{};
   record.words[2] = p.knowledge;
+  if (p.knowledge->hasTransitionModel) record.words[10] = &p.knowledge->transitions;
   const void* layout = methodsOf<Qe2DKnowledgeMethods>(p.knowledge)->getLayoutParameters(context, p.knowledge);
   if (layout) std::memcpy(record.layout, layout, sizeof record.layout);
   if (!methods->base.prepare(context, p.grammar, record.words, nullptr, nullptr) ||

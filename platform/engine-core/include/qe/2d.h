@@ -899,6 +899,8 @@ typedef struct Qe2DKnowledge {
   Qe2DPrototype* prototypes;
   uint32_t prototypeCount;
   uint32_t prototypeCapacity;
+  /* The transition model a run hands the grammar when hasTransitionModel is set; the knowledge owns its arrays. */
+  QeTransitionModel transitions;
 } Qe2DKnowledge;
 
 /* The knowledge's method table: the alphabet's slots 2 and 5, and its stored form in between. */
@@ -921,6 +923,8 @@ typedef struct Qe2DAlphabetKnowledgeImpl {
 } Qe2DAlphabetKnowledgeImpl;
 
 #define QE_2D_KNOWLEDGE_VERSION 256
+/* The base form that ends with a transition model (a knowledge that has one is stored in it). */
+#define QE_2D_KNOWLEDGE_VERSION_TRANSITIONS 512
 
 
 
