@@ -106,5 +106,14 @@ extern const QeFillAreaSharedFunctions kFillAreaShared;
 extern const QeClassRecord kDecorationGeometryClass;
 extern const QeClassRecord kDetachedLayoutClass;
 extern const QeIDetachedLayout kDetachedLayoutApi;
+// The typeset side (typeset/).
+extern const QeClassRecord kTypesetBuilderClass;
+extern const QeTypesetBuilderFunctions kTypesetBuilderFunctions;
+constexpr int kTypesetBuilderIndex = 99;
+extern const QeTypesetTransformFunctions kTypesetTransformFunctions;
+// The content processor (processor/).
+extern const QeClassRecord kContentProcessorClass;
+extern const QeIContentProcessorPriv kContentProcessorApi;
+extern const QeContentProcessorListenerImpl kContentProcessorInvokers;
 
 }  // namespace doc
