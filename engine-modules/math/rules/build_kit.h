@@ -57,6 +57,7 @@ inline int32_t appendSpan(Context* context, QeParseChart* chart, int32_t first, 
   span.orderingFirst[0] = first;
   span.length = length;
   span.box = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+  span.separator = 0;
   std::memset(chart->memberBits + chart->memberBitsUsed, 0, words * sizeof(uint32_t));
   chart->memberBitsUsed += words;
   return static_cast<int32_t>(chart->spanCount++);
@@ -245,6 +246,11 @@ QeDerivation* insertTriple(Context* context, void* grammar, QeDerivationHeap* he
                            int32_t firstList, uint32_t firstRank, int32_t secondList, uint32_t secondRank,
                            int32_t thirdList, uint32_t thirdRank);
 
+// A node of the pool, or null for an index outside it.
+inline QeParseNode* poolNode(QeMathGrammar* g, int32_t node) {
+  return node >= 0 && static_cast<uint32_t>(node) < g->nodes.count ? &g->nodes.items[node] : nullptr;
+}
+
 // The derivation's node becomes a copy of `from`, keeping its own reference count.
 inline QeParseNode& adoptNode(QeMathGrammar* g, int32_t node, const QeParseNode& from) {
   QeParseNode& n = g->nodes.items[node];
@@ -313,6 +319,14 @@ int32_t buildColumnarHorizontalPair(Context* context, void* rule, void* grammar,
 int32_t buildColumnarVerticalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
                                   const QeParseRequest* request);
 int32_t buildCell(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
+// Scores the grid whose cell (i, k), i below rows and k below groups, is span record first + i x step + k: the
+// positions' lists, rows and groups go to `out`, the grid map to groupIndices from mapStart. The index of
+// position 0's heap in the chart's gridHeaps; -1 on failure; -2 when some cell has no derivation, there is no
+// non-empty cell, or more than 255.
+int32_t scoreGrid(Context* context, int32_t cellSymbol, const QeTransitionModel* model, void* grammar, float scale,
+                  QeParseChart* chart, int32_t first, uint32_t groups, uint32_t step, uint32_t rows, int32_t listFloor,
+                  struct GridCells& out, uint32_t mapStart);
+int32_t buildTable(Context* context, void* rule, void* grammar, QeParseChart* chart, const QeParseRequest* request);
 int32_t buildHorizontalPair(Context* context, void* rule, void* grammar, QeParseChart* chart,
                             const QeParseRequest* request);
 

@@ -41,6 +41,14 @@ struct GridScoring {
   std::function<float(uint32_t row, uint32_t column)> cellMinX;
 };
 
+// The positions of a scored grid: each one's list id, row and column group (at most 255 positions).
+struct GridCells {
+  int32_t lists[255];
+  uint8_t rows[255];
+  uint8_t columns[255];
+  uint32_t count = 0;
+};
+
 // The N-best programme over the positions in order: heap p (counts reset here) keeps the cheapest partial
 // grids ending at position p; the last heap is left sorted by ascending cost. List entries past 255 are not
 // offered (a choice is one byte).

@@ -181,7 +181,11 @@ int32_t formatVersion(Context*) { return kVersion; }
 int32_t store(Context* context, void* object, void* s) {
   QeMathAlphabetKnowledge* k = self(object);
   uint8_t embedded = k->embedded ? 1 : 0;
-  if (!stream::writeU16(context, s, QE_2D_KNOWLEDGE_VERSION) || !base(context)->store(context, object, s) ||
+  // A base with a transition model is stored in the base form that carries it.
+  const uint16_t baseVersion = static_cast<const Qe2DKnowledge*>(object)->hasTransitionModel
+                                   ? QE_2D_KNOWLEDGE_VERSION_TRANSITIONS
+                                   : QE_2D_KNOWLEDGE_VERSION;
+  if (!stream::writeU16(context, s, baseVersion) || !base(context)->store(context, object, s) ||
       !stream::bytes(context, s, &embedded, 1))
     return 0;
   if (embedded && !qeObjectStreamMethods(s)->storeObject(context, s, k->embedded)) return 0;

@@ -57,7 +57,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     type(T, QE_MathInkScaleStage, QE_2DInputStage, &kInkScaleStageClass),
     type(T, QE_MathScaleRefinementStage, QE_2DInputStage, &kRefinementStageClass),
     type(T, QE_MathNullStage, QE_2DInputStage, &kNullStageClass),
-    type(T, QE_MathElementStage, QE_2DInputStage, &kPendingClass),
+    type(T, QE_MathElementStage, QE_2DInputStage, &kPendingClass, &kElementStageFunctions),
     type(T, QE_MathSegmentationStage, QE_2DInputStage, &kSegmentationStageClass),
     type(T, QE_MathHorizontalPairRule, QE_2DRule, ruleClassRecord(QE_MathHorizontalPairRule)),
     type(T, QE_MathTerminalSymbolRule, QE_2DRule, &kTerminalSymbolRuleClass),

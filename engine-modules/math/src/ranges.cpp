@@ -94,12 +94,16 @@ int32_t computeRule(Context* context, void* document, Qe2DRuleNode* rule, QeInpu
                     int depth) {
   const char* name = textOf(rule->name);
   auto child = [&](uint32_t i) { return i < rule->childCount ? rule->children[i] : nullptr; };
-  if (sameName(name, "identity")) return compute(context, document, child(0), collect, flags, depth + 1);
+  // An identity over a table's grid positions holds several children; like a table, all of them count.
+  const bool identity = sameName(name, "identity");
+  if (identity && rule->childCount <= 1) return compute(context, document, child(0), collect, flags, depth + 1);
 
   const bool fraction = sameName(name, "fraction"), slanted = sameName(name, "slanted fraction");
   RuleShape shape{};
   if (fraction || slanted)
     shape = {3, 0, 0, 0};
+  else if (identity)
+    shape = {0, 0, -1, -1};
   else if (!shapeOf(name, shape))
     return 0;
   const uint32_t computed = shape.computed ? static_cast<uint32_t>(shape.computed) : rule->childCount;

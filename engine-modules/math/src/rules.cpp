@@ -240,6 +240,7 @@ int32_t build(Context* context, void* rule, void* grammar, QeParseChart* chart, 
   if (c && c->id == QE_MathCarryDownRule) return buildCarry(context, rule, grammar, chart, request, false);
   if (c && c->id == QE_MathCarryUpRule) return buildCarry(context, rule, grammar, chart, request, true);
   if (c && c->id == QE_MathSlantedFractionRule) return buildSlantedFraction(context, rule, grammar, chart, request);
+  if (c && c->id == QE_MathTableRule) return buildTable(context, rule, grammar, chart, request);
   return 1;
 }
 

@@ -43,6 +43,9 @@ extern const QeClassRecord kDocumentClass, kTerminalClass, kNonTerminalClass, kR
     kFieldResultClass, kFieldStateClass, kPendingClass, kQuantizedTablesClass, kKnowledgeClass, kRecognizerClass,
     kInkScaleStageClass, kRefinementStageClass, kNullStageClass, kSegmentationStageClass, kLanguageModelClass;
 extern const QeMathFieldStateFunctions kFieldStateFunctions;
+// The numeric model's two types, which the element stage registers in a private context (not in the module's).
+extern const QeTypeDescriptor* const kNumericModelTypes[2];
+extern const QeMathElementStageFunctions kElementStageFunctions;
 extern const QeMathFieldResultFunctions kFieldResultFunctions;
 extern const QeContentFieldImpl kContentFieldImpl;
 // The field's stroke set (3128) that the ink module's entries call: the strokes of its input tag.

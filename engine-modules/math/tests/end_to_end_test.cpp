@@ -3,7 +3,9 @@
 // the result read back through the C entries.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,8 @@ Stroke shifted(const Stroke& s, float dx, float dy) {
 const Stroke kOne = line(5, 0, 5, 10);
 const Stroke kTwo = join({line(0, 0, 10, 0), line(10, 0, 0, 10), line(0, 10, 10, 10)});
 const Stroke kThree = join({line(0, 0, 10, 0), line(10, 0, 0, 5), line(0, 5, 10, 10)});
+const Stroke kFour = join({line(7, 10, 7, 0), line(7, 0, 0, 7), line(0, 7, 10, 7)});
+const Stroke kSix = join({line(8, 0, 0, 6), line(0, 6, 2, 10), line(2, 10, 8, 10), line(8, 10, 8, 6), line(8, 6, 0, 6)});
 const Stroke kPlusBar = line(0, 5, 10, 5);
 const Stroke kPlusStem = line(5, 0, 5, 10);
 const Stroke kX = join({line(0, 0, 10, 10), line(10, 10, 10, 0), line(10, 0, 0, 10)});
@@ -67,11 +71,24 @@ const Stroke kA = join({line(10, 2, 2, 0), line(2, 0, 0, 6), line(0, 6, 4, 10), 
                         line(10, 0, 10, 10)});
 const Stroke kB = join({line(0, 0, 0, 10), line(0, 10, 8, 9), line(8, 9, 10, 6), line(10, 6, 6, 4), line(6, 4, 0, 5)});
 
-// The knowledge in its stored form (version 256 words): labels with one size class, prototypes.
-std::vector<uint8_t> knowledgeFile() {
+// A transition model in the base form that carries one: every label maps to index 0, whose transition to
+// itself costs `offset` (weight 0); no attachment model.
+void writeTransitions(Writer& body, uint32_t labels, float offset) {
+  body.f32(offset).f32(0.0f).u32(1).u32(labels).u32(0);
+  for (int i = 0; i < 12; ++i) body.u32(0xFFFF);
+  body.u8(1).u8(0);                             // matrix [[0]]
+  body.u8(1);                                   // characterIndex: all 0
+  for (uint32_t i = 0; i < labels; ++i) body.u8(0).u8(0);
+  for (int i = 0; i < 11; ++i) body.u8(0);      // no other maps or matrices
+}
+
+// The knowledge in its stored form (version 256 words): labels with one size class, prototypes. With a
+// transition offset, version 265 whose base carries the model.
+std::vector<uint8_t> knowledgeFile(float transitionOffset = 0.0f) {
+  const bool model = transitionOffset != 0.0f;
   const std::vector<std::pair<std::string, Stroke>> prototypes = {
       {"1", kOne}, {"2", kTwo}, {"3", kThree}, {"+", join({kPlusBar, kPlusStem})}, {"x", kX},
-      {"-", kMinus}, {"a", kA}, {"b", kB}, {"\xE2\x88\x9A", kRadical}, {"(", kOpen}, {")", kClose}, {"/", kSlash}};
+      {"-", kMinus}, {"a", kA}, {"b", kB}, {"\xE2\x88\x9A", kRadical}, {"(", kOpen}, {")", kClose}, {"/", kSlash}, {"4", kFour}, {"6", kSix}};
   Writer body;
   body.u32(static_cast<uint32_t>(prototypes.size()));
   for (const auto& [label, stroke] : prototypes) {
@@ -92,12 +109,24 @@ std::vector<uint8_t> knowledgeFile() {
   stage.f32(0.5f).f32(0.5f).u8(2).u8(0).f32(0.1f).f32(1.1f).f32(0.0f).f32(1.0f);
   body.u32(1).u32(QE_MathInkScaleStage).u32(260).u32(static_cast<uint32_t>(stage.b.size()));
   body.b.insert(body.b.end(), stage.b.begin(), stage.b.end());
+  if (model) writeTransitions(body, static_cast<uint32_t>(prototypes.size()), transitionOffset);
   body.u8(0);  // no embedded object
   static const int kLater[] = {2, 4, 5, 11, 14, 17, 18, 19, 24, 25, 30, 40, 44, 54, 59, 60, 61, 62, 64, 66, 91, 94};
+  std::vector<int> words;
   for (int w = 0; w <= 116; ++w) {
     bool later = false;
     for (int l : kLater) later = later || l == w;
-    if (later) continue;
+    if (!later || model) words.push_back(w);
+  }
+  // Version 265 stores every word but 129-139, in its own order.
+  if (model) {
+    words.push_back(118), words.push_back(117);
+    for (int w = 119; w <= 128; ++w) words.push_back(w);
+    for (int w = 140; w <= 155; ++w) words.push_back(w);
+    for (int w = 167; w <= 225; ++w) words.push_back(w);
+    for (int w = 156; w <= 166; ++w) words.push_back(w);
+  }
+  for (int w : words) {
     // The pair's weights and overlap limits; other parameters 0.
     float v = w == 0 || w == 1 || w == 2 ? 1.0f : w == 3 || w == 4 ? 0.5f : 0.0f;
     // The superscript's: offset, weights, level, limits.
@@ -114,11 +143,22 @@ std::vector<uint8_t> knowledgeFile() {
     // The fraction's: bar allowance and limits.
     if (w == 102) v = 0.2f;
     if (w >= 106 && w <= 108) v = 1.0f;
+    if (w == 5) {
+      const int32_t all = 2147483647;  // an integer word
+      std::memcpy(&v, &all, 4);
+    }
     body.f32(v);
   }
   Writer file;
-  file.u8('Q').u8('E').u8('S').u8('O').u32(1).u32(QE_MathAlphabetKnowledge).u32(256).u32(
-      static_cast<uint32_t>(body.b.size()));
+  file.u8('Q').u8('E').u8('S').u8('O').u32(1).u32(QE_MathAlphabetKnowledge).u32(model ? 265 : 256);
+  if (model) {
+    // From version 260 the base's version comes first: the base form with a transition model.
+    Writer withBase;
+    withBase.u8(QE_2D_KNOWLEDGE_VERSION_TRANSITIONS & 0xFF).u8(QE_2D_KNOWLEDGE_VERSION_TRANSITIONS >> 8);
+    withBase.b.insert(withBase.b.end(), body.b.begin(), body.b.end());
+    body = withBase;
+  }
+  file.u32(static_cast<uint32_t>(body.b.size()));
   file.b.insert(file.b.end(), body.b.begin(), body.b.end());
   return file.b;
 }
@@ -131,18 +171,8 @@ class EndToEndTest : public MathEngineTest {
     attach = static_cast<const QeIAttachTarget*>(qeGetInterface(engine, QE_IAttachTarget));
     recognizers = api<QeIMathRecognizer>(QE_IMathRecognizer);
 
-    // Tests of this program run side by side: each process writes its own file.
-    const std::string path = ::testing::TempDir() + "math_knowledge." + std::to_string(::getpid()) + ".qeo";
-    const std::vector<uint8_t> bytes = knowledgeFile();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-    const _qeString file = text(path.c_str());
-    knowledge = qeLoadObjectFromFile(engine, nullptr, &file, nullptr);
-    std::remove(path.c_str());
+    knowledge = loadKnowledge(knowledgeFile());
     ASSERT_NE(knowledge, nullptr) << qeGetErrorMessage(engine);
-    owned.push_back(knowledge);
     // The stage, then the columnar layout the load added.
     const auto* k = object<Qe2DKnowledge>(knowledge);
     ASSERT_EQ(k->componentCount, 2u);
@@ -151,7 +181,7 @@ class EndToEndTest : public MathEngineTest {
 
     grammar = qeCreateObject(engine, QE_MathGrammar);
     owned.push_back(grammar);
-    const int32_t digit = terminal("digit", "1 2 3");
+    const int32_t digit = terminal("digit", "1 2 3 4");
     const int32_t letter = terminal("letter", "x a b");
     const int32_t sign = terminal("sign", "+ - =");
     const _qeString e = text("expression");
@@ -164,7 +194,8 @@ class EndToEndTest : public MathEngineTest {
     ASSERT_EQ(g->addFractionRule(engine, grammar, expression, expression, expression), 1);
     ASSERT_EQ(g->addSqrtRule(engine, grammar, expression, expression), 1);
     ASSERT_EQ(g->addSlantedFractionRule(engine, grammar, expression, expression, expression), 1);
-    const int32_t open = terminal("open", "("), close = terminal("close", ")");
+    open = terminal("open", "(");
+    close = terminal("close", ")");
     ASSERT_EQ(g->addFenceRule(engine, grammar, expression, expression, open, close), 1);
     ASSERT_EQ(g->setStartSymbol(engine, grammar, expression), 1);
 
@@ -172,6 +203,20 @@ class EndToEndTest : public MathEngineTest {
     owned.push_back(recognizer);
     ASSERT_EQ(attach->attach(engine, recognizer, knowledge), 1);
     ASSERT_EQ(attach->attach(engine, recognizer, grammar), 1);
+  }
+  // Loads a knowledge from its stored bytes through a file (owned by the test).
+  _qeReference* loadKnowledge(const std::vector<uint8_t>& bytes) {
+    // Tests of this program run side by side: each process writes its own file.
+    const std::string path = ::testing::TempDir() + "math_knowledge." + std::to_string(::getpid()) + ".qeo";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return nullptr;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    std::fclose(f);
+    const _qeString file = text(path.c_str());
+    _qeReference* loaded = written ? qeLoadObjectFromFile(engine, nullptr, &file, nullptr) : nullptr;
+    std::remove(path.c_str());
+    if (loaded) owned.push_back(loaded);
+    return loaded;
   }
   int32_t terminal(const char* name, const char* labels) {
     const _qeString n = text(name), l = text(labels);
@@ -198,6 +243,8 @@ class EndToEndTest : public MathEngineTest {
       ASSERT_GE(selected, 0);
       ASSERT_NE(terminals->getCandidateLabelAt(engine, node, selected, nullptr, &out), 0);
       labels.emplace_back(buffer, static_cast<size_t>(out.byteCount));
+      const QeCellRange& at = object<QeMathTerminalNode>(node)->cells;
+      places.push_back(labels.back() + " " + std::to_string(at.rowStart) + "," + std::to_string(at.columnStart));
       std::vector<int32_t> covered;
       for (int32_t i = 0; i < terminals->getInputRangeCount(engine, node); ++i) {
         QeInputRange r{};
@@ -207,6 +254,9 @@ class EndToEndTest : public MathEngineTest {
       components.push_back(covered);
     } else if (qeServices(context)->objects->isInstanceOf(context, object(node), QE_MathRuleNode)) {
       rulesMet.push_back(name(rules->getName, node));
+      QeMathTableData table{};
+      if (type == QE_MathTableNode && api<QeIMathTableNode>(QE_IMathTableNode)->getData(engine, node, &table))
+        shapes.push_back("table " + std::to_string(table.rowCount) + "x" + std::to_string(table.columnCount));
       for (int32_t i = 0; i < rules->getChildCount(engine, node); ++i) {
         _qeReference* child = rules->getChildAt(engine, node, i);
         ASSERT_NE(child, nullptr);
@@ -214,6 +264,10 @@ class EndToEndTest : public MathEngineTest {
         qeReleaseObject(engine, child);
       }
     } else {
+      QeMathCellData cell{};
+      if (type == QE_MathCellNode && api<QeIMathCellNode>(QE_IMathCellNode)->getData(engine, node, &cell))
+        shapes.push_back("cell " + std::to_string(cell.rowStart) + std::to_string(cell.rowStop) +
+                         std::to_string(cell.columnStart) + std::to_string(cell.columnStop));
       const int32_t selected = nonTerminals->getSelectedCandidateIndex(engine, node);
       ASSERT_GE(selected, 0);
       _qeReference* rule = nonTerminals->getCandidateAt(engine, node, selected);
@@ -251,7 +305,9 @@ class EndToEndTest : public MathEngineTest {
   _qeReference* knowledge = nullptr;
   _qeReference* grammar = nullptr;
   _qeReference* recognizer = nullptr;
-  int32_t expression = -1;
+  int32_t expression = -1, open = -1, close = -1;
+  std::vector<std::string> shapes;  // tables and cells met by `walk`: "table RxC", "cell rowStart rowStop ..."
+  std::vector<std::string> places;  // each terminal's label and grid position: "label row,column"
 };
 
 TEST_F(EndToEndTest, ARowOfHandwrittenSymbols) {
@@ -468,6 +524,164 @@ TEST_F(EndToEndTest, ASegmentationStageRunsBeforeTheParse) {
   _qeReference* document = newDocument();
   ASSERT_TRUE(writeRow(document));
   EXPECT_EQ(read(recognizer, document).labels, (std::vector<std::string>{"1", "2", "+", "3"}));
+}
+
+}  // namespace
+}  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+class MatrixTest : public EndToEndTest {
+ protected:
+  void SetUp() override {
+    EndToEndTest::SetUp();
+    const _qeString m = text("matrix");
+    matrix = g->createNonTerminalSymbol(engine, grammar, nullptr, &m);
+    ASSERT_EQ(g->addTableRule(engine, grammar, matrix, expression), 1);
+    ASSERT_EQ(g->addFenceRule(engine, grammar, expression, matrix, open, close), 1);
+  }
+  // "(", 1 2 over 3 4, ")".
+  bool writeMatrix(_qeReference* document) {
+    Stroke opening, closing;
+    for (const Qe2DPoint& p : kOpen) opening.push_back({p.x, p.y * 2.0f});
+    for (const Qe2DPoint& p : kClose) closing.push_back({40 + p.x, p.y * 2.0f});
+    return add(document, opening) && add(document, shifted(kOne, 8, 4)) && add(document, shifted(kTwo, 26, 4)) &&
+           add(document, shifted(kThree, 8, 26)) && add(document, shifted(kFour, 26, 26)) && add(document, closing);
+  }
+  int32_t matrix = -1;
+};
+
+// A 2 x 2 matrix: a table of expressions in parentheses.
+TEST_F(MatrixTest, AMatrixInParentheses) {
+  _qeReference* document = newDocument();
+  ASSERT_TRUE(writeMatrix(document));
+  const Reading r = read(recognizer, document);
+  // The fence's content, then its opening and closing.
+  EXPECT_EQ(r.labels, (std::vector<std::string>{"1", "2", "3", "4", "(", ")"}));
+  ASSERT_GE(r.rulesMet.size(), 2u);
+  EXPECT_EQ(r.rulesMet[0], "fence");
+  EXPECT_EQ(r.rulesMet[1], "table");
+  EXPECT_EQ(shapes, (std::vector<std::string>{"table 2x2", "cell 0000", "cell 0011", "cell 1100", "cell 1111"}));
+  // Each cell holds one digit drawn in one stroke.
+  EXPECT_EQ(r.components, (std::vector<std::vector<int32_t>>{{1}, {2}, {3}, {4}, {0}, {5}}));
+}
+
+}  // namespace
+}  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+// Every allocation of a table's recognition (the matrix's digits, the table as start symbol) failed once: the
+// run fails cleanly, nothing leaks.
+TEST_F(MatrixTest, EveryFailedAllocationFailsTheRecognition) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  ASSERT_EQ(g->setStartSymbol(engine, grammar, matrix), 1);
+  _qeReference* document = nullptr;
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        document = newDocument();
+        owned.pop_back();
+        add(document, kOne), add(document, shifted(kTwo, 18, 0));
+        add(document, shifted(kThree, 0, 22)), add(document, shifted(kFour, 18, 22));
+      },
+      [&] { return recognizers->process(engine, recognizer, document, nullptr, nullptr) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        if (failAt == 0) EXPECT_TRUE(ok);
+        else EXPECT_FALSE(ok) << failAt;
+        qeReleaseObject(engine, document);
+      });
+  qeAllocSeamDisarm();
+  EXPECT_GT(walk.allocations, 0u);
+  EXPECT_EQ(walk.failedRuns, walk.allocations);
+}
+
+// Written addition: 12 over 34, a bar, 46 below.
+TEST_F(EndToEndTest, AColumnarAddition) {
+  _qeReference* columnar = qeCreateObject(engine, QE_MathGrammar);
+  owned.push_back(columnar);
+  const _qeString d = text("digit"), labels = text("1 2 3 4 6"), r = text("operation");
+  const int32_t digit = g->createTerminalSymbol(engine, columnar, nullptr, &d, &labels);
+  const int32_t result = g->createNonTerminalSymbol(engine, columnar, nullptr, &r);
+  ASSERT_EQ(g->addColumnarOperationRule(engine, columnar, result, digit, -1, 0, 0, 1), 1) << qeGetErrorMessage(engine);
+  ASSERT_EQ(g->setStartSymbol(engine, columnar, result), 1);
+  ASSERT_EQ(attach->attach(engine, recognizer, columnar), 1);
+  _qeReference* document = newDocument();
+  ASSERT_TRUE(add(document, shifted(kOne, 0, 0)));
+  ASSERT_TRUE(add(document, shifted(kTwo, 14, 0)));
+  ASSERT_TRUE(add(document, shifted(kThree, 0, 16)));
+  ASSERT_TRUE(add(document, shifted(kFour, 14, 16)));
+  ASSERT_TRUE(add(document, line(-2, 30, 26, 30, 12)));
+  ASSERT_TRUE(add(document, shifted(kFour, 0, 34)));
+  ASSERT_TRUE(add(document, shifted(kSix, 14, 34)));
+  const Reading reading = read(recognizer, document);
+  ASSERT_FALSE(reading.rulesMet.empty());
+  EXPECT_EQ(reading.rulesMet[0], "columnar addition");
+  // Right-aligned: 2, 4, 6 share column 1 and 1, 3, 4 column 0, rows downwards; the bar takes the result's row.
+  EXPECT_EQ(places, (std::vector<std::string>{"1 0,0", "2 0,1", "3 1,0", "4 1,1", "- 2,0", "4 2,0", "6 2,1"}));
+}
+
+}  // namespace
+}  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+// A knowledge whose base carries a transition model: the run hands it to the grammar, and every horizontal pair
+// of "12+3" pays the model's offset once (three pairs); stored and loaded again, the model is the same.
+TEST_F(EndToEndTest, AKnowledgeWithATransitionModel) {
+  _qeReference* withModel = loadKnowledge(knowledgeFile(0.5f));
+  ASSERT_NE(withModel, nullptr) << qeGetErrorMessage(engine);
+  const auto* k = object<Qe2DKnowledge>(withModel);
+  ASSERT_EQ(k->hasTransitionModel, 1);
+  EXPECT_EQ(k->transitions.size, 1u);
+  EXPECT_EQ(k->transitions.offset, 0.5f);
+  EXPECT_EQ(k->transitions.characterIndex[3], 0);
+  EXPECT_EQ(k->transitions.rowMap, nullptr);
+
+  auto rootScore = [&](_qeReference* reader) {
+    _qeReference* document = newDocument();
+    EXPECT_TRUE(writeRow(document));
+    EXPECT_EQ(recognizers->process(engine, reader, document, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+    const auto* root = static_cast<const Qe2DNonTerminalNode*>(object<Qe2DDocument>(document)->parseTree);
+    const bool rooted = root && root->candidateCount > 0;
+    EXPECT_TRUE(rooted);
+    return rooted ? static_cast<const Qe2DRuleNode*>(root->candidates[0])->score : 0.0f;
+  };
+  _qeReference* modelled = qeCreateObject(engine, QE_MathRecognizer);
+  owned.push_back(modelled);
+  ASSERT_EQ(attach->attach(engine, modelled, withModel), 1);
+  ASSERT_EQ(attach->attach(engine, modelled, grammar), 1);
+  EXPECT_NEAR(rootScore(modelled) - rootScore(recognizer), 1.5f, 1e-4);
+
+  const std::string path = ::testing::TempDir() + "math_model." + std::to_string(::getpid()) + ".qeo";
+  const _qeString file = text(path.c_str());
+  ASSERT_TRUE(qeStoreObjectToFile(engine, withModel, nullptr, &file, nullptr)) << qeGetErrorMessage(engine);
+  _qeReference* again = qeLoadObjectFromFile(engine, nullptr, &file, nullptr);
+  std::remove(path.c_str());
+  ASSERT_NE(again, nullptr) << qeGetErrorMessage(engine);
+  owned.push_back(again);
+  const auto* r = object<Qe2DKnowledge>(again);
+  ASSERT_EQ(r->hasTransitionModel, 1);
+  EXPECT_EQ(r->transitions.offset, 0.5f);
+  EXPECT_EQ(r->transitions.alphabetSize, k->transitions.alphabetSize);
+  EXPECT_EQ(std::vector<uint16_t>(r->transitions.characterIndex, r->transitions.characterIndex + r->transitions.alphabetSize),
+            std::vector<uint16_t>(k->transitions.characterIndex, k->transitions.characterIndex + k->transitions.alphabetSize));
+  EXPECT_EQ(r->transitions.endColumn, 0xFFFF);
+
+  // Hostile models are refused cleanly: a size past the 16-bit indices, an alphabet the stream cannot back.
+  std::vector<uint8_t> bytes = knowledgeFile(0.5f);
+  const uint8_t head[] = {0, 0, 0, 0x3F, 0, 0, 0, 0, 1, 0, 0, 0};
+  const auto at = std::search(bytes.begin(), bytes.end(), std::begin(head), std::end(head));
+  ASSERT_NE(at, bytes.end());
+  std::vector<uint8_t> tooLarge = bytes;
+  tooLarge[static_cast<size_t>(at - bytes.begin()) + 10] = 1;  // size 0x10001
+  EXPECT_EQ(loadKnowledge(tooLarge), nullptr);
+  std::vector<uint8_t> unbacked = bytes;
+  unbacked[static_cast<size_t>(at - bytes.begin()) + 12] = 0xFF;  // an alphabet of 0xFFFF entries
+  unbacked[static_cast<size_t>(at - bytes.begin()) + 13] = 0xFF;
+  EXPECT_EQ(loadKnowledge(unbacked), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Writing a parse tree into a math field in place, through a typeset builder. The builder belongs to the
-// document module's recognition results, which do not make one yet: the test's own module provides a small
-// one (provisional ids handed out, real ink tags made when it finishes, tags of the old result deleted), in an
+// Writing a parse tree into a math field in place, through the document module's typeset builder. That builder
+// writes every candidate; for the selected-only form the test's own module provides a small builder
+// (provisional ids handed out, real ink tags made when it finishes, tags of the old result deleted) in an
 // engine that loads the ink, "2D" and math libraries only.
 #include <unistd.h>
 
@@ -144,15 +144,21 @@ const QeModuleDescriptor kBuilderModule = {QE_MODULE_MAGIC, "MathTestTypesetBuil
 class MathFieldWriterTest : public MathEngineTest {
  protected:
   std::string moduleFolder() const override { return folder.string(); }
+  // The document module's builder, or the test's own (selected candidates only) in an engine without it.
+  virtual bool ownBuilder() const { return false; }
   void SetUp() override {
     folder = std::filesystem::temp_directory_path() / ("math_writer_" + std::to_string(static_cast<long>(::getpid())));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    for (const char* library : {"libVelinorInk.so", "libVelinor2D.so", "libVelinorMath.so"})
+    std::vector<const char*> libraries = {"libVelinorInk.so", "libVelinor2D.so", "libVelinorMath.so"};
+    if (!ownBuilder()) libraries.push_back("libVelinorDocument.so");
+    for (const char* library : libraries)
       std::filesystem::create_symlink(std::filesystem::path(MATH_MODULE_DIR) / library, folder / library);
     MathEngineTest::SetUp();
-    ASSERT_EQ(qeRegisterModule(engine, &kBuilderModule, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
-    gSelectedOnly = false;
+    if (ownBuilder()) {
+      ASSERT_EQ(qeRegisterModule(engine, &kBuilderModule, nullptr, nullptr), 1) << qeGetErrorMessage(engine);
+    }
+    gSelectedOnly = ownBuilder();
   }
   void TearDown() override {
     MathEngineTest::TearDown();
@@ -352,19 +358,6 @@ TEST_F(MathFieldWriterTest, ATreeIsWrittenInPlaceWithItsInkTags) {
   EXPECT_EQ(writers()->writeDetached(context, &bareTarget, nullptr, &span, nullptr, nullptr), 1);
   EXPECT_EQ(d->firstChild(context, bare), nullptr);
 
-  // Selected candidates only: one candidate per terminal, "selected" 0.
-  gSelectedOnly = true;
-  ASSERT_EQ(writers()->writeInPlace(context, &target, nullptr, &span, nullptr, object(root)), 1) << qeGetErrorMessage(engine);
-  result = d->firstChildElement(context, fieldNode, "mathResult");
-  int candidates = 0;
-  d->forEachMatch(
-      context, object(tree), result, [](QeModuleContext*, QeDomNode*, void* user) -> int32_t {
-        ++*static_cast<int*>(user);
-        return 1;
-      },
-      &candidates, ".//symbolCandidate");
-  EXPECT_EQ(candidates, 5);
-
   // A range naming a component the span lacks fails the write, which leaves the field as it was.
   const QeMathInkComponentSpan shortSpan{components.data(), 4};
   EXPECT_EQ(writers()->writeInPlace(context, &target, nullptr, &shortSpan, nullptr, object(root)), 0);
@@ -380,6 +373,34 @@ TEST_F(MathFieldWriterTest, ATreeIsWrittenInPlaceWithItsInkTags) {
   EXPECT_EQ(writers()->writeInPlace(context, &target, nullptr, &span, nullptr, nullptr), 1);
 }
 
+class SelectedOnlyWriterTest : public MathFieldWriterTest {
+ protected:
+  bool ownBuilder() const override { return true; }
+};
+
+// A builder that asks for the selected candidates only: one candidate per terminal, "selected" 0.
+TEST_F(SelectedOnlyWriterTest, OneCandidatePerTerminal) {
+  makePage();
+  _qeReference* document = newDocument();
+  for (int s = 0; s < 5; ++s) ASSERT_TRUE(addStroke(document, 10));
+  _qeReference* root = keep(buildTree(document));
+  ASSERT_NE(root, nullptr) << qeGetErrorMessage(engine);
+  const QeMathInkComponentSpan span{components.data(), static_cast<uint32_t>(components.size())};
+  void* field = object(fieldRef);
+  const QeMathFieldResultParameters target{object(tree), object(ink), field};
+  ASSERT_EQ(writers()->writeInPlace(context, &target, nullptr, &span, nullptr, object(root)), 1) << qeGetErrorMessage(engine);
+  const QeDomServices* d = qeServices(context)->dom;
+  QeDomNode* fieldNode = static_cast<QeDomNode*>(static_cast<QeMathDomNodeObject*>(field)->node);
+  QeDomNode* result = d->firstChildElement(context, fieldNode, "mathResult");
+  int candidates = 0;
+  d->forEachMatch(
+      context, object(tree), result, [](QeModuleContext*, QeDomNode*, void* user) -> int32_t {
+        ++*static_cast<int*>(user);
+        return 1;
+      },
+      &candidates, ".//symbolCandidate");
+  EXPECT_EQ(candidates, 5);
+}
 
 // Every allocation of a hooks build, getParseTree and a write in place failed once: a run fails and the field
 // keeps its old result, or (where the refused allocation was one the ink does without: a shrinking array, a

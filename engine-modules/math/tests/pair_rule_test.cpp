@@ -951,3 +951,100 @@ TEST_F(PairRuleTest, AttachmentTransitions) {
 
 }  // namespace
 }  // namespace mathtest
+
+namespace mathtest {
+namespace {
+
+// The table rule over one seeded cell per element (labels 0, 1, ... at cost 1), layout [0] 0 so that the cells'
+// alignment adds nothing; [164] 0.25.
+class TableRuleTest : public PairRuleTest {
+ protected:
+  Qe2DFixtureResult parseCells(const std::vector<QeBoundingBox>& boxes) {
+    const uint32_t n = static_cast<uint32_t>(boxes.size());
+    els.clear(), ids.clear(), entries.clear();
+    for (uint32_t i = 0; i < n; ++i) {
+      els.push_back({1, boxes[i]});
+      ids.push_back(static_cast<int32_t>(i));
+      entries.push_back({1.0f, static_cast<int32_t>(i), 0.0f, 1.0f, 0, 0xC00});
+    }
+    std::vector<Qe2DFixtureList> lists;
+    for (uint32_t i = 0; i < n; ++i) lists.push_back({first, &ids[i], 1, &entries[i], 1});
+    Qe2DParseFixture f = fixtureOf(els.data(), n, lists.data(), n);
+    Qe2DFixtureResult out{};
+    EXPECT_EQ(functions()->parseFixture(context, object(grammar), &f, pair, &out), 1) << qeGetErrorMessage(engine);
+    EXPECT_EQ(out.spansAfter, out.spansBefore);
+    EXPECT_EQ(out.membersAfter, out.membersBefore);
+    return out;
+  }
+  void SetUp() override {
+    PairRuleTest::SetUp();
+    layout[0] = 0.0f;
+    layout[164] = 0.25f;
+    ASSERT_EQ(g->addTableRule(engine, grammar, pair, first), 1);
+  }
+  std::vector<QeRecognitionElement> els;
+  std::vector<int32_t> ids;
+  std::vector<Qe2DFixtureEntry> entries;
+};
+
+TEST_F(TableRuleTest, ATwoByTwoGridOfLabels) {
+  const Qe2DFixtureResult out = parseCells({{0, 0, 10, 10}, {30, 0, 40, 10}, {0, 30, 10, 40}, {30, 30, 40, 40}});
+  ASSERT_GE(out.count, 1u);
+  const QeListEntry* grid = nullptr;
+  for (uint32_t i = 0; i < out.count; ++i)
+    if (node(out.entries[i]).markFlags == 1) grid = grid ? grid : &out.entries[i];
+  ASSERT_NE(grid, nullptr);
+  // Four cells at 1.0 each, several rows: + [164].
+  EXPECT_NEAR(grid->cost, 4.25f, 1e-5);
+  const QeParseNode& n = node(*grid);
+  // 910 911 908 1 909 2 908 3 909 4 912
+  EXPECT_EQ(n.hash, 1680528805057060u);
+  EXPECT_EQ(n.tokenCount, 11);
+  EXPECT_EQ(n.extraFlags & 0x10000u, 0x10000u);
+  EXPECT_EQ(n.adjacency, 0xC00u);
+  EXPECT_EQ(std::vector<float>(n.extent, n.extent + 4), (std::vector<float>{0, 40, 0, 40}));
+}
+
+TEST_F(TableRuleTest, OneRowTakesTheOffsetOffAndNarrowGapsMerge) {
+  // Two cells far apart: one row of two columns, the scored cost less [164].
+  Qe2DFixtureResult out = parseCells({{0, 0, 10, 10}, {30, 0, 40, 10}});
+  const QeListEntry* grid = nullptr;
+  for (uint32_t i = 0; i < out.count; ++i)
+    if (node(out.entries[i]).markFlags == 2) grid = grid ? grid : &out.entries[i];
+  ASSERT_NE(grid, nullptr);
+  EXPECT_NEAR(grid->cost, 1.75f, 1e-5);
+  EXPECT_EQ(node(*grid).tokenCount, 7);  // 910 911 908 1 909 2 912
+
+  // A least column gap of 3 x s: the two columns become one group, a single position, no table.
+  layout[161] = 3.0f;
+  out = parseCells({{0, 0, 10, 10}, {30, 0, 40, 10}});
+  for (uint32_t i = 0; i < out.count; ++i) EXPECT_EQ(node(out.entries[i]).extraFlags & 0x10000u, 0u);
+}
+
+TEST_F(TableRuleTest, CellsAndColumns) {
+  // A single cell is no table.
+  Qe2DFixtureResult out = parseCells({{0, 0, 10, 10}});
+  for (uint32_t i = 0; i < out.count; ++i) EXPECT_EQ(node(out.entries[i]).extraFlags & 0x10000u, 0u);
+
+  // A narrow cell (14..16) above two wide ones (0..10, 30..40): three columns, the narrow one between.
+  const std::vector<QeBoundingBox> boxes = {{14, 0, 16, 10}, {0, 20, 10, 30}, {30, 20, 40, 30}};
+  out = parseCells(boxes);
+  const QeListEntry* grid = nullptr;
+  for (uint32_t i = 0; i < out.count; ++i)
+    if (node(out.entries[i]).markFlags == 1) grid = grid ? grid : &out.entries[i];
+  ASSERT_NE(grid, nullptr);
+  // 910 911 908 909 1 908 2 909 909 3 912
+  EXPECT_EQ(node(*grid).tokenCount, 11);
+  // Widened to s about its centre (10..20) it touches the first wide cell's right edge: one column with it.
+  layout[166] = 1.0f;
+  out = parseCells(boxes);
+  grid = nullptr;
+  for (uint32_t i = 0; i < out.count; ++i)
+    if (node(out.entries[i]).markFlags == 1) grid = grid ? grid : &out.entries[i];
+  ASSERT_NE(grid, nullptr);
+  // Widened, the top cell joins the first column: 910 911 908 1 908 2 909 3 912.
+  EXPECT_EQ(node(*grid).tokenCount, 9);
+}
+
+}  // namespace
+}  // namespace mathtest

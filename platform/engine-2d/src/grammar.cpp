@@ -300,7 +300,8 @@ const Qe2DRuleProtocol kIdentityMethods = {{destroyIdentity, &kDescriptors[kIden
 }  // namespace
 
 const Qe2DCharacterModelFunctions kCharacterModelFunctions = {getCharacterList};
-const Qe2DGrammarFunctions kGrammarFunctions = {appendSymbol, nullptr, nullptr, nullptr, appendRule, parseFixture};
+const Qe2DGrammarFunctions kGrammarFunctions = {appendSymbol, nullptr, nullptr, nullptr, appendRule, parseFixture,
+                                            entryDerivation};
 const QeClassRecord kGrammarClass = {grammarSize, &kGrammarMethods, &kGrammarConstructors, nullptr, nullptr, nullptr};
 const QeClassRecord kTerminalLabelsClass = {labelsSize, &kLabelsMethods, &kLabelsConstructors, nullptr, nullptr, nullptr};
 const QeClassRecord kIdentityRuleClass = {identitySize, &kIdentityMethods, &kIdentityConstructors, nullptr, nullptr,

@@ -8,6 +8,57 @@ namespace {
 
 Qe2DKnowledge* self(void* object) { return static_cast<Qe2DKnowledge*>(object); }
 
+// The transition model's arrays, in one list: where the pointer sits, element size and count, so that free,
+// copy, store and load walk them alike. Matrices are size x size or attachRows x size bytes; maps hold uint16.
+struct ModelArray {
+  size_t offset;
+  uint32_t elementSize;
+  uint32_t (*count)(const QeTransitionModel&);
+};
+uint32_t squareCount(const QeTransitionModel& m) { return m.size * m.size; }
+uint32_t alphabetCount(const QeTransitionModel& m) { return m.alphabetSize; }
+uint32_t sizeCount(const QeTransitionModel& m) { return m.size; }
+uint32_t attachCount(const QeTransitionModel& m) { return m.attachRows * m.size; }
+uint32_t rowCount(const QeTransitionModel& m) { return m.attachRows; }
+
+constexpr ModelArray kModelArrays[] = {
+    {offsetof(QeTransitionModel, matrix), 1, squareCount},
+    {offsetof(QeTransitionModel, characterIndex), 2, alphabetCount},
+    {offsetof(QeTransitionModel, openIndex), 2, alphabetCount},
+    {offsetof(QeTransitionModel, closeIndex), 2, alphabetCount},
+    {offsetof(QeTransitionModel, rowMap), 2, sizeCount},
+    {offsetof(QeTransitionModel, attachMatrix), 1, attachCount},
+    {offsetof(QeTransitionModel, lowerAttachMatrix), 1, attachCount},
+    {offsetof(QeTransitionModel, preAttachMatrix), 1, attachCount},
+    {offsetof(QeTransitionModel, labelIndex), 2, rowCount},
+    {offsetof(QeTransitionModel, lowerLabelIndex), 2, rowCount},
+    {offsetof(QeTransitionModel, stackLabelIndex), 2, rowCount},
+    {offsetof(QeTransitionModel, groupOpenIndex), 2, alphabetCount},
+    {offsetof(QeTransitionModel, groupCloseIndex), 2, alphabetCount},
+};
+// Every array member is a pointer to bytes or to uint16 entries; they are read and set by their place.
+const uint8_t* arrayAt(const QeTransitionModel& m, const ModelArray& a) {
+  const uint8_t* p;
+  std::memcpy(&p, reinterpret_cast<const char*>(&m) + a.offset, sizeof p);
+  return p;
+}
+void setArray(QeTransitionModel& m, const ModelArray& a, const uint8_t* p) {
+  std::memcpy(reinterpret_cast<char*>(&m) + a.offset, &p, sizeof p);
+}
+
+// The single 16-bit indices, stored in this order.
+constexpr uint16_t QeTransitionModel::*kModelIndices[] = {
+    &QeTransitionModel::startRow,         &QeTransitionModel::directCount,    &QeTransitionModel::endColumn,
+    &QeTransitionModel::lowerEndColumn,   &QeTransitionModel::barIndex,       &QeTransitionModel::barRow,
+    &QeTransitionModel::lowerBarRow,      &QeTransitionModel::fractionIndex,  &QeTransitionModel::numeratorContext,
+    &QeTransitionModel::denominatorContext, &QeTransitionModel::radicalOpen,  &QeTransitionModel::radicalClose,
+};
+
+void freeTransitions(Context* context, QeTransitionModel& m) {
+  for (const ModelArray& a : kModelArrays) release(context, const_cast<uint8_t*>(arrayAt(m, a)));
+  m = {};
+}
+
 void freeFields(Context* context, Qe2DKnowledge* k) {
   for (uint32_t i = 0; i < k->labelCount; ++i) freeText(context, k->labels[i]);
   release(context, k->labels);
@@ -19,6 +70,7 @@ void freeFields(Context* context, Qe2DKnowledge* k) {
   release(context, k->components);
   for (uint32_t i = 0; i < k->prototypeCount; ++i) release(context, k->prototypes[i].points);
   release(context, k->prototypes);
+  freeTransitions(context, k->transitions);
   std::memset(reinterpret_cast<char*>(k) + sizeof(QeObjectHeader), 0, sizeof *k - sizeof(QeObjectHeader));
   k->specialLabel = -1;
 }
@@ -112,6 +164,17 @@ int32_t copy(Context* context, void* object, const void* source) {
     ++k->prototypeCount;
     ok = copyArray(context, p.points, s->prototypes[i].points, s->prototypes[i].pointCount);
   }
+  if (ok && s->hasTransitionModel) {
+    k->transitions = s->transitions;
+    for (const ModelArray& a : kModelArrays) setArray(k->transitions, a, nullptr);
+    for (const ModelArray& a : kModelArrays) {
+      const uint8_t* from = arrayAt(s->transitions, a);
+      uint8_t* to = nullptr;
+      ok = ok && (!from || copyArray(context, to, from, a.elementSize * a.count(s->transitions)));
+      setArray(k->transitions, a, to);
+    }
+    k->hasTransitionModel = 1;
+  }
   ok = ok && grow(context, k->components, k->componentCapacity, s->componentCount);
   for (uint32_t i = 0; ok && i < s->componentCount; ++i) {
     void* c = cloneHeld(context, s->components[i]);
@@ -189,6 +252,70 @@ bool readF32(Context* c, void* s, float* f) {
 }
 bool readCount(Context* c, void* s, uint32_t* v) { return readU32(c, s, v) && *v <= 0x7FFFFFFF; }
 
+// The transition model (base form 512): offset, weight, size, alphabet size, attachment rows, the single
+// indices, then each array as a presence byte and, when present, its little-endian elements.
+
+bool storeTransitions(Context* c, void* s, const QeTransitionModel& m) {
+  if (!writeF32(c, s, m.offset) || !writeF32(c, s, m.weight) || !writeU32(c, s, m.size) ||
+      !writeU32(c, s, m.alphabetSize) || !writeU32(c, s, m.attachRows))
+    return false;
+  for (uint16_t QeTransitionModel::*index : kModelIndices)
+    if (!writeU32(c, s, m.*index)) return false;
+  for (const ModelArray& a : kModelArrays) {
+    const uint8_t* data = arrayAt(m, a);
+    uint8_t present = data ? 1 : 0;
+    if (!bytes(c, s, &present, 1)) return false;
+    const uint32_t count = data ? a.count(m) : 0;
+    for (uint32_t e = 0; e < count; ++e) {
+      if (a.elementSize == 1) {
+        if (!bytes(c, s, const_cast<uint8_t*>(data + e), 1)) return false;
+      } else {
+        uint16_t v;
+        std::memcpy(&v, data + 2 * e, 2);
+        uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+        if (!bytes(c, s, b, 2)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Counts come from the stream: arrays grow as their elements arrive, so a count the stream cannot back fails at
+// its end; sizes above the 16-bit index range are refused.
+bool loadTransitions(Context* c, void* s, QeTransitionModel& m) {
+  if (!readF32(c, s, &m.offset) || !readF32(c, s, &m.weight) || !readU32(c, s, &m.size) ||
+      !readU32(c, s, &m.alphabetSize) || !readU32(c, s, &m.attachRows) || m.size > 0xFFFF ||
+      m.alphabetSize > 0xFFFF || m.attachRows > 0xFFFF)
+    return false;
+  for (uint16_t QeTransitionModel::*index : kModelIndices) {
+    uint32_t v = 0;
+    if (!readU32(c, s, &v) || v > 0xFFFF) return false;
+    m.*index = static_cast<uint16_t>(v);
+  }
+  for (const ModelArray& a : kModelArrays) {
+    uint8_t present = 0;
+    if (!bytes(c, s, &present, 1) || present > 1) return false;
+    if (!present) continue;
+    const uint64_t total = uint64_t{a.count(m)} * a.elementSize;
+    uint8_t* data = nullptr;
+    uint32_t used = 0, capacity = 0;
+    bool ok = true;
+    while (ok && used < total) {
+      const uint32_t chunk = total - used < 4096 ? static_cast<uint32_t>(total - used) : 4096;
+      ok = grow(c, data, capacity, uint64_t{used} + chunk) && bytes(c, s, data + used, chunk);
+      used += chunk;
+    }
+    // Stored little-endian: 16-bit entries are put together byte by byte.
+    for (uint32_t e = 0; ok && a.elementSize == 2 && e + 1 < used; e += 2) {
+      const auto v = static_cast<uint16_t>(data[e] | data[e + 1] << 8);
+      std::memcpy(data + e, &v, 2);
+    }
+    setArray(m, a, data);
+    if (!ok) return false;
+  }
+  return true;
+}
+
 int32_t store(Context* context, void* object, void* s) {
   const Qe2DKnowledge* k = self(object);
   if (!writeU32(context, s, k->labelCount)) return 0;
@@ -216,7 +343,7 @@ int32_t store(Context* context, void* object, void* s) {
   if (!writeU32(context, s, k->componentCount)) return 0;
   for (uint32_t i = 0; i < k->componentCount; ++i)
     if (!qeObjectStreamMethods(s)->storeObject(context, s, k->components[i])) return 0;
-  return 1;
+  return !k->hasTransitionModel || storeTransitions(context, s, k->transitions) ? 1 : 0;
 }
 
 bool readText(Context* context, void* s, QeTextBuffer& text, uint32_t length) {
@@ -237,7 +364,7 @@ bool pushValue(Context* context, T*& items, uint32_t& count, uint32_t& capacity,
 }
 
 // A failed read keeps what was read; destruction frees it.
-int32_t load(Context* context, void* object, void* s, int32_t) {
+int32_t load(Context* context, void* object, void* s, int32_t version) {
   Qe2DKnowledge* k = self(object);
   void** components = k->components;
   const uint32_t componentCount = k->componentCount, componentCapacity = k->componentCapacity;
@@ -308,7 +435,9 @@ int32_t load(Context* context, void* object, void* s, int32_t) {
     }
     k->components[k->componentCount++] = component;
   }
-  return 1;
+  if (version < QE_2D_KNOWLEDGE_VERSION_TRANSITIONS) return 1;
+  k->hasTransitionModel = 1;  // what was read is freed with the knowledge, whole or not
+  return loadTransitions(context, s, k->transitions) ? 1 : 0;
 }
 
 uint32_t size() { return sizeof(Qe2DKnowledge); }

@@ -92,6 +92,10 @@ Parse::~Parse() {
   release(c, chart.boxList);
   release(c, chart.gapValues);
   release(c, chart.groupIndices);
+  release(c, chart.listMemberBits);
+  // Every slot of the grid heap array has its block once the table scoring grew it (null until then).
+  for (uint32_t i = 0; i < chart.gridHeapCapacity; ++i) release(c, chart.gridHeaps[i].entries);
+  release(c, chart.gridHeaps);
   release(c, input.elements);
 }
 
@@ -105,6 +109,7 @@ bool Parse::addSpan(const std::vector<int32_t>& members, int32_t* index) {
   for (int32_t& o : span.orderingFirst) o = -1;
   std::memset(chart.memberBits + chart.memberBitsUsed, 0, words * 4);
   span.box = emptyBox();
+  span.separator = 0;
   for (int32_t e : members) {
     chart.memberBits[chart.memberBitsUsed + (e >> 5)] |= 1u << (e & 31);
     widen(span.box, input.elements[e].box);
@@ -257,7 +262,12 @@ bool Parse::ruleEntries(int32_t span, void* rule, uint32_t position, int32_t lis
     c.label = d.label;
     c.info.rule = rule;
     c.info.position = position;
-    for (uint8_t k = 0; k < d.childCount; ++k) c.info.children.push_back({d.childLists[k], d.childRanks[k]});
+    bool grid = false;
+    for (uint8_t k = 0; k < d.childCount; ++k) {
+      c.info.children.push_back({d.childLists[k], d.childRanks[k]});
+      grid = grid || d.childRows[k] || d.childColumns[k];
+    }
+    for (uint8_t k = 0; grid && k < d.childCount; ++k) c.info.cells.push_back({d.childRows[k], d.childColumns[k]});
     out.push_back(c);
   }
   // The heap's slot stays for the next request; its items are kept.
@@ -275,6 +285,7 @@ int32_t Parse::derivationList(int32_t symbol, int32_t span, int32_t listFloor, f
   }
   bool known = false;
   const size_t memo = memoOf(symbol, span, none, &known);
+  if (memo == SIZE_MAX) return -1;
   if (known) return memos[memo].state == 0 || memos[memo].list < 0 ? none : memos[memo].list;
 
   std::vector<Candidate> found;
@@ -309,17 +320,26 @@ int32_t Parse::derivationList(int32_t symbol, int32_t span, int32_t listFloor, f
   return storeList(symbol, memo, found, none);
 }
 
+bool Parse::addMemo(int32_t symbol, const uint32_t* set, uint8_t state, int32_t list) {
+  const uint32_t words = chart.memberWords;
+  if (!grow(context, chart.listMemberBits, chart.listMemberBitsCapacity, uint64_t{chart.listMemberBitsUsed} + words))
+    return false;
+  std::memcpy(chart.listMemberBits + chart.listMemberBitsUsed, set, words * sizeof(uint32_t));
+  memos.push_back({symbol, chart.listMemberBitsUsed, state, list});
+  chart.listMemberBitsUsed += words;
+  return true;
+}
+
 size_t Parse::memoOf(int32_t symbol, int32_t span, int32_t none, bool* found) {
   const uint32_t words = chart.memberWords;
   const uint32_t* set = chart.memberBits + chart.spans[span].memberOffset;
   for (size_t i = 0; i < memos.size(); ++i)
-    if (memos[i].symbol == symbol && std::equal(set, set + words, memoBits.begin() + memos[i].offset)) {
+    if (memos[i].symbol == symbol && std::equal(set, set + words, chart.listMemberBits + memos[i].offset)) {
       *found = true;
       return i;  // "none" is the asking request's floor
     }
   *found = false;
-  memos.push_back({symbol, static_cast<uint32_t>(memoBits.size()), 0, none});
-  memoBits.insert(memoBits.end(), set, set + words);
+  if (!addMemo(symbol, set, 0, none)) return SIZE_MAX;
   return memos.size() - 1;
 }
 
@@ -331,6 +351,7 @@ int32_t Parse::characterList(int32_t span, int32_t listFloor) {
   }
   bool known = false;
   const size_t memo = memoOf(QE_2D_CHARACTER_LIST, span, none, &known);
+  if (memo == SIZE_MAX) return -1;
   if (known) return memos[memo].state == 0 || memos[memo].list < 0 ? none : memos[memo].list;
   std::vector<Candidate> found;
   if (knowledge) {
@@ -370,7 +391,7 @@ int32_t Parse::storeList(int32_t symbol, size_t memo, std::vector<Candidate>& fo
     infos.push_back(c.info);
   }
   const int32_t list = static_cast<int32_t>(listCount++);
-  chart.lists[list] = {{symbol, static_cast<int32_t>(memo)}, static_cast<uint32_t>(found.size()), first};
+  chart.lists[list] = {{symbol, static_cast<int32_t>(memos[memo].offset)}, static_cast<uint32_t>(found.size()), first};
   memos[memo].state = 1;
   memos[memo].list = list;
   return list;
@@ -453,9 +474,34 @@ bool reportEntry(Parse& p, void* document, int32_t list, uint32_t rank, int dept
          hooks->endNonTerminal(c, document);
 }
 
-bool reportRule(Parse& p, void* document, const EntryInfo& info, int depth) {
+// A grid: a table rule of rows x groups over one non-terminal whose identity rule holds the positions.
+bool reportGrid(Parse& p, void* document, const EntryInfo& info, int depth) {
   const auto* hooks = methodsOf<Qe2DDocumentMethods>(document);
   const QeNameDescriptor ruleName = describe(static_cast<const Qe2DRule*>(info.rule)->name);
+  int32_t rows = 0, groups = 0;
+  for (const auto& [row, column] : info.cells) {
+    rows = std::max(rows, row + 1);
+    groups = std::max(groups, column + 1);
+  }
+  static constexpr QeNameDescriptor kCells = {"table cells", 11, 0};
+  static constexpr QeNameDescriptor kIdentity = {"identity", 8, 0};
+  p.reported.push_back({info.rule, info.cells});
+  if (!hooks->beginTableRule(p.context, document, &ruleName, rows, groups) ||
+      !hooks->beginNonTerminal(p.context, document, &kCells))
+    return false;
+  p.reported.push_back({nullptr, {}});
+  if (!hooks->beginRule(p.context, document, &kIdentity)) return false;
+  for (const auto& [childList, childRank] : info.children)
+    if (!reportEntry(p, document, childList, childRank, depth + 1)) return false;
+  return hooks->endRule(p.context, document) && hooks->endNonTerminal(p.context, document) &&
+         hooks->endTableRule(p.context, document);
+}
+
+bool reportRule(Parse& p, void* document, const EntryInfo& info, int depth) {
+  if (!info.cells.empty()) return reportGrid(p, document, info, depth);
+  const auto* hooks = methodsOf<Qe2DDocumentMethods>(document);
+  const QeNameDescriptor ruleName = describe(static_cast<const Qe2DRule*>(info.rule)->name);
+  p.reported.push_back({info.rule, {}});
   if (!hooks->beginRule(p.context, document, &ruleName)) return false;
   for (const auto& [childList, childRank] : info.children)
     if (!reportEntry(p, document, childList, childRank, depth + 1)) return false;
@@ -483,6 +529,54 @@ bool reportRoot(Parse& p, void* document, int32_t list, std::vector<float>& cost
     costs.push_back(entry.cost);
   }
   return hooks->endNonTerminal(p.context, document) != 0;
+}
+
+// Rule nodes of the built tree in the order they were begun (children after their parent).
+void ruleNodes(Context* c, void* node, std::vector<void*>& out, int depth) {
+  if (!node || depth > kMaxReportDepth) return;
+  if (services(c)->objects->isInstanceOf(c, node, QE_2DNonTerminalNode)) {
+    const auto* n = static_cast<const Qe2DNonTerminalNode*>(node);
+    for (uint32_t i = 0; i < n->candidateCount; ++i) ruleNodes(c, n->candidates[i], out, depth + 1);
+  } else if (services(c)->objects->isInstanceOf(c, node, QE_2DRuleNode)) {
+    out.push_back(node);
+    const auto* r = static_cast<const Qe2DRuleNode*>(node);
+    for (uint32_t i = 0; i < r->childCount; ++i) ruleNodes(c, r->children[i], out, depth + 1);
+  }
+}
+
+// Every node of a subtree takes the grid position.
+void placeSubtree(Parse& p, void* node, int32_t column, int32_t row, int depth) {
+  Context* c = p.context;
+  if (!node || depth > kMaxReportDepth) return;
+  grammarMethods(p.grammar)->setCellPosition(c, p.grammar, node, column, row);
+  if (services(c)->objects->isInstanceOf(c, node, QE_2DNonTerminalNode)) {
+    const auto* n = static_cast<const Qe2DNonTerminalNode*>(node);
+    for (uint32_t i = 0; i < n->candidateCount; ++i) placeSubtree(p, n->candidates[i], column, row, depth + 1);
+  } else if (services(c)->objects->isInstanceOf(c, node, QE_2DRuleNode)) {
+    const auto* r = static_cast<const Qe2DRuleNode*>(node);
+    for (uint32_t i = 0; i < r->childCount; ++i) placeSubtree(p, r->children[i], column, row, depth + 1);
+  }
+}
+
+// Cell spans from the rules that made the rule nodes, then the grid positions of the tables' cells.
+void placeCells(Parse& p, void* tree) {
+  Context* c = p.context;
+  std::vector<void*> nodes;
+  ruleNodes(c, tree, nodes, 0);
+  if (nodes.size() != p.reported.size()) return;  // not the tree that was reported
+  const auto* methods = grammarMethods(p.grammar);
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (p.reported[i].first) methods->setCellSpanFromRule(c, p.grammar, p.reported[i].first, nodes[i]);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const auto& cells = p.reported[i].second;
+    if (cells.empty()) continue;
+    const auto* table = static_cast<const Qe2DRuleNode*>(nodes[i]);
+    const auto* body = table->childCount ? static_cast<const Qe2DNonTerminalNode*>(table->children[0]) : nullptr;
+    const auto* identity = body && body->candidateCount ? static_cast<const Qe2DRuleNode*>(body->candidates[0]) : nullptr;
+    if (!identity) continue;
+    for (uint32_t k = 0; k < identity->childCount && k < cells.size(); ++k)
+      placeSubtree(p, identity->children[k], cells[k].second, cells[k].first, 0);
+  }
 }
 
 // The knowledge's extensions over the root's interpretations (which they may re-order; the first is then
@@ -626,7 +720,7 @@ int32_t runParse(Context* context, void* grammarObject, void* knowledgeObject, v
   }
   p.grammar->parse = nullptr;
   p.memos.clear();
-  p.memoBits.clear();
+  p.chart.listMemberBitsUsed = 0;
   p.infos.clear();
   p.listCount = p.listEntryCount = 0;
   p.input.segments = nullptr;
@@ -641,6 +735,7 @@ int32_t runParse(Context* context, void* grammarObject, void* knowledgeObject, v
     float layout[226];
   } record{};
   record.words[2] = p.knowledge;
+  if (p.knowledge->hasTransitionModel) record.words[10] = &p.knowledge->transitions;
   const void* layout = methodsOf<Qe2DKnowledgeMethods>(p.knowledge)->getLayoutParameters(context, p.knowledge);
   if (layout) std::memcpy(record.layout, layout, sizeof record.layout);
   if (!methods->base.prepare(context, p.grammar, record.words, nullptr, nullptr) ||
@@ -664,7 +759,9 @@ int32_t runParse(Context* context, void* grammarObject, void* knowledgeObject, v
     const Qe2DDocumentMethods* hooks = methodsOf<Qe2DDocumentMethods>(document);
     std::vector<float> costs;
     ok = hooks->resetBuild(context, document) && reportRoot(p, document, list, costs) &&
-         kDocumentFunctions.adoptBuiltTree(context, document) && finishResult(p, document, costs);
+         kDocumentFunctions.adoptBuiltTree(context, document);
+    if (ok) placeCells(p, static_cast<Qe2DDocument*>(document)->parseTree);
+    ok = ok && finishResult(p, document, costs);
   }
   p.grammar->parse = nullptr;
   if (!ok) return 0;
@@ -674,6 +771,23 @@ int32_t runParse(Context* context, void* grammarObject, void* knowledgeObject, v
 }  // namespace twod
 
 namespace twod {
+
+int32_t entryDerivation(Context* context, void* grammar, int32_t list, uint32_t rank, void** rule, int32_t* childLists,
+                        uint8_t* childRanks, uint32_t capacity) {
+  const Parse* p = grammar ? static_cast<const Parse*>(static_cast<Qe2DGrammar*>(grammar)->parse) : nullptr;
+  if (!p || list < 0 || static_cast<uint32_t>(list) >= p->listCount || rank >= p->chart.lists[list].entryCount) {
+    report(context, QE_INVALID_ARGUMENT);
+    return -1;
+  }
+  const QeListEntry& entry = p->chart.listEntries[p->chart.lists[list].firstEntry + rank];
+  const EntryInfo& info = p->infos[static_cast<size_t>(entry.baseWords[1])];
+  if (rule) *rule = info.rule;
+  for (uint32_t k = 0; k < info.children.size() && k < capacity; ++k) {
+    if (childLists) childLists[k] = info.children[k].first;
+    if (childRanks) childRanks[k] = info.children[k].second;
+  }
+  return static_cast<int32_t>(info.children.size());
+}
 
 // Seeds the memo with the fixture's lists, then derives the symbol over all elements.
 int32_t parseFixture(Context* context, void* grammarObject, const Qe2DParseFixture* fixture, int32_t symbol,
@@ -735,11 +849,8 @@ int32_t parseFixture(Context* context, void* grammarObject, const Qe2DParseFixtu
     int32_t span = -1;
     if (!p.addSpan(members, &span)) return 0;
     const QeBoundingBox box = p.chart.spans[span].box;
-    const uint32_t words = p.chart.memberWords;
     const size_t memo = p.memos.size();
-    p.memos.push_back({seeded.symbol, static_cast<uint32_t>(p.memoBits.size()), 1, -2});
-    p.memoBits.insert(p.memoBits.end(), p.chart.memberBits + p.chart.spans[span].memberOffset,
-                      p.chart.memberBits + p.chart.spans[span].memberOffset + words);
+    if (!p.addMemo(seeded.symbol, p.chart.memberBits + p.chart.spans[span].memberOffset, 1, -2)) return 0;
     // A seeded list without entries is no list, as the parser itself answers.
     if (seeded.entryCount == 0) continue;
     if (!grow(context, p.chart.listEntries, p.listEntryCapacity, uint64_t{p.listEntryCount} + seeded.entryCount) ||
@@ -758,7 +869,7 @@ int32_t parseFixture(Context* context, void* grammarObject, const Qe2DParseFixtu
       entry = {fe.cost, node, static_cast<uint16_t>(fe.label), 0, {0, static_cast<int32_t>(p.infos.size())}};
       p.infos.push_back(info);
     }
-    p.chart.lists[p.listCount] = {{seeded.symbol, static_cast<int32_t>(memo)}, seeded.entryCount, first};
+    p.chart.lists[p.listCount] = {{seeded.symbol, static_cast<int32_t>(p.memos[memo].offset)}, seeded.entryCount, first};
     p.memos[memo].list = static_cast<int32_t>(p.listCount++);
   }
 

@@ -20,6 +20,7 @@ struct EntryInfo {
   uint32_t position = 0;
   std::vector<int32_t> members;
   std::vector<std::pair<int32_t, uint8_t>> children;  // list id, rank
+  std::vector<std::pair<uint8_t, uint8_t>> cells;     // a grid's positions: row, column group
 };
 
 struct Candidate {
@@ -46,13 +47,17 @@ struct Parse {
   uint32_t heapCount = 0, heapCapacity = 0, heapSlots = 0;
   uint32_t listEntryCount = 0, listEntryCapacity = 0, listCount = 0, listCapacity = 0;
   uint32_t elementCapacity = 0, orderCapacity = 0, orderCount = 0;
-  std::vector<Memo> memos;
-  std::vector<uint32_t> memoBits;
+  std::vector<Memo> memos;  // their member sets in chart.listMemberBits
+  // The rules reported through the hooks, in the order their rule nodes were begun: the grammar's rule object
+  // (null for the identity over a grid's positions) and a grid's positions (row, column group).
+  std::vector<std::pair<void*, std::vector<std::pair<uint8_t, uint8_t>>>> reported;
   std::vector<EntryInfo> infos;
   int32_t termConstraint = -1, structureConstraint = -2;
 
   ~Parse();
   bool addSpan(const std::vector<int32_t>& members, int32_t* index);
+  // A memo of the symbol over the member set at `set` (memberWords words); false when memory fails.
+  bool addMemo(int32_t symbol, const uint32_t* set, uint8_t state, int32_t list);
   std::vector<int32_t> membersOf(int32_t span) const;
   bool ensureOrdering(int32_t span, int k);
   int32_t derivationList(int32_t symbol, int32_t span, int32_t listFloor, float scale);
@@ -68,6 +73,9 @@ struct Parse {
 
 int32_t parseFixture(Context* context, void* grammar, const Qe2DParseFixture* fixture, int32_t symbol,
                      Qe2DFixtureResult* out);
+
+int32_t entryDerivation(Context* context, void* grammar, int32_t list, uint32_t rank, void** rule, int32_t* childLists,
+                        uint8_t* childRanks, uint32_t capacity);
 
 // The run of the recognizer base over a document.
 int32_t runParse(Context* context, void* grammar, void* knowledge, void* document, Qe2DProgressFn progress, void* user);

@@ -119,6 +119,7 @@ struct Engine {
   std::atomic<uint32_t> userObjectLimit{0};  // 0: no limit
   std::atomic<uint32_t> userObjectCount{0};
   std::atomic<ObjectRecord*> defaultCharset{nullptr};  // held
+  bool privateContext = false;  // a module's own engine: types it registers are bound at once
 
   static Engine* fromContext(QeModuleContext* context) { return reinterpret_cast<Engine*>(context); }
 };

@@ -136,7 +136,10 @@ std::string moduleBeingRegistered(Engine& engine) {
 int32_t registerTypeService(QeModuleContext* context, const QeTypeDescriptor* descriptor) {
   if (!context) return 0;
   Engine& engine = *engineOf(context);
-  return registerType(engine, descriptor, moduleBeingRegistered(engine));
+  if (!registerType(engine, descriptor, moduleBeingRegistered(engine))) return 0;
+  // No module registration ends in a private context to bind parents: each type is bound as it arrives.
+  if (engine.privateContext) resolveTypes(engine);
+  return 1;
 }
 
 const QeTypeDescriptor* lookupType(QeModuleContext* context, int32_t typeId) {
@@ -350,7 +353,26 @@ void* getEngineProperty(QeModuleContext* context, int32_t key) {
   return nullptr;
 }
 
-const QeEngineServices kEngineServices = {getEngineProperty};
+QeModuleContext* createPrivateContext(QeModuleContext* context) {
+  Engine* engine = newEngine();
+  if (!engine) {
+    if (context) setError(engineOf(context), QE_OUT_OF_MEMORY, "no engine for a private context");
+    return nullptr;
+  }
+  if (!registerModule(*engine, &kEngineModule, nullptr, nullptr)) {
+    if (context) setError(engineOf(context), errorCode(engine), "%s", errorMessage(engine));
+    deleteEngine(engine);
+    return nullptr;
+  }
+  engine->privateContext = true;
+  return &engine->context;
+}
+
+void destroyPrivateContext(QeModuleContext* privateContext) {
+  if (privateContext) deleteEngine(engineOf(privateContext));
+}
+
+const QeEngineServices kEngineServices = {getEngineProperty, createPrivateContext, destroyPrivateContext};
 
 // Tables that later services fill stay null until then.
 const QeServiceDirectory kDirectory = {

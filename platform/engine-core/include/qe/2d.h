@@ -403,7 +403,9 @@ typedef struct QeParseNode {
   uint32_t combineFlags; /* 0x100 from the right part, 0x200 from the left part */
   uint16_t markers[2];
   uint8_t cleared;
-  uint8_t reserved[3];
+  uint8_t cellColumn; /* the group and row of the table cell whose list holds the node */
+  uint8_t cellRow;
+  uint8_t reserved;
 } QeParseNode;
 
 typedef struct QeParseNodeStore {
@@ -420,6 +422,8 @@ typedef struct QeListEntry {
   int32_t baseWords[2];
 } QeListEntry;
 
+/* baseWords[0] is the list's symbol, baseWords[1] the offset of its span's member set in the chart's
+ * listMemberBits. */
 typedef struct QeListHeader {
   int32_t baseWords[2];
   uint32_t entryCount;
@@ -436,6 +440,10 @@ typedef struct QeDerivation {
   uint8_t childCount;
   int32_t childLists[QE_DERIVATION_MAX_CHILDREN];
   uint8_t childRanks[QE_DERIVATION_MAX_CHILDREN];
+  /* A grid's positions: the row and the column group of each child. All zero in every other derivation, and
+   * a grid has at least two positions, so some child of a grid has a row or a group above 0. */
+  uint8_t childRows[QE_DERIVATION_MAX_CHILDREN];
+  uint8_t childColumns[QE_DERIVATION_MAX_CHILDREN];
 } QeDerivation;
 
 /* A binary max-heap on cost used from index 1; index 0 holds a sentinel of at least the largest float.
@@ -469,6 +477,8 @@ typedef struct QeSpanRecord {
   int32_t orderingFirst[20];
   int32_t length;
   QeBoundingBox box;
+  uint8_t separator; /* a separator column of a table; 0 elsewhere */
+  uint8_t reserved[3];
 } QeSpanRecord;
 
 typedef struct QeParseRequest {
@@ -506,6 +516,14 @@ typedef struct QeParseChart {
   int32_t* groupIndices;
   uint32_t groupCount;
   uint32_t groupCapacity;
+  /* The lists' member sets (memberWords words each, at each list header's second word). */
+  uint32_t* listMemberBits;
+  uint32_t listMemberBitsUsed;
+  uint32_t listMemberBitsCapacity;
+  /* The table scoring's heaps; their entry blocks stay allocated when the count is lowered. */
+  QeGridHeap* gridHeaps;
+  uint32_t gridHeapCount;
+  uint32_t gridHeapCapacity;
 } QeParseChart;
 
 typedef struct QeRecognitionElement {
@@ -796,6 +814,11 @@ typedef struct Qe2DGrammarFunctions {
   int32_t (*appendRule)(QeModuleContext* context, void* grammar, int32_t symbol, void* rule);
   int32_t (*parseFixture)(QeModuleContext* context, void* grammar, const Qe2DParseFixture* fixture, int32_t symbol,
                           Qe2DFixtureResult* out);
+  /* How entry `rank` of a list of the parse in progress was derived: the rule object (null for a character of a
+   * label list), and its children's list ids and ranks (the first `capacity`). The child count; -1 for a list or
+   * rank the parse does not have, or no parse. */
+  int32_t (*getEntryDerivation)(QeModuleContext* context, void* grammar, int32_t list, uint32_t rank, void** rule,
+                                int32_t* childLists, uint8_t* childRanks, uint32_t capacity);
 } Qe2DGrammarFunctions;
 
 /* A single-character label list: engine strings {bytes, length, capacity}. The object keeps copies. */
@@ -876,6 +899,8 @@ typedef struct Qe2DKnowledge {
   Qe2DPrototype* prototypes;
   uint32_t prototypeCount;
   uint32_t prototypeCapacity;
+  /* The transition model a run hands the grammar when hasTransitionModel is set; the knowledge owns its arrays. */
+  QeTransitionModel transitions;
 } Qe2DKnowledge;
 
 /* The knowledge's method table: the alphabet's slots 2 and 5, and its stored form in between. */
@@ -898,6 +923,8 @@ typedef struct Qe2DAlphabetKnowledgeImpl {
 } Qe2DAlphabetKnowledgeImpl;
 
 #define QE_2D_KNOWLEDGE_VERSION 256
+/* The base form that ends with a transition model (a knowledge that has one is stored in it). */
+#define QE_2D_KNOWLEDGE_VERSION_TRANSITIONS 512
 
 
 

@@ -797,6 +797,97 @@ QE_STATIC_ASSERT(sizeof(QeMathFenceRuleBlock) == 24 && sizeof(QeMathColumnarPair
                      sizeof(QeMathTableRuleBlock) == 12 && sizeof(QeMathCellRuleBlock) == 24,
                  "fence, columnar pair, table and cell rule blocks on the device");
 #endif
+/* ---- Numeric model (QE_MathNumericModel 663 on the abstract 577), kept in the element stage's private context */
+
+/* Glyph tables over n = glyphTableCount characters (arrays of n + 3 per character). Shared by a model and its
+ * copies: the last of them to go frees them. */
+typedef struct QeMathGlyphTables {
+  int32_t* rowValues;
+  int8_t rowCount;
+  int8_t classCount;
+  int8_t pairCount;
+  uint8_t reserved;
+  int8_t* rowOfChar;
+  int32_t* classCodes;
+  int8_t* firstClassOfChar;
+  int8_t* secondClassOfChar;
+  float* classLayout;  /* three per class */
+  uint8_t* classIsFull;
+  int8_t* pairOfCharFirst;
+  int8_t* pairOfCharSecond;
+  int8_t* pairOfCharFreeFirst;
+  int8_t* pairOfCharFreeSecond;
+  int32_t* pairRowValue;
+  int8_t* pairClass;
+  uint32_t references;
+} QeMathGlyphTables;
+
+/* The model's parameters (the with-parameters constructor's block). */
+typedef struct QeMathNumericModelParameters {
+  float splitRatios[4];
+  uint8_t splitSwitches[3];
+  uint8_t layoutSwitch;
+  float splitLengths[6];
+  uint16_t glyphTableCount;
+  uint8_t requireBoundaryMarks;
+  uint8_t splitCount;
+  QeMathGlyphTables* glyphTables;
+  float boxCostWeight;
+  float nestCostWeight;
+  float layoutCostScale;
+  float layoutCostBias;
+  float layoutCostCap;
+  int32_t layoutOption;
+  float gapCentre;
+  float fallbackGapReference;
+  float endGapReference;
+  float boundaryGapCentre;
+  float gapProfiles[36];
+  float gapSlope;
+  float gapReferenceFactor;
+  float profileReferenceFactor;
+  int32_t labelCostCap;
+  int32_t segmentCostThreshold;
+  int32_t gapCostCap;
+  int32_t profileCostCap;
+  int32_t labelCost;
+  float splitScale;
+  uint8_t hasClassifier;
+  uint8_t reserved[3];
+  void* classifierModel; /* held */
+  float candidateStartThreshold;
+  float boundaryThreshold;
+  float strongBoundaryThreshold;
+  float auxScale;
+} QeMathNumericModelParameters;
+
+typedef struct QeMathNumericModel {
+  QeObjectHeader header;
+  QeMathNumericModelParameters parameters;
+  void* alphabet;
+  void* auxObject; /* held */
+  int32_t splitMode;
+  uint16_t specialLabel;
+  uint8_t scoringEnabled;
+  uint8_t acceptAll;
+} QeMathNumericModel;
+
+#define QE_MATH_NUMERIC_MODEL_VERSION 264
+#define QE_MATH_NUMERIC_MODEL_SPLIT_MODE ((301 << 16) | 17)
+
+/* The classifier model's type (532) as the numeric model reaches it: its function table loads one from a stream
+ * (held for the caller, null on failure) and stores one. */
+typedef struct QeMathClassifierFunctions {
+  void* (*load)(QeModuleContext* context, void* stream);
+  int32_t (*store)(QeModuleContext* context, void* model, void* stream);
+} QeMathClassifierFunctions;
+
+/* The element stage type's function table: the descriptors it registers in a private context of its own. */
+typedef struct QeMathElementStageFunctions {
+  const QeTypeDescriptor* const* privateTypes;
+  uint32_t privateTypeCount;
+} QeMathElementStageFunctions;
+
 /* The node blocks tell their forms apart on this ABI too. */
 QE_STATIC_ASSERT(sizeof(QeRuleNodeParameters) != sizeof(QeNodeParameters), "node blocks differ in size");
 QE_STATIC_ASSERT(sizeof(QeMathCandidateCharacterParameters) != sizeof(QeNodeParameters),

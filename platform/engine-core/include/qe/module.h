@@ -255,6 +255,11 @@ typedef struct QeClockServices {
 typedef struct QeEngineServices {
   /* QE_ENGINE_PROPERTY_DEFAULT_CHARSET answers the default charset object (not held for the caller). */
   void* (*getEngineProperty)(QeModuleContext* context, int32_t key);
+  /* A private engine context: an engine of its own holding only the core's types, in which a module registers
+   * and uses types it keeps out of the engine it serves. Null on failure, reported on `context`. */
+  QeModuleContext* (*createPrivateContext)(QeModuleContext* context);
+  /* Destroys a private context; the module releases the objects it holds there first. */
+  void (*destroyPrivateContext)(QeModuleContext* privateContext);
 } QeEngineServices;
 
 /* Tables of the later parts of the core, each declared in the header of its part. */

@@ -180,3 +180,33 @@ TEST_F(EngineTest, DestroyingTheEngineDestroysWhatClientsStillHold) {
 }
 
 }  // namespace
+
+namespace {
+
+// A private context holds the core's types only; a type registered there is unknown to the engine it came from.
+TEST_F(EngineTest, APrivateContextKeepsItsTypesToItself) {
+  QeModuleContext* context = contextOf(engine);
+  const QeServiceDirectory* s = qeServices(context);
+  QeModuleContext* own = s->engine->createPrivateContext(context);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(own, context);
+  EXPECT_EQ(s->types->lookupType(own, kThing), nullptr);
+  EXPECT_NE(s->types->lookupType(own, QE_UserObjectBase), nullptr);
+  // The test module's abstract parent first, then the type.
+  const QeTypeDescriptor* base = s->types->lookupType(context, kBase);
+  ASSERT_NE(base, nullptr);
+  ASSERT_EQ(s->types->registerType(own, base), 1);
+  ASSERT_EQ(s->types->registerType(own, &thingDescriptor), 1);
+  void* thing = s->types->createObject(own, kThing);
+  ASSERT_NE(thing, nullptr);
+  EXPECT_EQ(s->objects->getType(own, thing), kThing);
+  ASSERT_NE(s->holds->holdNewObject(own, thing), nullptr);
+  destroyLog().clear();
+  s->holds->releaseObject(own, thing);
+  EXPECT_EQ(destroyLog(), (std::vector<int32_t>{kThing}));
+  s->engine->destroyPrivateContext(own);
+  // The engine it was made from is untouched.
+  EXPECT_NE(s->types->lookupType(context, kThing), nullptr);
+}
+
+}  // namespace
