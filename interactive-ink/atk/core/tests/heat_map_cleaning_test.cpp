@@ -71,7 +71,7 @@ TEST_F(HeatMap, GridSizes) {
     EXPECT_EQ(map.width, c.width) << c.name;
     EXPECT_EQ(map.height, c.height) << c.name;
   }
-  const HeatMapCleaning none({});
+  const HeatMapCleaning none(std::vector<std::shared_ptr<PendingStroke>>{});
   EXPECT_EQ(none.width, 0);
   EXPECT_EQ(none.getMaxValue({0, 0, 1, 1}), 0);
 }
