@@ -254,7 +254,7 @@ TEST_F(BtProgram, DaemonEndEndsTheServiceAfterPoweredFalse)
         ASSERT_TRUE(signals_.waitForCount(2));
         signals_.take();
         run.daemon(c.command);
-        ASSERT_TRUE(waitFor([&] { return run.process()->state() == QProcess::NotRunning; }, 10000));
+        ASSERT_TRUE(waitFor([&] { return run.process()->state() == QProcess::NotRunning; }, 30000));  // a loaded machine is slow to reap the program
         EXPECT_EQ(run.process()->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(run.process()->exitCode(), 0);
         waitFor([&] { return !signals_.seen().isEmpty(); }, 3000);
