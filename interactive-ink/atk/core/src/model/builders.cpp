@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "item_types.h"
 #include "atk/core/model/document.h"
 #include "atk/core/model/grapheme_iterator.h"
 #include "atk/core/model/layout.h"
@@ -122,22 +123,13 @@ namespace {
 constexpr int32_t kStroke = 3264, kArc = 3265, kLine = 3266, kPoint = 3267, kObject = 3268, kString = 3270,
                   kDecoration = 3271;
 
-int32_t typeOf(const velinor::engine::ManagedObject& item) {
-  const int32_t type = qeGetType(velinor::engine::Context::raw_engine(), item.reference());
-  if (type == -1) velinor::engine::throw_last_error();
-  return type;
-}
-
-template <typename T>
-T as(const velinor::engine::ManagedObject& item) {
-  return velinor::engine::acquire<T>(item.reference());
-}
+using detail::as;
 
 bool isArrow(InkDecorationType type) { return type == InkDecorationType::ARROW_HEAD; }
 }  // namespace
 
 bool Layout::itemCanBeDetached(const velinor::document::LayoutItem& item) {
-  switch (typeOf(item)) {
+  switch (detail::itemType(item)) {
     case kObject:
     case kDecoration: return false;
     case kString: return as<velinor::document::LayoutItemString>(item).getGlyphCount_().get() == 1;
@@ -147,7 +139,7 @@ bool Layout::itemCanBeDetached(const velinor::document::LayoutItem& item) {
 
 velinor::document::LayoutItem Layout::detach(const velinor::document::LayoutItem& item, const std::string& classes,
                                              const std::string& style) const {
-  switch (typeOf(item)) {
+  switch (detail::itemType(item)) {
     case kStroke: {
       const velinor::ink::InkStroke stroke = as<velinor::document::LayoutItemStroke>(item).getInkStroke_().get();
       return makeStroke(Utils::extract_path(stroke, true), classes, style);
@@ -177,7 +169,7 @@ velinor::document::LayoutItem Layout::detach(const velinor::document::LayoutItem
 }
 
 velinor::document::LayoutItem Layout::detach(const velinor::document::LayoutItem& item) const {
-  const int32_t type = typeOf(item);
+  const int32_t type = detail::itemType(item);
   switch (type) {
     case kStroke:
     case kLine:

@@ -32,13 +32,7 @@ class LayoutLayersTest : public model_engine::PageModelTest {
     const velinor::engine::IHistoryManagerPriv history(page._page().getHistoryManager_().get());
     return velinor::engine::getCommitInfos(history, velinor::engine::HistoryDirection::UNDO).size();
   }
-  // A free stroke from (x, 0) to (x + 10, 10).
-  static velinor::ink::InkStroke stroke(float x) {
-    velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
-    builder.addSample("FFFJ", double(x), 0.0, 0.5, static_cast<long long>(10));
-    builder.addSample("FFFJ", double(x) + 10.0, 10.0, 0.5, static_cast<long long>(20));
-    return builder.createStroke_().get();
-  }
+  static velinor::ink::InkStroke stroke(float x) { return model_engine::diagonalStroke(x); }
   Layout layout;
 };
 

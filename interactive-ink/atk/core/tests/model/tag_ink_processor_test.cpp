@@ -24,12 +24,7 @@ class TagInkProcessorTest : public model_engine::PageModelTest {
     if (HasFatalFailure()) return;
     layout = page.layout();
   }
-  Selection placed(float x) {
-    velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
-    builder.addSample("FFFJ", double(x), 0.0, 0.5, static_cast<long long>(10));
-    builder.addSample("FFFJ", double(x) + 10.0, 10.0, 0.5, static_cast<long long>(20));
-    return layout.addStroke(builder.createStroke_().get(), "", Layout::DOCUMENT_LAYER_NAME);
-  }
+  Selection placed(float x) { return model_engine::placeStroke(layout, x); }
   Layout layout;
 };
 
