@@ -10,7 +10,7 @@
 #include "atk/core/model/layout.h"
 #include "atk/core/path.h"
 #include "velinor/document/items.h"
-#include "velinor/document/layout_iterator.h"
+#include "velinor/document/detached_layout.h"
 #include "velinor/document/page_selection.h"
 #include "velinor/ink/ink.h"
 #include "velinor/ink/selection.h"
