@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "atk/core/handle.h"
 #include "atk/core/model/document.h"
 #include "atk/core/model/layout.h"
 #include "atk/core/model/page.h"
@@ -110,6 +111,46 @@ TEST_F(DetachTest, StrokesAreCopiedObjectsAreNot) {
   const velinor::document::LayoutItem image = object.layoutItems().at(0);
   EXPECT_FALSE(atk::core::Layout::itemCanBeDetached(image));
   EXPECT_TRUE(qeIsSame(engine, layout.detach(image).reference(), image.reference()));
+}
+
+}  // namespace
+
+namespace {
+
+class HandleItemTest : public model_engine::PageModelTest {};
+
+// The item drawing a handle: a bar for shape 4, the glyph stroke for shapes 1 and 3, a full circle otherwise.
+TEST_F(HandleItemTest, ShapesMakeTheirItems) {
+  const atk::core::Layout layout = page.layout();
+  _qeReference* engine = velinor::engine::Context::raw_engine();
+  const atk::core::Point at{10.0f, 10.0f};
+
+  const auto bar = atk::core::Handle(atk::core::Handle::Top_, 4).makeLayoutItem(layout, at, 1.5f, "h", false);
+  ASSERT_EQ(qeGetType(engine, bar.reference()), 3266);
+  const velinor::ink::LineSegment s =
+      velinor::engine::acquire<velinor::document::LayoutItemLine>(bar.reference()).getLineSegment_().get();
+  EXPECT_FLOAT_EQ(s.x1, 7.0f);
+  EXPECT_FLOAT_EQ(s.y1, 10.0f);
+  EXPECT_FLOAT_EQ(s.x2, 13.0f);
+  EXPECT_FLOAT_EQ(s.y2, 10.0f);
+
+  const atk::core::Handle corner(atk::core::Handle::Top_ | atk::core::Handle::Left_, 1);
+  const auto glyph = corner.makeLayoutItem(layout, at, 2.0f, "h", false);
+  ASSERT_EQ(qeGetType(engine, glyph.reference()), 3264);
+  EXPECT_EQ(velinor::engine::acquire<velinor::document::LayoutItemStroke>(glyph.reference()).getSampleCount_().get(),
+            static_cast<int>(corner.path(at, 2.0f).size()));
+
+  for (const auto& [handle, asCircle] : {std::pair{atk::core::Handle(atk::core::Handle::Top_, 0), false},
+                                         std::pair{corner, true}}) {
+    const auto circle = handle.makeLayoutItem(layout, at, 1.5f, "h", asCircle);
+    ASSERT_EQ(qeGetType(engine, circle.reference()), 3265);
+    const velinor::ink::CenterEllipticArc arc =
+        velinor::engine::acquire<velinor::document::LayoutItemArc>(circle.reference()).getCenterParametrization_().get();
+    EXPECT_FLOAT_EQ(arc.cx, 10.0f);
+    EXPECT_FLOAT_EQ(arc.rx, 1.5f);
+    EXPECT_FLOAT_EQ(arc.ry, 1.5f);
+    EXPECT_FLOAT_EQ(arc.sweepAngle, 6.2831855f);
+  }
 }
 
 }  // namespace
