@@ -19,21 +19,14 @@ namespace {
 using atk::core::Layout;
 using atk::core::Selection;
 
-class DataCollectTest : public model_engine::PageModelTest {
+class DataCollectTest : public model_engine::LayoutModelTest {
  protected:
-  void SetUp() override {
-    PageModelTest::SetUp();
-    if (HasFatalFailure()) return;
-    layout = page.layout();
-  }
-  Selection placed(float x) { return model_engine::placeStroke(layout, x); }
   // How many strokes the tag covers.
   int covered(long long tag) {
     Selection s(layout);
     s.selectTag(tag, Selection::Mode::SET);
     return s.inkItemsCount();
   }
-  Layout layout;
 };
 
 TEST_F(DataCollectTest, InputTagsGrowWithEachUpdate) {

@@ -21,19 +21,13 @@ using atk::core::Layout;
 using atk::core::Selection;
 using Mode = atk::core::Selection::Mode;
 
-class LayoutLayersTest : public model_engine::PageModelTest {
+class LayoutLayersTest : public model_engine::LayoutModelTest {
  protected:
-  void SetUp() override {
-    PageModelTest::SetUp();
-    if (HasFatalFailure()) return;
-    layout = page.layout();
-  }
   size_t undoSteps() const {
     const velinor::engine::IHistoryManagerPriv history(page._page().getHistoryManager_().get());
     return velinor::engine::getCommitInfos(history, velinor::engine::HistoryDirection::UNDO).size();
   }
   static velinor::ink::InkStroke stroke(float x) { return model_engine::diagonalStroke(x); }
-  Layout layout;
 };
 
 TEST_F(LayoutLayersTest, LayersAreMadeOnceAndRemovedByName) {

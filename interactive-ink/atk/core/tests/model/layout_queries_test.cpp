@@ -22,14 +22,8 @@ using atk::core::Layout;
 using atk::core::Selection;
 using Mode = atk::core::Selection::Mode;
 
-class LayoutQueriesTest : public model_engine::PageModelTest {
+class LayoutQueriesTest : public model_engine::LayoutModelTest {
  protected:
-  void SetUp() override {
-    PageModelTest::SetUp();
-    if (HasFatalFailure()) return;
-    layout = page.layout();
-  }
-  Selection placed(float x) { return model_engine::placeStroke(layout, x); }
   Selection object(const std::string& url, const std::string& mimeType, float x) {
     return layout.addObject("", url, atk::core::Rectangle{x, 20.0f, 5.0f, 5.0f}, mimeType,
                             Layout::DOCUMENT_LAYER_NAME, false);
@@ -39,7 +33,6 @@ class LayoutQueriesTest : public model_engine::PageModelTest {
     for (const auto& o : objects) found.push_back(o.getUrl_().get());
     return found;
   }
-  Layout layout;
 };
 
 TEST_F(LayoutQueriesTest, LaterItemsLieAbove) {

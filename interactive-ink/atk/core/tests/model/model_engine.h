@@ -62,4 +62,16 @@ class PageModelTest : public ModelTest {
   atk::core::Page page;
 };
 
+// ... with the page's layout, and strokes placed on it.
+class LayoutModelTest : public PageModelTest {
+ protected:
+  void SetUp() override {
+    PageModelTest::SetUp();
+    if (HasFatalFailure()) return;
+    layout = page.layout();
+  }
+  atk::core::Selection placed(float x) { return placeStroke(layout, x); }
+  atk::core::Layout layout;
+};
+
 }  // namespace model_engine

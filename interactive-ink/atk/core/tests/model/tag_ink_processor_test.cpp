@@ -17,16 +17,7 @@ using atk::core::Selection;
 using atk::core::TagInkProcessor;
 using Mode = atk::core::Selection::Mode;
 
-class TagInkProcessorTest : public model_engine::PageModelTest {
- protected:
-  void SetUp() override {
-    PageModelTest::SetUp();
-    if (HasFatalFailure()) return;
-    layout = page.layout();
-  }
-  Selection placed(float x) { return model_engine::placeStroke(layout, x); }
-  Layout layout;
-};
+using TagInkProcessorTest = model_engine::LayoutModelTest;
 
 TEST_F(TagInkProcessorTest, TheTagIsReusedOrMadeEmpty) {
   TagInkProcessor first(layout, "new-ink");
