@@ -52,7 +52,8 @@ class Content {
     std::mutex listenersMutex;
     std::weak_ptr<ContentListener> priorityListener;
     std::vector<std::weak_ptr<ContentListener>> listeners;
-    velinor::document::ContentProcessor contentProcessor;
+    // Empty until the content makes it (the binding's default constructor would make one).
+    velinor::document::ContentProcessor contentProcessor{velinor::engine::adopt_reference, nullptr};
     velinor::engine::UserObject processorListenerObject;
     bool registered = false;
 
