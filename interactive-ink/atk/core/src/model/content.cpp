@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "atk/core/model/page.h"
 #include "atk/core/transaction.h"
 #include "qe/qe.h"
 #include "velinor/engine/error.h"
@@ -189,6 +190,39 @@ Content::Data* Content::user_data(const Content* content) {
 bool Content::autoProcess() const { return user_data(this)->autoProcessEnabled.load(); }
 void Content::enableAutoProcess() { user_data(this)->autoProcessEnabled = true; }
 void Content::disableAutoProcess() { user_data(this)->autoProcessEnabled = false; }
+void Content::disableAutoProcess(bool cancel) {
+  disableAutoProcess();
+  if (cancel) cancelProcessing();
+}
+
+bool Content::isProcessPending(const velinor::document::ContentField& field) const {
+  return velinor::document::IContentProcessorPriv(_content_processor()).isProcessPending_(field).get();
+}
+
+bool Content::isProcessPending(const std::string& id) const {
+  return isProcessPending(_content().getField_(id).get());
+}
+
+bool Content::isProcessPendingOnPage() const {
+  ModelLock lock(*this);
+  return velinor::document::IContentProcessorPriv(_content_processor()).isProcessPendingOnPage_(_page()).get();
+}
+
+void Content::cancelProcessing() {
+  _content_processor().cancel_().get();
+  Data* data = user_data(this);
+  Listeners ordinary;
+  std::shared_ptr<ContentListener> priority;
+  {
+    std::lock_guard<std::mutex> lock(data->listenersMutex);
+    for (const auto& weak : data->listeners)
+      if (auto live = weak.lock()) ordinary.push_back(std::move(live));
+    priority = data->priorityListener.lock();
+  }
+  for (const auto& listener : ordinary) listener->onCancel();
+  if (priority) priority->onCancel();
+}
+
 void Content::setMathRecognizerTimeOut(float seconds) { user_data(this)->mathRecognizerTimeout = seconds; }
 
 using velinor::document::ContentField;

@@ -208,3 +208,27 @@ TEST_F(ContentFieldsTest, TheContentsRecordIsItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cancel reaches the processor, then every live listener and the priority one last; nothing is pending after.
+TEST_F(ContentFieldsTest, CancellingTellsTheListeners) {
+  std::vector<std::string> log;
+  std::mutex mutex;
+  auto a = std::make_shared<Recorder>("A", &log, &mutex);
+  auto p = std::make_shared<Recorder>("P", &log, &mutex);
+  content().setPriorityListener(p);
+  content().addListener(a);
+  content().addContentField("m", ContentFieldType::MATH);
+  EXPECT_FALSE(content().isProcessPending("m"));
+  EXPECT_FALSE(content().isProcessPendingOnPage());
+  EXPECT_THROW(content().isProcessPending("none"), velinor::engine::EngineError);
+
+  content().disableAutoProcess(true);
+  EXPECT_FALSE(content().autoProcess());
+  content().cancelProcessing();
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(log, (std::vector<std::string>{"A cancel", "P cancel", "A cancel", "P cancel"}));
+}
+
+}  // namespace

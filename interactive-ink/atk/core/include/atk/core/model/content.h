@@ -75,8 +75,14 @@ class Content {
   static Data* user_data(const Content* content);
   bool autoProcess() const;
   void enableAutoProcess();
-  // Processing is not cancelled yet: the content processor is not bound.
   void disableAutoProcess();
+  // With `cancel`, also cancelProcessing().
+  void disableAutoProcess(bool cancel);
+  bool isProcessPending(const velinor::document::ContentField& field) const;
+  bool isProcessPending(const std::string& id) const;
+  bool isProcessPendingOnPage() const;
+  // Cancels the processor's work, then tells each live listener, the priority one last, onCancel().
+  void cancelProcessing();
   void setMathRecognizerTimeOut(float seconds);
   velinor::document::ContentProcessor _content_processor() const;
 
