@@ -410,7 +410,8 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
   if (ok) {
     p->worker = threads(c)->startThread(c, "qeContentProc", workerMain, object);
     ok = p->worker != nullptr;
-    if (ok) p->workerId = threads(c)->threadId(p->worker);
+    // The worker stores the same id itself: both writes are atomic.
+    if (ok) __atomic_store_n(&p->workerId, threads(c)->threadId(p->worker), __ATOMIC_RELEASE);
   }
   if (!ok) return failConstruction(c, object, destroy);
   return 1;

@@ -564,6 +564,29 @@ TEST_F(InkEditTest, Selections) {
   EXPECT_EQ(selections->intersects(engine, selection, same), 1);
 }
 
+// A stroke reports the item type QE_InkItem though its object is of a storage class: selecting by that type
+// finds the strokes, and keeps or drops them under INTERSECTION and DIFFERENCE.
+TEST_F(InkEditTest, StrokesAreSelectedByTheirReportedType) {
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
+  const auto* selections = api<QeISelectionApi>(QE_ISelection);
+  ASSERT_TRUE(selections);
+  const QeInkSelectionParameters block{ink};
+  _qeReference* selection = qeCreateObjectEx(engine, QE_InkSelection, &block, sizeof block);
+  ASSERT_NE(selection, nullptr) << message();
+  owned.push_back(selection);
+  void* object = this->object(selection);
+  const auto* methods = ink::methodsOf<ink::SelectionMethods>(object);
+  ASSERT_EQ(methods->selectType(context, object, QE_InkItem, 0), 1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 0);
+  ASSERT_EQ(methods->selectType(context, object, QE_Glyph, 2), 1);  // no glyph: nothing kept
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1);
+  ASSERT_EQ(methods->selectType(context, object, QE_InkItem, 1), 1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 0);
+  ASSERT_EQ(methods->selectType(context, object, QE_InkItem, 3), 1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1);
+}
+
 TEST_F(InkEditTest, RectanglesAndHits) {
   ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));
   ASSERT_TRUE(inks->addStroke(engine, ink, newStroke(10)));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "atk/core/geom.h"
+#include "atk/core/model/layout.h"
 
 namespace atk::core {
 
@@ -195,6 +196,14 @@ std::ostream& operator<<(std::ostream& stream, const Handle& handle) {
       }
   }
   return stream << "]";
+}
+
+velinor::document::LayoutItem Handle::makeLayoutItem(const Layout& layout, const Point& at, float size,
+                                                     const std::string& classes, bool asCircle) const {
+  if (!asCircle && (shape == 1 || shape == 3)) return layout.makeStroke(path(at, size), classes, "");
+  if (!asCircle && shape == 4)
+    return layout.makeLine(Point{at.x - 2 * size, at.y}, Point{at.x + 2 * size, at.y}, classes, "", false, false);
+  return layout.makeArc(at, size, size, 0.0f, 0.0f, 6.2831855f, classes, "", false, false);
 }
 
 }  // namespace atk::core

@@ -45,9 +45,8 @@ HeatMapCleaning::HeatMapCleaning(const std::vector<std::shared_ptr<PendingStroke
   initHeatMap();
 }
 
-namespace {
 // The stroke items of a selection as pending strokes numbered 1, 2, 3 … in order.
-std::vector<std::shared_ptr<PendingStroke>> strokeItemsOf(const Selection& selection) {
+std::vector<std::shared_ptr<PendingStroke>> HeatMapCleaning::strokeItemsOf(const Selection& selection) {
   constexpr int32_t kStrokeItem = 3264;
   std::vector<std::shared_ptr<PendingStroke>> batch;
   _qeReference* engine = velinor::engine::Context::raw_engine();
@@ -62,9 +61,6 @@ std::vector<std::shared_ptr<PendingStroke>> strokeItemsOf(const Selection& selec
   }
   return batch;
 }
-}  // namespace
-
-HeatMapCleaning::HeatMapCleaning(const Selection& selection) : HeatMapCleaning(strokeItemsOf(selection)) {}
 
 void HeatMapCleaning::initHeatMap() {
   width = height = 0;

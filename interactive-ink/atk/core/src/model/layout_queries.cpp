@@ -1,6 +1,7 @@
 // Questions the layout answers by walking selections of its page: stacking, items of a tag, objects.
 #include <functional>
 
+#include "item_types.h"
 #include "atk/core/model/layout.h"
 #include "atk/core/model/selection.h"
 #include "atk/core/transaction.h"
@@ -14,11 +15,6 @@ using velinor::document::LayoutItem;
 using velinor::document::LayoutItemObject;
 
 namespace {
-int32_t typeOf(const velinor::engine::ManagedObject& item) {
-  const int32_t type = qeGetType(velinor::engine::Context::raw_engine(), item.reference());
-  if (type == -1) velinor::engine::throw_last_error();
-  return type;
-}
 
 // The objects of a selection, in drawing order, that the test keeps.
 std::vector<LayoutItemObject> objectsOf(const Selection& selection,
@@ -26,7 +22,7 @@ std::vector<LayoutItemObject> objectsOf(const Selection& selection,
   std::vector<LayoutItemObject> found;
   for (const velinor::document::LayoutIterator it = selection.items(); !it.isAtEnd_().get(); it.next_().get()) {
     const LayoutItem item = it.getItem_().get();
-    if (typeOf(item) != QE_LayoutItemObject) continue;
+    if (detail::itemType(item) != QE_LayoutItemObject) continue;
     const auto object = velinor::engine::acquire<LayoutItemObject>(item.reference());
     if (keep(object)) found.push_back(object);
   }
@@ -41,7 +37,7 @@ bool Layout::isAbove(const Selection& a, const Selection& b) const {
   bool insideB = true;
   for (const velinor::document::LayoutIterator it = both.items(); !it.isAtEnd_().get(); it.next_().get()) {
     const LayoutItem item = it.getItem_().get();
-    if (typeOf(item) == QE_LayoutItemDecoration) continue;
+    if (detail::itemType(item) == QE_LayoutItemDecoration) continue;
     Selection alone(*this);
     alone.selectLayoutItem(item, Selection::Mode::SET);
     if (insideB) insideB = b.intersects(alone);

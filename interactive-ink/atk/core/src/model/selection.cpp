@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "item_types.h"
 #include "atk/core/model/content.h"
 #include "atk/core/model/page.h"
 #include "atk/core/transaction.h"
@@ -126,16 +127,8 @@ constexpr int32_t kLineItem = 3266;
 constexpr int32_t kPointItem = 3267;
 constexpr int32_t kStringItem = 3270;
 
-int32_t itemType(const velinor::engine::ManagedObject& item) {
-  const int32_t type = qeGetType(velinor::engine::Context::raw_engine(), item.reference());
-  if (type == -1) velinor::engine::throw_last_error();
-  return type;
-}
-
-template <typename T>
-T as(const velinor::engine::ManagedObject& item) {
-  return velinor::engine::acquire<T>(item.reference());
-}
+using detail::as;
+using detail::itemType;
 
 double polylineLength(const velinor::document::LayoutItemStroke& stroke) {
   const int count = stroke.getSampleCount_().get();

@@ -1,6 +1,8 @@
 // The field operations of a page's content over the real document module.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +94,141 @@ TEST_F(ContentFieldsTest, RefusedFieldWritesLeaveNoStep) {
   EXPECT_THROW(content().removeItems("t", all), velinor::engine::EngineError);
   EXPECT_THROW(content().clearField("t"), velinor::engine::EngineError);
   EXPECT_EQ(undoSteps(), steps);
+}
+
+}  // namespace
+
+namespace {
+
+// Records what it hears, with its name, into a shared log.
+class Recorder : public atk::core::ContentListener {
+ public:
+  Recorder(std::string name, std::vector<std::string>* log, std::mutex* mutex) : name(std::move(name)), log(log), mutex(mutex) {}
+  void configurationStart(const Content&, const std::string& id) override { add("configurationStart " + id); }
+  void configurationEnd(const Content&, const std::string& id) override { add("configurationEnd " + id); }
+  void recognitionStart(const Content&, const std::string& id) override { add("start " + id); }
+  void recognitionEnd(const Content&, const std::string& id) override { add("end " + id); }
+  void recognitionStart(const Content&, const velinor::document::ActiveArea&) override { add("areaStart"); }
+  void recognitionEnd(const Content&, const velinor::document::ActiveArea&) override { add("areaEnd"); }
+  void recognitionStart(const Content&, const atk::core::Page&) override { add("pageStart"); }
+  void recognitionEnd(const Content&, const atk::core::Page&) override { add("pageEnd"); }
+  void recognitionUpdate(const Content&, const std::string& id, ContentFieldType) override { add("update " + id); }
+  void onError(const Content&, const std::string& id, int, const std::string&) override { add("error " + id); }
+  void onRemoved(const std::string& id) override { add("removed " + id); }
+  void onDetached(const std::string& id) override { add("detached " + id); }
+  void onLayoutGroupChanged(const std::string& id, velinor::document::LayoutGroupStatus) override { add("group " + id); }
+  void onLayoutGroupAttributeChanged(const std::string& id, const std::string&) override { add("attribute " + id); }
+  void onCancel() override { add("cancel"); }
+
+ private:
+  void add(const std::string& what) {
+    std::lock_guard<std::mutex> lock(*mutex);
+    log->push_back(name + " " + what);
+  }
+  std::string name;
+  std::vector<std::string>* log;
+  std::mutex* mutex;
+};
+
+// A math field without recognition resources: its processing starts, fails and ends; the priority listener hears starts first
+// and ends last, each listener once.
+TEST_F(ContentFieldsTest, ProcessingIsHeardInOrder) {
+  std::vector<std::string> log;
+  std::mutex mutex;
+  auto a = std::make_shared<Recorder>("A", &log, &mutex);
+  auto p = std::make_shared<Recorder>("P", &log, &mutex);
+  content().addListener(a);
+  content().addListener(a);
+  content().setPriorityListener(p);
+  const velinor::document::ContentField field = content()._content().addNewField_(ContentFieldType::MATH, "s").get();
+  const velinor::document::ContentProcessor processor = content()._content_processor();
+  ASSERT_FALSE(processor.isNull());
+  const auto started = processor.process_(field, velinor::document::ContentProcessorAction::RECOGNIZE);
+  ASSERT_TRUE(started.valid) << started.engineError.message;
+  processor.sync_().get();
+  std::lock_guard<std::mutex> lock(mutex);
+  const std::vector<std::string> expected = {"P pageStart", "A pageStart", "P start s", "A start s",
+                                             "P error s",   "A error s",   "A end s",   "P end s",
+                                             "A pageEnd",   "P pageEnd"};
+  EXPECT_EQ(log, expected);
+}
+
+// After the last listener goes, nobody hears; a content of the same page shares the listeners.
+TEST_F(ContentFieldsTest, ListenersComeAndGo) {
+  std::vector<std::string> log;
+  std::mutex mutex;
+  auto a = std::make_shared<Recorder>("A", &log, &mutex);
+  const Content same = page.content();
+  Content other = same;
+  other.addListener(a);
+  content().addContentField("s", ContentFieldType::MATH);
+  const auto process = [&] {
+    const velinor::document::ContentProcessor processor = content()._content_processor();
+    processor.process_(content().field(ContentFieldType::MATH, 0), velinor::document::ContentProcessorAction::RECOGNIZE)
+        .get();
+    processor.sync_().get();
+  };
+  process();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(log, (std::vector<std::string>{"A pageStart", "A start s", "A error s", "A end s", "A pageEnd"}));
+    log.clear();
+  }
+  content().removeListener(a);
+  process();
+  auto gone = std::make_shared<Recorder>("G", &log, &mutex);
+  content().setPriorityListener(gone);
+  gone.reset();  // expired without unset: heard by nobody
+  process();
+  content().unsetPriorityListener();
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The module binds one user object per page tree, which the layout's record takes: the content's record is
+// its own, shared by every content of the page.
+TEST_F(ContentFieldsTest, TheContentsRecordIsItsOwn) {
+  const atk::core::Layout layout = page.layout();
+  EXPECT_NE(static_cast<void*>(atk::core::Layout::user_data(&layout)),
+            static_cast<void*>(Content::user_data(&content())));
+  EXPECT_TRUE(content().autoProcess());
+  content().disableAutoProcess();
+  EXPECT_FALSE(page.content().autoProcess());
+  content().enableAutoProcess();
+  EXPECT_TRUE(page.content().autoProcess());
+  EXPECT_EQ(Content::user_data(&content()), [&] {
+    const Content other = page.content();
+    return Content::user_data(&other);
+  }());
+  EXPECT_THROW(Content::user_data(nullptr), velinor::engine::EngineError);
+}
+
+}  // namespace
+
+namespace {
+
+// A cancel reaches the processor, then every live listener and the priority one last; nothing is pending after.
+TEST_F(ContentFieldsTest, CancellingTellsTheListeners) {
+  std::vector<std::string> log;
+  std::mutex mutex;
+  auto a = std::make_shared<Recorder>("A", &log, &mutex);
+  auto p = std::make_shared<Recorder>("P", &log, &mutex);
+  content().setPriorityListener(p);
+  content().addListener(a);
+  content().addContentField("m", ContentFieldType::MATH);
+  EXPECT_FALSE(content().isProcessPending("m"));
+  EXPECT_FALSE(content().isProcessPendingOnPage());
+  EXPECT_THROW(content().isProcessPending("none"), velinor::engine::EngineError);
+
+  content().disableAutoProcess(true);
+  EXPECT_FALSE(content().autoProcess());
+  content().cancelProcessing();
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(log, (std::vector<std::string>{"A cancel", "P cancel", "A cancel", "P cancel"}));
 }
 
 }  // namespace

@@ -19,27 +19,14 @@ namespace {
 using atk::core::Layout;
 using atk::core::Selection;
 
-class DataCollectTest : public model_engine::PageModelTest {
+class DataCollectTest : public model_engine::LayoutModelTest {
  protected:
-  void SetUp() override {
-    PageModelTest::SetUp();
-    if (HasFatalFailure()) return;
-    layout = page.layout();
-  }
-  // A stroke from (x, 0) to (x + 10, 10) placed on the page's layer.
-  Selection placed(float x) {
-    velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
-    builder.addSample("FFFJ", double(x), 0.0, 0.5, static_cast<long long>(10));
-    builder.addSample("FFFJ", double(x) + 10.0, 10.0, 0.5, static_cast<long long>(20));
-    return layout.addStroke(builder.createStroke_().get(), "", Layout::DOCUMENT_LAYER_NAME);
-  }
   // How many strokes the tag covers.
   int covered(long long tag) {
     Selection s(layout);
     s.selectTag(tag, Selection::Mode::SET);
     return s.inkItemsCount();
   }
-  Layout layout;
 };
 
 TEST_F(DataCollectTest, InputTagsGrowWithEachUpdate) {

@@ -21,13 +21,7 @@ using atk::core::PendingStroke;
 
 class HeatMapPageTest : public model_engine::PageModelTest {
  protected:
-  // A stroke from (x, y) to (x + 10, y + 10).
-  static velinor::ink::InkStroke ink(float x, float y) {
-    velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
-    builder.addSample("FFFJ", double(x), double(y), 0.5, static_cast<long long>(10));
-    builder.addSample("FFFJ", double(x) + 10.0, double(y) + 10.0, 0.5, static_cast<long long>(20));
-    return builder.createStroke_().get();
-  }
+  static velinor::ink::InkStroke ink(float x, float y) { return model_engine::diagonalStroke(x, y); }
   static std::shared_ptr<PendingStroke> pending(float x, float y) {
     auto stroke = std::make_shared<PendingStroke>();
     stroke->stroke = ink(x, y);

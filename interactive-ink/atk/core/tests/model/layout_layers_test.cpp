@@ -21,25 +21,13 @@ using atk::core::Layout;
 using atk::core::Selection;
 using Mode = atk::core::Selection::Mode;
 
-class LayoutLayersTest : public model_engine::PageModelTest {
+class LayoutLayersTest : public model_engine::LayoutModelTest {
  protected:
-  void SetUp() override {
-    PageModelTest::SetUp();
-    if (HasFatalFailure()) return;
-    layout = page.layout();
-  }
   size_t undoSteps() const {
     const velinor::engine::IHistoryManagerPriv history(page._page().getHistoryManager_().get());
     return velinor::engine::getCommitInfos(history, velinor::engine::HistoryDirection::UNDO).size();
   }
-  // A free stroke from (x, 0) to (x + 10, 10).
-  static velinor::ink::InkStroke stroke(float x) {
-    velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
-    builder.addSample("FFFJ", double(x), 0.0, 0.5, static_cast<long long>(10));
-    builder.addSample("FFFJ", double(x) + 10.0, 10.0, 0.5, static_cast<long long>(20));
-    return builder.createStroke_().get();
-  }
-  Layout layout;
+  static velinor::ink::InkStroke stroke(float x) { return model_engine::diagonalStroke(x); }
 };
 
 TEST_F(LayoutLayersTest, LayersAreMadeOnceAndRemovedByName) {

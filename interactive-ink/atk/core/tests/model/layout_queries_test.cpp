@@ -8,6 +8,7 @@
 #include "atk/core/model/layout.h"
 #include "atk/core/model/page.h"
 #include "atk/core/model/selection.h"
+#include "atk/core/model/utils.h"
 #include "atk/core/transaction.h"
 #include "model_engine.h"
 #include "qe/qe.h"
@@ -21,19 +22,8 @@ using atk::core::Layout;
 using atk::core::Selection;
 using Mode = atk::core::Selection::Mode;
 
-class LayoutQueriesTest : public model_engine::PageModelTest {
+class LayoutQueriesTest : public model_engine::LayoutModelTest {
  protected:
-  void SetUp() override {
-    PageModelTest::SetUp();
-    if (HasFatalFailure()) return;
-    layout = page.layout();
-  }
-  Selection placed(float x) {
-    velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
-    builder.addSample("FFFJ", double(x), 0.0, 0.5, static_cast<long long>(10));
-    builder.addSample("FFFJ", double(x) + 10.0, 10.0, 0.5, static_cast<long long>(20));
-    return layout.addStroke(builder.createStroke_().get(), "", Layout::DOCUMENT_LAYER_NAME);
-  }
   Selection object(const std::string& url, const std::string& mimeType, float x) {
     return layout.addObject("", url, atk::core::Rectangle{x, 20.0f, 5.0f, 5.0f}, mimeType,
                             Layout::DOCUMENT_LAYER_NAME, false);
@@ -43,7 +33,6 @@ class LayoutQueriesTest : public model_engine::PageModelTest {
     for (const auto& o : objects) found.push_back(o.getUrl_().get());
     return found;
   }
-  Layout layout;
 };
 
 TEST_F(LayoutQueriesTest, LaterItemsLieAbove) {
@@ -91,6 +80,67 @@ TEST_F(LayoutQueriesTest, ObjectsByTypeUrlAndAttribute) {
   EXPECT_TRUE(layout.layoutItemObjectsFromCustomAttribute("role", "").empty());
   EXPECT_TRUE(layout.layoutItemObjectsFromCustomAttribute("role", "photo", png).empty());
   EXPECT_EQ(urls(layout.layoutItemObjectsFromCustomAttribute("role", "photo", jpg)), std::vector<std::string>{"b.jpg"});
+}
+
+}  // namespace
+
+namespace {
+
+using atk::core::Utils;
+
+// A named tag that follows a working selection: made when it first has items, removed when it has none.
+TEST_F(LayoutQueriesTest, TagInfoFollowsTheWorkingSelection) {
+  std::string name = "session";
+  Selection working(layout);
+  int64_t id = -1;
+  Utils::TagInfo info{&name, &working, &id, layout.allSelection()};
+
+  Utils::updateTagInfo(info, Selection(layout), Mode::UNION);  // nothing to tag
+  EXPECT_EQ(id, -1);
+  EXPECT_TRUE(layout.tags(name).empty());
+
+  const Selection a = placed(0.0f);
+  const Selection b = placed(20.0f);
+  Utils::updateTagInfo(info, a, Mode::UNION);
+  ASSERT_NE(id, -1);
+  EXPECT_EQ(layout.tags(name), std::vector<long long>{id});
+  Utils::updateTagInfo(info, b, Mode::UNION);
+  EXPECT_EQ(layout.layoutItemsFromTag(id).size(), 2u);
+  Utils::updateTagInfo(info, a, Mode::DIFFERENCE);
+  EXPECT_EQ(layout.layoutItemsFromTag(id).size(), 1u);
+  EXPECT_EQ(working.inkItemsCount(), 1);
+
+  // Another user finds the tag within its scope.
+  Selection found(layout);
+  int64_t foundId = -1;
+  Utils::TagInfo again{&name, &found, &foundId, layout.allSelection()};
+  Utils::loadTagInfo(again);
+  EXPECT_EQ(foundId, id);
+  EXPECT_TRUE(found.intersects(b));
+  EXPECT_FALSE(found.intersects(a));
+
+  Utils::clearTagInfo(info);
+  EXPECT_EQ(id, -1);
+  EXPECT_TRUE(layout.tags(name).empty());
+  EXPECT_EQ(working.inkItemsCount(), 0);
+
+  // Nothing of that name: nothing changes.
+  Selection untouched(layout);
+  int64_t none = -1;
+  std::string other = "other";
+  Utils::TagInfo empty{&other, &untouched, &none, layout.allSelection()};
+  Utils::loadTagInfo(empty);
+  EXPECT_EQ(none, -1);
+}
+
+TEST_F(LayoutQueriesTest, FirstStyles) {
+  const Selection stroke = placed(0.0f);
+  EXPECT_FLOAT_EQ(Utils::getFirstStyle(stroke.layoutItems().at(0)).width, 1.0f);
+  const Selection image = object("a.png", "image/png", 0.0f);
+  const velinor::ink::InkStyle none = Utils::getFirstStyle(image.layoutItems().at(0));
+  EXPECT_EQ(none.fontFamily, nullptr);
+  EXPECT_EQ(none.color, 0u);
+  EXPECT_EQ(none.width, 0.0f);
 }
 
 }  // namespace

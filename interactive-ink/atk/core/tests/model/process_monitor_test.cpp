@@ -313,3 +313,26 @@ TEST_F(ProcessMonitorTest, ChangingTheListenerDropsQueuedNotifications) {
 }
 
 }  // namespace
+
+namespace {
+
+// The monitor as the content's priority listener: a real processing run of a field is reported once it ends.
+TEST_F(ProcessMonitorTest, ARealProcessingRunIsReported) {
+  content->setPriorityListener(monitor);
+  const velinor::document::ContentField field =
+      content->_content().addNewField_(velinor::document::ContentFieldType::MATH, "s").get();
+  const velinor::document::ContentProcessor processor = content->_content_processor();
+  processor.process_(field, velinor::document::ContentProcessorAction::RECOGNIZE).get();
+  processor.sync_().get();
+  drain();
+  const auto seen = recorder.changesSeen();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].flags, 1);
+  EXPECT_EQ(seen[0].ids, std::vector<std::string>{"s"});
+  std::lock_guard<std::mutex> lock(recorder.mutex);
+  ASSERT_EQ(recorder.errors.size(), 1u);  // no recognition resources for math here
+  EXPECT_EQ(recorder.errors[0].rfind("NO_SUCH_TYPE", 0), 0u) << recorder.errors[0];
+  content->unsetPriorityListener();
+}
+
+}  // namespace

@@ -17,21 +17,7 @@ using atk::core::Selection;
 using atk::core::TagInkProcessor;
 using Mode = atk::core::Selection::Mode;
 
-class TagInkProcessorTest : public model_engine::PageModelTest {
- protected:
-  void SetUp() override {
-    PageModelTest::SetUp();
-    if (HasFatalFailure()) return;
-    layout = page.layout();
-  }
-  Selection placed(float x) {
-    velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
-    builder.addSample("FFFJ", double(x), 0.0, 0.5, static_cast<long long>(10));
-    builder.addSample("FFFJ", double(x) + 10.0, 10.0, 0.5, static_cast<long long>(20));
-    return layout.addStroke(builder.createStroke_().get(), "", Layout::DOCUMENT_LAYER_NAME);
-  }
-  Layout layout;
-};
+using TagInkProcessorTest = model_engine::LayoutModelTest;
 
 TEST_F(TagInkProcessorTest, TheTagIsReusedOrMadeEmpty) {
   TagInkProcessor first(layout, "new-ink");

@@ -10,7 +10,13 @@
 #include "atk/core/geometry.h"
 #include "atk/core/path.h"
 
+namespace velinor::document {
+class LayoutItem;
+}
+
 namespace atk::core {
+
+class Layout;
 
 class Handle {
  public:
@@ -55,6 +61,10 @@ class Handle {
   Handle opposite(int32_t symetry) const;
   // The outline glyph of shapes 1 and 3 at a point; a closed path with no points otherwise.
   Path path(const Point& at, float size) const;
+  // The free layout item that draws the handle: the glyph stroke (shapes 1 and 3), a bar of 4·size (shape 4),
+  // or a full circle of radius size (any other shape, or `asCircle`).
+  velinor::document::LayoutItem makeLayoutItem(const Layout& layout, const Point& at, float size,
+                                               const std::string& classes, bool asCircle) const;
 
   static std::vector<Handle> TextHandles(float offset, bool unused);
   static std::vector<Handle> SelectionHandles(float offset, bool cornersOnly, bool cornerGlyph, bool sideGlyph);

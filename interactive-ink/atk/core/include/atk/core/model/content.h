@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "atk/core/model/page.h"
@@ -11,6 +13,8 @@
 #include "velinor/engine/configuration_manager.h"
 #include "velinor/document/content.h"
 #include "velinor/document/enumerations.h"
+#include "velinor/engine/user_object.h"
+#include "qe/document.h"
 
 namespace atk::core {
 
@@ -44,23 +48,50 @@ class Content {
   struct Data {
     std::atomic<bool> autoProcessEnabled{true};
     std::atomic<float> mathRecognizerTimeout{0.0f};
+    // Guards the listeners, the processor and its listener object.
+    std::mutex listenersMutex;
+    std::weak_ptr<ContentListener> priorityListener;
+    std::vector<std::weak_ptr<ContentListener>> listeners;
+    // Empty until the content makes it (the binding's default constructor would make one).
+    velinor::document::ContentProcessor contentProcessor{velinor::engine::adopt_reference, nullptr};
+    velinor::engine::UserObject processorListenerObject;
+    bool registered = false;
 
-    static void destroy(_qeReference* engine, _qeReference* userObject);
+    Data() = default;
+    Data(const Data&) = delete;
+    Data& operator=(const Data&) = delete;
+    // Stops listening to the processor; a late callback finds no record.
+    ~Data();
+    static const QeIContentProcessorListener iContentProcessorListener;
   };
 
   Content() = default;
-  // Binds the record to the engine content when it has none yet.
+  // Finds or makes the content's record (kept with the page's).
   Content(std::shared_ptr<velinor::document::Content> content, Page page,
           velinor::configurationmanager::ConfigurationManager configurationManager = {});
   virtual ~Content() = default;
 
-  // Throws the engine's error when the content has no record.
+  // Throws the engine's error when the content has no record (an empty content, or a page without one).
   static Data* user_data(const Content* content);
   bool autoProcess() const;
   void enableAutoProcess();
-  // Processing is not cancelled yet: the content processor is not bound.
   void disableAutoProcess();
+  // With `cancel`, also cancelProcessing().
+  void disableAutoProcess(bool cancel);
+  bool isProcessPending(const velinor::document::ContentField& field) const;
+  bool isProcessPending(const std::string& id) const;
+  bool isProcessPendingOnPage() const;
+  // Cancels the processor's work, then tells each live listener, the priority one last, onCancel().
+  void cancelProcessing();
   void setMathRecognizerTimeOut(float seconds);
+  velinor::document::ContentProcessor _content_processor() const;
+
+  // Listeners, held weakly, each once. The priority listener hears starts first and ends last. The engine's
+  // processor is listened to while any listener is registered.
+  void addListener(std::shared_ptr<ContentListener> listener);
+  void removeListener(std::shared_ptr<ContentListener> listener);
+  void setPriorityListener(std::shared_ptr<ContentListener> listener);
+  void unsetPriorityListener();
 
   const Page& page() const { return mPage; }
   velinor::document::Page _page() const { return mPage._page(); }

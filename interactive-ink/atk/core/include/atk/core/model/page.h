@@ -40,6 +40,9 @@ class Page {
     std::weak_ptr<TextStructureProvider> textStructureProvider;
     velinor::engine::UserObject providerObject;
     velinor::json::Json metadataOverride;
+    // The content's record (a Content::Data): the module binds one user object per page tree, which the
+    // layout's record already takes, so the content's lives here, one per page as the content is.
+    std::shared_ptr<void> contentData;
 
     static void destroy(_qeReference* engine, _qeReference* userObject);
     static const QeITextStructureProvider iTextStructureProvider;

@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "atk/core/model/selection.h"
 #include "atk/core/path.h"
+#include "velinor/document/decorations.h"
+#include "velinor/document/items.h"
 #include "velinor/ink/geometry.h"
 #include "velinor/ink/stroke.h"
 
@@ -41,6 +44,14 @@ enum InkStyleFlag : uint32_t {
 
 class Utils {
  public:
+  // Binds a tag of the scope's layout to a working selection its user keeps; the pointers are the user's.
+  struct TagInfo {
+    std::string* tagName = nullptr;
+    Selection* selection = nullptr;
+    int64_t* tagId = nullptr;
+    Selection scope;
+  };
+
   // Samples in page coordinates; without a pressure channel the first sample reads 0 and the others 1.0.
   // An empty stroke gives an empty path.
   static Path extract_path(const velinor::ink::InkStroke& stroke, bool skipDuplicates);
@@ -56,6 +67,18 @@ class Utils {
                             uint32_t flags);
 
   static std::string getActiveAreaFromContentField(const std::string& fieldId);
+
+  // The decoration's points as a path, repeats of the last point skipped; pressure and time stay 0.
+  static Path extract_path(const velinor::document::LayoutItemDecoration& decoration);
+  // Strokes, arcs and lines give their style, strings their first run's; other items an all-zero style.
+  static velinor::ink::InkStyle getFirstStyle(const velinor::document::LayoutItem& item);
+
+  // The first tag of the name within the scope becomes the working selection (nothing changes without one).
+  static void loadTagInfo(TagInfo& info);
+  // The working selection and the tag both follow `selection` by the mode; a tag left without items is removed
+  // (id -1), a missing one is made from a non-empty working selection.
+  static void updateTagInfo(TagInfo& info, Selection selection, Selection::Mode mode);
+  static void clearTagInfo(TagInfo& info);
 };
 
 }  // namespace atk::core
