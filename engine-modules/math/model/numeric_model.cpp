@@ -514,13 +514,12 @@ const ModelMethods kMethods = {{destroy, &kModelDescriptor},
                                setAuxScale};
 const QeClassRecord kModelClass = {size, &kMethods, &kConstructors, getInterface, getProperty, nullptr};
 
-// Type-level functions: the base's boundary features and the model's stroke splitting come with the line
-// stages (empty until then).
-const void* const kBaseFunctions[2] = {nullptr, nullptr};
+// Type-level functions: the base's boundary features; the model's stroke splitting comes with the cut marks.
+const QeMathNumericModelBaseFunctions kBaseFunctions = {computeBoundaryFeatures, nullptr};
 const void* const kModelFunctions[1] = {nullptr};
 
 const QeTypeDescriptor kBaseDescriptor = {QE_KIND_ABSTRACT_TYPE, 0, QE_MathNumericModelBase, QE_ValueObjectBase, -1,
-                                          nullptr, kBaseFunctions, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+                                          nullptr, &kBaseFunctions, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 const QeTypeDescriptor kModelDescriptor = {QE_KIND_TYPE, 0, QE_MathNumericModel, QE_MathNumericModelBase, -1,
                                            &kModelClass, kModelFunctions, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 

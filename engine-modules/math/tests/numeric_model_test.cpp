@@ -235,6 +235,23 @@ TEST_F(NumericModelTest, HostileTablesAreRefused) {
         << cut;
 }
 
+// The abstract type's function table answers the boundary features.
+TEST_F(NumericModelTest, TheBaseTypeAnswersBoundaryFeatures) {
+  const auto* base = static_cast<const QeMathNumericModelBaseFunctions*>(
+      qeServices(own)->types->getFunctionTable(own, QE_MathNumericModelBase));
+  ASSERT_NE(base, nullptr);
+  ASSERT_NE(base->computeBoundaryFeatures, nullptr);
+  Qe2DPoint points[] = {{0, 0}, {0, 10}, {5, 0}, {5, 10}};
+  int32_t ends[] = {2, 4};
+  const QeStrokePointList ink = {points, 4, ends, 2, 2};
+  std::vector<float> features(86, 7.0f);
+  // No third stroke: 45 to 84 are 0, the result 1.
+  EXPECT_EQ(base->computeBoundaryFeatures(own, &ink, 1, features.data(), 0.0f, 10.0f, 85, 0), 1);
+  EXPECT_EQ(features[45], 0.0f);
+  EXPECT_EQ(features[84], 0.0f);
+  EXPECT_EQ(features[42], 0.0f);  // a vertical stroke's slope
+}
+
 // A copy shares the glyph tables; the source may go first.
 TEST_F(NumericModelTest, ACopySharesItsTables) {
   const Glyphs g;
