@@ -16,22 +16,7 @@
 namespace mathtest {
 namespace {
 
-struct Writer {
-  std::vector<uint8_t> b;
-  Writer& u8(uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  Writer& u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Writer& f32(float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    return u32(v);
-  }
-};
+using Writer = ByteWriter;
 
 using Stroke = std::vector<Qe2DPoint>;
 

@@ -7,22 +7,12 @@
 namespace mathtest {
 namespace {
 
-struct Body {
-  std::vector<uint8_t> b;
-  Body& u8(uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  Body& u16(uint16_t v) { return u8(static_cast<uint8_t>(v)).u8(static_cast<uint8_t>(v >> 8)); }
-  Body& u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Body& f32(float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    return u32(v);
-  }
+// A body written by hand, with the model's padding to the next multiple of 4 and runs of counting floats.
+struct Body : ByteWriter {
+  Body& u8(uint8_t v) { return static_cast<Body&>(ByteWriter::u8(v)); }
+  Body& u16(uint16_t v) { return static_cast<Body&>(ByteWriter::u16(v)); }
+  Body& u32(uint32_t v) { return static_cast<Body&>(ByteWriter::u32(v)); }
+  Body& f32(float f) { return static_cast<Body&>(ByteWriter::f32(f)); }
   Body& floats(int n, float first = 1.0f) {
     for (int i = 0; i < n; ++i) f32(first + static_cast<float>(i));
     return *this;
