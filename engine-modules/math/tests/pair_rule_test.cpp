@@ -1005,6 +1005,20 @@ TEST_F(TableRuleTest, ATwoByTwoGridOfLabels) {
   EXPECT_EQ(std::vector<float>(n.extent, n.extent + 4), (std::vector<float>{0, 40, 0, 40}));
 }
 
+// A grid cell without elements is no position: its row simply has fewer.
+TEST_F(TableRuleTest, AnEmptyCellIsNoPosition) {
+  const Qe2DFixtureResult out = parseCells({{0, 0, 10, 10}, {30, 0, 40, 10}, {0, 30, 10, 40}});
+  const QeListEntry* grid = nullptr;
+  for (uint32_t i = 0; i < out.count; ++i)
+    if (node(out.entries[i]).markFlags == 1) grid = grid ? grid : &out.entries[i];
+  ASSERT_NE(grid, nullptr);
+  EXPECT_NEAR(grid->cost, 3.25f, 1e-5);
+  // 910 911 908 1 909 2 908 3 912
+  EXPECT_EQ(node(*grid).tokenCount, 9);
+  // The last row's only position gives the extent's bottom edges.
+  EXPECT_EQ(std::vector<float>(node(*grid).extent, node(*grid).extent + 4), (std::vector<float>{0, 40, 0, 10}));
+}
+
 TEST_F(TableRuleTest, OneRowTakesTheOffsetOffAndNarrowGapsMerge) {
   // Two cells far apart: one row of two columns, the scored cost less [164].
   Qe2DFixtureResult out = parseCells({{0, 0, 10, 10}, {30, 0, 40, 10}});
