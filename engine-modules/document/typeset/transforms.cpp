@@ -223,11 +223,97 @@ void* inputTagRecord(Context* c, void*, QeDomNode* field, void* ink) {
   return get(c, ink, tag);
 }
 
+int32_t withStrokePoints(Context* c, QeTypesetPointBuffer* buffer, int32_t index, void* stroke,
+                         QeTypesetStrokePointsFn callback, void* user) {
+  const auto* table = stroke ? static_cast<const QeInkStrokeMethods*>(implementation(c, stroke, QE_ZOreStroke)) : nullptr;
+  if (!table || !buffer || !callback) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  const uint32_t count = table->getSampleCount(c, stroke);
+  if (count > 0x7FFFFFFF) {
+    report(c, QE_LIMIT_EXCEEDED);
+    return 0;
+  }
+  const QeInkPoint* points = table->isPointArrayCompatible(c, stroke) ? table->getPointArray(c, stroke) : nullptr;
+  if (!points && count) {
+    if (count > buffer->capacity) {
+      uint32_t capacity = static_cast<uint32_t>(static_cast<double>(buffer->capacity) * 1.5);
+      if (capacity < count) capacity = count;
+      void* grown = services(c)->memory->reallocateArray(c, buffer->points, sizeof(QeInkPoint), capacity);
+      if (!grown) return 0;
+      buffer->points = static_cast<QeInkPoint*>(grown);
+      buffer->capacity = capacity;
+    }
+    buffer->count = count;
+    if (!table->getPoints(c, stroke, 0, count, buffer->points)) return 0;
+    points = buffer->points;
+  }
+  static const QeInkPoint kNone = {0.0f, 0.0f};
+  if (!points) points = &kNone;
+  constexpr int32_t stride = sizeof(QeInkPoint);
+  return callback(c, user, index, &points->x, stride, &points->y, stride, static_cast<int32_t>(count));
+}
+
+void clearItems(Context* c, QeTypesetInkItems* out) {
+  for (uint32_t k = 0; k < out->count; ++k) services(c)->holds->releaseObject(c, out->items[k]);
+  out->count = 0;
+}
+
+// The intervals list their strokes in raw stroke order, which is the order mode 0 asks for.
+int32_t collectInkItems(Context* c, void*, void* set, QeTypesetInkItems* out, int32_t mode) {
+  if (!out) {
+    report(c, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  clearItems(c, out);
+  if (mode < 0 || mode > 4) return 0;
+  if (!set) return 1;
+  const QeInkIntervalsOperations* ops = intervals(c);
+  if (!ops || !isA(c, set, QE_InkIntervals)) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  const uint32_t n = ops->getStrokeCount(c, set);
+  for (uint32_t k = 0; k < n; ++k) {
+    uint8_t owned = 0;
+    void* item = ops->getStrokeAt(c, set, k, &owned);
+    if (!item) {
+      if (!errorCode(c)) report(c, QE_INVALID_STATE);
+      return 0;
+    }
+    const bool glyph = isA(c, item, QE_Glyph), point = isA(c, item, QE_PointPrimitive);
+    const bool dropped = (mode == 1 && (glyph || point)) || (mode >= 3 && glyph);
+    if (dropped) {
+      if (owned) services(c)->types->discardObject(c, item);
+      continue;
+    }
+    void* held = owned ? services(c)->holds->holdNewObject(c, item) : services(c)->holds->retainObject(c, item);
+    if (!held) {
+      if (owned) services(c)->types->discardObject(c, item);
+      return 0;
+    }
+    if (out->count == out->capacity) {
+      uint32_t capacity = static_cast<uint32_t>(static_cast<double>(out->capacity) * 1.5);
+      if (capacity < out->count + 1) capacity = out->count + 1;
+      void* grown = services(c)->memory->reallocateArray(c, out->items, sizeof(void*), capacity);
+      if (!grown) {
+        services(c)->holds->releaseObject(c, held);
+        return 0;
+      }
+      out->items = static_cast<void**>(grown);
+      out->capacity = capacity;
+    }
+    out->items[out->count++] = held;
+  }
+  return 1;
+}
+
 }  // namespace
 }  // namespace doc::typeset
 
 namespace doc {
 const QeTypesetTransformFunctions kTypesetTransformFunctions = {
-    nullptr, typeset::inputTagRecord, nullptr, typeset::readTransformElements, typeset::makeTransformElement,
+    typeset::withStrokePoints, typeset::inputTagRecord, typeset::collectInkItems, typeset::readTransformElements, typeset::makeTransformElement,
     typeset::writeTransformElements, nullptr};
 }  // namespace doc
