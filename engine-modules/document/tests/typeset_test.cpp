@@ -433,5 +433,22 @@ TEST_F(TypesetTransformTest, InkItemsByKind) {
   qeServices(context)->memory->freeMemory(context, items.items);
 }
 
+// The page ink moves its ink by rewriting the strokes and holds no transforms of its own: reading them over
+// its strokes gives no records, and empties what the array held.
+TEST_F(TypesetTransformTest, TransformsTheInkHolds) {
+  ASSERT_NE(t->readInkTransforms, nullptr);
+  transform({{"range", range.c_str()}, {"tx", "2"}});
+  ASSERT_EQ(t->readTransformElements(context, nullptr, transforms, &records), 1);
+  ASSERT_EQ(records.count, 1u);
+  const InkSegment strokes[] = {{{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 1}},
+                                {{QE_INK_START_INCLUSIVE, 0, 2, 2}, {QE_INK_END_INCLUSIVE, 0, 0xFFFF, 0xFFFFFFFF}}};
+  EXPECT_EQ(t->readInkTransforms(context, ink, strokes, 2, &records), 1);
+  EXPECT_EQ(records.count, 0u);
+  EXPECT_EQ(t->readInkTransforms(context, ink, nullptr, 0, &records), 1);
+  EXPECT_EQ(t->readInkTransforms(context, ink, strokes, 1, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+  clearError();
+}
+
 }  // namespace
 }  // namespace doctest

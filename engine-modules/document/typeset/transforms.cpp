@@ -99,6 +99,17 @@ bool scaleDiffers(double s) {
   return std::fabs(f - 1.0f) > 2.384185791015625e-7f * std::max(1.0f, std::fabs(f));
 }
 
+// Flags from the components; `scaled` tells whether a scale away from 1 was seen.
+void setFlags(QeTypesetTransformRecord& r, bool scaled) {
+  if (std::fabs(r.tx) >= kEpsilon || std::fabs(r.ty) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_TRANSLATION;
+  if (std::fabs(r.a) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_ROTATION;
+  if (std::fabs(r.skewX) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_SKEW_X;
+  if (std::fabs(r.skewY) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_SKEW_Y;
+  if (scaled) r.flags |= QE_TYPESET_TRANSFORM_SCALE;
+  if (std::fabs(r.sx - r.sy) > std::max(2.220446049250313e-16, 4.440892098500626e-16 * std::max(std::fabs(r.sx), std::fabs(r.sy))))
+    r.flags |= QE_TYPESET_TRANSFORM_NON_UNIFORM;
+}
+
 void* inkOf(Context* c, QeDomNode* element) {
   void* tree = dom(c)->ownerTree(c, element);
   void* page = tree ? dom(c)->getOwner(c, tree) : nullptr;
@@ -143,13 +154,7 @@ int32_t readTransformElements(Context* c, void*, QeDomNode* element, QeTypesetTr
     }
     number(c, t, "skewX", 0.0, &r.skewX);
     number(c, t, "skewY", 0.0, &r.skewY);
-    if (std::fabs(r.tx) >= kEpsilon || std::fabs(r.ty) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_TRANSLATION;
-    if (std::fabs(r.a) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_ROTATION;
-    if (std::fabs(r.skewX) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_SKEW_X;
-    if (std::fabs(r.skewY) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_SKEW_Y;
-    if (scaleRead && scaled) r.flags |= QE_TYPESET_TRANSFORM_SCALE;
-    if (std::fabs(r.sx - r.sy) > std::max(2.220446049250313e-16, 4.440892098500626e-16 * std::max(std::fabs(r.sx), std::fabs(r.sy))))
-      r.flags |= QE_TYPESET_TRANSFORM_NON_UNIFORM;
+    setFlags(r, scaleRead && scaled);
     char buffer[50];
     const char* range = nullptr;
     // The record counts once its ranges are there, so that a failure frees what was read.
@@ -309,11 +314,96 @@ int32_t collectInkItems(Context* c, void*, void* set, QeTypesetInkItems* out, in
   return 1;
 }
 
+// An affine map a b c / d e f as [a b; d e] = R(a) . [sx, sy.tan(skewX); 0, sy] plus the translation (c, f).
+// A map that loses a dimension has no such form.
+bool decompose(const double m[6], QeTypesetTransformRecord& r) {
+  const double a = m[0], b = m[1], d = m[3], e = m[4];
+  const double sx = std::hypot(a, d), det = a * e - b * d;
+  if (!(sx > 0.0) || !std::isfinite(sx) || !(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
+  r.tx = m[2];
+  r.ty = m[5];
+  r.a = std::atan2(d, a);
+  r.sx = sx;
+  r.sy = det / sx;
+  r.skewX = std::atan2((a * b + d * e) / sx, r.sy);
+  r.skewY = 0.0;
+  setFlags(r, scaleDiffers(r.sx) || scaleDiffers(r.sy));
+  return true;
+}
+
+bool identity(const double m[6]) {
+  return m[0] == 1.0 && m[1] == 0.0 && m[2] == 0.0 && m[3] == 0.0 && m[4] == 1.0 && m[5] == 0.0;
+}
+
+// The part of a range that lies on raw stroke k.
+InkSegment partOn(const InkSegment& s, uint32_t k) {
+  InkSegment part = s;
+  if (s.from.rawIndex < k) part.from = {QE_INK_START_INCLUSIVE, 0, 0, k};
+  if (s.to.rawIndex > k) part.to = {QE_INK_END_INCLUSIVE, 255, 0xFFFF, k};
+  return part;
+}
+
+int32_t readInkTransforms(Context* c, void* ink, const InkSegment* ranges, uint32_t count,
+                          QeTypesetTransformRecords* out) {
+  if (!out) {
+    report(c, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  freeRanges(c, out);
+  const QeInkIntervalsOperations* ops = intervals(c);
+  if (!count) return 1;
+  if (!ops || !ink || !ranges) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    // A range reaching past the ink's last stroke ends at the first stroke the ink does not have.
+    bool more = true;
+    for (uint64_t k = ranges[i].from.rawIndex; more && k <= ranges[i].to.rawIndex; ++k) {
+      const InkSegment part = partOn(ranges[i], static_cast<uint32_t>(k));
+      const QeInkSegmentParameters block = {ink, &part, 1, 0};
+      void* made = services(c)->types->createObjectWithParams(c, QE_InkSegment, &block, sizeof block);
+      void* segment = made ? services(c)->holds->holdNewObject(c, made) : nullptr;
+      if (!segment) return 0;
+      uint8_t owned = 0;
+      void* item = ops->getStrokeAt(c, segment, 0, &owned);
+      if (!item) {
+        more = false;
+        services(c)->memory->reportError(c, 0, nullptr);
+      }
+      const double* m = item && isA(c, item, QE_InkItem)
+                            ? reinterpret_cast<QeInkItemGetTransformFn>(const_cast<void*>(static_cast<const void* const*>(
+                                  static_cast<QeObjectHeader*>(item)->methods)[QE_INK_ITEM_WORD_GET_TRANSFORM]))(c, item)
+                            : nullptr;
+      double matrix[6];
+      const bool held = m != nullptr && !identity(m);
+      if (held) std::memcpy(matrix, m, sizeof matrix);
+      if (item && owned) services(c)->types->discardObject(c, item);
+      services(c)->holds->releaseObject(c, segment);
+      if (!held) continue;
+      if (!reserve(c, out, out->count + 1)) return 0;
+      QeTypesetTransformRecord& r = out->records[out->count];
+      std::memset(&r, 0, sizeof r);
+      ops->initIntervalArray(&r.ranges);
+      if (!decompose(matrix, r)) {
+        report(c, QE_INVALID_STATE);
+        return 0;
+      }
+      if (!ops->appendIntervals(c, &r.ranges, &part, 1)) {
+        ops->freeIntervalArray(c, &r.ranges);
+        return 0;
+      }
+      ++out->count;
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 }  // namespace doc::typeset
 
 namespace doc {
 const QeTypesetTransformFunctions kTypesetTransformFunctions = {
     typeset::withStrokePoints, typeset::inputTagRecord, typeset::collectInkItems, typeset::readTransformElements, typeset::makeTransformElement,
-    typeset::writeTransformElements, nullptr};
+    typeset::writeTransformElements, typeset::readInkTransforms};
 }  // namespace doc

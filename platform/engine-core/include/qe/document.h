@@ -1961,9 +1961,8 @@ enum {
   QE_TYPESET_ITEMS_ALL = 2,
   QE_TYPESET_ITEMS_NO_GLYPH = 3 /* 4 lists the same */
 };
-/* The interface's function table (looked up by id). A null word is not built yet: the ink's own transforms
- * (slot 6). The text buffer of slot 4 is scratch the caller frees with the memory service (null pointer at
- * first). */
+/* The interface's function table (looked up by id). The text buffer of slot 4 is scratch the caller frees
+ * with the memory service (null pointer at first). */
 typedef struct QeTypesetTransformFunctions {
   /* The callback's answer for the stroke's points (its own array when it shows one, else a copy in the
    * buffer); 0 when the points cannot be had. */
@@ -1981,7 +1980,10 @@ typedef struct QeTypesetTransformFunctions {
                                      char** buffer);                                       /* 4 */
   int32_t (*writeTransformElements)(QeModuleContext* c, void* tree, QeDomNode* parent,
                                     const QeTypesetTransformRecords* records);             /* 5 */
-  const void* readInkTransforms;                                                           /* 6 */
+  /* The transforms the ink's items hold over the ranges, one record per stroke part (the out array is
+   * emptied first, its ranges freed). */
+  int32_t (*readInkTransforms)(QeModuleContext* c, void* ink, const InkSegment* ranges, uint32_t count,
+                               QeTypesetTransformRecords* out);                            /* 6 */
 } QeTypesetTransformFunctions;
 QE_ASSERT_SLOT(QeTypesetTransformFunctions, readInkTransforms, 6);
 QE_ASSERT_SLOT(QeTypesetTransformFunctions, collectInkItems, 2);
