@@ -354,5 +354,101 @@ TEST_F(TypesetTransformTest, InputTagOfAField) {
   EXPECT_TRUE(qeServices(context)->objects->isInstanceOf(context, found, QE_InkSegment));
 }
 
+// Stroke points handed to a callback, and the ink items of intervals listed by kind.
+struct SeenPoints {
+  int32_t index = -1;
+  std::vector<QeInkPoint> points;
+};
+int32_t keepPoints(QeModuleContext*, void* user, int32_t index, const float* x, int32_t xStride, const float* y,
+                   int32_t yStride, int32_t count) {
+  auto* seen = static_cast<SeenPoints*>(user);
+  seen->index = index;
+  const auto* xb = reinterpret_cast<const unsigned char*>(x);
+  const auto* yb = reinterpret_cast<const unsigned char*>(y);
+  for (int32_t k = 0; k < count; ++k)
+    seen->points.push_back({*reinterpret_cast<const float*>(xb + k * xStride),
+                            *reinterpret_cast<const float*>(yb + k * yStride)});
+  return 7;
+}
+
+TEST_F(TypesetTransformTest, StrokePointsReachTheCallback) {
+  ASSERT_NE(t->withStrokePoints, nullptr);
+  void* seg = segment(1);
+  uint8_t owned = 0;
+  void* stroke = ops->getStrokeAt(context, seg, 0, &owned);
+  ASSERT_NE(stroke, nullptr);
+  QeTypesetPointBuffer buffer{};
+  SeenPoints seen;
+  EXPECT_EQ(t->withStrokePoints(context, &buffer, 4, stroke, keepPoints, &seen), 7);
+  EXPECT_EQ(seen.index, 4);
+  ASSERT_EQ(seen.points.size(), 10u);
+  EXPECT_EQ(seen.points[0].x, 10.0f);
+  EXPECT_EQ(seen.points[9].x, 19.0f);
+  EXPECT_EQ(seen.points[9].y, 5.0f);
+  // Copied points keep the buffer for the next stroke; a shown array leaves it alone.
+  EXPECT_TRUE(buffer.count == 0 || buffer.count == 10u);
+  // No stroke or no callback: nothing called.
+  SeenPoints none;
+  EXPECT_EQ(t->withStrokePoints(context, &buffer, 0, nullptr, keepPoints, &none), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  clearError();
+  EXPECT_EQ(t->withStrokePoints(context, &buffer, 0, stroke, nullptr, &none), 0);
+  clearError();
+  EXPECT_TRUE(none.points.empty());
+  if (owned) qeServices(context)->types->discardObject(context, stroke);
+  qeServices(context)->memory->freeMemory(context, buffer.points);
+}
+
+TEST_F(TypesetTransformTest, InkItemsByKind) {
+  ASSERT_NE(t->collectInkItems, nullptr);
+  const QePointPrimitiveParameters pb{3, 4, 0, nullptr, 0};
+  _qeReference* point = keep(qeCreateObjectEx(engine, QE_PointPrimitive, &pb, sizeof pb));
+  ASSERT_NE(point, nullptr);
+  ASSERT_TRUE(inks->addStroke(engine, inkRef, point));
+  const InkSegment all = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 255, 0, 3}};
+  const QeInkSegmentParameters block = {ink, &all, 1, 0};
+  void* made = qeServices(context)->types->createObjectWithParams(context, QE_InkSegment, &block, sizeof block);
+  ASSERT_NE(made, nullptr);
+  void* set = qeServices(context)->holds->holdNewObject(context, made);
+  held.push_back(set);
+  QeTypesetInkItems items{};
+  auto kinds = [&](int32_t mode) {
+    std::string out;
+    if (!t->collectInkItems(context, ink, set, &items, mode)) return std::string("failed");
+    for (uint32_t k = 0; k < items.count; ++k)
+      out += qeServices(context)->objects->isInstanceOf(context, items.items[k], QE_PointPrimitive) ? "p" : "s";
+    return out;
+  };
+  const std::pair<int32_t, const char*> cases[] = {
+      {0, "sssp"}, {1, "sss"}, {2, "sssp"}, {3, "sssp"}, {4, "sssp"}, {5, "failed"}, {-1, "failed"}};
+  for (const auto& [mode, expected] : cases) EXPECT_EQ(kinds(mode), expected) << mode;
+  // The failed modes emptied the list first; no intervals: nothing, and success.
+  EXPECT_EQ(items.count, 0u);
+  EXPECT_EQ(kinds(2), "sssp");
+  EXPECT_EQ(t->collectInkItems(context, ink, nullptr, &items, 2), 1);
+  EXPECT_EQ(items.count, 0u);
+  EXPECT_EQ(t->collectInkItems(context, ink, set, nullptr, 2), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+  clearError();
+  qeServices(context)->memory->freeMemory(context, items.items);
+}
+
+// The page ink moves its ink by rewriting the strokes and holds no transforms of its own: reading them over
+// its strokes gives no records, and empties what the array held.
+TEST_F(TypesetTransformTest, TransformsTheInkHolds) {
+  ASSERT_NE(t->readInkTransforms, nullptr);
+  transform({{"range", range.c_str()}, {"tx", "2"}});
+  ASSERT_EQ(t->readTransformElements(context, nullptr, transforms, &records), 1);
+  ASSERT_EQ(records.count, 1u);
+  const InkSegment strokes[] = {{{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 1}},
+                                {{QE_INK_START_INCLUSIVE, 0, 2, 2}, {QE_INK_END_INCLUSIVE, 0, 0xFFFF, 0xFFFFFFFF}}};
+  EXPECT_EQ(t->readInkTransforms(context, ink, strokes, 2, &records), 1);
+  EXPECT_EQ(records.count, 0u);
+  EXPECT_EQ(t->readInkTransforms(context, ink, nullptr, 0, &records), 1);
+  EXPECT_EQ(t->readInkTransforms(context, ink, strokes, 1, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_USER_BUFFER);
+  clearError();
+}
+
 }  // namespace
 }  // namespace doctest

@@ -99,6 +99,17 @@ bool scaleDiffers(double s) {
   return std::fabs(f - 1.0f) > 2.384185791015625e-7f * std::max(1.0f, std::fabs(f));
 }
 
+// Flags from the components; `scaled` tells whether a scale away from 1 was seen.
+void setFlags(QeTypesetTransformRecord& r, bool scaled) {
+  if (std::fabs(r.tx) >= kEpsilon || std::fabs(r.ty) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_TRANSLATION;
+  if (std::fabs(r.a) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_ROTATION;
+  if (std::fabs(r.skewX) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_SKEW_X;
+  if (std::fabs(r.skewY) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_SKEW_Y;
+  if (scaled) r.flags |= QE_TYPESET_TRANSFORM_SCALE;
+  if (std::fabs(r.sx - r.sy) > std::max(2.220446049250313e-16, 4.440892098500626e-16 * std::max(std::fabs(r.sx), std::fabs(r.sy))))
+    r.flags |= QE_TYPESET_TRANSFORM_NON_UNIFORM;
+}
+
 void* inkOf(Context* c, QeDomNode* element) {
   void* tree = dom(c)->ownerTree(c, element);
   void* page = tree ? dom(c)->getOwner(c, tree) : nullptr;
@@ -143,13 +154,7 @@ int32_t readTransformElements(Context* c, void*, QeDomNode* element, QeTypesetTr
     }
     number(c, t, "skewX", 0.0, &r.skewX);
     number(c, t, "skewY", 0.0, &r.skewY);
-    if (std::fabs(r.tx) >= kEpsilon || std::fabs(r.ty) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_TRANSLATION;
-    if (std::fabs(r.a) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_ROTATION;
-    if (std::fabs(r.skewX) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_SKEW_X;
-    if (std::fabs(r.skewY) >= kEpsilon) r.flags |= QE_TYPESET_TRANSFORM_SKEW_Y;
-    if (scaleRead && scaled) r.flags |= QE_TYPESET_TRANSFORM_SCALE;
-    if (std::fabs(r.sx - r.sy) > std::max(2.220446049250313e-16, 4.440892098500626e-16 * std::max(std::fabs(r.sx), std::fabs(r.sy))))
-      r.flags |= QE_TYPESET_TRANSFORM_NON_UNIFORM;
+    setFlags(r, scaleRead && scaled);
     char buffer[50];
     const char* range = nullptr;
     // The record counts once its ranges are there, so that a failure frees what was read.
@@ -223,11 +228,182 @@ void* inputTagRecord(Context* c, void*, QeDomNode* field, void* ink) {
   return get(c, ink, tag);
 }
 
+int32_t withStrokePoints(Context* c, QeTypesetPointBuffer* buffer, int32_t index, void* stroke,
+                         QeTypesetStrokePointsFn callback, void* user) {
+  const auto* table = stroke ? static_cast<const QeInkStrokeMethods*>(implementation(c, stroke, QE_ZOreStroke)) : nullptr;
+  if (!table || !buffer || !callback) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  const uint32_t count = table->getSampleCount(c, stroke);
+  if (count > 0x7FFFFFFF) {
+    report(c, QE_LIMIT_EXCEEDED);
+    return 0;
+  }
+  const QeInkPoint* points = table->isPointArrayCompatible(c, stroke) ? table->getPointArray(c, stroke) : nullptr;
+  if (!points && count) {
+    if (count > buffer->capacity) {
+      uint32_t capacity = static_cast<uint32_t>(static_cast<double>(buffer->capacity) * 1.5);
+      if (capacity < count) capacity = count;
+      void* grown = services(c)->memory->reallocateArray(c, buffer->points, sizeof(QeInkPoint), capacity);
+      if (!grown) return 0;
+      buffer->points = static_cast<QeInkPoint*>(grown);
+      buffer->capacity = capacity;
+    }
+    buffer->count = count;
+    if (!table->getPoints(c, stroke, 0, count, buffer->points)) return 0;
+    points = buffer->points;
+  }
+  static const QeInkPoint kNone = {0.0f, 0.0f};
+  if (!points) points = &kNone;
+  constexpr int32_t stride = sizeof(QeInkPoint);
+  return callback(c, user, index, &points->x, stride, &points->y, stride, static_cast<int32_t>(count));
+}
+
+void clearItems(Context* c, QeTypesetInkItems* out) {
+  for (uint32_t k = 0; k < out->count; ++k) services(c)->holds->releaseObject(c, out->items[k]);
+  out->count = 0;
+}
+
+// The intervals list their strokes in raw stroke order, which is the order mode 0 asks for.
+int32_t collectInkItems(Context* c, void*, void* set, QeTypesetInkItems* out, int32_t mode) {
+  if (!out) {
+    report(c, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  clearItems(c, out);
+  if (mode < 0 || mode > 4) return 0;
+  if (!set) return 1;
+  const QeInkIntervalsOperations* ops = intervals(c);
+  if (!ops || !isA(c, set, QE_InkIntervals)) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  const uint32_t n = ops->getStrokeCount(c, set);
+  for (uint32_t k = 0; k < n; ++k) {
+    uint8_t owned = 0;
+    void* item = ops->getStrokeAt(c, set, k, &owned);
+    if (!item) {
+      if (!errorCode(c)) report(c, QE_INVALID_STATE);
+      return 0;
+    }
+    const bool glyph = isA(c, item, QE_Glyph), point = isA(c, item, QE_PointPrimitive);
+    const bool dropped = (mode == 1 && (glyph || point)) || (mode >= 3 && glyph);
+    if (dropped) {
+      if (owned) services(c)->types->discardObject(c, item);
+      continue;
+    }
+    void* held = owned ? services(c)->holds->holdNewObject(c, item) : services(c)->holds->retainObject(c, item);
+    if (!held) {
+      if (owned) services(c)->types->discardObject(c, item);
+      return 0;
+    }
+    if (out->count == out->capacity) {
+      uint32_t capacity = static_cast<uint32_t>(static_cast<double>(out->capacity) * 1.5);
+      if (capacity < out->count + 1) capacity = out->count + 1;
+      void* grown = services(c)->memory->reallocateArray(c, out->items, sizeof(void*), capacity);
+      if (!grown) {
+        services(c)->holds->releaseObject(c, held);
+        return 0;
+      }
+      out->items = static_cast<void**>(grown);
+      out->capacity = capacity;
+    }
+    out->items[out->count++] = held;
+  }
+  return 1;
+}
+
+// An affine map a b c / d e f as [a b; d e] = R(a) . [sx, sy.tan(skewX); 0, sy] plus the translation (c, f).
+// A map that loses a dimension has no such form.
+bool decompose(const double m[6], QeTypesetTransformRecord& r) {
+  const double a = m[0], b = m[1], d = m[3], e = m[4];
+  const double sx = std::hypot(a, d), det = a * e - b * d;
+  if (!(sx > 0.0) || !std::isfinite(sx) || !(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
+  r.tx = m[2];
+  r.ty = m[5];
+  r.a = std::atan2(d, a);
+  r.sx = sx;
+  r.sy = det / sx;
+  r.skewX = std::atan2((a * b + d * e) / sx, r.sy);
+  r.skewY = 0.0;
+  setFlags(r, scaleDiffers(r.sx) || scaleDiffers(r.sy));
+  return true;
+}
+
+bool identity(const double m[6]) {
+  return m[0] == 1.0 && m[1] == 0.0 && m[2] == 0.0 && m[3] == 0.0 && m[4] == 1.0 && m[5] == 0.0;
+}
+
+// The part of a range that lies on raw stroke k.
+InkSegment partOn(const InkSegment& s, uint32_t k) {
+  InkSegment part = s;
+  if (s.from.rawIndex < k) part.from = {QE_INK_START_INCLUSIVE, 0, 0, k};
+  if (s.to.rawIndex > k) part.to = {QE_INK_END_INCLUSIVE, 255, 0xFFFF, k};
+  return part;
+}
+
+int32_t readInkTransforms(Context* c, void* ink, const InkSegment* ranges, uint32_t count,
+                          QeTypesetTransformRecords* out) {
+  if (!out) {
+    report(c, QE_INVALID_USER_BUFFER);
+    return 0;
+  }
+  freeRanges(c, out);
+  const QeInkIntervalsOperations* ops = intervals(c);
+  if (!count) return 1;
+  if (!ops || !ink || !ranges) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    // A range reaching past the ink's last stroke ends at the first stroke the ink does not have.
+    bool more = true;
+    for (uint64_t k = ranges[i].from.rawIndex; more && k <= ranges[i].to.rawIndex; ++k) {
+      const InkSegment part = partOn(ranges[i], static_cast<uint32_t>(k));
+      const QeInkSegmentParameters block = {ink, &part, 1, 0};
+      void* made = services(c)->types->createObjectWithParams(c, QE_InkSegment, &block, sizeof block);
+      void* segment = made ? services(c)->holds->holdNewObject(c, made) : nullptr;
+      if (!segment) return 0;
+      uint8_t owned = 0;
+      void* item = ops->getStrokeAt(c, segment, 0, &owned);
+      if (!item) {
+        more = false;
+        services(c)->memory->reportError(c, 0, nullptr);
+      }
+      const double* m = item && isA(c, item, QE_InkItem)
+                            ? reinterpret_cast<QeInkItemGetTransformFn>(const_cast<void*>(static_cast<const void* const*>(
+                                  static_cast<QeObjectHeader*>(item)->methods)[QE_INK_ITEM_WORD_GET_TRANSFORM]))(c, item)
+                            : nullptr;
+      double matrix[6];
+      const bool held = m != nullptr && !identity(m);
+      if (held) std::memcpy(matrix, m, sizeof matrix);
+      if (item && owned) services(c)->types->discardObject(c, item);
+      services(c)->holds->releaseObject(c, segment);
+      if (!held) continue;
+      if (!reserve(c, out, out->count + 1)) return 0;
+      QeTypesetTransformRecord& r = out->records[out->count];
+      std::memset(&r, 0, sizeof r);
+      ops->initIntervalArray(&r.ranges);
+      if (!decompose(matrix, r)) {
+        report(c, QE_INVALID_STATE);
+        return 0;
+      }
+      if (!ops->appendIntervals(c, &r.ranges, &part, 1)) {
+        ops->freeIntervalArray(c, &r.ranges);
+        return 0;
+      }
+      ++out->count;
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 }  // namespace doc::typeset
 
 namespace doc {
 const QeTypesetTransformFunctions kTypesetTransformFunctions = {
-    nullptr, typeset::inputTagRecord, nullptr, typeset::readTransformElements, typeset::makeTransformElement,
-    typeset::writeTransformElements, nullptr};
+    typeset::withStrokePoints, typeset::inputTagRecord, typeset::collectInkItems, typeset::readTransformElements, typeset::makeTransformElement,
+    typeset::writeTransformElements, typeset::readInkTransforms};
 }  // namespace doc

@@ -85,7 +85,10 @@ bool validIndices(const int8_t* values, uint32_t count, int32_t limit) {
 bool derivePairs(Context* c, QeMathGlyphTables* t, uint32_t n) {
   int32_t m = 0;
   while (m < t->rowCount && t->rowValues[m] != 0) ++m;
-  if (m >= kMaxRows) return false;
+  if (m >= kMaxRows) {
+    report(c, QE_INVALID_ARGUMENT);  // the free row must lie on the grid
+    return false;
+  }
   int8_t grid[kMaxRows][kMaxClasses];
   std::memset(grid, -1, sizeof grid);
   int32_t rows[kMaxRows * kMaxClasses];
@@ -107,7 +110,10 @@ bool derivePairs(Context* c, QeMathGlyphTables* t, uint32_t n) {
       int8_t pair = -1;
       if (r >= 0 && cl >= 0) {
         if (grid[r][cl] < 0) {
-          if (pairs >= 127) return false;  // pair indices are bytes
+          if (pairs >= 127) {  // pair indices are signed bytes
+            report(c, QE_LIMIT_EXCEEDED);
+            return false;
+          }
           grid[r][cl] = static_cast<int8_t>(pairs);
           rows[pairs] = k < 2 ? t->rowValues[r] : 0;
           classes[pairs] = static_cast<int8_t>(cl);
@@ -514,13 +520,12 @@ const ModelMethods kMethods = {{destroy, &kModelDescriptor},
                                setAuxScale};
 const QeClassRecord kModelClass = {size, &kMethods, &kConstructors, getInterface, getProperty, nullptr};
 
-// Type-level functions: the base's boundary features and the model's stroke splitting come with the line
-// stages (empty until then).
-const void* const kBaseFunctions[2] = {nullptr, nullptr};
+// Type-level functions: the base's boundary features; the model's stroke splitting comes with the cut marks.
+const QeMathNumericModelBaseFunctions kBaseFunctions = {computeBoundaryFeatures, nullptr};
 const void* const kModelFunctions[1] = {nullptr};
 
 const QeTypeDescriptor kBaseDescriptor = {QE_KIND_ABSTRACT_TYPE, 0, QE_MathNumericModelBase, QE_ValueObjectBase, -1,
-                                          nullptr, kBaseFunctions, nullptr, nullptr, QE_TYPE_FORMAT, 0};
+                                          nullptr, &kBaseFunctions, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 const QeTypeDescriptor kModelDescriptor = {QE_KIND_TYPE, 0, QE_MathNumericModel, QE_MathNumericModelBase, -1,
                                            &kModelClass, kModelFunctions, nullptr, nullptr, QE_TYPE_FORMAT, 0};
 

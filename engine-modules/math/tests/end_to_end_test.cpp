@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -15,22 +16,7 @@
 namespace mathtest {
 namespace {
 
-struct Writer {
-  std::vector<uint8_t> b;
-  Writer& u8(uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  Writer& u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Writer& f32(float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    return u32(v);
-  }
-};
+using Writer = ByteWriter;
 
 using Stroke = std::vector<Qe2DPoint>;
 
@@ -292,6 +278,26 @@ class EndToEndTest : public MathEngineTest {
     qeReleaseObject(engine, tree);
     return r;
   }
+  // Every allocation of the recognition of what `write` puts in a fresh document failed once: the run fails
+  // cleanly, nothing leaks.
+  void expectEveryFailedAllocationFails(const std::function<void(_qeReference*)>& write) {
+    _qeReference* document = nullptr;
+    const qe::AllocWalk walk = qe::walkAllocations(
+        [&] {
+          document = newDocument();
+          owned.pop_back();
+          write(document);
+        },
+        [&] { return recognizers->process(engine, recognizer, document, nullptr, nullptr) == 1; },
+        [&](bool ok, uint64_t failAt) {
+          if (failAt == 0) EXPECT_TRUE(ok);
+          else EXPECT_FALSE(ok) << failAt;
+          qeReleaseObject(engine, document);
+        });
+    qeAllocSeamDisarm();
+    EXPECT_GT(walk.allocations, 0u);
+    EXPECT_EQ(walk.failedRuns, walk.allocations);
+  }
   // "12+3" in five strokes, the plus of two.
   bool writeRow(_qeReference* document) {
     return add(document, shifted(kOne, 0, 0)) && add(document, shifted(kTwo, 14, 0)) &&
@@ -421,24 +427,11 @@ TEST_F(EndToEndTest, ASlantedFraction) {
 // Every allocation of a recognition (a fraction with a bar) failed once: the run fails cleanly, nothing leaks.
 TEST_F(EndToEndTest, EveryFailedAllocationFailsTheRecognition) {
   if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
-  _qeReference* document = nullptr;
-  const qe::AllocWalk walk = qe::walkAllocations(
-      [&] {
-        document = newDocument();
-        owned.pop_back();
-        add(document, shifted(kA, 2, 0));
-        add(document, line(0, 13, 14, 13, 10));
-        add(document, shifted(kB, 2, 16));
-      },
-      [&] { return recognizers->process(engine, recognizer, document, nullptr, nullptr) == 1; },
-      [&](bool ok, uint64_t failAt) {
-        if (failAt == 0) EXPECT_TRUE(ok);
-        else EXPECT_FALSE(ok) << failAt;
-        qeReleaseObject(engine, document);
-      });
-  qeAllocSeamDisarm();
-  EXPECT_GT(walk.allocations, 0u);
-  EXPECT_EQ(walk.failedRuns, walk.allocations);
+  expectEveryFailedAllocationFails([&](_qeReference* document) {
+    add(document, shifted(kA, 2, 0));
+    add(document, line(0, 13, 14, 13, 10));
+    add(document, shifted(kB, 2, 16));
+  });
 }
 
 TEST_F(EndToEndTest, ASuperscript) {
@@ -578,23 +571,10 @@ namespace {
 TEST_F(MatrixTest, EveryFailedAllocationFailsTheRecognition) {
   if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
   ASSERT_EQ(g->setStartSymbol(engine, grammar, matrix), 1);
-  _qeReference* document = nullptr;
-  const qe::AllocWalk walk = qe::walkAllocations(
-      [&] {
-        document = newDocument();
-        owned.pop_back();
-        add(document, kOne), add(document, shifted(kTwo, 18, 0));
-        add(document, shifted(kThree, 0, 22)), add(document, shifted(kFour, 18, 22));
-      },
-      [&] { return recognizers->process(engine, recognizer, document, nullptr, nullptr) == 1; },
-      [&](bool ok, uint64_t failAt) {
-        if (failAt == 0) EXPECT_TRUE(ok);
-        else EXPECT_FALSE(ok) << failAt;
-        qeReleaseObject(engine, document);
-      });
-  qeAllocSeamDisarm();
-  EXPECT_GT(walk.allocations, 0u);
-  EXPECT_EQ(walk.failedRuns, walk.allocations);
+  expectEveryFailedAllocationFails([&](_qeReference* document) {
+    add(document, kOne), add(document, shifted(kTwo, 18, 0));
+    add(document, shifted(kThree, 0, 22)), add(document, shifted(kFour, 18, 22));
+  });
 }
 
 // Written addition: 12 over 34, a bar, 46 below.

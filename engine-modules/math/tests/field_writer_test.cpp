@@ -222,6 +222,24 @@ class MathFieldWriterTest : public MathEngineTest {
         b.endRule() && b.endNt();
     return built ? documents->getParseTree(engine, document) : nullptr;
   }
+  // The page, a document of five strokes and its tree (x², a fraction in a one-cell table), written in place.
+  struct Written {
+    _qeReference* root = nullptr;
+    QeMathInkComponentSpan span{};
+    QeMathFieldResultParameters target{};
+  };
+  void writeTree(Written& w) {
+    makePage();
+    _qeReference* document = newDocument();
+    for (int s = 0; s < 5; ++s) ASSERT_TRUE(addStroke(document, 10));
+    w.root = keep(buildTree(document));
+    ASSERT_NE(w.root, nullptr) << qeGetErrorMessage(engine);
+    w.span = {components.data(), static_cast<uint32_t>(components.size())};
+    w.target = {object(tree), object(ink), object(fieldRef)};
+    ASSERT_NE(writers(), nullptr);
+    ASSERT_EQ(writers()->writeInPlace(context, &w.target, nullptr, &w.span, nullptr, object(w.root)), 1)
+        << qeGetErrorMessage(engine);
+  }
   const QeMathFieldResultFunctions* writers() {
     return static_cast<const QeMathFieldResultFunctions*>(
         qeServices(context)->types->getFunctionTable(context, QE_MathFieldResult));
@@ -236,17 +254,12 @@ class MathFieldWriterTest : public MathEngineTest {
 
 // x² beside a fraction and a one-cell table, over five strokes of ten points each (stroke k is component k).
 TEST_F(MathFieldWriterTest, ATreeIsWrittenInPlaceWithItsInkTags) {
-  makePage();
-  _qeReference* document = newDocument();
-  for (int s = 0; s < 5; ++s) ASSERT_TRUE(addStroke(document, 10));
-  _qeReference* root = keep(buildTree(document));
-  ASSERT_NE(root, nullptr) << qeGetErrorMessage(engine);
-
-  const QeMathInkComponentSpan span{components.data(), static_cast<uint32_t>(components.size())};
-  void* field = object(fieldRef);
-  const QeMathFieldResultParameters target{object(tree), object(ink), field};
-  ASSERT_NE(writers(), nullptr);
-  ASSERT_EQ(writers()->writeInPlace(context, &target, nullptr, &span, nullptr, object(root)), 1) << qeGetErrorMessage(engine);
+  Written w;
+  ASSERT_NO_FATAL_FAILURE(writeTree(w));
+  _qeReference* root = w.root;
+  const QeMathInkComponentSpan span = w.span;
+  const QeMathFieldResultParameters target = w.target;
+  void* field = target.field;
 
   // The layout, read back as XML with the real tag ids.
   char* written = nullptr;
@@ -380,15 +393,9 @@ class SelectedOnlyWriterTest : public MathFieldWriterTest {
 
 // A builder that asks for the selected candidates only: one candidate per terminal, "selected" 0.
 TEST_F(SelectedOnlyWriterTest, OneCandidatePerTerminal) {
-  makePage();
-  _qeReference* document = newDocument();
-  for (int s = 0; s < 5; ++s) ASSERT_TRUE(addStroke(document, 10));
-  _qeReference* root = keep(buildTree(document));
-  ASSERT_NE(root, nullptr) << qeGetErrorMessage(engine);
-  const QeMathInkComponentSpan span{components.data(), static_cast<uint32_t>(components.size())};
-  void* field = object(fieldRef);
-  const QeMathFieldResultParameters target{object(tree), object(ink), field};
-  ASSERT_EQ(writers()->writeInPlace(context, &target, nullptr, &span, nullptr, object(root)), 1) << qeGetErrorMessage(engine);
+  Written w;
+  ASSERT_NO_FATAL_FAILURE(writeTree(w));
+  void* field = w.target.field;
   const QeDomServices* d = qeServices(context)->dom;
   QeDomNode* fieldNode = static_cast<QeDomNode*>(static_cast<QeMathDomNodeObject*>(field)->node);
   QeDomNode* result = d->firstChildElement(context, fieldNode, "mathResult");

@@ -15,6 +15,25 @@
 
 namespace mathtest {
 
+// Little-endian bytes of a stored form, as the tests write them by hand.
+struct ByteWriter {
+  std::vector<uint8_t> b;
+  ByteWriter& u8(uint8_t v) {
+    b.push_back(v);
+    return *this;
+  }
+  ByteWriter& u16(uint16_t v) { return u8(static_cast<uint8_t>(v)).u8(static_cast<uint8_t>(v >> 8)); }
+  ByteWriter& u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return *this;
+  }
+  ByteWriter& f32(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return u32(v);
+  }
+};
+
 QeModuleContext* probeContext(_qeReference* engine);
 // The descriptor a built module library exports.
 const QeModuleDescriptor* moduleDescriptor(const char* library, const char* symbol);

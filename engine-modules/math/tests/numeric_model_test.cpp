@@ -7,22 +7,12 @@
 namespace mathtest {
 namespace {
 
-struct Body {
-  std::vector<uint8_t> b;
-  Body& u8(uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  Body& u16(uint16_t v) { return u8(static_cast<uint8_t>(v)).u8(static_cast<uint8_t>(v >> 8)); }
-  Body& u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Body& f32(float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    return u32(v);
-  }
+// A body written by hand, with the model's padding to the next multiple of 4 and runs of counting floats.
+struct Body : ByteWriter {
+  Body& u8(uint8_t v) { return static_cast<Body&>(ByteWriter::u8(v)); }
+  Body& u16(uint16_t v) { return static_cast<Body&>(ByteWriter::u16(v)); }
+  Body& u32(uint32_t v) { return static_cast<Body&>(ByteWriter::u32(v)); }
+  Body& f32(float f) { return static_cast<Body&>(ByteWriter::f32(f)); }
   Body& floats(int n, float first = 1.0f) {
     for (int i = 0; i < n; ++i) f32(first + static_cast<float>(i));
     return *this;
@@ -233,6 +223,23 @@ TEST_F(NumericModelTest, HostileTablesAreRefused) {
     EXPECT_EQ(loadBody(264, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))),
               nullptr)
         << cut;
+}
+
+// The abstract type's function table answers the boundary features.
+TEST_F(NumericModelTest, TheBaseTypeAnswersBoundaryFeatures) {
+  const auto* base = static_cast<const QeMathNumericModelBaseFunctions*>(
+      qeServices(own)->types->getFunctionTable(own, QE_MathNumericModelBase));
+  ASSERT_NE(base, nullptr);
+  ASSERT_NE(base->computeBoundaryFeatures, nullptr);
+  Qe2DPoint points[] = {{0, 0}, {0, 10}, {5, 0}, {5, 10}};
+  int32_t ends[] = {2, 4};
+  const QeStrokePointList ink = {points, 4, ends, 2, 2};
+  std::vector<float> features(86, 7.0f);
+  // No third stroke: 45 to 84 are 0, the result 1.
+  EXPECT_EQ(base->computeBoundaryFeatures(own, &ink, 1, features.data(), 0.0f, 10.0f, 85, 0), 1);
+  EXPECT_EQ(features[45], 0.0f);
+  EXPECT_EQ(features[84], 0.0f);
+  EXPECT_EQ(features[42], 0.0f);  // a vertical stroke's slope
 }
 
 // A copy shares the glyph tables; the source may go first.

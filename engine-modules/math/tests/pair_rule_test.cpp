@@ -959,13 +959,13 @@ namespace {
 // alignment adds nothing; [164] 0.25.
 class TableRuleTest : public PairRuleTest {
  protected:
-  Qe2DFixtureResult parseCells(const std::vector<QeBoundingBox>& boxes) {
+  Qe2DFixtureResult parseCells(const std::vector<QeBoundingBox>& boxes, const std::vector<uint32_t>& flags = {}) {
     const uint32_t n = static_cast<uint32_t>(boxes.size());
     els.clear(), ids.clear(), entries.clear();
     for (uint32_t i = 0; i < n; ++i) {
       els.push_back({1, boxes[i]});
       ids.push_back(static_cast<int32_t>(i));
-      entries.push_back({1.0f, static_cast<int32_t>(i), 0.0f, 1.0f, 0, 0xC00});
+      entries.push_back({1.0f, static_cast<int32_t>(i), 0.0f, 1.0f, i < flags.size() ? flags[i] : 0u, 0xC00});
     }
     std::vector<Qe2DFixtureList> lists;
     for (uint32_t i = 0; i < n; ++i) lists.push_back({first, &ids[i], 1, &entries[i], 1});
@@ -1005,6 +1005,20 @@ TEST_F(TableRuleTest, ATwoByTwoGridOfLabels) {
   EXPECT_EQ(std::vector<float>(n.extent, n.extent + 4), (std::vector<float>{0, 40, 0, 40}));
 }
 
+// A grid cell without elements is no position: its row simply has fewer.
+TEST_F(TableRuleTest, AnEmptyCellIsNoPosition) {
+  const Qe2DFixtureResult out = parseCells({{0, 0, 10, 10}, {30, 0, 40, 10}, {0, 30, 10, 40}});
+  const QeListEntry* grid = nullptr;
+  for (uint32_t i = 0; i < out.count; ++i)
+    if (node(out.entries[i]).markFlags == 1) grid = grid ? grid : &out.entries[i];
+  ASSERT_NE(grid, nullptr);
+  EXPECT_NEAR(grid->cost, 3.25f, 1e-5);
+  // 910 911 908 1 909 2 908 3 912
+  EXPECT_EQ(node(*grid).tokenCount, 9);
+  // The last row's only position gives the extent's bottom edges.
+  EXPECT_EQ(std::vector<float>(node(*grid).extent, node(*grid).extent + 4), (std::vector<float>{0, 40, 0, 10}));
+}
+
 TEST_F(TableRuleTest, OneRowTakesTheOffsetOffAndNarrowGapsMerge) {
   // Two cells far apart: one row of two columns, the scored cost less [164].
   Qe2DFixtureResult out = parseCells({{0, 0, 10, 10}, {30, 0, 40, 10}});
@@ -1019,6 +1033,23 @@ TEST_F(TableRuleTest, OneRowTakesTheOffsetOffAndNarrowGapsMerge) {
   layout[161] = 3.0f;
   out = parseCells({{0, 0, 10, 10}, {30, 0, 40, 10}});
   for (uint32_t i = 0; i < out.count; ++i) EXPECT_EQ(node(out.entries[i]).extraFlags & 0x10000u, 0u);
+}
+
+// One row of two cells 5 apart, a least column gap of s: merged into one column, no table; when the cells'
+// nodes are marked as a pair (0x2000 then 0x1000) the gap counts s x [165] more and they stay two columns.
+TEST_F(TableRuleTest, APairOfMarkedCellsKeepsItsColumns) {
+  layout[161] = 1.0f;
+  layout[165] = 1.0f;
+  const std::vector<QeBoundingBox> boxes = {{0, 0, 10, 10}, {15, 0, 25, 10}};
+  auto tables = [&](const Qe2DFixtureResult& out) {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < out.count; ++i) n += (node(out.entries[i]).extraFlags & 0x10000u) ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(tables(parseCells(boxes)), 0u);
+  EXPECT_EQ(tables(parseCells(boxes, {0x2000, 0x1000})), 1u);
+  // Marked the other way round, they merge again.
+  EXPECT_EQ(tables(parseCells(boxes, {0x1000, 0x2000})), 0u);
 }
 
 TEST_F(TableRuleTest, CellsAndColumns) {

@@ -2042,23 +2042,55 @@ enum {
   QE_TYPESET_TRANSFORM_SKEW_Y = 16,
   QE_TYPESET_TRANSFORM_NON_UNIFORM = 32
 };
-/* The interface's function table (looked up by id). Null words are not built yet: stroke points, ink item
- * lists and the ink's own transforms (slots 0, 2, 6). The text buffer of slot 4 is scratch the caller frees
+/* A growable array of points (two floats each) that slot 0 copies a stroke into when the stroke does not
+ * show its points in place; the caller frees `points` with the memory service. */
+typedef struct QeTypesetPointBuffer {
+  QeInkPoint* points;
+  uint32_t count;
+  uint32_t capacity;
+} QeTypesetPointBuffer;
+/* Receives a stroke's points: x and y read through pointers that step `stride` bytes per point. */
+typedef int32_t (*QeTypesetStrokePointsFn)(QeModuleContext* c, void* user, int32_t index, const float* x,
+                                           int32_t xStride, const float* y, int32_t yStride, int32_t count);
+/* Ink items listed by slot 2, each held by the list: the caller releases them (the holds' releaseObject)
+ * and frees `items` with the memory service. */
+typedef struct QeTypesetInkItems {
+  void** items;
+  uint32_t count;
+  uint32_t capacity;
+} QeTypesetInkItems;
+enum {
+  QE_TYPESET_ITEMS_BY_STROKE = 0, /* in stroke order */
+  QE_TYPESET_ITEMS_NO_GLYPH_OR_POINT = 1,
+  QE_TYPESET_ITEMS_ALL = 2,
+  QE_TYPESET_ITEMS_NO_GLYPH = 3 /* 4 lists the same */
+};
+/* The interface's function table (looked up by id). The text buffer of slot 4 is scratch the caller frees
  * with the memory service (null pointer at first). */
 typedef struct QeTypesetTransformFunctions {
-  const void* withStrokePoints;                                                            /* 0 */
+  /* The callback's answer for the stroke's points (its own array when it shows one, else a copy in the
+   * buffer); 0 when the points cannot be had. */
+  int32_t (*withStrokePoints)(QeModuleContext* c, QeTypesetPointBuffer* buffer, int32_t index, void* stroke,
+                              QeTypesetStrokePointsFn callback, void* user);           /* 0 */
   /* The ink of the field's input tag (the "tag" of its "input" child) as a segment, borrowed; null without. */
   void* (*inputTagRecord)(QeModuleContext* c, void* tree, QeDomNode* field, void* ink);   /* 1 */
-  const void* collectInkItems;                                                             /* 2 */
+  /* The ink items of the intervals (any ink intervals object, or null) into `out` (emptied first), filtered
+   * by mode; a mode above 4 fails. */
+  int32_t (*collectInkItems)(QeModuleContext* c, void* ink, void* intervals, QeTypesetInkItems* out,
+                             int32_t mode);                                                 /* 2 */
   int32_t (*readTransformElements)(QeModuleContext* c, void* elementObject, QeDomNode* element,
                                    QeTypesetTransformRecords* out);                        /* 3 */
   QeDomNode* (*makeTransformElement)(QeModuleContext* c, void* tree, const QeTypesetTransformRecord* record,
                                      char** buffer);                                       /* 4 */
   int32_t (*writeTransformElements)(QeModuleContext* c, void* tree, QeDomNode* parent,
                                     const QeTypesetTransformRecords* records);             /* 5 */
-  const void* readInkTransforms;                                                           /* 6 */
+  /* The transforms the ink's items hold over the ranges, one record per stroke part (the out array is
+   * emptied first, its ranges freed). */
+  int32_t (*readInkTransforms)(QeModuleContext* c, void* ink, const InkSegment* ranges, uint32_t count,
+                               QeTypesetTransformRecords* out);                            /* 6 */
 } QeTypesetTransformFunctions;
 QE_ASSERT_SLOT(QeTypesetTransformFunctions, readInkTransforms, 6);
+QE_ASSERT_SLOT(QeTypesetTransformFunctions, collectInkItems, 2);
 
 /* ---- Typeset data (QE_TypesetData, 3218) ----------------------------------------------------------------
  * Initializer: the page selection to typeset, the field's node object, the content processor or null, a

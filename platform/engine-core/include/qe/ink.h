@@ -1291,6 +1291,11 @@ typedef int32_t (*QeInkUpdateTagFn)(QeModuleContext*, void* ink, int64_t tagId, 
 /* The tag's ink as a segment (3106), borrowed. */
 typedef void* (*QeInkGetTagSegmentFn)(QeModuleContext*, void* ink, int64_t tagId);
 
+/* Word 6 of an ink item's method table (QE_InkItem): the transform the item holds over its samples, six
+ * doubles a, b, c, d, e, f as in QeInkTransform; null when it holds none. */
+enum { QE_INK_ITEM_WORD_GET_TRANSFORM = 6 };
+typedef const double* (*QeInkItemGetTransformFn)(QeModuleContext*, const void* item);
+
 /* ---- Selections at the module side: what another module calls directly (context first) ------------- */
 
 /* The first words of QE_InkIntervals (3105) alone, for tables of other types that answer them too (a page

@@ -875,6 +875,14 @@ typedef struct QeMathNumericModel {
 #define QE_MATH_NUMERIC_MODEL_VERSION 264
 #define QE_MATH_NUMERIC_MODEL_SPLIT_MODE ((301 << 16) | 17)
 
+/* The function table of the abstract numeric model type (577): the 85 geometric features of the boundary before
+ * stroke a (y0 and h the writing line); 1, or 0 when a third stroke exists and d is not 85. */
+typedef struct QeMathNumericModelBaseFunctions {
+  int32_t (*computeBoundaryFeatures)(QeModuleContext* context, const QeStrokePointList* ink, int32_t a, float* out,
+                                     float y0, float h, int32_t d, int32_t contextFlag);
+  const void* empty;
+} QeMathNumericModelBaseFunctions;
+
 /* The classifier model's type (532) as the numeric model reaches it: its function table loads one from a stream
  * (held for the caller, null on failure) and stores one. */
 typedef struct QeMathClassifierFunctions {
