@@ -3,6 +3,7 @@
 #pragma once
 
 #include "context.h"
+#include "qe/document.h"
 
 namespace gesture {
 
@@ -41,7 +42,8 @@ struct ResultBuilderTable {
   int32_t (*selectMathGroup)(Context*, void* page, int64_t itemId, _qeReference* selection);       // 11
   // 1 when a text line's origin lies strictly between y0 and y1 (either order).
   int32_t (*hasTextLineInBand)(Context*, void* page, float x0, float y0, float x1, float y1);      // 12
-  const void* charInkRise;                                                                         // 13
+  // How high the character's ink rises above its line's baseline, in line sizes (0 for hidden characters).
+  float (*charInkRise)(Context*, const QeTextModel* model, int32_t index);                         // 13
   int64_t (*lastInkTimestamp)(Context*, void* page);                                               // 14
 };
 static_assert(sizeof(ResultBuilderTable) == 15 * sizeof(void*), "fifteen slots");

@@ -1792,6 +1792,8 @@ typedef struct QeTextItem {
   int64_t id;
   uint32_t flags; /* 0x80000 non-observable, 0x100000 second hidden flag, 0x2000000 removed */
   int32_t line;
+  const InkSegment* inkRanges; /* its own ink, in the model's ink */
+  uint32_t inkRangeCount;
 } QeTextItem;
 typedef struct QeTextCharRecord {
   const QeTextItem* item;
@@ -1828,6 +1830,7 @@ typedef struct QeTextModel {
   const QeTextLineRecord* lines;
   uint32_t lineCount;
   double angle, cosine, sine; /* the field's writing direction */
+  void* ink;                  /* the ink the field's items live in; not held for the reader */
 } QeTextModel;
 typedef struct QeTextFieldResult {
   QeObjectHeader header;
