@@ -397,6 +397,21 @@ int64_t lastInkTimestamp(Context* context, void* page) {
 
 }  // namespace
 
+bool forEachMathEntry(Context* context, void* page, const std::function<bool(int64_t, const float*)>& visit) {
+  Fields fields(context, page);
+  const int32_t n = fields.usable() ? fields.count(QE_FIELD_MATH) : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    void* field = fields.at(QE_FIELD_MATH, i);
+    if (!field) return false;
+    const QeMathFieldResult* state = mathState(context, page, field);
+    bool go = true;
+    for (uint32_t j = 0; go && state && j < state->recordCount; ++j) go = visit(state->records[j].tag, boxOf(state->records[j]));
+    services(context)->holds->releaseObject(context, field);
+    if (!go) return false;
+  }
+  return true;
+}
+
 const ResultBuilderTable kResultBuilder = {nullptr,          isTextItem,       nullptr,           nullptr,
                                            mathItemBoxes,    isMathItem,       isMusicItem,       textItemGeometry,
                                            baselineGuideNear, nullptr,         nullptr,           selectMathGroup,

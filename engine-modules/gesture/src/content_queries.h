@@ -2,6 +2,8 @@
 // the engine's item test, shape results, text intervals or the text inspector are not built: null.
 #pragma once
 
+#include <functional>
+
 #include "context.h"
 #include "qe/document.h"
 
@@ -49,6 +51,10 @@ struct ResultBuilderTable {
 static_assert(sizeof(ResultBuilderTable) == 15 * sizeof(void*), "fifteen slots");
 
 extern const ResultBuilderTable kResultBuilder;
+
+// Calls visit(item id, box) for every entry of every math field of the page, in order, until visit answers
+// false; false when a field cannot be had or visit stopped. A field without entries visits nothing.
+bool forEachMathEntry(Context* context, void* page, const std::function<bool(int64_t, const float*)>& visit);
 
 // The time of the last point of the last stroke of an ink, 0 when it has none (item_services.cpp).
 int64_t lastStrokeTimestamp(Context* context, void* ink);

@@ -73,6 +73,34 @@ class PageFeaturesTest : public PageEngineTest {
     return out;
   }
 
+  // Frames (context parts of 25 values, math boxes on) of the line at y 50 over a page whose one math field
+  // holds a stroke just below its middle, written from inkStartUs; its entry is listed twice (a twin).
+  std::vector<std::vector<float>> mathFrames(int64_t inkStartUs) {
+    inkStroke({{45, 60}, {47.5f, 62}, {50, 60}}, inkStartUs);
+    const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+    const auto* zore = static_cast<const QeZOreSelectionApi*>(qeGetInterface(engine, QE_ZOreSelection));
+    _qeReference* ink = qeServices(context)->references->newReference(context, pagedouble::inkOf(object(page)), 0);
+    const QeInkSelectionParameters onInk{ink};
+    _qeReference* one = qeCreateObjectEx(engine, QE_InkSelection, &onInk, sizeof onInk);
+    const QeInkInterval interval{0, 0, 1, 0, 2, 1};
+    EXPECT_TRUE(zore->selectInterval(engine, one, &interval, 0));
+    const _qeString name{"MATH_SYMBOL", 11};
+    const int64_t tag = inks->addTag(engine, ink, nullptr, &name, one, nullptr);
+    EXPECT_GE(tag, 0) << qeGetErrorMessage(engine);
+    qeReleaseObject(engine, one);
+    qeReleaseObject(engine, ink);
+    pagedouble::setMathFields(object(page), {{{tag, {45, 60, 50, 62}, -1}, {tag, {45, 60, 50, 62}, -1}}});
+    QeGestureFeatureConfig math{};
+    math.perSegment = 1;
+    math.reserved1 = -1;
+    math.flags[12] = 1;  // math boxes
+    void* in = makeInput(&math);
+    EXPECT_EQ(api()->addCandidate(context, in, line(1000000), 0), 1) << qeGetErrorMessage(engine);
+    const auto frames = contexts(in);
+    EXPECT_GT(frames.size(), 4u);
+    return frames;
+  }
+
   const void* input = nullptr;
   const gesture::ScorerApi* scorers = nullptr;
   std::vector<void*> made;
@@ -137,7 +165,37 @@ TEST_F(PageFeaturesTest, AOnePointGestureCrossesNothing) {
   EXPECT_EQ(frames[0][1], 1) << "a one-point box: the unit vectors";
 }
 
-// The groups read the page's recognized content, which is not reached: no frame is made up.
+// The math group: a math stroke written earlier just below the middle of the gesture is the item below the
+// frames near it (its box relation in positions 9-12); the other directions, and far frames, write ones.
+TEST_F(PageFeaturesTest, AnEarlierMathStrokeBelowIsTheMathItemBelowNearbyFrames) {
+  const auto frames = mathFrames(0);
+  ASSERT_GT(frames.size(), 4u);
+  const std::vector<float> ones(16, 1.0f);
+  int below = 0;
+  for (const auto& c : frames) {
+    ASSERT_EQ(c.size(), 25u);
+    // One entry at most holds the item (below, or left or right when it lies more aside than below);
+    // nothing is above.
+    int held = 0;
+    for (int entry = 0; entry < 4; ++entry)
+      held += std::vector<float>(c.begin() + 9 + 4 * entry, c.begin() + 13 + 4 * entry) != std::vector<float>(4, 1.0f);
+    EXPECT_LE(held, 1);
+    EXPECT_EQ(std::vector<float>(c.begin() + 17, c.begin() + 21), std::vector<float>(4, 1.0f));
+    if (std::vector<float>(c.begin() + 9, c.begin() + 13) == std::vector<float>(4, 1.0f)) continue;
+    ++below;
+    // Its centre (47.5, 61) seen from a point on y 50.
+    EXPECT_FLOAT_EQ(c[10], std::tanh(11.0f / 10)) << "vertical offset over s";
+    EXPECT_FLOAT_EQ(c[12], std::tanh(2 * 11.0f / 2)) << "vertical offset over half the box height";
+  }
+  EXPECT_GT(below, 0);
+  EXPECT_EQ(std::vector<float>(frames.front().begin() + 9, frames.front().end()), ones) << "far from it";
+}
+
+TEST_F(PageFeaturesTest, AMathStrokeOfTheGesturesOwnTimeIsNoMathItem) {
+  for (const auto& c : mathFrames(1000000)) EXPECT_EQ(std::vector<float>(c.begin() + 9, c.end()), std::vector<float>(16, 1.0f));
+}
+
+// The text and shape groups read recognized text and shapes, which are not reached: no frame is made up.
 TEST_F(PageFeaturesTest, AConfigurationAskingForTextBoxesMakesNoFrame) {
   QeGestureFeatureConfig text{};
   text.perSegment = 1;
