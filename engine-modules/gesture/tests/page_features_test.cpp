@@ -6,6 +6,7 @@
 #include "network_input.h"
 #include "page_engine.h"
 #include "qe/ink.h"
+#include "qe/input.h"
 #include "scorer.h"
 
 namespace gesturetest {
@@ -193,6 +194,49 @@ TEST_F(PageFeaturesTest, AnEarlierMathStrokeBelowIsTheMathItemBelowNearbyFrames)
 
 TEST_F(PageFeaturesTest, AMathStrokeOfTheGesturesOwnTimeIsNoMathItem) {
   for (const auto& c : mathFrames(1000000)) EXPECT_EQ(std::vector<float>(c.begin() + 9, c.end()), std::vector<float>(16, 1.0f));
+}
+
+// Typeset math (a glyph) is no directional item: its stand-in outline moves the nearest-ink values of the
+// frames near it instead.
+TEST_F(PageFeaturesTest, TypesetMathIsSeenThroughItsReferenceOutline) {
+  const auto* characters = static_cast<const QeIInputCharacterPriv*>(qeGetInterface(engine, QE_IInputCharacterPriv));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  const auto* zore = static_cast<const QeZOreSelectionApi*>(qeGetInterface(engine, QE_ZOreSelection));
+  _qeReference* character = qeCreateObject(engine, QE_InputCharacter);
+  const _qeString x{"x", 1};
+  ASSERT_TRUE(characters->addAlternate(engine, character, nullptr, &x, 0.9f));
+  const QeGlyphExtentParameters block{character, {44, 52, 51, 59}, 0, nullptr, 0};
+  _qeReference* glyph = qeCreateObjectEx(engine, QE_Glyph, &block, sizeof block);
+  ASSERT_NE(glyph, nullptr) << qeGetErrorMessage(engine);
+  _qeReference* ink = qeServices(context)->references->newReference(context, pagedouble::inkOf(object(page)), 0);
+  ASSERT_TRUE(inks->addStroke(engine, ink, glyph)) << qeGetErrorMessage(engine);
+  const QeInkSelectionParameters onInk{ink};
+  _qeReference* one = qeCreateObjectEx(engine, QE_InkSelection, &onInk, sizeof onInk);
+  const QeInkInterval interval{0, 0, 1, 0, 0, 1};
+  ASSERT_TRUE(zore->selectInterval(engine, one, &interval, 0));
+  const _qeString name{"MATH_SYMBOL", 11};
+  const int64_t tag = inks->addTag(engine, ink, nullptr, &name, one, nullptr);
+  ASSERT_GE(tag, 0) << qeGetErrorMessage(engine);
+  for (_qeReference* r : {one, ink, glyph, character}) qeReleaseObject(engine, r);
+
+  QeGestureFeatureConfig math{};
+  math.perSegment = 1;
+  math.reserved1 = -1;
+  math.flags[12] = 1;  // math boxes
+  void* without = makeInput(&math);
+  ASSERT_EQ(api()->addCandidate(context, without, line(1000000), 0), 1);
+  pagedouble::setMathFields(object(page), {{{tag, {44, 52, 51, 59}, -1}}});
+  void* with = makeInput(&math);
+  ASSERT_EQ(api()->addCandidate(context, with, line(1000000), 0), 1);
+  const auto before = contexts(without), after = contexts(with);
+  ASSERT_EQ(before.size(), after.size());
+  int moved = 0;
+  for (size_t f = 0; f < after.size(); ++f) {
+    EXPECT_EQ(std::vector<float>(after[f].begin() + 9, after[f].end()), std::vector<float>(16, 1.0f));
+    moved += std::vector<float>(after[f].begin() + 1, after[f].begin() + 9) !=
+             std::vector<float>(before[f].begin() + 1, before[f].begin() + 9);
+  }
+  EXPECT_GT(moved, 0);
 }
 
 // The text and shape groups read recognized text and shapes, which are not reached: no frame is made up.
