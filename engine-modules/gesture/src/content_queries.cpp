@@ -25,9 +25,8 @@ class Fields {
  public:
   Fields(Context* context, void* page) : context_(context) {
     if (!isA(context, page, QE_Page)) return;
-    void* root = pageMethods(page)->getContent ? pageMethods(page)->getContent(context, page) : nullptr;
-    if (!root) return;
-    root_ = services(context)->holds->retainObject(context, root);
+    // The page hands the content out held for us.
+    root_ = pageMethods(page)->getContent ? pageMethods(page)->getContent(context, page) : nullptr;
     const void* table = root_ ? services(context)->objects->queryInterface(context, root_, QE_IContentPriv) : nullptr;
     if (table && table != QE_INTERFACE_API_TABLE) table_ = static_cast<const QeContentElementTable*>(table);
   }

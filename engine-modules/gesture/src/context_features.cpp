@@ -73,10 +73,10 @@ void* pageInk(Context* context, void* page) {
 class Content {
  public:
   Content(Context* context, void* page) : context_(context) {
-    void* root = static_cast<const QeGesturePageMethods*>(static_cast<const QeObjectHeader*>(page)->methods)
-                     ->getContent(context, page);
-    if (!root) return;
-    object_ = services(context)->holds->retainObject(context, root);
+    // The page hands the content out held for us.
+    object_ = static_cast<const QeGesturePageMethods*>(static_cast<const QeObjectHeader*>(page)->methods)
+                  ->getContent(context, page);
+    if (!object_) return;
     const int32_t saved = services(context)->memory->exchangeError(context, 0);
     table_ = object_ ? services(context)->objects->queryInterface(context, object_, QE_IContentPriv) : nullptr;
     services(context)->memory->exchangeError(context, saved);

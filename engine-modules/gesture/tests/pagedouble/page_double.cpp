@@ -400,7 +400,10 @@ struct Page {
 };
 
 void* pageInk(QeModuleContext*, void* object) { return static_cast<Page*>(object)->ink; }
-void* pageContent(QeModuleContext*, void* object) { return static_cast<Page*>(object)->content; }
+void* pageContent(QeModuleContext* context, void* object) {
+  void* content = static_cast<Page*>(object)->content;
+  return content ? services(context)->holds->retainObject(context, content) : nullptr;
+}
 const char* pageId(QeModuleContext*, void* object) {
   const Page* p = static_cast<Page*>(object);
   return p->id ? p->id->c_str() : nullptr;
@@ -467,12 +470,12 @@ int32_t targetRegister(QeModuleContext*, void*, void*, int32_t) { return 1; }
 void targetUnregister(QeModuleContext*, void*, void*) {}
 char* targetArea(QeModuleContext*, void*, void*, void*, float*) { return nullptr; }
 int32_t targetConfigure(QeModuleContext*, void*, QeGestureConfigurationRequest*) { return 1; }
-const QeIGestureTargetImpl kTarget = {targetInk, targetRegister, targetUnregister, targetArea, targetConfigure};
+const QeIGestureTargetImpl kTarget = {targetInk, nullptr, targetRegister, targetUnregister, nullptr, targetArea, targetConfigure};
 const void* pageInterface(QeModuleContext*, int32_t id) { return id == QE_IGestureTarget ? &kTarget : nullptr; }
 
 extern const QeTypeDescriptor kPageDescriptor;
 const QeGesturePageMethods kPageMethods = {{destroyPage, &kPageDescriptor}, {}, pageInk, {}, pageContent, {},
-                                           pageId, pageDocument, {}, pageFieldState};
+                                           pageId, pageDocument, {}, pageFieldState, nullptr, nullptr};
 const QeConstructorTable kPageConstructors = {nullptr, nullptr, constructPage, nullptr};
 uint32_t pageSize() { return sizeof(Page); }
 const QeClassRecord kPageClass = {pageSize, &kPageMethods, &kPageConstructors, pageInterface, nullptr, nullptr};
