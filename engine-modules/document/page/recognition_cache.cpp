@@ -154,38 +154,37 @@ void* getFieldState(Ctx* c, void* self, QeDomNode* field) {
   return made;
 }
 
-// The flags only tell the text recognition's states what to redo; a math result is marked for a new index.
-int32_t updateFieldStateFlags(Ctx* c, void* self, QeDomNode* field, int32_t, int32_t, int32_t, int32_t) {
+// Runs visit(states, entry or null) under the page model's lock for the field's key; 0 when the field has none.
+template <typename Visit>
+int32_t withEntry(Ctx* c, void* self, QeDomNode* field, Visit visit) {
   void* tree = nullptr;
   void* ink = nullptr;
   std::string key;
   if (!keyOf(c, self, field, &tree, &ink, key)) return 0;
   Record* r = recordOf(self);
   lockModel(c, r->model);
-  FieldStates::Entry* entry = find(r->fieldStates, key);
-  if (entry && isA(c, entry->state, QE_MathFieldResult)) static_cast<QeMathFieldResult*>(entry->state)->stale = 1;
+  visit(r->fieldStates, find(r->fieldStates, key));
   unlockModel(c, r->model);
   return 1;
 }
 
+// The flags only tell the text recognition's states what to redo; a math result is marked for a new index.
+int32_t updateFieldStateFlags(Ctx* c, void* self, QeDomNode* field, int32_t, int32_t, int32_t, int32_t) {
+  return withEntry(c, self, field, [&](FieldStates*, FieldStates::Entry* entry) {
+    if (entry && isA(c, entry->state, QE_MathFieldResult)) static_cast<QeMathFieldResult*>(entry->state)->stale = 1;
+  });
+}
+
 int32_t removeFieldState(Ctx* c, void* self, QeDomNode* field) {
-  void* tree = nullptr;
-  void* ink = nullptr;
-  std::string key;
-  if (!keyOf(c, self, field, &tree, &ink, key)) return 0;
-  Record* r = recordOf(self);
-  lockModel(c, r->model);
-  FieldStates* states = r->fieldStates;
-  FieldStates::Entry* entry = find(states, key);
   void* state = nullptr;
-  if (entry) {
+  const int32_t ok = withEntry(c, self, field, [&](FieldStates* states, FieldStates::Entry* entry) {
+    if (!entry) return;
     state = entry->state;
     release(c, entry->key);
     *entry = states->items[--states->count];
-  }
-  unlockModel(c, r->model);
-  drop(c, state);
-  return 1;
+  });
+  drop(c, state);  // outside the lock: a state going may call back into the page
+  return ok;
 }
 
 void freeFieldStates(Ctx* c, Record* r) {
