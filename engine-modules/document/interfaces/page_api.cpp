@@ -557,44 +557,13 @@ void invokeLayoutUpdate(Context* c, void* listener, void* page, const QeExtent* 
   if (call.ok()) t->onLayoutUpdate(CLIENT_ARGS, p, extent);
 }
 
-// An "id" as text: texts as stored, numbers by the core's C-locale rendering.
-bool idText(Context* c, const QeDomNode* element, std::string& out) {
-  QeDomNode* attribute = element ? services(c)->dom->getAttributeNode(c, element, "id") : nullptr;
-  const QeDomValue* value = element ? services(c)->dom->getAttribute(c, element, "id") : nullptr;
-  if (!attribute || !value) return false;
-  char buffer[50];
-  switch (value->valueType) {
-    case QE_DOM_VALUE_FLOAT:
-      std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value->value.floatValue));
-      out = buffer;
-      return true;
-    case QE_DOM_VALUE_DOUBLE:
-      std::snprintf(buffer, sizeof buffer, "%.17g", value->value.doubleValue);
-      out = buffer;
-      return true;
-    default: {
-      const char* text = services(c)->dom->nodeText(c, attribute);
-      if (!text) return false;
-      out = text;
-      return true;
-    }
-  }
-}
-
 void invokeFieldRemoved(Context* c, void* listener, void* page, void*, QeDomNode* field, QeDomNode* parent) {
   ClientCall call(c, listener, QE_IPageUpdateListener);
   const UpdateClient* t = call.table<UpdateClient>();
   if (!t || !t->onContentFieldRemoved) return;
   std::string name;
-  std::string area;
-  if (parent && services(c)->dom->nodeType(c, parent) == QE_DOM_ELEMENT_NODE &&
-      sameText(services(c)->dom->nodeName(c, parent), "activeArea") && idText(c, parent, area))
-    name = area + "/";
-  std::string own;
   clearError(c);
-  if (!idText(c, field, own)) return;
-  name += own;
-  if (name.empty()) return;
+  if (!page::fieldKey(c, field, parent, name)) return;
   QeRef p = call.ref(page);
   QeRef cs = nullptr;
   _qeString text{nullptr, 0};

@@ -762,6 +762,7 @@ void freeRecord(Context* c, Record* r) {
     clearError(c);
     histories(c)->setParent(c, r->history, nullptr);
   }
+  freeFieldStates(c, r);
   releaseTree(c, r);
   for (void* object : {r->model, r->store, r->styleManager, r->userSheet, r->detachedSheet, r->metadata, r->ink,
                        r->inkHistory, r->history, r->provider})
@@ -856,6 +857,7 @@ const void* getInterface(Context*, int32_t id) {
   switch (id) {
     case QE_IVersionable: return &kVersionable;
     case QE_IUserObjectHost: return &kUserObjectHost;
+    case QE_IGestureTarget: return &kGestureTarget;
     case QE_IPage: return QE_INTERFACE_API_TABLE;
     default: return nullptr;
   }
@@ -1080,7 +1082,8 @@ const PageMethods kPageMethods = {
     {destroy, &kDescriptors[1]},
     pageAddListener, pageRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
     discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
-    getPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore, {},
+    getPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore,
+    getFieldState, updateFieldStateFlags, removeFieldState,
     fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, fwAddFieldToBatch, fwMarkFieldAspects, fwRelay,
     fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
 };
@@ -1090,7 +1093,8 @@ const PageMethods kDocumentPageMethods = {
     {dpDestroy, &kDescriptors[102]},
     dpAddListener, dpRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
     discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
-    dpGetPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore, {},
+    dpGetPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore,
+    getFieldState, updateFieldStateFlags, removeFieldState,
     fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, fwAddFieldToBatch, fwMarkFieldAspects, fwRelay,
     fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
 };

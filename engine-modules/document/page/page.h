@@ -3,8 +3,12 @@
 // static functions.
 #pragma once
 
+#include <string>
+
 #include "module/context.h"
 #include "qe/dom.h"
+
+struct QeIGestureTargetImpl;
 
 namespace doc::page {
 
@@ -48,6 +52,7 @@ struct Record {
   void* userObject;
   void* provider;  // held
   void* decorations;  // the decoration geometry, held (the style manager holds it too)
+  struct FieldStates* fieldStates;  // words 42-44, made on first use
 };
 
 struct Page {
@@ -95,7 +100,9 @@ struct PageMethods {
   int32_t (*convertLegacyStyles)(Ctx*, void*, void*, void*);
   void* (*getDecorationGeometry)(Ctx*, void*);  // 40
   int32_t (*setStore)(Ctx*, void*, void*);
-  const void* recognitionCacheWords42to44[3];
+  void* (*getFieldState)(Ctx*, void*, QeDomNode*);  // 42: not held for the caller
+  int32_t (*updateFieldStateFlags)(Ctx*, void*, QeDomNode*, int32_t, int32_t, int32_t, int32_t);
+  int32_t (*removeFieldState)(Ctx*, void*, QeDomNode*);
   int32_t (*noteFieldResultChange)(Ctx*, void*, QeDomNode*);  // 45
   int32_t (*isFieldRemovalPending)(Ctx*, void*, QeDomNode*);
   int32_t (*beginFieldBatch)(Ctx*, void*, QeDomNode* const*, int32_t, int32_t);
@@ -129,6 +136,19 @@ inline Record* recordOf(void* page) { return static_cast<Page*>(page)->record; }
 
 // Style sheet priorities of the ink module.
 enum : int32_t { kDocumentSheet = 0, kPageSheet = 1, kUserAgentSheet = 2, kCustomSheet = 3 };
+
+// ---- field states (words 42-44)
+
+struct FieldStates;
+void* getFieldState(Ctx* c, void* self, QeDomNode* field);
+int32_t updateFieldStateFlags(Ctx* c, void* self, QeDomNode* field, int32_t f1, int32_t f2, int32_t f3, int32_t f4);
+int32_t removeFieldState(Ctx* c, void* self, QeDomNode* field);
+void freeFieldStates(Ctx* c, Record* r);
+// A content field's key: "area/field" inside an active area, else the field's id; false without id.
+bool fieldKey(Ctx* c, const QeDomNode* field, const QeDomNode* parent, std::string& out);
+
+// The gesture target interface of QE_Page (gesture_target.cpp).
+extern const ::QeIGestureTargetImpl kGestureTarget;
 
 // ---- page schema static functions (QE_PageSchema's apiTable)
 

@@ -192,5 +192,30 @@ TEST_F(GuidesTest, GetGuideStandsOnThatGuide) {
   qeServices(context)->holds->releaseObject(context, it);
 }
 
+TEST_F(GuidesTest, NoIdWalksEveryGuideInOrder) {
+  // Without an id the iterator is over all guides: the content's getGuides hands that one out.
+  ASSERT_TRUE(add("a", line(QE_HORIZONTAL_LINE_SET, 0, 3, 2)));
+  ASSERT_TRUE(add("b", line(QE_VERTICAL_LINE_SET, 0, 1, 0)));
+  void* it = table->getGuide(context, content, nullptr);
+  ASSERT_NE(it, nullptr) << message();
+  const auto* m = static_cast<const QeGuideIteratorMethods*>(static_cast<const QeObjectHeader*>(it)->methods);
+  std::string order;
+  for (QeGuideLineSet set{}; !m->isAtEnd(context, it); m->next(context, it)) {
+    ASSERT_TRUE(m->getLineSet(context, it, &set, 0));
+    order += set.orientation == 0 ? 'h' : 'v';
+  }
+  EXPECT_EQ(order, "hv");
+  qeServices(context)->holds->releaseObject(context, it);
+
+  const auto* contents = static_cast<const QeIContentPriv*>(qeGetInterface(engine, QE_IContentPriv));
+  _qeReference* contentRef = keep(pages->getContent2(engine, page));
+  _qeReference* all = contents->getGuides(engine, contentRef);
+  ASSERT_NE(all, nullptr) << message();
+  void* walked = qeServices(context)->references->resolveReference(context, all);
+  ASSERT_NE(walked, nullptr);
+  EXPECT_EQ(m->isAtEnd(context, walked), 0);
+  qeReleaseObject(engine, all);
+}
+
 }  // namespace
 }  // namespace doctest

@@ -174,9 +174,10 @@ bool idText(Context* context, void* element, char (&buffer)[50], const char** te
   return true;
 }
 
-void onActiveAreaUpdate(Context* context, void* listener, void* page, void* element, void* owner, int32_t kind) {
+// The page tells the area's tree before its element.
+void onActiveAreaUpdate(Context* context, void* listener, void* page, void* tree, void* element, int32_t kind) {
   Sampler* s = static_cast<Sampler*>(listener);
-  if (!page || !element || !owner || !s->page || kind < 0 || kind > 2) return;
+  if (!page || !element || !tree || !s->page || kind < 0 || kind > 2) return;
   Locked lock(context, s->areasLock);
   if (kind == 2) {
     char buffer[50];
@@ -195,7 +196,7 @@ void onActiveAreaUpdate(Context* context, void* listener, void* page, void* elem
       services(context)->objects->queryInterface(context, s->page, QE_IGestureTarget));
   if (!target || target == QE_INTERFACE_API_TABLE || !target->getActiveArea) return;
   float rect[4] = {};
-  char* id = target->getActiveArea(context, s->page, element, owner, rect);
+  char* id = target->getActiveArea(context, s->page, element, tree, rect);
   if (!id) return;
   if (AreaNode** link = findArea(context, s, id)) {
     std::memcpy((*link)->rect, rect, sizeof rect);

@@ -1,6 +1,7 @@
 #include "content_queries.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -24,9 +25,8 @@ class Fields {
  public:
   Fields(Context* context, void* page) : context_(context) {
     if (!isA(context, page, QE_Page)) return;
-    void* root = pageMethods(page)->getContent ? pageMethods(page)->getContent(context, page) : nullptr;
-    if (!root) return;
-    root_ = services(context)->holds->retainObject(context, root);
+    // The page hands the content out held for us.
+    root_ = pageMethods(page)->getContent ? pageMethods(page)->getContent(context, page) : nullptr;
     const void* table = root_ ? services(context)->objects->queryInterface(context, root_, QE_IContentPriv) : nullptr;
     if (table && table != QE_INTERFACE_API_TABLE) table_ = static_cast<const QeContentElementTable*>(table);
   }
@@ -219,6 +219,75 @@ int32_t hasTextLineInBand(Context* context, void* page, float, float y0, float, 
   });
 }
 
+// Calls visit(x, y) for every point of the ink the segments cover, a stroke entered or left inside at the
+// interpolated point; false when the ink cannot be read.
+template <typename Visit>
+bool forEachInkPoint(Context* context, void* ink, const InkSegment* ranges, uint32_t count, Visit&& visit) {
+  const auto* reader = static_cast<const QeZOreIntervalsApi*>(functionTable(context, QE_ZOreIntervals));
+  const auto* sets = static_cast<const QeZOreStrokeSetApi*>(functionTable(context, QE_ZOreStrokeSet));
+  const auto* strokes = static_cast<const QeZOreStrokeApi*>(functionTable(context, QE_ZOreStroke));
+  if (!reader || !sets || !strokes) return false;
+  const QeInkSegmentParameters block{ink, ranges, count, 0};
+  void* segment = services(context)->types->createObjectWithParams(context, QE_InkSegment, &block, sizeof block);
+  segment = segment ? services(context)->holds->retainObject(context, segment) : nullptr;
+  _qeReference* intervals = segment ? services(context)->references->newReference(context, segment, 0) : nullptr;
+  _qeReference* inkReference = intervals ? services(context)->references->newReference(context, ink, 0) : nullptr;
+  bool ok = inkReference != nullptr;
+  const int32_t n = ok ? reader->getIntervalCount(context->engine, intervals) : 0;
+  for (int32_t k = 0; ok && k < n; ++k) {
+    QeInkInterval interval;
+    ok = reader->getIntervalAt(context->engine, intervals, k, &interval) != 0;
+    for (int32_t s = interval.firstStroke; ok && s <= interval.lastStroke; ++s) {
+      _qeReference* stroke = sets->getStrokeAt(context->engine, inkReference, s);
+      const int32_t points = stroke ? strokes->getSampleCount(context->engine, stroke) : 0;
+      ok = stroke != nullptr;
+      auto at = [&](double position) {
+        const double p = std::clamp(position, 0.0, static_cast<double>(points - 1));
+        const auto i = static_cast<int32_t>(std::floor(p));
+        QeInkPoint a{}, b{};
+        if (!strokes->getPoints(context->engine, stroke, i, 1, &a)) return false;
+        b = a;
+        if (i + 1 < points && !strokes->getPoints(context->engine, stroke, i + 1, 1, &b)) return false;
+        const double f = p - i;
+        visit(a.x + f * (b.x - a.x), a.y + f * (b.y - a.y));
+        return true;
+      };
+      if (ok && points > 0) {
+        const double from = s == interval.firstStroke && std::isfinite(interval.firstPoint) ? interval.firstPoint : 0.0;
+        const double to = s == interval.lastStroke && std::isfinite(interval.lastPoint) ? interval.lastPoint : points - 1.0;
+        ok = at(from);
+        for (double q = std::floor(from) + 1; ok && q < to; q += 1) ok = at(q);
+        if (ok && to > from) ok = at(to);
+      }
+      if (stroke) services(context)->references->releaseReference(context, stroke, 0);
+    }
+  }
+  if (inkReference) services(context)->references->releaseReference(context, inkReference, 0);
+  if (intervals) services(context)->references->releaseReference(context, intervals, 0);
+  if (segment) services(context)->holds->releaseObject(context, segment);
+  return ok;
+}
+
+float charInkRise(Context* context, const QeTextModel* m, int32_t index) {
+  if (!m || index < 0 || static_cast<uint32_t>(index) >= m->charCount) return 0;
+  const QeTextCharRecord& c = m->chars[index];
+  if (!c.item || (c.item->flags & (0x80000u | 0x100000u | 0x2000000u))) return 0;
+  if (c.line < 0 || static_cast<uint32_t>(c.line) >= m->lineCount) return 0;
+  // The lowest point across the writing direction.
+  double lowest = FLT_MAX;
+  if (c.item->inkRangeCount && c.item->inkRanges && m->ink)
+    forEachInkPoint(context, m->ink, c.item->inkRanges, c.item->inkRangeCount,
+                    [&](double x, double y) { lowest = std::min(lowest, y * m->cosine - x * m->sine); });
+  const QeTextLineRecord& l = m->lines[c.line];
+  // A line of size 0 has no scale to measure the rise in.
+  if (l.sizeValue == 0 || !std::isfinite(l.sizeValue)) return 0;
+  const double t = std::tan(static_cast<double>(l.angle) - m->angle);
+  const double u0 = static_cast<float>(m->cosine * l.originY - m->sine * l.originX);
+  const double w0 = static_cast<float>(m->sine * l.originY + m->cosine * l.originX);
+  const double h = u0 - t * w0 + t * c.position;
+  return static_cast<float>((h - lowest) / l.sizeValue);
+}
+
 int32_t isMusicItem(Context*, void*, int64_t) { return 1; }
 
 int32_t selectMathGroup(Context* context, void* page, int64_t itemId, _qeReference* selection) {
@@ -327,9 +396,24 @@ int64_t lastInkTimestamp(Context* context, void* page) {
 
 }  // namespace
 
+bool forEachMathEntry(Context* context, void* page, const std::function<bool(int64_t, const float*)>& visit) {
+  Fields fields(context, page);
+  const int32_t n = fields.usable() ? fields.count(QE_FIELD_MATH) : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    void* field = fields.at(QE_FIELD_MATH, i);
+    if (!field) return false;
+    const QeMathFieldResult* state = mathState(context, page, field);
+    bool go = true;
+    for (uint32_t j = 0; go && state && j < state->recordCount; ++j) go = visit(state->records[j].tag, boxOf(state->records[j]));
+    services(context)->holds->releaseObject(context, field);
+    if (!go) return false;
+  }
+  return true;
+}
+
 const ResultBuilderTable kResultBuilder = {nullptr,          isTextItem,       nullptr,           nullptr,
                                            mathItemBoxes,    isMathItem,       isMusicItem,       textItemGeometry,
                                            baselineGuideNear, nullptr,         nullptr,           selectMathGroup,
-                                           hasTextLineInBand, nullptr,         lastInkTimestamp};
+                                           hasTextLineInBand, charInkRise,     lastInkTimestamp};
 
 }  // namespace gesture

@@ -2,7 +2,10 @@
 // the engine's item test, shape results, text intervals or the text inspector are not built: null.
 #pragma once
 
+#include <functional>
+
 #include "context.h"
+#include "qe/document.h"
 
 namespace gesture {
 
@@ -41,12 +44,17 @@ struct ResultBuilderTable {
   int32_t (*selectMathGroup)(Context*, void* page, int64_t itemId, _qeReference* selection);       // 11
   // 1 when a text line's origin lies strictly between y0 and y1 (either order).
   int32_t (*hasTextLineInBand)(Context*, void* page, float x0, float y0, float x1, float y1);      // 12
-  const void* charInkRise;                                                                         // 13
+  // How high the character's ink rises above its line's baseline, in line sizes (0 for hidden characters).
+  float (*charInkRise)(Context*, const QeTextModel* model, int32_t index);                         // 13
   int64_t (*lastInkTimestamp)(Context*, void* page);                                               // 14
 };
 static_assert(sizeof(ResultBuilderTable) == 15 * sizeof(void*), "fifteen slots");
 
 extern const ResultBuilderTable kResultBuilder;
+
+// Calls visit(item id, box) for every entry of every math field of the page, in order, until visit answers
+// false; false when a field cannot be had or visit stopped. A field without entries visits nothing.
+bool forEachMathEntry(Context* context, void* page, const std::function<bool(int64_t, const float*)>& visit);
 
 // The time of the last point of the last stroke of an ink, 0 when it has none (item_services.cpp).
 int64_t lastStrokeTimestamp(Context* context, void* ink);

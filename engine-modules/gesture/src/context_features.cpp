@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "content_queries.h"
 #include "names.h"
+#include "near_items.h"
 #include "qe/document.h"
 #include "scorer.h"
 #include "task.h"
@@ -14,13 +16,50 @@ namespace {
 
 using geometry::Point;
 
-bool asksForContent(const QeGestureFeatureConfig* c) {
-  for (int f : {kAddTextBoxes, kSearchText, kAddTextBaseline, kAddMathBoxes, kSearchMath, kAddShapeBoxes, kSearchShapes})
-    if (c->flags[f]) return true;
-  return false;
-}
 bool asksForText(const QeGestureFeatureConfig* c) {
   return c->flags[kAddTextBoxes] || c->flags[kSearchText] || c->flags[kAddTextBaseline];
+}
+bool asksForShapes(const QeGestureFeatureConfig* c) { return c->flags[kAddShapeBoxes] || c->flags[kSearchShapes]; }
+bool asksForMath(const QeGestureFeatureConfig* c) { return c->flags[kAddMathBoxes] || c->flags[kSearchMath]; }
+
+// The reference glyph standing for typeset content (a k; x-height band y 0 to 10, ascender at -3.929036).
+constexpr Point kReferenceGlyph[13] = {{9.506836f, 10},         {7.295735f, 10},         {3.562825f, 5.174967f},
+                                       {2.900391f, 5.819499f},  {2.900391f, 10},         {1.217448f, 10},
+                                       {1.217448f, -3.929036f}, {2.900391f, -3.929036f}, {2.900391f, 4.226074f},
+                                       {6.857096f, 0.000814f},  {8.951822f, 0.000814f},  {4.842936f, 4.181315f},
+                                       {9.506836f, 10}};
+constexpr float kReferenceGlyphHeight = 13.929036f;
+
+// The math group around p: typeset math as the reference glyph's outline scaled into the item's box, other
+// math strokes (whose ink is not of the gesture's own time) as directional items. Each stroke is measured
+// once in the scratch selection.
+bool gatherMath(Context* context, void* page, Point p, float s, int64_t start, Selection& scratch,
+                nearby::NearItems& directional, nearby::NearPoints& glyphPoints, bool& typeset) {
+  const auto* zore = static_cast<const QeZOreSelectionApi*>(functionTable(context, QE_ZOreSelection));
+  if (!zore) return false;
+  int64_t previous = 0;
+  bool any = false;
+  return forEachMathEntry(context, page, [&](int64_t id, const float* box) {
+    if (id == -1 || (any && id == previous)) return true;
+    previous = id, any = true;
+    if (!zore->selectTag(context->engine, scratch.reference, id, kSelectSet)) return true;  // not measurable
+    if (isTypesetSelection(context, scratch.reference)) {
+      typeset = true;
+      const float k = (box[3] - box[1]) / kReferenceGlyphHeight;
+      for (int v = 1; v < 13; ++v) {
+        const Point a{k * kReferenceGlyph[v - 1].x + box[0], k * kReferenceGlyph[v - 1].y + box[1]};
+        const Point b{k * kReferenceGlyph[v].x + box[0], k * kReferenceGlyph[v].y + box[1]};
+        nearby::offerNearPoint(p, a, b, glyphPoints, true);
+      }
+      return true;
+    }
+    const bool near = box[0] <= p.x + s && box[2] >= p.x - s && box[1] <= p.y + s && box[3] >= p.y - s;
+    const bool earlierOrLater =
+        latestTimestamp(context, scratch.reference) < start || earliestTimestamp(context, scratch.reference) > start;
+    const float noBaseline[4] = {0, 0, 0, 0};
+    if (near && earlierOrLater) nearby::offerNearItem(0, 0, p, id, box, noBaseline, directional);
+    return true;
+  });
 }
 
 void* pageInk(Context* context, void* page) {
@@ -34,10 +73,10 @@ void* pageInk(Context* context, void* page) {
 class Content {
  public:
   Content(Context* context, void* page) : context_(context) {
-    void* root = static_cast<const QeGesturePageMethods*>(static_cast<const QeObjectHeader*>(page)->methods)
-                     ->getContent(context, page);
-    if (!root) return;
-    object_ = services(context)->holds->retainObject(context, root);
+    // The page hands the content out held for us.
+    object_ = static_cast<const QeGesturePageMethods*>(static_cast<const QeObjectHeader*>(page)->methods)
+                  ->getContent(context, page);
+    if (!object_) return;
     const int32_t saved = services(context)->memory->exchangeError(context, 0);
     table_ = object_ ? services(context)->objects->queryInterface(context, object_, QE_IContentPriv) : nullptr;
     services(context)->memory->exchangeError(context, saved);
@@ -90,8 +129,8 @@ int32_t computeContextFeatures(float scale, Context* context, void* page, const 
   if (expectedWidth != contextFeatureCount(context, config)) return 0;
   Content content(context, page);
   if (!content) return 0;
-  // The groups read the page's recognized content: not reached yet.
-  if (asksForContent(config)) return 0;
+  // The text and shape groups read recognized text and shape fields: not reached yet.
+  if (asksForText(config) || asksForShapes(config)) return 0;
   const QeISelectionApi* selections = selectionApi(context);
   const auto* zore = static_cast<const QeZOreSelectionApi*>(functionTable(context, QE_ZOreSelection));
   const int64_t start = records[0].time;
@@ -128,7 +167,28 @@ int32_t computeContextFeatures(float scale, Context* context, void* page, const 
   const bool read = empty || offerEarlierInk(context, sel.a.reference, start, p, near);
   nearby::nearestPointValues(p, empty || !read ? 0.0f : ext, near, out + 1);
   if (!squared || !read) return 0;
-  return expectedWidth == 9 ? 1 : 0;
+  uint32_t k = 9;
+  if (asksForMath(config)) {
+    nearby::NearItem entries[4];
+    nearby::NearItems directional{entries, 4, 4};
+    nearby::resetNearItems(directional);
+    nearby::NearPoints glyphPoints{};
+    int32_t counter = 0;
+    nearby::seedNearPoints(p, s, glyphPoints, counter);
+    bool typeset = false;
+    gatherMath(context, page, p, s, start, sel.b, directional, glyphPoints, typeset);
+    if (typeset && s != 0) nearby::mergeNearPoints(p, s, glyphPoints, out + 1);
+    if (config->flags[kAddMathBoxes])
+      for (const nearby::NearItem& e : entries) {
+        if (e.id == -1) {
+          std::fill(out + k, out + k + 4, 1.0f);
+          k += 4;
+        } else {
+          k = nearby::boxRelation(s, out, k, {e.box[0], e.box[1]}, {e.box[2], e.box[3]}, p);
+        }
+      }
+  }
+  return static_cast<int32_t>(k) == expectedWidth ? 1 : 0;
 }
 
 int32_t contextFeaturesOfRange(Context* context, void* page, void* scorer, uint32_t first, uint32_t last, int32_t mode,

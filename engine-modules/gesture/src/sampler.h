@@ -83,7 +83,7 @@ extern const SamplerFunctions kSamplerFunctions;
 // QE_IPageUpdateListener (3229) as the page calls it: slot 7 tells an active area's change.
 struct PageUpdateListener {
   const void* slots0to6[7];
-  void (*onActiveAreaUpdate)(Context* context, void* listener, void* page, void* element, void* owner, int32_t kind);
+  void (*onActiveAreaUpdate)(Context* context, void* listener, void* page, void* tree, void* element, int32_t kind);
 };
 extern const PageUpdateListener kPageUpdateListener;
 

@@ -41,7 +41,7 @@ int32_t tRegister(QeModuleContext* context, void* target, void* sampler, int32_t
   ++state->registered;
   const auto* listener = static_cast<const gesture::PageUpdateListener*>(
       qeServices(context)->objects->queryInterface(context, sampler, QE_IPageUpdateListener));
-  for (Area* a : state->areas) listener->onActiveAreaUpdate(context, sampler, target, a, target, 0);
+  for (Area* a : state->areas) listener->onActiveAreaUpdate(context, sampler, target, target, a, 0);
   return 1;
 }
 void tUnregister(QeModuleContext*, void*, void*) { --state->registered; }
@@ -64,7 +64,7 @@ int32_t tConfigure(QeModuleContext* context, void*, QeGestureConfigurationReques
   request->script = copyText(context, state->script);
   return 1;
 }
-const QeIGestureTargetImpl kTargetTable = {tGetInk, tRegister, tUnregister, tGetActiveArea, tConfigure};
+const QeIGestureTargetImpl kTargetTable = {tGetInk, nullptr, tRegister, tUnregister, nullptr, tGetActiveArea, tConfigure};
 
 uint32_t targetSize() { return sizeof(QeObjectHeader); }
 int32_t targetConstruct(QeModuleContext* context, void* object) {
@@ -133,7 +133,7 @@ class AreasTest : public GestureEngineTest {
   void update(Area* a, int32_t kind) {
     const auto* listener = static_cast<const gesture::PageUpdateListener*>(
         qeServices(context)->objects->queryInterface(context, self(), QE_IPageUpdateListener));
-    listener->onActiveAreaUpdate(context, self(), object(target), a, object(target), kind);
+    listener->onActiveAreaUpdate(context, self(), object(target), object(target), a, kind);
   }
 
   TargetState targetState;

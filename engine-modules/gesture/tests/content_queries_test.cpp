@@ -186,7 +186,7 @@ TEST_F(ContentQueriesTest, AMathGroupIsSelectedByItsSequenceValues) {
 class TextQueriesTest : public ContentQueriesTest {
  protected:
   static pagedouble::TextChar character(int64_t id, int32_t line, float x0, float x1, float top, float bottom) {
-    return {id, line, x0, {x0, top, x1, top, x1, bottom, x0, bottom}, 0};
+    return {id, line, x0, {x0, top, x1, top, x1, bottom, x0, bottom}, 0, {}};
   }
   void SetUp() override {
     ContentQueriesTest::SetUp();
@@ -268,6 +268,41 @@ TEST_F(TextQueriesTest, ALineInTheBandIsOneWhoseOriginLiesStrictlyInside) {
   pagedouble::setTextFields(object(page), {});
   EXPECT_EQ(queries->hasTextLineInBand(context, object(page), 0, 45, 100, 55), 0) << "no text field";
   EXPECT_EQ(queries->isTextItem(context, object(page), 11, 1, 1, 1), 0);
+}
+
+// A character's ink rise: the height of its ink's highest point above the baseline, in line sizes.
+TEST_F(ContentQueriesTest, ACharactersInkRiseIsMeasuredFromItsOwnInk) {
+  makePage(nullptr, "p1");
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  _qeReference* xyt = makeStrokeFormat(engine);
+  const QeInkStrokeBuilderParameters parameters{xyt};
+  _qeReference* inkReference = qeServices(context)->references->newReference(context, pagedouble::inkOf(object(page)), 0);
+  _qeReference* builder = qeCreateObjectEx(engine, QE_InkStrokeBuilder, &parameters, sizeof parameters);
+  for (int k = 0; k < 5; ++k) builders->addSampleXYT(engine, builder, static_cast<float>(k), 42.0f + k, 10000 * k);
+  _qeReference* stroke = builders->createStroke(engine, builder);
+  ASSERT_TRUE(inks->addStroke(engine, inkReference, stroke));
+  for (_qeReference* r : {stroke, builder, inkReference, xyt}) qeReleaseObject(engine, r);
+
+  const InkSegment whole = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 4, 0}};
+  const InkSegment fromHalfway = {{QE_INK_START_INCLUSIVE, 100, 1, 0}, {QE_INK_END_INCLUSIVE, 0, 4, 0}};
+  auto character = [](int32_t line, std::vector<InkSegment> ink, uint32_t flags) {
+    return pagedouble::TextChar{1, line, 2, {}, flags, std::move(ink)};
+  };
+  pagedouble::TextField field{100, {}, {}, {}};
+  field.chars = {character(0, {whole}, 0), character(0, {fromHalfway}, 0), character(0, {whole}, 0x80000),
+                 character(0, {whole}, 0x2000000), character(1, {whole}, 0)};
+  field.lines = {{0, 50, 0, 10, {0, 50, 60, 50}}, {0, 50, 0, 0, {0, 50, 60, 50}}};
+  pagedouble::setTextFields(object(page), {field});
+  const QeTextModel* model = pagedouble::textModelOf(object(page), 0);
+  ASSERT_NE(model, nullptr);
+  EXPECT_FLOAT_EQ(queries->charInkRise(context, model, 0), 0.8f);   // highest point y 42
+  EXPECT_FLOAT_EQ(queries->charInkRise(context, model, 1), 0.65f);  // from point 1.5: y 43.5
+  EXPECT_EQ(queries->charInkRise(context, model, 2), 0.0f) << "non-observable";
+  EXPECT_EQ(queries->charInkRise(context, model, 3), 0.0f) << "removed";
+  EXPECT_EQ(queries->charInkRise(context, model, 4), 0.0f) << "a line of size 0";
+  EXPECT_EQ(queries->charInkRise(context, model, 5), 0.0f) << "no such character";
+  EXPECT_EQ(queries->charInkRise(context, nullptr, 0), 0.0f);
 }
 
 }  // namespace

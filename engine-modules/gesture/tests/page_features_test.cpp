@@ -6,6 +6,7 @@
 #include "network_input.h"
 #include "page_engine.h"
 #include "qe/ink.h"
+#include "qe/input.h"
 #include "scorer.h"
 
 namespace gesturetest {
@@ -73,6 +74,34 @@ class PageFeaturesTest : public PageEngineTest {
     return out;
   }
 
+  // Frames (context parts of 25 values, math boxes on) of the line at y 50 over a page whose one math field
+  // holds a stroke just below its middle, written from inkStartUs; its entry is listed twice (a twin).
+  std::vector<std::vector<float>> mathFrames(int64_t inkStartUs) {
+    inkStroke({{45, 60}, {47.5f, 62}, {50, 60}}, inkStartUs);
+    const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+    const auto* zore = static_cast<const QeZOreSelectionApi*>(qeGetInterface(engine, QE_ZOreSelection));
+    _qeReference* ink = qeServices(context)->references->newReference(context, pagedouble::inkOf(object(page)), 0);
+    const QeInkSelectionParameters onInk{ink};
+    _qeReference* one = qeCreateObjectEx(engine, QE_InkSelection, &onInk, sizeof onInk);
+    const QeInkInterval interval{0, 0, 1, 0, 2, 1};
+    EXPECT_TRUE(zore->selectInterval(engine, one, &interval, 0));
+    const _qeString name{"MATH_SYMBOL", 11};
+    const int64_t tag = inks->addTag(engine, ink, nullptr, &name, one, nullptr);
+    EXPECT_GE(tag, 0) << qeGetErrorMessage(engine);
+    qeReleaseObject(engine, one);
+    qeReleaseObject(engine, ink);
+    pagedouble::setMathFields(object(page), {{{tag, {45, 60, 50, 62}, -1}, {tag, {45, 60, 50, 62}, -1}}});
+    QeGestureFeatureConfig math{};
+    math.perSegment = 1;
+    math.reserved1 = -1;
+    math.flags[12] = 1;  // math boxes
+    void* in = makeInput(&math);
+    EXPECT_EQ(api()->addCandidate(context, in, line(1000000), 0), 1) << qeGetErrorMessage(engine);
+    const auto frames = contexts(in);
+    EXPECT_GT(frames.size(), 4u);
+    return frames;
+  }
+
   const void* input = nullptr;
   const gesture::ScorerApi* scorers = nullptr;
   std::vector<void*> made;
@@ -137,7 +166,80 @@ TEST_F(PageFeaturesTest, AOnePointGestureCrossesNothing) {
   EXPECT_EQ(frames[0][1], 1) << "a one-point box: the unit vectors";
 }
 
-// The groups read the page's recognized content, which is not reached: no frame is made up.
+// The math group: a math stroke written earlier just below the middle of the gesture is the item below the
+// frames near it (its box relation in positions 9-12); the other directions, and far frames, write ones.
+TEST_F(PageFeaturesTest, AnEarlierMathStrokeBelowIsTheMathItemBelowNearbyFrames) {
+  const auto frames = mathFrames(0);
+  ASSERT_GT(frames.size(), 4u);
+  const std::vector<float> ones(16, 1.0f);
+  int below = 0;
+  for (const auto& c : frames) {
+    ASSERT_EQ(c.size(), 25u);
+    // One entry at most holds the item (below, or left or right when it lies more aside than below);
+    // nothing is above.
+    int held = 0;
+    for (int entry = 0; entry < 4; ++entry)
+      held += std::vector<float>(c.begin() + 9 + 4 * entry, c.begin() + 13 + 4 * entry) != std::vector<float>(4, 1.0f);
+    EXPECT_LE(held, 1);
+    EXPECT_EQ(std::vector<float>(c.begin() + 17, c.begin() + 21), std::vector<float>(4, 1.0f));
+    if (std::vector<float>(c.begin() + 9, c.begin() + 13) == std::vector<float>(4, 1.0f)) continue;
+    ++below;
+    // Its centre (47.5, 61) seen from a point on y 50.
+    EXPECT_FLOAT_EQ(c[10], std::tanh(11.0f / 10)) << "vertical offset over s";
+    EXPECT_FLOAT_EQ(c[12], std::tanh(2 * 11.0f / 2)) << "vertical offset over half the box height";
+  }
+  EXPECT_GT(below, 0);
+  EXPECT_EQ(std::vector<float>(frames.front().begin() + 9, frames.front().end()), ones) << "far from it";
+}
+
+TEST_F(PageFeaturesTest, AMathStrokeOfTheGesturesOwnTimeIsNoMathItem) {
+  for (const auto& c : mathFrames(1000000)) EXPECT_EQ(std::vector<float>(c.begin() + 9, c.end()), std::vector<float>(16, 1.0f));
+}
+
+// Typeset math (a glyph) is no directional item: its stand-in outline moves the nearest-ink values of the
+// frames near it instead.
+TEST_F(PageFeaturesTest, TypesetMathIsSeenThroughItsReferenceOutline) {
+  const auto* characters = static_cast<const QeIInputCharacterPriv*>(qeGetInterface(engine, QE_IInputCharacterPriv));
+  const auto* inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+  const auto* zore = static_cast<const QeZOreSelectionApi*>(qeGetInterface(engine, QE_ZOreSelection));
+  _qeReference* character = qeCreateObject(engine, QE_InputCharacter);
+  const _qeString x{"x", 1};
+  ASSERT_TRUE(characters->addAlternate(engine, character, nullptr, &x, 0.9f));
+  const QeGlyphExtentParameters block{character, {44, 52, 51, 59}, 0, nullptr, 0};
+  _qeReference* glyph = qeCreateObjectEx(engine, QE_Glyph, &block, sizeof block);
+  ASSERT_NE(glyph, nullptr) << qeGetErrorMessage(engine);
+  _qeReference* ink = qeServices(context)->references->newReference(context, pagedouble::inkOf(object(page)), 0);
+  ASSERT_TRUE(inks->addStroke(engine, ink, glyph)) << qeGetErrorMessage(engine);
+  const QeInkSelectionParameters onInk{ink};
+  _qeReference* one = qeCreateObjectEx(engine, QE_InkSelection, &onInk, sizeof onInk);
+  const QeInkInterval interval{0, 0, 1, 0, 0, 1};
+  ASSERT_TRUE(zore->selectInterval(engine, one, &interval, 0));
+  const _qeString name{"MATH_SYMBOL", 11};
+  const int64_t tag = inks->addTag(engine, ink, nullptr, &name, one, nullptr);
+  ASSERT_GE(tag, 0) << qeGetErrorMessage(engine);
+  for (_qeReference* r : {one, ink, glyph, character}) qeReleaseObject(engine, r);
+
+  QeGestureFeatureConfig math{};
+  math.perSegment = 1;
+  math.reserved1 = -1;
+  math.flags[12] = 1;  // math boxes
+  void* without = makeInput(&math);
+  ASSERT_EQ(api()->addCandidate(context, without, line(1000000), 0), 1);
+  pagedouble::setMathFields(object(page), {{{tag, {44, 52, 51, 59}, -1}}});
+  void* with = makeInput(&math);
+  ASSERT_EQ(api()->addCandidate(context, with, line(1000000), 0), 1);
+  const auto before = contexts(without), after = contexts(with);
+  ASSERT_EQ(before.size(), after.size());
+  int moved = 0;
+  for (size_t f = 0; f < after.size(); ++f) {
+    EXPECT_EQ(std::vector<float>(after[f].begin() + 9, after[f].end()), std::vector<float>(16, 1.0f));
+    moved += std::vector<float>(after[f].begin() + 1, after[f].begin() + 9) !=
+             std::vector<float>(before[f].begin() + 1, before[f].begin() + 9);
+  }
+  EXPECT_GT(moved, 0);
+}
+
+// The text and shape groups read recognized text and shapes, which are not reached: no frame is made up.
 TEST_F(PageFeaturesTest, AConfigurationAskingForTextBoxesMakesNoFrame) {
   QeGestureFeatureConfig text{};
   text.perSegment = 1;

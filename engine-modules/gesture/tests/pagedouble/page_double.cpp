@@ -207,10 +207,11 @@ int32_t wordOfItem(QeModuleContext*, const QeTextModel* m, int64_t id) {
 }
 const QeTextModelOperations kTextModelOperations = {charBox, lineBaseline, charOfItem, wordOfItem};
 
-std::unique_ptr<TextState> makeTextState(const TextField& field) {
+std::unique_ptr<TextState> makeTextState(const TextField& field, void* ink) {
   auto t = std::make_unique<TextState>();
   t->field = field;
-  for (const TextChar& c : t->field.chars) t->items.push_back({c.itemId, c.flags, c.line});
+  for (const TextChar& c : t->field.chars)
+    t->items.push_back({c.itemId, c.flags, c.line, c.ink.data(), static_cast<uint32_t>(c.ink.size())});
   for (size_t k = 0; k < t->field.chars.size(); ++k) {
     const TextChar& c = t->field.chars[k];
     t->chars.push_back({&t->items[k], c.itemId, c.line, c.position});
@@ -220,7 +221,7 @@ std::unique_ptr<TextState> makeTextState(const TextField& field) {
   t->model.owner = t.get();
   t->model.model = {&kTextModelOperations, t->chars.data(), static_cast<uint32_t>(t->chars.size()), t->words.data(),
               static_cast<uint32_t>(t->words.size()), t->lines.data(), static_cast<uint32_t>(t->lines.size()),
-              field.angle, std::cos(field.angle), std::sin(field.angle)};
+              field.angle, std::cos(field.angle), std::sin(field.angle), ink};
   return t;
 }
 
@@ -399,7 +400,10 @@ struct Page {
 };
 
 void* pageInk(QeModuleContext*, void* object) { return static_cast<Page*>(object)->ink; }
-void* pageContent(QeModuleContext*, void* object) { return static_cast<Page*>(object)->content; }
+void* pageContent(QeModuleContext* context, void* object) {
+  void* content = static_cast<Page*>(object)->content;
+  return content ? services(context)->holds->retainObject(context, content) : nullptr;
+}
 const char* pageId(QeModuleContext*, void* object) {
   const Page* p = static_cast<Page*>(object);
   return p->id ? p->id->c_str() : nullptr;
@@ -466,12 +470,12 @@ int32_t targetRegister(QeModuleContext*, void*, void*, int32_t) { return 1; }
 void targetUnregister(QeModuleContext*, void*, void*) {}
 char* targetArea(QeModuleContext*, void*, void*, void*, float*) { return nullptr; }
 int32_t targetConfigure(QeModuleContext*, void*, QeGestureConfigurationRequest*) { return 1; }
-const QeIGestureTargetImpl kTarget = {targetInk, targetRegister, targetUnregister, targetArea, targetConfigure};
+const QeIGestureTargetImpl kTarget = {targetInk, nullptr, targetRegister, targetUnregister, nullptr, targetArea, targetConfigure};
 const void* pageInterface(QeModuleContext*, int32_t id) { return id == QE_IGestureTarget ? &kTarget : nullptr; }
 
 extern const QeTypeDescriptor kPageDescriptor;
 const QeGesturePageMethods kPageMethods = {{destroyPage, &kPageDescriptor}, {}, pageInk, {}, pageContent, {},
-                                           pageId, pageDocument, {}, pageFieldState};
+                                           pageId, pageDocument, {}, pageFieldState, nullptr, nullptr};
 const QeConstructorTable kPageConstructors = {nullptr, nullptr, constructPage, nullptr};
 uint32_t pageSize() { return sizeof(Page); }
 const QeClassRecord kPageClass = {pageSize, &kPageMethods, &kPageConstructors, pageInterface, nullptr, nullptr};
@@ -514,7 +518,11 @@ void setTextFields(void* page, const TextFields& text) {
   PageData* d = static_cast<Page*>(page)->data;
   for (std::unique_ptr<TextState>& t : d->text) d->retiredText.push_back(std::move(t));
   d->text.clear();
-  for (const TextField& field : text) d->text.push_back(makeTextState(field));
+  for (const TextField& field : text) d->text.push_back(makeTextState(field, static_cast<Page*>(page)->ink));
+}
+const QeTextModel* textModelOf(void* page, size_t index) {
+  PageData* d = static_cast<Page*>(page)->data;
+  return index < d->text.size() && d->text[index]->field.withModel ? &d->text[index]->model.model : nullptr;
 }
 void setMathFields(void* page, const MathFields& math) {
   PageData* d = static_cast<Page*>(page)->data;

@@ -38,6 +38,7 @@ struct TextChar {
   float position;
   float corners[8];
   uint32_t flags;
+  std::vector<InkSegment> ink;  // its own ink in the page's ink
 };
 struct TextWord {
   int64_t itemId;
@@ -84,6 +85,8 @@ int32_t keptFlagOf(const void* document);
 void* inkOf(const void* page);
 // Replaces the page's text fields (results handed out before keep their records).
 void setTextFields(void* page, const TextFields& text);
+// The text model of the page's text field index (null when there is none).
+const QeTextModel* textModelOf(void* page, size_t index);
 // Replaces the page's math fields (fields handed out before keep pointing at the old entries).
 void setMathFields(void* page, const MathFields& math);
 

@@ -1838,7 +1838,7 @@ typedef struct QeGesturePageMethods {
   const void* words2to12[11];
   void* (*getInk)(QeModuleContext* context, void* page); /* 13: the page's ink, or null */
   const void* words14to15[2];
-  void* (*getContent)(QeModuleContext* context, void* page); /* 16: the caller takes its own hold */
+  void* (*getContent)(QeModuleContext* context, void* page); /* 16: held for the caller */
   const void* words17to24[8];
   const char* (*getId)(QeModuleContext* context, void* page);     /* 25 */
   void* (*getDocument)(QeModuleContext* context, void* page);     /* 26: not held; null when none */
@@ -1847,6 +1847,11 @@ typedef struct QeGesturePageMethods {
    * qe/math.h; a text field's QeTextFieldResult), made on first request; null (reported) when the page does not hold
    * the field. The guides of a content are read through its getGuide (word 6) as QeGuideIteratorMethods. */
   void* (*getFieldState)(QeModuleContext* context, void* page, void* fieldElement);
+  /* 43: the recognition flags of a field's kept state (a math result is only marked for a new index). */
+  int32_t (*updateFieldStateFlags)(QeModuleContext* context, void* page, void* fieldElement, int32_t f1, int32_t f2,
+                                   int32_t f3, int32_t f4);
+  /* 44: forgets the field's state; success when there was none. */
+  int32_t (*removeFieldState)(QeModuleContext* context, void* page, void* fieldElement);
 } QeGesturePageMethods;
 QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getInk, 11);
 QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getContent, 14);
@@ -1870,6 +1875,8 @@ typedef struct QeTextItem {
   int64_t id;
   uint32_t flags; /* 0x80000 non-observable, 0x100000 second hidden flag, 0x2000000 removed */
   int32_t line;
+  const InkSegment* inkRanges; /* its own ink, in the model's ink */
+  uint32_t inkRangeCount;
 } QeTextItem;
 typedef struct QeTextCharRecord {
   const QeTextItem* item;
@@ -1906,6 +1913,7 @@ typedef struct QeTextModel {
   const QeTextLineRecord* lines;
   uint32_t lineCount;
   double angle, cosine, sine; /* the field's writing direction */
+  void* ink;                  /* the ink the field's items live in; not held for the reader */
 } QeTextModel;
 typedef struct QeTextFieldResult {
   QeObjectHeader header;

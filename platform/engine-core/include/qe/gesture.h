@@ -440,13 +440,18 @@ typedef struct QeGestureConfigurationRequest {
 
 /* What a page implements for a sampler made on it (QE_IGestureTarget 3361), answered by its type. */
 typedef struct QeIGestureTargetImpl {
-  void* (*getInk)(QeModuleContext* context, void* target); /* not held for the caller */
+  void* (*getInk)(QeModuleContext* context, void* target); /* 0: not held for the caller */
+  /* 1: a new page selection of the target (held for the caller), holding the given ink selection if any. */
+  void* (*newPageSelection)(QeModuleContext* context, void* target, void* inkSelection);
+  /* 2: registers the sampler as the target's update listener; the areas there are announced as added. */
   int32_t (*registerSampler)(QeModuleContext* context, void* target, void* sampler, int32_t flags);
-  void (*unregisterSampler)(QeModuleContext* context, void* target, void* sampler);
-  /* The id (a new text, freed with the context's memory) and rectangle (left, top, right, bottom) of the
+  void (*unregisterSampler)(QeModuleContext* context, void* target, void* sampler); /* 3 */
+  /* 4: the id (a new text, freed with the context's memory) of the last active area holding the point {x, y}. */
+  char* (*getActiveAreaIdAt)(QeModuleContext* context, void* target, const float* point);
+  /* 5: the id (a new text, freed with the context's memory) and rectangle (left, top, right, bottom) of the
    * active area an element stands for, or null. */
   char* (*getActiveArea)(QeModuleContext* context, void* target, void* element, void* owner, float* rectangle);
-  /* Fills the configuration request of the target's content (texts allocated with the context's memory,
+  /* 6: fills the configuration request of the target's content (texts allocated with the context's memory,
    * freed by the caller; any may stay null). */
   int32_t (*configure)(QeModuleContext* context, void* target, QeGestureConfigurationRequest* request);
 } QeIGestureTargetImpl;
