@@ -153,8 +153,7 @@ int32_t countItems(Context* c, QeDomNode* root) {
       node = down;
       continue;
     }
-    while (node && node != root && !dom(c)->nextSibling(c, node)) node = dom(c)->parent(c, node);
-    node = node && node != root ? dom(c)->nextSibling(c, node) : nullptr;
+    node = nextAfterSubtree(c, node, root);
   }
   return count;
 }
@@ -211,8 +210,7 @@ bool showsGuide(Context* c, QeDomNode* layer, const char* ref) {
       node = down;
       continue;
     }
-    while (node && node != layer && !dom(c)->nextSibling(c, node)) node = dom(c)->parent(c, node);
-    node = node && node != layer ? dom(c)->nextSibling(c, node) : nullptr;
+    node = nextAfterSubtree(c, node, layer);
   }
   return false;
 }
@@ -374,14 +372,8 @@ const void* layerInterface(Context*, int32_t id) {
   }
 }
 
-struct Methods {
-  QeMethodTableHeader header;
-  int32_t (*equals)(Context*, void*, void*);
-  int32_t (*isAtEnd)(Context*, void*);
-  int32_t (*next)(Context*, void*);
-};
 constexpr int kLayerDescriptor = 6;
-const Methods kMethods = {{destroy, &kDescriptors[kLayerDescriptor]}, equals, isAtEnd, next};
+const IteratorMethods kMethods = {{destroy, &kDescriptors[kLayerDescriptor]}, equals, isAtEnd, next};
 const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
 
 // ---- QE_ILayerIteratorPriv (3226)

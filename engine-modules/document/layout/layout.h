@@ -136,6 +136,19 @@ int32_t exportItemText(Context* c, _qeReference* charset, const char* text, int3
 bool appendText(Context* c, QeTextBuffer* buffer, const char* text, uint32_t n);
 // A new node object over the parent of `element`, or null (no parent: nothing reported).
 void* parentNodeObject(Context* c, void* tree, QeDomNode* element);
+// In a pre-order walk below `root` that skips the children of `node`: the node after it, or null at the end
+// (also when the node has left the tree).
+inline QeDomNode* nextAfterSubtree(Context* c, QeDomNode* node, const QeDomNode* root) {
+  while (node && node != root && !dom(c)->nextSibling(c, node)) node = dom(c)->parent(c, node);
+  return node && node != root ? dom(c)->nextSibling(c, node) : nullptr;
+}
+// The method words every iterator type of the layout has after destroy and the descriptor.
+struct IteratorMethods {
+  QeMethodTableHeader header;
+  int32_t (*equals)(Context*, void*, void*);
+  int32_t (*isAtEnd)(Context*, void*);
+  int32_t (*next)(Context*, void*);
+};
 // The empty extent that every provider widens.
 inline QeExtent emptyExtent() {
   constexpr float kMax = 3.4028235e38f;

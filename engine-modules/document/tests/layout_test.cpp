@@ -2580,6 +2580,14 @@ class LayoutIteratorTest : public LayoutInterfaceTest {
     }
     return types;
   }
+  // The page's "content/guides", made when missing (inside a store).
+  QeDomNode* contentGuides() {
+    QeDomNode* pageElement = dom()->parent(context, layout);
+    QeDomNode* content = dom()->firstChildElement(context, pageElement, "content");
+    if (!content) content = element(pageElement, "content");
+    QeDomNode* list = dom()->firstChildElement(context, content, "guides");
+    return list ? list : element(content, "guides");
+  }
   const QeILayoutIterator* walker = nullptr;
 };
 
@@ -2772,10 +2780,7 @@ TEST_F(LayoutInterfaceTest, FontSpaceWidthsAndAttributeReplacement) {
 TEST_F(LayoutIteratorTest, GuidesAndLayoutItemsAreAdded) {
   QeDomNode* m = nullptr;
   store([&] {
-    QeDomNode* pageElement = dom()->parent(context, layout);
-    QeDomNode* content = dom()->firstChildElement(context, pageElement, "content");
-    if (!content) content = element(pageElement, "content");
-    element(element(content, "guides"), "horizontalLineSet", {{"id", "g1"}});
+    element(contentGuides(), "horizontalLineSet", {{"id", "g1"}});
     m = element(layers(), "layer", {{"id", "M"}});
   });
   _qeString layerM = text("M"), g1 = text("g1"), missing = text("zz"), thin = text("thin"), empty = text("");
@@ -2841,10 +2846,7 @@ TEST_F(LayoutIteratorTest, LayersTakeItemsAndEndWhenAnotherRemovesOne) {
   const auto* layers = static_cast<const QeILayerIteratorPriv*>(qeGetInterface(engine, QE_ILayerIteratorPriv));
   QeDomNode* m = nullptr;
   store([&] {
-    QeDomNode* pageElement = dom()->parent(context, layout);
-    QeDomNode* content = dom()->firstChildElement(context, pageElement, "content");
-    if (!content) content = element(pageElement, "content");
-    element(element(content, "guides"), "horizontalLineSet", {{"id", "g1"}});
+    element(contentGuides(), "horizontalLineSet", {{"id", "g1"}});
     m = element(this->layers(), "layer", {{"id", "M"}});
     element(this->layers(), "layer", {{"id", "N"}});
   });
@@ -3008,10 +3010,7 @@ TEST_F(LayoutIteratorTest, GuideItemsReadTheirContentGuide) {
   store([&] {
     for (auto [k, v] : {std::pair{"x", "10"}, {"y", "20"}, {"width", "100"}, {"height", "200"}})
       dom()->setTextAttribute(context, layout, k, v);
-    QeDomNode* pageElement = dom()->parent(context, layout);
-    QeDomNode* content = dom()->firstChildElement(context, pageElement, "content");
-    if (!content) content = element(pageElement, "content");
-    QeDomNode* list = element(content, "guides");
+    QeDomNode* list = contentGuides();
     set = element(list, "horizontalLineSet", {{"id", "g1"}, {"y0", "5"}, {"zeroIndexedPos", "2"}, {"purpose", "Baseline"}});
     other = element(list, "circleSet", {{"id", "g2"}, {"x0", "3"}, {"dx", "4"}, {"y1", "1"}, {"y2", "2"}});
     m = element(layers(), "layer", {{"id", "M"}});
