@@ -3093,5 +3093,35 @@ TEST_F(LayoutIteratorTest, GuideItemsReadTheirContentGuide) {
   ASSERT_NE(it, nullptr) << std::hex << error();
   EXPECT_EQ(walk(it), (std::vector<int32_t>{QE_LayoutItemGuide, QE_LayoutItemGuide}));
 }
+
+TEST_F(LayoutIteratorTest, ALayerIteratorIsItsLayerAsAGroup) {
+  const auto* groups = static_cast<const QeILayoutGroup*>(qeGetInterface(engine, QE_ILayoutGroup));
+  const auto* attributes = static_cast<const QeICustomAttributeSet*>(qeGetInterface(engine, QE_ICustomAttributeSet));
+  ASSERT_TRUE(groups && attributes);
+  store([&] {
+    QeDomNode* m = element(layers(), "layer", {{"id", "M"}, {"background-color", "#112233"}, {"x-a", "1"}});
+    element(m, "group");
+    element(m, "group");
+  });
+  _qeString layerM = text("M");
+  _qeReference* layer = keep(api->getLayer(engine, layoutRef, nullptr, &layerM));
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(groups->isLayer(engine, layer), 1);
+  EXPECT_EQ(groups->getChildGroupCount(engine, layer), 2);
+  EXPECT_EQ(groups->getParentGroup(engine, layer), nullptr);
+  EXPECT_EQ(error(), 0) << "a layer has no parent group, and that is no error";
+  _qeReference* child = keep(groups->getChildGroupAt(engine, layer, 1));
+  ASSERT_NE(child, nullptr) << std::hex << error();
+  EXPECT_EQ(groups->getIndexInParentGroup(engine, child), 1);
+  // "id" and "background-color" are no custom attributes.
+  EXPECT_EQ(attributes->getCustomAttributeCount(engine, layer), 1);
+  // An iterator at its end has no layer to answer for.
+  _qeString nope = text("nope");
+  _qeReference* none = keep(api->getLayer(engine, layoutRef, nullptr, &nope));
+  EXPECT_EQ(attributes->getCustomAttributeCount(engine, none), -1);
+  EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(groups->getChildGroupCount(engine, none), -1);
+  EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
+}
 }  // namespace
 }  // namespace doctest
