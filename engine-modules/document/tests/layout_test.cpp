@@ -3123,5 +3123,41 @@ TEST_F(LayoutIteratorTest, ALayerIteratorIsItsLayerAsAGroup) {
   EXPECT_EQ(groups->getChildGroupCount(engine, none), -1);
   EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
 }
+
+TEST_F(StringItemTest, TheLayoutIteratorShowsATypesetStringOnce) {
+  // A fourth glyph "d" outside the typeset tag, then one run over the fixture's stroke and the four glyphs.
+  const QeGlyphAlternate alternate{"d", 1, 1.0f};
+  QeGlyphStoredParameters block{};
+  block.alternateCount = 1;
+  block.alternates = &alternate;
+  block.parallelogram = {40.0f, 0, 8, 0, 0, 10};
+  ASSERT_TRUE(inks->addStroke(engine, inkRef, keep(qeCreateObjectEx(engine, QE_Glyph, &block, sizeof block))));
+  const _qeString name{"LAYOUT_STROKES", 14};
+  const int64_t run = inks->addTag(engine, inkRef, nullptr, &name, keep(segmentRef(0, 4)), nullptr);
+  ASSERT_GE(run, 0);
+  store([&] { dom()->setInt64Attribute(context, strokes, "tag", run); });
+  const QePageSelectionPageParameters selectionBlock = {page, nullptr};
+  void* selection = qeServices(context)->types->createObjectWithParams(context, QE_PageSelection, &selectionBlock,
+                                                                        sizeof selectionBlock);
+  ASSERT_NE(adopt(selection), nullptr);
+  const auto* ops =
+      static_cast<const QeInkSelectionImpl*>(qeServices(context)->objects->queryInterface(context, selection, QE_ISelection));
+  ASSERT_TRUE(ops->selectAll(context, selection));
+  const QeLayoutIteratorParameters walkBlock = {selection, {0, 0, 0}};
+  _qeReference* it = adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutIterator, &walkBlock,
+                                                                               sizeof walkBlock));
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  const auto* walker = static_cast<const QeILayoutIterator*>(qeGetInterface(engine, QE_ILayoutIterator));
+  std::vector<std::string> seen;
+  while (walker->isAtEnd(engine, it) == 0) {
+    _qeReference* item = keep(walker->getItem(engine, it));
+    ASSERT_NE(item, nullptr) << std::hex << error();
+    const int32_t type = qeServices(context)->objects->getType(context, resolve(item));
+    seen.push_back(type == QE_LayoutItemString ? "s:" + label(item) : std::to_string(type));
+    ASSERT_TRUE(walker->next(engine, it));
+  }
+  // The stroke, the whole typeset string once, then the glyph of no typeset tag on its own.
+  EXPECT_EQ(seen, (std::vector<std::string>{"3264", "s:abc", "s:d"}));
+}
 }  // namespace
 }  // namespace doctest
