@@ -84,6 +84,14 @@ void* addGuideToGroup(Context* c, void* page, QeDomNode* layout, QeDomNode* grou
                       const char* style, const char* overrideStyle);
 void* addLayoutItem(Context* c, void* page, QeDomNode* layout, const char* layer, void* item);
 void* addLayoutItemToGroup(Context* c, void* page, QeDomNode* layout, QeDomNode* group, void* item);
+// Group primitives, each one modification of the page: a group replaced by its children, a new empty group
+// at the end of a parent, a group moved to the end of another parent, a group moved among its parent's groups.
+int32_t ungroup(Context* c, void* page, QeDomNode* group);
+QeDomNode* createGroup(Context* c, void* page, QeDomNode* parent);
+int32_t appendInto(Context* c, void* page, QeDomNode* group, QeDomNode* parent);
+int32_t setChildGroupIndex(Context* c, void* page, QeDomNode* parent, QeDomNode* child, int32_t index);
+// 1 when no two "TYPESET_STRING" tags of the ink share a stroke (no ink: 1), else 0.
+int32_t checkTypesetTags(Context* c, void* ink);
 // Whether the ink holds the item (it can name it); leaves no error behind.
 bool inkHoldsItem(Context* c, void* ink, void* item);
 

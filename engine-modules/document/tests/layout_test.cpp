@@ -3159,5 +3159,62 @@ TEST_F(StringItemTest, TheLayoutIteratorShowsATypesetStringOnce) {
   // The stroke, the whole typeset string once, then the glyph of no typeset tag on its own.
   EXPECT_EQ(seen, (std::vector<std::string>{"3264", "s:abc", "s:d"}));
 }
+
+TEST_F(LayoutIteratorTest, GroupPrimitivesAreOneStepEach) {
+  QeDomNode *m = nullptr, *g1 = nullptr, *g2 = nullptr;
+  store([&] {
+    m = element(layers(), "layer", {{"id", "M"}});
+    g1 = element(m, "group");
+    element(g1, "object", {{"url", "a"}});
+    element(g1, "object", {{"url", "b"}});
+    element(m, "object", {{"url", "c"}});
+    g2 = element(m, "group");
+  });
+  auto names = [&] {
+    std::string out;
+    for (QeDomNode* n = dom()->firstChild(context, m); n; n = dom()->nextSibling(context, n))
+      out += std::string(dom()->nodeName(context, n)) + storedTextOf(n, "url") + ",";
+    return out;
+  };
+  const int32_t depth = undoDepth();
+  // Bad indices are refused before any modification.
+  EXPECT_FALSE(methods->setChildGroupIndex(context, page, layout, m, g1, 2));
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_EQ(undoDepth(), depth);
+  ASSERT_TRUE(methods->setChildGroupIndex(context, page, layout, m, g1, 1)) << std::hex << error();
+  EXPECT_EQ(names(), "objectc,group,group,");
+  ASSERT_TRUE(methods->setChildGroupIndex(context, page, layout, m, g1, 0));
+  EXPECT_EQ(names(), "objectc,group,group,");
+  EXPECT_EQ(dom()->nextSibling(context, g1), g2);
+  // Ungrouping a first child puts its children at the front, in order.
+  ASSERT_TRUE(methods->setChildGroupIndex(context, page, layout, m, g2, 0));
+  store([&] { dom()->insertBefore(context, dom()->firstChild(context, m), g1); });
+  ASSERT_TRUE(methods->ungroup(context, page, layout, g1)) << std::hex << error();
+  EXPECT_EQ(names(), "objecta,objectb,objectc,group,");
+  // A group never goes into itself or below itself; a layer is no group to move.
+  QeDomNode* inner = methods->createGroup(context, page, layout, g2);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_FALSE(methods->appendInto(context, page, layout, g2, inner));
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+  EXPECT_FALSE(methods->appendInto(context, page, layout, m, layers()));
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+  ASSERT_TRUE(methods->appendInto(context, page, layout, inner, m));
+  EXPECT_EQ(names(), "objecta,objectb,objectc,group,group,");
+  const std::string after = xml();
+  const int32_t steps = undoDepth();
+  ASSERT_TRUE(histories->undo(engine, history));
+  EXPECT_EQ(dom()->parent(context, inner), g2);
+  ASSERT_TRUE(histories->redo(engine, history));
+  EXPECT_EQ(xml(), after);
+  EXPECT_EQ(undoDepth(), steps);
+}
+
+TEST_F(StringItemTest, TypesetStringsMayNotShareAStroke) {
+  EXPECT_EQ(methods->checkTypesetTags(context, nullptr), 1);
+  EXPECT_EQ(methods->checkTypesetTags(context, ink), 1) << "one typeset string";
+  const _qeString name{"TYPESET_STRING", 14};
+  ASSERT_GE(inks->addTag(engine, inkRef, nullptr, &name, keep(segmentRef(3, 3)), nullptr), 0);
+  EXPECT_EQ(methods->checkTypesetTags(context, ink), 0) << "glyph 3 is in both";
+}
 }  // namespace
 }  // namespace doctest

@@ -979,11 +979,23 @@ typedef struct QeLayoutMethods {
   const void* word13;
   void* (*addObjectToGroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* group,
                             const char* url, const float* rectangle, const char* mimeType); /* 14 */
-  const void* editingWords15to31[17];
+  const void* editingWords15to26[12];
+  /* 27-30: group primitives, each one modification of the page. */
+  int32_t (*ungroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* group);
+  QeDomNode* (*createGroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* parent);
+  int32_t (*appendInto)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* group,
+                        QeDomNode* parent);
+  int32_t (*setChildGroupIndex)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* parent,
+                                QeDomNode* child, int32_t index); /* 30 */
+  const void* word31;
   /* 32: takes the page tree only; appends copies of the urls of the layers' objects (the caller frees them and
    * the list). */
   int32_t (*collectObjectUrls)(QeModuleContext* context, void* tree, QeTextList* list);
-  const void* editingWords33to34[2];
+  /* 33: written outside a modification. */
+  int32_t (*replaceInAttributes)(QeModuleContext* context, void* page, QeDomNode* layout, const char* attribute,
+                                 const char* value, const char* replacement);
+  /* 34: 1 when no two typeset strings of the ink share a stroke. */
+  int32_t (*checkTypesetTags)(QeModuleContext* context, void* ink);
   int32_t (*getPenCount)(QeModuleContext* context, void* page, QeDomNode* layout); /* 35 */
   /* 36, 39: take the layout element's node handle only. */
   void* (*getPen)(QeModuleContext* context, void* layoutElement, const char* id);
@@ -994,6 +1006,8 @@ typedef struct QeLayoutMethods {
   int32_t (*addFont)(QeModuleContext* context, void* page, QeDomNode* layout, const char* id,
                      const QeFontData* data); /* 40 */
 } QeLayoutMethods;
+QE_ASSERT_METHOD_SLOT(QeLayoutMethods, ungroup, 25);
+QE_ASSERT_METHOD_SLOT(QeLayoutMethods, checkTypesetTags, 32);
 QE_ASSERT_SLOT(QeLayoutMethods, addStroke, 8);
 QE_ASSERT_SLOT(QeLayoutMethods, addObjectToGroup, 14);
 QE_ASSERT_SLOT(QeLayoutMethods, collectObjectUrls, 32);
