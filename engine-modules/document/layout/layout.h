@@ -92,6 +92,10 @@ int32_t appendInto(Context* c, void* page, QeDomNode* group, QeDomNode* parent);
 int32_t setChildGroupIndex(Context* c, void* page, QeDomNode* parent, QeDomNode* child, int32_t index);
 // 1 when no two "TYPESET_STRING" tags of the ink share a stroke (no ink: 1), else 0.
 int32_t checkTypesetTags(Context* c, void* ink);
+// The selection's non-stroke items transformed by the matrix (inside the caller's modification), and the
+// transforms no item refers to any more removed.
+int32_t transformItems(Context* c, void* page, QeDomNode* layout, void* selection, const double* matrix);
+bool removeUnreferencedTransforms(Context* c, QeDomNode* layout);
 // Whether the ink holds the item (it can name it); leaves no error behind.
 bool inkHoldsItem(Context* c, void* ink, void* item);
 

@@ -3216,5 +3216,79 @@ TEST_F(StringItemTest, TypesetStringsMayNotShareAStroke) {
   ASSERT_GE(inks->addTag(engine, inkRef, nullptr, &name, keep(segmentRef(3, 3)), nullptr), 0);
   EXPECT_EQ(methods->checkTypesetTags(context, ink), 0) << "glyph 3 is in both";
 }
+
+TEST_F(LayoutIteratorTest, TransformsAreSharedNamedByTheirHashAndSwept) {
+  QeDomNode *a = nullptr, *b = nullptr;
+  store([&] {
+    QeDomNode* m = element(layers(), "layer", {{"id", "M"}});
+    a = element(m, "object", {{"url", "a"}, {"x", "0"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+    b = element(m, "object", {{"url", "b"}, {"x", "0"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+  });
+  selectAll();
+  QeDomNode* transforms = nullptr;
+  auto ids = [&] {
+    std::string out;
+    transforms = dom()->firstChildElement(context, layout, "transforms");
+    for (QeDomNode* t = transforms ? dom()->firstChild(context, transforms) : nullptr; t; t = dom()->nextSibling(context, t))
+      out += storedTextOf(t, "id") + ",";
+    return out;
+  };
+  auto apply = [&](std::initializer_list<double> m) {
+    const std::vector<double> v(m);
+    bool ok = false;
+    store([&] { ok = methods->transform(context, page, layout, resolve(selection), v.data()) != 0; });
+    return ok;
+  };
+  // Two objects transformed from the identity by one matrix share one element.
+  ASSERT_TRUE(apply({1, 0, 10, 0, 1, 0})) << std::hex << error();
+  EXPECT_EQ(ids(), "tr114983915,");
+  EXPECT_EQ(storedTextOf(a, "transform"), "tr114983915");
+  EXPECT_EQ(storedTextOf(b, "transform"), "tr114983915");
+  // The same translation again: the composed one replaces it, and the unused one goes.
+  ASSERT_TRUE(apply({1, 0, 10, 0, 1, 0}));
+  EXPECT_EQ(ids(), "tr3701472531,");
+  // A hash taken by other coefficients gives the first free suffix.
+  store([&] {
+    dom()->removeAttribute(context, a, "transform");
+    dom()->removeAttribute(context, b, "transform");
+  });
+  const std::string before = xml();
+  ASSERT_TRUE(apply({1, 0, 126, 0, 1, 277}));
+  EXPECT_EQ(ids(), "tr2472023148,");
+  store([&] { dom()->removeAttribute(context, b, "transform"); });
+  // Only b is selected now: it gets (1,0,285,0,1,529), whose hash collides.
+  ASSERT_TRUE(selectionOps(resolve(selection))->selectNone(context, resolve(selection)));
+  const QeLayoutItemIteratorParameters one = {page, layout, b, 0, {0, 0}};
+  void* itemIt = qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemIterator, &one, sizeof one);
+  ASSERT_NE(adopt(itemIt), nullptr);
+  const auto* pm = static_cast<const QePageSelectionMethods*>(static_cast<QeObjectHeader*>(resolve(selection))->methods);
+  ASSERT_TRUE(pm->selectItem(context, resolve(selection), itemIt, 0));
+  ASSERT_TRUE(apply({1, 0, 285, 0, 1, 529}));
+  EXPECT_EQ(storedTextOf(b, "transform"), "tr2472023148-1");
+  EXPECT_EQ(ids(), "tr2472023148,tr2472023148-1,");
+  (void)before;
+  // A scale, then a translation: one composed transform.
+  store([&] {
+    dom()->removeAttribute(context, a, "transform");
+    dom()->removeAttribute(context, b, "transform");
+  });
+  selectAll();
+  ASSERT_TRUE(apply({2, 0, 0, 0, 2, 0}));
+  ASSERT_TRUE(apply({1, 0, 10, 0, 1, 0}));
+  EXPECT_EQ(ids(), "tr4108189245,");
+  double composed[6] = {};
+  ASSERT_TRUE(methods->getTransform(context, page, layout, "tr4108189245", composed));
+  EXPECT_EQ(std::vector<double>(composed, composed + 6), (std::vector<double>{2, 0, 10, 0, 2, 0}));
+  // A transform that names no element makes the operation fail.
+  store([&] { dom()->setTextAttribute(context, b, "transform", "nowhere"); });
+  bool ok = true;
+  void* h = qeServices(context)->history->historyOf(context, page);
+  ASSERT_TRUE(qeServices(context)->history->beginTransaction(context, h));
+  const double shift[6] = {1, 0, 1, 0, 1, 0};
+  ok = methods->transform(context, page, layout, resolve(selection), shift) != 0;
+  qeServices(context)->history->rollbackTransaction(context, h);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(storedTextOf(b, "transform"), "nowhere");
+}
 }  // namespace
 }  // namespace doctest

@@ -979,7 +979,10 @@ typedef struct QeLayoutMethods {
   const void* word13;
   void* (*addObjectToGroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* group,
                             const char* url, const float* rectangle, const char* mimeType); /* 14 */
-  const void* editingWords15to26[12];
+  const void* editingWords15to23[9];
+  /* 24: runs inside the page's own modification; the selection's non-stroke items get matrix · their transform. */
+  int32_t (*transform)(QeModuleContext* context, void* page, QeDomNode* layout, void* selection, const double* matrix);
+  const void* editingWords25to26[2];
   /* 27-30: group primitives, each one modification of the page. */
   int32_t (*ungroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* group);
   QeDomNode* (*createGroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* parent);
@@ -1006,6 +1009,7 @@ typedef struct QeLayoutMethods {
   int32_t (*addFont)(QeModuleContext* context, void* page, QeDomNode* layout, const char* id,
                      const QeFontData* data); /* 40 */
 } QeLayoutMethods;
+QE_ASSERT_METHOD_SLOT(QeLayoutMethods, transform, 22);
 QE_ASSERT_METHOD_SLOT(QeLayoutMethods, ungroup, 25);
 QE_ASSERT_METHOD_SLOT(QeLayoutMethods, checkTypesetTags, 32);
 QE_ASSERT_SLOT(QeLayoutMethods, addStroke, 8);
