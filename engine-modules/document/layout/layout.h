@@ -96,6 +96,9 @@ int32_t checkTypesetTags(Context* c, void* ink);
 // transforms no item refers to any more removed.
 int32_t transformItems(Context* c, void* page, QeDomNode* layout, void* selection, const double* matrix);
 bool removeUnreferencedTransforms(Context* c, QeDomNode* layout);
+// The selection's items removed (runs only when none of their strokes stays), then its ink erased and the
+// selection emptied (inside the caller's modification).
+int32_t eraseItems(Context* c, void* page, QeDomNode* layout, void* selection);
 // Whether the ink holds the item (it can name it); leaves no error behind.
 bool inkHoldsItem(Context* c, void* ink, void* item);
 

@@ -1,10 +1,13 @@
-// Transforming the non-stroke items of a page selection: each gets the product of the new matrix and its
-// stored transform, stored once per distinct matrix under "transforms" with an id made from its coefficients;
-// transforms no item refers to any more are removed.
+// Transforming and erasing what a page selection holds: each non-stroke item gets the product of the new
+// matrix and its stored transform, stored once per distinct matrix under "transforms" with an id made from its
+// coefficients; erasing removes the selected items (a run keeps its element while it keeps strokes);
+// transforms no item refers to any more are removed after either.
 #include <cstdio>
 #include <cstring>
 
+#include "layout/decoration.h"
 #include "layout/layout.h"
+#include "module/ink_calls.h"
 #include "module/tables.h"
 #include "selection/page_selection.h"
 
@@ -150,6 +153,65 @@ int32_t transformItems(Context* c, void* page, QeDomNode* layout, void* selectio
   }
   if (ok) services(c)->memory->exchangeError(c, saved);
   return ok && removeUnreferencedTransforms(c, layout) ? 1 : 0;
+}
+
+int32_t eraseItems(Context* c, void* page, QeDomNode* layout, void* selection) {
+  if (!isA(c, selection, QE_PageSelection) || selection::self(selection)->layoutNode != layout)
+    return report(c, QE_INVALID_OBJECT), 0;
+  void* tree = nullptr;
+  void* ink = nullptr;
+  if (!pageTree(c, page, &tree, &ink) || !ink) return 0;
+  const auto* pm = static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(selection)->methods);
+  pm->resyncStrokesItems(c, selection, 0);
+  void* selected = pm->getInkSelection(c, selection);
+  const QeInkSelectionModuleParameters block = {ink, nullptr};
+  void* working = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSelection, &block, sizeof block));
+  if (!working) return 0;
+  const auto* wm = static_cast<const QeInkSelectionMethods*>(static_cast<const QeObjectHeader*>(working)->methods);
+  const auto* wi = static_cast<const QeInkSelectionImpl*>(implementation(c, working, QE_ISelection));
+  // The entries are copied first: removing nodes makes the selection's own lists change.
+  QeDomNode** doomed = nullptr;
+  uint32_t count = 0, capacity = 0;
+  bool ok = true;
+  QeDomNode* const* entries = nullptr;
+  uint32_t n = 0;
+  const int32_t saved = services(c)->memory->exchangeError(c, 0);
+  for (int32_t l = 0; ok && pm->getLayerItems(c, selection, l, &entries, &n); ++l)
+    for (uint32_t k = 0; ok && k < n; ++k) {
+      ok = growArray(c, doomed, capacity, count + 1);
+      if (ok) doomed[count++] = entries[k];
+    }
+  if (ok) services(c)->memory->exchangeError(c, saved);
+  for (uint32_t k = 0; ok && k < count; ++k) {
+    QeDomNode* e = doomed[k];
+    if (named(c, e, "strokes")) {
+      const int64_t tag = selection::tagOf(c, nullptr, e);
+      clearError(c);
+      // A run keeps its element while some of its strokes stay; a run whose tag the ink lost goes.
+      if (tag >= 0 && inkTagSegment(c, ink, tag) && wm->selectTag(c, working, tag, 0) &&
+          wi->combine(c, working, selected, 3) && !wi->isEmpty(c, working))
+        continue;
+      clearError(c);
+      if (tag < 0) ok = false;  // removed, and the walk stops
+    }
+    if (dom(c)->detach(c, e)) dom(c)->freeNode(c, e);
+  }
+  release(c, doomed);
+  drop(c, working);
+  ok = ok && removeUnreferencedTransforms(c, layout);
+  selection::emptyLists(selection::self(selection));
+  int32_t result = 0;
+  if (ok) {
+    const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
+    ClientHandles h(c);
+    _qeReference* inkRef = h(ink);
+    _qeReference* intervals = inkRef ? h(selected) : nullptr;
+    result = inks && intervals ? inks->erase(c->engine, inkRef, intervals) : 0;
+  }
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  selection::inkImpl(c, selection)->selectNone(c, selection);
+  services(c)->memory->exchangeError(c, code);
+  return result;
 }
 
 }  // namespace doc::layout

@@ -3290,5 +3290,47 @@ TEST_F(LayoutIteratorTest, TransformsAreSharedNamedByTheirHashAndSwept) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(storedTextOf(b, "transform"), "nowhere");
 }
+
+TEST_F(LayoutIteratorTest, ErasingKeepsRunsThatKeepStrokes) {
+  QeDomNode* m = nullptr;
+  store([&] { m = element(layers(), "layer", {{"id", "M"}}); });
+  ASSERT_TRUE(added(newStroke(200), "M"));
+  void* middle = added(newStroke(300), "M");
+  ASSERT_TRUE(added(newStroke(400), "M"));
+  auto erase = [&](void* s) {
+    bool ok = false;
+    store([&] { ok = methods->erase(context, page, layout, s) != 0; });
+    return ok;
+  };
+  // Half a run erased: its element stays, its ink loses the stroke.
+  ASSERT_TRUE(erase(middle)) << std::hex << error();
+  EXPECT_EQ(runTags(m).size(), 1u);
+  EXPECT_EQ(strokesOfTag(runTags(m).at(0)), 2);
+
+  // Objects sharing a transform and a run whose tag the ink lost all go, and so does the transform.
+  QeDomNode *a = nullptr, *b = nullptr;
+  store([&] {
+    a = element(m, "object", {{"url", "a"}, {"x", "0"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+    b = element(m, "object", {{"url", "b"}, {"x", "0"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+    element(m, "strokes", {{"tag", "99999"}});
+  });
+  selectAll();
+  // The fixture's run without a tag would make the erase fail (it is removed and the walk stops).
+  EXPECT_FALSE(erase(resolve(selection)));
+  store([&] {
+    dom()->detach(context, strokes);
+    dom()->freeNode(context, strokes);
+  });
+  selectAll();
+  const double shift[6] = {1, 0, 10, 0, 1, 0};
+  store([&] { ASSERT_TRUE(methods->transform(context, page, layout, resolve(selection), shift)); });
+  QeDomNode* transforms = dom()->firstChildElement(context, layout, "transforms");
+  ASSERT_NE(dom()->firstChild(context, transforms), nullptr);
+  selectAll();
+  ASSERT_TRUE(erase(resolve(selection))) << std::hex << error();
+  EXPECT_EQ(dom()->firstChild(context, m), nullptr) << xml();
+  EXPECT_EQ(dom()->firstChild(context, transforms), nullptr) << "no item uses the transform any more";
+  EXPECT_EQ(selectionOps(resolve(selection))->isEmpty(context, resolve(selection)), 1);
+}
 }  // namespace
 }  // namespace doctest

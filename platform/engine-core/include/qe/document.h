@@ -979,7 +979,9 @@ typedef struct QeLayoutMethods {
   const void* word13;
   void* (*addObjectToGroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* group,
                             const char* url, const float* rectangle, const char* mimeType); /* 14 */
-  const void* editingWords15to23[9];
+  const void* editingWords15to22[8];
+  /* 23: runs inside the page's own modification; removes the selected items, then erases the selected ink. */
+  int32_t (*erase)(QeModuleContext* context, void* page, QeDomNode* layout, void* selection);
   /* 24: runs inside the page's own modification; the selection's non-stroke items get matrix · their transform. */
   int32_t (*transform)(QeModuleContext* context, void* page, QeDomNode* layout, void* selection, const double* matrix);
   const void* editingWords25to26[2];
