@@ -3332,5 +3332,39 @@ TEST_F(LayoutIteratorTest, ErasingKeepsRunsThatKeepStrokes) {
   EXPECT_EQ(dom()->firstChild(context, transforms), nullptr) << "no item uses the transform any more";
   EXPECT_EQ(selectionOps(resolve(selection))->isEmpty(context, resolve(selection)), 1);
 }
+
+TEST_F(LayoutIteratorTest, MovingHalfARunToAnotherLayerSplitsIt) {
+  QeDomNode *m = nullptr, *n = nullptr;
+  store([&] {
+    m = element(layers(), "layer", {{"id", "M"}});
+    n = element(layers(), "layer", {{"id", "N"}});
+  });
+  ASSERT_TRUE(added(newStroke(200), "M"));
+  void* middle = added(newStroke(300), "M");
+  ASSERT_TRUE(added(newStroke(400), "M"));
+  store([&] { dom()->setTextAttribute(context, dom()->firstChildElement(context, m, "strokes"), "pen", "p1"); });
+  const int64_t before = runTags(m).at(0);
+  const int32_t depth = undoDepth();
+  ASSERT_TRUE(methods->moveToLayer(context, page, layout, middle, n)) << std::hex << error();
+  EXPECT_EQ(undoDepth(), depth + 1);
+  ASSERT_EQ(runTags(m), (std::vector<int64_t>{before}));
+  EXPECT_EQ(strokesOfTag(before), 2) << "the run keeps the strokes the selection lacks";
+  const std::vector<int64_t> moved = runTags(n);
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_NE(moved[0], before);
+  EXPECT_EQ(strokesOfTag(moved[0]), 1);
+  EXPECT_EQ(storedTextOf(dom()->firstChildElement(context, n, "strokes"), "pen"), "p1") << "other attributes kept";
+  int32_t category = -1;
+  ASSERT_TRUE(inks->getTagCategory(engine, inkRef, moved[0], &category));
+  EXPECT_EQ(category, QE_TAG_LAYOUT);
+  // Undo gives the run back whole.
+  ASSERT_TRUE(histories->undo(engine, history));
+  EXPECT_EQ(runTags(n).size(), 0u);
+  EXPECT_EQ(strokesOfTag(before), 3);
+  // A whole run moves as it is; the target must be a layer.
+  selectAll();
+  EXPECT_FALSE(methods->moveToLayer(context, page, layout, resolve(selection), dom()->firstChildElement(context, m, "strokes")));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+}
 }  // namespace
 }  // namespace doctest

@@ -984,7 +984,9 @@ typedef struct QeLayoutMethods {
   int32_t (*erase)(QeModuleContext* context, void* page, QeDomNode* layout, void* selection);
   /* 24: runs inside the page's own modification; the selection's non-stroke items get matrix · their transform. */
   int32_t (*transform)(QeModuleContext* context, void* page, QeDomNode* layout, void* selection, const double* matrix);
-  const void* editingWords25to26[2];
+  const void* word25;
+  /* 26: one modification; selected runs split where the selection holds only part of them. */
+  int32_t (*moveToLayer)(QeModuleContext* context, void* page, QeDomNode* layout, void* selection, QeDomNode* layer);
   /* 27-30: group primitives, each one modification of the page. */
   int32_t (*ungroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* group);
   QeDomNode* (*createGroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* parent);
