@@ -99,6 +99,8 @@ bool removeUnreferencedTransforms(Context* c, QeDomNode* layout);
 // The selection's items removed (runs only when none of their strokes stays), then its ink erased and the
 // selection emptied (inside the caller's modification).
 int32_t eraseItems(Context* c, void* page, QeDomNode* layout, void* selection);
+// The selection's items (one layer, one parent) reordered among their siblings in one modification.
+int32_t reorderItems(Context* c, void* page, QeDomNode* layout, void* selection, void* anchor, uint32_t mode);
 // The selection's items appended to the target layer in one modification (partly held runs split).
 int32_t moveToLayer(Context* c, void* page, QeDomNode* layout, void* selection, QeDomNode* target);
 // Whether the ink holds the item (it can name it); leaves no error behind.

@@ -344,7 +344,7 @@ const QeLayoutMethods kLayoutMethods = {
     layout::readLayoutItem, layout::getViewport, layout::setViewport, layout::getLayerCount, layout::getLayer,
     layout::findLayer,      layout::addLayer,    layout::getTransform, layout::addStroke,
     nullptr,                layout::addObject,   nullptr,              layout::addStrokeToGroup,
-    nullptr,                layout::addObjectToGroup, {},             layout::eraseItems, layout::transformItems, nullptr,
+    nullptr,                layout::addObjectToGroup, {},             layout::eraseItems, layout::transformItems, layout::reorderItems,
     layout::moveToLayer,
     [](QeModuleContext* c, void* page, QeDomNode*, QeDomNode* group) { return layout::ungroup(c, page, group); },
     [](QeModuleContext* c, void* page, QeDomNode*, QeDomNode* parent) { return layout::createGroup(c, page, parent); },

@@ -3366,5 +3366,47 @@ TEST_F(LayoutIteratorTest, MovingHalfARunToAnotherLayerSplitsIt) {
   EXPECT_FALSE(methods->moveToLayer(context, page, layout, resolve(selection), dom()->firstChildElement(context, m, "strokes")));
   EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
 }
+
+TEST_F(LayoutIteratorTest, BringingHalfARunToTheFrontSplitsIt) {
+  QeDomNode* m = nullptr;
+  store([&] { m = element(layers(), "layer", {{"id", "M"}}); });
+  ASSERT_TRUE(added(newStroke(200), "M"));
+  void* middle = added(newStroke(300), "M");
+  ASSERT_TRUE(added(newStroke(400), "M"));
+  QeDomNode* object = nullptr;
+  store([&] { object = element(m, "object", {{"url", "o"}, {"x", "0"}, {"y", "0"}, {"width", "1"}, {"height", "1"}}); });
+  auto names = [&] {
+    std::string out;
+    for (QeDomNode* n = dom()->firstChild(context, m); n; n = dom()->nextSibling(context, n))
+      out += std::string(dom()->nodeName(context, n)) + ",";
+    return out;
+  };
+  const int64_t first = runTags(m).at(0);
+  const int32_t depth = undoDepth();
+  ASSERT_TRUE(methods->reorderItems(context, page, layout, middle, nullptr, 0)) << std::hex << error();
+  EXPECT_EQ(undoDepth(), depth + 1);
+  EXPECT_EQ(names(), "strokes,object,strokes,");
+  const std::vector<int64_t> tags = runTags(m);
+  ASSERT_EQ(tags.size(), 2u);
+  EXPECT_EQ(tags[0], first);
+  EXPECT_NE(tags[1], first) << "a new tag for the moved stroke";
+  EXPECT_EQ(strokesOfTag(tags[0]), 2);
+  EXPECT_EQ(strokesOfTag(tags[1]), 1);
+
+  // The object pushed to the back.
+  const QeLayoutItemIteratorParameters one = {page, layout, object, 0, {0, 0}};
+  void* itemIt = qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemIterator, &one, sizeof one);
+  ASSERT_NE(adopt(itemIt), nullptr);
+  const auto* pm = static_cast<const QePageSelectionMethods*>(static_cast<QeObjectHeader*>(resolve(selection))->methods);
+  ASSERT_TRUE(pm->selectItem(context, resolve(selection), itemIt, 0));
+  ASSERT_TRUE(methods->reorderItems(context, page, layout, resolve(selection), nullptr, 1)) << std::hex << error();
+  EXPECT_EQ(names(), "object,strokes,strokes,");
+  // Items of two layers are refused, nothing changed.
+  selectAll();
+  const int32_t steps = undoDepth();
+  EXPECT_FALSE(methods->reorderItems(context, page, layout, resolve(selection), nullptr, 0));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(undoDepth(), steps);
+}
 }  // namespace
 }  // namespace doctest

@@ -984,7 +984,10 @@ typedef struct QeLayoutMethods {
   int32_t (*erase)(QeModuleContext* context, void* page, QeDomNode* layout, void* selection);
   /* 24: runs inside the page's own modification; the selection's non-stroke items get matrix · their transform. */
   int32_t (*transform)(QeModuleContext* context, void* page, QeDomNode* layout, void* selection, const double* matrix);
-  const void* word25;
+  /* 25: one modification; mode 0 to the end, 1 to the front, 2 before the anchor selection's first element,
+   * 3 after its last (no anchor for 0 and 1). */
+  int32_t (*reorderItems)(QeModuleContext* context, void* page, QeDomNode* layout, void* selection, void* anchor,
+                          uint32_t mode);
   /* 26: one modification; selected runs split where the selection holds only part of them. */
   int32_t (*moveToLayer)(QeModuleContext* context, void* page, QeDomNode* layout, void* selection, QeDomNode* layer);
   /* 27-30: group primitives, each one modification of the page. */
