@@ -103,6 +103,8 @@ int32_t eraseItems(Context* c, void* page, QeDomNode* layout, void* selection);
 int32_t reorderItems(Context* c, void* page, QeDomNode* layout, void* selection, void* anchor, uint32_t mode);
 // The selection's items appended to the target layer in one modification (partly held runs split).
 int32_t moveToLayer(Context* c, void* page, QeDomNode* layout, void* selection, QeDomNode* target);
+// The selection's items appended to the group in one modification; runs that follow each other become one.
+int32_t addToGroup(Context* c, void* page, QeDomNode* layout, void* selection, QeDomNode* group);
 // Whether the ink holds the item (it can name it); leaves no error behind.
 bool inkHoldsItem(Context* c, void* ink, void* item);
 

@@ -354,7 +354,7 @@ const QeLayoutMethods kLayoutMethods = {
     [](QeModuleContext* c, void* page, QeDomNode*, QeDomNode* parent, QeDomNode* child, int32_t index) {
       return layout::setChildGroupIndex(c, page, parent, child, index);
     },
-    nullptr,                layout::collectObjectUrls, layout::replaceInAttributes, layout::checkTypesetTags,
+    layout::addToGroup,     layout::collectObjectUrls, layout::replaceInAttributes, layout::checkTypesetTags,
     layout::getPenCount,    layout::getPen,      layout::addPen,       layout::getFontCount,
     layout::getFont,        layout::addFont,
 };

@@ -91,6 +91,11 @@ bool placeOne(Context* c, QeDomNode* e, uint32_t mode, QeDomNode* target, QeDomN
       if (after == e) return true;
       return after ? dom(c)->insertBefore(c, after, e) != 0 : dom(c)->appendChild(c, dom(c)->parent(c, anchor), e) != 0;
     }
+    case 4:
+      // Never into itself or below itself.
+      for (const QeDomNode* up = target; up; up = dom(c)->parent(c, up))
+        if (up == e) return report(c, QE_INVALID_OPERATION), false;
+      return dom(c)->appendChild(c, target, e) != 0;
     default: return report(c, QE_INVALID_ARGUMENT), false;
   }
 }
@@ -132,7 +137,82 @@ bool copyEntries(Context* c, void* selection, QeDomNode*** out, uint32_t* count,
   return ok;
 }
 
+// The ink extent of a tag in raw positions; false when the ink lacks it or it holds no strokes.
+bool tagSpan(Context* c, void* ink, int64_t tag, uint64_t* first, uint64_t* last) {
+  void* segment = tag >= 0 ? inkTagSegment(c, ink, tag) : nullptr;
+  const InkSegment* parts = nullptr;
+  uint32_t count = 0;
+  if (segment)
+    static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(segment)->methods)
+        ->getSegments(c, segment, &parts, &count);
+  if (!count) return false;
+  *first = parts[0].from.rawIndex;
+  *last = parts[count - 1].to.rawIndex;
+  return true;
+}
+// Neighbouring runs of the group whose strokes follow each other in the ink become one; runs without ink go.
+bool mergeRuns(Split& s, QeDomNode* group) {
+  Context* c = s.c;
+  const auto* inks = static_cast<const QeZOrePrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOrePriv));
+  QeDomNode* a = dom(c)->firstChild(c, group);
+  while (a) {
+    QeDomNode* b = dom(c)->nextSibling(c, a);
+    if (!named(c, a, "strokes") || !named(c, b, "strokes")) {
+      a = b;
+      continue;
+    }
+    const int64_t tagA = selection::tagOf(c, nullptr, a), tagB = selection::tagOf(c, nullptr, b);
+    clearError(c);
+    uint64_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+    bool gone = !tagSpan(c, s.ink, tagA, &a0, &a1);
+    if (!gone && tagSpan(c, s.ink, tagB, &b0, &b1) && a1 < b0) {
+      ClientHandles h(c);
+      _qeReference* inkRef = h(s.ink);
+      _qeReference* both = inkRef ? h(s.kept) : nullptr;
+      if (!both || !inkSelection(s.kept)->selectTag(c, s.kept, tagA, kSet) ||
+          !inkSelection(s.kept)->selectTag(c, s.kept, tagB, 1) ||
+          !inks->updateTag(c->engine, inkRef, tagB, both, nullptr) || !inkDeleteTag(c, s.ink, tagA))
+        return false;
+      gone = true;
+    }
+    if (gone) {
+      if (!dom(c)->detach(c, a)) return false;
+      dom(c)->freeNode(c, a);
+    }
+    a = b;
+  }
+  return true;
+}
+
 }  // namespace
+
+int32_t addToGroup(Context* c, void* page, QeDomNode* layout, void* selection, QeDomNode* group) {
+  if (!isA(c, selection, QE_PageSelection) || selection::self(selection)->layoutNode != layout)
+    return report(c, QE_INVALID_OBJECT), 0;
+  void* tree = nullptr;
+  void* ink = nullptr;
+  if (!pageTree(c, page, &tree, &ink) || !ink) return 0;
+  if (!named(c, group, "group")) return report(c, QE_INVALID_ARGUMENT), 0;
+  const auto* pm = static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(selection)->methods);
+  const QeInkSelectionModuleParameters block = {ink, nullptr};
+  Split s = {c, tree, ink, pm->getInkSelection(c, selection), nullptr, nullptr};
+  s.kept = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSelection, &block, sizeof block));
+  s.moved = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSelection, &block, sizeof block));
+  Modification m = {c, nullptr, false};
+  QeDomNode** entries = nullptr;
+  uint32_t count = 0;
+  int32_t lists = 0;
+  bool ok = s.kept && s.moved && begin(c, page, m) && copyEntries(c, selection, &entries, &count, &lists) &&
+            placeAll(s, entries, count, 4, group, nullptr) && mergeRuns(s, group);
+  release(c, entries);
+  drop(c, s.kept);
+  drop(c, s.moved);
+  if (!ok) {
+    cancel(m);
+    return 0;
+  }
+  return commit(m);
+}
 
 int32_t reorderItems(Context* c, void* page, QeDomNode* layout, void* selection, void* anchorSelection,
                      uint32_t mode) {

@@ -3408,5 +3408,27 @@ TEST_F(LayoutIteratorTest, BringingHalfARunToTheFrontSplitsIt) {
   EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
   EXPECT_EQ(undoDepth(), steps);
 }
+
+TEST_F(LayoutIteratorTest, RunsThatFollowEachOtherBecomeOneInAGroup) {
+  QeDomNode *m = nullptr, *g = nullptr;
+  store([&] {
+    m = element(layers(), "layer", {{"id", "M"}});
+    g = element(m, "group");
+  });
+  void* first = added(newStroke(200), "M");
+  store([&] { element(m, "object", {{"url", "o"}, {"x", "0"}, {"y", "0"}, {"width", "1"}, {"height", "1"}}); });
+  void* second = added(newStroke(300), "M");
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(runTags(m).size(), 2u) << "the object parts the runs";
+  ASSERT_TRUE(selectionOps(first)->combine(context, first, second, 1));
+  const int32_t depth = undoDepth();
+  ASSERT_TRUE(methods->addToGroup(context, page, layout, first, g)) << std::hex << error();
+  EXPECT_EQ(undoDepth(), depth + 1);
+  EXPECT_EQ(runTags(m).size(), 0u);
+  const std::vector<int64_t> merged = runTags(g);
+  ASSERT_EQ(merged.size(), 1u) << "one run in the group";
+  EXPECT_EQ(strokesOfTag(merged[0]), 2);
+
+}
 }  // namespace
 }  // namespace doctest

@@ -997,7 +997,8 @@ typedef struct QeLayoutMethods {
                         QeDomNode* parent);
   int32_t (*setChildGroupIndex)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* parent,
                                 QeDomNode* child, int32_t index); /* 30 */
-  const void* word31;
+  /* 31: one modification; the selection's items appended to the group, its neighbouring runs merged. */
+  int32_t (*addToGroup)(QeModuleContext* context, void* page, QeDomNode* layout, void* selection, QeDomNode* group);
   /* 32: takes the page tree only; appends copies of the urls of the layers' objects (the caller frees them and
    * the list). */
   int32_t (*collectObjectUrls)(QeModuleContext* context, void* tree, QeTextList* list);
