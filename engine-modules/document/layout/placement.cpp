@@ -22,13 +22,33 @@ const QeInkSelectionImpl* selectionImpl(Context* c, void* s) {
   return static_cast<const QeInkSelectionImpl*>(implementation(c, s, QE_ISelection));
 }
 
+// What the run splitting of one edit works with; the working ink selections go with it.
 struct Split {
   Context* c;
-  void* tree;
-  void* ink;
-  void* selected;  // the page selection's ink selection
-  void* kept;      // working ink selections, held
-  void* moved;
+  void* tree = nullptr;
+  void* ink = nullptr;
+  void* selected = nullptr;  // the page selection's ink selection
+  void* kept = nullptr;      // working ink selections, held
+  void* moved = nullptr;
+  explicit Split(Context* context) : c(context) {}
+  Split(const Split&) = delete;
+  Split& operator=(const Split&) = delete;
+  ~Split() {
+    drop(c, kept);
+    drop(c, moved);
+  }
+  // A selection of this layout, the page's tree and ink, two working selections; false when any is missing.
+  bool open(void* page, QeDomNode* layout, void* selection) {
+    if (!isA(c, selection, QE_PageSelection) || selection::self(selection)->layoutNode != layout)
+      return report(c, QE_INVALID_OBJECT), false;
+    if (!pageTree(c, page, &tree, &ink) || !ink) return false;
+    selected = static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(selection)->methods)
+                   ->getInkSelection(c, selection);
+    const QeInkSelectionModuleParameters block = {ink, nullptr};
+    kept = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSelection, &block, sizeof block));
+    moved = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSelection, &block, sizeof block));
+    return kept && moved;
+  }
 };
 
 // The element to place for a selected run: the run itself when the selection holds all of it, else a new
@@ -187,26 +207,16 @@ bool mergeRuns(Split& s, QeDomNode* group) {
 }  // namespace
 
 int32_t addToGroup(Context* c, void* page, QeDomNode* layout, void* selection, QeDomNode* group) {
-  if (!isA(c, selection, QE_PageSelection) || selection::self(selection)->layoutNode != layout)
-    return report(c, QE_INVALID_OBJECT), 0;
-  void* tree = nullptr;
-  void* ink = nullptr;
-  if (!pageTree(c, page, &tree, &ink) || !ink) return 0;
+  Split s(c);
+  if (!s.open(page, layout, selection)) return 0;
   if (!named(c, group, "group")) return report(c, QE_INVALID_ARGUMENT), 0;
-  const auto* pm = static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(selection)->methods);
-  const QeInkSelectionModuleParameters block = {ink, nullptr};
-  Split s = {c, tree, ink, pm->getInkSelection(c, selection), nullptr, nullptr};
-  s.kept = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSelection, &block, sizeof block));
-  s.moved = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSelection, &block, sizeof block));
   Modification m = {c, nullptr, false};
   QeDomNode** entries = nullptr;
   uint32_t count = 0;
   int32_t lists = 0;
-  bool ok = s.kept && s.moved && begin(c, page, m) && copyEntries(c, selection, &entries, &count, &lists) &&
+  bool ok = begin(c, page, m) && copyEntries(c, selection, &entries, &count, &lists) &&
             placeAll(s, entries, count, 4, group, nullptr) && mergeRuns(s, group);
   release(c, entries);
-  drop(c, s.kept);
-  drop(c, s.moved);
   if (!ok) {
     cancel(m);
     return 0;
@@ -216,14 +226,11 @@ int32_t addToGroup(Context* c, void* page, QeDomNode* layout, void* selection, Q
 
 int32_t reorderItems(Context* c, void* page, QeDomNode* layout, void* selection, void* anchorSelection,
                      uint32_t mode) {
-  if (!isA(c, selection, QE_PageSelection) || selection::self(selection)->layoutNode != layout ||
-      (anchorSelection && !isA(c, anchorSelection, QE_PageSelection)))
-    return report(c, QE_INVALID_OBJECT), 0;
+  if (anchorSelection && !isA(c, anchorSelection, QE_PageSelection)) return report(c, QE_INVALID_OBJECT), 0;
+  Split s(c);
+  if (!s.open(page, layout, selection)) return 0;
   if (selectionImpl(c, selection)->isEmpty(c, selection)) return 1;
-  void* tree = nullptr;
-  void* ink = nullptr;
-  if (!pageTree(c, page, &tree, &ink) || !ink || mode > 3 || ((mode >= 2) != (anchorSelection != nullptr)))
-    return errorCode(c) ? 0 : (report(c, QE_INVALID_ARGUMENT), 0);
+  if (mode > 3 || (mode >= 2) != (anchorSelection != nullptr)) return report(c, QE_INVALID_ARGUMENT), 0;
   QeDomNode** entries = nullptr;
   QeDomNode** anchors = nullptr;
   uint32_t count = 0, anchorCount = 0;
@@ -242,17 +249,10 @@ int32_t reorderItems(Context* c, void* page, QeDomNode* layout, void* selection,
     return 0;
   }
   QeDomNode* anchor = mode == 2 ? anchors[0] : mode == 3 ? anchors[anchorCount - 1] : nullptr;
-  const auto* pm = static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(selection)->methods);
-  const QeInkSelectionModuleParameters block = {ink, nullptr};
-  Split s = {c, tree, ink, pm->getInkSelection(c, selection), nullptr, nullptr};
-  s.kept = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSelection, &block, sizeof block));
-  s.moved = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSelection, &block, sizeof block));
   Modification m = {c, nullptr, false};
-  ok = s.kept && s.moved && begin(c, page, m) && placeAll(s, entries, count, mode, parent, anchor);
+  ok = begin(c, page, m) && placeAll(s, entries, count, mode, parent, anchor);
   release(c, entries);
   release(c, anchors);
-  drop(c, s.kept);
-  drop(c, s.moved);
   if (!ok) {
     cancel(m);
     return 0;
@@ -261,27 +261,18 @@ int32_t reorderItems(Context* c, void* page, QeDomNode* layout, void* selection,
 }
 
 int32_t moveToLayer(Context* c, void* page, QeDomNode* layout, void* selection, QeDomNode* target) {
-  if (!isA(c, selection, QE_PageSelection) || selection::self(selection)->layoutNode != layout)
-    return report(c, QE_INVALID_OBJECT), 0;
-  void* tree = nullptr;
-  void* ink = nullptr;
-  if (!pageTree(c, page, &tree, &ink) || !ink) return 0;
+  Split s(c);
+  if (!s.open(page, layout, selection)) return 0;
   if (!named(c, target, "layer")) return report(c, QE_INVALID_ARGUMENT), 0;
   const auto* pm = static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(selection)->methods);
-  const QeInkSelectionModuleParameters block = {ink, nullptr};
-  Split s = {c, tree, ink, pm->getInkSelection(c, selection), nullptr, nullptr};
-  s.kept = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSelection, &block, sizeof block));
-  s.moved = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSelection, &block, sizeof block));
   Modification m = {c, nullptr, false};
-  bool ok = s.kept && s.moved && begin(c, page, m);
+  bool ok = begin(c, page, m);
   if (ok) pm->resyncStrokesItems(c, selection, 0);
   QeDomNode** entries = nullptr;
   uint32_t count = 0;
   int32_t lists = 0;
   ok = ok && copyEntries(c, selection, &entries, &count, &lists) && placeAll(s, entries, count, 0, target, nullptr);
   release(c, entries);
-  drop(c, s.kept);
-  drop(c, s.moved);
   selection::emptyLists(selection::self(selection));
   if (!ok) {
     cancel(m);
