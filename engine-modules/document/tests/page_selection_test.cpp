@@ -526,6 +526,42 @@ TEST_F(PageSelectionTest, TheLayoutIteratorsCurrentItem) {
   EXPECT_EQ(listed(0), std::vector<QeDomNode*>{below});
 }
 
+TEST_F(PageSelectionTest, ExtentsByPolicy) {
+  // The objects below (10-30), later (15-35) and above (500-510); the strokes element's ink at 100-109.
+  ASSERT_EQ(api->selectByType(engine, selection, QE_LayoutItemObject, QE_SELECT_SET), 1);
+  for (int32_t policy : {QE_EXTENT_APPROXIMATE_STYLING, QE_EXTENT_NO_STYLING}) {
+    setMode(QE_PAGE_SELECTION_EXTENT_MODE, policy);
+    const QeExtent e = extent();
+    EXPECT_EQ(e.xmin, 10.0f) << policy;
+    EXPECT_EQ(e.ymin, 10.0f) << policy;
+    EXPECT_EQ(e.xmax, 510.0f) << policy;
+    EXPECT_EQ(e.ymax, 510.0f) << policy;
+  }
+  // Only the top layer's object.
+  const QeLayerIteratorParameters block{resolve(pageRef), layout, "L1", nullptr, 0};
+  _qeReference* topLayer = keep(qeCreateObjectEx(engine, QE_Layout, &block, sizeof block));
+  ASSERT_EQ(api->selectLayer(engine, selection, topLayer, QE_SELECT_SET), 1);
+  setMode(QE_PAGE_SELECTION_EXTENT_MODE, QE_EXTENT_APPROXIMATE_STYLING);
+  QeExtent e = extent();
+  EXPECT_EQ(e.xmin, 500.0f);
+  EXPECT_EQ(e.xmax, 510.0f);
+  // The strokes element: its selected ink, whatever the policy.
+  ASSERT_EQ(api->selectByType(engine, selection, QE_Ink, QE_SELECT_SET), 1) << message();
+  ASSERT_EQ(selections->selectAll(engine, selection), 1);
+  const QeLayerIteratorParameters bottomBlock{resolve(pageRef), layout, "L0", nullptr, 0};
+  _qeReference* bottomLayer = keep(qeCreateObjectEx(engine, QE_Layout, &bottomBlock, sizeof bottomBlock));
+  ASSERT_EQ(api->selectLayer(engine, selection, bottomLayer, QE_SELECT_INTERSECTION), 1);
+  ASSERT_EQ(api->selectByType(engine, selection, QE_LayoutItemObject, QE_SELECT_DIFFERENCE), 1);
+  ASSERT_EQ(listed(0), std::vector<QeDomNode*>{strokes});
+  for (int32_t policy : {QE_EXTENT_APPROXIMATE_STYLING, QE_EXTENT_NO_STYLING}) {
+    setMode(QE_PAGE_SELECTION_EXTENT_MODE, policy);
+    e = extent();
+    EXPECT_LE(e.xmin, 100.0f) << policy;
+    EXPECT_GE(e.xmax, 109.0f) << policy;
+    EXPECT_LT(e.xmax, 300.0f) << "not the free stroke, " << policy;
+  }
+}
+
 TEST_F(PageSelectionTest, TheLayoutViewIsReadOnly) {
   const auto* view = static_cast<const QeLayoutViewImpl*>(qeServices(context)->objects->queryInterface(context, object, QE_ILayout));
   ASSERT_NE(view, nullptr);
