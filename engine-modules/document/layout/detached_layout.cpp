@@ -242,7 +242,11 @@ bool wholeString(Context* c, void* ink, void* string) {
   static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(string)->methods)
       ->getSegments(c, string, &segments, &count);
   InkHeldItems items{};
-  if (!count || !inkItemsForIntervals(c, ink, segments, count, &items)) return false;
+  if (!count) return false;
+  if (!inkItemsForIntervals(c, ink, segments, count, &items)) {
+    inkDropItems(c, items);
+    return false;
+  }
   bool whole = items.count > 0;
   for (uint32_t k = 0; whole && k < items.count; ++k) whole = services(c)->objects->getType(c, items.items[k]) == QE_Glyph;
   inkDropItems(c, items);

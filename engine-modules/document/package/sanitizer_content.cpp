@@ -318,7 +318,10 @@ int32_t sanitizeContentField(Context* c, void* fieldObject, std::string& log) {
     static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(inputInk)->methods)
         ->getSegments(c, inputInk, &segments, &count);
     InkHeldItems items{};
-    if (count && !inkItemsForIntervals(c, ink, segments, count, &items)) return kError;
+    if (count && !inkItemsForIntervals(c, ink, segments, count, &items)) {
+      inkDropItems(c, items);
+      return kError;
+    }
     bool softHyphens = false, ok = true;
     for (uint32_t k = 0; ok && k < items.count; ++k) {
       void* item = items.items[k];
