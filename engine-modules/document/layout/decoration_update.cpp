@@ -156,12 +156,14 @@ bool isSeparator(const QeGlyphAlternate* best) {
   return best && best->label && best->labelByteCount == 1 && isSpace(best->label[0]);
 }
 
-bool readGlyphs(Context* c, void* ink, void* selection, GlyphText& t) {
-  const InkSegment* segments = nullptr;
-  uint32_t segmentCount = 0;
-  inkSelection(selection)->base.getSegments(c, selection, &segments, &segmentCount);
+// Appends the glyphs of one stretch of ink as characters; a new line where a glyph does not go on along the
+// previous one.
+bool readGlyphs(Context* c, void* ink, const InkSegment& stretch, GlyphText& t) {
   InkHeldItems items{};
-  if (segmentCount && !inkItemsForIntervals(c, ink, segments, segmentCount, &items)) return false;
+  if (!inkItemsForIntervals(c, ink, &stretch, 1, &items)) {
+    inkDropItems(c, items);  // what was found before the failure
+    return false;
+  }
   bool ok = true;
   for (uint32_t k = 0; ok && k < items.count; ++k) {
     void* item = items.items[k];
@@ -173,7 +175,6 @@ bool readGlyphs(Context* c, void* ink, void* selection, GlyphText& t) {
          growArray(c, t.baselines, t.baselineCapacity, t.count + 1);
     if (!ok) break;
     const float bx0 = p.x + p.vx, by0 = p.y + p.vy, bx1 = bx0 + p.ux, by1 = by0 + p.uy;
-    // A new line where the glyph does not go on along the previous one.
     bool newLine = t.lineCount == 0;
     if (!newLine) {
       const TextBaselineRecord& last = t.baselines[t.count - 1];
@@ -200,29 +201,42 @@ bool readGlyphs(Context* c, void* ink, void* selection, GlyphText& t) {
   return ok;
 }
 
+bool buildInterval(Context* c, const TextDecorationRun& run, const EntryArray& out) {
+  switch (run.type) {
+    case QE_DECORATION_UNDERLINED:
+    case QE_DECORATION_DOUBLE_UNDERLINED:
+    case QE_DECORATION_STRIKETHROUGH:
+      return buildLineDecorations(c, run, out);
+    case QE_DECORATION_CIRCLED:
+    case QE_DECORATION_CIRCLED_BACKGROUND:
+    case QE_DECORATION_CIRCLED_OUTLINE:
+      return buildCircledDecorations(c, run, out);
+    default:
+      return buildFramedDecorations(c, run, out);
+  }
+}
+
+// One text interval per stretch of the record's ink (ink between two stretches is not decorated, so the
+// text breaks there), each drawn with the ink of its stretch.
 bool buildRecord(Context* c, void* ink, const Pending& p, const EntryArray& out, ReferenceSizeCache* cache) {
+  const InkSegment* stretches = nullptr;
+  uint32_t stretchCount = 0;
+  inkSelection(p.selection)->base.getSegments(c, p.selection, &stretches, &stretchCount);
+  int32_t type = 0;
+  while (!(p.typeBit & (1u << type))) ++type;
   GlyphText text;
-  bool ok = readGlyphs(c, ink, p.selection, text);
-  if (ok && text.count) {
-    uint8_t made = 0;
-    void* segment = inkSelection(p.selection)->base.toSegment(c, p.selection, &made);
-    // A new segment comes unheld: ours until the entries hold it.
-    if (made) hold(c, segment);
+  const TextSource source = {&text, readCharacter, readLine, noFieldSize};
+  bool ok = true;
+  for (uint32_t k = 0; ok && k < stretchCount; ++k) {
+    const int32_t begin = static_cast<int32_t>(text.count);
+    ok = readGlyphs(c, ink, stretches[k], text);
+    if (!ok || static_cast<int32_t>(text.count) == begin) continue;
+    const QeInkSegmentParameters block = {ink, &stretches[k], 1, 0};
+    void* segment = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSegment, &block, sizeof block));
     ok = segment != nullptr;
-    if (ok) {
-      const TextSource source = {&text, readCharacter, readLine, noFieldSize};
-      int32_t type = 0;
-      while (!(p.typeBit & (1u << type))) ++type;
-      const TextDecorationRun run = {&source, 0, static_cast<int32_t>(text.count), 0, segment, p.style, type, cache};
-      if (type == QE_DECORATION_UNDERLINED || type == QE_DECORATION_DOUBLE_UNDERLINED ||
-          type == QE_DECORATION_STRIKETHROUGH)
-        ok = buildLineDecorations(c, run, out);
-      else if (type <= QE_DECORATION_CIRCLED_OUTLINE)
-        ok = buildCircledDecorations(c, run, out);
-      else
-        ok = buildFramedDecorations(c, run, out);
-      if (made) drop(c, segment);
-    }
+    const TextDecorationRun run = {&source, begin, static_cast<int32_t>(text.count), 0, segment, p.style, type, cache};
+    ok = ok && buildInterval(c, run, out);
+    drop(c, segment);
   }
   release(c, text.characters);
   release(c, text.baselines);

@@ -1130,6 +1130,44 @@ TEST_F(TextDecorationUpdateTest, AnUnderlinedWordIsDrawnFromItsGlyphs) {
   EXPECT_GE(list[damaged - 1].xmax, 38.625f);  // the outline, widened by its pen
 }
 
+TEST_F(TextDecorationUpdateTest, ADecorationThatMovesRenewsTheStampAndCoversBothPlaces) {
+  sheet(".U { -velinor-text-decoration-style: underlined; font-size: 10; line-height: 1 }");
+  classes("U", {0});
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  const int64_t stamp = g->getStamp(context, geometry);
+  void* first = qeServices(context)->references->resolveReference(context, over({0}));
+  // Inside a page transaction, so that the page's own redraw does not update the geometry first.
+  const QeHistoryServices* histories = qeServices(context)->history;
+  void* history = histories->historyOf(context, qeServices(context)->references->resolveReference(context, page));
+  ASSERT_TRUE(histories->beginTransaction(context, history));
+  ASSERT_TRUE(styles->removeStyleClasses(context, manager, "U", first));
+  classes("U", {2});
+  QeExtent changed = {100, 100, 101, 101};
+  ASSERT_TRUE(g->update(context, geometry, &changed));
+  ASSERT_TRUE(histories->commitTransaction(context, history, 0, 0));
+  EXPECT_GT(g->getStamp(context, geometry), stamp);
+  EXPECT_LE(changed.xmin, 10.0f);
+  EXPECT_GE(changed.xmax, 100.0f);
+  EXPECT_LE(changed.ymin, 0.0f);
+  std::vector<QeInkPoint> p = points(0);
+  ASSERT_FALSE(p.empty());
+  EXPECT_GT(p.front().x, 29.0f);
+}
+
+// Undecorated text between two decorated glyphs breaks the decoration: two underlines, each holding its own
+// glyph.
+TEST_F(TextDecorationUpdateTest, UndecoratedInkBetweenBreaksTheText) {
+  sheet(".U { -velinor-text-decoration-style: underlined; font-size: 10; line-height: 1 }");
+  classes("U", {0});
+  classes("U", {2});
+  ASSERT_EQ(types(), std::vector<int32_t>({QE_DECORATION_UNDERLINED, QE_DECORATION_UNDERLINED}));
+  EXPECT_NEAR(points(0).front().x, 9.375f, 1e-5f);
+  EXPECT_NEAR(points(0).back().x, 18.625f, 1e-5f);
+  EXPECT_NEAR(points(1).front().x, 29.375f, 1e-5f);
+  EXPECT_NEAR(points(1).back().x, 38.625f, 1e-5f);
+  EXPECT_NE(g->getSelection(context, geometry, 0), g->getSelection(context, geometry, 1));
+}
+
 TEST_F(TextDecorationUpdateTest, KeywordsSetTheirKindsOnce) {
   const struct {
     const char* value;
@@ -1169,6 +1207,39 @@ TEST_F(TextDecorationUpdateTest, GroupsOfOneKindAndComparedFieldsShareARecord) {
         ".B { -velinor-text-decoration-style: circled; -velinor-text-decoration-color: #0000ff; font-size: 10 }");
   g->invalidate(context, geometry);
   EXPECT_EQ(types(), std::vector<int32_t>({QE_DECORATION_CIRCLED, QE_DECORATION_CIRCLED}));
+}
+
+TEST_F(TextDecorationUpdateTest, ARebuildSurvivesEveryFailedAllocation) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  sheet(".K { -velinor-text-decoration-style: underlined framed; font-size: 10; line-height: 1 }");
+  classes("K", {0, 1, 2});
+  const std::vector<int32_t> expected = {QE_DECORATION_UNDERLINED, QE_DECORATION_FRAMED};
+  ASSERT_EQ(types(), expected);
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        g->invalidate(context, geometry);
+        clearError();
+      },
+      [&] { return g->update(context, geometry, nullptr) != 0; },
+      [&](bool ok, uint64_t failAt) {
+        qeAllocSeamDisarm();
+        // The ink may refuse to shrink an interval list and go on with the larger block: a success then is
+        // whole.
+        if (ok) {
+          EXPECT_EQ(types(), expected) << failAt;
+        } else {
+          EXPECT_NE(error(), 0) << failAt;
+          // What stands holds its ink.
+          const int32_t n = g->getCount(context, geometry);
+          EXPECT_LE(n, 2) << failAt;
+          for (int32_t k = 0; k < n; ++k) EXPECT_NE(g->getSelection(context, geometry, k), nullptr) << failAt;
+        }
+        clearError();
+        g->invalidate(context, geometry);
+        EXPECT_EQ(types(), expected) << failAt;
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  qeAllocSeamDisarm();
 }
 
 TEST_F(TextDecorationUpdateTest, NoDecorationsNoEntries) {
