@@ -358,6 +358,13 @@ bool copyObject(Walk& w, QeDomNode* element) {
                     services(w.c)->types->createObjectWithParams(w.c, QE_DetachedLayoutItemObject, &block, sizeof block));
 }
 
+// A guide reads through to the page's guide element, as in the page's own layout, in a style range of its own.
+bool copyGuide(Walk& w, QeDomNode* element) {
+  if (!appendIndex(w.c, w.d->styleStarts, w.d->styleCount, w.d->styleCapacity, w.d->itemCount)) return false;
+  const QeLayoutItemObjectParameters block = {w.page->self, w.s->tree, w.s->layoutNode, element};
+  return appendItem(w.c, w.d, services(w.c)->types->createObjectWithParams(w.c, QE_LayoutItemGuide, &block, sizeof block));
+}
+
 // A new group element in the document, a copy of `parent` without its children.
 bool startGroup(Walk& w, QeDomNode* parent) {
   Context* c = w.c;
@@ -385,6 +392,7 @@ bool walk(Walk& w) {
       bool ok = true;
       if (selection::isNamed(c, node, s->names.strokes)) ok = copyStrokes(w, node);
       else if (selection::isNamed(c, node, s->names.object)) ok = copyObject(w, node);
+      else if (selection::isNamed(c, node, s->names.guide)) ok = copyGuide(w, node);
       if (!ok) return false;
     }
   }

@@ -823,6 +823,34 @@ TEST_F(DetachedLayoutTest, NothingSelected) {
   }
 }
 
+TEST_F(DetachedLayoutTest, AGuideIsAnItemInItsOwnStyleRange) {
+  store([&] {
+    QeDomNode* content = dom()->getOrCreateChild(context, dom()->parent(context, layout), "content", 1);
+    QeDomNode* guides = dom()->getOrCreateChild(context, content, "guides", 1);
+    element(guides, "horizontalLineSet", {{"id", "ruled"}, {"y0", "100"}, {"dy", "10"}, {"count", "3"}});
+    element(top, "guide", {{"ref", "ruled"}});
+  });
+  ASSERT_EQ(selections->selectAll(engine, selection), 1) << message();
+  _qeReference* copy = detach();
+  ASSERT_NE(copy, nullptr) << message();
+  const int32_t n = api2()->getItemCount(engine, copy);
+  int32_t guides = 0, at = -1;
+  for (int32_t k = 0; k < n; ++k) {
+    _qeReference* item = keep(api2()->getItemAt(engine, copy, k));
+    ASSERT_NE(item, nullptr) << k;
+    if (qeGetType(engine, item) == QE_LayoutItemGuide) ++guides, at = k;
+  }
+  ASSERT_EQ(guides, 1);
+  // Its style range starts at it.
+  bool starts = false;
+  for (int32_t r = 0, count = api2()->getStyleCount(engine, copy); r < count; ++r) {
+    int32_t first = -1, last = -1;
+    ASSERT_EQ(api2()->getStyleRangeAt(engine, copy, r, &first, &last), 1);
+    starts = starts || first == at;
+  }
+  EXPECT_TRUE(starts);
+}
+
 TEST_F(DetachedLayoutTest, GroupsItemsAndStyleRanges) {
   // G1 holds A, B, then G2 holding C, then D; G3 holds only a guide, which makes no item here.
   QeDomNode *g1 = nullptr, *g2 = nullptr;
