@@ -375,6 +375,7 @@ bool onOneTypedItem(Context* c, const Intervals& list, void* ink) {
     return false;
   InkHeldItems items{};
   if (!inkItemsForIntervals(c, ink, &s, 1, &items)) {
+    inkDropItems(c, items);
     clearError(c);
     return false;
   }

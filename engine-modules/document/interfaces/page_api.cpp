@@ -613,6 +613,44 @@ const QeICustomAttributeSet kCustomAttributeApi = {
     getCustomAttributeAsFloat, setCustomAttributeAsInt64, getCustomAttributeAsInt64,
 };
 
+// A page selection argument; INVALID_OBJECT with `message` otherwise.
+void* pageSelectionArgument(Context* c, QeRef reference, const char* message) {
+  void* object = reference ? services(c)->references->resolveReference(c, reference) : nullptr;
+  if (!object && !reference) report(c, QE_INVALID_USER_BUFFER);
+  if (!object) return nullptr;
+  if (!isA(c, object, QE_PageSelection)) {
+    services(c)->memory->reportError(c, QE_INVALID_OBJECT, message);
+    return nullptr;
+  }
+  return object;
+}
+// The page under a page selection (the page of a document page included).
+void* underlyingPage(Context* c, void* page) { return page ? page::methodsOf(page)->getPage(c, page) : nullptr; }
+void* pageOfSelection(Context* c, void* selection) {
+  return static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(selection)->methods)
+      ->getPage(c, selection);
+}
+
+int32_t paste2(QeRef engine, QeRef reference, QeRef selection) {
+  PageEntry e;
+  if (!enter(engine, reference, e, true)) return 0;
+  void* source = pageSelectionArgument(e.context, selection, "selection is not a qePageSelection");
+  return source ? page::pasteWord(e.page)(e.context, e.page, source, nullptr) : 0;
+}
+int32_t paste3(QeRef engine, QeRef reference, QeRef sourceSelection, QeRef pastedSelection) {
+  PageEntry e;
+  if (!enter(engine, reference, e, true)) return 0;
+  void* source = pageSelectionArgument(e.context, sourceSelection, "sourceSelection is not a qePageSelection");
+  void* pasted = source ? pageSelectionArgument(e.context, pastedSelection, "pastedSelection is not a qePageSelection")
+                        : nullptr;
+  if (!pasted) return 0;
+  if (underlyingPage(e.context, e.page) != underlyingPage(e.context, pageOfSelection(e.context, pasted))) {
+    services(e.context)->memory->reportError(e.context, QE_INVALID_ARGUMENT, "pastedSelection comes from a different page");
+    return 0;
+  }
+  return page::pasteWord(e.page)(e.context, e.page, source, pasted);
+}
+
 const QeIPage kPageApi = {
     getDocument,
     getId,
@@ -658,8 +696,8 @@ const QeIPage kPageApi = {
     getObject2<inkOf>,
     getHandle2<layoutOf>,
     getHandle2<contentOf>,
-    [](QeRef e, QeRef p, QeRef) { return refuse<int32_t>(e, p, true); },
-    [](QeRef e, QeRef p, QeRef, QeRef) { return refuse<int32_t>(e, p, true); },
+    paste2,
+    paste3,
     setStyleSheetFromString2,
     setStyleSheetFromFile2,
     getStyleSheet2,

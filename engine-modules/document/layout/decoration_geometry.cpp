@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "layout/decoration.h"
+#include "layout/decoration_text.h"
 #include "module/tables.h"
 #include "page/page.h"
 
@@ -165,9 +165,10 @@ int32_t update(Context* c, void* object, QeExtent* changed) {
   g->entries = nullptr;
   g->count = g->capacity = 0;
   if (ok) {
-    // Text decorations come from the page's text structure; until a page has one there are none.
+    ReferenceSizeCache cache = {0, 0.0f};
+    ok = buildTextDecorations(c, g->ink, g->manager, EntryArray{&g->entries, &g->count, &g->capacity}, &cache);
     FillAreaBuild build = {g->ink, g->manager, &g->entries, &g->count, &g->capacity};
-    ok = g->ink == nullptr || buildFillAreas(c, build);
+    ok = ok && (g->ink == nullptr || buildFillAreas(c, build));
   }
   if (ok) ok = compareEntries(c, g, old, oldCount, changed);
   clearEntries(c, old, oldCount);

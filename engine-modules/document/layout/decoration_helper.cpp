@@ -6,6 +6,7 @@
 
 #include "content/content.h"
 #include "layout/decoration.h"
+#include "module/ink_calls.h"
 #include "module/tables.h"
 #include "page/page.h"
 
@@ -106,14 +107,10 @@ bool setMember(Context* c, const QeJsonDocumentMethods* m, void* document, QeJso
   return ok;
 }
 
-void* newInkSelection(Context* c, void* ink) {
-  const QeInkSelectionModuleParameters block = {ink, nullptr};
-  return hold(c, services(c)->types->createObjectWithParams(c, QE_InkSelection, &block, sizeof block));
-}
 
 bool writeTags(Context* c, Helper* h) {
   const QeJsonDocumentMethods* m = jsonMethods(c);
-  void* area = newInkSelection(c, h->ink);
+  void* area = inkNewSelection(c, h->ink);
   void* document = services(c)->json->createDocument(c);
   QeJsonNode* root = document ? m->createObject(c, document) : nullptr;
   QeJsonNode* list = root ? m->createArray(c, document) : nullptr;

@@ -78,4 +78,8 @@ bool buildLineDecorations(Context* c, const TextDecorationRun& run, const EntryA
 bool buildCircledDecorations(Context* c, const TextDecorationRun& run, const EntryArray& out);
 bool buildFramedDecorations(Context* c, const TextDecorationRun& run, const EntryArray& out);
 
+// The text decorations of a page's ink: the ink whose style carries decoration keywords, grouped by kind and
+// compared style fields, its typeset text handed to the builders of the kinds.
+bool buildTextDecorations(Context* c, void* ink, void* manager, const EntryArray& out, ReferenceSizeCache* cache);
+
 }  // namespace doc::layout

@@ -242,7 +242,11 @@ bool wholeString(Context* c, void* ink, void* string) {
   static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(string)->methods)
       ->getSegments(c, string, &segments, &count);
   InkHeldItems items{};
-  if (!count || !inkItemsForIntervals(c, ink, segments, count, &items)) return false;
+  if (!count) return false;
+  if (!inkItemsForIntervals(c, ink, segments, count, &items)) {
+    inkDropItems(c, items);
+    return false;
+  }
   bool whole = items.count > 0;
   for (uint32_t k = 0; whole && k < items.count; ++k) whole = services(c)->objects->getType(c, items.items[k]) == QE_Glyph;
   inkDropItems(c, items);
@@ -354,6 +358,13 @@ bool copyObject(Walk& w, QeDomNode* element) {
                     services(w.c)->types->createObjectWithParams(w.c, QE_DetachedLayoutItemObject, &block, sizeof block));
 }
 
+// A guide reads through to the page's guide element, as in the page's own layout, in a style range of its own.
+bool copyGuide(Walk& w, QeDomNode* element) {
+  if (!appendIndex(w.c, w.d->styleStarts, w.d->styleCount, w.d->styleCapacity, w.d->itemCount)) return false;
+  const QeLayoutItemObjectParameters block = {w.page->self, w.s->tree, w.s->layoutNode, element};
+  return appendItem(w.c, w.d, services(w.c)->types->createObjectWithParams(w.c, QE_LayoutItemGuide, &block, sizeof block));
+}
+
 // A new group element in the document, a copy of `parent` without its children.
 bool startGroup(Walk& w, QeDomNode* parent) {
   Context* c = w.c;
@@ -381,6 +392,7 @@ bool walk(Walk& w) {
       bool ok = true;
       if (selection::isNamed(c, node, s->names.strokes)) ok = copyStrokes(w, node);
       else if (selection::isNamed(c, node, s->names.object)) ok = copyObject(w, node);
+      else if (selection::isNamed(c, node, s->names.guide)) ok = copyGuide(w, node);
       if (!ok) return false;
     }
   }

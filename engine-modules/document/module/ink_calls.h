@@ -8,6 +8,11 @@ namespace doc {
 inline const void* inkWord(void* ink, int word) {
   return static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods)[word];
 }
+// A new selection over the ink, held.
+inline void* inkNewSelection(Context* c, void* ink) {
+  const QeInkSelectionModuleParameters block{ink, nullptr};
+  return hold(c, services(c)->types->createObjectWithParams(c, QE_InkSelection, &block, static_cast<int32_t>(sizeof block)));
+}
 // The tag's ink (a segment the ink keeps), or null when the ink has no such tag; no error is left behind.
 inline void* inkTagSegment(Context* c, void* ink, int64_t tag) {
   if (!ink || tag < 0) return nullptr;

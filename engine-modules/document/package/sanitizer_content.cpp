@@ -170,10 +170,6 @@ class Borrowed {
   _qeReference* r_;
 };
 
-void* newInkSelection(Context* c, void* ink) {
-  const QeInkSelectionModuleParameters block{ink, nullptr};
-  return hold(c, services(c)->types->createObjectWithParams(c, QE_InkSelection, &block, static_cast<int32_t>(sizeof block)));
-}
 const QeInkSelectionMethods* selectionMethods(void* selection) {
   return static_cast<const QeInkSelectionMethods*>(static_cast<const QeObjectHeader*>(selection)->methods);
 }
@@ -184,7 +180,7 @@ bool removeOverlappingTypesetTags(Context* c, void* ink) {
   const auto* tags =
       static_cast<const QeZOreTagIteratorPrivApi*>(services(c)->types->getFunctionTable(c, QE_ZOreTagIteratorPriv));
   if (!inks || !tags) return report(c, QE_INVALID_STATE), false;
-  void* kept = newInkSelection(c, ink);
+  void* kept = inkNewSelection(c, ink);
   if (!kept) return false;
   Borrowed inkRef(c, ink);
   QeInkTagQuery query{};
@@ -300,7 +296,7 @@ int32_t sanitizeContentField(Context* c, void* fieldObject, std::string& log) {
     if (page) report(c, QE_INVALID_STATE);
     return kError;
   }
-  void* erased = newInkSelection(c, ink);
+  void* erased = inkNewSelection(c, ink);
   if (!erased) return kError;
   struct Held {
     Context* c;
@@ -322,7 +318,10 @@ int32_t sanitizeContentField(Context* c, void* fieldObject, std::string& log) {
     static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(inputInk)->methods)
         ->getSegments(c, inputInk, &segments, &count);
     InkHeldItems items{};
-    if (count && !inkItemsForIntervals(c, ink, segments, count, &items)) return kError;
+    if (count && !inkItemsForIntervals(c, ink, segments, count, &items)) {
+      inkDropItems(c, items);
+      return kError;
+    }
     bool softHyphens = false, ok = true;
     for (uint32_t k = 0; ok && k < items.count; ++k) {
       void* item = items.items[k];

@@ -88,7 +88,7 @@ struct PageMethods {
   int32_t (*ensureLoaded)(Ctx*, void*, void**, void**);
   void* (*getLayout)(Ctx*, void*);  // 15
   void* (*getContent)(Ctx*, void*);
-  const void* editWords17to24[8];
+  const void* editWords17to24[8];  // 19: PasteFn
   const char* (*getId)(Ctx*, void*);  // 25
   void* (*getDocument)(Ctx*, void*);
   void* (*getPage)(Ctx*, void*);
@@ -129,10 +129,17 @@ QE_ASSERT_METHOD_SLOT(PageMethods, relayPageNoticeValue, 51);
 QE_ASSERT_METHOD_SLOT(PageMethods, containsObject, 53);
 QE_ASSERT_METHOD_SLOT(PageMethods, isDetached, 56);
 
+// Word 19 of the page's table: paste (source page selection, pasted page selection of this page or null).
+using PasteFn = int32_t (*)(Ctx*, void* page, void* source, void* pasted);
+inline PasteFn pasteWord(const void* page);
+
 inline const PageMethods* methodsOf(const void* page) {
   return static_cast<const PageMethods*>(static_cast<const QeObjectHeader*>(page)->methods);
 }
 inline Record* recordOf(void* page) { return static_cast<Page*>(page)->record; }
+inline PasteFn pasteWord(const void* page) {
+  return reinterpret_cast<PasteFn>(const_cast<void*>(methodsOf(page)->editWords17to24[19 - 17]));
+}
 
 // Style sheet priorities of the ink module.
 enum : int32_t { kDocumentSheet = 0, kPageSheet = 1, kUserAgentSheet = 2, kCustomSheet = 3 };

@@ -1058,3 +1058,196 @@ TEST_F(DecorationTest, IntersectingShapesTakeTheDecoratedInk) {
 
 }  // namespace
 }  // namespace doctest
+
+namespace doctest {
+namespace {
+
+// Typeset text decorated through the page's style sheet: three glyphs, boxes x 10-18, 20-28, 30-38 by y
+// 0-10, classes given per glyph.
+class TextDecorationUpdateTest : public DecorationTest {
+ protected:
+  void SetUp() override {
+    DecorationTest::SetUp();
+    void* object = qeServices(context)->references->resolveReference(context, page);
+    manager = doc::page::methodsOf(object)->getStyleManager(context, object);
+    ASSERT_NE(manager, nullptr);
+    styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+    for (int k = 0; k < 3; ++k) {
+      const char* labels = "abc";
+      const QeGlyphAlternate alternate{labels + k, 1, 1.0f};
+      QeGlyphStoredParameters block{};
+      block.alternateCount = 1;
+      block.alternates = &alternate;
+      block.parallelogram = {10.0f * float(k + 1), 0, 8, 0, 0, 10};
+      _qeReference* glyph = keep(qeCreateObjectEx(engine, QE_Glyph, &block, sizeof block));
+      ASSERT_NE(glyph, nullptr);
+      ASSERT_TRUE(inks->addStroke(engine, ink, glyph));
+      sampleCounts.push_back(4);
+    }
+  }
+  void sheet(const std::string& text) {
+    ASSERT_TRUE(styles->loadStyleSheetFromBuffer(context, manager, text.data(), static_cast<int32_t>(text.size()), 1));
+  }
+  void classes(const char* names, std::vector<uint32_t> glyphs) {
+    void* intervals = qeServices(context)->references->resolveReference(context, over(glyphs));
+    ASSERT_TRUE(styles->addStyleClasses(context, manager, names, intervals));
+    g->invalidate(context, geometry);
+  }
+  std::vector<int32_t> types() {
+    std::vector<int32_t> out;
+    const int32_t n = g->getCount(context, geometry);
+    for (int32_t k = 0; k < n; ++k) out.push_back(g->getType(context, geometry, k));
+    return out;
+  }
+
+  void* manager = nullptr;
+  const QeStyleManagerMethods* styles = nullptr;
+};
+
+TEST_F(TextDecorationUpdateTest, AnUnderlinedWordIsDrawnFromItsGlyphs) {
+  sheet(".U { -velinor-text-decoration-style: underlined; font-size: 10; line-height: 1 }");
+  classes("U", {0, 1, 2});
+  ASSERT_EQ(types(), std::vector<int32_t>({QE_DECORATION_UNDERLINED}));
+  const std::vector<QeInkPoint> p = points(0);
+  ASSERT_GE(p.size(), 2u);
+  EXPECT_NEAR(p.front().x, 9.375f, 1e-5f);
+  EXPECT_NEAR(p.back().x, 38.625f, 1e-5f);
+  for (const QeInkPoint& q : p) EXPECT_NEAR(q.y, 11.5625f, 1e-5f);
+  // The entry holds the decorated ink.
+  EXPECT_NE(g->getSelection(context, geometry, 0), nullptr);
+
+  // The same outline again: the stamp stays, the old extents are damaged.
+  const int64_t stamp = g->getStamp(context, geometry);
+  uint32_t before = 0, damaged = 0;
+  g->getDamaged(context, geometry, &before);
+  g->invalidate(context, geometry);
+  QeExtent changed = {100, 100, 101, 101};
+  ASSERT_TRUE(g->update(context, geometry, &changed));
+  EXPECT_EQ(g->getStamp(context, geometry), stamp);
+  EXPECT_EQ(changed.xmin, 100);
+  const QeExtent* list = g->getDamaged(context, geometry, &damaged);
+  ASSERT_EQ(damaged, before + 2);
+  EXPECT_GE(list[damaged - 1].xmax, 38.625f);  // the outline, widened by its pen
+}
+
+TEST_F(TextDecorationUpdateTest, ADecorationThatMovesRenewsTheStampAndCoversBothPlaces) {
+  sheet(".U { -velinor-text-decoration-style: underlined; font-size: 10; line-height: 1 }");
+  classes("U", {0});
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  const int64_t stamp = g->getStamp(context, geometry);
+  void* first = qeServices(context)->references->resolveReference(context, over({0}));
+  // Inside a page transaction, so that the page's own redraw does not update the geometry first.
+  const QeHistoryServices* histories = qeServices(context)->history;
+  void* history = histories->historyOf(context, qeServices(context)->references->resolveReference(context, page));
+  ASSERT_TRUE(histories->beginTransaction(context, history));
+  ASSERT_TRUE(styles->removeStyleClasses(context, manager, "U", first));
+  classes("U", {2});
+  QeExtent changed = {100, 100, 101, 101};
+  ASSERT_TRUE(g->update(context, geometry, &changed));
+  ASSERT_TRUE(histories->commitTransaction(context, history, 0, 0));
+  EXPECT_GT(g->getStamp(context, geometry), stamp);
+  EXPECT_LE(changed.xmin, 10.0f);
+  EXPECT_GE(changed.xmax, 100.0f);
+  EXPECT_LE(changed.ymin, 0.0f);
+  std::vector<QeInkPoint> p = points(0);
+  ASSERT_FALSE(p.empty());
+  EXPECT_GT(p.front().x, 29.0f);
+}
+
+// Undecorated text between two decorated glyphs breaks the decoration: two underlines, each holding its own
+// glyph.
+TEST_F(TextDecorationUpdateTest, UndecoratedInkBetweenBreaksTheText) {
+  sheet(".U { -velinor-text-decoration-style: underlined; font-size: 10; line-height: 1 }");
+  classes("U", {0});
+  classes("U", {2});
+  ASSERT_EQ(types(), std::vector<int32_t>({QE_DECORATION_UNDERLINED, QE_DECORATION_UNDERLINED}));
+  EXPECT_NEAR(points(0).front().x, 9.375f, 1e-5f);
+  EXPECT_NEAR(points(0).back().x, 18.625f, 1e-5f);
+  EXPECT_NEAR(points(1).front().x, 29.375f, 1e-5f);
+  EXPECT_NEAR(points(1).back().x, 38.625f, 1e-5f);
+  EXPECT_NE(g->getSelection(context, geometry, 0), g->getSelection(context, geometry, 1));
+}
+
+TEST_F(TextDecorationUpdateTest, KeywordsSetTheirKindsOnce) {
+  const struct {
+    const char* value;
+    std::vector<int32_t> types;
+  } cases[] = {
+      {"underlined \t underlined\t\tcircled", {QE_DECORATION_UNDERLINED, QE_DECORATION_CIRCLED}},
+      {"Underlined", {}},
+      {"underline", {}},
+      {"strikethrough framed", {QE_DECORATION_FRAMED, QE_DECORATION_STRIKETHROUGH}},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.value);
+    sheet(std::string(".K { -velinor-text-decoration-style: ") + each.value + "; font-size: 10; line-height: 1 }");
+    classes("K", {0, 1, 2});
+    EXPECT_EQ(types(), each.types);
+    ASSERT_TRUE(styles->clear(context, manager, 1));
+  }
+}
+
+TEST_F(TextDecorationUpdateTest, GroupsOfOneKindAndComparedFieldsShareARecord) {
+  // Two circled-background runs of different colours and one background colour: one record, one line.
+  sheet(".A { -velinor-text-decoration-style: circled-background; -velinor-text-decoration-color: #ff0000;"
+        " -velinor-text-decoration-background-color: #00ff00; font-size: 10; line-height: 1 }"
+        ".B { -velinor-text-decoration-style: circled-background; -velinor-text-decoration-color: #0000ff;"
+        " -velinor-text-decoration-background-color: #00ff00; font-size: 10; line-height: 1 }");
+  classes("A", {0});
+  classes("B", {1, 2});
+  ASSERT_EQ(types(), std::vector<int32_t>({QE_DECORATION_CIRCLED_BACKGROUND}));
+  QeExtent e{};
+  ASSERT_TRUE(g->getExtent(context, geometry, 0, &e));
+  EXPECT_LT(e.xmin, 10.0f);
+  EXPECT_GT(e.xmax, 38.0f);
+
+  // Circled outlines of different colours stay apart.
+  ASSERT_TRUE(styles->clear(context, manager, 1));
+  sheet(".A { -velinor-text-decoration-style: circled; -velinor-text-decoration-color: #ff0000; font-size: 10 }"
+        ".B { -velinor-text-decoration-style: circled; -velinor-text-decoration-color: #0000ff; font-size: 10 }");
+  g->invalidate(context, geometry);
+  EXPECT_EQ(types(), std::vector<int32_t>({QE_DECORATION_CIRCLED, QE_DECORATION_CIRCLED}));
+}
+
+TEST_F(TextDecorationUpdateTest, ARebuildSurvivesEveryFailedAllocation) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  sheet(".K { -velinor-text-decoration-style: underlined framed; font-size: 10; line-height: 1 }");
+  classes("K", {0, 1, 2});
+  const std::vector<int32_t> expected = {QE_DECORATION_UNDERLINED, QE_DECORATION_FRAMED};
+  ASSERT_EQ(types(), expected);
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] {
+        g->invalidate(context, geometry);
+        clearError();
+      },
+      [&] { return g->update(context, geometry, nullptr) != 0; },
+      [&](bool ok, uint64_t failAt) {
+        qeAllocSeamDisarm();
+        // The ink may refuse to shrink an interval list and go on with the larger block: a success then is
+        // whole.
+        if (ok) {
+          EXPECT_EQ(types(), expected) << failAt;
+        } else {
+          EXPECT_NE(error(), 0) << failAt;
+          // What stands holds its ink.
+          const int32_t n = g->getCount(context, geometry);
+          EXPECT_LE(n, 2) << failAt;
+          for (int32_t k = 0; k < n; ++k) EXPECT_NE(g->getSelection(context, geometry, k), nullptr) << failAt;
+        }
+        clearError();
+        g->invalidate(context, geometry);
+        EXPECT_EQ(types(), expected) << failAt;
+      });
+  EXPECT_GT(walk.allocations, 0u);
+  qeAllocSeamDisarm();
+}
+
+TEST_F(TextDecorationUpdateTest, NoDecorationsNoEntries) {
+  sheet(".N { color: #ff0000 }");
+  classes("N", {0, 1, 2});
+  EXPECT_EQ(g->getCount(context, geometry), 0);
+  EXPECT_EQ(qeServices(context)->memory->exchangeError(context, 0), 0);
+}
+
+}  // namespace
+}  // namespace doctest

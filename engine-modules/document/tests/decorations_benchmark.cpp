@@ -1,5 +1,5 @@
-// The decoration rebuild of a page: 1,000 strokes of 20 samples and 10 fill areas, each bounded by 10
-// pieces of one stroke of 100 samples. Times a full rebuild (invalidate, then a query) and the growth of a
+// The decoration rebuild of a page: 1,000 underlined typeset words, 1,000 strokes of 20 samples and 10 fill
+// areas, each bounded by 10 pieces of one stroke of 100 samples. Times a full rebuild (invalidate, then a query) and the growth of a
 // redraw region by the decorations. A program to run by hand, not a test.
 #include <chrono>
 #include <cstdio>
@@ -81,9 +81,35 @@ int main() {
     qeReleaseObject(engine, whole);
     qeReleaseObject(engine, dataRef);
   }
+  // 1,000 typeset words of four glyphs, a space glyph after each, 20 words a line; the words' glyphs are
+  // underlined through the page's style sheet.
+  std::vector<InkSegment> words;
+  for (int w = 0; w < 1000; ++w)
+    for (int k = 0; k < 5; ++k) {
+      const char* label = k < 4 ? "w" : " ";
+      const QeGlyphAlternate alternate{label, 1, 1.0f};
+      QeGlyphStoredParameters block{};
+      block.alternateCount = 1;
+      block.alternates = &alternate;
+      block.parallelogram = {50.0f * float(w % 20) + 10.0f * float(k), 500.0f + 15.0f * float(w / 20), 8, 0, 0, 10};
+      _qeReference* glyph = qeCreateObjectEx(engine, QE_Glyph, &block, sizeof block);
+      inks->addStroke(engine, ink, glyph);
+      qeReleaseObject(engine, glyph);
+      if (k == 0) words.push_back({{QE_INK_START_INCLUSIVE, 0, 0, strokes}, {}});
+      if (k == 3) words.back().to = {QE_INK_END_INCLUSIVE, 0, 3, strokes};
+      ++strokes;
+    }
   void* page = s->references->resolveReference(gContext, pageRef);
-  // Word 40 of the page's table: its decoration geometry.
+  // Word 40 of the page's table: its decoration geometry; word 38 its style manager.
   const void* const* pageWords = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(page)->methods);
+  void* manager = reinterpret_cast<void* (*)(QeModuleContext*, void*)>(const_cast<void*>(pageWords[38]))(gContext, page);
+  const auto* styles = static_cast<const QeStyleManagerMethods*>(static_cast<const QeObjectHeader*>(manager)->methods);
+  const char sheet[] = ".U { -velinor-text-decoration-style: underlined; font-size: 10; line-height: 1 }";
+  styles->loadStyleSheetFromBuffer(gContext, manager, sheet, sizeof sheet - 1, 1);
+  const QeInkSegmentParameters wordsBlock = {inkObject, words.data(), static_cast<uint32_t>(words.size()), 0};
+  _qeReference* underlined = qeCreateObjectEx(engine, QE_InkSegment, &wordsBlock, sizeof wordsBlock);
+  styles->addStyleClasses(gContext, manager, "U", s->references->resolveReference(gContext, underlined));
+  qeReleaseObject(engine, underlined);
   auto geometryOf = reinterpret_cast<void* (*)(QeModuleContext*, void*)>(const_cast<void*>(pageWords[40]));
   void* geometry = geometryOf(gContext, page);
   const auto* g = static_cast<const QeDecorationGeometryMethods*>(static_cast<const QeObjectHeader*>(geometry)->methods);
@@ -104,11 +130,12 @@ int main() {
     g->expandRegion(gContext, geometry, &region);
   }
   const double grow = std::chrono::duration<double, std::micro>(Clock::now() - growStart).count() / kRegions;
-  std::printf("decoration rebuild, 1000 strokes + 10 fill areas (%d entries): %.1f us\n", count, rebuild);
+  std::printf("decoration rebuild, 1000 underlined typeset words + 1000 strokes + 10 fill areas (%d entries): %.1f us\n",
+              count, rebuild);
   std::printf("redraw region growth: %.2f us per region\n", grow);
   qeReleaseObject(engine, format);
   qeReleaseObject(engine, formatBuilder);
   qeReleaseObject(engine, ink);
   docbench::closePage(&opened);
-  return count == 10 ? 0 : 2;
+  return count == 1010 ? 0 : 2;
 }

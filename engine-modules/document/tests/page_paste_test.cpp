@@ -216,6 +216,60 @@ TEST_F(PagePasteTest, GuidesAreReusedWhenEqualAndCopiedOnceWhenNot) {
   EXPECT_EQ(references, (std::vector<std::string>{"guide1", "guide1", "near", "fresh"}));
 }
 
+// The page's paste through its client interface: one undo step, and the pasted selection holds exactly what
+// the paste added.
+TEST_F(PagePasteTest, ThePagePastesInOneStep) {
+  QeDomNode* a = nullptr;
+  store(sourceRef, [&] {
+    QeDomNode* l = element(source, dom()->getOrCreateChild(context, source.layout, "layers", 1), "layer", {{"id", "L0"}});
+    a = object(source, l, "a");
+  });
+  QeDomNode* own = nullptr;
+  store(targetRef, [&] {
+    QeDomNode* l = element(target, dom()->getOrCreateChild(context, target.layout, "layers", 1), "layer", {{"id", "L0"}});
+    own = object(target, l, "own");
+  });
+  _qeReference* s = selectionOf({a});
+  const QePageSelectionHandleParameters made{targetRef};
+  _qeReference* pasted = keep(qeCreateObjectEx(engine, QE_PageSelection, &made, sizeof made));
+  ASSERT_NE(pasted, nullptr);
+  // Argument checks, in order; nothing changes.
+  EXPECT_EQ(pages->paste2(engine, s, s), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_STREQ(qeGetErrorMessage(engine), "target is not a qePage");
+  EXPECT_EQ(pages->paste2(engine, targetRef, targetRef), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_STREQ(qeGetErrorMessage(engine), "selection is not a qePageSelection");
+  EXPECT_EQ(pages->paste3(engine, targetRef, targetRef, pasted), 0);
+  EXPECT_STREQ(qeGetErrorMessage(engine), "sourceSelection is not a qePageSelection");
+  EXPECT_EQ(pages->paste3(engine, targetRef, s, targetRef), 0);
+  EXPECT_STREQ(qeGetErrorMessage(engine), "pastedSelection is not a qePageSelection");
+  EXPECT_EQ(pages->paste3(engine, targetRef, s, s), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_STREQ(qeGetErrorMessage(engine), "pastedSelection comes from a different page");
+  QeDomNode* l0 = dom()->firstChildElement(context, layers(target), "layer");
+  EXPECT_EQ(children(l0), std::vector<std::string>{"own"});
+  // Pasted: the target's selection holds the pasted object only.
+  ASSERT_EQ(pages->paste3(engine, targetRef, s, pasted), 1) << std::hex << qeGetError(engine) << qeGetErrorMessage(engine);
+  EXPECT_EQ(children(l0), (std::vector<std::string>{"own", "a"}));
+  const auto* m = static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(resolve(pasted))->methods);
+  QeDomNode* const* items = nullptr;
+  uint32_t count = 0;
+  ASSERT_TRUE(m->getLayerItems(context, resolve(pasted), 0, &items, &count));
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(items[0], dom()->childElementAt(context, l0, "object", 1));
+  // One undo takes the whole paste back.
+  void* h = qeServices(context)->history->historyOf(context, resolve(targetRef));
+  _qeReference* history = keep(qeServices(context)->references->newReference(context, h, 0));
+  const auto* histories = static_cast<const QeIHistoryManager*>(qeGetInterface(engine, QE_IHistoryManager));
+  ASSERT_TRUE(histories->undo(engine, history));
+  EXPECT_EQ(children(l0), std::vector<std::string>{"own"});
+  // paste2: the same, without a pasted selection.
+  ASSERT_EQ(pages->paste2(engine, targetRef, s), 1);
+  EXPECT_EQ(children(l0), (std::vector<std::string>{"own", "a"}));
+  (void)own;
+}
+
 TEST_F(PagePasteTest, TheArgumentsAreChecked) {
   EXPECT_EQ(internal->pasteSelection(context, resolve(targetRef), resolve(targetRef), nullptr), 0);
   EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);

@@ -526,6 +526,42 @@ TEST_F(PageSelectionTest, TheLayoutIteratorsCurrentItem) {
   EXPECT_EQ(listed(0), std::vector<QeDomNode*>{below});
 }
 
+TEST_F(PageSelectionTest, ExtentsByPolicy) {
+  // The objects below (10-30), later (15-35) and above (500-510); the strokes element's ink at 100-109.
+  ASSERT_EQ(api->selectByType(engine, selection, QE_LayoutItemObject, QE_SELECT_SET), 1);
+  for (int32_t policy : {QE_EXTENT_APPROXIMATE_STYLING, QE_EXTENT_NO_STYLING}) {
+    setMode(QE_PAGE_SELECTION_EXTENT_MODE, policy);
+    const QeExtent e = extent();
+    EXPECT_EQ(e.xmin, 10.0f) << policy;
+    EXPECT_EQ(e.ymin, 10.0f) << policy;
+    EXPECT_EQ(e.xmax, 510.0f) << policy;
+    EXPECT_EQ(e.ymax, 510.0f) << policy;
+  }
+  // Only the top layer's object.
+  const QeLayerIteratorParameters block{resolve(pageRef), layout, "L1", nullptr, 0};
+  _qeReference* topLayer = keep(qeCreateObjectEx(engine, QE_Layout, &block, sizeof block));
+  ASSERT_EQ(api->selectLayer(engine, selection, topLayer, QE_SELECT_SET), 1);
+  setMode(QE_PAGE_SELECTION_EXTENT_MODE, QE_EXTENT_APPROXIMATE_STYLING);
+  QeExtent e = extent();
+  EXPECT_EQ(e.xmin, 500.0f);
+  EXPECT_EQ(e.xmax, 510.0f);
+  // The strokes element: its selected ink, whatever the policy.
+  ASSERT_EQ(api->selectByType(engine, selection, QE_Ink, QE_SELECT_SET), 1) << message();
+  ASSERT_EQ(selections->selectAll(engine, selection), 1);
+  const QeLayerIteratorParameters bottomBlock{resolve(pageRef), layout, "L0", nullptr, 0};
+  _qeReference* bottomLayer = keep(qeCreateObjectEx(engine, QE_Layout, &bottomBlock, sizeof bottomBlock));
+  ASSERT_EQ(api->selectLayer(engine, selection, bottomLayer, QE_SELECT_INTERSECTION), 1);
+  ASSERT_EQ(api->selectByType(engine, selection, QE_LayoutItemObject, QE_SELECT_DIFFERENCE), 1);
+  ASSERT_EQ(listed(0), std::vector<QeDomNode*>{strokes});
+  for (int32_t policy : {QE_EXTENT_APPROXIMATE_STYLING, QE_EXTENT_NO_STYLING}) {
+    setMode(QE_PAGE_SELECTION_EXTENT_MODE, policy);
+    e = extent();
+    EXPECT_LE(e.xmin, 100.0f) << policy;
+    EXPECT_GE(e.xmax, 109.0f) << policy;
+    EXPECT_LT(e.xmax, 300.0f) << "not the free stroke, " << policy;
+  }
+}
+
 TEST_F(PageSelectionTest, TheLayoutViewIsReadOnly) {
   const auto* view = static_cast<const QeLayoutViewImpl*>(qeServices(context)->objects->queryInterface(context, object, QE_ILayout));
   ASSERT_NE(view, nullptr);
@@ -785,6 +821,34 @@ TEST_F(DetachedLayoutTest, NothingSelected) {
       EXPECT_EQ(message(), "index value is out of bound") << entry;
     }
   }
+}
+
+TEST_F(DetachedLayoutTest, AGuideIsAnItemInItsOwnStyleRange) {
+  store([&] {
+    QeDomNode* content = dom()->getOrCreateChild(context, dom()->parent(context, layout), "content", 1);
+    QeDomNode* guides = dom()->getOrCreateChild(context, content, "guides", 1);
+    element(guides, "horizontalLineSet", {{"id", "ruled"}, {"y0", "100"}, {"dy", "10"}, {"count", "3"}});
+    element(top, "guide", {{"ref", "ruled"}});
+  });
+  ASSERT_EQ(selections->selectAll(engine, selection), 1) << message();
+  _qeReference* copy = detach();
+  ASSERT_NE(copy, nullptr) << message();
+  const int32_t n = api2()->getItemCount(engine, copy);
+  int32_t guides = 0, at = -1;
+  for (int32_t k = 0; k < n; ++k) {
+    _qeReference* item = keep(api2()->getItemAt(engine, copy, k));
+    ASSERT_NE(item, nullptr) << k;
+    if (qeGetType(engine, item) == QE_LayoutItemGuide) ++guides, at = k;
+  }
+  ASSERT_EQ(guides, 1);
+  // Its style range starts at it.
+  bool starts = false;
+  for (int32_t r = 0, count = api2()->getStyleCount(engine, copy); r < count; ++r) {
+    int32_t first = -1, last = -1;
+    ASSERT_EQ(api2()->getStyleRangeAt(engine, copy, r, &first, &last), 1);
+    starts = starts || first == at;
+  }
+  EXPECT_TRUE(starts);
 }
 
 TEST_F(DetachedLayoutTest, GroupsItemsAndStyleRanges) {

@@ -223,6 +223,29 @@ TEST_F(TextDecorationTest, AFrameAroundTypesetText) {
     EXPECT_TRUE(passesThrough(p, x, y)) << x << "," << y;
 }
 
+TEST_F(TextDecorationTest, TheReferenceSizeWithoutAFieldSize) {
+  // Style: font size 4, line height 1.5; line nominal height 10. The underline starts 0.0625 u before the
+  // first character and 0.15625 u below its baseline: the start point carries no jitter.
+  struct Case {
+    uint32_t firstFlags, middleFlags;
+    float u;
+  };
+  for (const Case& k : {Case{0, 0, 30.0f}, Case{kTypeset, 0, 6.0f}, Case{0, kTypeset, 6.0f}}) {
+    Fixture f;
+    f.build(3, 3, 0);
+    f.fieldSize = 0.0f;
+    f.characters[0].flags = k.firstFlags;
+    f.characters[1].flags = k.middleFlags;
+    fixture = f;
+    ASSERT_TRUE(build(QE_DECORATION_UNDERLINED, 0, 3));
+    ASSERT_EQ(count, 1u);
+    const std::vector<QeInkPoint> p = points(0);
+    EXPECT_NEAR(p.front().x, 10.0f - 0.0625f * k.u, 1e-4f) << k.u;
+    EXPECT_NEAR(p.front().y, 10.0f + 0.15625f * k.u, 1e-4f) << k.u;
+    clear();
+  }
+}
+
 TEST_F(TextDecorationTest, OneEntryPerLineAndNoneForDegenerateLines) {
   fixture.build(9, 3, kTypeset);
   ASSERT_TRUE(build(QE_DECORATION_UNDERLINED, 0, 9));
