@@ -2,6 +2,7 @@
 // client registers them, processing of fields on a real page (no recognizer exists here: every request
 // ends in an error and the end notifications, never a result), sync, cancel, stop and change sets.
 // Fields are math fields: the math module, loaded from the same folder, gives them their field table.
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -592,6 +593,41 @@ TEST_F(ProcessorTest, TypesetDataOfAFieldWithoutResult) {
   const unsigned char block[12] = {};
   EXPECT_EQ(qeCreateObjectEx(engine, QE_TypesetData, block, sizeof block), nullptr);
   EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_CONSTRUCTOR);
+}
+
+// The last hold on a processor can be a change set its worker is handing out: the processor then goes on
+// its own worker, which nobody can wait for then; the next processor made waits for it.
+TEST_F(ProcessorTest, AProcessorLastHeldByAResultGoesOnItsWorker) {
+  static std::atomic<int> listenerGone{0};
+  listenerGone = 0;
+  static const QeIContentProcessorListener kTable = fullTable();
+  const QeUserObjectParameters parameters{&h, [](_qeReference*, _qeReference*) { listenerGone = 1; }};
+  _qeReference* l = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  ASSERT_NE(l, nullptr);
+  static_cast<const QeIUserObjectPriv*>(qeGetInterface(engine, QE_IUserObjectPriv))
+      ->registerInterface(engine, l, QE_IContentProcessorListener, &kTable);
+  _qeReference* p = qeCreateObject(engine, QE_ContentProcessor);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(api->addListener(engine, p, l), 1);
+  qeReleaseObject(engine, l);
+  const int32_t one = 1;
+  ASSERT_TRUE(qeSetProperty(engine, p, QE_CONTENT_PROCESSOR_MAX_FIELDS, &one, 4));
+  _qeReference* a = field(QE_FIELD_MATH, "a");
+  _qeReference* b = field(QE_FIELD_MATH, "b");
+  {
+    std::lock_guard<std::recursive_mutex> holdOff(*static_cast<doc::processor::Processor*>(object(p))->stateLock);
+    ASSERT_EQ(api->process(engine, p, a, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+    ASSERT_EQ(api->process(engine, p, b, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+    // The client lets go while the second field's change set still waits in the queue.
+    ASSERT_TRUE(qeReleaseObject(engine, p));
+  }
+  for (int k = 0; k < 500 && !listenerGone; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(listenerGone.load(), 1);
+  const std::vector<std::string> events = h.taken();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "result b " + std::to_string(QE_CHANGE_SET_PROCESS_REQUIRED));
+  // Making another processor waits for the worker that ended on its own.
+  EXPECT_NE(processor(), nullptr);
 }
 
 // Every allocation of a processing request failed once, on the caller's thread or the worker's: a refused
