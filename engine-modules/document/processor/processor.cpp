@@ -410,6 +410,7 @@ void* getBoundObject(Context*, void* object) { return self(object)->userObject; 
 void destroy(Context* c, void* object) {
   Processor* p = self(object);
   if (p->stateLock) stop(c, object);
+  if (p->stateLock) unregisterPages(c, p);
   dropPages(c, p);
   freeArray(c, p->notifying);
   if (p->queue) threads(c)->destroyQueue(p->queue);
@@ -465,7 +466,7 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
   if (ok) {
     p->worker = threads(c)->startThread(c, "qeContentProc", workerMain, object);
     ok = p->worker != nullptr;
-    if (ok) p->workerId = threads(c)->threadId(p->worker);
+    if (ok) __atomic_store_n(&p->workerId, threads(c)->threadId(p->worker), __ATOMIC_RELEASE);
   }
   if (!ok) return failConstruction(c, object, destroy);
   return 1;
