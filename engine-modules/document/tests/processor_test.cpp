@@ -129,6 +129,20 @@ class ProcessorTest : public DocEngineTest {
     return p;
   }
   void* object(_qeReference* reference) { return qeServices(context)->references->resolveReference(context, reference); }
+  // With room for one loaded field, fields "a" and "b" are asked for while the worker waits (it needs the
+  // state lock this thread holds): "a" is loaded and still pending when "b" comes. `meanwhile` runs before
+  // the worker may go on.
+  template <typename Meanwhile>
+  void pastTheLimit(_qeReference* p, _qeReference*& a, _qeReference*& b, Meanwhile meanwhile) {
+    const int32_t one = 1;
+    ASSERT_TRUE(qeSetProperty(engine, p, QE_CONTENT_PROCESSOR_MAX_FIELDS, &one, 4));
+    a = field(QE_FIELD_MATH, "a");
+    b = field(QE_FIELD_MATH, "b");
+    std::lock_guard<std::recursive_mutex> holdOff(*static_cast<doc::processor::Processor*>(object(p))->stateLock);
+    ASSERT_EQ(api->process(engine, p, a, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+    ASSERT_EQ(api->process(engine, p, b, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+    meanwhile();
+  }
 
   const QeIContentProcessorPriv* api = nullptr;
   const QeIContentPriv* contents = nullptr;
@@ -327,17 +341,9 @@ TEST_F(ProcessorTest, TwoFieldsOfOnePageAndAnActiveArea) {
 TEST_F(ProcessorTest, PastTheLimitAFieldIsAskedToProcessLater) {
   _qeReference* p = listening();
   ASSERT_NE(p, nullptr);
-  const int32_t one = 1;
-  ASSERT_TRUE(qeSetProperty(engine, p, QE_CONTENT_PROCESSOR_MAX_FIELDS, &one, 4));
-  _qeReference* a = field(QE_FIELD_MATH, "a");
-  _qeReference* b = field(QE_FIELD_MATH, "b");
-  {
-    // The worker waits, so that the first field is still pending when the second one comes.
-    std::lock_guard<std::recursive_mutex> holdOff(*static_cast<doc::processor::Processor*>(object(p))->stateLock);
-    ASSERT_EQ(api->process(engine, p, a, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
-    ASSERT_EQ(api->process(engine, p, b, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
-    EXPECT_EQ(api->isProcessPending(engine, p, b), 1);
-  }
+  _qeReference *a = nullptr, *b = nullptr;
+  pastTheLimit(p, a, b, [&] { EXPECT_EQ(api->isProcessPending(engine, p, b), 1); });
+  ASSERT_TRUE(a && b);
   ASSERT_EQ(api->sync(engine, p), 1);
   std::vector<std::string> events;
   for (const std::string& e : h.taken())
@@ -610,17 +616,9 @@ TEST_F(ProcessorTest, AProcessorLastHeldByAResultGoesOnItsWorker) {
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(api->addListener(engine, p, l), 1);
   qeReleaseObject(engine, l);
-  const int32_t one = 1;
-  ASSERT_TRUE(qeSetProperty(engine, p, QE_CONTENT_PROCESSOR_MAX_FIELDS, &one, 4));
-  _qeReference* a = field(QE_FIELD_MATH, "a");
-  _qeReference* b = field(QE_FIELD_MATH, "b");
-  {
-    std::lock_guard<std::recursive_mutex> holdOff(*static_cast<doc::processor::Processor*>(object(p))->stateLock);
-    ASSERT_EQ(api->process(engine, p, a, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
-    ASSERT_EQ(api->process(engine, p, b, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
-    // The client lets go while the second field's change set still waits in the queue.
-    ASSERT_TRUE(qeReleaseObject(engine, p));
-  }
+  _qeReference *a = nullptr, *b = nullptr;
+  // The client lets go while the second field's change set still waits in the queue.
+  pastTheLimit(p, a, b, [&] { EXPECT_TRUE(qeReleaseObject(engine, p)); });
   for (int k = 0; k < 500 && !listenerGone; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(listenerGone.load(), 1);
   const std::vector<std::string> events = h.taken();
