@@ -40,14 +40,23 @@ struct Heard {
 
 Heard* heard(void* user) { return static_cast<Heard*>(user); }
 
+// A field's or an area's id (the text entries answer the size they need when the buffer is short).
 std::string idOf(Heard* h, _qeReference* node) {
   const auto* fields = static_cast<const QeIContentFieldPriv*>(qeGetInterface(h->engine, QE_IContentFieldPriv));
-  char buffer[64] = {};
-  _qeString id{buffer, sizeof buffer - 1};
-  if (fields->getId(h->engine, node, nullptr, &id)) return std::string(buffer, static_cast<size_t>(id.byteCount));
   const auto* areas = static_cast<const QeIActiveArea*>(qeGetInterface(h->engine, QE_IActiveArea));
-  id = {buffer, sizeof buffer - 1};
-  return areas->getId(h->engine, node, nullptr, &id) ? std::string(buffer, static_cast<size_t>(id.byteCount)) : "?";
+  auto read = [&](auto get) -> std::string {
+    std::string buffer(16, '\0');
+    for (int round = 0; round < 2; ++round) {
+      _qeString id{buffer.data(), static_cast<int32_t>(buffer.size())};
+      if (!get(&id)) return "?";
+      if (id.byteCount <= static_cast<int32_t>(buffer.size())) return buffer.substr(0, static_cast<size_t>(id.byteCount));
+      buffer.assign(static_cast<size_t>(id.byteCount), '\0');
+    }
+    return "?";
+  };
+  const std::string field = read([&](_qeString* id) { return fields->getId(h->engine, node, nullptr, id); });
+  if (field != "?") return field;
+  return read([&](_qeString* id) { return areas->getId(h->engine, node, nullptr, id); });
 }
 
 QeIContentProcessorListener fullTable() {
@@ -626,6 +635,29 @@ TEST_F(ProcessorTest, AProcessorLastHeldByAResultGoesOnItsWorker) {
   EXPECT_EQ(events.back(), "result b " + std::to_string(QE_CHANGE_SET_PROCESS_REQUIRED));
   // Making another processor waits for the worker that ended on its own.
   EXPECT_NE(processor(), nullptr);
+}
+
+// Entries are found again by page and field key, whatever the key's length or the area it lies in.
+TEST_F(ProcessorTest, LongKeysAndAreaKeysFindTheirEntries) {
+  _qeReference* p = listening();
+  ASSERT_NE(p, nullptr);
+  const std::string longId(120, 'k');
+  _qeReference* plain = field(QE_FIELD_MATH, longId);
+  _qeReference* inArea = field(QE_FIELD_MATH, "area/" + longId);
+  ASSERT_TRUE(plain && inArea);
+  {
+    std::lock_guard<std::recursive_mutex> holdOff(*static_cast<doc::processor::Processor*>(object(p))->stateLock);
+    ASSERT_EQ(api->process(engine, p, plain, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+    EXPECT_EQ(api->isProcessPending(engine, p, plain), 1);
+    EXPECT_EQ(api->isProcessPending(engine, p, inArea), 0);
+    ASSERT_EQ(api->process(engine, p, inArea, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+    EXPECT_EQ(api->isProcessPending(engine, p, inArea), 1);
+    int32_t count = 0;
+    EXPECT_TRUE(qeGetProperty(engine, p, QE_CONTENT_PROCESSOR_FIELD_COUNT, &count, 4));
+    EXPECT_EQ(count, 2);
+  }
+  ASSERT_EQ(api->sync(engine, p), 1);
+  EXPECT_EQ(api->isProcessPending(engine, p, plain), 0);
 }
 
 // Every allocation of a processing request failed once, on the caller's thread or the worker's: a refused
