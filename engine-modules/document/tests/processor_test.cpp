@@ -660,6 +660,25 @@ TEST_F(ProcessorTest, LongKeysAndAreaKeysFindTheirEntries) {
   EXPECT_EQ(api->isProcessPending(engine, p, plain), 0);
 }
 
+// A listener with only the extended error slot gets the text; an error a listener reports stays its own.
+TEST_F(ProcessorTest, ListenerSlotsAndTheirErrors) {
+  QeIContentProcessorListener table{};
+  table.onErrorEx = [](void* u, QeRef, QeRef, QeRef, int32_t code, QeRef, const char* text) {
+    heard(u)->add(std::to_string(code) + text);
+  };
+  table.onFieldProcessingStart = [](void* u, QeRef, QeRef, QeRef) {
+    qeSetError(heard(u)->engine, QE_INVALID_STATE);
+    heard(u)->add("start");
+  };
+  _qeReference* p = processor();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(api->addListener(engine, p, listener(&h, &table)), 1);
+  ASSERT_EQ(api->process(engine, p, field(QE_FIELD_MATH, "t"), QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+  EXPECT_EQ(qeGetError(engine), 0);
+  ASSERT_EQ(api->sync(engine, p), 1);
+  EXPECT_EQ(h.taken(), (std::vector<std::string>{"start", std::to_string(QE_NO_SUCH_TYPE) + kNoRecognizer + "2 here"}));
+}
+
 // Every allocation of a processing request failed once, on the caller's thread or the worker's: a refused
 // request reports, a worker failure ends the field; nothing leaks and the processor stays usable.
 TEST_F(ProcessorTest, EveryFailedAllocationOfARequestIsSurvived) {
