@@ -60,6 +60,10 @@ extern const QeILayoutItemArc kArcItemApi;
 extern const QeClassRecord kStringItemClass;
 extern const QeClassRecord kLayerIteratorClass;
 extern const QeILayerIteratorPriv kLayerIteratorApi;
+extern const QeClassRecord kLayoutIteratorClass;
+extern const QeClassRecord kSelectedItemIteratorClass;
+extern const QeSelectedItemIteratorFunctions kSelectedItemIteratorFunctions;
+extern const QeILayoutIterator kLayoutIteratorApi;
 extern const QeClassRecord kDetachedStringItemClass;
 extern const QeILayoutItemString kStringItemApi;
 extern const QeILayoutItemLine kLineItemApi;
@@ -105,6 +109,7 @@ extern const QeFillAreaSharedFunctions kFillAreaShared;
 }
 extern const QeClassRecord kDecorationGeometryClass;
 extern const QeClassRecord kDetachedLayoutClass;
+extern const QeClassRecord kFieldListIteratorClass;
 extern const QeIDetachedLayout kDetachedLayoutApi;
 // The typeset side (typeset/).
 extern const QeClassRecord kTypesetBuilderClass;

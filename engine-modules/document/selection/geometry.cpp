@@ -286,6 +286,32 @@ int32_t onInkSelection(Context* c, void* selection,
 
 }  // namespace
 
+// In INTERSECTION geometric mode, a decoration whose box the shape touches brings the ink it decorates.
+bool addTouchedDecorations(Context* c, PageSelection* s, const Shape& shape, uint32_t modifier) {
+  if (s->geometricMode != QE_GEOMETRIC_INTERSECTION) return true;
+  if (inkEmpty(c, s->inkSelection) && (modifier == kIntersection || modifier == kDifference)) return true;
+  void* geometry = page::methodsOf(s->page)->getDecorationGeometry(c, s->page);
+  if (!geometry) {
+    clearError(c);  // a page without decorations
+    return true;
+  }
+  const auto* g = static_cast<const QeDecorationGeometryMethods*>(static_cast<const QeObjectHeader*>(geometry)->methods);
+  const int32_t count = g->getCount(c, geometry);
+  if (count < 0) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    QeExtent e{};
+    if (!g->getExtent(c, geometry, i, &e)) return false;
+    if (!(e.xmin <= e.xmax && e.ymin <= e.ymax)) continue;
+    const float box[4] = {e.xmin, e.ymin, e.xmax - e.xmin, e.ymax - e.ymin};
+    bool touched = false, contained = false;
+    testBox(shape, box, nullptr, &touched, &contained);
+    void* decorated = touched ? g->getSelection(c, geometry, i) : nullptr;
+    if (decorated && !inkMethods(s->scratchSelection)->selectIntervals(c, s->scratchSelection, decorated, kUnion))
+      return false;
+  }
+  return true;
+}
+
 int32_t selectShape(Context* c, void* object, const Shape& shape, uint32_t modifier) {
   PageSelection* s = self(object);
   Busy busy(s);
@@ -308,6 +334,7 @@ int32_t selectShape(Context* c, void* object, const Shape& shape, uint32_t modif
     }
     if (!ink->selectRectangle(c, scratch, &r, kSet)) return 0;
   }
+  if (!addTouchedDecorations(c, s, shape, modifier)) return 0;
   const bool walked = forEachLayer(c, s, [&](QeDomNode* layer, uint32_t index) {
     NodeList* list = s->layers[index];
     uint32_t running = 0;
@@ -359,18 +386,16 @@ int32_t hit(Context* c, void* object, const QeCircle* circle, void* layerIterato
     report(c, QE_INVALID_ARGUMENT);
     return 0;
   }
-  if (layerIterator) {
-    // Layer iterators (QE_Layout) are the layout's own and are not made yet.
-    report(c, QE_INVALID_ARGUMENT);
-    return 0;
-  }
+  QeDomNode* givenLayer = nullptr;
+  int32_t givenIndex = -1;
+  if (layerIterator && !layerOfIterator(c, s, layerIterator, &givenLayer, &givenIndex)) return 0;
   Busy busy(s);
   if (modifier == kSet) emptyLists(s);
   static thread_local QeCircle given;
   static thread_local int32_t givenModifier;
   given = *circle;
   givenModifier = static_cast<int32_t>(modifier);
-  if (s->layerCount == 0) {
+  if (!layerIterator && s->layerCount == 0) {
     const int32_t ok = onInkSelection(c, s->inkSelection, [](const QeZOreSelectionApi* api, _qeReference* e, _qeReference* r) {
       return api->hitStroke(e, r, &given, givenModifier);
     });
@@ -387,9 +412,11 @@ int32_t hit(Context* c, void* object, const QeCircle* circle, void* layerIterato
   QeDomNode* found = nullptr;
   int32_t foundLayer = -1;
   QeDomNode* layers = layersElement(c, s);
-  // Topmost layer first; in a layer the last touched item in document order.
-  for (int32_t l = static_cast<int32_t>(s->layerCount) - 1; l >= 0 && !found; --l) {
-    QeDomNode* layer = layers ? dom(c)->childElementAt(c, layers, "layer", l) : nullptr;
+  // The given layer, or topmost first; in a layer the last touched item in document order.
+  const int32_t highest = layerIterator ? givenIndex : static_cast<int32_t>(s->layerCount) - 1;
+  const int32_t lowest = layerIterator ? givenIndex : 0;
+  for (int32_t l = highest; l >= lowest && l >= 0 && !found; --l) {
+    QeDomNode* layer = layerIterator ? givenLayer : layers ? dom(c)->childElementAt(c, layers, "layer", l) : nullptr;
     if (!layer) continue;
     const bool ok = forEachItem(c, s, layer, [&](QeDomNode* item) {
       bool touched = false, contained = false, strokes = false;

@@ -910,6 +910,9 @@ int32_t selectTagOrNothing(Context* c, PageSelection* s, int64_t tag, uint32_t m
   return 1;
 }
 
+int32_t selectLayer(Context* c, void* object, void* iterator, uint32_t modifier);
+int32_t selectLayoutIterator(Context* c, void* object, void* iterator, uint32_t modifier);
+
 int32_t select(Context* c, void* object, void* target, uint32_t modifier) {
   PageSelection* s = self(object);
   if (!target) {
@@ -952,6 +955,16 @@ int32_t select(Context* c, void* object, void* target, uint32_t modifier) {
       return 1;
     case QE_PageSelection: return combine(c, s, target, modifier);
     case QE_LayoutItemIterator: return selectItem(c, s, target, modifier);
+    case QE_Layout: return selectLayer(c, s, target, modifier);
+    case QE_LayoutIterator: return selectLayoutIterator(c, s, target, modifier);
+    case QE_LayoutItemDecoration: {
+      // Method word 10 of decoration items: the ink the decoration decorates (borrowed), or none.
+      using Decorated = void* (*)(Context*, void*);
+      const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(target)->methods);
+      void* decorated = reinterpret_cast<Decorated>(const_cast<void*>(words[10]))(c, target);
+      if (!decorated) return errorCode(c) ? 0 : 1;
+      return inkSelectIntervals(c, s, decorated, modifier);
+    }
     case QE_LayoutItemStroke:
     case QE_LayoutItemArc:
     case QE_LayoutItemLine:
@@ -979,6 +992,28 @@ int32_t select(Context* c, void* object, void* target, uint32_t modifier) {
 
 // ---- extent
 
+// In INTERSECTION geometric mode the decorations that the extent touches take their room too.
+int32_t decorationsExtent(Context* c, PageSelection* s, QeExtent* extent) {
+  if (s->geometricMode != QE_GEOMETRIC_INTERSECTION || !(extent->xmin <= extent->xmax)) return 1;
+  void* geometry = page::methodsOf(s->page)->getDecorationGeometry(c, s->page);
+  if (geometry && !static_cast<const QeDecorationGeometryMethods*>(static_cast<const QeObjectHeader*>(geometry)->methods)
+                       ->expandRegion(c, geometry, extent))
+    return 0;
+  return 1;
+}
+// Layer by layer: each layer iterator within this selection widens the extent by the selected items' extents.
+bool approximateExtent(Context* c, PageSelection* s, QeExtent* extent) {
+  if (!anyListed(s)) return true;
+  const QeLayerIteratorParameters block{s->page, s->layoutNode, nullptr, s, 0};
+  void* layers = hold(c, services(c)->types->createObjectWithParams(c, QE_Layout, &block, static_cast<int32_t>(sizeof block)));
+  const auto* walk = layers ? static_cast<const QeLayerIteratorImpl*>(implementation(c, layers, QE_ILayerIteratorPriv)) : nullptr;
+  const auto* measure = layers ? static_cast<const QeExtentProviderImpl*>(implementation(c, layers, QE_IExtentProvider)) : nullptr;
+  bool ok = walk && measure;
+  while (ok && !walk->isAtEnd(c, layers)) ok = measure->getExtent(c, layers, extent) && walk->next(c, layers);
+  drop(c, layers);
+  return ok;
+}
+
 int32_t getExtent(Context* c, void* object, QeExtent* extent) {
   PageSelection* s = self(object);
   if (!extent) {
@@ -992,6 +1027,10 @@ int32_t getExtent(Context* c, void* object, QeExtent* extent) {
     if (e.xmax > extent->xmax) extent->xmax = e.xmax;
     if (e.ymax > extent->ymax) extent->ymax = e.ymax;
   };
+  if (s->extentMode == QE_EXTENT_APPROXIMATE_STYLING) {
+    if (!approximateExtent(c, s, extent)) return 0;
+    return decorationsExtent(c, s, extent);
+  }
   // The strokes: the ink's extent of the owned ink selection.
   if (!inkEmpty(c, s->inkSelection)) {
     const auto* api = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
@@ -1027,7 +1066,7 @@ int32_t getExtent(Context* c, void* object, QeExtent* extent) {
       if (!ok) return 0;
       widen(own);
     }
-  return 1;
+  return decorationsExtent(c, s, extent);
 }
 const QeExtentProviderImpl kExtent = {getExtent};
 
@@ -1138,14 +1177,79 @@ int32_t getLayerItems(Context* c, void* o, int32_t layer, QeDomNode* const** ite
   *count = s->layers[layer]->count;
   return 1;
 }
-int32_t selectLayerUnbuilt(Context* c, void*, void*, uint32_t) {
-  // Layer iterators (QE_Layout) are the layout's and are not made yet.
-  report(c, QE_INVALID_OBJECT);
-  return 0;
+}  // namespace
+
+bool layerOfIterator(Context* c, PageSelection* s, void* iterator, QeDomNode** layer, int32_t* index) {
+  const auto* it = iterator ? static_cast<const QeLayerIteratorImpl*>(implementation(c, iterator, QE_ILayerIteratorPriv))
+                            : nullptr;
+  if (!it || !samePage(c, s, it->getTree(c, iterator))) {
+    report(c, QE_INVALID_ARGUMENT);
+    return false;
+  }
+  *layer = it->getLayer(c, iterator);
+  *index = *layer ? it->getLayerPosition(c, iterator) : -1;
+  if (*index >= 0 && static_cast<uint32_t>(*index) >= s->layerCount) *index = -1;
+  return true;
 }
-int32_t selectLayoutIteratorUnbuilt(Context* c, void*, void*, uint32_t) {
-  report(c, QE_INVALID_OBJECT);
-  return 0;
+
+namespace {
+
+int32_t selectLayer(Context* c, void* object, void* iterator, uint32_t modifier) {
+  PageSelection* s = self(object);
+  QeDomNode* layer = nullptr;
+  int32_t index = -1;
+  if (!layerOfIterator(c, s, iterator, &layer, &index)) return 0;
+  Busy busy(s);
+  if (index < 0) return 0;
+  NodeList* list = s->layers[index];
+  switch (modifier) {
+    case kSet: emptyLists(s); break;
+    case kIntersection:
+      for (uint32_t l = 0; l < s->layerCount; ++l)
+        if (l != static_cast<uint32_t>(index)) s->layers[l]->count = 0;
+      break;
+    case kDifference: list->count = 0; break;
+    default: break;
+  }
+  void* scratch = s->scratchSelection;
+  inkImpl(c, scratch)->selectNone(c, scratch);
+  uint32_t position = 0;  // just after the last item found or inserted
+  const bool ok = forEachItem(c, s, layer, [&](QeDomNode* item) {
+    if (isNamed(c, item, s->names.strokes)) {
+      const int64_t tag = tagOf(c, s, item);
+      void* segment = tag >= 0 ? tagSegment(c, s, tag) : nullptr;
+      if (segment && !inkMethods(scratch)->selectIntervals(c, scratch, segment, kUnion)) return false;
+    }
+    if (modifier != kSet && modifier != kUnion) return true;
+    for (uint32_t k = 0; k < list->count; ++k)
+      if (list->data[k] == item) {
+        position = k + 1;
+        return true;
+      }
+    return listInsert(c, list, position++, item);
+  });
+  if (!ok || !inkImpl(c, s->inkSelection)->combine(c, s->inkSelection, scratch, modifier)) return 0;
+  return changedAndTold(c, s);
+}
+// The layout iterator's current item goes to selectLayoutItem; an item of another page's tree is refused first.
+int32_t selectLayoutIterator(Context* c, void* object, void* iterator, uint32_t modifier) {
+  PageSelection* s = self(object);
+  const auto* it = static_cast<const QeLayoutIteratorImpl*>(implementation(c, iterator, QE_ILayoutIterator));
+  if (!it || it == QE_INTERFACE_API_TABLE) return report(c, QE_INVALID_OBJECT), 0;
+  if (it->isAtEnd(c, iterator)) return report(c, QE_NO_SUCH_ELEMENT), 0;
+  void* item = it->getItem(c, iterator);
+  if (!item) return 0;
+  using TreeOf = void* (*)(Context*, void*);
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(item)->methods);
+  int32_t result = 0;
+  if (!isA(c, item, QE_LayoutItem) || !samePage(c, s, reinterpret_cast<TreeOf>(const_cast<void*>(words[4]))(c, item)))
+    report(c, QE_INVALID_ARGUMENT);
+  else
+    result = selectLayoutItem(c, object, item, modifier);
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  services(c)->types->discardObject(c, item);
+  services(c)->memory->exchangeError(c, code);
+  return result;
 }
 
 uint32_t instanceSize() { return sizeof(PageSelection); }
@@ -1218,11 +1322,11 @@ int32_t resyncStrokesItems(Context* c, void* object, int32_t notifyListeners) {
 const QePageSelectionMethods kMethods = {
     {{destroy, &kDescriptors[2]}, getInk, getSegments, toSegment},
     hit,
-    selectLayerUnbuilt,
+    selectLayer,
     selectItem,
     selectLayoutItem,
     selectLayoutGroup,
-    selectLayoutIteratorUnbuilt,
+    selectLayoutIterator,
     select,
     selectByType,
     getInkSelection,
