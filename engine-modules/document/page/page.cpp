@@ -1076,11 +1076,13 @@ uint32_t dpInstanceSize() { return sizeof(DocumentPage); }
 
 }  // namespace
 
+#define kAssociationWords \
+  { nullptr, nullptr, nullptr, nullptr, reinterpret_cast<const void*>(&applyChangeSet), nullptr, nullptr }
 const PageMethods kPageMethods = {
     {destroy, &kDescriptors[1]},
     pageAddListener, pageRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
     discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
-    getPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore, {},
+    getPage, getCreationStamp, kAssociationWords, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore, {},
     fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, fwAddFieldToBatch, fwMarkFieldAspects, fwRelay,
     fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
 };
@@ -1090,10 +1092,11 @@ const PageMethods kDocumentPageMethods = {
     {dpDestroy, &kDescriptors[102]},
     dpAddListener, dpRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
     discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
-    dpGetPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore, {},
+    dpGetPage, getCreationStamp, kAssociationWords, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore, {},
     fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, fwAddFieldToBatch, fwMarkFieldAspects, fwRelay,
     fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
 };
+#undef kAssociationWords
 const QeConstructorTable kDocumentPageConstructors = {nullptr, nullptr, dpConstruct, nullptr};
 
 }  // namespace doc::page

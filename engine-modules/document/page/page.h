@@ -127,6 +127,9 @@ inline const PageMethods* methodsOf(const void* page) {
 }
 inline Record* recordOf(void* page) { return static_cast<Page*>(page)->record; }
 
+// Word 33: replays a page change set from a start version (change_replay.cpp).
+int32_t applyChangeSet(Ctx* c, void* page, int64_t start, void* changeSet, uint8_t* incomplete, uint8_t* remapped);
+
 // Style sheet priorities of the ink module.
 enum : int32_t { kDocumentSheet = 0, kPageSheet = 1, kUserAgentSheet = 2, kCustomSheet = 3 };
 

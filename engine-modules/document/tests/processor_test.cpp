@@ -551,14 +551,40 @@ TEST_F(ProcessorTest, ChangeSetsComeBackToTheirEntry) {
   EXPECT_EQ(changeSets->apply(engine, make(entry->path, entry->created - 1)), QE_CHANGE_SET_APPLIED);
   // A path no entry has is not applied.
   EXPECT_EQ(changeSets->apply(engine, make("./page/content/mathField[@id=\"u\"]", entry->created)), QE_CHANGE_SET_APPLIED);
-  // Recorded changes need the page's own application, which does not exist yet: refused, not dropped.
+  // A recorded change of the field is replayed by the page from the version the entry has applied.
+  const QeDomServices* dom = qeServices(context)->dom;
+  QeDomNode* node = dom->nodeOfObject(context, object(text));
+  ASSERT_NE(node, nullptr);
+  void* tree = dom->ownerTree(context, node);
+  void* change = dom->recordChange(context, tree, node);
+  ASSERT_NE(change, nullptr);
+  const QeDomValue one{0, QE_DOM_VALUE_TEXT, {"1"}};
+  ASSERT_TRUE(dom->setAttribute(context, node, "note", &one));
+  ASSERT_TRUE(dom->endChange(context, change));
+  ASSERT_TRUE(dom->removeAttribute(context, node, "note"));
+  const auto addStep = [&](_qeReference* set, void* domChange, void* inkChange) {
+    auto* s = static_cast<doc::changeset::ChangeSet*>(object(set));
+    const auto version = static_cast<uint64_t>(entry->applied), next = version + 1;
+    return static_cast<const doc::changeset::Methods*>(s->header.methods)
+        ->addEntry(context, s, static_cast<uint32_t>(version), static_cast<uint32_t>(version >> 32),
+                   static_cast<uint32_t>(next), static_cast<uint32_t>(next >> 32), domChange, nullptr, inkChange);
+  };
   _qeReference* withRecord = make(entry->path, entry->created);
-  auto* s = static_cast<doc::changeset::ChangeSet*>(object(withRecord));
-  // Any object stands for the recorded change: the set does not own it and nothing reads it.
-  void* change = object(content);
-  ASSERT_TRUE(static_cast<const doc::changeset::Methods*>(s->header.methods)->addEntry(context, s, 5, 0, 0, 0, change, nullptr, nullptr));
-  EXPECT_EQ(changeSets->apply(engine, withRecord), -1);
-  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  ASSERT_TRUE(addStep(withRecord, change, nullptr));
+  const int64_t before = entry->applied;
+  EXPECT_EQ(changeSets->apply(engine, withRecord), QE_CHANGE_SET_APPLIED) << message();
+  EXPECT_NE(dom->getAttribute(context, node, "note"), nullptr);
+  EXPECT_EQ(entry->applied, before + 1);
+  // A step the page cannot replay (an ink change log) asks for processing again.
+  void* ink = qeServices(context)->types->createObject(context, QE_InkChangeLog);
+  ASSERT_NE(ink, nullptr);
+  qeServices(context)->holds->retainObject(context, ink);
+  _qeReference* withInk = make(entry->path, entry->created);
+  ASSERT_TRUE(addStep(withInk, nullptr, ink));
+  EXPECT_EQ(changeSets->apply(engine, withInk), QE_CHANGE_SET_PROCESS_REQUIRED) << message();
+  qeServices(context)->holds->releaseObject(context, ink);
+  qeServices(context)->holds->releaseObject(context, change);
+  h.taken();
   // Once stopping, nothing is applied.
   using Stop = void (*)(QeModuleContext*, void*);
   const auto* active = static_cast<const Stop*>(qeServices(context)->objects->queryInterface(context, object(p), 6));
