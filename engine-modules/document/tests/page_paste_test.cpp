@@ -1,12 +1,15 @@
 // Pasting selected layout nodes of one page into another through the page model's internal table: layers,
 // groups, transforms and the content guides that pasted guide elements reference.
 #include <cfloat>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "doc_engine.h"
+#include "module/ink_calls.h"
+#include "page/page.h"
 #include "qe/alloc_walk.h"
 #include "qe/dom.h"
 #include "qe/history.h"
@@ -284,6 +287,178 @@ TEST_F(PagePasteTest, EveryFailedAllocation) {
   if (s) qeReleaseObject(engine, s);
   EXPECT_GT(result.allocations, 0u);
   EXPECT_EQ(result.allocations, result.failedRuns);
+}
+
+}  // namespace
+}  // namespace doctest
+
+namespace doctest {
+namespace {
+
+// Pastes with strokes: the strokes, the fields over them, the areas that hold those fields, and tags.
+class PagePasteInkTest : public PagePasteTest {
+ protected:
+  void SetUp() override {
+    PagePasteTest::SetUp();
+    inks = static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv));
+    sourceInk = inkOf(sourceRef);
+    targetInk = inkOf(targetRef);
+    ops = static_cast<const QeInkIntervalsOperations*>(qeServices(context)->types->getFunctionTable(context, QE_InkIntervals));
+  }
+  _qeReference* inkOf(_qeReference* page) {
+    void* object = resolve(page);
+    return keep(qeServices(context)->references->newReference(
+        context, doc::page::methodsOf(object)->getInk(context, object), 0));
+  }
+  void stroke(_qeReference* ink, float x) {
+    const auto* formats =
+        static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+    const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+    _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
+    for (const char* channel : {"X", "Y"}) {
+      const _qeString c{channel, 1};
+      ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &c));
+    }
+    _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
+    const QeInkStrokeBuilderParameters block{format};
+    _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &block, sizeof block));
+    for (int k = 0; k < 10; ++k) builders->addSampleXY(engine, builder, x + k, 2.0f * k);
+    ASSERT_TRUE(inks->addStroke(engine, ink, keep(builders->createStroke(engine, builder))));
+  }
+  // Whole raw strokes first to last (10 samples each).
+  static InkSegment strokes(uint32_t first, uint32_t last) {
+    return {{QE_INK_START_INCLUSIVE, 0, 0, first}, {QE_INK_END_INCLUSIVE, 0, 9, last}};
+  }
+  _qeReference* segment(_qeReference* ink, const std::vector<InkSegment>& segments) {
+    const QeInkSegmentParameters block = {resolve(ink), segments.data(), static_cast<uint32_t>(segments.size()), 0};
+    return keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
+  }
+  int64_t tagOver(const char* name, uint32_t first, uint32_t last) {
+    const _qeString n{name, static_cast<int32_t>(std::strlen(name))};
+    return inks->addTag(engine, sourceInk, nullptr, &n, segment(sourceInk, {strokes(first, last)}), nullptr);
+  }
+  QeDomNode* field(QeDomNode* parent, const char* kind, const char* id, int64_t tag) {
+    QeDomNode* f = element(source, parent, kind, {{"id", id}});
+    dom()->setInt64Attribute(context, element(source, f, "input"), "tag", tag);
+    return f;
+  }
+  _qeReference* selectStrokes(const std::vector<InkSegment>& segments) {
+    const QePageSelectionHandleParameters made{sourceRef};
+    _qeReference* s = keep(qeCreateObjectEx(engine, QE_PageSelection, &made, sizeof made));
+    EXPECT_EQ(api->select(engine, s, segment(sourceInk, segments), QE_SELECT_SET), 1);
+    return s;
+  }
+  // As the page pastes: in a transaction and a field batch of the page model. The error of a failure is
+  // kept in `failure` (ending the batch and the rollback clear it).
+  int32_t pasteInBatch(_qeReference* selection) {
+    void* page = resolve(targetRef);
+    void* h = qeServices(context)->history->historyOf(context, page);
+    EXPECT_TRUE(qeServices(context)->history->beginTransaction(context, h));
+    EXPECT_TRUE(doc::page::methodsOf(page)->beginFieldBatch(context, page, nullptr, 0, 1));
+    const int32_t ok = internal->pasteSelection(context, page, resolve(selection), nullptr);
+    failure = qeGetError(engine);
+    EXPECT_TRUE(doc::page::methodsOf(page)->endFieldBatch(context, page, 0));
+    if (ok) EXPECT_TRUE(qeServices(context)->history->commitTransaction(context, h, 0, 0));
+    else qeServices(context)->history->rollbackTransaction(context, h);
+    return ok;
+  }
+  bool targetHasTag(int64_t tag) const { return doc::inkTagSegment(context, resolve(targetInk), tag) != nullptr; }
+  std::string rangeText(const std::vector<InkSegment>& segments) const {
+    char* text = ops->formatIntervals(context, segments.data(), static_cast<uint32_t>(segments.size()));
+    std::string out = text ? text : "";
+    qeServices(context)->memory->freeMemory(context, text);
+    return out;
+  }
+  const QeZOrePrivApi* inks = nullptr;
+  const QeInkIntervalsOperations* ops = nullptr;
+  _qeReference* sourceInk = nullptr;
+  _qeReference* targetInk = nullptr;
+  int32_t failure = 0;
+};
+
+TEST_F(PagePasteInkTest, FieldsAndAreasFollowTheirStrokes) {
+  for (float x : {0.0f, 20.0f, 40.0f, 60.0f}) stroke(sourceInk, x);
+  for (float x : {0.0f, 20.0f}) stroke(targetInk, x);
+  const int64_t textTag = tagOver("INPUT", 0, 0), shape = tagOver("INPUT", 1, 2), result = tagOver("SHAPE", 1, 1),
+                drawing = tagOver("INPUT", 3, 3), math = tagOver("INPUT", 0, 0);
+  store(sourceRef, [&] {
+    QeDomNode* t = field(source.content, "textField", "t", textTag);
+    dom()->setTextAttribute(context, t, "uuid", "0123");
+    element(source, t, "textResult", {{"range", "[0:0,0:5]"}, {"uuid", "4567"}});
+    field(source.content, "mathField", "m", math);
+    QeDomNode* a = element(source, source.content, "activeArea", {{"id", "activeArea2"}});
+    QeDomNode* s = field(a, "shapeField", "s", shape);
+    element(source, s, "conf");
+    dom()->setInt64Attribute(context, element(source, element(source, s, "shapeResult"), "shape"), "tag", result);
+    QeDomNode* unselected = element(source, source.content, "activeArea", {{"id", "activeArea5"}});
+    field(unselected, "drawingField", "d", drawing);
+  });
+  store(targetRef, [&] {
+    for (const char* id : {"activeArea1", "activeArea2", "activeArea7", "activeArea3b"})
+      element(target, target.content, "activeArea", {{"id", id}});
+    element(target, target.content, "textField", {{"id", "t"}});
+    element(target, target.content, "textField", {{"id", "field4"}});
+  });
+  ASSERT_EQ(pasteInBatch(selectStrokes({strokes(0, 1)})), 1) << std::hex << qeGetError(engine);
+  // The text field's id is taken: "field" and the next number; the math field keeps its id; the area
+  // whose field lies outside the selection is not pasted, the other takes the next area number.
+  EXPECT_EQ(children(target.content), (std::vector<std::string>{"activeArea1", "activeArea2", "activeArea7",
+                                                                 "activeArea3b", "t", "field4", "field5", "m",
+                                                                 "activeArea8"}));
+  QeDomNode* pastedText = dom()->childElementAt(context, target.content, "textField", 2);
+  EXPECT_EQ(text(pastedText, "uuid"), "");
+  QeDomNode* textResult = dom()->firstChildElement(context, pastedText, "textResult");
+  EXPECT_EQ(text(textResult, "uuid"), "");
+  // The copies follow the target's two strokes.
+  EXPECT_EQ(text(textResult, "range"), rangeText({{{QE_INK_START_INCLUSIVE, 0, 0, 2}, {QE_INK_END_INCLUSIVE, 0, 5, 2}}}));
+  const int64_t pastedInput = dom()->getInt64Attribute(context, dom()->firstChildElement(context, pastedText, "input"), "tag", -1);
+  EXPECT_NE(pastedInput, -1);
+  EXPECT_TRUE(targetHasTag(pastedInput));
+  // A shape field covered in part comes without its result, and the result's tag leaves the target ink.
+  QeDomNode* area = dom()->childElementAt(context, target.content, "activeArea", 4);
+  QeDomNode* pastedShape = dom()->firstChildElement(context, area, "shapeField");
+  ASSERT_NE(pastedShape, nullptr);
+  EXPECT_EQ(text(pastedShape, "id"), "s");
+  EXPECT_EQ(dom()->firstChildElement(context, pastedShape, "shapeResult"), nullptr);
+  EXPECT_NE(dom()->firstChildElement(context, pastedShape, "conf"), nullptr);
+  EXPECT_TRUE(targetHasTag(dom()->getInt64Attribute(context, dom()->firstChildElement(context, pastedShape, "input"), "tag", -1)));
+  int32_t shapeTags = 0;
+  for (int64_t id = 0; id < 64; ++id)
+    if (targetHasTag(id)) {
+      void* segmentObject = doc::inkTagSegment(context, resolve(targetInk), id);
+      using NameFn = const char* (*)(QeModuleContext*, void*, int64_t);
+      const char* name = reinterpret_cast<NameFn>(const_cast<void*>(doc::inkWord(resolve(targetInk), 34)))(
+          context, resolve(targetInk), id);
+      shapeTags += segmentObject && name && std::string(name) == "SHAPE";
+    }
+  EXPECT_EQ(shapeTags, 0);
+}
+
+TEST_F(PagePasteInkTest, AnAnalyzerFieldKeepsOnlyGroupsOfPastedInk) {
+  for (float x : {0.0f, 20.0f}) stroke(sourceInk, x);
+  const int64_t input = tagOver("INPUT", 0, 1), kept = tagOver("GROUP", 0, 0), gone = tagOver("GROUP", 1, 1);
+  store(sourceRef, [&] {
+    QeDomNode* a = field(source.content, "analyzerField", "a", input);
+    QeDomNode* r = element(source, a, "analyzer2Result");
+    dom()->setInt64Attribute(context, element(source, element(source, r, "group"), "item"), "tag", kept);
+    dom()->setInt64Attribute(context, element(source, element(source, r, "group"), "item"), "tag", gone);
+    QeDomNode* b = field(source.content, "analyzerField", "b", input);
+    dom()->setInt64Attribute(context, element(source, element(source, element(source, b, "analyzer2Result"), "group"), "item"), "tag", gone);
+  });
+  ASSERT_EQ(pasteInBatch(selectStrokes({strokes(0, 0)})), 1) << std::hex << qeGetError(engine);
+  // Field "b" had only the group over the stroke left behind: it is not pasted.
+  EXPECT_EQ(children(target.content), std::vector<std::string>{"a"});
+  QeDomNode* result = dom()->firstChildElement(context, dom()->firstChildElement(context, target.content, "analyzerField"), "analyzer2Result");
+  EXPECT_EQ(dom()->countChildElements(context, result, "group"), 1);
+}
+
+TEST_F(PagePasteInkTest, PartOfATextFieldIsRefusedAndNothingStays) {
+  for (float x : {0.0f, 20.0f}) stroke(sourceInk, x);
+  const int64_t input = tagOver("INPUT", 0, 1);
+  store(sourceRef, [&] { field(source.content, "textField", "t", input); });
+  EXPECT_EQ(pasteInBatch(selectStrokes({strokes(0, 0)})), 0);
+  EXPECT_EQ(failure, QE_INVALID_OPERATION);
+  EXPECT_TRUE(children(target.content).empty());
 }
 
 }  // namespace
