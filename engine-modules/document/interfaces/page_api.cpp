@@ -83,6 +83,36 @@ QeRef typesetData(QeRef engine, QeRef p, QeRef field, QeRef selection, QeRef pro
   return adopt(c, made);
 }
 
+// Paste of a source selection, and with `pasted` (which must be of this page) told what was added.
+int32_t pasteInto(QeRef engine, QeRef p, QeRef source, QeRef pasted, bool withTarget) {
+  PageEntry e;
+  if (!enter(engine, p, e, true)) return 0;
+  Context* c = e.context;
+  void* s = source ? services(c)->references->resolveReference(c, source) : nullptr;
+  if (!s || !isA(c, s, QE_PageSelection)) {
+    if (source && !s) return 0;
+    services(c)->memory->reportError(c, QE_INVALID_OBJECT, withTarget ? "sourceSelection is not a qePageSelection"
+                                                                       : "selection is not a qePageSelection");
+    return 0;
+  }
+  void* t = nullptr;
+  if (withTarget) {
+    t = pasted ? services(c)->references->resolveReference(c, pasted) : nullptr;
+    if (!t || !isA(c, t, QE_PageSelection)) {
+      if (pasted && !t) return 0;
+      services(c)->memory->reportError(c, QE_INVALID_OBJECT, "pastedSelection is not a qePageSelection");
+      return 0;
+    }
+    const auto* m = static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(t)->methods);
+    if (m->getPage(c, t) != e.page) {
+      services(c)->memory->reportError(c, QE_INVALID_ARGUMENT, "pastedSelection comes from a different page");
+      return 0;
+    }
+  }
+  using Paste = int32_t (*)(Context*, void*, void*, void*);
+  return reinterpret_cast<Paste>(const_cast<void*>(e.m->editWords17to24[19 - 17]))(c, e.page, s, t) ? 1 : 0;
+}
+
 QeRef getDocument(QeRef engine, QeRef p) {
   PageEntry e;
   if (!enter(engine, p, e)) return nullptr;
@@ -689,8 +719,8 @@ const QeIPage kPageApi = {
     getObject2<inkOf>,
     getHandle2<layoutOf>,
     getHandle2<contentOf>,
-    [](QeRef e, QeRef p, QeRef) { return refuse<int32_t>(e, p, true); },
-    [](QeRef e, QeRef p, QeRef, QeRef) { return refuse<int32_t>(e, p, true); },
+    [](QeRef e, QeRef p, QeRef s) { return pasteInto(e, p, s, nullptr, false); },
+    [](QeRef e, QeRef p, QeRef s, QeRef t) { return pasteInto(e, p, s, t, true); },
     setStyleSheetFromString2,
     setStyleSheetFromFile2,
     getStyleSheet2,

@@ -1076,12 +1076,13 @@ uint32_t dpInstanceSize() { return sizeof(DocumentPage); }
 
 }  // namespace
 
+#define kEditWords { nullptr, nullptr, reinterpret_cast<const void*>(&paste), nullptr, nullptr, nullptr, nullptr, nullptr }
 #define kAssociationWords \
   { nullptr, nullptr, nullptr, nullptr, reinterpret_cast<const void*>(&applyChangeSet), nullptr, nullptr }
 const PageMethods kPageMethods = {
     {destroy, &kDescriptors[1]},
     pageAddListener, pageRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
-    discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
+    discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, kEditWords, getId, getDocument,
     getPage, getCreationStamp, kAssociationWords, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore, {},
     fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, fwAddFieldToBatch, fwMarkFieldAspects, fwRelay,
     fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
@@ -1091,12 +1092,13 @@ const QeConstructorTable kPageConstructors = {nullptr, nullptr, constructWithPar
 const PageMethods kDocumentPageMethods = {
     {dpDestroy, &kDescriptors[102]},
     dpAddListener, dpRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
-    discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, {}, getId, getDocument,
+    discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, kEditWords, getId, getDocument,
     dpGetPage, getCreationStamp, kAssociationWords, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore, {},
     fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, fwAddFieldToBatch, fwMarkFieldAspects, fwRelay,
     fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
 };
 #undef kAssociationWords
+#undef kEditWords
 const QeConstructorTable kDocumentPageConstructors = {nullptr, nullptr, dpConstruct, nullptr};
 
 }  // namespace doc::page

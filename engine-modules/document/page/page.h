@@ -127,6 +127,9 @@ inline const PageMethods* methodsOf(const void* page) {
 }
 inline Record* recordOf(void* page) { return static_cast<Page*>(page)->record; }
 
+// Word 19: pastes what a page selection selects; the target selection, when given, gets what was added
+// (page_paste.cpp).
+int32_t paste(Ctx* c, void* page, void* source, void* target);
 // Word 33: replays a page change set from a start version (change_replay.cpp).
 int32_t applyChangeSet(Ctx* c, void* page, int64_t start, void* changeSet, uint8_t* incomplete, uint8_t* remapped);
 

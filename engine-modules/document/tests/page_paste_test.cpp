@@ -452,6 +452,45 @@ TEST_F(PagePasteInkTest, AnAnalyzerFieldKeepsOnlyGroupsOfPastedInk) {
   EXPECT_EQ(dom()->countChildElements(context, result, "group"), 1);
 }
 
+TEST_F(PagePasteInkTest, ThePagesPasteAndItsChecks) {
+  for (float x : {0.0f, 20.0f}) {
+    stroke(sourceInk, x);
+    stroke(targetInk, x);
+  }
+  const int64_t input = tagOver("INPUT", 0, 1);
+  store(sourceRef, [&] { field(source.content, "drawingField", "d", input); });
+  const auto errorText = [&] { return std::string(qeGetErrorMessage(engine) ? qeGetErrorMessage(engine) : ""); };
+  _qeReference* selection = selectStrokes({strokes(0, 1)});
+  // Checks first: nothing is pasted.
+  EXPECT_EQ(pages->paste2(engine, targetRef, targetInk), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(errorText(), "selection is not a qePageSelection");
+  EXPECT_EQ(pages->paste2(engine, document, selection), 0);
+  EXPECT_EQ(errorText(), "target is not a qePage");
+  EXPECT_EQ(pages->paste3(engine, targetRef, targetInk, selection), 0);
+  EXPECT_EQ(errorText(), "sourceSelection is not a qePageSelection");
+  EXPECT_EQ(pages->paste3(engine, targetRef, selection, targetInk), 0);
+  EXPECT_EQ(errorText(), "pastedSelection is not a qePageSelection");
+  EXPECT_EQ(pages->paste3(engine, targetRef, selection, selection), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(errorText(), "pastedSelection comes from a different page");
+  EXPECT_TRUE(children(target.content).empty());
+  // Pasted with a selection of the target: it holds what the paste added, the target's own strokes not.
+  const QePageSelectionHandleParameters made{targetRef};
+  _qeReference* added = keep(qeCreateObjectEx(engine, QE_PageSelection, &made, sizeof made));
+  ASSERT_EQ(pages->paste3(engine, targetRef, selection, added), 1) << std::hex << qeGetError(engine);
+  EXPECT_EQ(children(target.content), std::vector<std::string>{"d"});
+  const InkSegment* segments = nullptr;
+  uint32_t count = 0;
+  void* ink = api ? qeServices(context)->references->resolveReference(context, keep(api->getInkSelection(engine, added))) : nullptr;
+  static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(ink)->methods)->getSegments(context, ink, &segments, &count);
+  EXPECT_EQ(ops->countStrokes(segments, count), 2u);
+  EXPECT_FALSE(ops->intersectsIntervals(segments, count, std::vector<InkSegment>{strokes(0, 1)}.data(), 1));
+  // A second paste without a target: one more field under a new id.
+  ASSERT_EQ(pages->paste2(engine, targetRef, selection), 1) << std::hex << qeGetError(engine);
+  EXPECT_EQ(children(target.content), (std::vector<std::string>{"d", "field1"}));
+}
+
 TEST_F(PagePasteInkTest, PartOfATextFieldIsRefusedAndNothingStays) {
   for (float x : {0.0f, 20.0f}) stroke(sourceInk, x);
   const int64_t input = tagOver("INPUT", 0, 1);
