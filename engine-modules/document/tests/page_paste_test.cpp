@@ -311,19 +311,9 @@ class PagePasteInkTest : public PagePasteTest {
         context, doc::page::methodsOf(object)->getInk(context, object), 0));
   }
   void stroke(_qeReference* ink, float x) {
-    const auto* formats =
-        static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
-    const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
-    _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
-    for (const char* channel : {"X", "Y"}) {
-      const _qeString c{channel, 1};
-      ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &c));
-    }
-    _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
-    const QeInkStrokeBuilderParameters block{format};
-    _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &block, sizeof block));
-    for (int k = 0; k < 10; ++k) builders->addSampleXY(engine, builder, x + k, 2.0f * k);
-    ASSERT_TRUE(inks->addStroke(engine, ink, keep(builders->createStroke(engine, builder))));
+    _qeReference* made = keep(newStroke(x, 1, 0, 2));
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(inks->addStroke(engine, ink, made));
   }
   // Whole raw strokes first to last (10 samples each).
   static InkSegment strokes(uint32_t first, uint32_t last) {
