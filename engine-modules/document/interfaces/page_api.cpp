@@ -1,6 +1,7 @@
 // QE_IPage (3221), QE_ICustomAttributeSet (3287) and the invokers through which the module calls a
 // kit's page listeners (3229, 3705). Page entries that edit content through selections, link ink and
 // layout objects refuse with INVALID_OPERATION until those parts exist.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -81,6 +82,55 @@ QeRef typesetData(QeRef engine, QeRef p, QeRef field, QeRef selection, QeRef pro
   void* made = pr ? processor::methodsOf(pr)->createTypesetData(c, pr, f, s, mode)
                   : kTypesetInternal.getTypesetData(c, e.page, f, s, mode);
   return adopt(c, made);
+}
+
+// Content edits (erase, transform, reordering): a page selection over this page's ink, and for a transform
+// an invertible one. The layout's edit operations that would carry them out are not built yet, so an edit
+// that passes the checks is refused and changes nothing.
+int32_t contentEdit(QeRef engine, QeRef p, QeRef selection, const float* transform, bool withTransform) {
+  PageEntry e;
+  if (!enter(engine, p, e)) return 0;
+  Context* c = e.context;
+  void* s = selection ? services(c)->references->resolveReference(c, selection) : nullptr;
+  if (selection && !s) return 0;
+  if (!s || !isA(c, s, QE_PageSelection)) {
+    report(c, QE_INVALID_OBJECT);
+    return 0;
+  }
+  if (withTransform) {
+    if (!transform) {
+      report(c, QE_INVALID_USER_BUFFER);
+      return 0;
+    }
+    double m[6];
+    bool finite = true;
+    for (int k = 0; k < 6; ++k) finite = std::isfinite(m[k] = transform[k]) && finite;
+    if (!finite || m[0] * m[4] - m[1] * m[3] == 0) {
+      report(c, QE_INVALID_ARGUMENT);
+      return 0;
+    }
+  }
+  const auto* sm = static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(s)->methods);
+  void* inkSelection = sm->getInkSelection(c, s);
+  void* own = e.m->getInk(c, e.page);
+  if (!own) return 0;
+  const auto* im = static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(inkSelection)->methods);
+  if (im->getInk(c, inkSelection) != own) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  services(c)->memory->reportError(c, QE_INVALID_OPERATION, "the layout cannot carry out this edit yet");
+  return 0;
+}
+// Stacking under or above a reference selection, which must be a page selection too.
+int32_t stacking(QeRef engine, QeRef p, QeRef selection, QeRef reference) {
+  Context* c = entryContext(engine);
+  void* r = c && reference ? services(c)->references->resolveReference(c, reference) : nullptr;
+  if (c && (!r || !isA(c, r, QE_PageSelection))) {
+    if (!reference || r) report(c, QE_INVALID_OBJECT);
+    return 0;
+  }
+  return contentEdit(engine, p, selection, nullptr, false);
 }
 
 // Paste of a source selection, and with `pasted` (which must be of this page) told what was added.
@@ -696,11 +746,11 @@ const QeIPage kPageApi = {
     [](QeRef e, QeRef p, QeDocumentAsyncCallback cb, void* u) {
       return getHandleAsync<contentOf>(e, p, QE_DOCUMENT_GET_CONTENT, cb, u);
     },
-    [](QeRef e, QeRef p, QeRef) { return refuse<int32_t>(e, p); },
-    [](QeRef e, QeRef p, QeRef, const float*) { return refuse<int32_t>(e, p); },
+    [](QeRef e, QeRef p, QeRef s) { return contentEdit(e, p, s, nullptr, false); },
+    [](QeRef e, QeRef p, QeRef s, const float* t) { return contentEdit(e, p, s, t, true); },
     [](QeRef e, QeRef p, QeRef, QeDocumentAsyncCallback, void*) { return refuse<int32_t>(e, p); },
-    [](QeRef e, QeRef p, QeRef) { return refuse<int32_t>(e, p); },
-    [](QeRef e, QeRef p, QeRef) { return refuse<int32_t>(e, p); },
+    [](QeRef e, QeRef p, QeRef s) { return contentEdit(e, p, s, nullptr, false); },
+    [](QeRef e, QeRef p, QeRef s) { return contentEdit(e, p, s, nullptr, false); },
     [](QeRef e, QeRef p, QeRef, QeRef) { return refuse<int32_t>(e, p); },
     sync,
     [](QeRef e, QeRef p, QeRef) { return refuse<int32_t>(e, p) - 1; },
@@ -711,8 +761,8 @@ const QeIPage kPageApi = {
     setStyleSheetFromString,
     setStyleSheetFromFile,
     getStyleSheet,
-    [](QeRef e, QeRef p, QeRef, QeRef) { return refuse<int32_t>(e, p); },
-    [](QeRef e, QeRef p, QeRef, QeRef) { return refuse<int32_t>(e, p); },
+    [](QeRef e, QeRef p, QeRef s, QeRef r) { return stacking(e, p, s, r); },
+    [](QeRef e, QeRef p, QeRef s, QeRef r) { return stacking(e, p, s, r); },
     discardChanges2,
     getObject2<metadataOf>,
     setMetadata2,

@@ -481,6 +481,44 @@ TEST_F(PagePasteInkTest, ThePagesPasteAndItsChecks) {
   EXPECT_EQ(children(target.content), (std::vector<std::string>{"d", "field1"}));
 }
 
+// The page's content edits check their selection and transform before anything changes; the layout's
+// edit operations behind them are not built, so a call that passes the checks is refused.
+TEST_F(PagePasteInkTest, ContentEditsCheckTheirArguments) {
+  stroke(sourceInk, 0);
+  stroke(targetInk, 0);
+  const QePageSelectionHandleParameters made{targetRef};
+  _qeReference* own = keep(qeCreateObjectEx(engine, QE_PageSelection, &made, sizeof made));
+  ASSERT_EQ(api->select(engine, own, targetRef, QE_SELECT_SET), 1);
+  _qeReference* other = selectStrokes({strokes(0, 0)});
+  const float identity[6] = {1, 0, 0, 0, 1, 0}, singular[6] = {1, 2, 0, 2, 4, 0};
+  void* h = qeServices(context)->history->historyOf(context, resolve(targetRef));
+  const auto* versions = static_cast<const QeIHistoryManager*>(qeGetInterface(engine, QE_IHistoryManager));
+  const auto* versionable = static_cast<const QeIVersionable*>(qeGetInterface(engine, QE_IVersionable));
+  _qeReference* history = keep(versionable->getHistoryManager(engine, targetRef));
+  ASSERT_NE(h, nullptr);
+  const int32_t depth = versions->getUndoStackDepth(engine, history);
+  struct Case {
+    const char* name;
+    std::function<int32_t()> call;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"transform without a transform", [&] { return pages->transform(engine, targetRef, own, nullptr); }, QE_INVALID_USER_BUFFER},
+      {"a singular transform", [&] { return pages->transform(engine, targetRef, own, singular); }, QE_INVALID_ARGUMENT},
+      {"another page's ink", [&] { return pages->transform(engine, targetRef, other, identity); }, QE_INVALID_ARGUMENT},
+      {"erase of another page's ink", [&] { return pages->erase(engine, targetRef, other); }, QE_INVALID_ARGUMENT},
+      {"erase of an ink", [&] { return pages->erase(engine, targetRef, targetInk); }, QE_INVALID_OBJECT},
+      {"a reference that is no selection", [&] { return pages->stackUnder(engine, targetRef, own, targetInk); }, QE_INVALID_OBJECT},
+      {"bring to front", [&] { return pages->bringToFront(engine, targetRef, own); }, QE_INVALID_OPERATION},
+      {"a valid transform", [&] { return pages->transform(engine, targetRef, own, identity); }, QE_INVALID_OPERATION},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(), 0) << c.name;
+    EXPECT_EQ(qeGetError(engine), c.error) << c.name;
+    EXPECT_EQ(versions->getUndoStackDepth(engine, history), depth) << c.name;
+  }
+}
+
 TEST_F(PagePasteInkTest, PartOfATextFieldIsRefusedAndNothingStays) {
   for (float x : {0.0f, 20.0f}) stroke(sourceInk, x);
   const int64_t input = tagOver("INPUT", 0, 1);
