@@ -519,6 +519,35 @@ TEST_F(PagePasteInkTest, ContentEditsCheckTheirArguments) {
   }
 }
 
+// Every allocation of the page's paste of strokes with a field over them fails once: the paste fails with
+// an error and leaves the target as it was, or succeeds and is undone; nothing leaks.
+TEST_F(PagePasteInkTest, EveryFailedAllocationOfAStrokePaste) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  for (float x : {0.0f, 20.0f}) stroke(sourceInk, x);
+  const int64_t input = tagOver("INPUT", 0, 1);
+  store(sourceRef, [&] {
+    QeDomNode* a = element(source, source.content, "activeArea", {{"id", "activeArea1"}});
+    QeDomNode* d = field(a, "drawingField", "d", input);
+    element(source, d, "drawingResult", {{"range", "[0:0,1:9]"}});
+  });
+  _qeReference* selection = selectStrokes({strokes(0, 1)});
+  const auto* versionable = static_cast<const QeIVersionable*>(qeGetInterface(engine, QE_IVersionable));
+  const auto* histories = static_cast<const QeIHistoryManager*>(qeGetInterface(engine, QE_IHistoryManager));
+  _qeReference* history = keep(versionable->getHistoryManager(engine, targetRef));
+  const qe::AllocWalk result = qe::walkAllocations(
+      [&] {}, [&] { return pages->paste2(engine, targetRef, selection) == 1; },
+      [&](bool ok, uint64_t failAt) {
+        if (!ok) {
+          EXPECT_NE(error(), 0) << failAt;
+        } else {
+          EXPECT_TRUE(histories->undo(engine, history)) << failAt;
+        }
+        EXPECT_TRUE(children(target.content).empty()) << failAt;
+      });
+  EXPECT_GT(result.allocations, 0u);
+  EXPECT_EQ(result.allocations, result.failedRuns);
+}
+
 TEST_F(PagePasteInkTest, PartOfATextFieldIsRefusedAndNothingStays) {
   for (float x : {0.0f, 20.0f}) stroke(sourceInk, x);
   const int64_t input = tagOver("INPUT", 0, 1);
