@@ -84,6 +84,73 @@ QeRef typesetData(QeRef engine, QeRef p, QeRef field, QeRef selection, QeRef pro
   return adopt(c, made);
 }
 
+// Ink association of objects: a content field by its "input" element's tag, a layout item iterator by the
+// tag of the element it stands on. Other objects have none.
+QeDomNode* taggedElement(Context* c, void* object, bool* known) {
+  *known = true;
+  if (implementation(c, object, QE_IContentFieldPriv)) {
+    QeDomNode* node = services(c)->dom->nodeOfObject(c, object);
+    return node ? services(c)->dom->firstChildElement(c, node, "input") : nullptr;
+  }
+  const auto* items = static_cast<const QeLayoutItemIteratorImpl*>(implementation(c, object, QE_ILayoutItemIterator));
+  // The interface queries that found nothing leave no error behind.
+  services(c)->memory->reportError(c, 0, nullptr);
+  if (items) return items->isAtEnd(c, object) ? nullptr : items->current(c, object);
+  *known = false;
+  return nullptr;
+}
+bool objectEntry(QeRef engine, QeRef p, QeRef object, PageEntry& e, void** o) {
+  if (!enter(engine, p, e)) return false;
+  *o = object ? services(e.context)->references->resolveReference(e.context, object) : nullptr;
+  if (!*o) {
+    if (!object) report(e.context, QE_INVALID_USER_BUFFER);
+    return false;
+  }
+  return e.m->ensureLoaded(e.context, e.page, nullptr, nullptr) != 0;
+}
+int32_t associated(QeRef engine, QeRef p, QeRef object) {
+  PageEntry e;
+  void* o = nullptr;
+  if (!objectEntry(engine, p, object, e, &o)) return -1;
+  bool known = false;
+  QeDomNode* element = taggedElement(e.context, o, &known);
+  services(e.context)->memory->reportError(e.context, 0, nullptr);
+  return element && services(e.context)->dom->getAttributeNode(e.context, element, "tag") ? 1 : 0;
+}
+int64_t inkTagIdForObject(QeRef engine, QeRef p, QeRef object) {
+  PageEntry e;
+  void* o = nullptr;
+  if (!objectEntry(engine, p, object, e, &o)) return -1;
+  bool known = false;
+  QeDomNode* element = taggedElement(e.context, o, &known);
+  if (!known) {
+    report(e.context, QE_INVALID_OBJECT);
+    return -1;
+  }
+  const int64_t tag = element ? services(e.context)->dom->getInt64Attribute(e.context, element, "tag", -1) : -1;
+  if (tag == -1) report(e.context, QE_INVALID_STATE);
+  return tag;
+}
+QeRef inkSegmentForObject(QeRef engine, QeRef p, QeRef object) {
+  PageEntry e;
+  void* o = nullptr;
+  if (!objectEntry(engine, p, object, e, &o)) return nullptr;
+  bool known = false;
+  QeDomNode* element = taggedElement(e.context, o, &known);
+  const int64_t tag = element ? services(e.context)->dom->getInt64Attribute(e.context, element, "tag", -1) : -1;
+  if (tag < 0) {
+    if (!known) report(e.context, QE_INVALID_OBJECT);
+    return nullptr;
+  }
+  void* ink = e.m->getInk(e.context, e.page);
+  using Segment = void* (*)(Context*, void*, int64_t);
+  void* segment = ink ? reinterpret_cast<Segment>(const_cast<void*>(
+                            static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods)[33]))(
+                            e.context, ink, tag)
+                      : nullptr;
+  return referenceTo(e.context, segment);
+}
+
 // Content edits (erase, transform, reordering): a page selection over this page's ink, and for a transform
 // an invertible one. The layout's edit operations that would carry them out are not built yet, so an edit
 // that passes the checks is refused and changes nothing.
@@ -753,10 +820,10 @@ const QeIPage kPageApi = {
     [](QeRef e, QeRef p, QeRef s) { return contentEdit(e, p, s, nullptr, false); },
     [](QeRef e, QeRef p, QeRef, QeRef) { return refuse<int32_t>(e, p); },
     sync,
-    [](QeRef e, QeRef p, QeRef) { return refuse<int32_t>(e, p) - 1; },
-    [](QeRef e, QeRef p, QeRef) { return refuse<QeRef>(e, p); },
-    [](QeRef e, QeRef p, QeRef) { return refuse<int32_t>(e, p) - 1; },
-    [](QeRef e, QeRef p, QeRef) { return static_cast<int64_t>(refuse<int32_t>(e, p)) - 1; },
+    [](QeRef e, QeRef p, QeRef o) { return associated(e, p, o); },
+    inkSegmentForObject,
+    [](QeRef e, QeRef p, QeRef o) { return associated(e, p, o); },
+    inkTagIdForObject,
     [](QeRef e, QeRef p, QeRef f, QeRef s, QeRef pr) { return typesetData(e, p, f, s, pr, 0); },
     setStyleSheetFromString,
     setStyleSheetFromFile,

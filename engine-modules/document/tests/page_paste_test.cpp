@@ -548,6 +548,37 @@ TEST_F(PagePasteInkTest, EveryFailedAllocationOfAStrokePaste) {
   EXPECT_EQ(result.allocations, result.failedRuns);
 }
 
+// A content field's ink is that of its input tag; a field without one, and objects of other kinds, have none.
+TEST_F(PagePasteInkTest, TheInkOfAContentField) {
+  stroke(sourceInk, 0);
+  const int64_t input = tagOver("INPUT", 0, 0);
+  store(sourceRef, [&] {
+    field(source.content, "drawingField", "d", input);
+    element(source, source.content, "drawingField", {{"id", "bare"}});
+  });
+  const auto* contents = static_cast<const QeIContentPriv*>(qeGetInterface(engine, QE_IContentPriv));
+  ASSERT_NE(contents, nullptr);
+  _qeReference* content = keep(pages->getContent2(engine, sourceRef));
+  const _qeString d{"d", 1}, bare{"bare", 4};
+  _qeReference* tagged = keep(contents->getField(engine, content, nullptr, const_cast<_qeString*>(&d)));
+  _qeReference* untagged = keep(contents->getField(engine, content, nullptr, const_cast<_qeString*>(&bare)));
+  ASSERT_NE(tagged, nullptr);
+  ASSERT_NE(untagged, nullptr);
+  EXPECT_EQ(pages->getInkTagIdForObject(engine, sourceRef, tagged), input);
+  EXPECT_EQ(pages->isObjectAssociatedWithInkTagId(engine, sourceRef, tagged), 1);
+  EXPECT_EQ(pages->isObjectAssociatedWithInkSegment(engine, sourceRef, tagged), 1);
+  _qeReference* segmentRef = keep(pages->getInkSegmentForObject(engine, sourceRef, tagged));
+  ASSERT_NE(segmentRef, nullptr);
+  EXPECT_EQ(resolve(segmentRef), doc::inkTagSegment(context, resolve(sourceInk), input));
+  EXPECT_EQ(pages->getInkTagIdForObject(engine, sourceRef, untagged), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_STATE);
+  EXPECT_EQ(pages->isObjectAssociatedWithInkTagId(engine, sourceRef, untagged), 0);
+  EXPECT_EQ(pages->getInkSegmentForObject(engine, sourceRef, untagged), nullptr);
+  EXPECT_EQ(pages->getInkTagIdForObject(engine, sourceRef, sourceInk), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(pages->isObjectAssociatedWithInkTagId(engine, sourceRef, sourceInk), 0);
+}
+
 TEST_F(PagePasteInkTest, PartOfATextFieldIsRefusedAndNothingStays) {
   for (float x : {0.0f, 20.0f}) stroke(sourceInk, x);
   const int64_t input = tagOver("INPUT", 0, 1);
