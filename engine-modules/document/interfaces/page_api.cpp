@@ -99,30 +99,30 @@ QeDomNode* taggedElement(Context* c, void* object, bool* known) {
   *known = false;
   return nullptr;
 }
-bool objectEntry(QeRef engine, QeRef p, QeRef object, PageEntry& e, void** o) {
+// The page entry and the tagged element of an object (see taggedElement); false when the call cannot go on.
+bool objectEntry(QeRef engine, QeRef p, QeRef object, PageEntry& e, QeDomNode** element, bool* known) {
   if (!enter(engine, p, e)) return false;
-  *o = object ? services(e.context)->references->resolveReference(e.context, object) : nullptr;
-  if (!*o) {
+  void* o = object ? services(e.context)->references->resolveReference(e.context, object) : nullptr;
+  if (!o) {
     if (!object) report(e.context, QE_INVALID_USER_BUFFER);
     return false;
   }
-  return e.m->ensureLoaded(e.context, e.page, nullptr, nullptr) != 0;
+  if (!e.m->ensureLoaded(e.context, e.page, nullptr, nullptr)) return false;
+  *element = taggedElement(e.context, o, known);
+  return true;
 }
 int32_t associated(QeRef engine, QeRef p, QeRef object) {
   PageEntry e;
-  void* o = nullptr;
-  if (!objectEntry(engine, p, object, e, &o)) return -1;
+  QeDomNode* element = nullptr;
   bool known = false;
-  QeDomNode* element = taggedElement(e.context, o, &known);
-  services(e.context)->memory->reportError(e.context, 0, nullptr);
+  if (!objectEntry(engine, p, object, e, &element, &known)) return -1;
   return element && services(e.context)->dom->getAttributeNode(e.context, element, "tag") ? 1 : 0;
 }
 int64_t inkTagIdForObject(QeRef engine, QeRef p, QeRef object) {
   PageEntry e;
-  void* o = nullptr;
-  if (!objectEntry(engine, p, object, e, &o)) return -1;
+  QeDomNode* element = nullptr;
   bool known = false;
-  QeDomNode* element = taggedElement(e.context, o, &known);
+  if (!objectEntry(engine, p, object, e, &element, &known)) return -1;
   if (!known) {
     report(e.context, QE_INVALID_OBJECT);
     return -1;
@@ -133,10 +133,9 @@ int64_t inkTagIdForObject(QeRef engine, QeRef p, QeRef object) {
 }
 QeRef inkSegmentForObject(QeRef engine, QeRef p, QeRef object) {
   PageEntry e;
-  void* o = nullptr;
-  if (!objectEntry(engine, p, object, e, &o)) return nullptr;
+  QeDomNode* element = nullptr;
   bool known = false;
-  QeDomNode* element = taggedElement(e.context, o, &known);
+  if (!objectEntry(engine, p, object, e, &element, &known)) return nullptr;
   const int64_t tag = element ? services(e.context)->dom->getInt64Attribute(e.context, element, "tag", -1) : -1;
   if (tag < 0) {
     if (!known) report(e.context, QE_INVALID_OBJECT);
