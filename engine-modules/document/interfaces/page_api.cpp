@@ -1,6 +1,7 @@
 // QE_IPage (3221), QE_ICustomAttributeSet (3287) and the invokers through which the module calls a
 // kit's page listeners (3229, 3705). Page entries that edit content through selections, link ink and
 // layout objects refuse with INVALID_OPERATION until those parts exist.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -81,6 +82,151 @@ QeRef typesetData(QeRef engine, QeRef p, QeRef field, QeRef selection, QeRef pro
   void* made = pr ? processor::methodsOf(pr)->createTypesetData(c, pr, f, s, mode)
                   : kTypesetInternal.getTypesetData(c, e.page, f, s, mode);
   return adopt(c, made);
+}
+
+// Ink association of objects: a content field by its "input" element's tag, a layout item iterator by the
+// tag of the element it stands on. Other objects have none.
+QeDomNode* taggedElement(Context* c, void* object, bool* known) {
+  *known = true;
+  if (implementation(c, object, QE_IContentFieldPriv)) {
+    QeDomNode* node = services(c)->dom->nodeOfObject(c, object);
+    return node ? services(c)->dom->firstChildElement(c, node, "input") : nullptr;
+  }
+  const auto* items = static_cast<const QeLayoutItemIteratorImpl*>(implementation(c, object, QE_ILayoutItemIterator));
+  // The interface queries that found nothing leave no error behind.
+  services(c)->memory->reportError(c, 0, nullptr);
+  if (items) return items->isAtEnd(c, object) ? nullptr : items->current(c, object);
+  *known = false;
+  return nullptr;
+}
+// The page entry and the tagged element of an object (see taggedElement); false when the call cannot go on.
+bool objectEntry(QeRef engine, QeRef p, QeRef object, PageEntry& e, QeDomNode** element, bool* known) {
+  if (!enter(engine, p, e)) return false;
+  void* o = object ? services(e.context)->references->resolveReference(e.context, object) : nullptr;
+  if (!o) {
+    if (!object) report(e.context, QE_INVALID_USER_BUFFER);
+    return false;
+  }
+  if (!e.m->ensureLoaded(e.context, e.page, nullptr, nullptr)) return false;
+  *element = taggedElement(e.context, o, known);
+  return true;
+}
+int32_t associated(QeRef engine, QeRef p, QeRef object) {
+  PageEntry e;
+  QeDomNode* element = nullptr;
+  bool known = false;
+  if (!objectEntry(engine, p, object, e, &element, &known)) return -1;
+  return element && services(e.context)->dom->getAttributeNode(e.context, element, "tag") ? 1 : 0;
+}
+int64_t inkTagIdForObject(QeRef engine, QeRef p, QeRef object) {
+  PageEntry e;
+  QeDomNode* element = nullptr;
+  bool known = false;
+  if (!objectEntry(engine, p, object, e, &element, &known)) return -1;
+  if (!known) {
+    report(e.context, QE_INVALID_OBJECT);
+    return -1;
+  }
+  const int64_t tag = element ? services(e.context)->dom->getInt64Attribute(e.context, element, "tag", -1) : -1;
+  if (tag == -1) report(e.context, QE_INVALID_STATE);
+  return tag;
+}
+QeRef inkSegmentForObject(QeRef engine, QeRef p, QeRef object) {
+  PageEntry e;
+  QeDomNode* element = nullptr;
+  bool known = false;
+  if (!objectEntry(engine, p, object, e, &element, &known)) return nullptr;
+  const int64_t tag = element ? services(e.context)->dom->getInt64Attribute(e.context, element, "tag", -1) : -1;
+  if (tag < 0) {
+    if (!known) report(e.context, QE_INVALID_OBJECT);
+    return nullptr;
+  }
+  void* ink = e.m->getInk(e.context, e.page);
+  using Segment = void* (*)(Context*, void*, int64_t);
+  void* segment = ink ? reinterpret_cast<Segment>(const_cast<void*>(
+                            static_cast<const void* const*>(static_cast<const QeObjectHeader*>(ink)->methods)[33]))(
+                            e.context, ink, tag)
+                      : nullptr;
+  return referenceTo(e.context, segment);
+}
+
+// Content edits (erase, transform, reordering): a page selection over this page's ink, and for a transform
+// an invertible one. The layout's edit operations that would carry them out are not built yet, so an edit
+// that passes the checks is refused and changes nothing.
+int32_t contentEdit(QeRef engine, QeRef p, QeRef selection, const float* transform, bool withTransform) {
+  PageEntry e;
+  if (!enter(engine, p, e)) return 0;
+  Context* c = e.context;
+  void* s = selection ? services(c)->references->resolveReference(c, selection) : nullptr;
+  if (selection && !s) return 0;
+  if (!s || !isA(c, s, QE_PageSelection)) {
+    report(c, QE_INVALID_OBJECT);
+    return 0;
+  }
+  if (withTransform) {
+    if (!transform) {
+      report(c, QE_INVALID_USER_BUFFER);
+      return 0;
+    }
+    double m[6];
+    bool finite = true;
+    for (int k = 0; k < 6; ++k) finite = std::isfinite(m[k] = transform[k]) && finite;
+    if (!finite || m[0] * m[4] - m[1] * m[3] == 0) {
+      report(c, QE_INVALID_ARGUMENT);
+      return 0;
+    }
+  }
+  const auto* sm = static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(s)->methods);
+  void* inkSelection = sm->getInkSelection(c, s);
+  void* own = e.m->getInk(c, e.page);
+  if (!own) return 0;
+  const auto* im = static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(inkSelection)->methods);
+  if (im->getInk(c, inkSelection) != own) {
+    report(c, QE_INVALID_ARGUMENT);
+    return 0;
+  }
+  services(c)->memory->reportError(c, QE_INVALID_OPERATION, "the layout cannot carry out this edit yet");
+  return 0;
+}
+// Stacking under or above a reference selection, which must be a page selection too.
+int32_t stacking(QeRef engine, QeRef p, QeRef selection, QeRef reference) {
+  Context* c = entryContext(engine);
+  void* r = c && reference ? services(c)->references->resolveReference(c, reference) : nullptr;
+  if (c && (!r || !isA(c, r, QE_PageSelection))) {
+    if (!reference || r) report(c, QE_INVALID_OBJECT);
+    return 0;
+  }
+  return contentEdit(engine, p, selection, nullptr, false);
+}
+
+// Paste of a source selection, and with `pasted` (which must be of this page) told what was added.
+int32_t pasteInto(QeRef engine, QeRef p, QeRef source, QeRef pasted, bool withTarget) {
+  PageEntry e;
+  if (!enter(engine, p, e, true)) return 0;
+  Context* c = e.context;
+  void* s = source ? services(c)->references->resolveReference(c, source) : nullptr;
+  if (!s || !isA(c, s, QE_PageSelection)) {
+    if (source && !s) return 0;
+    services(c)->memory->reportError(c, QE_INVALID_OBJECT, withTarget ? "sourceSelection is not a qePageSelection"
+                                                                       : "selection is not a qePageSelection");
+    return 0;
+  }
+  void* t = nullptr;
+  if (withTarget) {
+    t = pasted ? services(c)->references->resolveReference(c, pasted) : nullptr;
+    if (!t || !isA(c, t, QE_PageSelection)) {
+      if (pasted && !t) return 0;
+      services(c)->memory->reportError(c, QE_INVALID_OBJECT, "pastedSelection is not a qePageSelection");
+      return 0;
+    }
+    const auto* m = static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(t)->methods);
+    if (m->getPage(c, t) != e.page) {
+      services(c)->memory->reportError(c, QE_INVALID_ARGUMENT, "pastedSelection comes from a different page");
+      return 0;
+    }
+  }
+  using Paste = int32_t (*)(Context*, void*, void*, void*);
+  return reinterpret_cast<Paste>(const_cast<void*>(e.m->editWords17to24[19 - 17]))(c, e.page, s, t) ? 1 : 0;
 }
 
 QeRef getDocument(QeRef engine, QeRef p) {
@@ -613,44 +759,6 @@ const QeICustomAttributeSet kCustomAttributeApi = {
     getCustomAttributeAsFloat, setCustomAttributeAsInt64, getCustomAttributeAsInt64,
 };
 
-// A page selection argument; INVALID_OBJECT with `message` otherwise.
-void* pageSelectionArgument(Context* c, QeRef reference, const char* message) {
-  void* object = reference ? services(c)->references->resolveReference(c, reference) : nullptr;
-  if (!object && !reference) report(c, QE_INVALID_USER_BUFFER);
-  if (!object) return nullptr;
-  if (!isA(c, object, QE_PageSelection)) {
-    services(c)->memory->reportError(c, QE_INVALID_OBJECT, message);
-    return nullptr;
-  }
-  return object;
-}
-// The page under a page selection (the page of a document page included).
-void* underlyingPage(Context* c, void* page) { return page ? page::methodsOf(page)->getPage(c, page) : nullptr; }
-void* pageOfSelection(Context* c, void* selection) {
-  return static_cast<const QePageSelectionMethods*>(static_cast<const QeObjectHeader*>(selection)->methods)
-      ->getPage(c, selection);
-}
-
-int32_t paste2(QeRef engine, QeRef reference, QeRef selection) {
-  PageEntry e;
-  if (!enter(engine, reference, e, true)) return 0;
-  void* source = pageSelectionArgument(e.context, selection, "selection is not a qePageSelection");
-  return source ? page::pasteWord(e.page)(e.context, e.page, source, nullptr) : 0;
-}
-int32_t paste3(QeRef engine, QeRef reference, QeRef sourceSelection, QeRef pastedSelection) {
-  PageEntry e;
-  if (!enter(engine, reference, e, true)) return 0;
-  void* source = pageSelectionArgument(e.context, sourceSelection, "sourceSelection is not a qePageSelection");
-  void* pasted = source ? pageSelectionArgument(e.context, pastedSelection, "pastedSelection is not a qePageSelection")
-                        : nullptr;
-  if (!pasted) return 0;
-  if (underlyingPage(e.context, e.page) != underlyingPage(e.context, pageOfSelection(e.context, pasted))) {
-    services(e.context)->memory->reportError(e.context, QE_INVALID_ARGUMENT, "pastedSelection comes from a different page");
-    return 0;
-  }
-  return page::pasteWord(e.page)(e.context, e.page, source, pasted);
-}
-
 const QeIPage kPageApi = {
     getDocument,
     getId,
@@ -673,31 +781,31 @@ const QeIPage kPageApi = {
     [](QeRef e, QeRef p, QeDocumentAsyncCallback cb, void* u) {
       return getHandleAsync<contentOf>(e, p, QE_DOCUMENT_GET_CONTENT, cb, u);
     },
-    [](QeRef e, QeRef p, QeRef) { return refuse<int32_t>(e, p); },
-    [](QeRef e, QeRef p, QeRef, const float*) { return refuse<int32_t>(e, p); },
+    [](QeRef e, QeRef p, QeRef s) { return contentEdit(e, p, s, nullptr, false); },
+    [](QeRef e, QeRef p, QeRef s, const float* t) { return contentEdit(e, p, s, t, true); },
     [](QeRef e, QeRef p, QeRef, QeDocumentAsyncCallback, void*) { return refuse<int32_t>(e, p); },
-    [](QeRef e, QeRef p, QeRef) { return refuse<int32_t>(e, p); },
-    [](QeRef e, QeRef p, QeRef) { return refuse<int32_t>(e, p); },
+    [](QeRef e, QeRef p, QeRef s) { return contentEdit(e, p, s, nullptr, false); },
+    [](QeRef e, QeRef p, QeRef s) { return contentEdit(e, p, s, nullptr, false); },
     [](QeRef e, QeRef p, QeRef, QeRef) { return refuse<int32_t>(e, p); },
     sync,
-    [](QeRef e, QeRef p, QeRef) { return refuse<int32_t>(e, p) - 1; },
-    [](QeRef e, QeRef p, QeRef) { return refuse<QeRef>(e, p); },
-    [](QeRef e, QeRef p, QeRef) { return refuse<int32_t>(e, p) - 1; },
-    [](QeRef e, QeRef p, QeRef) { return static_cast<int64_t>(refuse<int32_t>(e, p)) - 1; },
+    [](QeRef e, QeRef p, QeRef o) { return associated(e, p, o); },
+    inkSegmentForObject,
+    [](QeRef e, QeRef p, QeRef o) { return associated(e, p, o); },
+    inkTagIdForObject,
     [](QeRef e, QeRef p, QeRef f, QeRef s, QeRef pr) { return typesetData(e, p, f, s, pr, 0); },
     setStyleSheetFromString,
     setStyleSheetFromFile,
     getStyleSheet,
-    [](QeRef e, QeRef p, QeRef, QeRef) { return refuse<int32_t>(e, p); },
-    [](QeRef e, QeRef p, QeRef, QeRef) { return refuse<int32_t>(e, p); },
+    [](QeRef e, QeRef p, QeRef s, QeRef r) { return stacking(e, p, s, r); },
+    [](QeRef e, QeRef p, QeRef s, QeRef r) { return stacking(e, p, s, r); },
     discardChanges2,
     getObject2<metadataOf>,
     setMetadata2,
     getObject2<inkOf>,
     getHandle2<layoutOf>,
     getHandle2<contentOf>,
-    paste2,
-    paste3,
+    [](QeRef e, QeRef p, QeRef s) { return pasteInto(e, p, s, nullptr, false); },
+    [](QeRef e, QeRef p, QeRef s, QeRef t) { return pasteInto(e, p, s, t, true); },
     setStyleSheetFromString2,
     setStyleSheetFromFile2,
     getStyleSheet2,

@@ -12,11 +12,14 @@
 #include "module/tables.h"
 #include "package/sanitizer.h"
 #include "page/page.h"
+#include "page/page_edit.h"
 #include "qe/ink.h"
 #include "selection/page_selection.h"
 
 namespace doc::sanitizer {
 namespace {
+
+using page::PageEdit;
 
 using layout::dom;
 
@@ -111,45 +114,6 @@ bool resetField(Context* c, void* ink, QeDomNode* field) {
   }
   return walked && cleared;
 }
-
-// Page, field batch and history modification around a content edit; ends what it began.
-class PageEdit {
- public:
-  PageEdit(Context* c, void* page) : c_(c), page_(page) {}
-  bool open() {
-    batch_ = page::methodsOf(page_)->beginFieldBatch(c_, page_, nullptr, 0, 1) != 0;
-    return batch_ && layout::begin(c_, page_, m_);
-  }
-  // Ends the batch, then commits when `ok` and the batch ended, else rolls back; answers whether the edit
-  // stands. The batch ends inside the modification, so what it does is undone with the rest.
-  bool close(bool ok) {
-    if (batch_) {
-      batch_ = false;
-      // Ending the batch tells listeners, which clear errors: the error of a failure stays.
-      const int32_t code = services(c_)->memory->exchangeError(c_, 0);
-      const bool ended = page::methodsOf(page_)->endFieldBatch(c_, page_, 0) != 0;
-      const int32_t late = services(c_)->memory->exchangeError(c_, code);
-      if (!ended && !code) services(c_)->memory->exchangeError(c_, late ? late : QE_INVALID_STATE);
-      ok = ended && ok;
-    }
-    if (ok && m_.open) {
-      // A commit that fails leaves the transaction open: it is rolled back below like any failure.
-      ok = services(c_)->history->commitTransaction(c_, m_.history, 0, 0) != 0;
-      if (ok) m_.open = false;
-    }
-    layout::cancel(m_);
-    return ok;
-  }
-  ~PageEdit() { close(false); }
-  PageEdit(const PageEdit&) = delete;
-  PageEdit& operator=(const PageEdit&) = delete;
-
- private:
-  Context* c_;
-  void* page_;
-  layout::Modification m_{};
-  bool batch_ = false;
-};
 
 // The ink module's entries that take references: a reference to the object for one call.
 class Borrowed {

@@ -739,53 +739,6 @@ int32_t fwRelayValue(Context* c, void* self, intptr_t value) {
   return relayPageNoticeValue(c, recordOf(self)->model, value);
 }
 
-// Word 19: pastes what a page selection selects into this page, in one transaction and one field batch;
-// `pasted` (a page selection of this page, or null) then holds exactly what the paste added.
-int32_t pasteInto(Context* c, void* self, void* source, void* pasted) {
-  Record* r = recordOf(self);
-  void* history = services(c)->history->historyOf(c, r->self);
-  if (!history || !services(c)->history->beginTransaction(c, history)) return 0;
-  bool ok = fwBeginFieldBatch(c, self, nullptr, 0, 1) != 0;
-  const bool batched = ok;
-  void* before = nullptr;
-  const auto* selections =
-      static_cast<const QeInkSelectionImpl*>(services(c)->objects->queryInterface(c, pasted ? pasted : source, QE_ISelection));
-  if (ok && pasted) {
-    const QePageSelectionPageParameters block{r->self, nullptr};
-    before = hold(c, services(c)->types->createObjectWithParams(c, QE_PageSelection, &block, static_cast<int32_t>(sizeof block)));
-    ok = before && selections && selections->selectAll(c, before);
-  }
-  ok = ok && fwRelay(c, self);
-  if (ok) {
-    const auto* internal =
-        static_cast<const QePageModelInternal*>(services(c)->types->getFunctionTable(c, QE_IPageModelInternal));
-    const bool pastedOk = internal && internal->pasteSelection(c, r->self, source, nullptr);
-    // Objects of another document that the pasted nodes name are not imported here yet.
-    ok = pastedOk && convertLegacyStyles(c, r);
-    const int32_t code = services(c)->memory->exchangeError(c, 0);
-    const bool told = fwRelayValue(c, self, 0) != 0;
-    services(c)->memory->exchangeError(c, code);
-    ok = ok && told;
-  }
-  if (ok && pasted)
-    ok = selections->selectAll(c, pasted) && selections->combine(c, pasted, before, QE_SELECT_DIFFERENCE);
-  drop(c, before);
-  if (batched) {
-    const int32_t code = services(c)->memory->exchangeError(c, 0);
-    const bool ended = fwEndFieldBatch(c, self, 0) != 0;
-    const int32_t late = services(c)->memory->exchangeError(c, code);
-    if (!ended && !code) services(c)->memory->exchangeError(c, late ? late : QE_INVALID_STATE);
-    ok = ok && ended;
-  }
-  if (!ok) {
-    const int32_t code = services(c)->memory->exchangeError(c, 0);
-    services(c)->history->rollbackTransaction(c, history);
-    services(c)->memory->exchangeError(c, code);
-    return 0;
-  }
-  return services(c)->history->commitTransaction(c, history, 0, 0) ? 1 : 0;
-}
-
 // ---- creation and destruction
 
 void freeRecord(Context* c, Record* r) {
@@ -1125,13 +1078,14 @@ uint32_t dpInstanceSize() { return sizeof(DocumentPage); }
 
 }  // namespace
 
-// Words 17-24: only the paste (19) so far.
-#define QE_PAGE_EDIT_WORDS {nullptr, nullptr, reinterpret_cast<const void*>(&pasteInto), nullptr, nullptr, nullptr, nullptr, nullptr}
+#define kEditWords { nullptr, nullptr, reinterpret_cast<const void*>(&paste), nullptr, nullptr, nullptr, nullptr, nullptr }
+#define kAssociationWords \
+  { nullptr, nullptr, nullptr, nullptr, reinterpret_cast<const void*>(&applyChangeSet), nullptr, nullptr }
 const PageMethods kPageMethods = {
     {destroy, &kDescriptors[1]},
     pageAddListener, pageRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
-    discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, QE_PAGE_EDIT_WORDS, getId,
-    getDocument, getPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore,
+    discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, kEditWords, getId, getDocument,
+    getPage, getCreationStamp, kAssociationWords, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore,
     getFieldState, updateFieldStateFlags, removeFieldState,
     fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, fwAddFieldToBatch, fwMarkFieldAspects, fwRelay,
     fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
@@ -1141,14 +1095,15 @@ const QeConstructorTable kPageConstructors = {nullptr, nullptr, constructWithPar
 const PageMethods kDocumentPageMethods = {
     {dpDestroy, &kDescriptors[102]},
     dpAddListener, dpRemoveListener, setProvider, getProvider, isModified, save, saveToTemp, saveMetadataToTemp,
-    discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, QE_PAGE_EDIT_WORDS, getId,
-    getDocument, dpGetPage, getCreationStamp, {}, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore,
+    discardChanges, getMetadata, setMetadata, getInk, ensureLoaded, getLayout, getContent, kEditWords, getId, getDocument,
+    dpGetPage, getCreationStamp, kAssociationWords, setStyleSheet, getStyleSheet, getStyleManager, nullptr, getDecorationGeometry, setStore,
     getFieldState, updateFieldStateFlags, removeFieldState,
     fwNoteFieldResultChange, fwIsFieldRemovalPending, fwBeginFieldBatch, fwEndFieldBatch, fwAddFieldToBatch, fwMarkFieldAspects, fwRelay,
     fwRelayPair, fwRelayValue, nullptr, containsObject, extractObjectTo, detach, isDetached,
 };
+#undef kAssociationWords
+#undef kEditWords
 const QeConstructorTable kDocumentPageConstructors = {nullptr, nullptr, dpConstruct, nullptr};
-#undef QE_PAGE_EDIT_WORDS
 
 }  // namespace doc::page
 

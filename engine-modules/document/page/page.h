@@ -129,17 +129,16 @@ QE_ASSERT_METHOD_SLOT(PageMethods, relayPageNoticeValue, 51);
 QE_ASSERT_METHOD_SLOT(PageMethods, containsObject, 53);
 QE_ASSERT_METHOD_SLOT(PageMethods, isDetached, 56);
 
-// Word 19 of the page's table: paste (source page selection, pasted page selection of this page or null).
-using PasteFn = int32_t (*)(Ctx*, void* page, void* source, void* pasted);
-inline PasteFn pasteWord(const void* page);
-
 inline const PageMethods* methodsOf(const void* page) {
   return static_cast<const PageMethods*>(static_cast<const QeObjectHeader*>(page)->methods);
 }
 inline Record* recordOf(void* page) { return static_cast<Page*>(page)->record; }
-inline PasteFn pasteWord(const void* page) {
-  return reinterpret_cast<PasteFn>(const_cast<void*>(methodsOf(page)->editWords17to24[19 - 17]));
-}
+
+// Word 19: pastes what a page selection selects; the target selection, when given, gets what was added
+// (page_paste.cpp).
+int32_t paste(Ctx* c, void* page, void* source, void* target);
+// Word 33: replays a page change set from a start version (change_replay.cpp).
+int32_t applyChangeSet(Ctx* c, void* page, int64_t start, void* changeSet, uint8_t* incomplete, uint8_t* remapped);
 
 // Style sheet priorities of the ink module.
 enum : int32_t { kDocumentSheet = 0, kPageSheet = 1, kUserAgentSheet = 2, kCustomSheet = 3 };

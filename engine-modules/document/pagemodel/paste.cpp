@@ -5,10 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "module/ink_calls.h"
 #include "module/tables.h"
 #include "page/page.h"
+#include "qe/ink.h"
 
 namespace doc::paste {
 namespace {
@@ -57,6 +61,9 @@ struct PasteContext {
   QeDomNode* sourceLayers;
   QeDomNode* sourceContent;
   void* selection;
+  void* targetInk;
+  void* sourceInk;
+  void* inkSelection;  // the selection's
   Growable<GuideRename> guides;
   Growable<TransformRename> transforms;
 };
@@ -312,10 +319,325 @@ int32_t pasteLayers(Context* c, PasteContext& p) {
   return 1;
 }
 
+// ---- the ink map of a paste
+
+const QeInkIntervalsOperations* intervalOps(Context* c) {
+  return static_cast<const QeInkIntervalsOperations*>(services(c)->types->getFunctionTable(c, QE_InkIntervals));
+}
+// The intervals of an intervals object (segment, selection) as an array it keeps.
+void segmentsOf(Context* c, void* intervals, const InkSegment** segments, uint32_t* count) {
+  *segments = nullptr;
+  *count = 0;
+  if (intervals)
+    static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(intervals)->methods)
+        ->getSegments(c, intervals, segments, count);
+}
+
+// The target tag of a source tag, -1 when the paste did not copy it. Runs ascend by source id.
+int64_t mapTag(const QeInkPasteMap& m, int64_t tag) {
+  uint32_t lo = 0, hi = m.count;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    if (m.runs[mid].sourceLast < tag) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo == m.count || tag < m.runs[lo].sourceFirst) return -1;
+  return m.runs[lo].destinationFirst + (tag - m.runs[lo].sourceFirst);
+}
+// The copy of a pasted source stroke; false for a stroke the paste did not copy (taking the next pasted
+// stroke's copy instead would make a range name ink it never covered).
+bool mapStroke(const QeInkPasteMap& m, uint32_t stroke, uint32_t* out) {
+  uint32_t lo = 0, hi = m.strokeCount;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    if (m.strokes[mid] < stroke) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo == m.strokeCount || m.strokes[lo] != stroke) return false;
+  *out = m.firstStroke + lo;
+  return true;
+}
+
+// Source ranges rewritten onto the pasted strokes. An entry whose copies are consecutive keeps its
+// positions; any other is cut stroke by stroke and put together again in runs of consecutive copies.
+bool remapRange(Context* c, const QeInkPasteMap& m, void* sourceInk, const QeInkIntervalList& in,
+                QeInkIntervalList* out) {
+  const QeInkIntervalsOperations* ops = intervalOps(c);
+  for (uint32_t k = 0; k < in.count; ++k) {
+    const InkSegment& e = in.segments[k];
+    uint32_t first = 0, last = 0;
+    if (mapStroke(m, e.from.rawIndex, &first) && mapStroke(m, e.to.rawIndex, &last) && first <= last &&
+        last - first == e.to.rawIndex - e.from.rawIndex) {
+      InkSegment moved = e;
+      moved.from.rawIndex = first;
+      moved.to.rawIndex = last;
+      if (!ops->appendIntervals(c, out, &moved, 1)) return false;
+      continue;
+    }
+    InkSegment run{};
+    bool open = false;
+    const uint32_t strokes = ops->countStrokes(&e, 1);
+    for (uint32_t s = 0; s < strokes; ++s) {
+      InkSegment piece{};
+      uint32_t copy = 0;
+      if (!ops->getStrokeSliceInterval(&e, 1, s, sourceInk, &piece) || !mapStroke(m, piece.from.rawIndex, &copy))
+        continue;
+      piece.from.rawIndex = piece.to.rawIndex = copy;
+      if (open && copy == run.to.rawIndex + 1) {
+        run.to = piece.to;
+        continue;
+      }
+      if (open && !ops->appendIntervals(c, out, &run, 1)) return false;
+      run = piece;
+      open = true;
+    }
+    if (open && !ops->appendIntervals(c, out, &run, 1)) return false;
+  }
+  return ops->normalizeIntervals(c, out) != 0;
+}
+
+// ---- content fields
+
+enum FieldKind : int32_t { kText = 0, kShape = 1, kMath = 2, kAnalyzer = 3, kMusic = 4, kDrawing = 5 };
+constexpr const char* kFieldNames[] = {"textField", "shapeField", "mathField", "analyzerField", "musicField",
+                                       "drawingField"};
+int32_t fieldKind(Context* c, const QeDomNode* node) {
+  for (int32_t k = 0; k < 6; ++k)
+    if (named(c, node, kFieldNames[k])) return k;
+  return -1;
+}
+bool isResult(Context* c, const QeDomNode* node, int32_t kind) {
+  switch (kind) {
+    case kShape: return named(c, node, "shapeResult");
+    case kMath: return named(c, node, "mathResult");
+    case kMusic: return named(c, node, "musicResult");
+    case kDrawing: return named(c, node, "drawingResult");
+    default: return false;
+  }
+}
+
+// `node` and the elements below it in document order; collected before anything is changed.
+void elementsFrom(Context* c, QeDomNode* node, std::vector<QeDomNode*>& out) {
+  if (dom(c)->nodeType(c, node) != QE_DOM_ELEMENT_NODE) return;
+  out.push_back(node);
+  for (QeDomNode* child = dom(c)->firstChild(c, node); child; child = dom(c)->nextSibling(c, child))
+    elementsFrom(c, child, out);
+}
+
+class Ranges {
+ public:
+  explicit Ranges(Context* c) : c_(c) { intervalOps(c)->initIntervalArray(&list); }
+  ~Ranges() { intervalOps(c_)->freeIntervalArray(c_, &list); }
+  Ranges(const Ranges&) = delete;
+  Ranges& operator=(const Ranges&) = delete;
+  QeInkIntervalList list;
+
+ private:
+  Context* c_;
+};
+
+// A new target tag for a source tag the paste did not copy: same name, over the pasted part of its ink.
+int64_t addTagFor(Context* c, PasteContext& p, const QeInkPasteMap& m, int64_t tag) {
+  const InkSegment* segments = nullptr;
+  uint32_t count = 0;
+  segmentsOf(c, inkTagSegment(c, p.sourceInk, tag), &segments, &count);
+  Ranges source(c), target(c);
+  if (!intervalOps(c)->appendIntervals(c, &source.list, segments, count) ||
+      !remapRange(c, m, p.sourceInk, source.list, &target.list))
+    return -1;
+  const QeInkSegmentParameters block{p.targetInk, target.list.segments, target.list.count, 0};
+  void* segment = hold(c, services(c)->types->createObjectWithParams(c, QE_InkSegment, &block, sizeof block));
+  if (!segment) return -1;
+  using NameFn = const char* (*)(Context*, void*, int64_t);
+  const char* name = reinterpret_cast<NameFn>(const_cast<void*>(inkWord(p.sourceInk, 34)))(c, p.sourceInk, tag);
+  const int64_t made = reinterpret_cast<QeInkAddTagFn>(const_cast<void*>(inkWord(p.targetInk, QE_INK_WORD_ADD_TAG)))(
+      c, p.targetInk, name, segment, nullptr, nullptr, nullptr, -1, 0);
+  drop(c, segment);
+  return made;
+}
+
+// Tags, ink ranges and identifiers of a copied field made to name the pasted ink. Elements whose tag the
+// paste did not copy leave an analyzer copy; for other kinds they get a new tag.
+bool remapCopiedField(Context* c, PasteContext& p, const QeInkPasteMap& m, QeDomNode* copy, int32_t kind) {
+  std::vector<QeDomNode*> elements;
+  elementsFrom(c, copy, elements);
+  const InkSegment* selected = nullptr;
+  uint32_t selectedCount = 0;
+  segmentsOf(c, p.inkSelection, &selected, &selectedCount);
+  std::vector<QeDomNode*> dropped;
+  for (QeDomNode* e : elements) {
+    if (hasAttribute(c, e, "tag")) {
+      const int64_t tag = dom(c)->getInt64Attribute(c, e, "tag", -1);
+      if (tag != -1) {
+        int64_t mapped = mapTag(m, tag);
+        if (mapped < 0 && kind == kAnalyzer) {
+          dropped.push_back(e);
+          continue;
+        }
+        if (mapped < 0 && (mapped = addTagFor(c, p, m, tag)) < 0) return false;
+        if (!dom(c)->setInt64Attribute(c, e, "tag", mapped)) return false;
+      }
+    }
+    for (const char* name : {"ref", "range", "origin"}) {
+      if (!hasAttribute(c, e, name)) continue;
+      Ranges source(c), target(c);
+      if (!intervalOps(c)->parseIntervals(c, &source.list, textOf(c, e, name).c_str(), p.sourceInk)) {
+        services(c)->memory->reportError(c, 0, nullptr);  // not a range: copied as it is
+        continue;
+      }
+      if (kind == kText && named(c, e, "transform") &&
+          !intervalOps(c)->intersectIntervals(c, &source.list, selected, selectedCount))
+        return false;
+      if (!remapRange(c, m, p.sourceInk, source.list, &target.list)) return false;
+      char* text = intervalOps(c)->formatIntervals(c, target.list.segments, target.list.count);
+      const bool set = text && dom(c)->setTextAttribute(c, e, name, text);
+      release(c, text);
+      if (!set) return false;
+    }
+    if (hasAttribute(c, e, "uuid") && !dom(c)->removeAttribute(c, e, "uuid")) return false;
+  }
+  // Removed after the walk, outermost first; what lay below a removed element goes with it.
+  for (QeDomNode* e : dropped) {
+    bool inside = false;
+    for (QeDomNode* up = dom(c)->parent(c, e); up && !inside; up = dom(c)->parent(c, up))
+      inside = std::find(dropped.begin(), dropped.end(), up) != dropped.end();
+    if (inside || e == copy) continue;
+    if (!dom(c)->detach(c, e)) return false;
+    discard(c, e);
+  }
+  return true;
+}
+
+// Tag ids other than -1 on `node` and below.
+void resultTags(Context* c, QeDomNode* node, std::vector<int64_t>& out) {
+  std::vector<QeDomNode*> elements;
+  elementsFrom(c, node, elements);
+  for (QeDomNode* e : elements) {
+    const int64_t tag = hasAttribute(c, e, "tag") ? dom(c)->getInt64Attribute(c, e, "tag", -1) : -1;
+    if (tag != -1 && std::find(out.begin(), out.end(), tag) == out.end()) out.push_back(tag);
+  }
+}
+
+// The result group an analyzer copy keeps: its first "analyzer2Result", else its first
+// "analyzerClusterResult"; groups that lost every child element are removed. False: nothing left.
+bool prunedAnalyzer(Context* c, QeDomNode* copy) {
+  QeDomNode* result = dom(c)->firstChildElement(c, copy, "analyzer2Result");
+  if (!result) result = dom(c)->firstChildElement(c, copy, "analyzerClusterResult");
+  if (!result) return false;
+  std::vector<QeDomNode*> groups;
+  for (QeDomNode* n = dom(c)->firstChild(c, result); n; n = dom(c)->nextSibling(c, n))
+    if (dom(c)->nodeType(c, n) == QE_DOM_ELEMENT_NODE) groups.push_back(n);
+  for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
+    if (dom(c)->firstChildElement(c, *it, nullptr)) continue;
+    if (!dom(c)->detach(c, *it)) return false;
+    discard(c, *it);
+  }
+  return dom(c)->firstChildElement(c, result, nullptr) != nullptr;
+}
+
+// Copies one content field under `parent` as far as the selection's ink covers it; *pasted tells that a
+// copy was appended. A field the selection does not touch is passed over with success.
+int32_t copyContentField(Context* c, PasteContext& p, const QeInkPasteMap& m, QeDomNode* parent, QeDomNode* field,
+                         int32_t kind, uint8_t* pasted) {
+  QeDomNode* input = dom(c)->firstChildElement(c, field, "input");
+  const int64_t tag = input ? dom(c)->getInt64Attribute(c, input, "tag", -1) : -1;
+  void* tagInk = tag < 0 ? nullptr : inkTagSegment(c, p.sourceInk, tag);
+  if (!tagInk) return 1;
+  const InkSegment *selected = nullptr, *fieldInk = nullptr;
+  uint32_t selectedCount = 0, fieldCount = 0;
+  segmentsOf(c, p.inkSelection, &selected, &selectedCount);
+  segmentsOf(c, tagInk, &fieldInk, &fieldCount);
+  const QeInkIntervalsOperations* ops = intervalOps(c);
+  if (!ops->intersectsIntervals(selected, selectedCount, fieldInk, fieldCount)) return 1;
+  const bool whole = ops->containsIntervals(selected, selectedCount, fieldInk, fieldCount) != 0;
+  if (!whole && kind == kText) {
+    // Cutting a text field down to the selected ink needs the text inspector's erase, not built here.
+    services(c)->memory->reportError(c, QE_INVALID_OPERATION, "pasting part of a text field is not available");
+    return 0;
+  }
+  const std::string id = textOf(c, field, "id");
+  const std::string renamed = childWithId(c, parent, id) ? numberedId(c, parent, nullptr, "field") : std::string();
+  const bool withoutResults = !whole && kind != kAnalyzer;
+  QeDomNode* copy = dom(c)->importNode(c, p.targetTree, field, withoutResults ? 0 : 1);
+  if (!copy) return 0;
+  bool ok = renamed.empty() || dom(c)->setTextAttribute(c, copy, "id", renamed.c_str());
+  if (ok && withoutResults) {
+    std::vector<int64_t> dropped;
+    for (QeDomNode* child = dom(c)->firstChild(c, field); ok && child; child = dom(c)->nextSibling(c, child)) {
+      if (isResult(c, child, kind)) {
+        resultTags(c, child, dropped);
+        continue;
+      }
+      QeDomNode* kept = dom(c)->importNode(c, p.targetTree, child, 1);
+      ok = kept && dom(c)->appendChild(c, copy, kept);
+      if (kept && !ok) discard(c, kept);
+    }
+    // The strokes brought those tags along; no result names them any more.
+    for (int64_t t : dropped) {
+      const int64_t mapped = mapTag(m, t);
+      if (ok && mapped >= 0 && inkTagSegment(c, p.targetInk, mapped)) ok = inkDeleteTag(c, p.targetInk, mapped) != 0;
+    }
+  }
+  ok = ok && remapCopiedField(c, p, m, copy, kind);
+  if (ok && !whole && kind == kAnalyzer && !prunedAnalyzer(c, copy)) {
+    discard(c, copy);
+    return errorCode(c) ? 0 : 1;
+  }
+  if (!ok || !dom(c)->appendChild(c, parent, copy)) {
+    discard(c, copy);
+    return 0;
+  }
+  *pasted = 1;
+  QeDomNode* guides = dom(c)->firstChildElement(c, copy, "guides");
+  for (QeDomNode* g = guides ? dom(c)->firstChild(c, guides) : nullptr; g; g = dom(c)->nextSibling(c, g))
+    if (named(c, g, "guide") && !copyReferencedGuide(c, g, p)) return 0;
+  return 1;
+}
+
+// An active area with the fields of it that the selection covers; an area that keeps no field is not
+// pasted. A clashing id becomes "activeArea" + the next free number.
+int32_t pasteActiveArea(Context* c, PasteContext& p, const QeInkPasteMap& m, QeDomNode* area) {
+  QeDomNode* clone = dom(c)->importNode(c, p.targetTree, area, 0);
+  if (!clone) return 0;
+  const std::string id = textOf(c, area, "id");
+  if (childWithId(c, p.targetContent, id) &&
+      !dom(c)->setTextAttribute(c, clone, "id", numberedId(c, p.targetContent, "activeArea", "activeArea").c_str())) {
+    discard(c, clone);
+    return 0;
+  }
+  if (!dom(c)->appendChild(c, p.targetContent, clone)) {
+    discard(c, clone);
+    return 0;
+  }
+  uint8_t any = 0;
+  for (QeDomNode* child = dom(c)->firstChild(c, area); child; child = dom(c)->nextSibling(c, child)) {
+    const int32_t kind = fieldKind(c, child);
+    uint8_t pasted = 0;
+    if (kind >= 0 && !copyContentField(c, p, m, clone, child, kind, &pasted)) return 0;
+    any |= pasted;
+  }
+  if (!any && dom(c)->detach(c, clone)) discard(c, clone);
+  return 1;
+}
+
+int32_t pasteContent(Context* c, PasteContext& p, const QeInkPasteMap& m) {
+  if (!p.sourceContent) return 1;
+  if (!p.targetContent) {
+    report(c, QE_INVALID_STATE);
+    return 0;
+  }
+  for (QeDomNode* child = dom(c)->firstChild(c, p.sourceContent); child; child = dom(c)->nextSibling(c, child)) {
+    const int32_t kind = fieldKind(c, child);
+    uint8_t pasted = 0;
+    if (kind >= 0 && !copyContentField(c, p, m, p.targetContent, child, kind, &pasted)) return 0;
+    if (named(c, child, "activeArea") && !pasteActiveArea(c, p, m, child)) return 0;
+  }
+  return 1;
+}
+
 // ---- the driver
 
 int32_t pasteSelection(Context* c, void* targetPage, void* selection, void* map) {
-  (void)map;
   if (!isA(c, targetPage, QE_Page) || !isA(c, selection, QE_PageSelection)) {
     report(c, QE_INVALID_OBJECT);
     return 0;
@@ -340,14 +662,22 @@ int32_t pasteSelection(Context* c, void* targetPage, void* selection, void* map)
     if (!errorCode(c)) report(c, QE_INVALID_STATE);
     return 0;
   }
-  void* inkSelection = methods->getInkSelection(c, selection);
-  const auto* inkImpl = static_cast<const QeInkSelectionImpl*>(implementation(c, inkSelection, QE_ISelection));
-  if (!inkImpl->isEmpty(c, inkSelection)) {
-    // Strokes, the content fields over them and their tags need the ink's paste map, which is not built.
-    services(c)->memory->reportError(c, QE_INVALID_OPERATION, "pasting selected strokes is not available");
-    return 0;
+  p.targetInk = ink;
+  p.sourceInk = sourceInk;
+  p.inkSelection = methods->getInkSelection(c, selection);
+  const auto* inkImpl = static_cast<const QeInkSelectionImpl*>(implementation(c, p.inkSelection, QE_ISelection));
+  // The strokes first: the fields over them and their tags are rewritten through the map of the copies.
+  QeInkPasteMap own{};
+  QeInkPasteMap* m = map ? static_cast<QeInkPasteMap*>(map) : &own;
+  int32_t result = 1;
+  if (!inkImpl->isEmpty(c, p.inkSelection)) {
+    using PasteFn = int32_t (*)(Context*, void*, void*, void*);
+    result = reinterpret_cast<PasteFn>(const_cast<void*>(inkWord(ink, 9)))(c, ink, p.inkSelection, m);
+    result = result && pasteContent(c, p, *m);
   }
-  const int32_t result = pasteLayers(c, p);
+  result = result && pasteLayers(c, p);
+  release(c, own.runs);
+  release(c, own.strokes);
   release(c, p.guides.data);
   for (uint32_t k = 0; k < p.transforms.count; ++k) {
     release(c, p.transforms.data[k].source);

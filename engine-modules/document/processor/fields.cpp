@@ -169,8 +169,8 @@ void retire(Context* c, Processor* p, Entry* e) {
   for (uint32_t k = 0; !others && k < p->pages.count; ++k) {
     MonitoredPage& m = p->pages.data[k];
     if (m.identity != e->pageIdentity || m.explicitly) continue;
-    void* page = m.page;
-    page::methodsOf(page)->removeListener(c, page, p);
+    // The registration goes once the state lock is let go (the page takes its model lock for it).
+    if (hold(c, m.page) && !push(c, p->unregister, m.page)) drop(c, m.page);
     break;
   }
   const Message m = request(c, kFreeEntry, e, reinterpret_cast<uintptr_t>(e));
@@ -227,6 +227,9 @@ bool withinLimits(Context* c, Processor* p, const Entry* requested) {
 
 }  // namespace
 
+int32_t takeRequest(Context* c, Processor* p, void* field, QeDomNode* node, const Located& at, void* page,
+                    int32_t kind, int32_t action, int32_t configureOnly);
+
 int32_t process(Context* c, void* object, void* field, int32_t action, int32_t configureOnly) {
   Processor* p = self(object);
   QeDomNode* node = services(c)->dom->nodeOfObject(c, field);
@@ -250,6 +253,20 @@ int32_t process(Context* c, void* object, void* field, int32_t action, int32_t c
     report(c, QE_INVALID_STATE);
     return 0;
   }
+  if (stoppingFlag(c, p) || cancelFlag(c, p)) {
+    services(c)->memory->reportError(c, QE_INVALID_STATE,
+                                     "Cannot start process: Content Processor is stopping or canceling");
+    return 0;
+  }
+  // The field's page is followed first, outside the state lock (the page's model lock comes first).
+  if (!monitor(c, p, page, false)) return 0;
+  const int32_t result = takeRequest(c, p, field, node, at, page, kind, action, configureOnly);
+  unregisterPages(c, p);
+  return result;
+}
+
+int32_t takeRequest(Context* c, Processor* p, void* field, QeDomNode* node, const Located& at, void* page,
+                    int32_t kind, int32_t action, int32_t configureOnly) {
   std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
   if (stoppingFlag(c, p) || cancelFlag(c, p)) {
     services(c)->memory->reportError(c, QE_INVALID_STATE,
@@ -281,10 +298,6 @@ int32_t process(Context* c, void* object, void* field, int32_t action, int32_t c
     if (ok) ok = push(c, p->entries, e);
     if (!ok) {
       freeEntry(c, p, e);
-      return 0;
-    }
-    if (!monitor(c, p, page, false)) {
-      retire(c, p, e);
       return 0;
     }
   }

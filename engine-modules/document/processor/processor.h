@@ -79,6 +79,7 @@ struct Processor {
   int64_t idleTimeout;
   Array<QeDomNode*> notifying;
   Array<MonitoredPage> pages;
+  Array<void*> unregister;  // held pages whose registration goes once the state lock is let go
   uint8_t pageBatchStarted;
   char* errorText;  // collected for the next error notification
 };
@@ -165,6 +166,8 @@ bool onStack(const Processor* p, const QeDomNode* field);
 bool sendStart(Context* c, Processor* p, void* page, QeDomNode* field, Entry* e, bool activeAreaFlag);
 bool sendEnd(Context* c, Processor* p, void* page, QeDomNode* field, Entry* e, bool activeAreaFlag, bool pageFlag);
 void dropPages(Context* c, Processor* p);
+// Takes the processor off the pages that retirement let go; called with no state lock held.
+void unregisterPages(Context* c, Processor* p);
 extern const QePageUpdateListenerImpl kPageListener;
 
 // The processor's method table (words after the header).

@@ -1,5 +1,7 @@
 #include "doc_engine.h"
 
+#include "qe/ink.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -121,6 +123,29 @@ int64_t DocEngineTest::numberIn(const std::string& path, const char* key) const 
   const int64_t number = numberOf(value, key);
   dropObject(value);
   return number;
+}
+
+}  // namespace doctest
+
+namespace doctest {
+
+_qeReference* DocEngineTest::newStroke(float x, float dx, float y, float dy) const {
+  const auto* formats = static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
+  const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
+  _qeReference* formatBuilder = qeCreateObject(engine, QE_InkStrokeFormatBuilder);
+  bool ok = formatBuilder != nullptr;
+  for (const char* channel : {"X", "Y"}) {
+    const _qeString c{channel, 1};
+    ok = ok && formats->addChannel(engine, formatBuilder, nullptr, &c);
+  }
+  _qeReference* format = ok ? formats->createStrokeFormat(engine, formatBuilder) : nullptr;
+  const QeInkStrokeBuilderParameters block{format};
+  _qeReference* builder = format ? qeCreateObjectEx(engine, QE_InkStrokeBuilder, &block, sizeof block) : nullptr;
+  for (int k = 0; builder && k < 10; ++k) builders->addSampleXY(engine, builder, x + k * dx, y + k * dy);
+  _qeReference* stroke = builder ? builders->createStroke(engine, builder) : nullptr;
+  for (_qeReference* r : {builder, format, formatBuilder})
+    if (r) qeReleaseObject(engine, r);
+  return stroke;
 }
 
 }  // namespace doctest

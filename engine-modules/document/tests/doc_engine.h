@@ -60,6 +60,8 @@ class DocEngineTest : public ::testing::Test {
   // The integer member of the JSON file at path (-1 when there is none or the file does not read).
   int64_t numberIn(const std::string& path, const char* key) const;
   int64_t numberOf(void* value, const char* key) const;
+  // A new X/Y stroke of ten samples (x + k * dx, y + k * dy), for the caller to release; null on failure.
+  _qeReference* newStroke(float x, float dx, float y, float dy) const;
 
   _qeReference* engine = nullptr;
   QeModuleContext* context = nullptr;

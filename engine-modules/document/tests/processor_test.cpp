@@ -2,6 +2,7 @@
 // client registers them, processing of fields on a real page (no recognizer exists here: every request
 // ends in an error and the end notifications, never a result), sync, cancel, stop and change sets.
 // Fields are math fields: the math module, loaded from the same folder, gives them their field table.
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -39,14 +40,23 @@ struct Heard {
 
 Heard* heard(void* user) { return static_cast<Heard*>(user); }
 
+// A field's or an area's id (the text entries answer the size they need when the buffer is short).
 std::string idOf(Heard* h, _qeReference* node) {
   const auto* fields = static_cast<const QeIContentFieldPriv*>(qeGetInterface(h->engine, QE_IContentFieldPriv));
-  char buffer[64] = {};
-  _qeString id{buffer, sizeof buffer - 1};
-  if (fields->getId(h->engine, node, nullptr, &id)) return std::string(buffer, static_cast<size_t>(id.byteCount));
   const auto* areas = static_cast<const QeIActiveArea*>(qeGetInterface(h->engine, QE_IActiveArea));
-  id = {buffer, sizeof buffer - 1};
-  return areas->getId(h->engine, node, nullptr, &id) ? std::string(buffer, static_cast<size_t>(id.byteCount)) : "?";
+  auto read = [&](auto get) -> std::string {
+    std::string buffer(16, '\0');
+    for (int round = 0; round < 2; ++round) {
+      _qeString id{buffer.data(), static_cast<int32_t>(buffer.size())};
+      if (!get(&id)) return "?";
+      if (id.byteCount <= static_cast<int32_t>(buffer.size())) return buffer.substr(0, static_cast<size_t>(id.byteCount));
+      buffer.assign(static_cast<size_t>(id.byteCount), '\0');
+    }
+    return "?";
+  };
+  const std::string field = read([&](_qeString* id) { return fields->getId(h->engine, node, nullptr, id); });
+  if (field != "?") return field;
+  return read([&](_qeString* id) { return areas->getId(h->engine, node, nullptr, id); });
 }
 
 QeIContentProcessorListener fullTable() {
@@ -128,6 +138,20 @@ class ProcessorTest : public DocEngineTest {
     return p;
   }
   void* object(_qeReference* reference) { return qeServices(context)->references->resolveReference(context, reference); }
+  // With room for one loaded field, fields "a" and "b" are asked for while the worker waits (it needs the
+  // state lock this thread holds): "a" is loaded and still pending when "b" comes. `meanwhile` runs before
+  // the worker may go on.
+  template <typename Meanwhile>
+  void pastTheLimit(_qeReference* p, _qeReference*& a, _qeReference*& b, Meanwhile meanwhile) {
+    const int32_t one = 1;
+    ASSERT_TRUE(qeSetProperty(engine, p, QE_CONTENT_PROCESSOR_MAX_FIELDS, &one, 4));
+    a = field(QE_FIELD_MATH, "a");
+    b = field(QE_FIELD_MATH, "b");
+    std::lock_guard<std::recursive_mutex> holdOff(*static_cast<doc::processor::Processor*>(object(p))->stateLock);
+    ASSERT_EQ(api->process(engine, p, a, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+    ASSERT_EQ(api->process(engine, p, b, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+    meanwhile();
+  }
 
   const QeIContentProcessorPriv* api = nullptr;
   const QeIContentPriv* contents = nullptr;
@@ -326,17 +350,9 @@ TEST_F(ProcessorTest, TwoFieldsOfOnePageAndAnActiveArea) {
 TEST_F(ProcessorTest, PastTheLimitAFieldIsAskedToProcessLater) {
   _qeReference* p = listening();
   ASSERT_NE(p, nullptr);
-  const int32_t one = 1;
-  ASSERT_TRUE(qeSetProperty(engine, p, QE_CONTENT_PROCESSOR_MAX_FIELDS, &one, 4));
-  _qeReference* a = field(QE_FIELD_MATH, "a");
-  _qeReference* b = field(QE_FIELD_MATH, "b");
-  {
-    // The worker waits, so that the first field is still pending when the second one comes.
-    std::lock_guard<std::recursive_mutex> holdOff(*static_cast<doc::processor::Processor*>(object(p))->stateLock);
-    ASSERT_EQ(api->process(engine, p, a, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
-    ASSERT_EQ(api->process(engine, p, b, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
-    EXPECT_EQ(api->isProcessPending(engine, p, b), 1);
-  }
+  _qeReference *a = nullptr, *b = nullptr;
+  pastTheLimit(p, a, b, [&] { EXPECT_EQ(api->isProcessPending(engine, p, b), 1); });
+  ASSERT_TRUE(a && b);
   ASSERT_EQ(api->sync(engine, p), 1);
   std::vector<std::string> events;
   for (const std::string& e : h.taken())
@@ -535,14 +551,40 @@ TEST_F(ProcessorTest, ChangeSetsComeBackToTheirEntry) {
   EXPECT_EQ(changeSets->apply(engine, make(entry->path, entry->created - 1)), QE_CHANGE_SET_APPLIED);
   // A path no entry has is not applied.
   EXPECT_EQ(changeSets->apply(engine, make("./page/content/mathField[@id=\"u\"]", entry->created)), QE_CHANGE_SET_APPLIED);
-  // Recorded changes need the page's own application, which does not exist yet: refused, not dropped.
+  // A recorded change of the field is replayed by the page from the version the entry has applied.
+  const QeDomServices* dom = qeServices(context)->dom;
+  QeDomNode* node = dom->nodeOfObject(context, object(text));
+  ASSERT_NE(node, nullptr);
+  void* tree = dom->ownerTree(context, node);
+  void* change = dom->recordChange(context, tree, node);
+  ASSERT_NE(change, nullptr);
+  const QeDomValue one{0, QE_DOM_VALUE_TEXT, {"1"}};
+  ASSERT_TRUE(dom->setAttribute(context, node, "note", &one));
+  ASSERT_TRUE(dom->endChange(context, change));
+  ASSERT_TRUE(dom->removeAttribute(context, node, "note"));
+  const auto addStep = [&](_qeReference* set, void* domChange, void* inkChange) {
+    auto* s = static_cast<doc::changeset::ChangeSet*>(object(set));
+    const auto version = static_cast<uint64_t>(entry->applied), next = version + 1;
+    return static_cast<const doc::changeset::Methods*>(s->header.methods)
+        ->addEntry(context, s, static_cast<uint32_t>(version), static_cast<uint32_t>(version >> 32),
+                   static_cast<uint32_t>(next), static_cast<uint32_t>(next >> 32), domChange, nullptr, inkChange);
+  };
   _qeReference* withRecord = make(entry->path, entry->created);
-  auto* s = static_cast<doc::changeset::ChangeSet*>(object(withRecord));
-  // Any object stands for the recorded change: the set does not own it and nothing reads it.
-  void* change = object(content);
-  ASSERT_TRUE(static_cast<const doc::changeset::Methods*>(s->header.methods)->addEntry(context, s, 5, 0, 0, 0, change, nullptr, nullptr));
-  EXPECT_EQ(changeSets->apply(engine, withRecord), -1);
-  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  ASSERT_TRUE(addStep(withRecord, change, nullptr));
+  const int64_t before = entry->applied;
+  EXPECT_EQ(changeSets->apply(engine, withRecord), QE_CHANGE_SET_APPLIED) << message();
+  EXPECT_NE(dom->getAttribute(context, node, "note"), nullptr);
+  EXPECT_EQ(entry->applied, before + 1);
+  // A step the page cannot replay (an ink change log) asks for processing again.
+  void* ink = qeServices(context)->types->createObject(context, QE_InkChangeLog);
+  ASSERT_NE(ink, nullptr);
+  qeServices(context)->holds->retainObject(context, ink);
+  _qeReference* withInk = make(entry->path, entry->created);
+  ASSERT_TRUE(addStep(withInk, nullptr, ink));
+  EXPECT_EQ(changeSets->apply(engine, withInk), QE_CHANGE_SET_PROCESS_REQUIRED) << message();
+  qeServices(context)->holds->releaseObject(context, ink);
+  qeServices(context)->holds->releaseObject(context, change);
+  h.taken();
   // Once stopping, nothing is applied.
   using Stop = void (*)(QeModuleContext*, void*);
   const auto* active = static_cast<const Stop*>(qeServices(context)->objects->queryInterface(context, object(p), 6));
@@ -592,6 +634,75 @@ TEST_F(ProcessorTest, TypesetDataOfAFieldWithoutResult) {
   const unsigned char block[12] = {};
   EXPECT_EQ(qeCreateObjectEx(engine, QE_TypesetData, block, sizeof block), nullptr);
   EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_CONSTRUCTOR);
+}
+
+// The last hold on a processor can be a change set its worker is handing out: the processor then goes on
+// its own worker, which nobody can wait for then; the next processor made waits for it.
+TEST_F(ProcessorTest, AProcessorLastHeldByAResultGoesOnItsWorker) {
+  static std::atomic<int> listenerGone{0};
+  listenerGone = 0;
+  static const QeIContentProcessorListener kTable = fullTable();
+  const QeUserObjectParameters parameters{&h, [](_qeReference*, _qeReference*) { listenerGone = 1; }};
+  _qeReference* l = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  ASSERT_NE(l, nullptr);
+  static_cast<const QeIUserObjectPriv*>(qeGetInterface(engine, QE_IUserObjectPriv))
+      ->registerInterface(engine, l, QE_IContentProcessorListener, &kTable);
+  _qeReference* p = qeCreateObject(engine, QE_ContentProcessor);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(api->addListener(engine, p, l), 1);
+  qeReleaseObject(engine, l);
+  _qeReference *a = nullptr, *b = nullptr;
+  // The client lets go while the second field's change set still waits in the queue.
+  pastTheLimit(p, a, b, [&] { EXPECT_TRUE(qeReleaseObject(engine, p)); });
+  for (int k = 0; k < 500 && !listenerGone; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(listenerGone.load(), 1);
+  const std::vector<std::string> events = h.taken();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "result b " + std::to_string(QE_CHANGE_SET_PROCESS_REQUIRED));
+  // Making another processor waits for the worker that ended on its own.
+  EXPECT_NE(processor(), nullptr);
+}
+
+// Entries are found again by page and field key, whatever the key's length or the area it lies in.
+TEST_F(ProcessorTest, LongKeysAndAreaKeysFindTheirEntries) {
+  _qeReference* p = listening();
+  ASSERT_NE(p, nullptr);
+  const std::string longId(120, 'k');
+  _qeReference* plain = field(QE_FIELD_MATH, longId);
+  _qeReference* inArea = field(QE_FIELD_MATH, "area/" + longId);
+  ASSERT_TRUE(plain && inArea);
+  {
+    std::lock_guard<std::recursive_mutex> holdOff(*static_cast<doc::processor::Processor*>(object(p))->stateLock);
+    ASSERT_EQ(api->process(engine, p, plain, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+    EXPECT_EQ(api->isProcessPending(engine, p, plain), 1);
+    EXPECT_EQ(api->isProcessPending(engine, p, inArea), 0);
+    ASSERT_EQ(api->process(engine, p, inArea, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+    EXPECT_EQ(api->isProcessPending(engine, p, inArea), 1);
+    int32_t count = 0;
+    EXPECT_TRUE(qeGetProperty(engine, p, QE_CONTENT_PROCESSOR_FIELD_COUNT, &count, 4));
+    EXPECT_EQ(count, 2);
+  }
+  ASSERT_EQ(api->sync(engine, p), 1);
+  EXPECT_EQ(api->isProcessPending(engine, p, plain), 0);
+}
+
+// A listener with only the extended error slot gets the text; an error a listener reports stays its own.
+TEST_F(ProcessorTest, ListenerSlotsAndTheirErrors) {
+  QeIContentProcessorListener table{};
+  table.onErrorEx = [](void* u, QeRef, QeRef, QeRef, int32_t code, QeRef, const char* text) {
+    heard(u)->add(std::to_string(code) + text);
+  };
+  table.onFieldProcessingStart = [](void* u, QeRef, QeRef, QeRef) {
+    qeSetError(heard(u)->engine, QE_INVALID_STATE);
+    heard(u)->add("start");
+  };
+  _qeReference* p = processor();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(api->addListener(engine, p, listener(&h, &table)), 1);
+  ASSERT_EQ(api->process(engine, p, field(QE_FIELD_MATH, "t"), QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+  EXPECT_EQ(qeGetError(engine), 0);
+  ASSERT_EQ(api->sync(engine, p), 1);
+  EXPECT_EQ(h.taken(), (std::vector<std::string>{"start", std::to_string(QE_NO_SUCH_TYPE) + kNoRecognizer + "2 here"}));
 }
 
 // Every allocation of a processing request failed once, on the caller's thread or the worker's: a refused

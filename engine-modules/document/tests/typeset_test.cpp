@@ -59,19 +59,8 @@ class TypesetBuilderTest : public DocEngineTest {
   }
   const QeDomServices* dom() const { return qeServices(context)->dom; }
   void stroke(float x) {
-    const auto* formats =
-        static_cast<const QeZOreStrokeFormatBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeFormatBuilder));
-    const auto* builders = static_cast<const QeZOreStrokeBuilderApi*>(qeGetInterface(engine, QE_ZOreStrokeBuilder));
-    _qeReference* formatBuilder = keep(qeCreateObject(engine, QE_InkStrokeFormatBuilder));
-    for (const char* channel : {"X", "Y"}) {
-      const _qeString c{channel, 1};
-      ASSERT_TRUE(formats->addChannel(engine, formatBuilder, nullptr, &c));
-    }
-    _qeReference* format = keep(formats->createStrokeFormat(engine, formatBuilder));
-    const QeInkStrokeBuilderParameters block{format};
-    _qeReference* builder = keep(qeCreateObjectEx(engine, QE_InkStrokeBuilder, &block, sizeof block));
-    for (int k = 0; k < 10; ++k) builders->addSampleXY(engine, builder, x + k, 5.0f);
-    _qeReference* made = keep(builders->createStroke(engine, builder));
+    _qeReference* made = keep(newStroke(x, 1, 5, 0));
+    ASSERT_NE(made, nullptr);
     ASSERT_TRUE(inks->addStroke(engine, inkRef, made));
   }
   // Stroke s whole, as a held ink segment.

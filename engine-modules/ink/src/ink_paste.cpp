@@ -292,6 +292,11 @@ int32_t Ink_pasteImpl(Context* context, Ink* ink, void* strokeSet, void* tagRuns
     out->runs = runs;
     out->count = runCount;
     runs = nullptr;
+    out->strokes = map.sources;
+    out->strokeCount = map.count;
+    out->firstStroke = map.firstNew;
+    map.sources = nullptr;
+    map.count = map.capacity = 0;
   }
   release(context, runs);
   freeIdSet(context, &tags);

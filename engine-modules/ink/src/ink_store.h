@@ -125,13 +125,8 @@ void* Ink_compactImpl(Context* context, Ink* ink);
 void* Ink_extractImpl(Context* context, Ink* ink, int32_t copyAll, int64_t tagId, uint8_t includeEmpty,
                       uint8_t withoutHistory);
 // Source tags sourceFirst..sourceLast became tags destinationFirst onwards.
-struct PasteTagRun {
-  int64_t sourceFirst, sourceLast, destinationFirst;
-};
-struct PasteTagRuns {
-  PasteTagRun* runs;  // freed with the module's release
-  uint32_t count;
-};
+using PasteTagRun = QeInkPasteTagRun;
+using PasteTagRuns = QeInkPasteMap;
 int32_t Ink_pasteImpl(Context* context, Ink* ink, void* strokeSet, void* tagRunsOut);
 // Ink under intervals grouped by the transform of the items that show it (the identity forms no group).
 struct TransformGroup {

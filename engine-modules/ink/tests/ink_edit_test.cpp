@@ -453,7 +453,14 @@ TEST_F(InkEditTest, Paste) {
   EXPECT_EQ(runs.runs[0].destinationFirst, 20);
   EXPECT_EQ(runs.runs[1].sourceFirst, 9);
   EXPECT_EQ(runs.runs[1].destinationFirst, 23);
+  // The copied raw strokes by source index: their copies follow on from the first new raw stroke.
+  EXPECT_EQ(runs.firstStroke, 10u);
+  ASSERT_EQ(runs.strokeCount, 2u);
+  EXPECT_LT(runs.strokes[0], runs.strokes[1]);
+  EXPECT_EQ(inkObject()->rawStrokes[10].sampleCount, source->rawStrokes[runs.strokes[0]].sampleCount);
+  EXPECT_EQ(inkObject()->rawStrokes[11].sampleCount, source->rawStrokes[runs.strokes[1]].sampleCount);
   qeServices(context)->memory->freeMemory(context, runs.runs);
+  qeServices(context)->memory->freeMemory(context, runs.strokes);
 
   // Half a source stroke: the whole raw stroke comes, shown on that half.
   ink::IntervalList half{};

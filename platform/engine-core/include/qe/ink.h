@@ -136,6 +136,23 @@ typedef struct QeInkSegmentParameters {
   uint8_t adopt; /* nonzero: the segment takes the array over */
 } QeInkSegmentParameters;
 
+/* What the ink's paste (method word 9) reports when given a record: the tags it copied, in runs of
+ * consecutive source ids numbered anew from `destinationFirst`, and the raw strokes it copied, by ascending
+ * source index: the copy of strokes[i] is raw stroke firstStroke + i. Both arrays are the caller's to free
+ * with the memory service. */
+typedef struct QeInkPasteTagRun {
+  int64_t sourceFirst;
+  int64_t sourceLast;
+  int64_t destinationFirst;
+} QeInkPasteTagRun;
+typedef struct QeInkPasteMap {
+  QeInkPasteTagRun* runs;
+  uint32_t count;
+  uint32_t strokeCount;
+  uint32_t* strokes;
+  uint32_t firstStroke;
+} QeInkPasteMap;
+
 /* QE_RazuvorHandler (3155): the state of one reading of JSON ink text. Created without parameters or
  * with this block (any other size: NO_SUCH_CONSTRUCTOR). Its function table: QeRazuvorReadContextFunctions. */
 typedef struct QeRazuvorReadContextParameters {
