@@ -117,12 +117,10 @@ const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
 
 }  // namespace
 
+// A null id walks every guide (the content's getGuides).
 void* getGuide(Context* c, void* content, const char* id) {
   QeDomNode* node = content ? dom(c)->nodeOfObject(c, content) : nullptr;
-  if (!node || !id) {
-    if (node) report(c, QE_INVALID_ARGUMENT);
-    return nullptr;
-  }
+  if (!node) return nullptr;
   const QeGuideIteratorParameters block{dom(c)->ownerTree(c, node), node, nullptr, id};
   return hold(c, services(c)->types->createObjectWithParams(c, QE_GuideIterator, &block, static_cast<int32_t>(sizeof block)));
 }

@@ -652,6 +652,7 @@ using document::ContentFieldIterator;
 using document::ContentFieldType;
 using document::IContentFieldIterator;
 using document::IContentFieldProcessor;
+using document::IContentPriv;
 
 // No module of this build hands out field lists or processes fields yet (the recognizers and the text
 // structure bring them): the program registers one of each, over the real content's fields.
@@ -893,6 +894,68 @@ TEST_F(FieldListTest, WhatIsNoProcessorIsRefusedByEveryCall) {
   expectFailure(asPublic.sync_(), QE_INVALID_OPERATION, "sync_");
   expectFailure(asPublic.process_(field, document::ContentProcessorAction::RECOGNIZE), QE_INVALID_OPERATION,
                 "process_");
+}
+
+}  // namespace
+
+// ---- Guides of a content
+
+namespace {
+
+using document::GuideData;
+using document::GuideIterator;
+using document::GuidePositioning;
+
+TEST_F(FieldListTest, GuidesReadBackAndAreRemovedOneByOne) {
+  const GuideData baseline{QE_HORIZONTAL_LINE_SET, QE_GUIDE_TEXT_BASELINE, 10, 5, 3, 0, 2, 100};
+  const GuideData columns{QE_VERTICAL_LINE_SET, QE_GUIDE_PURPOSE_NONE, 20, 40, 2, 1, 5, 200};
+  const GuidePositioning positioning{QE_RELATIVE_TO_LEFT, QE_RELATIVE_TO_TOP, QE_RELATIVE_TO_BOTTOM};
+  ASSERT_TRUE(content.addGuide_("h", &baseline).valid);
+  ASSERT_TRUE(IContentPriv(content).addGuideEx_("v", &columns, &positioning).valid);
+
+  std::vector<std::string> ids;
+  const GuideIterator all = content.getGuides();
+  for (; !all.isAtEnd(); all.next()) ids.push_back(all.getId());
+  EXPECT_EQ(ids, (std::vector<std::string>{"h", "v"}));
+  for (int attempt = 0; attempt < 2; ++attempt) expectFailure(all.next_(), QE_NO_SUCH_ELEMENT, "next_");
+
+  const GuideData h = content.getGuide("h").getData();
+  EXPECT_EQ(std::vector<float>({static_cast<float>(h.type), static_cast<float>(h.purpose), h.origin, h.spacing,
+                                static_cast<float>(h.count), static_cast<float>(h.first), h.beginBound, h.endBound}),
+            (std::vector<float>{0, 1, 10, 5, 3, 0, 2, 100}));
+  const auto v = document::IGuideIteratorPriv(content.getGuide("v")).getDataEx_();
+  ASSERT_TRUE(v.valid) << v.engineError.message;
+  EXPECT_EQ(v.value.data.type, QE_VERTICAL_LINE_SET);
+  EXPECT_EQ(v.value.data.first, 1);
+  EXPECT_EQ(v.value.data.endBound, 200.0f);
+  EXPECT_EQ(std::vector<int32_t>({v.value.positioning.zeroIndexed, v.value.positioning.lineBegin,
+                                  v.value.positioning.lineEnd}),
+            (std::vector<int32_t>{QE_RELATIVE_TO_LEFT, QE_RELATIVE_TO_TOP, QE_RELATIVE_TO_BOTTOM}));
+  const auto plain = document::IGuideIteratorPriv(content.getGuide("h")).getDataEx_();
+  ASSERT_TRUE(plain.valid);
+  EXPECT_EQ(plain.value.positioning.lineEnd, 0);
+
+  // An unknown id: an ended iterator that reads nothing; ended iterators equal each other and a null one.
+  const GuideIterator none = content.getGuide("none");
+  ASSERT_FALSE(none.isNull());
+  EXPECT_TRUE(none.isAtEnd());
+  expectFailure(none.getId_(), QE_NO_SUCH_ELEMENT, "getId_");
+  expectFailure(none.getData_(), QE_NO_SUCH_ELEMENT, "getData_");
+  expectFailure(none.remove_(), QE_NO_SUCH_ELEMENT, "remove_");
+  EXPECT_TRUE(none.equals(all));
+  EXPECT_TRUE(none.equals(GuideIterator()));
+  EXPECT_FALSE(content.getGuide("h").equals(none));
+  EXPECT_TRUE(content.getGuide("h").equals(content.getGuides()));
+  expectFailure(content.getGuide("h").equals_(layout.getPens()), QE_INVALID_OBJECT, "equals_");
+  expectFailure(document::IGuideIteratorPriv(page).getDataEx_(), QE_INVALID_OPERATION, "getDataEx_");
+
+  // remove_ leaves the iterator on the guide that followed: a loop of it empties the content's guides.
+  const GuideIterator first = content.getGuides();
+  ASSERT_TRUE(first.remove_().valid);
+  EXPECT_EQ(first.getId(), "v");
+  EXPECT_TRUE(content.getGuide("h").isAtEnd());
+  while (!first.isAtEnd()) ASSERT_TRUE(first.remove_().valid);
+  EXPECT_TRUE(content.getGuides().isAtEnd());
 }
 
 }  // namespace
