@@ -180,6 +180,11 @@ void* getItems(Context* c, void* object) {
   QeDomNode* layer = current(c, object);
   if (!layer) return report(c, QE_NO_SUCH_ELEMENT), nullptr;
   const LayerIterator* it = self(object);
+  if (it->selection) {
+    // Only what the selection holds in this layer.
+    const QeSelectedItemIteratorParameters selected = {it->selection, layerPosition(c, object), 1};
+    return services(c)->types->createObjectWithParams(c, QE_SelectedItemIterator, &selected, sizeof selected);
+  }
   const QeLayoutItemIteratorParameters block = {it->page, it->layout, layer, 1, {0, 0}};
   return services(c)->types->createObjectWithParams(c, QE_LayoutItemIterator, &block, sizeof block);
 }

@@ -469,8 +469,7 @@ TEST_F(LayoutTest, APenThatLeftTheTreeEndsItsIterator) {
 }
 
 TEST_F(LayoutTest, LargeStoredLayouts) {
-  // 20,000 layers and nested groups, made through DOM services apart and stored in one insertion. (The page
-  // model walks the ancestors of every inserted node, so deep nesting is kept moderate here.)
+  // 20,000 layers and 5,000 nested groups, made through DOM services apart and stored in one insertion.
   store([&] {
     QeDomNode* layers = dom()->createElement(context, tree, "layers");
     char id[16];
@@ -478,12 +477,31 @@ TEST_F(LayoutTest, LargeStoredLayouts) {
       std::snprintf(id, sizeof id, "l%d", k);
       element(layers, "layer", {{"id", id}});
     }
-    QeDomNode* group = dom()->firstChildElement(context, layers, "layer");
-    for (int k = 0; k < 300; ++k) group = element(group, "group");
+    // 5,000 nested groups, wrapped from the innermost outwards so each insertion has one ancestor.
+    QeDomNode* chain = dom()->createElement(context, tree, "group");
+    for (int k = 1; k < 5000; ++k) {
+      QeDomNode* outer = dom()->createElement(context, tree, "group");
+      ASSERT_TRUE(dom()->appendChild(context, outer, chain));
+      chain = outer;
+    }
+    QeDomNode* innermost = chain;
+    while (dom()->firstChild(context, innermost)) innermost = dom()->firstChild(context, innermost);
+    element(innermost, "object", {{"url", "deep"}});
+    ASSERT_TRUE(dom()->appendChild(context, dom()->firstChildElement(context, layers, "layer"), chain));
     ASSERT_TRUE(dom()->appendChild(context, layout, layers));
   });
   EXPECT_EQ(methods->getLayerCount(context, page, layout), 20000);
   EXPECT_NE(methods->findLayer(context, tree, layout, "l19999"), nullptr);
+  // The deep object is reached through the groups without recursion.
+  const auto* layerApi = static_cast<const QeILayerIteratorPriv*>(qeGetInterface(engine, QE_ILayerIteratorPriv));
+  _qeReference* first = adopt(methods->getLayer(context, page, layout, "l0"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(layerApi->getItemCount(engine, first), 1);
+  const auto* items = static_cast<const QeILayoutItemIterator*>(qeGetInterface(engine, QE_ILayoutItemIterator));
+  _qeReference* walk = keep(layerApi->getItems(engine, first));
+  QeLayoutItemData data{};
+  ASSERT_TRUE(items->getData(engine, walk, &data));
+  EXPECT_STREQ(data.u.object.url, "deep");
   clearError();
   EXPECT_FALSE(methods->addLayer(context, page, layout, "l5", -1));
   EXPECT_EQ(error(), QE_INVALID_STATE);
@@ -2905,6 +2923,83 @@ TEST_F(LayoutIteratorTest, LayersTakeItemsAndEndWhenAnotherRemovesOne) {
   EXPECT_EQ(layers->next(engine, watcher), 0);
   EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
   EXPECT_EQ(layers->equals(engine, watcher, nullptr), 1) << "an ended iterator is an end";
+}
+
+TEST_F(LayoutIteratorTest, ALayerOfASelectionWalksOnlyWhatItHolds) {
+  const auto* layers = static_cast<const QeILayerIteratorPriv*>(qeGetInterface(engine, QE_ILayerIteratorPriv));
+  const auto* items = static_cast<const QeILayoutItemIterator*>(qeGetInterface(engine, QE_ILayoutItemIterator));
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  store([&] { element(this->layers(), "layer", {{"id", "M"}}); });
+  ASSERT_TRUE(added(newStroke(200), "M"));
+  void* middle = added(newStroke(300), "M");
+  ASSERT_TRUE(middle);
+  ASSERT_TRUE(added(newStroke(400), "M"));
+  _qeReference* held = adopt(middle);
+  _qeString layerM = text("M"), layerL = text("L");
+  _qeReference* layer = keep(api->getLayer(engine, held, nullptr, &layerM));
+  ASSERT_NE(layer, nullptr) << std::hex << error();
+  EXPECT_EQ(layers->getItemCount(engine, layer), 1);
+  _qeReference* walk = keep(layers->getItems(engine, layer));
+  ASSERT_NE(walk, nullptr) << std::hex << error();
+  ASSERT_EQ(items->isAtEnd(engine, walk), 0);
+  QeLayoutItemData data{};
+  ASSERT_TRUE(items->getData(engine, walk, &data));
+  EXPECT_EQ(data.kind, QE_LAYOUT_ITEM_STROKES);
+  // The run's extent covers only its selected stroke, padded by the pen.
+  QeExtent box{};
+  ASSERT_TRUE(extents->getExtent(engine, walk, &box)) << std::hex << error();
+  EXPECT_LE(box.xmin, 300.0f);
+  EXPECT_GT(box.xmin, 250.0f);
+  EXPECT_GE(box.xmax, 304.0f);
+  EXPECT_LT(box.xmax, 350.0f);
+  ASSERT_TRUE(items->next(engine, walk));
+  EXPECT_EQ(items->isAtEnd(engine, walk), 1);
+
+  // A layer where the selection holds nothing is at its end at once; edits are refused.
+  _qeReference* other = keep(api->getLayer(engine, held, nullptr, &layerL));
+  ASSERT_NE(other, nullptr);
+  _qeReference* none = keep(layers->getItems(engine, other));
+  ASSERT_NE(none, nullptr) << std::hex << error();
+  EXPECT_EQ(items->isAtEnd(engine, none), 1);
+  QeLayoutItemData object{};
+  object.kind = QE_LAYOUT_ITEM_OBJECT;
+  object.u.object = {"u", 0, 0, 5, 5, nullptr, nullptr};
+  EXPECT_FALSE(layers->addItem(engine, layer, &object));
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+}
+
+TEST_F(LayoutIteratorTest, ASelectedChainOfEmptyGroupsIsSkipped) {
+  QeDomNode* outer = nullptr;
+  store([&] {
+    QeDomNode* m = element(layers(), "layer", {{"id", "M"}});
+    // 10,000 nested empty groups, wrapped from the innermost outwards, then an object after them.
+    QeDomNode* chain = dom()->createElement(context, tree, "group");
+    for (int k = 1; k < 10000; ++k) {
+      QeDomNode* wrap = dom()->createElement(context, tree, "group");
+      ASSERT_TRUE(dom()->appendChild(context, wrap, chain));
+      chain = wrap;
+    }
+    ASSERT_TRUE(dom()->appendChild(context, m, chain));
+    outer = chain;
+    element(m, "object", {{"url", "after"}, {"x", "0"}, {"y", "0"}, {"width", "1"}, {"height", "1"}});
+  });
+  void* groupObject = dom()->nodeObject(context, tree, outer);
+  ASSERT_NE(groupObject, nullptr);
+  const auto* pm = static_cast<const QePageSelectionMethods*>(static_cast<QeObjectHeader*>(resolve(selection))->methods);
+  ASSERT_TRUE(pm->selectLayoutGroup(context, resolve(selection), groupObject, 0)) << std::hex << error();
+  qeServices(context)->holds->releaseObject(context, groupObject);
+  _qeReference* it = iterate();
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  EXPECT_EQ(walker->isAtEnd(engine, it), 1) << "nothing below the groups to show";
+  // With the object selected too, the walk passes the chain and stands on it.
+  const QeInkSelectionImpl* ops = selectionOps(resolve(selection));
+  ASSERT_TRUE(ops->selectAll(context, resolve(selection)));
+  void* sameGroup = dom()->nodeObject(context, tree, outer);
+  ASSERT_TRUE(pm->selectLayoutGroup(context, resolve(selection), sameGroup, 1));
+  qeServices(context)->holds->releaseObject(context, sameGroup);
+  _qeReference* again = iterate();
+  ASSERT_NE(again, nullptr) << std::hex << error();
+  EXPECT_EQ(walk(again), (std::vector<int32_t>{QE_LayoutItemObject}));
 }
 }  // namespace
 }  // namespace doctest

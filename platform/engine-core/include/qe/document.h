@@ -868,6 +868,20 @@ typedef struct QeILayerIteratorPriv {
   _qeReference* (*getLayoutIterator)(_qeReference* engine, _qeReference* iterator);
 } QeILayerIteratorPriv;
 
+/* ---- QE_SelectedItemIterator (3258): the items a page selection holds in one layer ------------------ */
+typedef struct QeSelectedItemIteratorParameters {
+  void* selection;  /* a QE_PageSelection */
+  int32_t layer;    /* the index of the selection's list */
+  int32_t listen;   /* 1: a change of the selection ends it */
+} QeSelectedItemIteratorParameters;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+QE_STATIC_ASSERT(sizeof(QeSelectedItemIteratorParameters) == 12, "selected item iterator block is 12 bytes on the device");
+#endif
+/* The type's own function: the selected ink of the current strokes item as a new segment, or null. */
+typedef struct QeSelectedItemIteratorFunctions {
+  void* (*getInkSegment)(QeModuleContext* context, void* iterator);
+} QeSelectedItemIteratorFunctions;
+
 /* ---- QE_LayoutIterator (3273): a page selection's content in drawing order, one item at a time ---- */
 
 /* Creation forms: a client handle of a page selection, or the selection itself (padded to 16 bytes). */
