@@ -28,6 +28,19 @@ extern const QeActiveAreaTable kActiveAreaTable;
 extern const QeLayoutGroupTable kLayoutGroupTable;
 extern const QeContentFieldImpl kDrawingFieldTable;
 
+// The content element that owns a field: the field's parent, or the parent's parent when the parent is an
+// "activeArea"; null when the field or its parent is missing.
+QeDomNode* contentOfField(Context* c, const QeDomNode* field);
+
+// An entry of three words whose third holds a reference.
+struct HeldEntry {
+  void* first;
+  void* second;
+  void* held;
+};
+// Lets the entry's reference go and moves the later entries down; an index at or past the count does nothing.
+void eraseEntry(Context* c, HeldEntry* entries, uint32_t* count, uint32_t index);
+
 // The input ink of an area's fields applied to an ink selection (QE_IActiveArea word 7).
 int32_t selectFieldsInput(Context* c, void* area, void* inkSelection, int32_t modifier);
 

@@ -366,6 +366,37 @@ bool isWhiteSpace(Context* c, const QeDomNode* segment) {
   return value && (std::strcmp(value, " ") == 0 || std::strcmp(value, "\n") == 0 || std::strcmp(value, "\xE2\x80\x8C") == 0);
 }
 
+// A range of exactly one typed ink item (a glyph or a primitive, not a plain stroke): its points 0 to 3.
+bool onOneTypedItem(Context* c, const Intervals& list, void* ink) {
+  if (list.size() != 1 || !ink) return false;
+  const InkSegment& s = list.begin()[0];
+  if (s.from.rawIndex != s.to.rawIndex || s.from.kind != QE_INK_START_INCLUSIVE || s.from.sampleIndex != 0 ||
+      s.from.fraction != 0 || s.to.kind != QE_INK_END_INCLUSIVE || s.to.sampleIndex != 3)
+    return false;
+  InkHeldItems items{};
+  if (!inkItemsForIntervals(c, ink, &s, 1, &items)) {
+    clearError(c);
+    return false;
+  }
+  const bool typed = items.count == 1 && services(c)->objects->getType(c, items.items[0]) != QE_InkItem;
+  inkDropItems(c, items);
+  return typed;
+}
+
+// Step D for a white-space segment over a typed item: its "origin" becomes the position list, and the word
+// segment that names the old origin follows. False fails the upgrade.
+bool typedItemOrigin(Context* c, QeDomNode* segment, QeDomNode* words) {
+  bool present = false;
+  const std::string old = rendered(c, segment, "origin", &present);
+  if (!present || old.size() < 2 || old.front() != '[' || old.back() != ']') return true;
+  Intervals origin(c);
+  if (!origin.parse(old.c_str(), nullptr)) return false;
+  const std::string now = positionList(c, origin);
+  if (now.empty() || !setText(c, segment, "origin", now)) return false;
+  QeDomNode* word = findBelow(c, words, "origin", old);
+  return word && setText(c, word, "origin", now);
+}
+
 bool whiteSpacePositions(Context* c, QeDomNode* content, void* ink) {
   for (QeDomNode* field = dom(c)->firstChild(c, content); field; field = dom(c)->nextSibling(c, field)) {
     QeDomNode* result = is(c, field, "textField") ? dom(c)->firstChildElement(c, field, "textResult") : nullptr;
@@ -382,6 +413,10 @@ bool whiteSpacePositions(Context* c, QeDomNode* content, void* ink) {
       if (old.size() < 2 || old.front() != '[' || old.back() != ']' || !isWhiteSpace(c, segment)) continue;
       Intervals list(c);
       if (!list.parse(old.c_str(), ink)) continue;
+      if (onOneTypedItem(c, list, ink)) {
+        if (!typedItemOrigin(c, segment, words)) return false;
+        continue;
+      }
       if (old.size() >= 99) return false;
       const std::string now = positionList(c, list);
       if (now.empty() || !setText(c, segment, "range", now)) return false;

@@ -37,6 +37,34 @@ F methodWord(const void* object, int index) {
   return reinterpret_cast<F>(const_cast<void*>(words[index]));
 }
 
+// Whether the ink of an intervals object meets raw strokes first..last.
+bool meetsStrokes(Context* c, const void* intervals, int64_t first, int64_t last);
+
+// Visits, in the ink's order, the ids of the ink's "TYPESET_STRING" tags that meet `within`; the visitor
+// answers false to fail the walk. False on a failed lookup or step (reported) or visit.
+template <typename Visit>
+bool forEachTypesetTag(Context* c, void* ink, void* within, Visit visit) {
+  using TagLookup = void* (*)(Context*, void*, const void*);
+  using Flag = int32_t (*)(Context*, const void*);
+  using Step = int32_t (*)(Context*, void*);
+  using Id = int64_t (*)(Context*, const void*);
+  const InkTagQuery query = {-1, "TYPESET_STRING", within, 2, 0xFFFFFFFFu};
+  void* tags = hold(c, methodWord<TagLookup>(ink, 32)(c, ink, &query));
+  if (!tags) return false;
+  bool ok = true;
+  for (;;) {
+    const int32_t atEnd = methodWord<Flag>(tags, 3)(c, tags);
+    if (atEnd) {
+      ok = atEnd == 1;
+      break;
+    }
+    if (!(ok = visit(methodWord<Id>(tags, 8)(c, tags)))) break;
+    if (!(ok = methodWord<Step>(tags, 4)(c, tags) != 0)) break;
+  }
+  drop(c, tags);
+  return ok;
+}
+
 // A caller's text as zero-terminated UTF-8 (a null text: an empty view); false when it cannot be imported.
 bool importClientText(Context* c, _qeReference* charset, const _qeString* text, QeTextView* out);
 

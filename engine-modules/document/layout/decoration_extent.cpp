@@ -1,5 +1,7 @@
-// The two extents of a decoration entry: its outline's and its ink's, each grown by the width that draws it.
+// The two extents of a decoration entry (its outline's and its ink's, each grown by the width that draws it),
+// and whether decorated ink meets a range of strokes.
 #include "layout/decoration.h"
+#include "qe/ink.h"
 
 namespace doc::layout {
 namespace {
@@ -46,6 +48,17 @@ bool computeEntryExtents(Context* c, DecorationEntry* e) {
     e->selectionExtent.ymax += pen;
   }
   return true;
+}
+
+bool meetsStrokes(Context* c, const void* intervals, int64_t first, int64_t last) {
+  if (!intervals) return false;
+  const InkSegment* segments = nullptr;
+  uint32_t count = 0;
+  static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(intervals)->methods)
+      ->getSegments(c, intervals, &segments, &count);
+  for (uint32_t k = 0; k < count; ++k)
+    if (int64_t{segments[k].from.rawIndex} <= last && int64_t{segments[k].to.rawIndex} >= first) return true;
+  return false;
 }
 
 }  // namespace doc::layout

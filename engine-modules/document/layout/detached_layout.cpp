@@ -6,6 +6,8 @@
 
 #include "layout/decoration.h"
 #include "layout/layout.h"
+#include "layout/string_item.h"
+#include "module/ink_calls.h"
 #include "module/tables.h"
 #include "page/page.h"
 #include "selection/detached.h"
@@ -88,6 +90,10 @@ struct Walk {
   QeDomNode* layers;
   QeDomNode* current;
   uint8_t hide;
+  uint8_t split;
+  // Typeset strings of the selection not copied yet, in the ink's order.
+  int64_t* typeset;
+  uint32_t typesetCount, typesetCapacity;
 };
 
 const QeStyleIteratorMethods* iteratorMethods(const void* iterator) {
@@ -100,14 +106,16 @@ bool startStyleOnChange(Walk& w, void* iterator) {
   return !changed || appendIndex(w.c, w.d->styleStarts, w.d->styleCount, w.d->styleCapacity, w.d->itemCount);
 }
 
-// Copies the fill areas that decorate `intervals` and were not copied yet, each in a style range of its own.
-bool emitDecorations(Walk& w, void* intervals, void* iterator) {
+// Copies the fill areas not copied yet whose decorated ink `decorates` accepts, each in a style range of its
+// own (the iterator, when given, then reports a style change for the next item).
+template <typename Decorates>
+bool emitDecorationsWhere(Walk& w, void* iterator, Decorates decorates) {
   if (w.settled >= w.decorationCount) return true;
   void* geometry = w.page->decorations;
   for (uint32_t i = 0; i < w.decorationCount && w.settled < w.decorationCount; ++i) {
     if (w.skip[i]) continue;
     void* decorated = decorationMethods(geometry)->getSelection(w.c, geometry, static_cast<int32_t>(i));
-    if (!decorated || !selection::segmentsTouch(w.c, decorated, intervals)) continue;
+    if (!decorated || !decorates(decorated)) continue;
     w.skip[i] = 1;
     if (iterator) iteratorMethods(iterator)->forgetStyle(w.c, iterator);
     if (!appendIndex(w.c, w.d->styleStarts, w.d->styleCount, w.d->styleCapacity, w.d->itemCount)) return false;
@@ -121,6 +129,24 @@ bool emitDecorations(Walk& w, void* intervals, void* iterator) {
     ++w.settled;
   }
   return true;
+}
+bool emitDecorations(Walk& w, void* intervals, void* iterator) {
+  return emitDecorationsWhere(w, iterator, [&](void* decorated) { return selection::segmentsTouch(w.c, decorated, intervals); });
+}
+
+bool runStrokes(Context* c, void* iterator, int64_t* first, int64_t* last) {
+  QeInkInterval interval{};
+  if (!iteratorMethods(iterator)->getInterval(c, iterator, &interval)) return false;
+  *first = interval.firstStroke;
+  *last = interval.lastStroke;
+  return true;
+}
+
+// The fill areas that decorate the iterator's current run, before it.
+bool emitDecorationsForRun(Walk& w, void* iterator) {
+  int64_t first = 0, last = -1;
+  if (!runStrokes(w.c, iterator, &first, &last)) return false;
+  return emitDecorationsWhere(w, iterator, [&](void* decorated) { return meetsStrokes(w.c, decorated, first, last); });
 }
 
 bool strokeIdOf(Walk& w, void* stroke, uint8_t id[10]) {
@@ -209,6 +235,87 @@ bool copyInkRun(Walk& w, void* iterator) {
   return ok;
 }
 
+// Whether every ink item of a typeset string is still a glyph (none was erased or replaced).
+bool wholeString(Context* c, void* ink, void* string) {
+  const InkSegment* segments = nullptr;
+  uint32_t count = 0;
+  static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(string)->methods)
+      ->getSegments(c, string, &segments, &count);
+  InkHeldItems items{};
+  if (!count || !inkItemsForIntervals(c, ink, segments, count, &items)) return false;
+  bool whole = items.count > 0;
+  for (uint32_t k = 0; whole && k < items.count; ++k) whole = services(c)->objects->getType(c, items.items[k]) == QE_Glyph;
+  inkDropItems(c, items);
+  return whole;
+}
+
+// The typeset string's strokes are copied: the iterator passes over them and later elements leave them.
+bool subtractString(Walk& w, void* iterator, void* string) {
+  return iteratorMethods(iterator)->removeStrokes(w.c, iterator, string) &&
+         selection::inkImpl(w.c, w.work)->combine(w.c, w.work, string, selection::kDifference);
+}
+
+bool plainStringRun(Walk& w, void* iterator) { return emitDecorationsForRun(w, iterator) && copyStringRun(w, iterator); }
+
+// A glyph run: as a whole typeset string ("dst", once), run by run when strings are split, or as a glyph of
+// its own. `advanced` tells that the iterator already stands on the next run.
+bool copyGlyphRun(Walk& w, void* iterator, bool* advanced) {
+  Context* c = w.c;
+  *advanced = false;
+  int64_t first = 0, last = -1;
+  if (!runStrokes(c, iterator, &first, &last)) return false;
+  uint32_t found = w.typesetCount;
+  void* string = nullptr;
+  for (uint32_t k = 0; k < w.typesetCount && found == w.typesetCount; ++k) {
+    string = inkTagSegment(c, w.s->ink, w.typeset[k]);
+    if (string && meetsStrokes(c, string, first, last)) found = k;
+  }
+  if (found == w.typesetCount) return plainStringRun(w, iterator);
+  const int64_t tag = w.typeset[found];
+  std::memmove(w.typeset + found, w.typeset + found + 1, sizeof(int64_t) * (w.typesetCount - found - 1));
+  --w.typesetCount;
+  const InkSegment* segments = nullptr;
+  uint32_t count = 0;
+  static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(string)->methods)
+      ->getSegments(c, string, &segments, &count);
+  if (!count) return plainStringRun(w, iterator);
+  const auto* manager = static_cast<const QeStyleManagerMethods*>(
+      static_cast<const QeObjectHeader*>(w.page->styleManager)->methods);
+  if (w.split) {
+    void* runs = manager->getIterator(c, w.page->styleManager, string);
+    bool ok = runs != nullptr;
+    while (ok && !iteratorMethods(runs)->isAtEnd(c, runs)) {
+      ok = plainStringRun(w, runs);
+      if (ok) ok = iteratorMethods(runs)->next(c, runs) != 0;
+    }
+    drop(c, runs);
+    *advanced = ok;
+    return ok && subtractString(w, iterator, string);
+  }
+  if (!wholeString(c, w.s->ink, string)) {
+    clearError(c);
+    return plainStringRun(w, iterator);
+  }
+  if (!emitDecorations(w, string, iterator)) return false;
+  char id[3 + 16] = {'d', 's', 't'};
+  const uint32_t length = 3 + hexText(static_cast<uint64_t>(tag), id + 3);
+  const QeDetachedTypesetParameters block = {w.page->self, 0,      tag, w.work, w.d->classPool, w.d->overridePool,
+                                             w.hide,       {0, 0, 0}, id,  length};
+  void* item = services(c)->types->createObjectWithParams(c, QE_DetachedLayoutItemString, &block, sizeof block);
+  if (!item) return false;
+  // A string of one style follows the iterator's ranges; one of several starts its own.
+  const bool oneStyle = static_cast<DetachedStringItem*>(item)->runCount == 1;
+  bool ok = oneStyle ? startStyleOnChange(w, iterator)
+                     : appendIndex(c, w.d->styleStarts, w.d->styleCount, w.d->styleCapacity, w.d->itemCount);
+  if (!ok) {
+    services(c)->types->discardObject(c, item);
+    return false;
+  }
+  if (!appendItem(c, w.d, item)) return false;
+  *advanced = true;
+  return subtractString(w, iterator, string);
+}
+
 bool copyStrokes(Walk& w, QeDomNode* element) {
   Context* c = w.c;
   const int64_t tag = selection::tagOf(c, w.s, element);
@@ -221,7 +328,6 @@ bool copyStrokes(Walk& w, QeDomNode* element) {
       !ink->combine(c, w.scratch, w.work, selection::kIntersection))
     return false;
   if (selection::inkEmpty(c, w.scratch)) return true;
-  if (!emitDecorations(w, w.scratch, nullptr)) return false;
   const auto* manager = static_cast<const QeStyleManagerMethods*>(
       static_cast<const QeObjectHeader*>(w.page->styleManager)->methods);
   void* iterator = manager->getIterator(c, w.page->styleManager, w.scratch);
@@ -229,8 +335,10 @@ bool copyStrokes(Walk& w, QeDomNode* element) {
   bool ok = true;
   const QeStyleIteratorMethods* m = iteratorMethods(iterator);
   while (ok && !m->isAtEnd(c, iterator)) {
-    ok = m->isGlyph(c, iterator) ? copyStringRun(w, iterator) : copyInkRun(w, iterator);
-    if (ok) ok = m->next(c, iterator) != 0;
+    bool advanced = false;
+    ok = m->isGlyph(c, iterator) ? copyGlyphRun(w, iterator, &advanced)
+                                 : emitDecorationsForRun(w, iterator) && copyInkRun(w, iterator);
+    if (ok && !advanced) ok = m->next(c, iterator) != 0;
   }
   drop(c, iterator);
   return ok;
@@ -279,7 +387,16 @@ bool walk(Walk& w) {
   return true;
 }
 
-bool fill(Context* c, Detached* d, selection::PageSelection* s, uint8_t hide) {
+// The typeset strings that the selection touches, in the ink's order.
+bool collectTypesetStrings(Walk& w) {
+  return forEachTypesetTag(w.c, w.s->ink, w.work, [&](int64_t id) {
+    if (!growArray(w.c, w.typeset, w.typesetCapacity, w.typesetCount + 1)) return false;
+    w.typeset[w.typesetCount++] = id;
+    return true;
+  });
+}
+
+bool fill(Context* c, Detached* d, selection::PageSelection* s, uint8_t hide, uint8_t split) {
   const auto* schema =
       static_cast<const page::PageSchemaFunctions*>(services(c)->types->getFunctionTable(c, QE_PageSchema));
   d->document = schema ? schema->createPageTree(c, 0) : nullptr;
@@ -294,6 +411,7 @@ bool fill(Context* c, Detached* d, selection::PageSelection* s, uint8_t hide) {
   w.d = d;
   w.s = s;
   w.hide = hide;
+  w.split = split;
   w.page = static_cast<page::Page*>(s->page)->record;
   if (!w.page->styleManager) {
     report(c, QE_INVALID_STATE);
@@ -326,7 +444,8 @@ bool fill(Context* c, Detached* d, selection::PageSelection* s, uint8_t hide) {
       w.settled += w.skip[i];
     }
   }
-  ok = ok && walk(w);
+  ok = ok && collectTypesetStrings(w) && walk(w);
+  release(c, w.typeset);
   release(c, w.skip);
   drop(c, w.work);
   drop(c, w.scratch);
@@ -349,7 +468,7 @@ int32_t construct(Context* c, void* object, const void* parameters, int32_t size
   Detached* d = self(object);
   std::memset(reinterpret_cast<char*>(d) + sizeof(QeObjectHeader), 0, sizeof(Detached) - sizeof(QeObjectHeader));
   void* selection = nullptr;
-  uint8_t keep = 0, hide = 0;
+  uint8_t keep = 0, hide = 0, split = 0;
   if (byReference) {
     const auto* block = static_cast<const QeDetachedLayoutParameters*>(parameters);
     if (!block->selection) {
@@ -360,11 +479,13 @@ int32_t construct(Context* c, void* object, const void* parameters, int32_t size
     selection = services(c)->references->resolveReference(c, block->selection);
     keep = block->keepStyleClasses;
     hide = block->hideUnselectedGlyphs;
+    split = block->splitTypesetStrings;
   } else {
     const auto* block = static_cast<const QeDetachedLayoutObjectParameters*>(parameters);
     selection = block->selection;
     keep = block->keepStyleClasses;
     hide = block->hideUnselectedGlyphs;
+    split = block->splitTypesetStrings;
   }
   bool ok = selection != nullptr;
   // Only a page selection has layers to copy.
@@ -377,7 +498,7 @@ int32_t construct(Context* c, void* object, const void* parameters, int32_t size
     d->overridePool = d->classPool ? hold(c, services(c)->types->createObject(c, QE_StringPool)) : nullptr;
     ok = d->overridePool != nullptr;
   }
-  ok = ok && fill(c, d, selection::self(selection), hide);
+  ok = ok && fill(c, d, selection::self(selection), hide, split);
   if (!ok) {
     releaseAll(c, d);
     destroyBase(c, object, QE_UserObjectBase);

@@ -75,17 +75,6 @@ bool named(Context* c, const QeDomNode* node, const char* atom) {
   return node && dom(c)->nodeType(c, node) == QE_DOM_ELEMENT_NODE && dom(c)->nodeName(c, node) == atom;
 }
 
-// Whether the ink of an intervals object meets strokes first..last.
-bool meetsStrokes(Context* c, const void* intervals, int64_t first, int64_t last) {
-  if (!intervals) return false;
-  const InkSegment* segments = nullptr;
-  uint32_t count = 0;
-  static_cast<const QeInkIntervalsMethods*>(static_cast<const QeObjectHeader*>(intervals)->methods)
-      ->getSegments(c, intervals, &segments, &count);
-  for (uint32_t k = 0; k < count; ++k)
-    if (int64_t{segments[k].from.rawIndex} <= last && int64_t{segments[k].to.rawIndex} >= first) return true;
-  return false;
-}
 bool cursorStrokes(Context* c, void* cursor, int64_t* first, int64_t* last) {
   QeInkInterval interval{};
   if (!cursorOf(cursor)->getInterval(c, cursor, &interval)) return false;
@@ -451,35 +440,15 @@ void destroy(Context* c, void* object) {
 
 // The typeset strings of the selection's ink, in the ink's order.
 bool collectTypesetTags(Context* c, LayoutIterator* it) {
-  using TagLookup = void* (*)(Context*, void*, const void*);
-  using Flag = int32_t (*)(Context*, const void*);
-  using Step = int32_t (*)(Context*, void*);
-  using Id = int64_t (*)(Context*, const void*);
-  const InkTagQuery query = {-1, "TYPESET_STRING", it->working, 2, 0xFFFFFFFFu};
-  void* tags = hold(c, methodWord<TagLookup>(it->ink, 32)(c, it->ink, &query));
-  if (!tags) return false;
-  bool ok = true;
-  for (;;) {
-    const int32_t atEnd = methodWord<Flag>(tags, 3)(c, tags);
-    if (atEnd) {
-      ok = atEnd == 1;
-      break;
-    }
+  return forEachTypesetTag(c, it->ink, it->working, [&](int64_t id) {
     const uint32_t needed = it->typesetCount + 1;
     uint32_t capacity = it->typesetCapacity;
-    if (!growArray(c, it->typeset, capacity, needed) || !growArray(c, it->shown, it->typesetCapacity, needed)) {
-      ok = false;
-      break;
-    }
+    if (!growArray(c, it->typeset, capacity, needed) || !growArray(c, it->shown, it->typesetCapacity, needed))
+      return false;
     it->shown[it->typesetCount] = 0;
-    it->typeset[it->typesetCount++] = methodWord<Id>(tags, 8)(c, tags);
-    if (!methodWord<Step>(tags, 4)(c, tags)) {
-      ok = false;
-      break;
-    }
-  }
-  drop(c, tags);
-  return ok;
+    it->typeset[it->typesetCount++] = id;
+    return true;
+  });
 }
 
 // Every step after the base's construction; on failure the caller runs destroy.

@@ -286,6 +286,32 @@ int32_t onInkSelection(Context* c, void* selection,
 
 }  // namespace
 
+// In INTERSECTION geometric mode, a decoration whose box the shape touches brings the ink it decorates.
+bool addTouchedDecorations(Context* c, PageSelection* s, const Shape& shape, uint32_t modifier) {
+  if (s->geometricMode != QE_GEOMETRIC_INTERSECTION) return true;
+  if (inkEmpty(c, s->inkSelection) && (modifier == kIntersection || modifier == kDifference)) return true;
+  void* geometry = page::methodsOf(s->page)->getDecorationGeometry(c, s->page);
+  if (!geometry) {
+    clearError(c);  // a page without decorations
+    return true;
+  }
+  const auto* g = static_cast<const QeDecorationGeometryMethods*>(static_cast<const QeObjectHeader*>(geometry)->methods);
+  const int32_t count = g->getCount(c, geometry);
+  if (count < 0) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    QeExtent e{};
+    if (!g->getExtent(c, geometry, i, &e)) return false;
+    if (!(e.xmin <= e.xmax && e.ymin <= e.ymax)) continue;
+    const float box[4] = {e.xmin, e.ymin, e.xmax - e.xmin, e.ymax - e.ymin};
+    bool touched = false, contained = false;
+    testBox(shape, box, nullptr, &touched, &contained);
+    void* decorated = touched ? g->getSelection(c, geometry, i) : nullptr;
+    if (decorated && !inkMethods(s->scratchSelection)->selectIntervals(c, s->scratchSelection, decorated, kUnion))
+      return false;
+  }
+  return true;
+}
+
 int32_t selectShape(Context* c, void* object, const Shape& shape, uint32_t modifier) {
   PageSelection* s = self(object);
   Busy busy(s);
@@ -308,6 +334,7 @@ int32_t selectShape(Context* c, void* object, const Shape& shape, uint32_t modif
     }
     if (!ink->selectRectangle(c, scratch, &r, kSet)) return 0;
   }
+  if (!addTouchedDecorations(c, s, shape, modifier)) return 0;
   const bool walked = forEachLayer(c, s, [&](QeDomNode* layer, uint32_t index) {
     NodeList* list = s->layers[index];
     uint32_t running = 0;

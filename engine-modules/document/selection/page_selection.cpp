@@ -957,6 +957,14 @@ int32_t select(Context* c, void* object, void* target, uint32_t modifier) {
     case QE_LayoutItemIterator: return selectItem(c, s, target, modifier);
     case QE_Layout: return selectLayer(c, s, target, modifier);
     case QE_LayoutIterator: return selectLayoutIterator(c, s, target, modifier);
+    case QE_LayoutItemDecoration: {
+      // Method word 10 of decoration items: the ink the decoration decorates (borrowed), or none.
+      using Decorated = void* (*)(Context*, void*);
+      const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(target)->methods);
+      void* decorated = reinterpret_cast<Decorated>(const_cast<void*>(words[10]))(c, target);
+      if (!decorated) return errorCode(c) ? 0 : 1;
+      return inkSelectIntervals(c, s, decorated, modifier);
+    }
     case QE_LayoutItemStroke:
     case QE_LayoutItemArc:
     case QE_LayoutItemLine:
@@ -984,6 +992,28 @@ int32_t select(Context* c, void* object, void* target, uint32_t modifier) {
 
 // ---- extent
 
+// In INTERSECTION geometric mode the decorations that the extent touches take their room too.
+int32_t decorationsExtent(Context* c, PageSelection* s, QeExtent* extent) {
+  if (s->geometricMode != QE_GEOMETRIC_INTERSECTION || !(extent->xmin <= extent->xmax)) return 1;
+  void* geometry = page::methodsOf(s->page)->getDecorationGeometry(c, s->page);
+  if (geometry && !static_cast<const QeDecorationGeometryMethods*>(static_cast<const QeObjectHeader*>(geometry)->methods)
+                       ->expandRegion(c, geometry, extent))
+    return 0;
+  return 1;
+}
+// Layer by layer: each layer iterator within this selection widens the extent by the selected items' extents.
+bool approximateExtent(Context* c, PageSelection* s, QeExtent* extent) {
+  if (!anyListed(s)) return true;
+  const QeLayerIteratorParameters block{s->page, s->layoutNode, nullptr, s, 0};
+  void* layers = hold(c, services(c)->types->createObjectWithParams(c, QE_Layout, &block, static_cast<int32_t>(sizeof block)));
+  const auto* walk = layers ? static_cast<const QeLayerIteratorImpl*>(implementation(c, layers, QE_ILayerIteratorPriv)) : nullptr;
+  const auto* measure = layers ? static_cast<const QeExtentProviderImpl*>(implementation(c, layers, QE_IExtentProvider)) : nullptr;
+  bool ok = walk && measure;
+  while (ok && !walk->isAtEnd(c, layers)) ok = measure->getExtent(c, layers, extent) && walk->next(c, layers);
+  drop(c, layers);
+  return ok;
+}
+
 int32_t getExtent(Context* c, void* object, QeExtent* extent) {
   PageSelection* s = self(object);
   if (!extent) {
@@ -997,6 +1027,10 @@ int32_t getExtent(Context* c, void* object, QeExtent* extent) {
     if (e.xmax > extent->xmax) extent->xmax = e.xmax;
     if (e.ymax > extent->ymax) extent->ymax = e.ymax;
   };
+  if (s->extentMode == QE_EXTENT_APPROXIMATE_STYLING) {
+    if (!approximateExtent(c, s, extent)) return 0;
+    return decorationsExtent(c, s, extent);
+  }
   // The strokes: the ink's extent of the owned ink selection.
   if (!inkEmpty(c, s->inkSelection)) {
     const auto* api = static_cast<const QeZOreIntervalsApi*>(services(c)->types->getFunctionTable(c, QE_ZOreIntervals));
@@ -1032,7 +1066,7 @@ int32_t getExtent(Context* c, void* object, QeExtent* extent) {
       if (!ok) return 0;
       widen(own);
     }
-  return 1;
+  return decorationsExtent(c, s, extent);
 }
 const QeExtentProviderImpl kExtent = {getExtent};
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "content/content.h"
 #include "doc_engine.h"
 #include "qe/dom.h"
 
@@ -78,6 +79,34 @@ TEST_F(ContentModelTest, AddingFields) {
   EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
   EXPECT_EQ(xml(),
             "<content><activeArea id=\"a1\"><textField id=\"f1\"/></activeArea><shapeField id=\"s\"/></content>");
+}
+
+TEST_F(ContentModelTest, TheContentOfAFieldAndHeldEntries) {
+  const QeDomServices* dom = qeServices(context)->dom;
+  QeDomNode* contentNode = dom->nodeOfObject(context, content);
+  void* inArea = kept(t->addNewField(context, content, QE_FIELD_TEXT, "a1/f1"));
+  void* direct = kept(t->addNewField(context, content, QE_FIELD_MATH, "m"));
+  ASSERT_TRUE(inArea && direct);
+  EXPECT_EQ(doc::content::contentOfField(context, dom->nodeOfObject(context, inArea)), contentNode);
+  EXPECT_EQ(doc::content::contentOfField(context, dom->nodeOfObject(context, direct)), contentNode);
+  EXPECT_EQ(doc::content::contentOfField(context, nullptr), nullptr);
+  QeDomNode* loose = dom->createElement(context, dom->ownerTree(context, contentNode), "textField");
+  EXPECT_EQ(doc::content::contentOfField(context, loose), nullptr) << "no parent";
+  dom->freeNode(context, loose);
+  // Erasing entries lets their references go and keeps the others in order.
+  doc::content::HeldEntry entries[3] = {{nullptr, nullptr, qeServices(context)->holds->retainObject(context, inArea)},
+                                        {nullptr, nullptr, qeServices(context)->holds->retainObject(context, direct)},
+                                        {nullptr, nullptr, qeServices(context)->holds->retainObject(context, content)}};
+  uint32_t count = 3;
+  doc::content::eraseEntry(context, entries, &count, 3);
+  EXPECT_EQ(count, 3u) << "past the end: nothing";
+  doc::content::eraseEntry(context, entries, &count, 1);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(entries[0].held, inArea);
+  EXPECT_EQ(entries[1].held, content);
+  doc::content::eraseEntry(context, entries, &count, 0);
+  doc::content::eraseEntry(context, entries, &count, 0);
+  EXPECT_EQ(count, 0u);
 }
 
 TEST_F(ContentModelTest, FieldsAreCountedInPlace) {

@@ -1005,5 +1005,56 @@ TEST_F(DecorationTest, ARebuildSurvivesEveryFailedAllocation) {
   qeAllocSeamDisarm();
 }
 
+// In INTERSECTION geometric mode a shape that touches a decoration selects the ink it decorates, and the
+// selection's extent takes the decorations in.
+TEST_F(DecorationTest, IntersectingShapesTakeTheDecoratedInk) {
+  threePieces();  // a (0,0)-(2,0), b (2,1)-(3,1), c (3,2)-(4,2), one area over all three
+  ASSERT_EQ(g->getCount(context, geometry), 1);
+  const auto* selections = static_cast<const QeISelectionApi*>(qeGetInterface(engine, QE_ISelection));
+  const auto* pageSelections = static_cast<const QeIPageSelectionPriv*>(qeGetInterface(engine, QE_IPageSelectionPriv));
+  const auto* intervals = static_cast<const QeZOreIntervalsApi*>(qeGetInterface(engine, QE_ZOreIntervals));
+  const QePageSelectionHandleParameters made{page};
+  _qeReference* selection = keep(qeCreateObjectEx(engine, QE_PageSelection, &made, sizeof made));
+  ASSERT_NE(selection, nullptr);
+  void* object = qeServices(context)->references->resolveReference(context, selection);
+  auto setMode = [&](int32_t value) {
+    const QePropertyDescriptor* descriptor = nullptr;
+    void* holder = nullptr;
+    ASSERT_TRUE(qeServices(context)->objects->getProperty(context, object, QE_PAGE_SELECTION_GEOMETRIC_MODE,
+                                                          &descriptor, &holder));
+    ASSERT_TRUE(descriptor->set(context, holder, &value));
+  };
+  auto selectedInk = [&] {
+    _qeReference* ink = keep(pageSelections->getInkSelection(engine, selection));
+    _qeExtent box{};
+    if (intervals->getIntervalCount(engine, ink) <= 0 || !intervals->getExtent(engine, ink, &box)) return -1.0f;
+    return box.xMax;
+  };
+  // Around the start of a only.
+  const QeRectangle r{-0.5f, -0.5f, 1.0f, 1.0f};
+  setMode(QE_GEOMETRIC_EXACT);
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &r, QE_SELECT_SET), 1) << std::hex << qeGetError(engine);
+  EXPECT_LT(selectedInk(), 3.0f) << "only what the rectangle holds";
+  setMode(QE_GEOMETRIC_INTERSECTION);
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &r, QE_SELECT_SET), 1) << std::hex << qeGetError(engine);
+  EXPECT_EQ(selectedInk(), 4.0f) << "the whole decorated boundary";
+  // Far from everything: nothing.
+  const QeRectangle far{50, 50, 1, 1};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &far, QE_SELECT_SET), 1);
+  EXPECT_EQ(selectedInk(), -1.0f);
+  // A decoration item selects what it decorates.
+  _qeReference* layoutRef = keep(pages->getLayout2(engine, page));
+  QeDomNode* layout = qeServices(context)->dom->nodeOfObject(
+      context, qeServices(context)->references->resolveReference(context, layoutRef));
+  const QeDecorationItemParameters block = {geometry, 0, qeServices(context)->dom->ownerTree(context, layout), layout};
+  _qeReference* item = keep(qeServices(context)->references->newReference(
+      context, qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemDecoration, &block, sizeof block), 0));
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(pageSelections->select(engine, selection, item, QE_SELECT_SET), 1) << std::hex << qeGetError(engine);
+  EXPECT_EQ(selectedInk(), 4.0f);
+  ASSERT_EQ(pageSelections->select(engine, selection, item, QE_SELECT_DIFFERENCE), 1);
+  EXPECT_EQ(selectedInk(), -1.0f);
+}
+
 }  // namespace
 }  // namespace doctest

@@ -45,7 +45,8 @@ class PageMigrationTest : public DocEngineTest {
   }
   // A document whose one page holds `tree` as stored; answers it opened again, its page not yet loaded.
   // The page ink holds `strokes` strokes of ten points; `tags` names tags made over stroke k (LAYOUT_STROKES).
-  _qeReference* documentWithPage(const std::string& tree, int strokes = 0, std::vector<int64_t>* tags = nullptr) {
+  _qeReference* documentWithPage(const std::string& tree, int strokes = 0, std::vector<int64_t>* tags = nullptr,
+                                 bool glyph = false) {
     // A new notebook each time (the caller has released the one before).
     fs::remove_all(root / "t");
     fs::remove(root / "m.mirra");
@@ -55,6 +56,7 @@ class PageMigrationTest : public DocEngineTest {
     EXPECT_TRUE(qeSetProperty(engine, d, QE_DOCUMENT_PROPERTY_STORAGE_POLICY, &policy, sizeof policy));
     _qeReference* page = keep(docs->addPage(engine, d));
     if (strokes) addStrokes(page, strokes, tags);
+    if (glyph) addGlyph(page);
     char id[16] = {};
     _qeString out{id, sizeof id};
     EXPECT_TRUE(pages->getId(engine, page, nullptr, &out));
@@ -63,6 +65,19 @@ class PageMigrationTest : public DocEngineTest {
     spit(root / "t" / "m.mirra-files" / "pages" / id / "page.xml", tree);
     release(d);
     return open();
+  }
+  void addGlyph(_qeReference* page) {
+    void* object = qeServices(context)->references->resolveReference(context, page);
+    void* ink = doc::page::methodsOf(object)->getInk(context, object);
+    _qeReference* inkRef = keep(qeServices(context)->references->newReference(context, ink, 0));
+    const QeGlyphAlternate alternate{" ", 1, 1.0f};
+    QeGlyphStoredParameters block{};
+    block.alternateCount = 1;
+    block.alternates = &alternate;
+    block.parallelogram = {0, 0, 8, 0, 0, 10};
+    _qeReference* glyph = keep(qeCreateObjectEx(engine, QE_Glyph, &block, sizeof block));
+    ASSERT_NE(glyph, nullptr);
+    ASSERT_TRUE(static_cast<const QeZOrePrivApi*>(qeGetInterface(engine, QE_ZOrePriv))->addStroke(engine, inkRef, glyph));
   }
   void addStrokes(_qeReference* page, int strokes, std::vector<int64_t>* tags) {
     void* object = qeServices(context)->references->resolveReference(context, page);
@@ -268,6 +283,39 @@ TEST_F(PageMigrationTest, WhiteSpaceSegmentsBecomePositions) {
   EXPECT_NE(tree.find("<wordSegment range=\"" + positions + "\">"), std::string::npos) << tree;
   EXPECT_NE(tree.find("<char ref=\"" + positions + "\"/>"), std::string::npos) << tree;
   EXPECT_NE(tree.find("<span ref=\"" + positions + "\"/>"), std::string::npos) << tree;
+}
+
+TEST_F(PageMigrationTest, WhiteSpaceOverATypedItemMovesItsOrigin) {
+  // Raw stroke 0 is a glyph: the space's range names it whole, so its origin is converted instead.
+  const std::string page =
+      PAGE_OPEN("3") "<content><textField id=\"f\"><textResult>"
+      "<charSegmentList><charSegment range=\"[0:0,0:3]\" origin=\"[5:2,5:6]\"><charCandidate> </charCandidate>"
+      "</charSegment></charSegmentList>"
+      "<wordSegmentList><wordSegment range=\"[0:0,0:3]\" origin=\"[5:2,5:6]\"><wordCandidate>"
+      "<char ref=\"[0:0,0:3]\"/></wordCandidate></wordSegment></wordSegmentList>"
+      "<text><textCandidate><span ref=\"[0:0,0:3]\"/></textCandidate></text>"
+      "</textResult></textField></content><layout/></page>";
+  _qeReference* d = documentWithPage(page, 0, nullptr, true);
+  const std::string tree = loadedTree(d);
+  ASSERT_NE(tree, "") << message();
+  EXPECT_EQ(tree.find("[5:2,5:6]"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("<charSegment range=\"[0:0,0:3]\""), std::string::npos) << "the range stays: " << tree;
+  EXPECT_NE(tree.find("<span ref=\"[0:0,0:3]\"/>"), std::string::npos) << tree;
+  const size_t at = tree.find("<charSegment range=\"[0:0,0:3]\" origin=\"");
+  ASSERT_NE(at, std::string::npos) << tree;
+  const size_t start = at + std::strlen("<charSegment range=\"[0:0,0:3]\" origin=\"");
+  const std::string positions = tree.substr(start, tree.find('"', start) - start);
+  EXPECT_NE(positions.find("5:2"), std::string::npos) << positions;
+  EXPECT_NE(positions.find("5:6"), std::string::npos) << positions;
+  EXPECT_NE(tree.find("<wordSegment range=\"[0:0,0:3]\" origin=\"" + positions + "\">"), std::string::npos) << tree;
+  release(d);
+  // No word segment carries the old origin: the page cannot be upgraded.
+  std::string broken = page;
+  broken.replace(broken.find("<wordSegment range=\"[0:0,0:3]\" origin=\"[5:2,5:6]\">"),
+                 std::strlen("<wordSegment range=\"[0:0,0:3]\" origin=\"[5:2,5:6]\">"),
+                 "<wordSegment range=\"[0:0,0:3]\">");
+  d = documentWithPage(broken, 0, nullptr, true);
+  EXPECT_EQ(loadedTree(d), "");
 }
 
 TEST_F(PageMigrationTest, InkTagsGiveWayToRanges) {

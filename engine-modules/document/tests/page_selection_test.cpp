@@ -1,6 +1,7 @@
 // Page selections over a real page: strokes of the page ink under "strokes" elements, objects and guides
 // of two layers; reached through their client interfaces (the ink module's QE_ISelection, IPageSelectionPriv)
 // and, for what only the module calls, through their method table with the probe's context.
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -525,6 +526,42 @@ TEST_F(PageSelectionTest, TheLayoutIteratorsCurrentItem) {
   EXPECT_EQ(listed(0), std::vector<QeDomNode*>{below});
 }
 
+TEST_F(PageSelectionTest, ExtentsByPolicy) {
+  // The objects below (10-30), later (15-35) and above (500-510); the strokes element's ink at 100-109.
+  ASSERT_EQ(api->selectByType(engine, selection, QE_LayoutItemObject, QE_SELECT_SET), 1);
+  for (int32_t policy : {QE_EXTENT_APPROXIMATE_STYLING, QE_EXTENT_NO_STYLING}) {
+    setMode(QE_PAGE_SELECTION_EXTENT_MODE, policy);
+    const QeExtent e = extent();
+    EXPECT_EQ(e.xmin, 10.0f) << policy;
+    EXPECT_EQ(e.ymin, 10.0f) << policy;
+    EXPECT_EQ(e.xmax, 510.0f) << policy;
+    EXPECT_EQ(e.ymax, 510.0f) << policy;
+  }
+  // Only the top layer's object.
+  const QeLayerIteratorParameters block{resolve(pageRef), layout, "L1", nullptr, 0};
+  _qeReference* topLayer = keep(qeCreateObjectEx(engine, QE_Layout, &block, sizeof block));
+  ASSERT_EQ(api->selectLayer(engine, selection, topLayer, QE_SELECT_SET), 1);
+  setMode(QE_PAGE_SELECTION_EXTENT_MODE, QE_EXTENT_APPROXIMATE_STYLING);
+  QeExtent e = extent();
+  EXPECT_EQ(e.xmin, 500.0f);
+  EXPECT_EQ(e.xmax, 510.0f);
+  // The strokes element: its selected ink, whatever the policy.
+  ASSERT_EQ(api->selectByType(engine, selection, QE_Ink, QE_SELECT_SET), 1) << message();
+  ASSERT_EQ(selections->selectAll(engine, selection), 1);
+  const QeLayerIteratorParameters bottomBlock{resolve(pageRef), layout, "L0", nullptr, 0};
+  _qeReference* bottomLayer = keep(qeCreateObjectEx(engine, QE_Layout, &bottomBlock, sizeof bottomBlock));
+  ASSERT_EQ(api->selectLayer(engine, selection, bottomLayer, QE_SELECT_INTERSECTION), 1);
+  ASSERT_EQ(api->selectByType(engine, selection, QE_LayoutItemObject, QE_SELECT_DIFFERENCE), 1);
+  ASSERT_EQ(listed(0), std::vector<QeDomNode*>{strokes});
+  for (int32_t policy : {QE_EXTENT_APPROXIMATE_STYLING, QE_EXTENT_NO_STYLING}) {
+    setMode(QE_PAGE_SELECTION_EXTENT_MODE, policy);
+    e = extent();
+    EXPECT_LE(e.xmin, 100.0f) << policy;
+    EXPECT_GE(e.xmax, 109.0f) << policy;
+    EXPECT_LT(e.xmax, 300.0f) << "not the free stroke, " << policy;
+  }
+}
+
 TEST_F(PageSelectionTest, TheLayoutViewIsReadOnly) {
   const auto* view = static_cast<const QeLayoutViewImpl*>(qeServices(context)->objects->queryInterface(context, object, QE_ILayout));
   ASSERT_NE(view, nullptr);
@@ -942,6 +979,104 @@ TEST_F(DetachedLayoutTest, GroupWithoutItems) {
   EXPECT_EQ(extent.ymin, 3.4028235e38f);
   EXPECT_EQ(extent.xmax, -3.4028235e38f);
   EXPECT_EQ(extent.ymax, -3.4028235e38f);
+}
+
+// Typeset text: glyphs "a", "b", "c" (raw strokes 2-4) under one "TYPESET_STRING" tag and one strokes element.
+class DetachedTypesetTest : public DetachedLayoutTest {
+ protected:
+  void SetUp() override {
+    DetachedLayoutTest::SetUp();
+    const char* labels[] = {"a", "b", "c"};
+    for (int k = 0; k < 3; ++k) {
+      const QeGlyphAlternate alternate{labels[k], 1, 1.0f};
+      QeGlyphStoredParameters block{};
+      block.alternateCount = 1;
+      block.alternates = &alternate;
+      block.parallelogram = {600.0f + 10.0f * float(k), 600, 8, 0, 0, 10};
+      _qeReference* glyph = keep(qeCreateObjectEx(engine, QE_Glyph, &block, sizeof block));
+      ASSERT_NE(glyph, nullptr);
+      ASSERT_TRUE(inks->addStroke(engine, inkRef, glyph));
+    }
+    typeset = tagOver("TYPESET_STRING", 2, 4);
+    const int64_t element = tagOver("LAYOUT_STROKES", 2, 4);
+    ASSERT_GE(typeset, 0);
+    store([&] {
+      QeDomNode* text = this->element(top, "strokes");
+      dom()->setInt64Attribute(context, text, "tag", element);
+    });
+  }
+  int64_t tagOver(const char* name, uint32_t first, uint32_t last) {
+    const InkSegment s = {{QE_INK_START_INCLUSIVE, 0, 0, first}, {QE_INK_END_INCLUSIVE, 255, 3, last}};
+    const QeInkSegmentParameters block = {resolve(inkRef), &s, 1, 0};
+    _qeReference* segment = keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
+    const _qeString text{name, static_cast<int32_t>(std::strlen(name))};
+    return inks->addTag(engine, inkRef, nullptr, &text, segment, nullptr);
+  }
+  _qeReference* detachSplit(uint8_t split) {
+    const QeDetachedLayoutParameters block{selection, 0, 1, split, 0};
+    return keep(qeCreateObjectEx(engine, QE_DetachedLayout, &block, sizeof block));
+  }
+  std::vector<std::string> ids(_qeReference* copy) {
+    std::vector<std::string> out;
+    const int32_t n = api2()->getItemCount(engine, copy);
+    for (int32_t k = 0; k < n; ++k) out.push_back(idOf(keep(api2()->getItemAt(engine, copy, k))));
+    return out;
+  }
+  static std::string hex(int64_t v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(v));
+    return text;
+  }
+  int64_t typeset = -1;
+};
+
+TEST_F(DetachedTypesetTest, APartlySelectedTypesetStringIsCopiedOnce) {
+  // "a" and "b" of the three glyphs.
+  const QeRectangle ab{595, 595, 24, 20};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &ab, QE_SELECT_SET), 1) << message();
+  ASSERT_FALSE(listed(1).empty());
+  // Whole: one "dst" item for the string.
+  _qeReference* copy = detachSplit(0);
+  ASSERT_NE(copy, nullptr) << std::hex << qeGetError(engine) << " " << message();
+  EXPECT_EQ(ids(copy), std::vector<std::string>{"dst" + hex(typeset)});
+  EXPECT_EQ(api2()->getItemTypeAt(engine, copy, 0), QE_LayoutItemString);
+  const auto* strings = static_cast<const QeILayoutItemString*>(qeGetInterface(engine, QE_ILayoutItemString));
+  _qeReference* item = keep(api2()->getItemAt(engine, copy, 0));
+  EXPECT_EQ(strings->getGlyphCount(engine, item), 3) << "all glyphs, the unselected one hidden";
+  EXPECT_EQ(api2()->getStyleCount(engine, copy), 1);
+  // The same selection again: the same identifier.
+  EXPECT_EQ(ids(detachSplit(0)), ids(copy));
+  // Split: one item per run of the whole string, never the string twice.
+  _qeReference* split = detachSplit(1);
+  ASSERT_NE(split, nullptr) << message();
+  const std::vector<std::string> runs = ids(split);
+  ASSERT_EQ(runs.size(), 3u);
+  for (const std::string& id : runs) EXPECT_EQ(id.rfind("dsg", 0), 0u) << id;
+  // A second strokes element over the same glyphs copies nothing more.
+  store([&] {
+    QeDomNode* again = element(top, "strokes");
+    dom()->setInt64Attribute(context, again, "tag", tagOver("LAYOUT_STROKES", 2, 4));
+  });
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &ab, QE_SELECT_SET), 1);
+  EXPECT_EQ(ids(detachSplit(0)), std::vector<std::string>{"dst" + hex(typeset)});
+  EXPECT_EQ(ids(detachSplit(1)).size(), 3u);
+}
+
+TEST_F(DetachedTypesetTest, ADamagedStringIsCopiedRunByRun) {
+  // A stroke joins the typeset tag: the string is no longer whole.
+  strokeAt(640, 600);  // raw 5
+  const _qeString name{"TYPESET_STRING", 14};
+  const InkSegment s = {{QE_INK_START_INCLUSIVE, 0, 0, 2}, {QE_INK_END_INCLUSIVE, 0, 9, 5}};
+  const QeInkSegmentParameters block = {resolve(inkRef), &s, 1, 0};
+  _qeReference* grown = keep(qeCreateObjectEx(engine, QE_InkSegment, &block, sizeof block));
+  ASSERT_NE(grown, nullptr);
+  ASSERT_TRUE(inks->updateTag(engine, inkRef, typeset, grown, nullptr)) << std::hex << qeGetError(engine);
+  (void)name;
+  const QeRectangle ab{595, 595, 24, 20};
+  ASSERT_EQ(selections->selectRectangle(engine, selection, &ab, QE_SELECT_SET), 1);
+  _qeReference* copy = detachSplit(0);
+  ASSERT_NE(copy, nullptr) << message();
+  for (const std::string& id : ids(copy)) EXPECT_EQ(id.rfind("dsg", 0), 0u) << id;
 }
 
 }  // namespace

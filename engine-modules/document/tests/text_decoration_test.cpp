@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "doc_engine.h"
+#include "qe/alloc_walk.h"
 #include "layout/decoration_text.h"
 #include "page/page.h"
 
@@ -331,6 +332,26 @@ TEST_F(TextDecorationTest, FramesOverhangOnlyWhereTheRunIsClosed) {
   e = box(points(0));
   EXPECT_NEAR(e.xmin, 70.0f - 1.25f, 1e-4f);
   EXPECT_NEAR(e.xmax, 78.0f, 1e-4f);
+}
+
+TEST_F(TextDecorationTest, EveryFailedAllocation) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  fixture.build(9, 3, 0);
+  for (int32_t type : {QE_DECORATION_DOUBLE_UNDERLINED, QE_DECORATION_CIRCLED, QE_DECORATION_FRAMED}) {
+    const qe::AllocWalk walk = qe::walkAllocations([&] { clear(); }, [&] { return build(type, 0, 9); },
+                                                   [&](bool ok, uint64_t failAt) {
+                                                     if (!ok) {
+                                                       EXPECT_NE(error(), 0) << type << " " << failAt;
+                                                     } else {
+                                                       EXPECT_EQ(count, type == QE_DECORATION_DOUBLE_UNDERLINED ? 6u : 3u);
+                                                     }
+                                                     // Every entry counted holds its ink and owns its points.
+                                                     for (uint32_t k = 0; k < count; ++k)
+                                                       EXPECT_EQ(entries[k].selection, segment) << failAt;
+                                                     clear();
+                                                   });
+    EXPECT_GT(walk.failedRuns, 0u) << type;
+  }
 }
 
 }  // namespace
