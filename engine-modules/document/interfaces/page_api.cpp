@@ -1,6 +1,6 @@
 // QE_IPage (3221), QE_ICustomAttributeSet (3287) and the invokers through which the module calls a
 // kit's page listeners (3229, 3705). Page entries that edit content through selections, link ink and
-// layout objects or give typeset data refuse with INVALID_OPERATION until those parts exist.
+// layout objects refuse with INVALID_OPERATION until those parts exist.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +8,8 @@
 #include "interfaces/client_call.h"
 #include "interfaces/entry.h"
 #include "page/page.h"
+#include "processor/processor.h"
+#include "typeset/typeset.h"
 
 namespace doc {
 namespace {
@@ -55,6 +57,30 @@ QeRef adopt(Context* c, void* held) {
   QeRef reference = services(c)->references->newReference(c, held, QE_REFERENCE_ADOPT);
   if (!reference) drop(c, held);
   return reference;
+}
+
+// Typeset data of a field: the processor's when one is given (with its stamps of the field), else the
+// page's own.
+QeRef typesetData(QeRef engine, QeRef p, QeRef field, QeRef selection, QeRef processor, int32_t mode) {
+  PageEntry e;
+  if (!enter(engine, p, e)) return nullptr;
+  Context* c = e.context;
+  if (!field) {
+    report(c, QE_INVALID_USER_BUFFER);
+    return nullptr;
+  }
+  void* f = services(c)->references->resolveReference(c, field);
+  void* s = selection ? services(c)->references->resolveReference(c, selection) : nullptr;
+  void* pr = processor ? services(c)->references->resolveReference(c, processor) : nullptr;
+  if (!f || (selection && !s) || (processor && !pr)) return nullptr;
+  if (!isA(c, f, QE_DomNode) || !implementation(c, f, QE_IContentFieldPriv) || (s && !isA(c, s, QE_PageSelection)) ||
+      (pr && !isA(c, pr, QE_ContentProcessor))) {
+    report(c, QE_INVALID_OBJECT);
+    return nullptr;
+  }
+  void* made = pr ? processor::methodsOf(pr)->createTypesetData(c, pr, f, s, mode)
+                  : kTypesetInternal.getTypesetData(c, e.page, f, s, mode);
+  return adopt(c, made);
 }
 
 QeRef getDocument(QeRef engine, QeRef p) {
@@ -651,7 +677,7 @@ const QeIPage kPageApi = {
     [](QeRef e, QeRef p, QeRef) { return refuse<QeRef>(e, p); },
     [](QeRef e, QeRef p, QeRef) { return refuse<int32_t>(e, p) - 1; },
     [](QeRef e, QeRef p, QeRef) { return static_cast<int64_t>(refuse<int32_t>(e, p)) - 1; },
-    [](QeRef e, QeRef p, QeRef, QeRef, QeRef) { return refuse<QeRef>(e, p); },
+    [](QeRef e, QeRef p, QeRef f, QeRef s, QeRef pr) { return typesetData(e, p, f, s, pr, 0); },
     setStyleSheetFromString,
     setStyleSheetFromFile,
     getStyleSheet,
@@ -668,7 +694,7 @@ const QeIPage kPageApi = {
     setStyleSheetFromString2,
     setStyleSheetFromFile2,
     getStyleSheet2,
-    [](QeRef e, QeRef p, QeRef, QeRef, QeRef) { return refuse<QeRef>(e, p); },
+    [](QeRef e, QeRef p, QeRef f, QeRef s, QeRef pr) { return typesetData(e, p, f, s, pr, 1); },
     setTextStructureProvider,
     containsObject,
     extractObjectTo,

@@ -119,6 +119,13 @@ extern const QeClassRecord kTypesetBuilderClass;
 extern const QeTypesetBuilderFunctions kTypesetBuilderFunctions;
 constexpr int kTypesetBuilderIndex = 99;
 extern const QeTypesetTransformFunctions kTypesetTransformFunctions;
+extern const QeClassRecord kTypesetDataClass;
+extern const QeITypesetDataPriv kTypesetDataApi;
+constexpr int kTypesetDataIndex = 16;
+namespace typeset {
+struct InternalFunctions;
+}
+extern const typeset::InternalFunctions kTypesetInternal;
 // The content processor (processor/).
 extern const QeClassRecord kContentProcessorClass;
 extern const QeIContentProcessorPriv kContentProcessorApi;

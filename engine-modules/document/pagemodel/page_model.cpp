@@ -176,16 +176,7 @@ void widen(QeExtent& r, const QeExtent& e) {
 
 template <typename T>
 bool push(Context* c, Array<T>& a, const T& value) {
-  if (a.count == a.capacity) {
-    uint32_t capacity = static_cast<uint32_t>(static_cast<double>(a.capacity) * 1.5);
-    if (capacity < a.count + 1) capacity = a.count + 1;
-    void* grown = services(c)->memory->reallocateArray(c, a.data, sizeof(T), capacity);
-    if (!grown) return false;
-    a.data = static_cast<T*>(grown);
-    a.capacity = capacity;
-  }
-  a.data[a.count++] = value;
-  return true;
+  return appendTo(c, a, value);
 }
 template <typename T>
 bool insertAt(Context* c, Array<T>& a, uint32_t at, const T& value) {

@@ -169,15 +169,11 @@ void retire(Context* c, Processor* p, Entry* e) {
   for (uint32_t k = 0; !others && k < p->pages.count; ++k) {
     MonitoredPage& m = p->pages.data[k];
     if (m.identity != e->pageIdentity || m.explicitly) continue;
-    void* page = m.page;
-    page::methodsOf(page)->removeListener(c, page, p);
+    // The registration goes once the state lock is let go (the page takes its model lock for it).
+    if (hold(c, m.page) && !push(c, p->unregister, m.page)) drop(c, m.page);
     break;
   }
-  Message m{};
-  m.kind = kFreeEntry;
-  m.posted = now(c);
-  m.entry = reinterpret_cast<uintptr_t>(e);
-  m.argument = reinterpret_cast<uintptr_t>(e);
+  const Message m = request(c, kFreeEntry, e, reinterpret_cast<uintptr_t>(e));
   // Without a worker to free it (a stopped processor), the entry goes now.
   if (stoppingFlag(c, p) || !postRequest(p, m)) freeEntry(c, p, e);
 }
@@ -231,6 +227,9 @@ bool withinLimits(Context* c, Processor* p, const Entry* requested) {
 
 }  // namespace
 
+int32_t takeRequest(Context* c, Processor* p, void* field, QeDomNode* node, const Located& at, void* page,
+                    int32_t kind, int32_t action, int32_t configureOnly);
+
 int32_t process(Context* c, void* object, void* field, int32_t action, int32_t configureOnly) {
   Processor* p = self(object);
   QeDomNode* node = services(c)->dom->nodeOfObject(c, field);
@@ -254,6 +253,20 @@ int32_t process(Context* c, void* object, void* field, int32_t action, int32_t c
     report(c, QE_INVALID_STATE);
     return 0;
   }
+  if (stoppingFlag(c, p) || cancelFlag(c, p)) {
+    services(c)->memory->reportError(c, QE_INVALID_STATE,
+                                     "Cannot start process: Content Processor is stopping or canceling");
+    return 0;
+  }
+  // The field's page is followed first, outside the state lock (the page's model lock comes first).
+  if (!monitor(c, p, page, false)) return 0;
+  const int32_t result = takeRequest(c, p, field, node, at, page, kind, action, configureOnly);
+  unregisterPages(c, p);
+  return result;
+}
+
+int32_t takeRequest(Context* c, Processor* p, void* field, QeDomNode* node, const Located& at, void* page,
+                    int32_t kind, int32_t action, int32_t configureOnly) {
   std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
   if (stoppingFlag(c, p) || cancelFlag(c, p)) {
     services(c)->memory->reportError(c, QE_INVALID_STATE,
@@ -287,10 +300,6 @@ int32_t process(Context* c, void* object, void* field, int32_t action, int32_t c
       freeEntry(c, p, e);
       return 0;
     }
-    if (!monitor(c, p, page, false)) {
-      retire(c, p, e);
-      return 0;
-    }
   }
   e->lastUse = now(c);
   retireIdle(c, p, e);
@@ -298,22 +307,13 @@ int32_t process(Context* c, void* object, void* field, int32_t action, int32_t c
     // Not loaded: the listeners get a set that asks for processing later, through the worker.
     void* later = newChangeSet(c, p, e, changeset::kProcessRequired);
     if (!later) return 0;
-    Message r{};
-    r.kind = kResult;
-    r.posted = now(c);
-    r.entry = reinterpret_cast<uintptr_t>(e);
-    r.argument = reinterpret_cast<uintptr_t>(later);
-    if (!postRequest(p, r)) {
+    if (!postRequest(p, request(c, kResult, e, reinterpret_cast<uintptr_t>(later)))) {
       drop(c, later);
       return 0;
     }
     return 1;
   }
-  Message m{};
-  m.kind = kProcess;
-  m.posted = now(c);
-  m.entry = reinterpret_cast<uintptr_t>(e);
-  m.argument = static_cast<uintptr_t>(action);
+  Message m = request(c, kProcess, e, static_cast<uintptr_t>(action));
   m.configureOnly = configureOnly ? 1 : 0;
   // A request that cannot be started leaves the entry as it was: a field must not stay pending for a
   // request that was never posted.
@@ -364,12 +364,7 @@ int32_t refreshResources(Context* c, void* object, void* field) {
   }
   Entry* e = findEntry(c, p, field);
   if (!e) return 1;
-  Message m{};
-  m.kind = kDropRecognizers;
-  m.posted = now(c);
-  m.entry = reinterpret_cast<uintptr_t>(e);
-  m.argument = reinterpret_cast<uintptr_t>(e);
-  return postRequest(p, m) ? 1 : 0;
+  return postRequest(p, request(c, kDropRecognizers, e, reinterpret_cast<uintptr_t>(e))) ? 1 : 0;
 }
 
 namespace {

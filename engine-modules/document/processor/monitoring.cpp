@@ -133,51 +133,86 @@ bool sendEnd(Context* c, Processor* p, void* page, QeDomNode* field, Entry* e, b
   return true;
 }
 
+// The page's registration and removal take the page model's lock: they run with no state lock held, since
+// the page calls the processor's listener slots (which take the state lock) under its model lock.
 int32_t monitor(Context* c, Processor* p, void* page, bool explicitly) {
   const uintptr_t identity = pageIdentity(page);
-  if (MonitoredPage* m = recordFor(p, identity)) {
-    if (explicitly) m->explicitly = 1;
-    return 1;
-  }
-  if (!hold(c, page)) return 0;
-  if (!push(c, p->pages, MonitoredPage{page, identity, 0, static_cast<uint8_t>(explicitly ? 1 : 0)})) {
-    drop(c, page);
-    return 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
+    if (MonitoredPage* m = recordFor(p, identity)) {
+      if (explicitly) m->explicitly = 1;
+      return 1;
+    }
+    if (!hold(c, page)) return 0;
+    if (!push(c, p->pages, MonitoredPage{page, identity, 0, static_cast<uint8_t>(explicitly ? 1 : 0)})) {
+      drop(c, page);
+      return 0;
+    }
   }
   const int32_t ok = page::methodsOf(page)->addListener(c, page, p, 0);
   if (!ok) {
     // The page would never tell the record to go.
-    if (MonitoredPage* m = recordFor(p, identity)) {
-      *m = p->pages.data[--p->pages.count];
-      drop(c, page);
+    void* released = nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
+      if (MonitoredPage* m = recordFor(p, identity)) {
+        released = m->page;
+        *m = p->pages.data[--p->pages.count];
+      }
     }
+    drop(c, released);
   }
   return ok;
 }
 
-int32_t monitorPage(Context* c, void* object, void* page) {
-  Processor* p = self(object);
-  std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
-  return monitor(c, p, page, true);
-}
+int32_t monitorPage(Context* c, void* object, void* page) { return monitor(c, self(object), page, true); }
 
 int32_t unMonitorPage(Context* c, void* object, void* page) {
   Processor* p = self(object);
-  std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
-  const uintptr_t identity = pageIdentity(page);
-  MonitoredPage* m = recordFor(p, identity);
-  if (!m) return 1;
-  for (uint32_t k = 0; k < p->entries.count; ++k) {
-    Entry* e = p->entries.data[k];
-    Located at;
-    QeDomNode* node = nodeOf(c, e);
-    if (e->pageIdentity == identity && node && locate(c, node, &at)) {
-      m->explicitly = 0;
-      return 1;
+  void* monitored = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
+    const uintptr_t identity = pageIdentity(page);
+    MonitoredPage* m = recordFor(p, identity);
+    if (!m) return 1;
+    for (uint32_t k = 0; k < p->entries.count; ++k) {
+      Entry* e = p->entries.data[k];
+      Located at;
+      QeDomNode* node = nodeOf(c, e);
+      if (e->pageIdentity == identity && node && locate(c, node, &at)) {
+        m->explicitly = 0;
+        return 1;
+      }
     }
+    monitored = hold(c, m->page);
   }
-  void* monitored = m->page;
-  return page::methodsOf(monitored)->removeListener(c, monitored, p);
+  const int32_t ok = page::methodsOf(monitored)->removeListener(c, monitored, p);
+  drop(c, monitored);
+  return ok;
+}
+
+void unregisterPages(Context* c, Processor* p) {
+  Array<void*> pages{};
+  {
+    std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
+    pages = p->unregister;
+    p->unregister = Array<void*>{};
+  }
+  for (uint32_t k = 0; k < pages.count; ++k) {
+    // A request since the retirement may have given the page an entry again, or monitored it explicitly.
+    bool needed = false;
+    {
+      std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
+      const uintptr_t identity = pageIdentity(pages.data[k]);
+      const MonitoredPage* m = recordFor(p, identity);
+      needed = m && m->explicitly;
+      for (uint32_t j = 0; j < p->entries.count && !needed; ++j) needed = p->entries.data[j]->pageIdentity == identity;
+    }
+    if (!needed) page::methodsOf(pages.data[k])->removeListener(c, pages.data[k], p);
+    clearError(c);
+    drop(c, pages.data[k]);
+  }
+  freeArray(c, pages);
 }
 
 void dropPages(Context* c, Processor* p) {
@@ -255,9 +290,14 @@ Entry* entryOfNode(Context* c, Processor* p, const QeDomNode* field) {
   return nullptr;
 }
 
+void fieldRemoved(Context* c, Processor* p, void* page, QeDomNode* field, QeDomNode* parent);
 void onFieldRemoved(Context* c, void* listener, void* page, void*, QeDomNode* field, QeDomNode* parent) {
   Processor* p = listening(listener);
   if (field == p->patching) return;
+  fieldRemoved(c, p, page, field, parent);
+  unregisterPages(c, p);
+}
+void fieldRemoved(Context* c, Processor* p, void* page, QeDomNode* field, QeDomNode* parent) {
   std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
   if (cancelFlag(c, p)) return;
   Entry* e = entryOfNode(c, p, field);

@@ -6,9 +6,21 @@
 #include "module/tables.h"
 #include "page/page.h"
 #include "processor/processor.h"
+#include "typeset/typeset.h"
 
 namespace doc::processor {
 namespace {
+
+// The stamp a record leads to: its two producer words, the first the low half.
+int64_t stampOf(const changeset::Entry& entry) { return static_cast<int64_t>(static_cast<uint64_t>(entry.b) << 32 | entry.a); }
+
+// Page word 33: replays a change set from a start version; the out bytes tell a partial application and
+// input that changed under it. Null while the page does not offer it.
+using ApplyChangeSet = int32_t (*)(Context*, void* page, int64_t start, void* changeSet, uint8_t* partial,
+                                   uint8_t* changedInput);
+ApplyChangeSet pageApplication(void* page) {
+  return reinterpret_cast<ApplyChangeSet>(const_cast<void*>(page::methodsOf(page)->associationWords29to35[33 - 29]));
+}
 
 int32_t collect(Context*, QeDomNode* node, void* user) {
   auto* found = static_cast<std::pair<int32_t, QeDomNode*>*>(user);
@@ -56,30 +68,86 @@ int32_t applyPatch(Context* c, void* object, void* changeSet) {
   p->patching = found.second;
   const int64_t before = e->applied;
   const bool hadRecords = s->count > 0;
-  const int64_t lastStamp = hadRecords ? static_cast<int64_t>(s->entries[s->count - 1].version) : -1;
-  int32_t answer;
+  const int64_t lastStamp = hadRecords ? stampOf(s->entries[s->count - 1]) : -1;
+  int32_t answer = 0;
   bool applied = true;
-  if (s->count == 0) {
+  if (!hadRecords) {
     answer = 0;
   } else if (s->count == 1 && !s->entries[0].domChange1 && !s->entries[0].domChange2 && !s->entries[0].inkChange) {
     // One record that carries nothing counts as applied in full.
-    answer = 0;
     e->stale = 0;
-    if (static_cast<int64_t>(s->entries[0].version) > e->applied) e->applied = static_cast<int64_t>(s->entries[0].version);
+    if (lastStamp > e->applied) e->applied = lastStamp;
+  } else if (ApplyChangeSet applyChangeSet = pageApplication(page)) {
+    uint8_t partial = 0, changedInput = 0;
+    if (!applyChangeSet(c, page, e->applied, changeSet, &partial, &changedInput)) {
+      answer = -1;
+      applied = false;
+    } else {
+      if (!partial || s->count > 1)
+        if (lastStamp > e->applied) e->applied = lastStamp;
+      e->stale = partial ? 1 : 0;
+      answer = partial ? 1 : 0;
+      if (changedInput && e->applied != e->requests) {
+        e->applied = e->requests;
+        e->stale = 1;
+      }
+    }
   } else {
-    // Writing recorded changes into the page is the page's application, which it does not offer yet.
+    // Writing recorded changes into the page is the page's application, which this page does not offer.
     services(c)->memory->reportError(c, QE_INVALID_OPERATION, "the page cannot apply recorded changes yet");
     answer = -1;
     applied = false;
   }
-  if (applied && s->count) {
+  if (applied && hadRecords) {
     const auto* methods = static_cast<const changeset::Methods*>(s->header.methods);
     if (!methods->discardUpTo(c, changeSet, UINT32_MAX, UINT32_MAX)) answer = -1;
   }
   p->patching = nullptr;
-  if (applied && answer >= 0 && hadRecords && lastStamp >= before && !sendEnd(c, p, page, found.second, e, true, true))
-    answer = -1;
+  if (applied && answer >= 0) {
+    if (hadRecords && lastStamp >= before && !sendEnd(c, p, page, found.second, e, true, true)) answer = -1;
+  }
   return answer;
+}
+
+void* createTypesetData(Context* c, void* object, void* field, void* selection, int32_t mode) {
+  Processor* p = self(object);
+  std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
+  if (cancelFlag(c, p)) {
+    services(c)->memory->reportError(c, QE_INVALID_STATE, "Cannot generate typeset data while canceling");
+    return nullptr;
+  }
+  const Entry* e = findEntry(c, p, field);
+  return typeset::create(c, field, selection, object, e ? e->requests : -1, e ? e->applied : -1, mode);
+}
+
+int32_t applyTypeset(Context* c, void* object, void* data, int32_t flag, void* selection) {
+  Processor* p = self(object);
+  std::lock_guard<std::recursive_mutex> lock(*p->stateLock);
+  if (onWorker(p)) {
+    report(c, QE_NOT_PERMITTED_FROM_THIS_THREAD);
+    return 0;
+  }
+  if (cancelFlag(c, p)) {
+    services(c)->memory->reportError(c, QE_INVALID_STATE, "Cannot apply typeset while canceling");
+    return 0;
+  }
+  if (typeset::itemCount(data) == 0) return 1;
+  Entry* e = findEntry(c, p, typeset::fieldOf(data));
+  if (e) {
+    // Data made before newer input came is not applied over it.
+    const int64_t requests = typeset::requestCounterOf(data), applied = typeset::appliedStampOf(data);
+    if (requests != e->requests && applied != e->applied) {
+      report(c, QE_INVALID_STATE);
+      return 0;
+    }
+    if (requests != e->applied) {
+      e->stale = 1;
+      e->applied = requests;
+    }
+  }
+  // The page's typeset application does not exist yet.
+  services(c)->memory->reportError(c, QE_INVALID_OPERATION, "the page cannot apply typeset data yet");
+  return 0;
 }
 
 }  // namespace doc::processor

@@ -3,6 +3,7 @@
 #include "processor/processor.h"
 
 #include <new>
+#include <vector>
 
 #include "module/tables.h"
 
@@ -198,6 +199,39 @@ void handle(Context* c, Processor* p, const Message& m) {
   }
 }
 
+// Workers whose processor went on their own thread: nobody waited for them then, so the next processor made
+// or destroyed elsewhere does.
+std::mutex gOrphanLock;
+std::vector<QeThread*> gOrphans;
+
+void orphan(QeThread* worker) {
+  std::lock_guard<std::mutex> lock(gOrphanLock);
+  gOrphans.push_back(worker);
+}
+void reapOrphans(Context* c) {
+  std::vector<QeThread*> taken;
+  {
+    std::lock_guard<std::mutex> lock(gOrphanLock);
+    const uint32_t me = threads(c)->currentThreadId();
+    for (auto it = gOrphans.begin(); it != gOrphans.end();) {
+      if (threads(c)->threadId(*it) == me) {
+        ++it;
+        continue;
+      }
+      taken.push_back(*it);
+      it = gOrphans.erase(it);
+    }
+  }
+  for (QeThread* t : taken) threads(c)->joinThread(c, t);
+}
+
+// The worker's own hold while it handles a message: when the message let every other hold go, the worker
+// is the processor's last holder.
+bool lastHolder(Context* c, void* object) {
+  const uint32_t counts = services(c)->holds->getHoldCount(c, object);
+  return (counts >> 16) <= 1 && (counts & 0xFFFFu) == 0;
+}
+
 void workerMain(void* argument) {
   Processor* p = self(argument);
   Context* c = p->context;
@@ -205,9 +239,11 @@ void workerMain(void* argument) {
   auto* received = static_cast<Message*>(services(c)->memory->allocateArray(c, sizeof(Message), kQueueCapacity));
   auto* batch = static_cast<Message*>(services(c)->memory->allocateArray(c, sizeof(Message), kQueueCapacity));
   bool quit = !received || !batch;
+  // Once the last holder, the worker handles what is left and then lets the processor go itself.
+  bool last = false;
   while (!quit) {
-    const int32_t n = threads(c)->receiveMessages(p->queue, received, kQueueCapacity, QE_WAIT_FOREVER);
-    if (n < 0) break;
+    const int32_t n = threads(c)->receiveMessages(p->queue, received, kQueueCapacity, last ? 0 : QE_WAIT_FOREVER);
+    if (n < 0 || (n == 0 && last)) break;
     uint32_t size = 0;
     for (int32_t k = 0; k < n; ++k) {
       if (received[k].entry == kTaken) continue;
@@ -231,18 +267,29 @@ void workerMain(void* argument) {
         quit = true;
         break;
       }
+      // A result's change set holds the processor, so the processor is alive for sure while one is
+      // handled; dropping the set may leave the worker's hold as the last one.
+      const bool held = !last && batch[k].kind == kResult && hold(c, p);
       // Consecutive requests for one entry are recognised once, by the last of them.
       if (batch[k].kind == kProcess && batch[k].changeSet && k + 1 < size && batch[k + 1].kind == kProcess &&
           batch[k + 1].entry == batch[k].entry && batch[k + 1].argument == QE_CONTENT_PROCESSOR_RECOGNIZE &&
           batch[k + 1].configureOnly == batch[k].configureOnly) {
         drop(c, batch[k].changeSet);
-        continue;
+      } else {
+        handle(c, p, batch[k]);
       }
-      handle(c, p, batch[k]);
+      if (held) {
+        if (lastHolder(c, p))
+          last = true;
+        else
+          drop(c, p);
+      }
     }
   }
   release(c, received);
   release(c, batch);
+  // The processor is destroyed here, on its own worker; nothing of it is read afterwards.
+  if (last) drop(c, p);
 }
 
 // ---- stop, sync, cancel
@@ -255,10 +302,13 @@ void stop(Context* c, void* object) {
   }
   if (p->stopCancels) swap(&p->canceling, 0, 1, c);
   if (!p->worker) return;
-  Message quit{};
-  quit.kind = kQuit;
-  quit.posted = now(c);
-  postMessage(p, quit);
+  if (onWorker(p)) {
+    // The worker cannot wait for itself: it ends right after this, and another thread joins it.
+    orphan(p->worker);
+    p->worker = nullptr;
+    return;
+  }
+  postMessage(p, request(c, kQuit, nullptr, 0));
   threads(c)->joinThread(c, p->worker);
   p->worker = nullptr;
 }
@@ -278,10 +328,7 @@ int32_t sync(Context* c, void* object) {
   }
   QeMessageQueue* replies = threads(c)->createQueue(c, sizeof(int64_t), 1);
   if (!replies) return 0;
-  Message m{};
-  m.kind = kSync;
-  m.posted = now(c);
-  m.argument = reinterpret_cast<uintptr_t>(replies);
+  const Message m = request(c, kSync, nullptr, reinterpret_cast<uintptr_t>(replies));
   int64_t answer = 0;
   const bool ok = postMessage(p, m) && threads(c)->receiveMessages(replies, &answer, 1, QE_WAIT_FOREVER) == 1;
   threads(c)->destroyQueue(replies);
@@ -308,10 +355,7 @@ int32_t cancel(Context* c, void* object) {
     swap(&p->canceling, 1, 0, c);
     return 0;
   }
-  Message m{};
-  m.kind = kCancel;
-  m.posted = now(c);
-  m.argument = reinterpret_cast<uintptr_t>(replies);
+  const Message m = request(c, kCancel, nullptr, reinterpret_cast<uintptr_t>(replies));
   int64_t answer = 0;
   bool ok = postMessage(p, m) && threads(c)->receiveMessages(replies, &answer, 1, QE_WAIT_FOREVER) == 1;
   if (ok) {
@@ -366,6 +410,7 @@ void* getBoundObject(Context*, void* object) { return self(object)->userObject; 
 void destroy(Context* c, void* object) {
   Processor* p = self(object);
   if (p->stateLock) stop(c, object);
+  if (p->stateLock) unregisterPages(c, p);
   dropPages(c, p);
   freeArray(c, p->notifying);
   if (p->queue) threads(c)->destroyQueue(p->queue);
@@ -386,20 +431,14 @@ void destroy(Context* c, void* object) {
   p->userObject = p->configurationManager = nullptr;
   p->errorText = nullptr;
   destroyBase(c, object, QE_UserObjectBase);
+  reapOrphans(c);
 }
 
 int32_t constructWithParams(Context* c, void* object, const void* parameters, int32_t byteSize) {
-  if (byteSize != static_cast<int32_t>(sizeof(QeContentProcessorParameters))) {
-    report(c, QE_NO_SUCH_CONSTRUCTOR);
+  reapOrphans(c);
+  if (!beginConstruction<Processor, QeContentProcessorParameters>(c, object, parameters, byteSize, QE_UserObjectBase))
     return 0;
-  }
-  if (!parameters) {
-    report(c, QE_INVALID_USER_BUFFER);
-    return 0;
-  }
-  if (!constructBase(c, object, QE_UserObjectBase)) return 0;
   Processor* p = self(object);
-  std::memset(reinterpret_cast<unsigned char*>(p) + sizeof(QeObjectHeader), 0, sizeof(Processor) - sizeof(QeObjectHeader));
   const auto* block = static_cast<const QeContentProcessorParameters*>(parameters);
   p->context = c;
   bool ok = true;
@@ -427,14 +466,9 @@ int32_t constructWithParams(Context* c, void* object, const void* parameters, in
   if (ok) {
     p->worker = threads(c)->startThread(c, "qeContentProc", workerMain, object);
     ok = p->worker != nullptr;
-    if (ok) p->workerId = threads(c)->threadId(p->worker);
+    if (ok) __atomic_store_n(&p->workerId, threads(c)->threadId(p->worker), __ATOMIC_RELEASE);
   }
-  if (!ok) {
-    const int32_t code = services(c)->memory->exchangeError(c, 0);
-    destroy(c, object);
-    services(c)->memory->exchangeError(c, code);
-    return 0;
-  }
+  if (!ok) return failConstruction(c, object, destroy);
   return 1;
 }
 
@@ -523,8 +557,8 @@ const Methods kMethods = {{destroy, &kDescriptors[kContentProcessorIndex]},
                           cancel,
                           isCanceling,
                           applyPatch,
-                          nullptr,
-                          nullptr,
+                          createTypesetData,
+                          applyTypeset,
                           refreshResources};
 const QeConstructorTable kConstructors = {construct, nullptr, constructWithParams, nullptr};
 

@@ -79,6 +79,7 @@ struct Processor {
   int64_t idleTimeout;
   Array<QeDomNode*> notifying;
   Array<MonitoredPage> pages;
+  Array<void*> unregister;  // held pages whose registration goes once the state lock is let go
   uint8_t pageBatchStarted;
   char* errorText;  // collected for the next error notification
 };
@@ -105,21 +106,22 @@ struct Message {
 };
 constexpr uintptr_t kTaken = ~static_cast<uintptr_t>(0);
 
+int64_t now(Context* c);
+// A request stamped now, for an entry (or none) with its kind's argument.
+inline Message request(Context* c, uint32_t kind, const void* entry, uintptr_t argument) {
+  Message m{};
+  m.kind = kind;
+  m.posted = now(c);
+  m.entry = reinterpret_cast<uintptr_t>(entry);
+  m.argument = argument;
+  return m;
+}
+
 inline Processor* self(void* object) { return static_cast<Processor*>(object); }
 
-int64_t now(Context* c);
 template <typename T>
 bool push(Context* c, Array<T>& a, const T& value) {
-  if (a.count == a.capacity) {
-    uint32_t capacity = static_cast<uint32_t>(static_cast<double>(a.capacity) * 1.5);
-    if (capacity < a.count + 1) capacity = a.count + 1;
-    void* grown = services(c)->memory->reallocateArray(c, a.data, sizeof(T), capacity);
-    if (!grown) return false;
-    a.data = static_cast<T*>(grown);
-    a.capacity = capacity;
-  }
-  a.data[a.count++] = value;
-  return true;
+  return appendTo(c, a, value);
 }
 template <typename T>
 void freeArray(Context* c, Array<T>& a) {
@@ -164,6 +166,8 @@ bool onStack(const Processor* p, const QeDomNode* field);
 bool sendStart(Context* c, Processor* p, void* page, QeDomNode* field, Entry* e, bool activeAreaFlag);
 bool sendEnd(Context* c, Processor* p, void* page, QeDomNode* field, Entry* e, bool activeAreaFlag, bool pageFlag);
 void dropPages(Context* c, Processor* p);
+// Takes the processor off the pages that retirement let go; called with no state lock held.
+void unregisterPages(Context* c, Processor* p);
 extern const QePageUpdateListenerImpl kPageListener;
 
 // The processor's method table (words after the header).
@@ -197,6 +201,8 @@ int32_t cancelFlag(Context* c, Processor* p);
 int32_t stoppingFlag(Context* c, Processor* p);
 bool postRequest(Processor* p, const Message& m);
 int32_t applyPatch(Context* c, void* processor, void* changeSet);
+void* createTypesetData(Context* c, void* processor, void* field, void* selection, int32_t mode);
+int32_t applyTypeset(Context* c, void* processor, void* data, int32_t flag, void* selection);
 void appendError(Context* c, Processor* p, const char* text);
 
 template <typename Call>

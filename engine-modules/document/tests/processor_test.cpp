@@ -2,6 +2,7 @@
 // client registers them, processing of fields on a real page (no recognizer exists here: every request
 // ends in an error and the end notifications, never a result), sync, cancel, stop and change sets.
 // Fields are math fields: the math module, loaded from the same folder, gives them their field table.
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -22,6 +23,9 @@ struct Heard {
   std::vector<std::string> events;
   _qeReference* engine = nullptr;
   int32_t configuredAnswer = 1;
+  // For listeners that call back into the processor.
+  const QeIContentProcessorPriv* api = nullptr;
+  _qeReference* processor = nullptr;
   void add(const std::string& event) {
     std::lock_guard<std::mutex> guard(lock);
     events.push_back(event);
@@ -230,13 +234,56 @@ TEST_F(ProcessorTest, ListenerRegistry) {
   EXPECT_EQ(api->addListener(engine, p, listener(&other, &kEmpty)), 1);
 }
 
+// Listeners added or removed while a notification is under way take effect when it ends; one removed and
+// added again within it stays and is attached again.
+TEST_F(ProcessorTest, RegistryChangesDuringANotification) {
+  static Heard* second = nullptr;
+  static _qeReference* secondListener = nullptr;
+  QeIContentProcessorListener table = fullTable();
+  table.onPageProcessingStart = [](void* u, QeRef self, QeRef) {
+    Heard* me = heard(u);
+    me->add("pageStart");
+    EXPECT_EQ(me->api->addListener(me->engine, me->processor, secondListener), 1);
+    EXPECT_EQ(me->api->removeListener(me->engine, me->processor, self), 1);
+    EXPECT_EQ(me->api->addListener(me->engine, me->processor, self), 1);
+    // Twice within one pass is still twice.
+    EXPECT_EQ(me->api->addListener(me->engine, me->processor, self), 0);
+  };
+  static const QeIContentProcessorListener kFull = fullTable();
+  Heard other;
+  other.engine = engine;
+  second = &other;
+  _qeReference* p = processor();
+  ASSERT_NE(p, nullptr);
+  h.api = api;
+  h.processor = p;
+  secondListener = listener(second, &kFull);
+  ASSERT_EQ(api->addListener(engine, p, listener(&h, &table)), 1);
+  ASSERT_EQ(api->process(engine, p, field(QE_FIELD_MATH, "t"), QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+  ASSERT_EQ(api->sync(engine, p), 1);
+  std::vector<std::string> first = h.taken();
+  ASSERT_GE(first.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + 5),
+            (std::vector<std::string>{"attached", "pageStart", "detached", "attached", "fieldStart t"}));
+  EXPECT_EQ(first.back(), "pageEnd");
+  // The listener added during the page start hears from the next pass on.
+  const std::vector<std::string> later = other.taken();
+  ASSERT_GE(later.size(), 2u);
+  EXPECT_EQ(later[0], "attached");
+  EXPECT_EQ(later[1], "fieldStart t");
+  EXPECT_EQ(later.back(), "pageEnd");
+}
+
 TEST_F(ProcessorTest, NoRecognizerGivesStartErrorAndEndNeverAResult) {
   _qeReference* p = listening();
   ASSERT_NE(p, nullptr);
   _qeReference* text = field(QE_FIELD_MATH, "t");
-  ASSERT_EQ(api->process(engine, p, text, QE_CONTENT_PROCESSOR_RECOGNIZE), 1) << message();
-  // The start calls come on the caller's thread, before process answers.
-  EXPECT_EQ(h.taken(), (std::vector<std::string>{"pageStart", "fieldStart t"}));
+  {
+    // The start calls come on the caller's thread, before process answers (the worker held off meanwhile).
+    std::lock_guard<std::recursive_mutex> holdOff(*static_cast<doc::processor::Processor*>(object(p))->stateLock);
+    ASSERT_EQ(api->process(engine, p, text, QE_CONTENT_PROCESSOR_RECOGNIZE), 1) << message();
+    EXPECT_EQ(h.taken(), (std::vector<std::string>{"pageStart", "fieldStart t"}));
+  }
   ASSERT_EQ(api->sync(engine, p), 1);
   const std::string code = std::to_string(QE_NO_SUCH_TYPE);
   EXPECT_EQ(h.taken(), (std::vector<std::string>{"error t " + code, "errorEx t " + code + " " + kNoRecognizer + "2 here",
@@ -400,6 +447,29 @@ TEST_F(ProcessorTest, CancelAndStop) {
   EXPECT_EQ(qeGetError(engine), QE_INVALID_STATE);
 }
 
+// A listener called on the worker that waits for the worker would wait forever: refused.
+TEST_F(ProcessorTest, SyncAndCancelFromTheWorkerAreRefused) {
+  QeIContentProcessorListener table{};
+  table.onError = [](void* u, QeRef, QeRef, QeRef, int32_t) {
+    Heard* me = heard(u);
+    const int32_t synced = me->api->sync(me->engine, me->processor);
+    const int32_t syncError = qeGetError(me->engine);
+    const int32_t canceled = me->api->cancel(me->engine, me->processor);
+    me->add(std::to_string(synced) + " " + std::to_string(syncError) + " " + std::to_string(canceled) + " " +
+            std::to_string(qeGetError(me->engine)));
+  };
+  _qeReference* p = processor();
+  ASSERT_NE(p, nullptr);
+  h.api = api;
+  h.processor = p;
+  ASSERT_EQ(api->addListener(engine, p, listener(&h, &table)), 1);
+  ASSERT_EQ(api->process(engine, p, field(QE_FIELD_MATH, "t"), QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+  ASSERT_EQ(api->sync(engine, p), 1);
+  const std::string refused = std::to_string(QE_NOT_PERMITTED_FROM_THIS_THREAD);
+  EXPECT_EQ(h.taken(), (std::vector<std::string>{"0 " + refused + " 0 " + refused}));
+  EXPECT_EQ(api->isCanceling(engine, p), 0);
+}
+
 TEST_F(ProcessorTest, TwoCancelsFromTwoThreads) {
   _qeReference* p = listening();
   ASSERT_NE(p, nullptr);
@@ -482,6 +552,82 @@ TEST_F(ProcessorTest, ChangeSetsComeBackToTheirEntry) {
   EXPECT_EQ(changeSets->apply(engine, make(entry->path, entry->created)), -1);
   EXPECT_EQ(message(), "Cannot apply patch while canceling");
   EXPECT_TRUE(h.taken().empty());
+}
+
+// Typeset data of a field without a recognition result: nothing to typeset. Made by the page or by a
+// processor; applied once.
+TEST_F(ProcessorTest, TypesetDataOfAFieldWithoutResult) {
+  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+  const auto* data = static_cast<const QeITypesetDataPriv*>(qeGetInterface(engine, QE_ITypesetDataPriv));
+  ASSERT_NE(data, nullptr);
+  _qeReference* math = field(QE_FIELD_MATH, "m");
+  _qeReference* byPage = keep(pages->getTypesetData(engine, page, math, nullptr, nullptr));
+  ASSERT_NE(byPage, nullptr) << message();
+  EXPECT_EQ(data->getItemCount(engine, byPage), 0);
+  EXPECT_EQ(data->getSpanCount(engine, byPage), 0);
+  EXPECT_EQ(data->getItemAt(engine, byPage, 0), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+  bool flag = false;
+  EXPECT_EQ(data->getApplyFlagAt(engine, byPage, 0, &flag), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+  int32_t first = 0, last = 0;
+  EXPECT_EQ(data->getSpanBoundaries(engine, byPage, -1, &first, &last), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INDEX_OUT_OF_BOUNDS);
+  // The page's own typeset application is not built: refused once, and a second apply answers 1 at once.
+  EXPECT_EQ(data->apply(engine, byPage, true, nullptr), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_EQ(data->apply(engine, byPage, true, nullptr), 1);
+  // Through a processor: no items, nothing to do.
+  _qeReference* p = processor();
+  ASSERT_NE(p, nullptr);
+  _qeReference* byProcessor = keep(pages->getTypesetData(engine, page, math, nullptr, p));
+  ASSERT_NE(byProcessor, nullptr) << message();
+  EXPECT_EQ(data->apply(engine, byProcessor, false, nullptr), 1);
+  // Wrong targets and arguments.
+  EXPECT_EQ(data->getItemCount(engine, p), -1);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OPERATION);
+  EXPECT_EQ(pages->getTypesetData(engine, page, content, nullptr, nullptr), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  EXPECT_EQ(pages->getTypesetData(engine, page, math, nullptr, page), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  const unsigned char block[12] = {};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_TypesetData, block, sizeof block), nullptr);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_CONSTRUCTOR);
+}
+
+// The last hold on a processor can be a change set its worker is handing out: the processor then goes on
+// its own worker, which nobody can wait for then; the next processor made waits for it.
+TEST_F(ProcessorTest, AProcessorLastHeldByAResultGoesOnItsWorker) {
+  static std::atomic<int> listenerGone{0};
+  listenerGone = 0;
+  static const QeIContentProcessorListener kTable = fullTable();
+  const QeUserObjectParameters parameters{&h, [](_qeReference*, _qeReference*) { listenerGone = 1; }};
+  _qeReference* l = qeCreateObjectEx(engine, QE_UserObject, &parameters, sizeof parameters);
+  ASSERT_NE(l, nullptr);
+  static_cast<const QeIUserObjectPriv*>(qeGetInterface(engine, QE_IUserObjectPriv))
+      ->registerInterface(engine, l, QE_IContentProcessorListener, &kTable);
+  _qeReference* p = qeCreateObject(engine, QE_ContentProcessor);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(api->addListener(engine, p, l), 1);
+  qeReleaseObject(engine, l);
+  const int32_t one = 1;
+  ASSERT_TRUE(qeSetProperty(engine, p, QE_CONTENT_PROCESSOR_MAX_FIELDS, &one, 4));
+  _qeReference* a = field(QE_FIELD_MATH, "a");
+  _qeReference* b = field(QE_FIELD_MATH, "b");
+  {
+    std::lock_guard<std::recursive_mutex> holdOff(*static_cast<doc::processor::Processor*>(object(p))->stateLock);
+    ASSERT_EQ(api->process(engine, p, a, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+    ASSERT_EQ(api->process(engine, p, b, QE_CONTENT_PROCESSOR_RECOGNIZE), 1);
+    // The client lets go while the second field's change set still waits in the queue.
+    ASSERT_TRUE(qeReleaseObject(engine, p));
+  }
+  for (int k = 0; k < 500 && !listenerGone; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(listenerGone.load(), 1);
+  const std::vector<std::string> events = h.taken();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), "result b " + std::to_string(QE_CHANGE_SET_PROCESS_REQUIRED));
+  // Making another processor waits for the worker that ended on its own.
+  EXPECT_NE(processor(), nullptr);
 }
 
 // Every allocation of a processing request failed once, on the caller's thread or the worker's: a refused

@@ -268,22 +268,17 @@ void destroy(Context* c, void* object) {
 }
 
 int32_t construct(Context* c, void* object, const void* parameters, int32_t byteSize) {
-  if (byteSize != static_cast<int32_t>(sizeof(QeTypesetBuilderParameters))) {
-    report(c, QE_NO_SUCH_CONSTRUCTOR);
-    return 0;
+  if (byteSize == static_cast<int32_t>(sizeof(QeTypesetBuilderParameters)) && parameters) {
+    const auto* block = static_cast<const QeTypesetBuilderParameters*>(parameters);
+    if (!block->ink || !block->tree) {
+      report(c, QE_INVALID_ARGUMENT);
+      return 0;
+    }
   }
-  if (!parameters) {
-    report(c, QE_INVALID_USER_BUFFER);
+  if (!beginConstruction<Builder, QeTypesetBuilderParameters>(c, object, parameters, byteSize, QE_UserObjectBase))
     return 0;
-  }
   const auto* block = static_cast<const QeTypesetBuilderParameters*>(parameters);
-  if (!block->ink || !block->tree) {
-    report(c, QE_INVALID_ARGUMENT);
-    return 0;
-  }
-  if (!constructBase(c, object, QE_UserObjectBase)) return 0;
   Builder* b = self(object);
-  std::memset(reinterpret_cast<unsigned char*>(b) + sizeof(QeObjectHeader), 0, sizeof(Builder) - sizeof(QeObjectHeader));
   b->ink = hold(c, block->ink);
   b->tree = hold(c, block->tree);
   b->tagData = block->tagData;
@@ -297,13 +292,7 @@ int32_t construct(Context* c, void* object, const void* parameters, int32_t byte
     ok = b->root && dom(c)->appendChild(c, dom(c)->documentNode(c, b->document), b->root);
     if (!ok && b->root) dom(c)->freeNode(c, b->root);
   }
-  if (!ok) {
-    const int32_t code = services(c)->memory->exchangeError(c, 0);
-    destroy(c, object);
-    services(c)->memory->exchangeError(c, code);
-    return 0;
-  }
-  return 1;
+  return ok ? 1 : failConstruction(c, object, destroy);
 }
 
 uint32_t instanceSize() { return sizeof(Builder); }

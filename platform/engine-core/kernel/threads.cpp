@@ -194,7 +194,7 @@ int32_t postMessage(QeMessageQueue* queue, const void* message) {
   const uint32_t slot = (queue->head + queue->count) % queue->capacity;
   std::memcpy(queue->ring + size_t{slot} * queue->messageSize, message, queue->messageSize);
   ++queue->count;
-  lock.unlock();
+  // Told under the lock: a receiver that takes the last message may destroy the queue at once.
   queue->notEmpty.notify_one();
   return 1;
 }

@@ -2047,6 +2047,41 @@ typedef struct QeTypesetTransformFunctions {
 } QeTypesetTransformFunctions;
 QE_ASSERT_SLOT(QeTypesetTransformFunctions, readInkTransforms, 6);
 
+/* ---- Typeset data (QE_TypesetData, 3218) ----------------------------------------------------------------
+ * Initializer: the page selection to typeset, the field's node object, the content processor or null, a
+ * word not read, the processor's request counter and applied stamp of the field (-1 when the page asks), and
+ * the mode (0 typeset, 1 the reverse path). */
+typedef struct QeTypesetDataParameters {
+  void* selection;
+  void* field;
+  void* processor;
+  uint32_t unused;
+  int64_t requestCounter;
+  int64_t appliedStamp;
+  int32_t mode;
+} QeTypesetDataParameters;
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeTypesetDataParameters) == 40, "typeset data block is 40 bytes on the device");
+#endif
+/* QE_TypesetItem (3219): one item of a typeset data object. */
+typedef struct QeTypesetItemParameters {
+  void* data;
+  int32_t index;
+} QeTypesetItemParameters;
+/* QE_ITypesetDataPriv (3242) as clients call it; counts answer -1 on failure. */
+typedef struct QeITypesetDataPriv {
+  int32_t (*getItemCount)(QeRef e, QeRef data); /* 0 */
+  QeRef (*getItemAt)(QeRef e, QeRef data, int32_t index);
+  int32_t (*apply)(QeRef e, QeRef data, bool flag, QeRef selection);
+  int32_t (*getApplyFlagAt)(QeRef e, QeRef data, int32_t index, bool* out);
+  int32_t (*setApplyFlagAt)(QeRef e, QeRef data, int32_t index, bool value);
+  int32_t (*getSpanCount)(QeRef e, QeRef data); /* 5 */
+  int32_t (*getSpanBoundaries)(QeRef e, QeRef data, int32_t index, int32_t* first, int32_t* last);
+  int32_t (*getSpanStyleAt)(QeRef e, QeRef data, int32_t index, QeInkStyle* out);
+  QeRef (*getSpanTextIntervalAt)(QeRef e, QeRef data, int32_t index); /* 8 */
+} QeITypesetDataPriv;
+QE_ASSERT_SLOT(QeITypesetDataPriv, getSpanTextIntervalAt, 8);
+
 #ifdef __cplusplus
 }
 #endif
