@@ -959,3 +959,32 @@ TEST_F(FieldListTest, GuidesReadBackAndAreRemovedOneByOne) {
 }
 
 }  // namespace
+
+// ---- Typeset data
+
+namespace {
+
+TEST_F(FieldListTest, TypesetDataOfAFieldWithoutAResultHoldsNothing) {
+  const ContentField field = content.addNewField(ContentFieldType::MATH, "m");
+  const document::ContentProcessor processor = document::DocumentFactories::createContentProcessor(true);
+  const PageSelection selection(page);
+  const auto made = page.getTypesetData_(field, selection, processor);
+  ASSERT_TRUE(made.valid) << made.engineError.message;
+  const document::TypesetData data = made.value;
+  EXPECT_EQ(data.getItemCount(), 0);
+  expectFailure(data.getItemAt_(0), QE_INDEX_OUT_OF_BOUNDS, "getItemAt_");
+  const document::ITypesetDataPriv priv(data);
+  EXPECT_EQ(priv.getSpanCount(), 0);
+  expectFailure(priv.getSpanBoundaries_(priv.getSpanCount()), QE_INDEX_OUT_OF_BOUNDS, "getSpanBoundaries_");
+  expectFailure(priv.getApplyFlagAt_(-1), QE_INDEX_OUT_OF_BOUNDS, "getApplyFlagAt_");
+  expectFailure(priv.setApplyFlagAt_(0, true), QE_INDEX_OUT_OF_BOUNDS, "setApplyFlagAt_");
+  expectFailure(priv.getSpanStyleAt_(0), QE_INDEX_OUT_OF_BOUNDS, "getSpanStyleAt_");
+  expectFailure(priv.getSpanTextIntervalAt_(0), QE_INDEX_OUT_OF_BOUNDS, "getSpanTextIntervalAt_");
+
+  // What is no typeset data is refused under each method's name.
+  expectFailure(engine::acquire<document::TypesetData>(page.reference()).getItemCount_(), QE_INVALID_OPERATION,
+                "getItemCount_");
+  expectFailure(document::ITypesetDataPriv(page).getSpanCount_(), QE_INVALID_OPERATION, "getSpanCount_");
+}
+
+}  // namespace

@@ -288,10 +288,58 @@ struct DocumentFactories {
   static ContentProcessor createContentProcessor(bool flag, const configurationmanager::ConfigurationManager& manager);
 };
 
+// One item of typeset data. Only the handle so far: its own interface comes with the module's table.
+class TypesetItem : public engine::ManagedObject {
+ public:
+  using ManagedObject::ManagedObject;
+  TypesetItem() noexcept = default;
+};
+
+// A run of characters of a text field. Only the handle so far.
+class TextInterval : public engine::ManagedObject {
+ public:
+  using ManagedObject::ManagedObject;
+  TextInterval() noexcept = default;
+};
+
+// The typeset form recognition proposes for a field (interface 3242, entries 0-2).
 class TypesetData : public engine::ManagedObject {
  public:
   using ManagedObject::ManagedObject;
   TypesetData() noexcept = default;
+
+  engine::Expected<int> getItemCount_() const noexcept;
+  engine::Expected<TypesetItem> getItemAt_(int index) const noexcept;
+  // The option goes to the engine unchanged.
+  engine::Expected<void> apply_(bool option, const engine::ManagedObject& selection) const noexcept;
+
+  int getItemCount() const;
+  TypesetItem getItemAt(int index) const;
+  void apply(bool option, const engine::ManagedObject& selection) const;
+};
+
+// Both item indexes inclusive.
+struct ITypesetDataPriv_getSpanBoundaries_result_t {
+  int first;
+  int last;
+};
+
+// Entries 3-8 of 3242 on any object answering it: a flag per item, and the spans of the data.
+class ITypesetDataPriv : public engine::ManagedObject {
+ public:
+  using ManagedObject::ManagedObject;
+  ITypesetDataPriv() noexcept = default;
+  explicit ITypesetDataPriv(const engine::ManagedObject& object)
+      : ManagedObject(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
+
+  engine::Expected<bool> getApplyFlagAt_(int index) const noexcept;
+  engine::Expected<void> setApplyFlagAt_(int index, bool value) const noexcept;
+  engine::Expected<int> getSpanCount_() const noexcept;
+  engine::Expected<ITypesetDataPriv_getSpanBoundaries_result_t> getSpanBoundaries_(int index) const noexcept;
+  engine::Expected<ink::InkStyle> getSpanStyleAt_(int index) const noexcept;
+  engine::Expected<TextInterval> getSpanTextIntervalAt_(int index) const noexcept;
+
+  int getSpanCount() const;
 };
 
 // The fields a check or a query lists (interface 3296).
