@@ -67,23 +67,13 @@ int32_t next(QeRef e, QeRef i) {
 }
 // Null or ended counts as ended; -1 when an argument is no guide iterator.
 int32_t equals(QeRef e, QeRef a, QeRef b) {
-  Context* c = entryContext(e);
-  if (!c) return -1;
-  void* objects[2] = {nullptr, nullptr};
-  bool ended[2] = {true, true};
-  const QeRef references[2] = {a, b};
-  for (int k = 0; k < 2; ++k) {
-    if (!references[k]) continue;
-    objects[k] = services(c)->references->resolveReference(c, references[k]);
-    if (!objects[k]) return -1;
-    if (!isA(c, objects[k], QE_GuideIterator)) return report(c, QE_INVALID_OBJECT), -1;
-    ended[k] = methodsOf(objects[k])->isAtEnd(c, objects[k]) != 0;
-  }
-  if (ended[0] || ended[1]) return ended[0] && ended[1] ? 1 : 0;
-  return objects[0] == objects[1] || methodsOf(objects[0])->current(c, objects[0]) ==
-                                         methodsOf(objects[1])->current(c, objects[1])
-             ? 1
-             : 0;
+  return iteratorEquals(
+      e, a, b,
+      [](Context* c, void* o) { return o && isA(c, o, QE_GuideIterator) ? methodsOf(o) : nullptr; },
+      [](Context* c, const QeGuideIteratorMethods* m, void* o) { return m->isAtEnd(c, o) != 0; },
+      [](Context* c, const QeGuideIteratorMethods* const* m, void* const* o) {
+        return m[0]->current(c, o[0]) == m[1]->current(c, o[1]);
+      });
 }
 int32_t getId(QeRef e, QeRef i, QeRef charset, _qeString* out) {
   void* it = nullptr;

@@ -14,14 +14,8 @@ using Api = QeIContentProcessorPriv;
 
 namespace {
 // The public and private halves keep their own slots.
-detail::InterfaceSlot<Api>& processorApi() noexcept {
-  static detail::InterfaceSlot<Api> slot{QE_IContentProcessorPriv};
-  return slot;
-}
-detail::InterfaceSlot<Api>& processorPrivApi() noexcept {
-  static detail::InterfaceSlot<Api> slot{QE_IContentProcessorPriv};
-  return slot;
-}
+auto& processorApi() noexcept { return detail::interface_slot<Api, QE_IContentProcessorPriv>(); }
+auto& processorPrivApi() noexcept { return detail::interface_slot<Api, QE_IContentProcessorPriv, detail::Half::Private>(); }
 
 int32_t action_of(ContentProcessorAction action) { return static_cast<int32_t>(action); }
 
@@ -109,14 +103,8 @@ using engine::Count;
 
 namespace {
 // The public and private halves keep their own slots.
-detail::InterfaceSlot<TypesetApi>& typesetApi() noexcept {
-  static detail::InterfaceSlot<TypesetApi> slot{QE_ITypesetDataPriv};
-  return slot;
-}
-detail::InterfaceSlot<TypesetApi>& typesetPrivApi() noexcept {
-  static detail::InterfaceSlot<TypesetApi> slot{QE_ITypesetDataPriv};
-  return slot;
-}
+auto& typesetApi() noexcept { return detail::interface_slot<TypesetApi, QE_ITypesetDataPriv>(); }
+auto& typesetPrivApi() noexcept { return detail::interface_slot<TypesetApi, QE_ITypesetDataPriv, detail::Half::Private>(); }
 }  // namespace
 
 Expected<int> TypesetData::getItemCount_() const noexcept {

@@ -13,14 +13,8 @@ using Api = QeIContentFieldIterator;
 
 namespace {
 // ContentFieldIterator and IContentFieldIterator share one slot.
-detail::InterfaceSlot<Api>& iteratorApi() noexcept {
-  static detail::InterfaceSlot<Api> slot{QE_IContentFieldIterator};
-  return slot;
-}
-detail::InterfaceSlot<QeIContentFieldProcessor>& processorApi() noexcept {
-  static detail::InterfaceSlot<QeIContentFieldProcessor> slot{QE_IContentFieldProcessor};
-  return slot;
-}
+auto& iteratorApi() noexcept { return detail::interface_slot<Api, QE_IContentFieldIterator>(); }
+auto& processorApi() noexcept { return detail::interface_slot<QeIContentFieldProcessor, QE_IContentFieldProcessor>(); }
 
 // The table's progress function answers an int32_t: this one hands the call to the engine's progress
 // trampoline, which calls the caller's function (false when it throws).
@@ -82,14 +76,8 @@ using GuideApi = QeIGuideIteratorPriv;
 
 namespace {
 // GuideIterator and the private half keep their own slots.
-detail::InterfaceSlot<GuideApi>& guideApi() noexcept {
-  static detail::InterfaceSlot<GuideApi> slot{QE_IGuideIteratorPriv};
-  return slot;
-}
-detail::InterfaceSlot<GuideApi>& guidePrivApi() noexcept {
-  static detail::InterfaceSlot<GuideApi> slot{QE_IGuideIteratorPriv};
-  return slot;
-}
+auto& guideApi() noexcept { return detail::interface_slot<GuideApi, QE_IGuideIteratorPriv>(); }
+auto& guidePrivApi() noexcept { return detail::interface_slot<GuideApi, QE_IGuideIteratorPriv, detail::Half::Private>(); }
 }  // namespace
 
 Expected<bool> GuideIterator::isAtEnd_() const noexcept {
