@@ -382,14 +382,8 @@ const void* getInterface(Context*, int32_t id) {
 }
 uint32_t instanceSize() { return sizeof(ItemIterator); }
 
-struct Methods {
-  QeMethodTableHeader header;
-  int32_t (*equals)(Context*, void*, void*);
-  int32_t (*isAtEnd)(Context*, void*);
-  int32_t (*next)(Context*, void*);
-};
 constexpr int kDescriptor = 100;
-const Methods kMethods = {{destroy, &kDescriptors[kDescriptor]}, equals, isAtEnd, next};
+const IteratorMethods kMethods = {{destroy, &kDescriptors[kDescriptor]}, equals, isAtEnd, next};
 const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
 
 // ---- QE_ILayoutItemIterator (3228)

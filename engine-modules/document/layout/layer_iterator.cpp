@@ -153,8 +153,7 @@ int32_t countItems(Context* c, QeDomNode* root) {
       node = down;
       continue;
     }
-    while (node && node != root && !dom(c)->nextSibling(c, node)) node = dom(c)->parent(c, node);
-    node = node && node != root ? dom(c)->nextSibling(c, node) : nullptr;
+    node = nextAfterSubtree(c, node, root);
   }
   return count;
 }
@@ -211,8 +210,7 @@ bool showsGuide(Context* c, QeDomNode* layer, const char* ref) {
       node = down;
       continue;
     }
-    while (node && node != layer && !dom(c)->nextSibling(c, node)) node = dom(c)->parent(c, node);
-    node = node && node != layer ? dom(c)->nextSibling(c, node) : nullptr;
+    node = nextAfterSubtree(c, node, layer);
   }
   return false;
 }
@@ -349,6 +347,101 @@ const QeLayerIteratorImpl kLayerIterator = {isAtEnd,  next,     equals,   getId,
                                             getLayoutIterator, addItem, getTree, getLayer, layerPosition};
 const QeIteratorImpl kIterator = {isAtEnd, next, equals};
 
+// ---- the current layer as a group and as a set of custom attributes: its element's own tables
+
+// Runs `call` with the current layer's node object and its table of the interface; `failure` when there is
+// no current layer (NO_SUCH_ELEMENT) or no table.
+template <typename Table, typename Call, typename Result>
+Result onLayer(Context* c, void* object, int32_t interfaceId, Result failure, Call call) {
+  QeDomNode* layer = current(c, object);
+  if (!layer) return report(c, QE_NO_SUCH_ELEMENT), failure;
+  void* node = dom(c)->nodeObject(c, self(object)->tree, layer);
+  const auto* table = node ? static_cast<const Table*>(implementation(c, node, interfaceId)) : nullptr;
+  if (!table || static_cast<const void*>(table) == QE_INTERFACE_API_TABLE) {
+    drop(c, node);
+    if (!errorCode(c)) report(c, QE_INVALID_OPERATION);
+    return failure;
+  }
+  const Result result = call(node, table);
+  drop(c, node);
+  return result;
+}
+template <typename Call, typename Result>
+Result onGroup(Context* c, void* object, Result failure, Call call) {
+  return onLayer<QeLayoutGroupTable>(c, object, QE_ILayoutGroup, failure, call);
+}
+template <typename Call, typename Result>
+Result onAttributes(Context* c, void* object, Result failure, Call call) {
+  return onLayer<QeCustomAttributeSetImpl>(c, object, QE_ICustomAttributeSet, failure, call);
+}
+using Group = const QeLayoutGroupTable*;
+using Attributes = const QeCustomAttributeSetImpl*;
+
+int32_t groupIsLayer(Context* c, void* o) {
+  return onGroup(c, o, -1, [&](void* n, Group g) { return g->isLayer(c, n); });
+}
+int32_t groupChildCount(Context* c, void* o) {
+  return onGroup(c, o, -1, [&](void* n, Group g) { return g->getChildGroupCount(c, n); });
+}
+void* groupChildAt(Context* c, void* o, int32_t index) {
+  return onGroup(c, o, static_cast<void*>(nullptr), [&](void* n, Group g) { return g->getChildGroupAt(c, n, index); });
+}
+void* groupParent(Context* c, void* o) {
+  return onGroup(c, o, static_cast<void*>(nullptr), [&](void* n, Group g) { return g->getParentGroup(c, n); });
+}
+int32_t groupIndex(Context* c, void* o) {
+  return onGroup(c, o, -1, [&](void* n, Group g) { return g->getIndexInParentGroup(c, n); });
+}
+int32_t groupGetBox(Context* c, void* o, float* x, float* y, float* w, float* h) {
+  return onGroup(c, o, 0, [&](void* n, Group g) { return g->getBox(c, n, x, y, w, h); });
+}
+int32_t groupSetBox(Context* c, void* o, float x, float y, float w, float h) {
+  if (self(o)->selection) return report(c, QE_INVALID_OPERATION), 0;
+  return onGroup(c, o, 0, [&](void* n, Group g) { return g->setBox(c, n, x, y, w, h); });
+}
+void* groupTree(Context*, void* o) { return self(o)->tree; }
+QeDomNode* groupNode(Context* c, void* o) { return current(c, o); }
+const QeLayoutGroupTable kGroup = {groupIsLayer, groupChildCount, groupChildAt, groupParent, groupIndex,
+                                   nullptr,      nullptr,         nullptr,      nullptr,     nullptr,
+                                   nullptr,      nullptr,         groupGetBox,  groupSetBox, nullptr,
+                                   groupTree,    groupNode};
+
+int32_t attributeSet(Context* c, void* o, const char* name, const char* value) {
+  if (self(o)->selection) return report(c, QE_INVALID_OPERATION), 0;
+  return onAttributes(c, o, 0, [&](void* n, Attributes a) { return a->set(c, n, name, value); });
+}
+const char* attributeGet(Context* c, void* o, const char* name, char* scratch) {
+  return onAttributes(c, o, static_cast<const char*>(nullptr),
+                      [&](void* n, Attributes a) { return a->get(c, n, name, scratch); });
+}
+int32_t attributeRemove(Context* c, void* o, const char* name) {
+  if (self(o)->selection) return report(c, QE_INVALID_OPERATION), 0;
+  return onAttributes(c, o, 0, [&](void* n, Attributes a) { return a->remove(c, n, name); });
+}
+int32_t attributeCount(Context* c, void* o) {
+  return onAttributes(c, o, -1, [&](void* n, Attributes a) { return a->count(c, n); });
+}
+int32_t attributeAt(Context* c, void* o, int32_t index, const char** name, const char** value, char* scratch) {
+  return onAttributes(c, o, 0, [&](void* n, Attributes a) { return a->at(c, n, index, name, value, scratch); });
+}
+int32_t attributeSetFloat(Context* c, void* o, const char* name, float value) {
+  if (self(o)->selection) return report(c, QE_INVALID_OPERATION), 0;
+  return onAttributes(c, o, 0, [&](void* n, Attributes a) { return a->setFloat(c, n, name, value); });
+}
+int32_t attributeGetFloat(Context* c, void* o, const char* name, float* result, float fallback) {
+  return onAttributes(c, o, 0, [&](void* n, Attributes a) { return a->getFloat(c, n, name, result, fallback); });
+}
+int32_t attributeSetInt64(Context* c, void* o, const char* name, int64_t value) {
+  if (self(o)->selection) return report(c, QE_INVALID_OPERATION), 0;
+  return onAttributes(c, o, 0, [&](void* n, Attributes a) { return a->setInt64(c, n, name, value); });
+}
+int32_t attributeGetInt64(Context* c, void* o, const char* name, int64_t* result, int64_t fallback) {
+  return onAttributes(c, o, 0, [&](void* n, Attributes a) { return a->getInt64(c, n, name, result, fallback); });
+}
+const QeCustomAttributeSetImpl kAttributes = {attributeSet,      attributeGet,      attributeRemove,
+                                              attributeCount,    attributeAt,       attributeSetFloat,
+                                              attributeGetFloat, attributeSetInt64, attributeGetInt64};
+
 // The layer's extent: every item's, through an item iterator of the layer.
 int32_t getExtent(Context* c, void* object, QeExtent* extent) {
   if (isAtEnd(c, object)) return report(c, QE_NO_SUCH_ELEMENT), 0;
@@ -370,18 +463,14 @@ const void* layerInterface(Context*, int32_t id) {
     case QE_ILayerIteratorPriv: return &kLayerIterator;
     case QE_IDomQueryIterator: return QE_INTERFACE_REFUSED;
     case QE_IExtentProvider: return &kExtent;
+    case QE_ILayoutGroup: return &kGroup;
+    case QE_ICustomAttributeSet: return &kAttributes;
     default: return nullptr;
   }
 }
 
-struct Methods {
-  QeMethodTableHeader header;
-  int32_t (*equals)(Context*, void*, void*);
-  int32_t (*isAtEnd)(Context*, void*);
-  int32_t (*next)(Context*, void*);
-};
 constexpr int kLayerDescriptor = 6;
-const Methods kMethods = {{destroy, &kDescriptors[kLayerDescriptor]}, equals, isAtEnd, next};
+const IteratorMethods kMethods = {{destroy, &kDescriptors[kLayerDescriptor]}, equals, isAtEnd, next};
 const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
 
 // ---- QE_ILayerIteratorPriv (3226)

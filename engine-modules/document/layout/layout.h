@@ -84,6 +84,25 @@ void* addGuideToGroup(Context* c, void* page, QeDomNode* layout, QeDomNode* grou
                       const char* style, const char* overrideStyle);
 void* addLayoutItem(Context* c, void* page, QeDomNode* layout, const char* layer, void* item);
 void* addLayoutItemToGroup(Context* c, void* page, QeDomNode* layout, QeDomNode* group, void* item);
+// Group primitives, each one modification of the page: a group replaced by its children, a new empty group
+// at the end of a parent, a group moved to the end of another parent, a group moved among its parent's groups.
+int32_t ungroup(Context* c, void* page, QeDomNode* group);
+QeDomNode* createGroup(Context* c, void* page, QeDomNode* parent);
+int32_t appendInto(Context* c, void* page, QeDomNode* group, QeDomNode* parent);
+int32_t setChildGroupIndex(Context* c, void* page, QeDomNode* parent, QeDomNode* child, int32_t index);
+// 1 when no two "TYPESET_STRING" tags of the ink share a stroke (no ink: 1), else 0.
+int32_t checkTypesetTags(Context* c, void* ink);
+// The selection's non-stroke items transformed by the matrix (inside the caller's modification), and the
+// transforms no item refers to any more removed.
+int32_t transformItems(Context* c, void* page, QeDomNode* layout, void* selection, const double* matrix);
+bool removeUnreferencedTransforms(Context* c, QeDomNode* layout);
+// The selection's items removed (runs only when none of their strokes stays), then its ink erased and the
+// selection emptied (inside the caller's modification).
+int32_t eraseItems(Context* c, void* page, QeDomNode* layout, void* selection);
+// The selection's items (one layer, one parent) reordered among their siblings in one modification.
+int32_t reorderItems(Context* c, void* page, QeDomNode* layout, void* selection, void* anchor, uint32_t mode);
+// The selection's items appended to the target layer in one modification (partly held runs split).
+int32_t moveToLayer(Context* c, void* page, QeDomNode* layout, void* selection, QeDomNode* target);
 // Whether the ink holds the item (it can name it); leaves no error behind.
 bool inkHoldsItem(Context* c, void* ink, void* item);
 
@@ -136,6 +155,19 @@ int32_t exportItemText(Context* c, _qeReference* charset, const char* text, int3
 bool appendText(Context* c, QeTextBuffer* buffer, const char* text, uint32_t n);
 // A new node object over the parent of `element`, or null (no parent: nothing reported).
 void* parentNodeObject(Context* c, void* tree, QeDomNode* element);
+// In a pre-order walk below `root` that skips the children of `node`: the node after it, or null at the end
+// (also when the node has left the tree).
+inline QeDomNode* nextAfterSubtree(Context* c, QeDomNode* node, const QeDomNode* root) {
+  while (node && node != root && !dom(c)->nextSibling(c, node)) node = dom(c)->parent(c, node);
+  return node && node != root ? dom(c)->nextSibling(c, node) : nullptr;
+}
+// The method words every iterator type of the layout has after destroy and the descriptor.
+struct IteratorMethods {
+  QeMethodTableHeader header;
+  int32_t (*equals)(Context*, void*, void*);
+  int32_t (*isAtEnd)(Context*, void*);
+  int32_t (*next)(Context*, void*);
+};
 // The empty extent that every provider widens.
 inline QeExtent emptyExtent() {
   constexpr float kMax = 3.4028235e38f;

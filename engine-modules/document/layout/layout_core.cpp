@@ -344,8 +344,17 @@ const QeLayoutMethods kLayoutMethods = {
     layout::readLayoutItem, layout::getViewport, layout::setViewport, layout::getLayerCount, layout::getLayer,
     layout::findLayer,      layout::addLayer,    layout::getTransform, layout::addStroke,
     nullptr,                layout::addObject,   nullptr,              layout::addStrokeToGroup,
-    nullptr,                layout::addObjectToGroup, {},             layout::collectObjectUrls,
-    {},
+    nullptr,                layout::addObjectToGroup, {},             layout::eraseItems, layout::transformItems, layout::reorderItems,
+    layout::moveToLayer,
+    [](QeModuleContext* c, void* page, QeDomNode*, QeDomNode* group) { return layout::ungroup(c, page, group); },
+    [](QeModuleContext* c, void* page, QeDomNode*, QeDomNode* parent) { return layout::createGroup(c, page, parent); },
+    [](QeModuleContext* c, void* page, QeDomNode*, QeDomNode* group, QeDomNode* parent) {
+      return layout::appendInto(c, page, group, parent);
+    },
+    [](QeModuleContext* c, void* page, QeDomNode*, QeDomNode* parent, QeDomNode* child, int32_t index) {
+      return layout::setChildGroupIndex(c, page, parent, child, index);
+    },
+    nullptr,                layout::collectObjectUrls, layout::replaceInAttributes, layout::checkTypesetTags,
     layout::getPenCount,    layout::getPen,      layout::addPen,       layout::getFontCount,
     layout::getFont,        layout::addFont,
 };

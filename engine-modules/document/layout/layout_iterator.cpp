@@ -104,8 +104,7 @@ bool skipped(Context* c, LayoutIterator* it, QeDomNode* entry) {
       node = down;
       continue;
     }
-    while (node && node != entry && !dom(c)->nextSibling(c, node)) node = dom(c)->parent(c, node);
-    node = node && node != entry ? dom(c)->nextSibling(c, node) : nullptr;
+    node = nextAfterSubtree(c, node, entry);
   }
   return true;
 }
@@ -541,14 +540,8 @@ const void* getInterface(Context*, int32_t id) {
 }
 uint32_t instanceSize() { return sizeof(LayoutIterator); }
 
-struct Methods {
-  QeMethodTableHeader header;
-  int32_t (*equals)(Context*, void*, void*);
-  int32_t (*isAtEnd)(Context*, void*);
-  int32_t (*next)(Context*, void*);
-};
 constexpr int kDescriptor = 30;
-const Methods kMethods = {{destroy, &kDescriptors[kDescriptor]}, equals, isAtEnd, next};
+const IteratorMethods kMethods = {{destroy, &kDescriptors[kDescriptor]}, equals, isAtEnd, next};
 const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
 
 // ---- QE_ILayoutIterator (3286)

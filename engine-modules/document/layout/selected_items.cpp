@@ -221,14 +221,8 @@ const void* getInterface(Context*, int32_t id) {
 }
 uint32_t instanceSize() { return sizeof(SelectedIterator); }
 
-struct Methods {
-  QeMethodTableHeader header;
-  int32_t (*equals)(Context*, void*, void*);
-  int32_t (*isAtEnd)(Context*, void*);
-  int32_t (*next)(Context*, void*);
-};
 constexpr int kDescriptor = 101;
-const Methods kMethods = {{destroy, &kDescriptors[kDescriptor]}, equals, isAtEnd, next};
+const IteratorMethods kMethods = {{destroy, &kDescriptors[kDescriptor]}, equals, isAtEnd, next};
 const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
 
 }  // namespace

@@ -148,8 +148,7 @@ int32_t replaceInAttributes(Context* c, void* page, QeDomNode* layout, const cha
       node = down;
       continue;
     }
-    while (node && node != layout && !dom(c)->nextSibling(c, node)) node = dom(c)->parent(c, node);
-    node = node && node != layout ? dom(c)->nextSibling(c, node) : nullptr;
+    node = nextAfterSubtree(c, node, layout);
   }
   // Written directly: recorded as edits outside a transaction.
   for (uint32_t k = 0; ok && k < count; ++k) ok = dom(c)->setTextAttribute(c, found[k], attribute, replacement) != 0;

@@ -2580,6 +2580,14 @@ class LayoutIteratorTest : public LayoutInterfaceTest {
     }
     return types;
   }
+  // The page's "content/guides", made when missing (inside a store).
+  QeDomNode* contentGuides() {
+    QeDomNode* pageElement = dom()->parent(context, layout);
+    QeDomNode* content = dom()->firstChildElement(context, pageElement, "content");
+    if (!content) content = element(pageElement, "content");
+    QeDomNode* list = dom()->firstChildElement(context, content, "guides");
+    return list ? list : element(content, "guides");
+  }
   const QeILayoutIterator* walker = nullptr;
 };
 
@@ -2649,9 +2657,8 @@ TEST_F(LayoutIteratorTest, UnreadableRunsAreSkippedAndGroupsWalked) {
   _qeReference* it = iterate();
   ASSERT_NE(it, nullptr) << std::hex << error();
   std::vector<int32_t> groups;
-  // Guide items are not made here yet: the walk reports the guide's kind.
   EXPECT_EQ(walk(it, &groups),
-            (std::vector<int32_t>{QE_LayoutItemObject, -QE_LayoutItemGuide, QE_LayoutItemObject}));
+            (std::vector<int32_t>{QE_LayoutItemObject, QE_LayoutItemGuide, QE_LayoutItemObject}));
   EXPECT_EQ(groups, (std::vector<int32_t>{1, 0, 1}));
 }
 
@@ -2773,10 +2780,7 @@ TEST_F(LayoutInterfaceTest, FontSpaceWidthsAndAttributeReplacement) {
 TEST_F(LayoutIteratorTest, GuidesAndLayoutItemsAreAdded) {
   QeDomNode* m = nullptr;
   store([&] {
-    QeDomNode* pageElement = dom()->parent(context, layout);
-    QeDomNode* content = dom()->firstChildElement(context, pageElement, "content");
-    if (!content) content = element(pageElement, "content");
-    element(element(content, "guides"), "horizontalLineSet", {{"id", "g1"}});
+    element(contentGuides(), "horizontalLineSet", {{"id", "g1"}});
     m = element(layers(), "layer", {{"id", "M"}});
   });
   _qeString layerM = text("M"), g1 = text("g1"), missing = text("zz"), thin = text("thin"), empty = text("");
@@ -2842,10 +2846,7 @@ TEST_F(LayoutIteratorTest, LayersTakeItemsAndEndWhenAnotherRemovesOne) {
   const auto* layers = static_cast<const QeILayerIteratorPriv*>(qeGetInterface(engine, QE_ILayerIteratorPriv));
   QeDomNode* m = nullptr;
   store([&] {
-    QeDomNode* pageElement = dom()->parent(context, layout);
-    QeDomNode* content = dom()->firstChildElement(context, pageElement, "content");
-    if (!content) content = element(pageElement, "content");
-    element(element(content, "guides"), "horizontalLineSet", {{"id", "g1"}});
+    element(contentGuides(), "horizontalLineSet", {{"id", "g1"}});
     m = element(this->layers(), "layer", {{"id", "M"}});
     element(this->layers(), "layer", {{"id", "N"}});
   });
@@ -3000,6 +3001,412 @@ TEST_F(LayoutIteratorTest, ASelectedChainOfEmptyGroupsIsSkipped) {
   _qeReference* again = iterate();
   ASSERT_NE(again, nullptr) << std::hex << error();
   EXPECT_EQ(walk(again), (std::vector<int32_t>{QE_LayoutItemObject}));
+}
+
+TEST_F(LayoutIteratorTest, GuideItemsReadTheirContentGuide) {
+  const auto* guides = static_cast<const QeILayoutItemGuide*>(qeGetInterface(engine, QE_ILayoutItemGuide));
+  ASSERT_NE(guides, nullptr);
+  QeDomNode *set = nullptr, *guide = nullptr, *other = nullptr, *m = nullptr;
+  store([&] {
+    for (auto [k, v] : {std::pair{"x", "10"}, {"y", "20"}, {"width", "100"}, {"height", "200"}})
+      dom()->setTextAttribute(context, layout, k, v);
+    QeDomNode* list = contentGuides();
+    set = element(list, "horizontalLineSet", {{"id", "g1"}, {"y0", "5"}, {"zeroIndexedPos", "2"}, {"purpose", "Baseline"}});
+    other = element(list, "circleSet", {{"id", "g2"}, {"x0", "3"}, {"dx", "4"}, {"y1", "1"}, {"y2", "2"}});
+    m = element(layers(), "layer", {{"id", "M"}});
+    guide = element(m, "guide", {{"ref", "g1"}, {"pen", "p1"}});
+    element(m, "guide", {{"ref", "g2"}});
+  });
+  auto bound = [&](QeDomNode* e) {
+    const QeLayoutItemObjectParameters block = {page, tree, layout, e};
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemGuide, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  };
+  _qeReference* item = bound(guide);
+  ASSERT_NE(item, nullptr) << std::hex << error() << " " << (qeGetErrorMessage(engine) ? qeGetErrorMessage(engine) : "");
+  QeGuideData data{};
+  ASSERT_TRUE(guides->getData(engine, item, &data)) << std::hex << error();
+  EXPECT_EQ(data.type, 0);
+  EXPECT_EQ(data.origin, 225.0f) << "5 from the bottom of the box {10, 20, 100, 200}";
+  EXPECT_EQ(data.purpose, 0) << "\"Baseline\" is no purpose";
+  EXPECT_EQ(PageStrokeItemTest::text(item, true), "p1") << "the pen stands for missing classes";
+  EXPECT_EQ(idOf(item).rfind("g", 0), 0u);
+  store([&] { dom()->setTextAttribute(context, set, "zeroIndexedPos", "3"); });
+  ASSERT_TRUE(guides->getData(engine, item, &data));
+  EXPECT_EQ(data.origin, 5.0f) << "an x code leaves a horizontal origin";
+  QeDomNode* second = dom()->nextSibling(context, guide);
+  ASSERT_TRUE(guides->getData(engine, bound(second), &data));
+  EXPECT_EQ(data.type, -1);
+  EXPECT_EQ(data.origin, 3.0f);
+  EXPECT_EQ(data.spacing, 4.0f);
+  EXPECT_EQ(data.beginBound, 1.0f);
+  EXPECT_EQ(data.endBound, 2.0f);
+  (void)other;
+
+  // The line range is written into the content guide; unchanged values write nothing.
+  ASSERT_TRUE(guides->setLineRange(engine, item, 2, 0));
+  EXPECT_EQ(dom()->getInt64Attribute(context, set, "first", -1), 2);
+  EXPECT_EQ(dom()->getInt64Attribute(context, set, "count", -1), 0);
+  EXPECT_FALSE(guides->setLineRange(engine, item, 0, -1));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(dom()->getInt64Attribute(context, set, "first", -1), 2);
+  const std::string before = xml();
+  ASSERT_TRUE(guides->setLineRange(engine, item, 2, 0));
+  EXPECT_EQ(xml(), before);
+
+  // Detached guides from caller data: the extent of their lines, ordered even for a negative spacing.
+  auto detached = [&](float spacing, int32_t count) {
+    QeGuideItemParameters block{};
+    block.data = {0, 0, 10.0f, spacing, count, 2, 0.0f, 100.0f};
+    block.layout = layoutRef;
+    block.guideId = {"g1", 2};
+    return keep(qeCreateObjectEx(engine, QE_LayoutItemGuide, &block, sizeof block));
+  };
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  QeExtent box{};
+  _qeReference* loose = detached(5, 3);
+  ASSERT_NE(loose, nullptr) << std::hex << error();
+  ASSERT_TRUE(extents->getExtent(engine, loose, &box));
+  EXPECT_LE(box.xmin, 0.0f);
+  EXPECT_GE(box.xmax, 100.0f);
+  EXPECT_LE(box.ymin, 20.0f);
+  EXPECT_GE(box.ymax, 30.0f);
+  EXPECT_LT(box.ymax, 40.0f);
+  EXPECT_EQ(idOf(loose).rfind("detached_g", 0), 0u);
+  char id[8];
+  _qeString out{id, sizeof id};
+  ASSERT_TRUE(guides->getContentGuideId(engine, loose, nullptr, &out));
+  EXPECT_EQ(std::string(id, size_t(out.byteCount)), "g1");
+  ASSERT_TRUE(extents->getExtent(engine, detached(5, 0), &box));
+  EXPECT_EQ(box.ymax, 3.4028235e38f) << "no count: no last line";
+  ASSERT_TRUE(extents->getExtent(engine, detached(-5, 3), &box));
+  EXPECT_LE(box.ymin, -10.0f);
+  EXPECT_GE(box.ymax, 0.0f);
+  EXPECT_LT(box.ymax, 10.0f);
+  const QeGuideItemParameters noLayout{};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_LayoutItemGuide, &noLayout, sizeof noLayout), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+
+  // The layout iterator hands out guide items now.
+  selectAll();
+  _qeReference* it = iterate();
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  EXPECT_EQ(walk(it), (std::vector<int32_t>{QE_LayoutItemGuide, QE_LayoutItemGuide}));
+}
+
+TEST_F(LayoutIteratorTest, ALayerIteratorIsItsLayerAsAGroup) {
+  const auto* groups = static_cast<const QeILayoutGroup*>(qeGetInterface(engine, QE_ILayoutGroup));
+  const auto* attributes = static_cast<const QeICustomAttributeSet*>(qeGetInterface(engine, QE_ICustomAttributeSet));
+  ASSERT_TRUE(groups && attributes);
+  store([&] {
+    QeDomNode* m = element(layers(), "layer", {{"id", "M"}, {"background-color", "#112233"}, {"x-a", "1"}});
+    element(m, "group");
+    element(m, "group");
+  });
+  _qeString layerM = text("M");
+  _qeReference* layer = keep(api->getLayer(engine, layoutRef, nullptr, &layerM));
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(groups->isLayer(engine, layer), 1);
+  EXPECT_EQ(groups->getChildGroupCount(engine, layer), 2);
+  EXPECT_EQ(groups->getParentGroup(engine, layer), nullptr);
+  EXPECT_EQ(error(), 0) << "a layer has no parent group, and that is no error";
+  _qeReference* child = keep(groups->getChildGroupAt(engine, layer, 1));
+  ASSERT_NE(child, nullptr) << std::hex << error();
+  EXPECT_EQ(groups->getIndexInParentGroup(engine, child), 1);
+  // "id" and "background-color" are no custom attributes.
+  EXPECT_EQ(attributes->getCustomAttributeCount(engine, layer), 1);
+  // An iterator at its end has no layer to answer for.
+  _qeString nope = text("nope");
+  _qeReference* none = keep(api->getLayer(engine, layoutRef, nullptr, &nope));
+  EXPECT_EQ(attributes->getCustomAttributeCount(engine, none), -1);
+  EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(groups->getChildGroupCount(engine, none), -1);
+  EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
+}
+
+TEST_F(StringItemTest, TheLayoutIteratorShowsATypesetStringOnce) {
+  // A fourth glyph "d" outside the typeset tag, then one run over the fixture's stroke and the four glyphs.
+  const QeGlyphAlternate alternate{"d", 1, 1.0f};
+  QeGlyphStoredParameters block{};
+  block.alternateCount = 1;
+  block.alternates = &alternate;
+  block.parallelogram = {40.0f, 0, 8, 0, 0, 10};
+  ASSERT_TRUE(inks->addStroke(engine, inkRef, keep(qeCreateObjectEx(engine, QE_Glyph, &block, sizeof block))));
+  const _qeString name{"LAYOUT_STROKES", 14};
+  const int64_t run = inks->addTag(engine, inkRef, nullptr, &name, keep(segmentRef(0, 4)), nullptr);
+  ASSERT_GE(run, 0);
+  store([&] { dom()->setInt64Attribute(context, strokes, "tag", run); });
+  const QePageSelectionPageParameters selectionBlock = {page, nullptr};
+  void* selection = qeServices(context)->types->createObjectWithParams(context, QE_PageSelection, &selectionBlock,
+                                                                        sizeof selectionBlock);
+  ASSERT_NE(adopt(selection), nullptr);
+  const auto* ops =
+      static_cast<const QeInkSelectionImpl*>(qeServices(context)->objects->queryInterface(context, selection, QE_ISelection));
+  ASSERT_TRUE(ops->selectAll(context, selection));
+  const QeLayoutIteratorParameters walkBlock = {selection, {0, 0, 0}};
+  _qeReference* it = adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutIterator, &walkBlock,
+                                                                               sizeof walkBlock));
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  const auto* walker = static_cast<const QeILayoutIterator*>(qeGetInterface(engine, QE_ILayoutIterator));
+  std::vector<std::string> seen;
+  while (walker->isAtEnd(engine, it) == 0) {
+    _qeReference* item = keep(walker->getItem(engine, it));
+    ASSERT_NE(item, nullptr) << std::hex << error();
+    const int32_t type = qeServices(context)->objects->getType(context, resolve(item));
+    seen.push_back(type == QE_LayoutItemString ? "s:" + label(item) : std::to_string(type));
+    ASSERT_TRUE(walker->next(engine, it));
+  }
+  // The stroke, the whole typeset string once, then the glyph of no typeset tag on its own.
+  EXPECT_EQ(seen, (std::vector<std::string>{"3264", "s:abc", "s:d"}));
+}
+
+TEST_F(LayoutIteratorTest, GroupPrimitivesAreOneStepEach) {
+  QeDomNode *m = nullptr, *g1 = nullptr, *g2 = nullptr;
+  store([&] {
+    m = element(layers(), "layer", {{"id", "M"}});
+    g1 = element(m, "group");
+    element(g1, "object", {{"url", "a"}});
+    element(g1, "object", {{"url", "b"}});
+    element(m, "object", {{"url", "c"}});
+    g2 = element(m, "group");
+  });
+  auto names = [&] {
+    std::string out;
+    for (QeDomNode* n = dom()->firstChild(context, m); n; n = dom()->nextSibling(context, n))
+      out += std::string(dom()->nodeName(context, n)) + storedTextOf(n, "url") + ",";
+    return out;
+  };
+  const int32_t depth = undoDepth();
+  // Bad indices are refused before any modification.
+  EXPECT_FALSE(methods->setChildGroupIndex(context, page, layout, m, g1, 2));
+  EXPECT_EQ(error(), QE_INDEX_OUT_OF_BOUNDS);
+  EXPECT_EQ(undoDepth(), depth);
+  ASSERT_TRUE(methods->setChildGroupIndex(context, page, layout, m, g1, 1)) << std::hex << error();
+  EXPECT_EQ(names(), "objectc,group,group,");
+  ASSERT_TRUE(methods->setChildGroupIndex(context, page, layout, m, g1, 0));
+  EXPECT_EQ(names(), "objectc,group,group,");
+  EXPECT_EQ(dom()->nextSibling(context, g1), g2);
+  // Ungrouping a first child puts its children at the front, in order.
+  ASSERT_TRUE(methods->setChildGroupIndex(context, page, layout, m, g2, 0));
+  store([&] { dom()->insertBefore(context, dom()->firstChild(context, m), g1); });
+  ASSERT_TRUE(methods->ungroup(context, page, layout, g1)) << std::hex << error();
+  EXPECT_EQ(names(), "objecta,objectb,objectc,group,");
+  // A group never goes into itself or below itself; a layer is no group to move.
+  QeDomNode* inner = methods->createGroup(context, page, layout, g2);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_FALSE(methods->appendInto(context, page, layout, g2, inner));
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+  EXPECT_FALSE(methods->appendInto(context, page, layout, m, layers()));
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+  ASSERT_TRUE(methods->appendInto(context, page, layout, inner, m));
+  EXPECT_EQ(names(), "objecta,objectb,objectc,group,group,");
+  const std::string after = xml();
+  const int32_t steps = undoDepth();
+  ASSERT_TRUE(histories->undo(engine, history));
+  EXPECT_EQ(dom()->parent(context, inner), g2);
+  ASSERT_TRUE(histories->redo(engine, history));
+  EXPECT_EQ(xml(), after);
+  EXPECT_EQ(undoDepth(), steps);
+}
+
+TEST_F(StringItemTest, TypesetStringsMayNotShareAStroke) {
+  EXPECT_EQ(methods->checkTypesetTags(context, nullptr), 1);
+  EXPECT_EQ(methods->checkTypesetTags(context, ink), 1) << "one typeset string";
+  const _qeString name{"TYPESET_STRING", 14};
+  ASSERT_GE(inks->addTag(engine, inkRef, nullptr, &name, keep(segmentRef(3, 3)), nullptr), 0);
+  EXPECT_EQ(methods->checkTypesetTags(context, ink), 0) << "glyph 3 is in both";
+}
+
+TEST_F(LayoutIteratorTest, TransformsAreSharedNamedByTheirHashAndSwept) {
+  QeDomNode *a = nullptr, *b = nullptr;
+  store([&] {
+    QeDomNode* m = element(layers(), "layer", {{"id", "M"}});
+    a = element(m, "object", {{"url", "a"}, {"x", "0"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+    b = element(m, "object", {{"url", "b"}, {"x", "0"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+  });
+  selectAll();
+  QeDomNode* transforms = nullptr;
+  auto ids = [&] {
+    std::string out;
+    transforms = dom()->firstChildElement(context, layout, "transforms");
+    for (QeDomNode* t = transforms ? dom()->firstChild(context, transforms) : nullptr; t; t = dom()->nextSibling(context, t))
+      out += storedTextOf(t, "id") + ",";
+    return out;
+  };
+  auto apply = [&](std::initializer_list<double> m) {
+    const std::vector<double> v(m);
+    bool ok = false;
+    store([&] { ok = methods->transform(context, page, layout, resolve(selection), v.data()) != 0; });
+    return ok;
+  };
+  // Two objects transformed from the identity by one matrix share one element.
+  ASSERT_TRUE(apply({1, 0, 10, 0, 1, 0})) << std::hex << error();
+  EXPECT_EQ(ids(), "tr114983915,");
+  EXPECT_EQ(storedTextOf(a, "transform"), "tr114983915");
+  EXPECT_EQ(storedTextOf(b, "transform"), "tr114983915");
+  // The same translation again: the composed one replaces it, and the unused one goes.
+  ASSERT_TRUE(apply({1, 0, 10, 0, 1, 0}));
+  EXPECT_EQ(ids(), "tr3701472531,");
+  // A hash taken by other coefficients gives the first free suffix.
+  store([&] {
+    dom()->removeAttribute(context, a, "transform");
+    dom()->removeAttribute(context, b, "transform");
+  });
+  const std::string before = xml();
+  ASSERT_TRUE(apply({1, 0, 126, 0, 1, 277}));
+  EXPECT_EQ(ids(), "tr2472023148,");
+  store([&] { dom()->removeAttribute(context, b, "transform"); });
+  // Only b is selected now: it gets (1,0,285,0,1,529), whose hash collides.
+  ASSERT_TRUE(selectionOps(resolve(selection))->selectNone(context, resolve(selection)));
+  const QeLayoutItemIteratorParameters one = {page, layout, b, 0, {0, 0}};
+  void* itemIt = qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemIterator, &one, sizeof one);
+  ASSERT_NE(adopt(itemIt), nullptr);
+  const auto* pm = static_cast<const QePageSelectionMethods*>(static_cast<QeObjectHeader*>(resolve(selection))->methods);
+  ASSERT_TRUE(pm->selectItem(context, resolve(selection), itemIt, 0));
+  ASSERT_TRUE(apply({1, 0, 285, 0, 1, 529}));
+  EXPECT_EQ(storedTextOf(b, "transform"), "tr2472023148-1");
+  EXPECT_EQ(ids(), "tr2472023148,tr2472023148-1,");
+  (void)before;
+  // A scale, then a translation: one composed transform.
+  store([&] {
+    dom()->removeAttribute(context, a, "transform");
+    dom()->removeAttribute(context, b, "transform");
+  });
+  selectAll();
+  ASSERT_TRUE(apply({2, 0, 0, 0, 2, 0}));
+  ASSERT_TRUE(apply({1, 0, 10, 0, 1, 0}));
+  EXPECT_EQ(ids(), "tr4108189245,");
+  double composed[6] = {};
+  ASSERT_TRUE(methods->getTransform(context, page, layout, "tr4108189245", composed));
+  EXPECT_EQ(std::vector<double>(composed, composed + 6), (std::vector<double>{2, 0, 10, 0, 2, 0}));
+  // A transform that names no element makes the operation fail.
+  store([&] { dom()->setTextAttribute(context, b, "transform", "nowhere"); });
+  bool ok = true;
+  void* h = qeServices(context)->history->historyOf(context, page);
+  ASSERT_TRUE(qeServices(context)->history->beginTransaction(context, h));
+  const double shift[6] = {1, 0, 1, 0, 1, 0};
+  ok = methods->transform(context, page, layout, resolve(selection), shift) != 0;
+  qeServices(context)->history->rollbackTransaction(context, h);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(storedTextOf(b, "transform"), "nowhere");
+}
+
+TEST_F(LayoutIteratorTest, ErasingKeepsRunsThatKeepStrokes) {
+  QeDomNode* m = nullptr;
+  store([&] { m = element(layers(), "layer", {{"id", "M"}}); });
+  ASSERT_TRUE(added(newStroke(200), "M"));
+  void* middle = added(newStroke(300), "M");
+  ASSERT_TRUE(added(newStroke(400), "M"));
+  auto erase = [&](void* s) {
+    bool ok = false;
+    store([&] { ok = methods->erase(context, page, layout, s) != 0; });
+    return ok;
+  };
+  // Half a run erased: its element stays, its ink loses the stroke.
+  ASSERT_TRUE(erase(middle)) << std::hex << error();
+  EXPECT_EQ(runTags(m).size(), 1u);
+  EXPECT_EQ(strokesOfTag(runTags(m).at(0)), 2);
+
+  // Objects sharing a transform and a run whose tag the ink lost all go, and so does the transform.
+  QeDomNode *a = nullptr, *b = nullptr;
+  store([&] {
+    a = element(m, "object", {{"url", "a"}, {"x", "0"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+    b = element(m, "object", {{"url", "b"}, {"x", "0"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+    element(m, "strokes", {{"tag", "99999"}});
+  });
+  selectAll();
+  // The fixture's run without a tag would make the erase fail (it is removed and the walk stops).
+  EXPECT_FALSE(erase(resolve(selection)));
+  store([&] {
+    dom()->detach(context, strokes);
+    dom()->freeNode(context, strokes);
+  });
+  selectAll();
+  const double shift[6] = {1, 0, 10, 0, 1, 0};
+  store([&] { ASSERT_TRUE(methods->transform(context, page, layout, resolve(selection), shift)); });
+  QeDomNode* transforms = dom()->firstChildElement(context, layout, "transforms");
+  ASSERT_NE(dom()->firstChild(context, transforms), nullptr);
+  selectAll();
+  ASSERT_TRUE(erase(resolve(selection))) << std::hex << error();
+  EXPECT_EQ(dom()->firstChild(context, m), nullptr) << xml();
+  EXPECT_EQ(dom()->firstChild(context, transforms), nullptr) << "no item uses the transform any more";
+  EXPECT_EQ(selectionOps(resolve(selection))->isEmpty(context, resolve(selection)), 1);
+}
+
+TEST_F(LayoutIteratorTest, MovingHalfARunToAnotherLayerSplitsIt) {
+  QeDomNode *m = nullptr, *n = nullptr;
+  store([&] {
+    m = element(layers(), "layer", {{"id", "M"}});
+    n = element(layers(), "layer", {{"id", "N"}});
+  });
+  ASSERT_TRUE(added(newStroke(200), "M"));
+  void* middle = added(newStroke(300), "M");
+  ASSERT_TRUE(added(newStroke(400), "M"));
+  store([&] { dom()->setTextAttribute(context, dom()->firstChildElement(context, m, "strokes"), "pen", "p1"); });
+  const int64_t before = runTags(m).at(0);
+  const int32_t depth = undoDepth();
+  ASSERT_TRUE(methods->moveToLayer(context, page, layout, middle, n)) << std::hex << error();
+  EXPECT_EQ(undoDepth(), depth + 1);
+  ASSERT_EQ(runTags(m), (std::vector<int64_t>{before}));
+  EXPECT_EQ(strokesOfTag(before), 2) << "the run keeps the strokes the selection lacks";
+  const std::vector<int64_t> moved = runTags(n);
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_NE(moved[0], before);
+  EXPECT_EQ(strokesOfTag(moved[0]), 1);
+  EXPECT_EQ(storedTextOf(dom()->firstChildElement(context, n, "strokes"), "pen"), "p1") << "other attributes kept";
+  int32_t category = -1;
+  ASSERT_TRUE(inks->getTagCategory(engine, inkRef, moved[0], &category));
+  EXPECT_EQ(category, QE_TAG_LAYOUT);
+  // Undo gives the run back whole.
+  ASSERT_TRUE(histories->undo(engine, history));
+  EXPECT_EQ(runTags(n).size(), 0u);
+  EXPECT_EQ(strokesOfTag(before), 3);
+  // A whole run moves as it is; the target must be a layer.
+  selectAll();
+  EXPECT_FALSE(methods->moveToLayer(context, page, layout, resolve(selection), dom()->firstChildElement(context, m, "strokes")));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+}
+
+TEST_F(LayoutIteratorTest, BringingHalfARunToTheFrontSplitsIt) {
+  QeDomNode* m = nullptr;
+  store([&] { m = element(layers(), "layer", {{"id", "M"}}); });
+  ASSERT_TRUE(added(newStroke(200), "M"));
+  void* middle = added(newStroke(300), "M");
+  ASSERT_TRUE(added(newStroke(400), "M"));
+  QeDomNode* object = nullptr;
+  store([&] { object = element(m, "object", {{"url", "o"}, {"x", "0"}, {"y", "0"}, {"width", "1"}, {"height", "1"}}); });
+  auto names = [&] {
+    std::string out;
+    for (QeDomNode* n = dom()->firstChild(context, m); n; n = dom()->nextSibling(context, n))
+      out += std::string(dom()->nodeName(context, n)) + ",";
+    return out;
+  };
+  const int64_t first = runTags(m).at(0);
+  const int32_t depth = undoDepth();
+  ASSERT_TRUE(methods->reorderItems(context, page, layout, middle, nullptr, 0)) << std::hex << error();
+  EXPECT_EQ(undoDepth(), depth + 1);
+  EXPECT_EQ(names(), "strokes,object,strokes,");
+  const std::vector<int64_t> tags = runTags(m);
+  ASSERT_EQ(tags.size(), 2u);
+  EXPECT_EQ(tags[0], first);
+  EXPECT_NE(tags[1], first) << "a new tag for the moved stroke";
+  EXPECT_EQ(strokesOfTag(tags[0]), 2);
+  EXPECT_EQ(strokesOfTag(tags[1]), 1);
+
+  // The object pushed to the back.
+  const QeLayoutItemIteratorParameters one = {page, layout, object, 0, {0, 0}};
+  void* itemIt = qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemIterator, &one, sizeof one);
+  ASSERT_NE(adopt(itemIt), nullptr);
+  const auto* pm = static_cast<const QePageSelectionMethods*>(static_cast<QeObjectHeader*>(resolve(selection))->methods);
+  ASSERT_TRUE(pm->selectItem(context, resolve(selection), itemIt, 0));
+  ASSERT_TRUE(methods->reorderItems(context, page, layout, resolve(selection), nullptr, 1)) << std::hex << error();
+  EXPECT_EQ(names(), "object,strokes,strokes,");
+  // Items of two layers are refused, nothing changed.
+  selectAll();
+  const int32_t steps = undoDepth();
+  EXPECT_FALSE(methods->reorderItems(context, page, layout, resolve(selection), nullptr, 0));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(undoDepth(), steps);
 }
 }  // namespace
 }  // namespace doctest

@@ -868,6 +868,30 @@ typedef struct QeILayerIteratorPriv {
   _qeReference* (*getLayoutIterator)(_qeReference* engine, _qeReference* iterator);
 } QeILayerIteratorPriv;
 
+/* ---- QE_LayoutItemGuide (3269): a guide of a page layout -------------------------------------------- */
+/* Bound form: QeLayoutItemObjectParameters {page, page tree, layout element, "guide" element}. Detached form
+ * from the bindings' data (texts absent when their pointer or count is 0): */
+typedef struct QeGuideItemParameters {
+  _qeReference* charset;
+  _qeString guideId;
+  QeGuideData data;
+  QeGuidePositioning positioning;
+  _qeReference* layout; /* a page's layout element */
+  _qeString classes;
+  _qeString overrideStyle;
+} QeGuideItemParameters;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+QE_STATIC_ASSERT(sizeof(QeGuideItemParameters) == 76, "public guide item block is 76 bytes on the device");
+#endif
+QE_STATIC_ASSERT(sizeof(QeGuideItemParameters) != 4 * sizeof(void*), /* the bound form: four pointers */
+                 "guide item blocks differ in size");
+/* QE_ILayoutItemGuide (3282). */
+typedef struct QeILayoutItemGuide {
+  int32_t (*getContentGuideId)(_qeReference* engine, _qeReference* item, _qeReference* charset, _qeString* id);
+  int32_t (*getData)(_qeReference* engine, _qeReference* item, QeGuideData* data);
+  int32_t (*setLineRange)(_qeReference* engine, _qeReference* item, int32_t first, int32_t count);
+} QeILayoutItemGuide;
+
 /* ---- QE_SelectedItemIterator (3258): the items a page selection holds in one layer ------------------ */
 typedef struct QeSelectedItemIteratorParameters {
   void* selection;  /* a QE_PageSelection */
@@ -968,11 +992,33 @@ typedef struct QeLayoutMethods {
   const void* word13;
   void* (*addObjectToGroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* group,
                             const char* url, const float* rectangle, const char* mimeType); /* 14 */
-  const void* editingWords15to31[17];
+  const void* editingWords15to22[8];
+  /* 23: runs inside the page's own modification; removes the selected items, then erases the selected ink. */
+  int32_t (*erase)(QeModuleContext* context, void* page, QeDomNode* layout, void* selection);
+  /* 24: runs inside the page's own modification; the selection's non-stroke items get matrix · their transform. */
+  int32_t (*transform)(QeModuleContext* context, void* page, QeDomNode* layout, void* selection, const double* matrix);
+  /* 25: one modification; mode 0 to the end, 1 to the front, 2 before the anchor selection's first element,
+   * 3 after its last (no anchor for 0 and 1). */
+  int32_t (*reorderItems)(QeModuleContext* context, void* page, QeDomNode* layout, void* selection, void* anchor,
+                          uint32_t mode);
+  /* 26: one modification; selected runs split where the selection holds only part of them. */
+  int32_t (*moveToLayer)(QeModuleContext* context, void* page, QeDomNode* layout, void* selection, QeDomNode* layer);
+  /* 27-30: group primitives, each one modification of the page. */
+  int32_t (*ungroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* group);
+  QeDomNode* (*createGroup)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* parent);
+  int32_t (*appendInto)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* group,
+                        QeDomNode* parent);
+  int32_t (*setChildGroupIndex)(QeModuleContext* context, void* page, QeDomNode* layout, QeDomNode* parent,
+                                QeDomNode* child, int32_t index); /* 30 */
+  const void* word31;
   /* 32: takes the page tree only; appends copies of the urls of the layers' objects (the caller frees them and
    * the list). */
   int32_t (*collectObjectUrls)(QeModuleContext* context, void* tree, QeTextList* list);
-  const void* editingWords33to34[2];
+  /* 33: written outside a modification. */
+  int32_t (*replaceInAttributes)(QeModuleContext* context, void* page, QeDomNode* layout, const char* attribute,
+                                 const char* value, const char* replacement);
+  /* 34: 1 when no two typeset strings of the ink share a stroke. */
+  int32_t (*checkTypesetTags)(QeModuleContext* context, void* ink);
   int32_t (*getPenCount)(QeModuleContext* context, void* page, QeDomNode* layout); /* 35 */
   /* 36, 39: take the layout element's node handle only. */
   void* (*getPen)(QeModuleContext* context, void* layoutElement, const char* id);
@@ -983,6 +1029,9 @@ typedef struct QeLayoutMethods {
   int32_t (*addFont)(QeModuleContext* context, void* page, QeDomNode* layout, const char* id,
                      const QeFontData* data); /* 40 */
 } QeLayoutMethods;
+QE_ASSERT_METHOD_SLOT(QeLayoutMethods, transform, 22);
+QE_ASSERT_METHOD_SLOT(QeLayoutMethods, ungroup, 25);
+QE_ASSERT_METHOD_SLOT(QeLayoutMethods, checkTypesetTags, 32);
 QE_ASSERT_SLOT(QeLayoutMethods, addStroke, 8);
 QE_ASSERT_SLOT(QeLayoutMethods, addObjectToGroup, 14);
 QE_ASSERT_SLOT(QeLayoutMethods, collectObjectUrls, 32);
