@@ -15,6 +15,7 @@
 #include "velinor/document/decorations.h"
 #include "velinor/document/detached_layout.h"
 #include "velinor/document/document.h"
+#include "velinor/document/guide_items.h"
 #include "velinor/document/items.h"
 #include "velinor/document/layout.h"
 #include "velinor/document/layout_priv.h"
@@ -985,6 +986,42 @@ TEST_F(FieldListTest, TypesetDataOfAFieldWithoutAResultHoldsNothing) {
   expectFailure(engine::acquire<document::TypesetData>(page.reference()).getItemCount_(), QE_INVALID_OPERATION,
                 "getItemCount_");
   expectFailure(document::ITypesetDataPriv(page).getSpanCount_(), QE_INVALID_OPERATION, "getSpanCount_");
+}
+
+}  // namespace
+
+// ---- Guide items
+
+namespace {
+
+TEST_F(FieldListTest, AGuideItemKeepsItsGuideAndLineRange) {
+  const GuideData ruled{QE_HORIZONTAL_LINE_SET, QE_GUIDE_TEXT_BASELINE, 10, 5, 3, 0, 2, 100};
+  ASSERT_TRUE(content.addGuide_("h", &ruled).valid);
+  const document::LayoutItemGuide item("h", &ruled, nullptr, layout, "ruled");
+  EXPECT_EQ(item.getContentGuideId_().value, "h");
+  EXPECT_EQ(item.getClasses(), "ruled");
+  EXPECT_EQ(item.getOverrideStyle(), "");
+  const auto data = item.getData_();
+  ASSERT_TRUE(data.valid) << data.engineError.message;
+  EXPECT_EQ(data.value.type, QE_HORIZONTAL_LINE_SET);
+  EXPECT_EQ(data.value.count, 3);
+  ASSERT_TRUE(item.setLineRange_(1, 2).valid);
+  const GuideData ranged = document::ILayoutItemGuide(item).getData_().value;
+  EXPECT_EQ(ranged.first, 1);
+  EXPECT_EQ(ranged.count, 2);
+
+  const document::LayoutItemGuide styled("h", &ruled, nullptr, layout, "ruled", "color:#0000FFFF;");
+  EXPECT_EQ(styled.getOverrideStyle(), "color:#0000FFFF;");
+
+  // No data: refused before the engine is asked.
+  try {
+    document::LayoutItemGuide("h", nullptr, nullptr, layout, "ruled");
+    ADD_FAILURE() << "made without data";
+  } catch (const engine::EngineError& e) {
+    EXPECT_EQ(e.code, QE_INVALID_USER_BUFFER);
+    EXPECT_TRUE(starts_with(e.what(), "INVALID_USER_BUFFER: LayoutItemGuide: ")) << e.what();
+  }
+  expectFailure(document::ILayoutItemGuide(page).getData_(), QE_INVALID_OPERATION, "getData_");
 }
 
 }  // namespace
