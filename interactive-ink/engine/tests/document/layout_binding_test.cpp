@@ -53,6 +53,18 @@ void expectFailure(const engine::Expected<T>& got, int32_t code, const std::stri
       << got.engineError.message;
 }
 
+// A refused constructor throws an EngineError whose text names its class; answers the error.
+engine::EngineError refusedConstruction(const std::function<void()>& make, const std::string& className) {
+  try {
+    make();
+  } catch (const engine::EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find(": " + className + ": "), std::string::npos) << e.what();
+    return e;
+  }
+  ADD_FAILURE() << className << " made";
+  return engine::EngineError(0);
+}
+
 std::vector<std::string> idsOf(const LayerIterator& layers) {
   std::vector<std::string> ids;
   while (!layers.isAtEnd()) {
@@ -413,12 +425,7 @@ TEST_F(LayoutBindingTest, ADetachedLayoutOfNothingCountsNothing) {
   expectFailure(detached.getItemAt_(0), QE_INDEX_OUT_OF_BOUNDS, "getItemAt_");
   expectFailure(detached.getStyleRangeAt_(0), QE_INDEX_OUT_OF_BOUNDS, "getStyleRangeAt_");
 
-  try {
-    document::DetachedLayout(PageSelection(), false, true, false);
-    ADD_FAILURE() << "made without a selection";
-  } catch (const engine::EngineError& e) {
-    EXPECT_NE(std::string(e.what()).find(": DetachedLayout: "), std::string::npos) << e.what();
-  }
+  refusedConstruction([] { document::DetachedLayout(PageSelection(), false, true, false); }, "DetachedLayout");
   expectFailure(document::IDetachedLayout(page).getItemCount_(), QE_INVALID_OPERATION, "getItemCount_");
 }
 
@@ -557,12 +564,7 @@ TEST_F(LayoutBindingTest, ALayoutIteratorWalksInDrawingOrder) {
   expectFailure(document::ILayerIteratorPriv(layout.getLayer("none")).getLayoutIterator_(), QE_NO_SUCH_ELEMENT,
                 "getLayoutIterator_");
 
-  try {
-    document::LayoutIterator{PageSelection()};
-    ADD_FAILURE() << "made without a selection";
-  } catch (const engine::EngineError& e) {
-    EXPECT_NE(std::string(e.what()).find(": LayoutIterator: "), std::string::npos) << e.what();
-  }
+  refusedConstruction([] { document::LayoutIterator{PageSelection()}; }, "LayoutIterator");
 }
 
 TEST_F(LayoutBindingTest, ListedStylesReachTheCallerEvenAfterAThrow) {
@@ -616,12 +618,7 @@ TEST_F(LayoutBindingTest, AStrokeItemKeepsItsStyleSourcesAndShowsItsStroke) {
   }
 
   // Without a layout the constructor names its class; objects without the interfaces are refused.
-  try {
-    document::LayoutItemStroke(stroke(), Layout(), "pen");
-    ADD_FAILURE() << "made without a layout";
-  } catch (const engine::EngineError& e) {
-    EXPECT_NE(std::string(e.what()).find(": LayoutItemStroke: "), std::string::npos) << e.what();
-  }
+  refusedConstruction([] { document::LayoutItemStroke(stroke(), Layout(), "pen"); }, "LayoutItemStroke");
   expectFailure(document::ILayoutItemStyle(page).getStyle_(), QE_INVALID_OPERATION, "getStyle_");
   expectFailure(document::ILayoutItemStyle(page).getClasses_(), QE_INVALID_OPERATION, "getClasses_");
   expectFailure(document::ILayoutItemInkElement(layout).getInkStroke_(), QE_INVALID_OPERATION, "getInkStroke_");
@@ -1014,13 +1011,10 @@ TEST_F(FieldListTest, AGuideItemKeepsItsGuideAndLineRange) {
   EXPECT_EQ(styled.getOverrideStyle(), "color:#0000FFFF;");
 
   // No data: refused before the engine is asked.
-  try {
-    document::LayoutItemGuide("h", nullptr, nullptr, layout, "ruled");
-    ADD_FAILURE() << "made without data";
-  } catch (const engine::EngineError& e) {
-    EXPECT_EQ(e.code, QE_INVALID_USER_BUFFER);
-    EXPECT_TRUE(starts_with(e.what(), "INVALID_USER_BUFFER: LayoutItemGuide: ")) << e.what();
-  }
+  const engine::EngineError noData =
+      refusedConstruction([&] { document::LayoutItemGuide("h", nullptr, nullptr, layout, "ruled"); }, "LayoutItemGuide");
+  EXPECT_EQ(noData.code, QE_INVALID_USER_BUFFER);
+  EXPECT_TRUE(starts_with(noData.message, "INVALID_USER_BUFFER: LayoutItemGuide: ")) << noData.message;
   expectFailure(document::ILayoutItemGuide(page).getData_(), QE_INVALID_OPERATION, "getData_");
 }
 
