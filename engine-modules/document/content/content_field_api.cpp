@@ -315,24 +315,11 @@ QeRef apiGetFieldOf(QeRef e, QeRef i) {
 }
 // Null or ended counts as ended; -1 when an argument is no field iterator.
 int32_t apiEquals(QeRef e, QeRef a, QeRef b) {
-  Context* c = contextOf(e);
-  if (!c) return -1;
-  void* objects[2] = {nullptr, nullptr};
-  const IteratorImpl* impls[2] = {nullptr, nullptr};
-  bool ended[2] = {true, true};
-  const QeRef references[2] = {a, b};
-  for (int k = 0; k < 2; ++k) {
-    if (!references[k]) continue;
-    objects[k] = services(c)->references->resolveReference(c, references[k]);
-    if (!objects[k]) return -1;
-    if (!(impls[k] = iteratorImpl(c, objects[k]))) return refuse(c, QE_INVALID_OBJECT), -1;
-    ended[k] = impls[k]->isAtEnd(c, objects[k]) != 0;
-  }
-  if (ended[0] && ended[1]) return 1;
-  if (ended[0] || ended[1]) return 0;
-  if (objects[0] == objects[1]) return 1;
-  if (impls[0] != impls[1]) return 0;
-  return impls[0]->equals(c, objects[0], objects[1]);
+  return api::iteratorEquals(
+      e, a, b, iteratorImpl, [](Context* c, const IteratorImpl* t, void* o) { return t->isAtEnd(c, o) != 0; },
+      [](Context* c, const IteratorImpl* const* t, void* const* o) {
+        return t[0] != t[1] ? 0 : t[0]->equals(c, o[0], o[1]);
+      });
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ const QeConstructorTable kConstructors = {nullptr, nullptr, construct, nullptr};
 
 }  // namespace
 
+// A null id walks every guide (the content's getGuides).
 void* getGuide(Context* c, void* content, const char* id) {
   // No id: an iterator over all the content's guides (what getGuides hands out).
   QeDomNode* node = content ? dom(c)->nodeOfObject(c, content) : nullptr;

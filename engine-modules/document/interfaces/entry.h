@@ -96,6 +96,29 @@ inline int32_t exportElementId(Context* c, void* object, QeRef cs, _qeString* ou
   return exportText(c, text ? text : "", cs, out);
 }
 
+// The equality of two iterators of one kind: null or ended counts as ended, the same object is equal;
+// -1 (INVALID_OBJECT) when an argument is of another kind. `kind(c, o)` answers the iterator's table (null:
+// not of the kind); `atEnd(c, table, o)` reads, `same(c, tables, objects)` answers for two iterators on elements.
+template <typename Kind, typename AtEnd, typename Same>
+int32_t iteratorEquals(QeRef engine, QeRef a, QeRef b, Kind kind, AtEnd atEnd, Same same) {
+  Context* c = entryContext(engine);
+  if (!c) return -1;
+  void* objects[2] = {nullptr, nullptr};
+  decltype(kind(c, nullptr)) tables[2] = {nullptr, nullptr};
+  bool ended[2] = {true, true};
+  const QeRef references[2] = {a, b};
+  for (int k = 0; k < 2; ++k) {
+    if (!references[k]) continue;
+    objects[k] = services(c)->references->resolveReference(c, references[k]);
+    if (!objects[k]) return -1;
+    if (!(tables[k] = kind(c, objects[k]))) return report(c, QE_INVALID_OBJECT), -1;
+    ended[k] = atEnd(c, tables[k], objects[k]);
+  }
+  if (ended[0] || ended[1]) return ended[0] && ended[1] ? 1 : 0;
+  if (objects[0] == objects[1]) return 1;
+  return static_cast<int32_t>(same(c, tables, objects));
+}
+
 // After a success only: the callback once, with a temporary handle for an object result.
 inline int32_t finish(Context* c, QeRef engine, int32_t ok, QeDocumentAsyncCommand command, QeDocumentAsyncCallback callback,
                void* user, void* result = nullptr) {

@@ -96,7 +96,7 @@ const QeTypeDescriptor kDescriptors[kDescriptorCount] = {
     publicInterface(QE_IContentFieldProcessor, &kContentFieldProcessorApi),
     publicInterface(QE_IObjectIterator, &kObjectIteratorApi),
     publicInterface(QE_IExtentProvider, &kExtentProviderApi),
-    publicInterface(QE_IGuideIteratorPriv),
+    publicInterface(QE_IGuideIteratorPriv, &kGuideIteratorApi),
     publicInterface(QE_IContentProcessorPriv, &kContentProcessorApi),
     clientInterface(QE_IContentProcessorListener, &kContentProcessorInvokers),
     publicInterface(QE_IPageChangeSet, &kPageChangeSetApi),

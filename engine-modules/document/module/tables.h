@@ -72,6 +72,7 @@ extern const QeILayoutItemLine kLineItemApi;
 extern const QeILayoutItemPoint kPointItemApi;
 extern const QeILayoutItem kLayoutItemApi;
 extern const QeILayoutItemStyle kLayoutItemStyleApi;
+extern const QeIGuideIteratorPriv kGuideIteratorApi;
 extern const QeILayoutItemInkElement kLayoutItemInkElementApi;
 extern const QeIExtentProvider kExtentProviderApi;
 extern const QeILayoutItemObject kObjectItemApi;

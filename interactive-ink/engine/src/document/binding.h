@@ -26,6 +26,15 @@ InterfaceSlot<QeIPage>& pageApi() noexcept;
 InterfaceSlot<QeIPage>& pagePrivApi() noexcept;
 InterfaceSlot<QeIVersionable>& versionableApi() noexcept;
 
+// The slot of one interface: a class and its interface wrapper share the public one; a private wrapper keeps
+// its own (`Private`).
+enum class Half { Public, Private };
+template <typename Table, int32_t InterfaceId, Half half = Half::Public>
+InterfaceSlot<Table>& interface_slot() noexcept {
+  static InterfaceSlot<Table> one{InterfaceId};
+  return one;
+}
+
 // A 64-bit identifier: all bits set fails.
 using Identifier = engine::FailsOn<int64_t, int64_t{-1}>;
 

@@ -14,14 +14,8 @@ using Api = QeIContentProcessorPriv;
 
 namespace {
 // The public and private halves keep their own slots.
-detail::InterfaceSlot<Api>& processorApi() noexcept {
-  static detail::InterfaceSlot<Api> slot{QE_IContentProcessorPriv};
-  return slot;
-}
-detail::InterfaceSlot<Api>& processorPrivApi() noexcept {
-  static detail::InterfaceSlot<Api> slot{QE_IContentProcessorPriv};
-  return slot;
-}
+auto& processorApi() noexcept { return detail::interface_slot<Api, QE_IContentProcessorPriv>(); }
+auto& processorPrivApi() noexcept { return detail::interface_slot<Api, QE_IContentProcessorPriv, detail::Half::Private>(); }
 
 int32_t action_of(ContentProcessorAction action) { return static_cast<int32_t>(action); }
 
@@ -97,5 +91,66 @@ ContentProcessor DocumentFactories::createContentProcessor(bool flag,
                                                            const configurationmanager::ConfigurationManager& manager) {
   return create_processor(flag, manager.reference());
 }
+
+}  // namespace velinor::document
+
+// ---- Typeset data
+
+namespace velinor::document {
+
+using TypesetApi = QeITypesetDataPriv;
+using engine::Count;
+
+namespace {
+// The public and private halves keep their own slots.
+auto& typesetApi() noexcept { return detail::interface_slot<TypesetApi, QE_ITypesetDataPriv>(); }
+auto& typesetPrivApi() noexcept { return detail::interface_slot<TypesetApi, QE_ITypesetDataPriv, detail::Half::Private>(); }
+}  // namespace
+
+Expected<int> TypesetData::getItemCount_() const noexcept {
+  return safe_call<Count<int>>(typesetApi(), "getItemCount_", &TypesetApi::getItemCount, reference());
+}
+Expected<TypesetItem> TypesetData::getItemAt_(int index) const noexcept {
+  return safe_call<Created<TypesetItem>>(typesetApi(), "getItemAt_", &TypesetApi::getItemAt, reference(),
+                                         static_cast<int32_t>(index));
+}
+Expected<void> TypesetData::apply_(bool option, const engine::ManagedObject& selection) const noexcept {
+  return safe_call<Action>(typesetApi(), "apply_", &TypesetApi::apply, reference(), option, selection.reference());
+}
+int TypesetData::getItemCount() const { return getItemCount_().get(); }
+TypesetItem TypesetData::getItemAt(int index) const { return getItemAt_(index).get(); }
+void TypesetData::apply(bool option, const engine::ManagedObject& selection) const { apply_(option, selection).get(); }
+
+Expected<bool> ITypesetDataPriv::getApplyFlagAt_(int index) const noexcept {
+  bool flag = false;
+  const auto done = safe_call<Action>(typesetPrivApi(), "getApplyFlagAt_", &TypesetApi::getApplyFlagAt, reference(),
+                                      static_cast<int32_t>(index), &flag);
+  if (!done.valid) return Expected<bool>::fromErrorCode(done.engineError);
+  return engine::success<bool>(flag);
+}
+Expected<void> ITypesetDataPriv::setApplyFlagAt_(int index, bool value) const noexcept {
+  return safe_call<Action>(typesetPrivApi(), "setApplyFlagAt_", &TypesetApi::setApplyFlagAt, reference(),
+                           static_cast<int32_t>(index), value);
+}
+Expected<int> ITypesetDataPriv::getSpanCount_() const noexcept {
+  return safe_call<Count<int>>(typesetPrivApi(), "getSpanCount_", &TypesetApi::getSpanCount, reference());
+}
+Expected<ITypesetDataPriv_getSpanBoundaries_result_t> ITypesetDataPriv::getSpanBoundaries_(int index) const noexcept {
+  using Result = ITypesetDataPriv_getSpanBoundaries_result_t;
+  int32_t first = 0, last = 0;
+  const auto done = safe_call<Action>(typesetPrivApi(), "getSpanBoundaries_", &TypesetApi::getSpanBoundaries,
+                                      reference(), static_cast<int32_t>(index), &first, &last);
+  if (!done.valid) return Expected<Result>::fromErrorCode(done.engineError);
+  return engine::success<Result>(Result{first, last});
+}
+Expected<ink::InkStyle> ITypesetDataPriv::getSpanStyleAt_(int index) const noexcept {
+  return detail::read_record<ink::InkStyle>(typesetPrivApi(), "getSpanStyleAt_", &TypesetApi::getSpanStyleAt,
+                                            reference(), static_cast<int32_t>(index));
+}
+Expected<TextInterval> ITypesetDataPriv::getSpanTextIntervalAt_(int index) const noexcept {
+  return safe_call<Created<TextInterval>>(typesetPrivApi(), "getSpanTextIntervalAt_",
+                                          &TypesetApi::getSpanTextIntervalAt, reference(), static_cast<int32_t>(index));
+}
+int ITypesetDataPriv::getSpanCount() const { return getSpanCount_().get(); }
 
 }  // namespace velinor::document

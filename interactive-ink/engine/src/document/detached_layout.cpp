@@ -15,20 +15,11 @@ using IteratorApi = QeILayoutIterator;
 
 namespace {
 // DetachedLayout and IDetachedLayout share one slot.
-detail::InterfaceSlot<Api>& detachedApi() noexcept {
-  static detail::InterfaceSlot<Api> slot{QE_IDetachedLayout};
-  return slot;
-}
+auto& detachedApi() noexcept { return detail::interface_slot<Api, QE_IDetachedLayout>(); }
 
 // LayoutIterator and ILayoutIterator share one slot.
-detail::InterfaceSlot<IteratorApi>& iteratorApi() noexcept {
-  static detail::InterfaceSlot<IteratorApi> slot{QE_ILayoutIterator};
-  return slot;
-}
-detail::InterfaceSlot<QeILayerIteratorPriv>& layerPrivApi() noexcept {
-  static detail::InterfaceSlot<QeILayerIteratorPriv> slot{QE_ILayerIteratorPriv};
-  return slot;
-}
+auto& iteratorApi() noexcept { return detail::interface_slot<IteratorApi, QE_ILayoutIterator>(); }
+auto& layerPrivApi() noexcept { return detail::interface_slot<QeILayerIteratorPriv, QE_ILayerIteratorPriv, detail::Half::Private>(); }
 
 // The two ranges share one shape.
 template <typename Range>

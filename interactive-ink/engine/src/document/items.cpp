@@ -23,14 +23,8 @@ detail::InterfaceSlot<QeILayoutItemObject>& objectItemApi() noexcept {
   static detail::InterfaceSlot<QeILayoutItemObject> slot{QE_ILayoutItemObject};
   return slot;
 }
-detail::InterfaceSlot<QeILayoutItemStyle>& styleApi() noexcept {
-  static detail::InterfaceSlot<QeILayoutItemStyle> slot{QE_ILayoutItemStyle};
-  return slot;
-}
-detail::InterfaceSlot<QeILayoutItemInkElement>& inkElementApi() noexcept {
-  static detail::InterfaceSlot<QeILayoutItemInkElement> slot{QE_ILayoutItemInkElement};
-  return slot;
-}
+auto& styleApi() noexcept { return detail::interface_slot<QeILayoutItemStyle, QE_ILayoutItemStyle>(); }
+auto& inkElementApi() noexcept { return detail::interface_slot<QeILayoutItemInkElement, QE_ILayoutItemInkElement>(); }
 detail::InterfaceSlot<QeIExtentProvider>& extentApi() noexcept {
   static detail::InterfaceSlot<QeIExtentProvider> slot{QE_IExtentProvider};
   return slot;

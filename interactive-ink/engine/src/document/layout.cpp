@@ -30,14 +30,8 @@ detail::InterfaceSlot<QeIFontIterator>& fontIteratorApi() noexcept {
 }
 
 // One slot for 3225 serves Layout, ILayout and the page selection's layout questions.
-detail::InterfaceSlot<QeILayout>& layoutApi() noexcept {
-  static detail::InterfaceSlot<QeILayout> slot{QE_ILayout};
-  return slot;
-}
-detail::InterfaceSlot<QeILayerIteratorPriv>& layerIteratorApi() noexcept {
-  static detail::InterfaceSlot<QeILayerIteratorPriv> slot{QE_ILayerIteratorPriv};
-  return slot;
-}
+auto& layoutApi() noexcept { return detail::interface_slot<QeILayout, QE_ILayout>(); }
+auto& layerIteratorApi() noexcept { return detail::interface_slot<QeILayerIteratorPriv, QE_ILayerIteratorPriv>(); }
 
 detail::InterfaceSlot<QeILayoutItemIterator>& itemIteratorApi() noexcept {
   static detail::InterfaceSlot<QeILayoutItemIterator> slot{QE_ILayoutItemIterator};

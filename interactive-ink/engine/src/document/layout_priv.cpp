@@ -19,10 +19,7 @@ using Api = QeILayout;
 
 namespace {
 // The private half keeps its own slot.
-detail::InterfaceSlot<Api>& layoutPrivApi() noexcept {
-  static detail::InterfaceSlot<Api> slot{QE_ILayout};
-  return slot;
-}
+auto& layoutPrivApi() noexcept { return detail::interface_slot<Api, QE_ILayout, detail::Half::Private>(); }
 
 // The rectangle travels as four floats; null stays null.
 struct Floats {

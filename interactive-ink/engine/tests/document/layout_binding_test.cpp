@@ -15,6 +15,7 @@
 #include "velinor/document/decorations.h"
 #include "velinor/document/detached_layout.h"
 #include "velinor/document/document.h"
+#include "velinor/document/guide_items.h"
 #include "velinor/document/items.h"
 #include "velinor/document/layout.h"
 #include "velinor/document/layout_priv.h"
@@ -50,6 +51,18 @@ void expectFailure(const engine::Expected<T>& got, int32_t code, const std::stri
   EXPECT_EQ(got.engineError.code, code) << method << ": " << got.engineError.message;
   EXPECT_TRUE(starts_with(got.engineError.message, engine::EngineError(code).message + ": " + method + ": "))
       << got.engineError.message;
+}
+
+// A refused constructor throws an EngineError whose text names its class; answers the error.
+engine::EngineError refusedConstruction(const std::function<void()>& make, const std::string& className) {
+  try {
+    make();
+  } catch (const engine::EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find(": " + className + ": "), std::string::npos) << e.what();
+    return e;
+  }
+  ADD_FAILURE() << className << " made";
+  return engine::EngineError(0);
 }
 
 std::vector<std::string> idsOf(const LayerIterator& layers) {
@@ -412,12 +425,7 @@ TEST_F(LayoutBindingTest, ADetachedLayoutOfNothingCountsNothing) {
   expectFailure(detached.getItemAt_(0), QE_INDEX_OUT_OF_BOUNDS, "getItemAt_");
   expectFailure(detached.getStyleRangeAt_(0), QE_INDEX_OUT_OF_BOUNDS, "getStyleRangeAt_");
 
-  try {
-    document::DetachedLayout(PageSelection(), false, true, false);
-    ADD_FAILURE() << "made without a selection";
-  } catch (const engine::EngineError& e) {
-    EXPECT_NE(std::string(e.what()).find(": DetachedLayout: "), std::string::npos) << e.what();
-  }
+  refusedConstruction([] { document::DetachedLayout(PageSelection(), false, true, false); }, "DetachedLayout");
   expectFailure(document::IDetachedLayout(page).getItemCount_(), QE_INVALID_OPERATION, "getItemCount_");
 }
 
@@ -556,12 +564,7 @@ TEST_F(LayoutBindingTest, ALayoutIteratorWalksInDrawingOrder) {
   expectFailure(document::ILayerIteratorPriv(layout.getLayer("none")).getLayoutIterator_(), QE_NO_SUCH_ELEMENT,
                 "getLayoutIterator_");
 
-  try {
-    document::LayoutIterator{PageSelection()};
-    ADD_FAILURE() << "made without a selection";
-  } catch (const engine::EngineError& e) {
-    EXPECT_NE(std::string(e.what()).find(": LayoutIterator: "), std::string::npos) << e.what();
-  }
+  refusedConstruction([] { document::LayoutIterator{PageSelection()}; }, "LayoutIterator");
 }
 
 TEST_F(LayoutBindingTest, ListedStylesReachTheCallerEvenAfterAThrow) {
@@ -615,12 +618,7 @@ TEST_F(LayoutBindingTest, AStrokeItemKeepsItsStyleSourcesAndShowsItsStroke) {
   }
 
   // Without a layout the constructor names its class; objects without the interfaces are refused.
-  try {
-    document::LayoutItemStroke(stroke(), Layout(), "pen");
-    ADD_FAILURE() << "made without a layout";
-  } catch (const engine::EngineError& e) {
-    EXPECT_NE(std::string(e.what()).find(": LayoutItemStroke: "), std::string::npos) << e.what();
-  }
+  refusedConstruction([] { document::LayoutItemStroke(stroke(), Layout(), "pen"); }, "LayoutItemStroke");
   expectFailure(document::ILayoutItemStyle(page).getStyle_(), QE_INVALID_OPERATION, "getStyle_");
   expectFailure(document::ILayoutItemStyle(page).getClasses_(), QE_INVALID_OPERATION, "getClasses_");
   expectFailure(document::ILayoutItemInkElement(layout).getInkStroke_(), QE_INVALID_OPERATION, "getInkStroke_");
@@ -652,6 +650,7 @@ using document::ContentFieldIterator;
 using document::ContentFieldType;
 using document::IContentFieldIterator;
 using document::IContentFieldProcessor;
+using document::IContentPriv;
 
 // No module of this build hands out field lists or processes fields yet (the recognizers and the text
 // structure bring them): the program registers one of each, over the real content's fields.
@@ -893,6 +892,130 @@ TEST_F(FieldListTest, WhatIsNoProcessorIsRefusedByEveryCall) {
   expectFailure(asPublic.sync_(), QE_INVALID_OPERATION, "sync_");
   expectFailure(asPublic.process_(field, document::ContentProcessorAction::RECOGNIZE), QE_INVALID_OPERATION,
                 "process_");
+}
+
+}  // namespace
+
+// ---- Guides of a content
+
+namespace {
+
+using document::GuideData;
+using document::GuideIterator;
+using document::GuidePositioning;
+
+TEST_F(FieldListTest, GuidesReadBackAndAreRemovedOneByOne) {
+  const GuideData baseline{QE_HORIZONTAL_LINE_SET, QE_GUIDE_TEXT_BASELINE, 10, 5, 3, 0, 2, 100};
+  const GuideData columns{QE_VERTICAL_LINE_SET, QE_GUIDE_PURPOSE_NONE, 20, 40, 2, 1, 5, 200};
+  const GuidePositioning positioning{QE_RELATIVE_TO_LEFT, QE_RELATIVE_TO_TOP, QE_RELATIVE_TO_BOTTOM};
+  ASSERT_TRUE(content.addGuide_("h", &baseline).valid);
+  ASSERT_TRUE(IContentPriv(content).addGuideEx_("v", &columns, &positioning).valid);
+
+  std::vector<std::string> ids;
+  const GuideIterator all = content.getGuides();
+  for (; !all.isAtEnd(); all.next()) ids.push_back(all.getId());
+  EXPECT_EQ(ids, (std::vector<std::string>{"h", "v"}));
+  for (int attempt = 0; attempt < 2; ++attempt) expectFailure(all.next_(), QE_NO_SUCH_ELEMENT, "next_");
+
+  const GuideData h = content.getGuide("h").getData();
+  EXPECT_EQ(std::vector<float>({static_cast<float>(h.type), static_cast<float>(h.purpose), h.origin, h.spacing,
+                                static_cast<float>(h.count), static_cast<float>(h.first), h.beginBound, h.endBound}),
+            (std::vector<float>{0, 1, 10, 5, 3, 0, 2, 100}));
+  const auto v = document::IGuideIteratorPriv(content.getGuide("v")).getDataEx_();
+  ASSERT_TRUE(v.valid) << v.engineError.message;
+  EXPECT_EQ(v.value.data.type, QE_VERTICAL_LINE_SET);
+  EXPECT_EQ(v.value.data.first, 1);
+  EXPECT_EQ(v.value.data.endBound, 200.0f);
+  EXPECT_EQ(std::vector<int32_t>({v.value.positioning.zeroIndexed, v.value.positioning.lineBegin,
+                                  v.value.positioning.lineEnd}),
+            (std::vector<int32_t>{QE_RELATIVE_TO_LEFT, QE_RELATIVE_TO_TOP, QE_RELATIVE_TO_BOTTOM}));
+  const auto plain = document::IGuideIteratorPriv(content.getGuide("h")).getDataEx_();
+  ASSERT_TRUE(plain.valid);
+  EXPECT_EQ(plain.value.positioning.lineEnd, 0);
+
+  // An unknown id: an ended iterator that reads nothing; ended iterators equal each other and a null one.
+  const GuideIterator none = content.getGuide("none");
+  ASSERT_FALSE(none.isNull());
+  EXPECT_TRUE(none.isAtEnd());
+  expectFailure(none.getId_(), QE_NO_SUCH_ELEMENT, "getId_");
+  expectFailure(none.getData_(), QE_NO_SUCH_ELEMENT, "getData_");
+  expectFailure(none.remove_(), QE_NO_SUCH_ELEMENT, "remove_");
+  EXPECT_TRUE(none.equals(all));
+  EXPECT_TRUE(none.equals(GuideIterator()));
+  EXPECT_FALSE(content.getGuide("h").equals(none));
+  EXPECT_TRUE(content.getGuide("h").equals(content.getGuides()));
+  expectFailure(content.getGuide("h").equals_(layout.getPens()), QE_INVALID_OBJECT, "equals_");
+  expectFailure(document::IGuideIteratorPriv(page).getDataEx_(), QE_INVALID_OPERATION, "getDataEx_");
+
+  // remove_ leaves the iterator on the guide that followed: a loop of it empties the content's guides.
+  const GuideIterator first = content.getGuides();
+  ASSERT_TRUE(first.remove_().valid);
+  EXPECT_EQ(first.getId(), "v");
+  EXPECT_TRUE(content.getGuide("h").isAtEnd());
+  while (!first.isAtEnd()) ASSERT_TRUE(first.remove_().valid);
+  EXPECT_TRUE(content.getGuides().isAtEnd());
+}
+
+}  // namespace
+
+// ---- Typeset data
+
+namespace {
+
+TEST_F(FieldListTest, TypesetDataOfAFieldWithoutAResultHoldsNothing) {
+  const ContentField field = content.addNewField(ContentFieldType::MATH, "m");
+  const document::ContentProcessor processor = document::DocumentFactories::createContentProcessor(true);
+  const PageSelection selection(page);
+  const auto made = page.getTypesetData_(field, selection, processor);
+  ASSERT_TRUE(made.valid) << made.engineError.message;
+  const document::TypesetData data = made.value;
+  EXPECT_EQ(data.getItemCount(), 0);
+  expectFailure(data.getItemAt_(0), QE_INDEX_OUT_OF_BOUNDS, "getItemAt_");
+  const document::ITypesetDataPriv priv(data);
+  EXPECT_EQ(priv.getSpanCount(), 0);
+  expectFailure(priv.getSpanBoundaries_(priv.getSpanCount()), QE_INDEX_OUT_OF_BOUNDS, "getSpanBoundaries_");
+  expectFailure(priv.getApplyFlagAt_(-1), QE_INDEX_OUT_OF_BOUNDS, "getApplyFlagAt_");
+  expectFailure(priv.setApplyFlagAt_(0, true), QE_INDEX_OUT_OF_BOUNDS, "setApplyFlagAt_");
+  expectFailure(priv.getSpanStyleAt_(0), QE_INDEX_OUT_OF_BOUNDS, "getSpanStyleAt_");
+  expectFailure(priv.getSpanTextIntervalAt_(0), QE_INDEX_OUT_OF_BOUNDS, "getSpanTextIntervalAt_");
+
+  // What is no typeset data is refused under each method's name.
+  expectFailure(engine::acquire<document::TypesetData>(page.reference()).getItemCount_(), QE_INVALID_OPERATION,
+                "getItemCount_");
+  expectFailure(document::ITypesetDataPriv(page).getSpanCount_(), QE_INVALID_OPERATION, "getSpanCount_");
+}
+
+}  // namespace
+
+// ---- Guide items
+
+namespace {
+
+TEST_F(FieldListTest, AGuideItemKeepsItsGuideAndLineRange) {
+  const GuideData ruled{QE_HORIZONTAL_LINE_SET, QE_GUIDE_TEXT_BASELINE, 10, 5, 3, 0, 2, 100};
+  ASSERT_TRUE(content.addGuide_("h", &ruled).valid);
+  const document::LayoutItemGuide item("h", &ruled, nullptr, layout, "ruled");
+  EXPECT_EQ(item.getContentGuideId_().value, "h");
+  EXPECT_EQ(item.getClasses(), "ruled");
+  EXPECT_EQ(item.getOverrideStyle(), "");
+  const auto data = item.getData_();
+  ASSERT_TRUE(data.valid) << data.engineError.message;
+  EXPECT_EQ(data.value.type, QE_HORIZONTAL_LINE_SET);
+  EXPECT_EQ(data.value.count, 3);
+  ASSERT_TRUE(item.setLineRange_(1, 2).valid);
+  const GuideData ranged = document::ILayoutItemGuide(item).getData_().value;
+  EXPECT_EQ(ranged.first, 1);
+  EXPECT_EQ(ranged.count, 2);
+
+  const document::LayoutItemGuide styled("h", &ruled, nullptr, layout, "ruled", "color:#0000FFFF;");
+  EXPECT_EQ(styled.getOverrideStyle(), "color:#0000FFFF;");
+
+  // No data: refused before the engine is asked.
+  const engine::EngineError noData =
+      refusedConstruction([&] { document::LayoutItemGuide("h", nullptr, nullptr, layout, "ruled"); }, "LayoutItemGuide");
+  EXPECT_EQ(noData.code, QE_INVALID_USER_BUFFER);
+  EXPECT_TRUE(starts_with(noData.message, "INVALID_USER_BUFFER: LayoutItemGuide: ")) << noData.message;
+  expectFailure(document::ILayoutItemGuide(page).getData_(), QE_INVALID_OPERATION, "getData_");
 }
 
 }  // namespace

@@ -597,6 +597,19 @@ typedef struct QeGuideIteratorMethods {
   int32_t (*getLineSet)(QeModuleContext* c, void* iterator, QeGuideLineSet* out, int32_t reserved); /* 6 */
 } QeGuideIteratorMethods;
 QE_ASSERT_METHOD_SLOT(QeGuideIteratorMethods, getLineSet, 4);
+/* QE_IGuideIteratorPriv (3236) as clients call it, on a guide iterator. getData reads the current guide as
+ * GuideData; getDataEx adds its positioning (all 0 when it has none); remove takes the current guide out of
+ * the content in one modification and leaves the iterator on the guide that followed. */
+typedef struct QeIGuideIteratorPriv {
+  int32_t (*isAtEnd)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*next)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*equals)(_qeReference* engine, _qeReference* iterator, _qeReference* other);
+  int32_t (*getId)(_qeReference* engine, _qeReference* iterator, _qeReference* charset, _qeString* id);
+  int32_t (*getData)(_qeReference* engine, _qeReference* iterator, QeGuideData* data);
+  int32_t (*remove)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*getDataEx)(_qeReference* engine, _qeReference* iterator, QeGuideData* data,
+                       QeGuidePositioning* positioning);
+} QeIGuideIteratorPriv;
 
 /* QE_IContentPriv (3223): the content element's table, target the element's node object. Words the
  * content model does not serve yet are null. */

@@ -23,11 +23,47 @@ namespace velinor::document {
 
 class Page;
 
-// Named ruling lines of a content (its own reads come with the layout's guides).
-class GuideIterator : public engine::ManagedObject {
+// A set of parallel ruling lines of a content, and how it is positioned.
+using GuideData = QeGuideData;
+using GuidePositioning = QeGuidePositioning;
+
+// The guides of a content or field (interface 3236, entries 0-5): on the first guide, or the one asked for
+// by id, or at its end (an unknown id gives an ended iterator, not an error).
+class GuideIterator : public engine::Iterator {
+ public:
+  using Iterator::Iterator;
+  GuideIterator() noexcept = default;
+
+  engine::Expected<bool> isAtEnd_() const noexcept;
+  engine::Expected<void> next_() const noexcept;
+  engine::Expected<bool> equals_(const engine::Iterator& other) const noexcept;
+  engine::Expected<std::string> getId_() const noexcept;
+  engine::Expected<GuideData> getData_() const noexcept;
+  // Takes the current guide out of the content; the iterator then stands on the guide that followed.
+  engine::Expected<void> remove_() const noexcept;
+
+  bool isAtEnd() const;
+  void next() const;
+  bool equals(const engine::Iterator& other) const;
+  std::string getId() const;
+  GuideData getData() const;
+  void remove() const;
+};
+
+struct IGuideIteratorPriv_getDataEx_result_t {
+  GuideData data;
+  GuidePositioning positioning;
+};
+
+// Entry 6 of 3236 on any object answering it.
+class IGuideIteratorPriv : public engine::ManagedObject {
  public:
   using ManagedObject::ManagedObject;
-  GuideIterator() noexcept = default;
+  IGuideIteratorPriv() noexcept = default;
+  explicit IGuideIteratorPriv(const engine::ManagedObject& object)
+      : ManagedObject(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
+
+  engine::Expected<IGuideIteratorPriv_getDataEx_result_t> getDataEx_() const noexcept;
 };
 
 class ContentField;
@@ -70,9 +106,6 @@ class IActiveArea : public ActiveAreaOperations<engine::ManagedObject> {
   explicit IActiveArea(const engine::ManagedObject& object)
       : ActiveAreaOperations(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
 };
-
-using GuideData = QeGuideData;
-using GuidePositioning = QeGuidePositioning;
 
 struct IContentField_getConfiguration_result_t {
   std::string bundle;
@@ -255,10 +288,58 @@ struct DocumentFactories {
   static ContentProcessor createContentProcessor(bool flag, const configurationmanager::ConfigurationManager& manager);
 };
 
+// One item of typeset data. Only the handle so far: its own interface comes with the module's table.
+class TypesetItem : public engine::ManagedObject {
+ public:
+  using ManagedObject::ManagedObject;
+  TypesetItem() noexcept = default;
+};
+
+// A run of characters of a text field. Only the handle so far.
+class TextInterval : public engine::ManagedObject {
+ public:
+  using ManagedObject::ManagedObject;
+  TextInterval() noexcept = default;
+};
+
+// The typeset form recognition proposes for a field (interface 3242, entries 0-2).
 class TypesetData : public engine::ManagedObject {
  public:
   using ManagedObject::ManagedObject;
   TypesetData() noexcept = default;
+
+  engine::Expected<int> getItemCount_() const noexcept;
+  engine::Expected<TypesetItem> getItemAt_(int index) const noexcept;
+  // The option goes to the engine unchanged.
+  engine::Expected<void> apply_(bool option, const engine::ManagedObject& selection) const noexcept;
+
+  int getItemCount() const;
+  TypesetItem getItemAt(int index) const;
+  void apply(bool option, const engine::ManagedObject& selection) const;
+};
+
+// Both item indexes inclusive.
+struct ITypesetDataPriv_getSpanBoundaries_result_t {
+  int first;
+  int last;
+};
+
+// Entries 3-8 of 3242 on any object answering it: a flag per item, and the spans of the data.
+class ITypesetDataPriv : public engine::ManagedObject {
+ public:
+  using ManagedObject::ManagedObject;
+  ITypesetDataPriv() noexcept = default;
+  explicit ITypesetDataPriv(const engine::ManagedObject& object)
+      : ManagedObject(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
+
+  engine::Expected<bool> getApplyFlagAt_(int index) const noexcept;
+  engine::Expected<void> setApplyFlagAt_(int index, bool value) const noexcept;
+  engine::Expected<int> getSpanCount_() const noexcept;
+  engine::Expected<ITypesetDataPriv_getSpanBoundaries_result_t> getSpanBoundaries_(int index) const noexcept;
+  engine::Expected<ink::InkStyle> getSpanStyleAt_(int index) const noexcept;
+  engine::Expected<TextInterval> getSpanTextIntervalAt_(int index) const noexcept;
+
+  int getSpanCount() const;
 };
 
 // The fields a check or a query lists (interface 3296).
