@@ -9,6 +9,12 @@
 
 namespace doc::layout {
 
+void* newPageSelection(Context* c, void* page) {
+  const QePageSelectionPageParameters block = {page, nullptr};
+  void* made = services(c)->types->createObjectWithParams(c, QE_PageSelection, &block, sizeof block);
+  return made ? services(c)->holds->holdNewObject(c, made) : nullptr;
+}
+
 namespace {
 
 using QeRef = _qeReference*;
@@ -23,12 +29,6 @@ uint64_t positionOf(const InkPosition& p) {
   return uint64_t{p.rawIndex} << 32 | uint64_t{p.sampleIndex} << 16 | uint64_t{p.fraction} << 8 | p.kind;
 }
 
-// A new page selection of the page, held for the caller.
-void* newPageSelection(Context* c, void* page) {
-  const QePageSelectionPageParameters block = {page, nullptr};
-  void* made = services(c)->types->createObjectWithParams(c, QE_PageSelection, &block, sizeof block);
-  return made ? services(c)->holds->holdNewObject(c, made) : nullptr;
-}
 
 // Whether the stroke's range [start, end] meets one of the run's ranges (both ends inclusive).
 bool meetsRun(const InkSegment* run, uint32_t count, uint64_t start, uint64_t end) {

@@ -57,6 +57,29 @@ void* addObject(Context* c, void* page, QeDomNode* layout, const char* layer, co
 void* addObjectToGroup(Context* c, void* page, QeDomNode* layout, QeDomNode* group, const char* url,
                        const float* rectangle, const char* mimeType);
 int32_t collectObjectUrls(Context* c, void* tree, QeTextList* list);
+// Styles of a page selection's guides and strokes, font space widths and attribute replacement.
+int32_t applyStyle(Context* c, void* page, void* selection, const char* style, const char* overrideStyle);
+int32_t resolveStyle(Context* c, void* page, int32_t typeId, const char* style, const char* overrideStyle,
+                     QeInkStyle* out);
+int32_t removeStyle(Context* c, void* page, void* selection, const char* style);
+int32_t listStyles(Context* c, void* page, void* selection, int32_t typeId, const char* properties,
+                   QeLayoutStyleSink sink, void* user);
+int32_t setFontSpaceWidth(Context* c, void* page, const char* font, float size, float width);
+int32_t hasFontSpaceWidth(Context* c, void* page, const char* font, float size);
+float getFontSpaceWidth(Context* c, void* page, const char* font, float size);
+int32_t replaceInAttributes(Context* c, void* page, QeDomNode* layout, const char* attribute, const char* value,
+                            const char* replacement);
+// A new page selection of the page, held for the caller.
+void* newPageSelection(Context* c, void* page);
+// The content guide of that id (a child of "content/guides" beside the layout), or null; nothing reported.
+QeDomNode* contentGuide(Context* c, QeDomNode* layout, const char* id);
+// Guides and layout items added to a layer or group (words 9, 11, 13 and 15 of the layout's operations).
+void* addGuide(Context* c, void* page, QeDomNode* layout, const char* layer, const char* guide, const char* style,
+               const char* overrideStyle);
+void* addGuideToGroup(Context* c, void* page, QeDomNode* layout, QeDomNode* group, const char* guide,
+                      const char* style, const char* overrideStyle);
+void* addLayoutItem(Context* c, void* page, QeDomNode* layout, const char* layer, void* item);
+void* addLayoutItemToGroup(Context* c, void* page, QeDomNode* layout, QeDomNode* group, void* item);
 // Whether the ink holds the item (it can name it); leaves no error behind.
 bool inkHoldsItem(Context* c, void* ink, void* item);
 

@@ -1,5 +1,5 @@
 // The "layout" element of a page answers QE_ILayout: each slot finds the element's page and hands the call to
-// the layout's operations. Operations the layout does not offer yet refuse with INVALID_OPERATION.
+// the layout's operations.
 #include "layout/layout.h"
 #include "module/tables.h"
 
@@ -15,12 +15,6 @@ bool placed(Context* c, void* element, QeDomNode** node, void** page) {
   if (*page) return true;
   report(c, QE_INVALID_STATE);
   return false;
-}
-
-template <typename Result>
-Result refuse(Context* c) {
-  report(c, QE_INVALID_OPERATION);
-  return Result{};
 }
 
 int32_t getViewport(Context* c, void* e, float* x, float* y, float* w, float* h) {
@@ -58,13 +52,21 @@ void* addStroke(Context* c, void* e, const char* layer, void* stroke, const char
   void* p;
   return placed(c, e, &n, &p) ? kLayoutMethods.addStroke(c, p, n, layer, stroke, pen, style) : nullptr;
 }
-void* addGuide(Context* c, void*, const char*, const char*, const char*, const char*) { return refuse<void*>(c); }
+void* addGuide(Context* c, void* e, const char* layer, const char* guide, const char* style, const char* overrideStyle) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::addGuide(c, p, n, layer, guide, style, overrideStyle) : nullptr;
+}
 void* addObject(Context* c, void* e, const char* layer, const char* url, const float* rectangle, const char* mime) {
   QeDomNode* n;
   void* p;
   return placed(c, e, &n, &p) ? kLayoutMethods.addObject(c, p, n, layer, url, rectangle, mime) : nullptr;
 }
-void* addLayoutItem(Context* c, void*, const char*, void*) { return refuse<void*>(c); }
+void* addLayoutItem(Context* c, void* e, const char* layer, void* item) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::addLayoutItem(c, p, n, layer, item) : nullptr;
+}
 
 // The node of a layer or group of this layout's tree; INVALID_OBJECT otherwise.
 QeDomNode* groupNode(Context* c, QeDomNode* layout, void* group) {
@@ -82,7 +84,14 @@ void* addStrokeToGroup(Context* c, void* e, void* group, void* stroke, const cha
   QeDomNode* g = groupNode(c, n, group);
   return g ? kLayoutMethods.addStrokeToGroup(c, p, n, g, stroke, pen, style) : nullptr;
 }
-void* addGuideToGroup(Context* c, void*, void*, const char*, const char*, const char*) { return refuse<void*>(c); }
+void* addGuideToGroup(Context* c, void* e, void* group, const char* guide, const char* style,
+                      const char* overrideStyle) {
+  QeDomNode* n;
+  void* p;
+  if (!placed(c, e, &n, &p)) return nullptr;
+  QeDomNode* g = groupNode(c, n, group);
+  return g ? layout::addGuideToGroup(c, p, n, g, guide, style, overrideStyle) : nullptr;
+}
 void* addObjectToGroup(Context* c, void* e, void* group, const char* url, const float* rectangle, const char* mime) {
   QeDomNode* n;
   void* p;
@@ -90,23 +99,55 @@ void* addObjectToGroup(Context* c, void* e, void* group, const char* url, const 
   QeDomNode* g = groupNode(c, n, group);
   return g ? kLayoutMethods.addObjectToGroup(c, p, n, g, url, rectangle, mime) : nullptr;
 }
-void* addLayoutItemToGroup(Context* c, void*, void*, void*) { return refuse<void*>(c); }
-int32_t applyStyle(Context* c, void*, void*, const char*, const char*) { return refuse<int32_t>(c); }
-int32_t resolveStyle(Context* c, void*, int32_t, const char*, const char*, void*) { return refuse<int32_t>(c); }
-int32_t removeStyle(Context* c, void*, void*, const char*) { return refuse<int32_t>(c); }
-int32_t listStyles(Context* c, void*, void*, int32_t, const char*, QeLayoutStyleSink, void*) {
-  return refuse<int32_t>(c);
+void* addLayoutItemToGroup(Context* c, void* e, void* group, void* item) {
+  QeDomNode* n;
+  void* p;
+  if (!placed(c, e, &n, &p)) return nullptr;
+  QeDomNode* g = groupNode(c, n, group);
+  return g ? layout::addLayoutItemToGroup(c, p, n, g, item) : nullptr;
 }
-int32_t setFontSpaceWidth(Context* c, void*, const char*, float, float) { return refuse<int32_t>(c); }
-int32_t hasFontSpaceWidth(Context* c, void*, const char*, float) {
-  report(c, QE_INVALID_OPERATION);
-  return -1;
+int32_t applyStyle(Context* c, void* e, void* selection, const char* style, const char* overrideStyle) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::applyStyle(c, p, selection, style, overrideStyle) : 0;
 }
-float getFontSpaceWidth(Context* c, void*, const char*, float) {
-  report(c, QE_INVALID_OPERATION);
-  return -1.0f;
+int32_t resolveStyle(Context* c, void* e, int32_t typeId, const char* style, const char* overrideStyle, void* out) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::resolveStyle(c, p, typeId, style, overrideStyle, static_cast<QeInkStyle*>(out))
+                              : 0;
 }
-int32_t replaceInAttributes(Context* c, void*, const char*, const char*, const char*) { return refuse<int32_t>(c); }
+int32_t removeStyle(Context* c, void* e, void* selection, const char* style) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::removeStyle(c, p, selection, style) : 0;
+}
+int32_t listStyles(Context* c, void* e, void* selection, int32_t typeId, const char* properties, QeLayoutStyleSink sink,
+                   void* user) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::listStyles(c, p, selection, typeId, properties, sink, user) : 0;
+}
+int32_t setFontSpaceWidth(Context* c, void* e, const char* font, float size, float width) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::setFontSpaceWidth(c, p, font, size, width) : 0;
+}
+int32_t hasFontSpaceWidth(Context* c, void* e, const char* font, float size) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::hasFontSpaceWidth(c, p, font, size) : -1;
+}
+float getFontSpaceWidth(Context* c, void* e, const char* font, float size) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::getFontSpaceWidth(c, p, font, size) : -1.0f;
+}
+int32_t replaceInAttributes(Context* c, void* e, const char* attribute, const char* value, const char* replacement) {
+  QeDomNode* n;
+  void* p;
+  return placed(c, e, &n, &p) ? layout::replaceInAttributes(c, p, n, attribute, value, replacement) : 0;
+}
 int32_t getPenCount(Context* c, void* e) {
   QeDomNode* n;
   void* p;

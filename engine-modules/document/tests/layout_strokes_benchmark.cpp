@@ -1,6 +1,6 @@
 // Adding strokes to one layer one by one, each of 50 samples and each extending the layer's run: the time per
-// stroke, first and last thousand apart (a run that grows must not make each addition slower by much). A
-// program to run by hand, not a test.
+// stroke, first and last thousand apart (a run that grows must not make each addition slower by much); then a
+// layout iterator over them, each item made and measured. A program to run by hand, not a test.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +73,38 @@ int main() {
               kSamples, total, total * 1000.0 / kStrokes, runs);
   for (int b = 0; b < kStrokes / kSlice; ++b)
     std::printf("  strokes %5d-%5d: %.1f us per addition\n", b * kSlice, (b + 1) * kSlice - 1, sliceMs[b] * 1000.0 / kSlice);
+
+  // Then one walk over them in drawing order: each item made, measured and let go.
+  const QePageSelectionPageParameters selectionBlock = {page, nullptr};
+  void* selection = s->holds->retainObject(
+      gContext, s->types->createObjectWithParams(gContext, QE_PageSelection, &selectionBlock, sizeof selectionBlock));
+  const auto* select = static_cast<const QeInkSelectionImpl*>(s->objects->queryInterface(gContext, selection, QE_ISelection));
+  if (!selection || !select->selectAll(gContext, selection)) return 1;
+  const auto w0 = std::chrono::steady_clock::now();
+  const QeLayoutIteratorParameters walkBlock = {selection, {0, 0, 0}};
+  void* walker = s->holds->retainObject(
+      gContext, s->types->createObjectWithParams(gContext, QE_LayoutIterator, &walkBlock, sizeof walkBlock));
+  const auto* walk = walker ? static_cast<const QeLayoutIteratorImpl*>(
+                                  s->objects->queryInterface(gContext, walker, QE_ILayoutIterator))
+                            : nullptr;
+  if (!walk) return 1;
+  int items = 0;
+  QeExtent all = {3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+  while (!walk->isAtEnd(gContext, walker)) {
+    void* item = walk->getItem(gContext, walker);
+    const auto* extent =
+        item ? static_cast<const QeExtentProviderImpl*>(s->objects->queryInterface(gContext, item, QE_IExtentProvider))
+             : nullptr;
+    if (!extent || !extent->getExtent(gContext, item, &all)) return 1;
+    s->types->discardObject(gContext, item);
+    ++items;
+    if (!walk->next(gContext, walker)) return 1;
+  }
+  const double walked = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
+  std::printf("layout iterator: %d items made and measured in %.1f ms (%.2f us each); extent x %.0f..%.0f\n", items,
+              walked, walked * 1000.0 / (items ? items : 1), all.xmin, all.xmax);
+  s->holds->releaseObject(gContext, walker);
+  s->holds->releaseObject(gContext, selection);
   qeReleaseObject(engine, format);
   qeReleaseObject(engine, formatBuilder);
   qeReleaseObject(engine, layoutRef);

@@ -1639,7 +1639,7 @@ TEST_F(PageStrokeItemTest, AttachedItemsReadThePageInk) {
                   ->getStrokeStyle(context, iterator, &fromIterator));
   EXPECT_TRUE(doc::layout::stylesEqual(style, fromIterator));
   EXPECT_EQ(style.width, 7.0f);
-  EXPECT_EQ(text(item, true), "thick");
+  EXPECT_EQ(PageStrokeItemTest::text(item, true), "thick");
   EXPECT_EQ(text(item, false), "");
 
   // The samples are the page stroke's, padded by the pen.
@@ -2524,5 +2524,430 @@ TEST_F(LayoutInterfaceTest, APageSelectionReadsAndRefusesToWrite) {
   EXPECT_EQ(resolve(keep(pages->getLayout2(engine, owner))), layoutObject);
 }
 
+}  // namespace
+}  // namespace doctest
+
+namespace doctest {
+namespace {
+
+class LayoutIteratorTest : public LayoutInterfaceTest {
+ protected:
+  void SetUp() override {
+    LayoutInterfaceTest::SetUp();
+    walker = static_cast<const QeILayoutIterator*>(qeGetInterface(engine, QE_ILayoutIterator));
+    ASSERT_NE(walker, nullptr);
+  }
+  const QeInkSelectionImpl* selectionOps(void* s) {
+    return static_cast<const QeInkSelectionImpl*>(qeServices(context)->objects->queryInterface(context, s, QE_ISelection));
+  }
+  void selectAll() { ASSERT_TRUE(selectionOps(resolve(selection))->selectAll(context, resolve(selection))); }
+  _qeReference* iterate() {
+    const QeLayoutIteratorParameters block = {resolve(selection), {0, 0, 0}};
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutIterator, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  }
+  const QeLayoutIteratorImpl* impl(_qeReference* it) {
+    return static_cast<const QeLayoutIteratorImpl*>(
+        qeServices(context)->objects->queryInterface(context, resolve(it), QE_ILayoutIterator));
+  }
+  // The type of each item in order, and the groupChanged answers.
+  std::vector<int32_t> walk(_qeReference* it, std::vector<int32_t>* groups = nullptr) {
+    std::vector<int32_t> types;
+    while (walker->isAtEnd(engine, it) == 0) {
+      _qeReference* item = walker->getItem(engine, it);
+      types.push_back(item ? qeServices(context)->objects->getType(context, resolve(item)) : -impl(it)->currentKind(context, resolve(it)));
+      if (groups) groups->push_back(walker->groupChanged(engine, it));
+      if (item) qeReleaseObject(engine, item);
+      if (!walker->next(engine, it)) break;
+    }
+    return types;
+  }
+  const QeILayoutIterator* walker = nullptr;
+};
+
+TEST_F(LayoutIteratorTest, AnEmptySelectionIsAtItsEnd) {
+  _qeReference* it = iterate();
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  EXPECT_EQ(walker->isAtEnd(engine, it), 1);
+  EXPECT_EQ(walker->getItem(engine, it), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(walker->next(engine, it), 0);
+  EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(walker->equals(engine, it, nullptr), 1) << "an iterator at its end equals the null end";
+  EXPECT_EQ(walker->equals(engine, nullptr, nullptr), 1);
+
+  // Only a page selection makes one: the handle form checks the type.
+  const QeLayoutIteratorHandleParameters wrong = {layoutRef};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_LayoutIterator, &wrong, sizeof wrong), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+  const QeLayoutIteratorHandleParameters right = {selection};
+  _qeReference* made = keep(qeCreateObjectEx(engine, QE_LayoutIterator, &right, sizeof right));
+  EXPECT_NE(made, nullptr);
+  EXPECT_EQ(walker->isAtEnd(engine, layoutRef), -1) << "a layout is no layout iterator";
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+}
+
+TEST_F(LayoutIteratorTest, StrokesOfARunAreItemsOfTheirOwn) {
+  store([&] { element(layers(), "layer", {{"id", "M"}}); });
+  for (float x : {200.0f, 300.0f, 400.0f}) ASSERT_TRUE(added(newStroke(x), "M"));
+  selectAll();
+  _qeReference* it = iterate();
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  std::vector<int32_t> groups;
+  // The fixture's untagged run in "L" shows nothing; the three strokes of "M" come one by one.
+  EXPECT_EQ(walk(it, &groups), (std::vector<int32_t>{QE_LayoutItemStroke, QE_LayoutItemStroke, QE_LayoutItemStroke}));
+  EXPECT_EQ(groups, (std::vector<int32_t>{1, 0, 0}));
+
+  // Two iterators over one selection advanced alike are equal; one more step parts them.
+  _qeReference* a = iterate();
+  _qeReference* b = iterate();
+  EXPECT_EQ(walker->styleChanged(engine, a), 1) << "the first item reports a style change";
+  EXPECT_EQ(walker->equals(engine, a, b), 1);
+  ASSERT_TRUE(walker->next(engine, a));
+  EXPECT_EQ(walker->equals(engine, a, b), 0);
+  ASSERT_TRUE(walker->next(engine, b));
+  EXPECT_EQ(walker->equals(engine, a, b), 1);
+
+  // The extent of the current item, through the shared extent entry.
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  QeExtent box{};
+  ASSERT_TRUE(extents->getExtent(engine, a, &box)) << std::hex << error();
+  EXPECT_LE(box.xmin, 300.0f);
+  EXPECT_GE(box.xmax, 304.0f);
+  EXPECT_LT(box.xmax, 400.0f) << "the second stroke only";
+}
+
+TEST_F(LayoutIteratorTest, UnreadableRunsAreSkippedAndGroupsWalked) {
+  store([&] {
+    QeDomNode* m = element(layers(), "layer", {{"id", "M"}});
+    element(m, "strokes", {{"tag", "12a"}});
+    QeDomNode* g = element(m, "group");
+    element(g, "object", {{"url", "u"}, {"x", "0"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+    element(g, "guide", {{"ref", "g1"}});
+    element(element(m, "group"), "group");  // nothing to show below
+    element(m, "object", {{"url", "v"}, {"x", "0"}, {"y", "0"}, {"width", "5"}, {"height", "5"}});
+  });
+  selectAll();
+  _qeReference* it = iterate();
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  std::vector<int32_t> groups;
+  // Guide items are not made here yet: the walk reports the guide's kind.
+  EXPECT_EQ(walk(it, &groups),
+            (std::vector<int32_t>{QE_LayoutItemObject, -QE_LayoutItemGuide, QE_LayoutItemObject}));
+  EXPECT_EQ(groups, (std::vector<int32_t>{1, 0, 1}));
+}
+
+TEST_F(LayoutIteratorTest, AChangeOfTheSelectionEndsTheWalk) {
+  store([&] { element(layers(), "layer", {{"id", "M"}}); });
+  ASSERT_TRUE(added(newStroke(200), "M"));
+  ASSERT_TRUE(added(newStroke(300), "M"));
+  selectAll();
+  _qeReference* it = iterate();
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  ASSERT_EQ(walker->isAtEnd(engine, it), 0);
+  // The selection the iterator was made from is not its own: changing it changes nothing.
+  ASSERT_TRUE(selectionOps(resolve(selection))->selectNone(context, resolve(selection)));
+  EXPECT_EQ(walker->isAtEnd(engine, it), 0);
+  // Removing the selected run from the page reaches its private copy.
+  QeDomNode* m = methods->findLayer(context, tree, layout, "M");
+  store([&] {
+    QeDomNode* run = dom()->firstChildElement(context, m, "strokes");
+    dom()->detach(context, run);
+    dom()->freeNode(context, run);
+  });
+  EXPECT_EQ(walker->isAtEnd(engine, it), 1);
+  EXPECT_EQ(walker->next(engine, it), 0);
+  EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
+}
+
+
+TEST_F(LayoutIteratorTest, StylesOfGuidesAndStrokesAreOneStepEach) {
+  ASSERT_TRUE(styles()->loadStyleSheetFromBuffer(context, manager, ".thick { -velinor-pen-width: 7 }", 33, 0));
+  store([&] {
+    QeDomNode* m = element(layers(), "layer", {{"id", "M"}});
+    element(m, "guide", {{"ref", "g1"}, {"pen", "p1"}});
+  });
+  ASSERT_TRUE(added(newStroke(200), "M"));
+  selectAll();
+  QeDomNode* guide = dom()->firstChildElement(context, methods->findLayer(context, tree, layout, "M"), "guide");
+  _qeString thick = text("thick"), red = text("color: red");
+  const int32_t depth = undoDepth();
+  ASSERT_TRUE(api->applyStyle(engine, layoutRef, selection, nullptr, &thick)) << std::hex << error();
+  EXPECT_EQ(storedTextOf(guide, "style"), "thick");
+  EXPECT_EQ(dom()->getAttribute(context, guide, "overrideStyle"), nullptr) << "no override style given";
+  EXPECT_EQ(undoDepth(), depth + 1);
+  // The stroke's item, as the layout iterator makes it, now carries the class.
+  _qeReference* it = iterate();
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  while (impl(it)->currentKind(context, resolve(it)) != QE_LayoutItemStroke) ASSERT_TRUE(walker->next(engine, it));
+  _qeReference* item = keep(walker->getItem(engine, it));
+  ASSERT_NE(item, nullptr) << std::hex << error();
+  EXPECT_EQ(PageStrokeItemTest::text(item, true), "thick");
+  QeInkStyle style{};
+  ASSERT_TRUE(styleOf(item)->getStyle(context, resolve(item), &style));
+  EXPECT_EQ(style.width, 7.0f);
+
+  ASSERT_TRUE(api->applyStyle2(engine, layoutRef, selection, nullptr, nullptr, &red));
+  EXPECT_EQ(storedTextOf(guide, "overrideStyle"), "color: red");
+  EXPECT_EQ(storedTextOf(guide, "style"), "thick") << "the style is left as it was";
+
+  // Undo gives back the page as it was before each step.
+  const std::string styled = xml();
+  ASSERT_TRUE(histories->undo(engine, history));
+  EXPECT_EQ(dom()->getAttribute(context, guide, "overrideStyle"), nullptr);
+  ASSERT_TRUE(histories->redo(engine, history));
+  EXPECT_EQ(xml(), styled);
+
+  ASSERT_TRUE(api->removeStyle(engine, layoutRef, selection, nullptr, &thick)) << std::hex << error();
+  _qeReference* again = iterate();
+  while (impl(again)->currentKind(context, resolve(again)) != QE_LayoutItemStroke) ASSERT_TRUE(walker->next(engine, again));
+  _qeReference* plain = keep(walker->getItem(engine, again));
+  EXPECT_EQ(PageStrokeItemTest::text(plain, true), "") << "the class left the stroke";
+
+  // The resolved style of a class, and the styles of the selection listed one by one.
+  QeInkStyle resolved{};
+  ASSERT_TRUE(api->resolveStyle(engine, layoutRef, QE_InkItem, nullptr, &thick, &resolved)) << std::hex << error();
+  EXPECT_EQ(resolved.width, 7.0f);
+  ASSERT_TRUE(api->applyStyle(engine, layoutRef, selection, nullptr, &thick));
+  static std::vector<std::string> listed;
+  listed.clear();
+  auto callback = [](_qeReference*, _qeReference*, _qeReference*, const _qeString* s, void*) {
+    listed.emplace_back(s->bytes, static_cast<size_t>(s->byteCount));
+  };
+  _qeString props = text("-velinor-pen-width");
+  ASSERT_TRUE(api->listStyles(engine, layoutRef, selection, QE_InkItem, nullptr, &props, callback, nullptr))
+      << std::hex << error();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_NE(listed[0].find("7"), std::string::npos) << listed[0];
+}
+
+TEST_F(LayoutInterfaceTest, FontSpaceWidthsAndAttributeReplacement) {
+  _qeString serif = text("serif");
+  EXPECT_EQ(api->hasFontSpaceWidth(engine, layoutRef, nullptr, &serif, 12), 0) << "never set";
+  ASSERT_TRUE(api->setFontSpaceWidth(engine, layoutRef, nullptr, &serif, 12, 3.5f)) << std::hex << error();
+  EXPECT_EQ(api->hasFontSpaceWidth(engine, layoutRef, nullptr, &serif, 12), 1);
+  EXPECT_EQ(api->getFontSpaceWidth(engine, layoutRef, nullptr, &serif, 12), 3.5f);
+  EXPECT_EQ(api->hasFontSpaceWidth(engine, layoutRef, nullptr, &serif, 14), 0) << "another size";
+
+  QeDomNode *a = nullptr, *b = nullptr, *c = nullptr;
+  store([&] {
+    QeDomNode* m = element(layers(), "layer", {{"id", "M"}});
+    a = element(m, "strokes", {{"pen", "p1"}});
+    QeDomNode* g = element(m, "group");
+    b = element(g, "guide", {{"pen", "p1"}});
+    c = element(g, "strokes", {{"pen", "p3"}});
+  });
+  _qeString pen = text("pen"), p1 = text("p1"), p2 = text("p2"), quote = text("x' or '1'='1");
+  ASSERT_TRUE(api->replaceInAttributes(engine, layoutRef, nullptr, &pen, &p1, &p2)) << std::hex << error();
+  EXPECT_EQ(storedTextOf(a, "pen"), "p2");
+  EXPECT_EQ(storedTextOf(b, "pen"), "p2");
+  EXPECT_EQ(storedTextOf(c, "pen"), "p3") << "only p1 is rewritten";
+  // A value is compared as it is, never read as part of a query.
+  ASSERT_TRUE(api->replaceInAttributes(engine, layoutRef, nullptr, &pen, &quote, &p1));
+  EXPECT_EQ(storedTextOf(c, "pen"), "p3");
+  // Without a value every "pen" is rewritten.
+  ASSERT_TRUE(api->replaceInAttributes(engine, layoutRef, nullptr, &pen, nullptr, &p1));
+  EXPECT_EQ(storedTextOf(a, "pen") + storedTextOf(b, "pen") + storedTextOf(c, "pen"), "p1p1p1");
+  _qeString empty = text("");
+  EXPECT_FALSE(api->replaceInAttributes(engine, layoutRef, nullptr, &pen, &p1, &empty));
+}
+
+TEST_F(LayoutIteratorTest, GuidesAndLayoutItemsAreAdded) {
+  QeDomNode* m = nullptr;
+  store([&] {
+    QeDomNode* pageElement = dom()->parent(context, layout);
+    QeDomNode* content = dom()->firstChildElement(context, pageElement, "content");
+    if (!content) content = element(pageElement, "content");
+    element(element(content, "guides"), "horizontalLineSet", {{"id", "g1"}});
+    m = element(layers(), "layer", {{"id", "M"}});
+  });
+  _qeString layerM = text("M"), g1 = text("g1"), missing = text("zz"), thin = text("thin"), empty = text("");
+  auto guides = [&] {
+    std::string refs;
+    for (QeDomNode* n = dom()->firstChild(context, m); n; n = dom()->nextSibling(context, n))
+      if (std::strcmp(dom()->nodeName(context, n), "guide") == 0)
+        refs += storedTextOf(n, "ref") + "/" + storedTextOf(n, "style") + "/" + storedTextOf(n, "overrideStyle") + ";";
+    return refs;
+  };
+  const int32_t depth = undoDepth();
+  _qeReference* added1 = keep(api->addGuide(engine, layoutRef, nullptr, &layerM, &g1, &thin));
+  ASSERT_NE(added1, nullptr) << std::hex << error();
+  EXPECT_EQ(undoDepth(), depth + 1);
+  // The answer selects the new element.
+  _qeReference* it = keep(walker->getItem(engine, nullptr));
+  EXPECT_EQ(it, nullptr);
+  const QeLayoutIteratorHandleParameters over = {added1};
+  _qeReference* walk1 = keep(qeCreateObjectEx(engine, QE_LayoutIterator, &over, sizeof over));
+  ASSERT_NE(walk1, nullptr) << std::hex << error();
+  EXPECT_EQ(impl(walk1)->currentKind(context, resolve(walk1)), QE_LayoutItemGuide);
+  // An empty style writes none; a second guide of one content guide is another element.
+  ASSERT_TRUE(keep(api->addGuide2(engine, layoutRef, nullptr, &layerM, &g1, &empty, &thin)));
+  EXPECT_EQ(guides(), "g1/thin/;g1//thin;");
+  // A content guide that does not exist opens no modification.
+  const std::string before = xml();
+  EXPECT_EQ(api->addGuide(engine, layoutRef, nullptr, &layerM, &missing, &thin), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(undoDepth(), depth + 2);
+  EXPECT_EQ(xml(), before);
+
+  // A detached object goes in as an object; one already in the layout is refused.
+  const QeDetachedObjectParameters block{"pics/a.png", 1, 2, 3, 4, "image/png"};
+  _qeReference* detached = keep(qeCreateObjectEx(engine, QE_DetachedLayoutItemObject, &block, sizeof block));
+  ASSERT_NE(detached, nullptr) << std::hex << error();
+  ASSERT_TRUE(keep(api->addLayoutItem(engine, layoutRef, nullptr, &layerM, detached))) << std::hex << error();
+  QeDomNode* object = dom()->firstChildElement(context, m, "object");
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(storedTextOf(object, "url"), "pics/a.png");
+  EXPECT_EQ(storedTextOf(object, "mimeType"), "image/png");
+  const QeLayoutItemObjectParameters bound = {page, tree, layout, object};
+  _qeReference* placed = adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemObject, &bound,
+                                                                                   static_cast<int32_t>(sizeof bound)));
+  EXPECT_EQ(api->addLayoutItem(engine, layoutRef, nullptr, &layerM, placed), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(message(), "item is already added to the layout");
+
+  // A public stroke item goes in as a stroke whose classes become the run's pen.
+  _qeString classes = text("thick"), none = text("");
+  const QeStrokeItemParameters strokeBlock = {newStroke(700), layoutRef, nullptr, classes, none};
+  _qeReference* strokeItem = keep(qeCreateObjectEx(engine, QE_LayoutItemStroke, &strokeBlock, sizeof strokeBlock));
+  ASSERT_NE(strokeItem, nullptr) << std::hex << error();
+  const int32_t strokes = inkStrokeCount();
+  ASSERT_TRUE(keep(api->addLayoutItem(engine, layoutRef, nullptr, &layerM, strokeItem))) << std::hex << error();
+  EXPECT_EQ(inkStrokeCount(), strokes + 1);
+  EXPECT_EQ(runTags(m).size(), 1u);
+  // Anything else is no layout item.
+  EXPECT_EQ(api->addLayoutItem(engine, layoutRef, nullptr, &layerM, layoutRef), nullptr);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
+}
+
+TEST_F(LayoutIteratorTest, LayersTakeItemsAndEndWhenAnotherRemovesOne) {
+  const auto* layers = static_cast<const QeILayerIteratorPriv*>(qeGetInterface(engine, QE_ILayerIteratorPriv));
+  QeDomNode* m = nullptr;
+  store([&] {
+    QeDomNode* pageElement = dom()->parent(context, layout);
+    QeDomNode* content = dom()->firstChildElement(context, pageElement, "content");
+    if (!content) content = element(pageElement, "content");
+    element(element(content, "guides"), "horizontalLineSet", {{"id", "g1"}});
+    m = element(this->layers(), "layer", {{"id", "M"}});
+    element(this->layers(), "layer", {{"id", "N"}});
+  });
+  ASSERT_TRUE(added(newStroke(200), "M"));
+  const int64_t tag = runTags(m).at(0);
+  _qeString p1 = text("p1"), layerM = text("M");
+  const QePenData pen = {nullptr, nullptr, 2.0f, 0x000000FFu};
+  ASSERT_TRUE(api->addPen(engine, layoutRef, nullptr, &p1, &pen));
+  _qeReference* layer = keep(api->getLayer(engine, layoutRef, nullptr, &layerM));
+  ASSERT_NE(layer, nullptr);
+
+  // The extent of a layer is its items'.
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  QeExtent box{};
+  ASSERT_TRUE(extents->getExtent(engine, layer, &box)) << std::hex << error();
+  EXPECT_LE(box.xmin, 200.0f);
+  EXPECT_GE(box.xmax, 204.0f);
+
+  // Records the entry refuses, and records the layer refuses without leaving an element.
+  const std::string before = xml();
+  const int32_t depth = undoDepth();
+  QeLayoutItemData data{};
+  data.kind = QE_LAYOUT_ITEM_OBJECT;
+  data.u.object = {"u", 0, 0, 0, 5, nullptr, nullptr};
+  EXPECT_FALSE(layers->addItem(engine, layer, &data));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT) << "width 0";
+  data.u.object.width = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(layers->addItem(engine, layer, &data));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT) << "a NaN width";
+  data = {};
+  data.kind = QE_LAYOUT_ITEM_STROKES;
+  data.u.strokes = {-1, "p1", nullptr};
+  EXPECT_FALSE(layers->addItem(engine, layer, &data));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT) << "tag -1";
+  data.kind = 4;
+  EXPECT_FALSE(layers->addItem(engine, layer, &data));
+  EXPECT_EQ(error(), QE_INTERNAL_ERROR);
+  EXPECT_FALSE(layers->addItem(engine, layer, nullptr));
+  EXPECT_EQ(error(), QE_INVALID_USER_BUFFER);
+  data.kind = QE_LAYOUT_ITEM_STROKES;
+  data.u.strokes = {tag + 1000, "p1", nullptr};
+  EXPECT_FALSE(layers->addItem(engine, layer, &data));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT) << "a tag the ink lacks";
+  data.u.strokes = {tag, "p9", nullptr};
+  EXPECT_FALSE(layers->addItem(engine, layer, &data));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT) << "an unknown pen";
+  EXPECT_EQ(xml(), before);
+  EXPECT_EQ(undoDepth(), depth);
+
+  // Accepted: one step each; a layer shows a content guide once.
+  data.u.strokes = {tag, "p1", nullptr};
+  ASSERT_TRUE(layers->addItem(engine, layer, &data)) << std::hex << error();
+  data = {};
+  data.kind = QE_LAYOUT_ITEM_GUIDE;
+  data.u.guide = {"g1", "p1"};
+  ASSERT_TRUE(layers->addItem(engine, layer, &data)) << std::hex << error();
+  EXPECT_FALSE(layers->addItem(engine, layer, &data));
+  EXPECT_EQ(error(), QE_INVALID_STATE);
+  EXPECT_EQ(undoDepth(), depth + 2);
+  EXPECT_EQ(layers->getItemCount(engine, layer), 3);
+  ASSERT_TRUE(histories->undo(engine, history));
+  EXPECT_EQ(layers->getItemCount(engine, layer), 2);
+
+  // Removing a layer through one iterator ends a second listening one, not the remover.
+  _qeReference* remover = keep(api->getLayers(engine, layoutRef));
+  _qeReference* watcher = keep(api->getLayers(engine, layoutRef));
+  ASSERT_TRUE(layers->next(engine, remover));  // "L" then "M"
+  ASSERT_TRUE(layers->remove(engine, remover)) << std::hex << error();
+  EXPECT_EQ(layers->isAtEnd(engine, remover), 0);
+  char id[8];
+  _qeString out{id, sizeof id};
+  ASSERT_TRUE(layers->getId(engine, remover, nullptr, &out));
+  EXPECT_EQ(std::string(id, size_t(out.byteCount)), "N");
+  EXPECT_EQ(layers->isAtEnd(engine, watcher), 1);
+  EXPECT_EQ(layers->next(engine, watcher), 0);
+  EXPECT_EQ(error(), QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(layers->equals(engine, watcher, nullptr), 1) << "an ended iterator is an end";
+}
+
+TEST_F(LayoutIteratorTest, ALayerOfASelectionWalksOnlyWhatItHolds) {
+  const auto* layers = static_cast<const QeILayerIteratorPriv*>(qeGetInterface(engine, QE_ILayerIteratorPriv));
+  const auto* items = static_cast<const QeILayoutItemIterator*>(qeGetInterface(engine, QE_ILayoutItemIterator));
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  store([&] { element(this->layers(), "layer", {{"id", "M"}}); });
+  ASSERT_TRUE(added(newStroke(200), "M"));
+  void* middle = added(newStroke(300), "M");
+  ASSERT_TRUE(middle);
+  ASSERT_TRUE(added(newStroke(400), "M"));
+  _qeReference* held = adopt(middle);
+  _qeString layerM = text("M"), layerL = text("L");
+  _qeReference* layer = keep(api->getLayer(engine, held, nullptr, &layerM));
+  ASSERT_NE(layer, nullptr) << std::hex << error();
+  EXPECT_EQ(layers->getItemCount(engine, layer), 1);
+  _qeReference* walk = keep(layers->getItems(engine, layer));
+  ASSERT_NE(walk, nullptr) << std::hex << error();
+  ASSERT_EQ(items->isAtEnd(engine, walk), 0);
+  QeLayoutItemData data{};
+  ASSERT_TRUE(items->getData(engine, walk, &data));
+  EXPECT_EQ(data.kind, QE_LAYOUT_ITEM_STROKES);
+  // The run's extent covers only its selected stroke, padded by the pen.
+  QeExtent box{};
+  ASSERT_TRUE(extents->getExtent(engine, walk, &box)) << std::hex << error();
+  EXPECT_LE(box.xmin, 300.0f);
+  EXPECT_GT(box.xmin, 250.0f);
+  EXPECT_GE(box.xmax, 304.0f);
+  EXPECT_LT(box.xmax, 350.0f);
+  ASSERT_TRUE(items->next(engine, walk));
+  EXPECT_EQ(items->isAtEnd(engine, walk), 1);
+
+  // A layer where the selection holds nothing is at its end at once; edits are refused.
+  _qeReference* other = keep(api->getLayer(engine, held, nullptr, &layerL));
+  ASSERT_NE(other, nullptr);
+  _qeReference* none = keep(layers->getItems(engine, other));
+  ASSERT_NE(none, nullptr) << std::hex << error();
+  EXPECT_EQ(items->isAtEnd(engine, none), 1);
+  QeLayoutItemData object{};
+  object.kind = QE_LAYOUT_ITEM_OBJECT;
+  object.u.object = {"u", 0, 0, 5, 5, nullptr, nullptr};
+  EXPECT_FALSE(layers->addItem(engine, layer, &object));
+  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+}
 }  // namespace
 }  // namespace doctest

@@ -855,6 +855,59 @@ typedef struct QeILayerIteratorPriv {
   _qeReference* (*getLayoutIterator)(_qeReference* engine, _qeReference* iterator);
 } QeILayerIteratorPriv;
 
+/* ---- QE_SelectedItemIterator (3258): the items a page selection holds in one layer ------------------ */
+typedef struct QeSelectedItemIteratorParameters {
+  void* selection;  /* a QE_PageSelection */
+  int32_t layer;    /* the index of the selection's list */
+  int32_t listen;   /* 1: a change of the selection ends it */
+} QeSelectedItemIteratorParameters;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+QE_STATIC_ASSERT(sizeof(QeSelectedItemIteratorParameters) == 12, "selected item iterator block is 12 bytes on the device");
+#endif
+/* The type's own function: the selected ink of the current strokes item as a new segment, or null. */
+typedef struct QeSelectedItemIteratorFunctions {
+  void* (*getInkSegment)(QeModuleContext* context, void* iterator);
+} QeSelectedItemIteratorFunctions;
+
+/* ---- QE_LayoutIterator (3273): a page selection's content in drawing order, one item at a time ---- */
+
+/* Creation forms: a client handle of a page selection, or the selection itself (padded to 16 bytes). */
+typedef struct QeLayoutIteratorHandleParameters {
+  _qeReference* selection;
+} QeLayoutIteratorHandleParameters;
+typedef struct QeLayoutIteratorParameters {
+  void* selection;
+  uint32_t reserved[3];
+} QeLayoutIteratorParameters;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+QE_STATIC_ASSERT(sizeof(QeLayoutIteratorHandleParameters) == 4 && sizeof(QeLayoutIteratorParameters) == 16,
+                 "layout iterator blocks are 4 and 16 bytes on the device");
+#endif
+QE_STATIC_ASSERT(sizeof(QeLayoutIteratorHandleParameters) != sizeof(QeLayoutIteratorParameters),
+                 "layout iterator blocks differ in size");
+
+/* The layout iterator's own table (QE_ILayoutIterator as it implements it); entry 3, the current item's type
+ * (-1: none), is the module's. getItem answers a new item, not held. */
+typedef struct QeLayoutIteratorImpl {
+  int32_t (*equals)(QeModuleContext* context, void* iterator, void* other);
+  int32_t (*isAtEnd)(QeModuleContext* context, void* iterator);
+  int32_t (*next)(QeModuleContext* context, void* iterator);
+  int32_t (*currentKind)(QeModuleContext* context, void* iterator);
+  void* (*getItem)(QeModuleContext* context, void* iterator);
+  int32_t (*styleChanged)(QeModuleContext* context, void* iterator);
+  int32_t (*groupChanged)(QeModuleContext* context, void* iterator);
+} QeLayoutIteratorImpl;
+
+/* QE_ILayoutIterator (3286) as clients call it. */
+typedef struct QeILayoutIterator {
+  int32_t (*isAtEnd)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*next)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*equals)(_qeReference* engine, _qeReference* iterator, _qeReference* other);
+  _qeReference* (*getItem)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*styleChanged)(_qeReference* engine, _qeReference* iterator);
+  int32_t (*groupChanged)(_qeReference* engine, _qeReference* iterator);
+} QeILayoutIterator;
+
 /* The creation block of pen and font iterators. */
 typedef struct QePenIteratorParameters {
   void* layoutElement; /* the node handle of the page's "layout" element */

@@ -332,6 +332,7 @@ enum QeId {
   QE_TypesetBuilder = 3256,
   QE_LayoutItemIterator = 3257,
   QE_GuideItemIterator = 3258,
+  QE_SelectedItemIterator = 3258, /* the items a page selection holds in one layer */
   QE_DocumentPage = 3259,
   QE_FontIterator = 3260,
   QE_TypesetTransform = 3261,
