@@ -1,6 +1,7 @@
 // The tool base on a real page: pen-down bookkeeping, batches, view mapping, style resolution and smoothing.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -158,6 +159,92 @@ TEST_F(Tools, SmoothingGivesACopyWithItsOwnInk) {
   auto empty = std::make_shared<atk::core::PendingStroke>(*stroke);
   empty->stroke = velinor::ink::InkStroke();
   EXPECT_THROW(Tool::smooth(page.layout(), empty), velinor::engine::EngineError);
+}
+
+}  // namespace
+
+#include "atk/core/pen.h"
+#include "atk/core/renderer.h"
+#include "atk/core/model/selection.h"
+
+namespace {
+
+class Pens : public model_engine::PageModelTest {
+ protected:
+  void SetUp() override {
+    PageModelTest::SetUp();
+    if (HasFatalFailure()) return;
+    renderer = std::make_shared<atk::core::Renderer>(page.layout(), nullptr,
+                                                     atk::core::TileConfiguration::makeDefault());
+    pen = std::make_unique<atk::core::Pen>(page.layout(), nullptr, renderer, nullptr);
+    pen->setStyleSelector("", "color:#ff0000ff; -velinor-pen-width:0.5;");
+  }
+  int strokesInLayout() {
+    atk::core::Selection all(page.layout());
+    all.selectAll();
+    return all.inkItemsCount();
+  }
+  void write() {
+    pen->penDown(at(10, 10, 0));
+    pen->penMove(std::vector<PointerInfo>{at(20, 10, 10), at(25, 10, 20)});
+    pen->penUp(at(30, 10, 30));
+  }
+  std::shared_ptr<atk::core::Renderer> renderer;
+  std::unique_ptr<atk::core::Pen> pen;
+};
+
+TEST_F(Pens, AStrokeReachesTheLayoutAtPenUp) {
+  EXPECT_EQ(pen->type(), Tool::DrawPen);
+  EXPECT_FALSE(pen->penMove(std::vector<PointerInfo>{}));
+  write();  // no scheduler: written before penUp returns
+  EXPECT_FALSE(pen->isPenDown());
+  EXPECT_EQ(strokesInLayout(), 1);
+  EXPECT_FALSE(renderer->hasCaptureStrokes(false));  // no view: the delayed removal happens at once
+}
+
+TEST_F(Pens, TheInkWidthFollowsTheScale) {
+  pen->setScale(2);
+  pen->penDown(at(10, 10, 0));
+  pen->penMove(at(20, 10, 10));
+  const auto strokes = pen->inkSampler()->getCopyOfStrokes();
+  ASSERT_EQ(strokes.size(), 1u);
+  EXPECT_FLOAT_EQ(strokes[0]->inkStyle.width, 1.0f);  // 0.5 mm at scale 2
+  EXPECT_EQ(strokes[0]->layer, "SNT_LAYER");
+  EXPECT_TRUE(pen->penAbort());  // writes nothing
+  EXPECT_FALSE(pen->isPenDown());
+  EXPECT_EQ(strokesInLayout(), 0);
+}
+
+TEST_F(Pens, AWriteThatCannotLockIsDropped) {
+  model_engine::refuseLocks(1);
+  EXPECT_NO_THROW(write());
+  model_engine::refuseLocks(0);
+  EXPECT_EQ(strokesInLayout(), 0);
+}
+
+TEST_F(Pens, WritesRunOnTheToolsScheduler) {
+  auto scheduler = std::make_shared<atk::core::Scheduler>("PenWrites");
+  pen = std::make_unique<atk::core::Pen>(page.layout(), nullptr, renderer, scheduler);
+  pen->setStyleSelector("", "color:#ff0000ff;");
+  write();
+  std::promise<void> done;  // behind the write
+  scheduler->add([&] { done.set_value(); }, atk::core::Scheduler::Clock::now());
+  ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(strokesInLayout(), 1);
+  pen->setImmediateMode();
+  EXPECT_EQ(pen->scheduler(), nullptr);
+  write();
+  EXPECT_EQ(strokesInLayout(), 2);
+}
+
+TEST_F(Pens, ANewRendererTakesTheLiveInk) {
+  auto other = std::make_shared<atk::core::Renderer>(page.layout(), nullptr,
+                                                     atk::core::TileConfiguration::makeDefault());
+  pen->setRenderer(other);
+  pen->penDown(at(10, 10, 0));
+  pen->penMove(at(20, 10, 10));
+  EXPECT_TRUE(other->hasCaptureStrokes(true));
+  pen->penAbort();
 }
 
 }  // namespace
