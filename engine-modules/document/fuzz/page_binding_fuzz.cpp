@@ -5,30 +5,9 @@
 
 #include "page/page.h"
 #include "qe/dom.h"
+#include "probe.h"
 
-namespace {
-
-QeModuleContext* gContext = nullptr;
-int32_t enumerateNothing(QeModuleContext*, QeDescriptorCallback, void*) { return 1; }
-int32_t registerProbe(const QeEngineCoreTable* core, _qeReference* engine, QeRegistrationFilter, void*) {
-  gContext = core->getContext(engine, 0);
-  return 1;
-}
-const QeModuleDescriptor kProbe = {QE_MODULE_MAGIC, "PageFuzzProbe", QE_MODULE_VERSION, QE_MODULE_VERSION,
-                                   enumerateNothing, nullptr,        registerProbe,     {0, 0}};
-
-QeModuleContext* context() {
-  static _qeReference* engine = [] {
-    QeEngineParameters parameters{DOCUMENT_MODULE_DIR, nullptr, 0, 0};
-    _qeReference* created = qeCreateEngine(QE_API_VERSION, &parameters);
-    if (!created || !qeRegisterModule(created, &kProbe, nullptr, nullptr)) std::abort();
-    return created;
-  }();
-  (void)engine;
-  return gContext;
-}
-
-}  // namespace
+using docfuzz::context;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QeModuleContext* c = context();

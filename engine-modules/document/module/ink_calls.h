@@ -21,4 +21,20 @@ inline int32_t inkDeleteTag(Context* c, void* ink, int64_t tag) {
   return ink ? reinterpret_cast<int32_t (*)(Context*, void*, int64_t)>(const_cast<void*>(inkWord(ink, 26)))(c, ink, tag) : 0;
 }
 
+// The ink items (strokes, glyphs, primitives) over intervals, each held; inkDropItems lets them go.
+struct InkHeldItems {
+  void** items;
+  uint32_t count;
+  uint32_t capacity;
+};
+inline int32_t inkItemsForIntervals(Context* c, void* ink, const InkSegment* segments, uint32_t count, InkHeldItems* out) {
+  using Fn = int32_t (*)(Context*, void*, const InkSegment*, uint32_t, InkHeldItems*);
+  return reinterpret_cast<Fn>(const_cast<void*>(inkWord(ink, 54)))(c, ink, segments, count, out);
+}
+inline void inkDropItems(Context* c, InkHeldItems& items) {
+  for (uint32_t k = 0; k < items.count; ++k) drop(c, items.items[k]);
+  release(c, items.items);
+  items = InkHeldItems{};
+}
+
 }  // namespace doc

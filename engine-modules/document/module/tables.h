@@ -69,6 +69,8 @@ extern const QeILayoutItemString kStringItemApi;
 extern const QeILayoutItemLine kLineItemApi;
 extern const QeILayoutItemPoint kPointItemApi;
 extern const QeILayoutItem kLayoutItemApi;
+extern const QeILayoutItemStyle kLayoutItemStyleApi;
+extern const QeILayoutItemInkElement kLayoutItemInkElementApi;
 extern const QeIExtentProvider kExtentProviderApi;
 extern const QeILayoutItemObject kObjectItemApi;
 extern const QeClassRecord kItemIteratorClass;
@@ -109,6 +111,16 @@ extern const QeFillAreaSharedFunctions kFillAreaShared;
 }
 extern const QeClassRecord kDecorationGeometryClass;
 extern const QeClassRecord kDetachedLayoutClass;
+extern const QeClassRecord kFieldListIteratorClass;
 extern const QeIDetachedLayout kDetachedLayoutApi;
+// The typeset side (typeset/).
+extern const QeClassRecord kTypesetBuilderClass;
+extern const QeTypesetBuilderFunctions kTypesetBuilderFunctions;
+constexpr int kTypesetBuilderIndex = 99;
+extern const QeTypesetTransformFunctions kTypesetTransformFunctions;
+// The content processor (processor/).
+extern const QeClassRecord kContentProcessorClass;
+extern const QeIContentProcessorPriv kContentProcessorApi;
+extern const QeContentProcessorListenerImpl kContentProcessorInvokers;
 
 }  // namespace doc

@@ -18,6 +18,9 @@ enum Result : int32_t {
   kPageTreeLoadFailed = 5,
   kPageTreeInvalid = 6,
   kPageLayoutInvalid = 7,
+  kContentHasResetFields = 8,
+  kUnknownField = 9,
+  kInvalidResult = 10,
 };
 
 // Checks a package file (or an unpacked package folder) as the document would open it: its archive,
@@ -39,5 +42,20 @@ int32_t recoverInkFiles(Context* context, void* store, const char* id);
 // The same for a page (QE_Page). A page whose ink is loaded is left alone and answers kValid: dropping
 // its ink would lose strokes not yet saved and leave the page and the store with two inks.
 int32_t recoverPageInk(Context* context, void* page);
+
+// Finds content fields of the content element that share tag ids and resets them (each listed once), then
+// deletes typeset tags of the ink that overlap an earlier one; one page modification. Answers an iterator
+// over the reset fields and writes kValid or kContentHasResetFields through `result`; null and kError on
+// failure, with the modification rolled back.
+void* verifyContent(Context* context, QeDomNode* content, int32_t* result, std::string& log);
+
+// Checks one field (a node handle answering QE_IContentFieldPriv): its input tag exists in the ink, soft
+// hyphen glyphs of its ink (erased here, outside a modification), its tag attributes meet its input, its
+// type. Stroke mappings are not checked.
+int32_t sanitizeContentField(Context* context, void* field, std::string& log);
+
+// Empties the field's results and text structure and deletes their tags, keeping "conf" and "guides";
+// one page modification, rolled back on failure. 1 on success.
+int32_t resetContentField(Context* context, QeDomNode* field);
 
 }  // namespace doc::sanitizer

@@ -36,6 +36,7 @@ int32_t construct(Context* c, void* object) {
 }
 
 std::string& logOf(void* object) { return *self(object)->log; }
+const QeDomServices* dom(Context* c) { return services(c)->dom; }
 
 // A log line that cannot be allocated must not leave through a C entry as an exception: the check
 // answers "could not check" with OUT_OF_MEMORY instead (the line itself is not half written).
@@ -58,18 +59,24 @@ int32_t verifyPageOp(Context* c, void* object, void* page) {
 }
 int32_t recoverPageInkOp(Context* c, void*, void* page) { return recoverPageInk(c, page); }
 
-// Words 5-7 (content, field check, field reset) are not built: they fail rather than answer VALID.
-constexpr const char* kNotServed = "content checks are not available";
-void* verifyContentOp(Context* c, void*, void*, int32_t* result) {
-  if (result) *result = kError;
-  services(c)->memory->reportError(c, QE_INVALID_OPERATION, kNotServed);
-  return nullptr;
+void* verifyContentOp(Context* c, void* object, void* content, int32_t* result) {
+  int32_t code = kError;
+  void* iterator = nullptr;
+  guarded(c, [&] {
+    QeDomNode* node = dom(c)->nodeOfObject(c, content);
+    iterator = node ? sanitizer::verifyContent(c, node, &code, logOf(object)) : nullptr;
+    return code;
+  });
+  if (result) *result = iterator ? code : kError;
+  return iterator;
 }
-int32_t fieldOp(Context* c, void*, void*) {
-  services(c)->memory->reportError(c, QE_INVALID_OPERATION, kNotServed);
-  return kError;
+int32_t fieldOp(Context* c, void* object, void* field) {
+  return guarded(c, [&] { return sanitizeContentField(c, field, logOf(object)); });
 }
-int32_t resetFieldOp(Context* c, void* object, void* field) { return fieldOp(c, object, field) == kError ? 0 : 1; }
+int32_t resetFieldOp(Context* c, void*, void* field) {
+  QeDomNode* node = dom(c)->nodeOfObject(c, field);
+  return guarded(c, [&] { return node ? resetContentField(c, node) : 0; }) > 0 ? 1 : 0;
+}
 
 // Appends the log and a NUL (counted in the length); the capacity grows by half, or to fit.
 int32_t getMessagesOp(Context* c, void* object, QeTextBuffer* buffer) {
@@ -181,26 +188,55 @@ int32_t recoverPageInkEntry(QeRef engine, QeRef sanitizer, QeRef page) {
   return p ? recoverPageInkOp(c, object, p) : -1;
 }
 
-QeRef verifyContentEntry(QeRef engine, QeRef sanitizer, QeRef, int32_t* result) {
+// A DOM node handle argument; anything else is INVALID_OBJECT.
+void* nodeArgument(Context* c, QeRef reference) {
+  void* object = reference ? services(c)->references->resolveReference(c, reference) : nullptr;
+  if (!object) {
+    if (!reference) report(c, QE_INVALID_USER_BUFFER);
+    return nullptr;
+  }
+  if (!dom(c)->nodeOfObject(c, object)) {
+    report(c, QE_INVALID_OBJECT);
+    return nullptr;
+  }
+  return object;
+}
+
+QeRef verifyContentEntry(QeRef engine, QeRef sanitizer, QeRef content, int32_t* result) {
   Context* c = api::entryContext(engine);
   if (result) *result = -1;
-  if (!c || !target(c, sanitizer)) return nullptr;
-  services(c)->memory->reportError(c, QE_INVALID_OPERATION, kNotServed);
-  return nullptr;
+  void* object = c ? target(c, sanitizer) : nullptr;
+  void* node = object ? nodeArgument(c, content) : nullptr;
+  if (!node) return nullptr;
+  if (!result) {
+    report(c, QE_INVALID_USER_BUFFER);
+    return nullptr;
+  }
+  void* iterator = verifyContentOp(c, object, node, result);
+  if (!iterator) return nullptr;
+  // A new object: the reference takes its first hold.
+  QeRef r = services(c)->references->newReference(c, iterator, 0);
+  if (!r) {
+    const int32_t code = services(c)->memory->exchangeError(c, 0);
+    services(c)->types->discardObject(c, iterator);
+    services(c)->memory->exchangeError(c, code ? code : QE_OUT_OF_MEMORY);
+    *result = -1;
+  }
+  return r;
 }
 
-int32_t sanitizeContentFieldEntry(QeRef engine, QeRef sanitizer, QeRef) {
+int32_t sanitizeContentFieldEntry(QeRef engine, QeRef sanitizer, QeRef field) {
   Context* c = api::entryContext(engine);
-  if (!c || !target(c, sanitizer)) return -1;
-  services(c)->memory->reportError(c, QE_INVALID_OPERATION, kNotServed);
-  return -1;
+  void* object = c ? target(c, sanitizer) : nullptr;
+  void* node = object ? nodeArgument(c, field) : nullptr;
+  return node ? fieldOp(c, object, node) : -1;
 }
 
-int32_t resetContentFieldEntry(QeRef engine, QeRef sanitizer, QeRef) {
+int32_t resetContentFieldEntry(QeRef engine, QeRef sanitizer, QeRef field) {
   Context* c = api::entryContext(engine);
-  if (!c || !target(c, sanitizer)) return 0;
-  services(c)->memory->reportError(c, QE_INVALID_OPERATION, kNotServed);
-  return 0;
+  void* object = c ? target(c, sanitizer) : nullptr;
+  void* node = object ? nodeArgument(c, field) : nullptr;
+  return node ? resetFieldOp(c, object, node) : 0;
 }
 
 int32_t getMessagesEntry(QeRef engine, QeRef sanitizer, QeRef charset, _qeString* messages) {

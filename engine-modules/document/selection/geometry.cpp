@@ -359,18 +359,16 @@ int32_t hit(Context* c, void* object, const QeCircle* circle, void* layerIterato
     report(c, QE_INVALID_ARGUMENT);
     return 0;
   }
-  if (layerIterator) {
-    // Layer iterators (QE_Layout) are the layout's own and are not made yet.
-    report(c, QE_INVALID_ARGUMENT);
-    return 0;
-  }
+  QeDomNode* givenLayer = nullptr;
+  int32_t givenIndex = -1;
+  if (layerIterator && !layerOfIterator(c, s, layerIterator, &givenLayer, &givenIndex)) return 0;
   Busy busy(s);
   if (modifier == kSet) emptyLists(s);
   static thread_local QeCircle given;
   static thread_local int32_t givenModifier;
   given = *circle;
   givenModifier = static_cast<int32_t>(modifier);
-  if (s->layerCount == 0) {
+  if (!layerIterator && s->layerCount == 0) {
     const int32_t ok = onInkSelection(c, s->inkSelection, [](const QeZOreSelectionApi* api, _qeReference* e, _qeReference* r) {
       return api->hitStroke(e, r, &given, givenModifier);
     });
@@ -387,9 +385,11 @@ int32_t hit(Context* c, void* object, const QeCircle* circle, void* layerIterato
   QeDomNode* found = nullptr;
   int32_t foundLayer = -1;
   QeDomNode* layers = layersElement(c, s);
-  // Topmost layer first; in a layer the last touched item in document order.
-  for (int32_t l = static_cast<int32_t>(s->layerCount) - 1; l >= 0 && !found; --l) {
-    QeDomNode* layer = layers ? dom(c)->childElementAt(c, layers, "layer", l) : nullptr;
+  // The given layer, or topmost first; in a layer the last touched item in document order.
+  const int32_t highest = layerIterator ? givenIndex : static_cast<int32_t>(s->layerCount) - 1;
+  const int32_t lowest = layerIterator ? givenIndex : 0;
+  for (int32_t l = highest; l >= lowest && l >= 0 && !found; --l) {
+    QeDomNode* layer = layerIterator ? givenLayer : layers ? dom(c)->childElementAt(c, layers, "layer", l) : nullptr;
     if (!layer) continue;
     const bool ok = forEachItem(c, s, layer, [&](QeDomNode* item) {
       bool touched = false, contained = false, strokes = false;

@@ -910,6 +910,9 @@ int32_t selectTagOrNothing(Context* c, PageSelection* s, int64_t tag, uint32_t m
   return 1;
 }
 
+int32_t selectLayer(Context* c, void* object, void* iterator, uint32_t modifier);
+int32_t selectLayoutIterator(Context* c, void* object, void* iterator, uint32_t modifier);
+
 int32_t select(Context* c, void* object, void* target, uint32_t modifier) {
   PageSelection* s = self(object);
   if (!target) {
@@ -952,6 +955,8 @@ int32_t select(Context* c, void* object, void* target, uint32_t modifier) {
       return 1;
     case QE_PageSelection: return combine(c, s, target, modifier);
     case QE_LayoutItemIterator: return selectItem(c, s, target, modifier);
+    case QE_Layout: return selectLayer(c, s, target, modifier);
+    case QE_LayoutIterator: return selectLayoutIterator(c, s, target, modifier);
     case QE_LayoutItemStroke:
     case QE_LayoutItemArc:
     case QE_LayoutItemLine:
@@ -1138,14 +1143,79 @@ int32_t getLayerItems(Context* c, void* o, int32_t layer, QeDomNode* const** ite
   *count = s->layers[layer]->count;
   return 1;
 }
-int32_t selectLayerUnbuilt(Context* c, void*, void*, uint32_t) {
-  // Layer iterators (QE_Layout) are the layout's and are not made yet.
-  report(c, QE_INVALID_OBJECT);
-  return 0;
+}  // namespace
+
+bool layerOfIterator(Context* c, PageSelection* s, void* iterator, QeDomNode** layer, int32_t* index) {
+  const auto* it = iterator ? static_cast<const QeLayerIteratorImpl*>(implementation(c, iterator, QE_ILayerIteratorPriv))
+                            : nullptr;
+  if (!it || !samePage(c, s, it->getTree(c, iterator))) {
+    report(c, QE_INVALID_ARGUMENT);
+    return false;
+  }
+  *layer = it->getLayer(c, iterator);
+  *index = *layer ? it->getLayerPosition(c, iterator) : -1;
+  if (*index >= 0 && static_cast<uint32_t>(*index) >= s->layerCount) *index = -1;
+  return true;
 }
-int32_t selectLayoutIteratorUnbuilt(Context* c, void*, void*, uint32_t) {
-  report(c, QE_INVALID_OBJECT);
-  return 0;
+
+namespace {
+
+int32_t selectLayer(Context* c, void* object, void* iterator, uint32_t modifier) {
+  PageSelection* s = self(object);
+  QeDomNode* layer = nullptr;
+  int32_t index = -1;
+  if (!layerOfIterator(c, s, iterator, &layer, &index)) return 0;
+  Busy busy(s);
+  if (index < 0) return 0;
+  NodeList* list = s->layers[index];
+  switch (modifier) {
+    case kSet: emptyLists(s); break;
+    case kIntersection:
+      for (uint32_t l = 0; l < s->layerCount; ++l)
+        if (l != static_cast<uint32_t>(index)) s->layers[l]->count = 0;
+      break;
+    case kDifference: list->count = 0; break;
+    default: break;
+  }
+  void* scratch = s->scratchSelection;
+  inkImpl(c, scratch)->selectNone(c, scratch);
+  uint32_t position = 0;  // just after the last item found or inserted
+  const bool ok = forEachItem(c, s, layer, [&](QeDomNode* item) {
+    if (isNamed(c, item, s->names.strokes)) {
+      const int64_t tag = tagOf(c, s, item);
+      void* segment = tag >= 0 ? tagSegment(c, s, tag) : nullptr;
+      if (segment && !inkMethods(scratch)->selectIntervals(c, scratch, segment, kUnion)) return false;
+    }
+    if (modifier != kSet && modifier != kUnion) return true;
+    for (uint32_t k = 0; k < list->count; ++k)
+      if (list->data[k] == item) {
+        position = k + 1;
+        return true;
+      }
+    return listInsert(c, list, position++, item);
+  });
+  if (!ok || !inkImpl(c, s->inkSelection)->combine(c, s->inkSelection, scratch, modifier)) return 0;
+  return changedAndTold(c, s);
+}
+// The layout iterator's current item goes to selectLayoutItem; an item of another page's tree is refused first.
+int32_t selectLayoutIterator(Context* c, void* object, void* iterator, uint32_t modifier) {
+  PageSelection* s = self(object);
+  const auto* it = static_cast<const QeLayoutIteratorImpl*>(implementation(c, iterator, QE_ILayoutIterator));
+  if (!it || it == QE_INTERFACE_API_TABLE) return report(c, QE_INVALID_OBJECT), 0;
+  if (it->isAtEnd(c, iterator)) return report(c, QE_NO_SUCH_ELEMENT), 0;
+  void* item = it->getItem(c, iterator);
+  if (!item) return 0;
+  using TreeOf = void* (*)(Context*, void*);
+  const void* const* words = static_cast<const void* const*>(static_cast<const QeObjectHeader*>(item)->methods);
+  int32_t result = 0;
+  if (!isA(c, item, QE_LayoutItem) || !samePage(c, s, reinterpret_cast<TreeOf>(const_cast<void*>(words[4]))(c, item)))
+    report(c, QE_INVALID_ARGUMENT);
+  else
+    result = selectLayoutItem(c, object, item, modifier);
+  const int32_t code = services(c)->memory->exchangeError(c, 0);
+  services(c)->types->discardObject(c, item);
+  services(c)->memory->exchangeError(c, code);
+  return result;
 }
 
 uint32_t instanceSize() { return sizeof(PageSelection); }
@@ -1218,11 +1288,11 @@ int32_t resyncStrokesItems(Context* c, void* object, int32_t notifyListeners) {
 const QePageSelectionMethods kMethods = {
     {{destroy, &kDescriptors[2]}, getInk, getSegments, toSegment},
     hit,
-    selectLayerUnbuilt,
+    selectLayer,
     selectItem,
     selectLayoutItem,
     selectLayoutGroup,
-    selectLayoutIteratorUnbuilt,
+    selectLayoutIterator,
     select,
     selectByType,
     getInkSelection,

@@ -147,6 +147,8 @@ struct Shape {
 };
 int32_t selectShape(Context* c, void* object, const Shape& shape, uint32_t modifier);
 int32_t hit(Context* c, void* object, const QeCircle* circle, void* layerIterator, uint32_t modifier);
+// A layer iterator's current layer and list index (-1: none); INVALID_ARGUMENT for one of another page.
+bool layerOfIterator(Context* c, PageSelection* s, void* iterator, QeDomNode** layer, int32_t* index);
 // Shape tests of an item box {x, y, width, height} through an optional transform {a..f}.
 void testBox(const Shape& shape, const float box[4], const double* transform, bool* touched, bool* contained);
 

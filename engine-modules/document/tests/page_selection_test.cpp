@@ -395,6 +395,136 @@ TEST_F(PageSelectionTest, HitTakesTheTopmostThing) {
   EXPECT_EQ(listed(1).size(), 1u);
 }
 
+TEST_F(PageSelectionTest, LayersThroughTheirIterators) {
+  auto layerOf = [&](void* page, QeDomNode* node, const char* id) {
+    const QeLayerIteratorParameters block{page, node, id, nullptr, 0};
+    return keep(qeCreateObjectEx(engine, QE_Layout, &block, sizeof block));
+  };
+  _qeReference* bottomLayer = layerOf(resolve(pageRef), layout, "L0");
+  _qeReference* topLayer = layerOf(resolve(pageRef), layout, "L1");
+  ASSERT_NE(bottomLayer, nullptr) << std::hex << qeGetError(engine);
+  ASSERT_NE(topLayer, nullptr);
+  // SET: the layer's items in document order and the ink of its strokes elements.
+  ASSERT_EQ(api->selectLayer(engine, selection, bottomLayer, QE_SELECT_SET), 1) << message();
+  EXPECT_EQ(listed(0), (std::vector<QeDomNode*>{strokes, below, later}));
+  EXPECT_TRUE(listed(1).empty());
+  EXPECT_TRUE(inkSelected());
+  // UNION keeps what is listed and adds the other layer; INTERSECTION keeps only that layer.
+  ASSERT_EQ(api->selectLayer(engine, selection, topLayer, QE_SELECT_UNION), 1);
+  EXPECT_EQ(listed(0).size(), 3u);
+  EXPECT_EQ(listed(1), std::vector<QeDomNode*>{above});
+  ASSERT_EQ(api->selectLayer(engine, selection, topLayer, QE_SELECT_INTERSECTION), 1);
+  EXPECT_TRUE(listed(0).empty());
+  EXPECT_EQ(listed(1), std::vector<QeDomNode*>{above});
+  EXPECT_FALSE(inkSelected()) << "the top layer holds no strokes";
+  // DIFFERENCE empties the layer's list and takes its strokes away.
+  ASSERT_EQ(api->selectLayer(engine, selection, bottomLayer, QE_SELECT_SET), 1);
+  ASSERT_EQ(api->selectLayer(engine, selection, bottomLayer, QE_SELECT_DIFFERENCE), 1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1);
+  EXPECT_FALSE(inkSelected());
+  // A UNION after a single item keeps that item once, in place.
+  const QeLayoutItemObjectParameters own{resolve(pageRef), tree, layout, later};
+  _qeReference* item = keep(qeCreateObjectEx(engine, QE_LayoutItemObject, &own, sizeof own));
+  ASSERT_EQ(api->selectLayoutItem(engine, selection, item, QE_SELECT_SET), 1);
+  ASSERT_EQ(api->selectLayer(engine, selection, bottomLayer, QE_SELECT_UNION), 1);
+  EXPECT_EQ(listed(0), (std::vector<QeDomNode*>{strokes, below, later}));
+
+  // hit in the given layer only: the bottom layer's later object though the top layer covers it.
+  store([&] {
+    element(top, "object", {{"url", "d"}, {"x", "0"}, {"y", "0"}, {"width", "50"}, {"height", "50"}});
+  });
+  const QeCircle overlap{20, 20, 1};
+  ASSERT_EQ(api->hit(engine, selection, &overlap, bottomLayer, QE_SELECT_SET), 1) << message();
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{later});
+  EXPECT_TRUE(listed(1).empty());
+  // Nothing of the given layer under the circle: INTERSECTION empties the lists.
+  const QeCircle far{900, 900, 1};
+  ASSERT_EQ(api->hit(engine, selection, &far, topLayer, QE_SELECT_INTERSECTION), 1);
+  EXPECT_EQ(selections->isEmpty(engine, selection), 1);
+  // Iterators of another page, and arguments that are no layer iterators.
+  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+  _qeReference* otherLayout = keep(pages->getLayout2(engine, otherPageRef));
+  QeDomNode* otherNode = dom()->nodeOfObject(context, resolve(otherLayout));
+  void* otherPage = resolve(otherPageRef);
+  void* h = qeServices(context)->history->historyOf(context, otherPage);
+  ASSERT_TRUE(qeServices(context)->history->beginTransaction(context, h));
+  QeDomNode* layers = dom()->getOrCreateChild(context, otherNode, "layers", 1);
+  ASSERT_NE(dom()->getOrCreateChild(context, layers, "layer", 1), nullptr);
+  ASSERT_TRUE(qeServices(context)->history->commitTransaction(context, h, 0, 0));
+  _qeReference* foreign = layerOf(otherPage, otherNode, nullptr);
+  ASSERT_NE(foreign, nullptr);
+  ASSERT_EQ(selections->selectAll(engine, selection), 1);
+  EXPECT_EQ(api->selectLayer(engine, selection, foreign, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(api->hit(engine, selection, &overlap, foreign, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(listed(0).size(), 3u) << "a refused call changes nothing";
+  EXPECT_EQ(api->selectLayer(engine, selection, inkRef, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+  _qeReference* ended = layerOf(resolve(pageRef), layout, "none");
+  ASSERT_NE(ended, nullptr);
+  EXPECT_EQ(api->selectLayer(engine, selection, ended, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+  // Through the generic select: a layer iterator selects its layer.
+  ASSERT_EQ(api->select(engine, selection, topLayer, QE_SELECT_SET), 1) << message();
+  EXPECT_TRUE(listed(0).empty());
+  EXPECT_EQ(listed(1).size(), 2u);
+}
+
+TEST_F(PageSelectionTest, TheLayoutIteratorsCurrentItem) {
+  const QePageSelectionHandleParameters made{pageRef};
+  _qeReference* objects = keep(qeCreateObjectEx(engine, QE_PageSelection, &made, sizeof made));
+  ASSERT_EQ(api->selectByType(engine, objects, QE_LayoutItemObject, QE_SELECT_SET), 1) << message();
+  const QeLayoutIteratorHandleParameters block{objects};
+  _qeReference* walker = keep(qeCreateObjectEx(engine, QE_LayoutIterator, &block, sizeof block));
+  ASSERT_NE(walker, nullptr) << std::hex << qeGetError(engine);
+  const auto* walk = static_cast<const QeILayoutIterator*>(qeGetInterface(engine, QE_ILayoutIterator));
+  ASSERT_NE(walk, nullptr);
+  // Drawing order: the bottom layer's objects, then the top one's.
+  ASSERT_EQ(api->selectLayoutIterator(engine, selection, walker, QE_SELECT_SET), 1) << message();
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{below});
+  ASSERT_TRUE(walk->next(engine, walker));
+  ASSERT_EQ(api->selectLayoutIterator(engine, selection, walker, QE_SELECT_UNION), 1);
+  EXPECT_EQ(listed(0), (std::vector<QeDomNode*>{below, later}));
+  ASSERT_EQ(api->select(engine, selection, walker, QE_SELECT_DIFFERENCE), 1) << "through select as well";
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{below});
+  while (walk->isAtEnd(engine, walker) == 0) ASSERT_TRUE(walk->next(engine, walker));
+  EXPECT_EQ(api->selectLayoutIterator(engine, selection, walker, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_NO_SUCH_ELEMENT);
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{below}) << "nothing changed";
+  EXPECT_EQ(api->selectLayoutIterator(engine, selection, inkRef, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_OBJECT);
+
+  // An iterator over another page's selection.
+  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+  _qeReference* otherLayout = keep(pages->getLayout2(engine, otherPageRef));
+  QeDomNode* otherNode = dom()->nodeOfObject(context, resolve(otherLayout));
+  void* otherPage = resolve(otherPageRef);
+  void* h = qeServices(context)->history->historyOf(context, otherPage);
+  ASSERT_TRUE(qeServices(context)->history->beginTransaction(context, h));
+  QeDomNode* layers = dom()->getOrCreateChild(context, otherNode, "layers", 1);
+  QeDomNode* layer = dom()->getOrCreateChild(context, layers, "layer", 1);
+  QeDomNode* foreign = dom()->createElement(context, dom()->ownerTree(context, otherNode), "object");
+  dom()->setTextAttribute(context, foreign, "url", "x");
+  dom()->setTextAttribute(context, foreign, "width", "5");
+  dom()->setTextAttribute(context, foreign, "height", "5");
+  dom()->appendChild(context, layer, foreign);
+  ASSERT_TRUE(qeServices(context)->history->commitTransaction(context, h, 0, 0));
+  const QePageSelectionHandleParameters theirs{otherPageRef};
+  _qeReference* elsewhere = keep(qeCreateObjectEx(engine, QE_PageSelection, &theirs, sizeof theirs));
+  ASSERT_EQ(selections->selectAll(engine, elsewhere), 1);
+  const QeLayoutIteratorHandleParameters foreignBlock{elsewhere};
+  _qeReference* foreignWalker = keep(qeCreateObjectEx(engine, QE_LayoutIterator, &foreignBlock, sizeof foreignBlock));
+  ASSERT_NE(foreignWalker, nullptr);
+  ASSERT_EQ(walk->isAtEnd(engine, foreignWalker), 0);
+  EXPECT_EQ(api->selectLayoutIterator(engine, selection, foreignWalker, QE_SELECT_SET), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(listed(0), std::vector<QeDomNode*>{below});
+}
+
 TEST_F(PageSelectionTest, TheLayoutViewIsReadOnly) {
   const auto* view = static_cast<const QeLayoutViewImpl*>(qeServices(context)->objects->queryInterface(context, object, QE_ILayout));
   ASSERT_NE(view, nullptr);

@@ -87,7 +87,7 @@ TEST_F(RegistrationTest, LoadedFromTheModulePathWithEveryDescriptorAndTheHookTab
   // Interfaces not built yet publish no table.
   EXPECT_NE(qeGetInterface(engine, QE_IPage), nullptr);
   EXPECT_NE(qeGetInterface(engine, QE_IContentPriv), nullptr);
-  EXPECT_EQ(qeGetInterface(engine, QE_IContentProcessorPriv), nullptr);
+  EXPECT_NE(qeGetInterface(engine, QE_IContentProcessorPriv), nullptr);
   EXPECT_NE(qeGetInterface(engine, QE_IContentFieldPriv), nullptr);
   EXPECT_EQ(qeGetInterface(engine, QE_ITextInterval), nullptr);
 }

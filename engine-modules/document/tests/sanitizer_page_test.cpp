@@ -319,11 +319,11 @@ TEST_F(SanitizerPageTest, TheSanitizerObjectThroughItsInterface) {
   EXPECT_FALSE(api->getMessages(engine, page, nullptr, &out));
   EXPECT_EQ(error(), QE_INVALID_OPERATION);
   EXPECT_STREQ(qeGetErrorMessage(engine), "target is not a qeDocumentSanitizer");
-  // The content checks are not served: they fail and say so, never VALID.
+  // The content checks take DOM nodes: a page is refused.
   int32_t code = 7;
   EXPECT_EQ(api->verifyContent(engine, s, page, &code), nullptr);
   EXPECT_EQ(code, -1);
-  EXPECT_EQ(error(), QE_INVALID_OPERATION);
+  EXPECT_EQ(error(), QE_INVALID_OBJECT);
   EXPECT_EQ(api->sanitizeContentField(engine, s, page), -1);
   EXPECT_FALSE(api->resetContentField(engine, s, page));
   code = 7;

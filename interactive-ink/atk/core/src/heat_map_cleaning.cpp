@@ -5,7 +5,10 @@
 #include <cmath>
 #include <iostream>
 
+#include "atk/core/model/selection.h"
 #include "atk/core/numeric.h"
+#include "velinor/document/primitive_items.h"
+#include "velinor/engine/context.h"
 
 namespace atk::core {
 
@@ -40,6 +43,23 @@ HeatMapCleaning::HeatMapCleaning(const std::vector<std::shared_ptr<PendingStroke
     extent->ymax = std::max(extent->ymax, stroke->extent.ymax);
   }
   initHeatMap();
+}
+
+// The stroke items of a selection as pending strokes numbered 1, 2, 3 … in order.
+std::vector<std::shared_ptr<PendingStroke>> HeatMapCleaning::strokeItemsOf(const Selection& selection) {
+  constexpr int32_t kStrokeItem = 3264;
+  std::vector<std::shared_ptr<PendingStroke>> batch;
+  _qeReference* engine = velinor::engine::Context::raw_engine();
+  for (const velinor::document::LayoutItem& item : selection.layoutItems()) {
+    if (qeGetType(engine, item.reference()) != kStrokeItem) continue;
+    const auto stroke = velinor::engine::acquire<velinor::document::LayoutItemStroke>(item.reference());
+    const velinor::ink::Extent e = item.getExtent_().get();
+    batch.push_back(std::make_shared<PendingStroke>(
+        static_cast<int32_t>(batch.size() + 1), stroke.getInkStroke_().get(), std::string(), std::string(),
+        velinor::ink::InkStyle{}, Extent{e.xMin, e.yMin, e.xMax, e.yMax}, PointerType::Pen, ButtonType::Undefined, 1,
+        std::string()));
+  }
+  return batch;
 }
 
 void HeatMapCleaning::initHeatMap() {
@@ -138,6 +158,17 @@ void HeatMapCleaning::updateHeatMap(const Extent& area) {
 
 void HeatMapCleaning::constructHeatMap() {
   for (const auto& stroke : strokes) updateHeatMap(stroke->extent);
+}
+
+void HeatMapCleaning::constructHeatMap(const Layout& layout) {
+  Selection content(layout);
+  const Rectangle area = Rectangle::fromExtent(*extent);
+  content.selectRectangle(&area, Selection::Mode::SET);
+  for (const velinor::document::LayoutIterator it = content.items(); !it.isAtEnd_().get(); it.next_().get()) {
+    const velinor::ink::Extent e = it.getExtent_().get();
+    updateHeatMap(Extent{e.xMin, e.yMin, e.xMax, e.yMax});
+  }
+  constructHeatMap();
 }
 
 int HeatMapCleaning::getMaxValue(const Extent& area) const {

@@ -134,7 +134,7 @@ bool FillAreaOperations<Base>::hasFillAreas(const engine::ManagedObject& selecti
 }
 
 template class FillAreaOperations<engine::ManagedObject>;
-template class DecorationOperations<LayoutItem>;
+template class DecorationOperations<ItemStyleOperations<LayoutItem>>;
 template class DecorationOperations<engine::ManagedObject>;
 
 }  // namespace velinor::document

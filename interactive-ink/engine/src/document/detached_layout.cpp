@@ -9,12 +9,24 @@ using engine::Action;
 using engine::Count;
 using engine::Created;
 using engine::Expected;
+using engine::Truth;
 using Api = QeIDetachedLayout;
+using IteratorApi = QeILayoutIterator;
 
 namespace {
 // DetachedLayout and IDetachedLayout share one slot.
 detail::InterfaceSlot<Api>& detachedApi() noexcept {
   static detail::InterfaceSlot<Api> slot{QE_IDetachedLayout};
+  return slot;
+}
+
+// LayoutIterator and ILayoutIterator share one slot.
+detail::InterfaceSlot<IteratorApi>& iteratorApi() noexcept {
+  static detail::InterfaceSlot<IteratorApi> slot{QE_ILayoutIterator};
+  return slot;
+}
+detail::InterfaceSlot<QeILayerIteratorPriv>& layerPrivApi() noexcept {
+  static detail::InterfaceSlot<QeILayerIteratorPriv> slot{QE_ILayerIteratorPriv};
   return slot;
 }
 
@@ -30,6 +42,60 @@ Expected<Range> range_at(const char* method, int32_t (*Api::*word)(_qeReference*
   return engine::success<Range>(range);
 }
 }  // namespace
+
+// ---- LayoutIterator
+
+LayoutIterator::LayoutIterator(const PageSelection& selection)
+    : LayoutIteratorOperations(engine::adopt_reference,
+                               engine::create_object("LayoutIterator", QE_LayoutIterator,
+                                                     QeLayoutIteratorHandleParameters{selection.reference()})) {}
+Expected<ink::Extent> LayoutIterator::getExtent_() const noexcept { return detail::extent_of(reference()); }
+
+template <typename Base>
+Expected<bool> LayoutIteratorOperations<Base>::isAtEnd_() const noexcept {
+  return safe_call<Truth>(iteratorApi(), "isAtEnd_", &IteratorApi::isAtEnd, this->reference());
+}
+template <typename Base>
+Expected<void> LayoutIteratorOperations<Base>::next_() const noexcept {
+  return safe_call<Action>(iteratorApi(), "next_", &IteratorApi::next, this->reference());
+}
+template <typename Base>
+Expected<bool> LayoutIteratorOperations<Base>::equals_(const engine::Iterator& other) const noexcept {
+  return safe_call<Truth>(iteratorApi(), "equals_", &IteratorApi::equals, this->reference(), other.reference());
+}
+template <typename Base>
+Expected<LayoutItem> LayoutIteratorOperations<Base>::getItem_() const noexcept {
+  return safe_call<Created<LayoutItem>>(iteratorApi(), "getItem_", &IteratorApi::getItem, this->reference());
+}
+template <typename Base>
+Expected<bool> LayoutIteratorOperations<Base>::styleChanged_() const noexcept {
+  return safe_call<Truth>(iteratorApi(), "styleChanged_", &IteratorApi::styleChanged, this->reference());
+}
+template <typename Base>
+Expected<bool> LayoutIteratorOperations<Base>::groupChanged_() const noexcept {
+  return safe_call<Truth>(iteratorApi(), "groupChanged_", &IteratorApi::groupChanged, this->reference());
+}
+template <typename Base>
+bool LayoutIteratorOperations<Base>::isAtEnd() const {
+  return isAtEnd_().get();
+}
+template <typename Base>
+void LayoutIteratorOperations<Base>::next() const {
+  next_().get();
+}
+template <typename Base>
+LayoutItem LayoutIteratorOperations<Base>::getItem() const {
+  return getItem_().get();
+}
+
+template class LayoutIteratorOperations<engine::Iterator>;
+
+Expected<LayoutIterator> ILayerIteratorPriv::getLayoutIterator_() const noexcept {
+  return safe_call<Created<LayoutIterator>>(layerPrivApi(), "getLayoutIterator_",
+                                            &QeILayerIteratorPriv::getLayoutIterator, reference());
+}
+
+// ---- DetachedLayout
 
 DetachedLayout::DetachedLayout(const PageSelection& selection, bool keepStyleClasses, bool hideUnselectedGlyphs,
                                bool splitTypesetStrings)

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "binding.h"
+#include "velinor/document/decorations.h"
+#include "velinor/document/primitive_items.h"
 
 namespace velinor::document {
 
@@ -19,6 +21,14 @@ detail::InterfaceSlot<QeILayoutItem>& itemApi() noexcept {
 }
 detail::InterfaceSlot<QeILayoutItemObject>& objectItemApi() noexcept {
   static detail::InterfaceSlot<QeILayoutItemObject> slot{QE_ILayoutItemObject};
+  return slot;
+}
+detail::InterfaceSlot<QeILayoutItemStyle>& styleApi() noexcept {
+  static detail::InterfaceSlot<QeILayoutItemStyle> slot{QE_ILayoutItemStyle};
+  return slot;
+}
+detail::InterfaceSlot<QeILayoutItemInkElement>& inkElementApi() noexcept {
+  static detail::InterfaceSlot<QeILayoutItemInkElement> slot{QE_ILayoutItemInkElement};
   return slot;
 }
 detail::InterfaceSlot<QeIExtentProvider>& extentApi() noexcept {
@@ -80,5 +90,50 @@ Expected<ink::Transform> LayoutItemObject::getTransform_() const noexcept { retu
 std::string LayoutItemObject::getUrl() const { return getUrl_().get(); }
 LayoutItemObjectData LayoutItemObject::getData() const { return getData_().get(); }
 ink::Transform LayoutItemObject::getTransform() const { return getTransform_().get(); }
+
+// ---- Style and ink element
+
+template <typename Base>
+Expected<ink::InkStyle> ItemStyleOperations<Base>::getStyle_() const noexcept {
+  return detail::read_record<ink::InkStyle>(styleApi(), "getStyle_", &QeILayoutItemStyle::getStyle, this->reference());
+}
+template <typename Base>
+Expected<std::string> ItemStyleOperations<Base>::getClasses_() const noexcept {
+  return detail::safe_text(styleApi(), "getClasses_", &QeILayoutItemStyle::getClasses, this->reference(), kCharset);
+}
+template <typename Base>
+Expected<std::string> ItemStyleOperations<Base>::getOverrideStyle_() const noexcept {
+  return detail::safe_text(styleApi(), "getOverrideStyle_", &QeILayoutItemStyle::getOverrideStyle, this->reference(),
+                           kCharset);
+}
+template <typename Base>
+ink::InkStyle ItemStyleOperations<Base>::getStyle() const {
+  return getStyle_().get();
+}
+template <typename Base>
+std::string ItemStyleOperations<Base>::getClasses() const {
+  return getClasses_().get();
+}
+template <typename Base>
+std::string ItemStyleOperations<Base>::getOverrideStyle() const {
+  return getOverrideStyle_().get();
+}
+
+template <typename Base>
+Expected<ink::InkStroke> InkElementOperations<Base>::getInkStroke_() const noexcept {
+  return safe_call<engine::Created<ink::InkStroke>>(inkElementApi(), "getInkStroke_",
+                                                    &QeILayoutItemInkElement::getInkStroke, this->reference());
+}
+template <typename Base>
+ink::InkStroke InkElementOperations<Base>::getInkStroke() const {
+  return getInkStroke_().get();
+}
+
+template class ItemStyleOperations<engine::ManagedObject>;
+template class ItemStyleOperations<LayoutItem>;
+template class ItemStyleOperations<StrokeSampleOperations<LayoutItem>>;
+template class InkElementOperations<engine::ManagedObject>;
+template class InkElementOperations<ItemStyleOperations<LayoutItem>>;
+template class InkElementOperations<ItemStyleOperations<StrokeSampleOperations<LayoutItem>>>;
 
 }  // namespace velinor::document

@@ -108,6 +108,14 @@ Expected<ink::Point> PointOperations<Base>::getPoint_() const noexcept {
   return detail::read_record<ink::Point>(pointApi(), "getPoint_", &QeILayoutItemPoint::getPoint, this->reference());
 }
 
+LayoutItemStroke::LayoutItemStroke(const ink::InkStroke& stroke, const Layout& layout, const std::string& classes,
+                                   const std::string& overrideStyle)
+    : InkItemBase(engine::adopt_reference,
+                  create_item("LayoutItemStroke", QE_LayoutItemStroke, stroke, layout, classes, &overrideStyle)) {}
+LayoutItemStroke::LayoutItemStroke(const ink::InkStroke& stroke, const Layout& layout, const std::string& classes)
+    : InkItemBase(engine::adopt_reference,
+                  create_item("LayoutItemStroke", QE_LayoutItemStroke, stroke, layout, classes, nullptr)) {}
+
 LayoutItemLine::LayoutItemLine(const ink::LinePrimitive& line, const Layout& layout, const std::string& classes,
                                const std::string& overrideStyle)
     : LineOperations(engine::adopt_reference,
@@ -136,10 +144,10 @@ LayoutItemPoint::LayoutItemPoint(const ink::PointPrimitive& point, const Layout&
 
 template class StrokeSampleOperations<LayoutItem>;
 template class LineOperations<engine::ManagedObject>;
-template class LineOperations<StrokeSampleOperations<LayoutItem>>;
+template class LineOperations<InkItemBase>;
 template class ArcOperations<engine::ManagedObject>;
-template class ArcOperations<LayoutItem>;
+template class ArcOperations<InkElementOperations<ItemStyleOperations<LayoutItem>>>;
 template class PointOperations<engine::ManagedObject>;
-template class PointOperations<StrokeSampleOperations<LayoutItem>>;
+template class PointOperations<InkItemBase>;
 
 }  // namespace velinor::document

@@ -115,30 +115,35 @@ TEST_F(ChecksBindingTest, DocumentsAndPagesPassTheirChecks) {
   EXPECT_EQ(sanitizer.getMessages_().value, "");
 }
 
-// The module does not check contents or fields yet: the binding hands the failure on, with -1 written
-// through the result and no iterator.
-TEST_F(ChecksBindingTest, ContentChecksFailWithoutAnIterator) {
+// A content with one field and nothing wrong: valid, and the list of fields to reset is empty; the result
+// pointer is required.
+TEST_F(ChecksBindingTest, ContentChecksListTheFieldsToReset) {
   Document scratch;
   const Page page = scratch.addPage();
   const Content content = contentOf(page);
   ASSERT_FALSE(content.isNull());
+  const document::ContentField field = content.addNewField(document::ContentFieldType::MATH, "m");
   const DocumentSanitizer sanitizer;
 
-  auto result = DocumentSanitizerResult::VALID;
+  auto result = DocumentSanitizerResult::ERROR;
   const auto fields = sanitizer.verifyContent_(content, &result);
-  EXPECT_FALSE(fields.valid);
-  EXPECT_EQ(result, DocumentSanitizerResult::ERROR);
-  EXPECT_TRUE(starts_with(fields.engineError.message, "INVALID_OPERATION: verifyContent_: ")) << fields.engineError.message;
+  ASSERT_TRUE(fields.valid) << fields.engineError.message;
+  EXPECT_EQ(result, DocumentSanitizerResult::VALID);
+  ASSERT_FALSE(fields.value.isNull());
+  EXPECT_TRUE(fields.value.isAtEnd());
+  EXPECT_EQ(fields.value.getField_().engineError.code, QE_NO_SUCH_ELEMENT);
 
   const auto unchecked = sanitizer.verifyContent_(content, nullptr);
   EXPECT_FALSE(unchecked.valid);
+  EXPECT_EQ(unchecked.engineError.code, QE_INVALID_USER_BUFFER) << unchecked.engineError.message;
+  EXPECT_TRUE(starts_with(unchecked.engineError.message, "INVALID_USER_BUFFER: verifyContent_: "));
   EXPECT_TRUE(unchecked.value.isNull());
 
-  const auto field = engine::acquire<document::ContentField>(content.reference());
-  EXPECT_FALSE(sanitizer.sanitizeContentField_(field).valid);
-  const auto reset = sanitizer.resetContentField_(field);
-  EXPECT_FALSE(reset.valid);
-  EXPECT_TRUE(starts_with(reset.engineError.message, "INVALID_OPERATION: resetContentField_: "));
+  const auto sanitized = sanitizer.sanitizeContentField_(field);
+  ASSERT_TRUE(sanitized.valid) << sanitized.engineError.message;
+  EXPECT_EQ(sanitized.value, static_cast<int>(DocumentSanitizerResult::VALID));
+  EXPECT_TRUE(sanitizer.resetContentField_(field).valid);
+  EXPECT_EQ(field.getId(), "m");
 }
 
 TEST_F(ChecksBindingTest, ANonSanitizerFailsEveryCheckNamingTheMethod) {

@@ -2,6 +2,7 @@
 // on a page selection, and the editing calls of the private half, over the real document and ink modules.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 
 #include "doc_tables.h"
 #include "qe/module.h"
+#include "velinor/document/decorations.h"
 #include "velinor/document/detached_layout.h"
 #include "velinor/document/document.h"
 #include "velinor/document/items.h"
@@ -18,6 +20,7 @@
 #include "velinor/document/layout_priv.h"
 #include "velinor/document/page.h"
 #include "velinor/document/page_selection.h"
+#include "velinor/document/primitive_items.h"
 #include "velinor/document/private_interfaces.h"
 #include "velinor/engine/error.h"
 #include "velinor/ink/ink.h"
@@ -460,6 +463,185 @@ TEST_F(LayoutBindingTest, ADetachedSelectionReadsItsItemsGroupsAndStyleRuns) {
 
 }  // namespace
 
+// ---- Items added through a layer; a walk of the layout in drawing order
+
+TEST_F(LayoutBindingTest, ALayerAddsCheckedItemRecords) {
+  ASSERT_TRUE(layout.addLayer_("L").valid);
+  const LayerIterator layer = layout.getLayer("L");
+  document::LayoutItemData object{};
+  object.kind = QE_LAYOUT_ITEM_OBJECT;
+  object.u.object = {"a.png", 1, 2, 3, 4, nullptr, "image/png"};
+  ASSERT_TRUE(layer.addItem_(&object).valid) << layer.addItem_(&object).engineError.message;
+  const int count = layer.getItemCount();
+  EXPECT_GE(count, 1);
+
+  struct Case {
+    int32_t kind;
+    float width;
+    int32_t code;
+  };
+  for (const Case& c : {Case{4, 3, QE_INTERNAL_ERROR}, Case{QE_LAYOUT_ITEM_OBJECT, 0, QE_INVALID_ARGUMENT},
+                        Case{QE_LAYOUT_ITEM_OBJECT, -1, QE_INVALID_ARGUMENT}}) {
+    SCOPED_TRACE(c.kind);
+    document::LayoutItemData bad = object;
+    bad.kind = c.kind;
+    bad.u.object.width = c.width;
+    expectFailure(layer.addItem_(&bad), c.code, "addItem_");
+  }
+  expectFailure(layer.addItem_(nullptr), QE_INVALID_USER_BUFFER, "addItem_");
+  EXPECT_EQ(layer.getItemCount(), count);
+  const ink::Extent box = layer.getExtent();
+  EXPECT_EQ(std::vector<float>({box.xMin, box.yMin, box.xMax, box.yMax}), (std::vector<float>{1, 2, 4, 6}));
+
+  // Through a page selection the layer adds and removes nothing.
+  const PageSelection selection(page);
+  expectFailure(selection.getLayer("L").addItem_(&object), QE_INVALID_OPERATION, "addItem_");
+  EXPECT_EQ(layer.getItemCount(), count);
+}
+
+TEST_F(LayoutBindingTest, ALayoutIteratorWalksInDrawingOrder) {
+  ASSERT_TRUE(layout.addLayer_("L").valid);
+  const ILayoutPriv edit(layout);
+  ASSERT_TRUE(edit.addStroke_("L", stroke(), "").valid);
+  ASSERT_TRUE(edit.addStroke_("L", stroke(), "").valid);
+  const ink::Rectangle box{1, 2, 3, 4};
+  ASSERT_TRUE(edit.addObject_("L", "image.png", &box, "image/png").valid);
+
+  const PageSelection selection(page);
+  ASSERT_TRUE(selection.selectAll_().valid);
+  const document::LayoutIterator walk(selection);
+  struct Step {
+    int type;
+    bool style;
+    bool group;
+  };
+  std::vector<Step> steps;
+  while (!walk.isAtEnd()) {
+    const auto item = walk.getItem();
+    steps.push_back({qeGetType(engine::Context::raw_engine(), item.reference()), walk.styleChanged_().value,
+                     walk.groupChanged_().value});
+    EXPECT_TRUE(walk.getExtent_().valid) << walk.getExtent_().engineError.message;
+    walk.next();
+  }
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[0].type, QE_LayoutItemStroke);
+  EXPECT_TRUE(steps[0].style);
+  EXPECT_TRUE(steps[0].group);
+  EXPECT_EQ(steps[1].type, QE_LayoutItemStroke);
+  EXPECT_FALSE(steps[1].style);  // the second stroke of the run, in the same style
+  EXPECT_FALSE(steps[1].group);
+  EXPECT_EQ(steps[2].type, QE_LayoutItemObject);
+  EXPECT_TRUE(steps[2].style);
+
+  // At the end every reading call fails alike; ended iterators are equal, an ended one and one on an item not.
+  for (int attempt = 0; attempt < 2; ++attempt) expectFailure(walk.next_(), QE_NO_SUCH_ELEMENT, "next_");
+  EXPECT_THROW(walk.next(), engine::EngineError);
+  expectFailure(walk.getItem_(), QE_NO_SUCH_ELEMENT, "getItem_");
+  expectFailure(walk.styleChanged_(), QE_NO_SUCH_ELEMENT, "styleChanged_");
+  expectFailure(walk.groupChanged_(), QE_NO_SUCH_ELEMENT, "groupChanged_");
+  expectFailure(walk.getExtent_(), QE_NO_SUCH_ELEMENT, "getExtent_");
+  const PageSelection nothing(page);
+  const document::LayoutIterator empty(nothing);
+  EXPECT_TRUE(empty.isAtEnd());
+  EXPECT_TRUE(walk.equals_(empty).value);
+  const document::LayoutIterator fresh(selection);
+  EXPECT_FALSE(fresh.equals_(empty).value);
+
+  // The layer's own iterator and the interface wrapper walk the same items.
+  const auto ofLayer = document::ILayerIteratorPriv(layout.getLayer("L")).getLayoutIterator_();
+  ASSERT_TRUE(ofLayer.valid) << ofLayer.engineError.message;
+  int counted = 0;
+  for (const document::ILayoutIterator it(ofLayer.value); !it.isAtEnd(); it.next()) ++counted;
+  EXPECT_EQ(counted, 3);
+  expectFailure(document::ILayerIteratorPriv(layout.getLayer("none")).getLayoutIterator_(), QE_NO_SUCH_ELEMENT,
+                "getLayoutIterator_");
+
+  try {
+    document::LayoutIterator{PageSelection()};
+    ADD_FAILURE() << "made without a selection";
+  } catch (const engine::EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find(": LayoutIterator: "), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(LayoutBindingTest, ListedStylesReachTheCallerEvenAfterAThrow) {
+  ASSERT_TRUE(layout.addLayer_("L").valid);
+  const ILayoutPriv edit(layout);
+  ASSERT_TRUE(edit.addStroke2_("L", stroke(), "", "color:#FF0000FF;").valid);
+  ASSERT_TRUE(edit.addStroke2_("L", stroke(), "", "color:#0000FFFF;").valid);
+  const PageSelection selection(page);
+  ASSERT_TRUE(selection.selectAll_().valid);
+  struct Seen {
+    std::vector<std::string> styles;
+  } seen;
+  auto throwing = [](const Layout& l, const std::string& style, void* user) {
+    static_cast<Seen*>(user)->styles.push_back(style);
+    EXPECT_FALSE(l.isNull());
+    throw std::runtime_error("from the caller");
+  };
+  const auto listed = edit.listStyles_(selection, QE_InkItem, "color", throwing, &seen);
+  ASSERT_TRUE(listed.valid) << listed.engineError.message;
+  EXPECT_EQ(seen.styles.size(), 2u);
+  for (const std::string& style : seen.styles) EXPECT_NE(style.find("color"), std::string::npos) << style;
+}
+
+// ---- Stroke items: style, ink element, samples
+
+TEST_F(LayoutBindingTest, AStrokeItemKeepsItsStyleSourcesAndShowsItsStroke) {
+  struct Case {
+    std::string classes;
+    const std::string* overrideStyle;  // null: the three-argument form
+  };
+  const std::string own = "color:#FF0000FF;-velinor-text-decoration-background-color:#00FF00FF;";
+  const std::string longClasses(40, 'c');
+  for (const Case& c : {Case{"pen-a", &own}, Case{longClasses, nullptr}, Case{"", nullptr}}) {
+    SCOPED_TRACE(c.classes);
+    const document::LayoutItemStroke item = c.overrideStyle
+                                                ? document::LayoutItemStroke(stroke(), layout, c.classes, *c.overrideStyle)
+                                                : document::LayoutItemStroke(stroke(), layout, c.classes);
+    EXPECT_EQ(item.getClasses(), c.classes);
+    EXPECT_EQ(item.getOverrideStyle(), c.overrideStyle ? *c.overrideStyle : "");
+    EXPECT_TRUE(item.getStyle_().valid) << item.getStyle_().engineError.message;
+    EXPECT_EQ(document::ILayoutItemStyle(item).getClasses(), c.classes);
+
+    const ink::InkStroke shown = item.getInkStroke();
+    EXPECT_EQ(shown.getSampleCount_().value, 2);
+    EXPECT_EQ(document::ILayoutItemInkElement(item).getInkStroke().getSampleCount_().value, 2);
+    EXPECT_EQ(item.getSampleCount_().value, 2);
+    ink::Point points[2] = {};
+    ASSERT_TRUE(item.getPoints_(0, 2, points).valid);
+    EXPECT_EQ(std::vector<float>({points[0].x, points[0].y, points[1].x, points[1].y}),
+              (std::vector<float>{10, 20, 30, 25}));
+  }
+
+  // Without a layout the constructor names its class; objects without the interfaces are refused.
+  try {
+    document::LayoutItemStroke(stroke(), Layout(), "pen");
+    ADD_FAILURE() << "made without a layout";
+  } catch (const engine::EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find(": LayoutItemStroke: "), std::string::npos) << e.what();
+  }
+  expectFailure(document::ILayoutItemStyle(page).getStyle_(), QE_INVALID_OPERATION, "getStyle_");
+  expectFailure(document::ILayoutItemStyle(page).getClasses_(), QE_INVALID_OPERATION, "getClasses_");
+  expectFailure(document::ILayoutItemInkElement(layout).getInkStroke_(), QE_INVALID_OPERATION, "getInkStroke_");
+}
+
+TEST_F(LayoutBindingTest, AnUnderlineHasAStyleButNoClasses) {
+  ink::InkStyle style{};
+  style.width = 0.5f;
+  const ink::Point points[2] = {{1, 2}, {9, 2}};
+  const ink::Extent extent{1, 2, 9, 2};
+  const auto underline = document::ILayoutItemFactory::createDecoration_(
+      document::DecorationType::TEXT_DECORATION_UNDERLINED, &style, points, 2, &extent);
+  ASSERT_TRUE(underline.valid) << underline.engineError.message;
+  const auto read = underline.value.getStyle_();
+  ASSERT_TRUE(read.valid) << read.engineError.message;
+  EXPECT_EQ(read.value.width, 0.5f);
+  const auto classes = underline.value.getClasses_();
+  expectFailure(classes, QE_INVALID_OPERATION, "getClasses_");
+  expectFailure(underline.value.getOverrideStyle_(), QE_INVALID_OPERATION, "getOverrideStyle_");
+}
+
 // ---- Field iterators and field processors
 
 namespace {
@@ -623,6 +805,94 @@ TEST_F(FieldListTest, AProcessorReportsProgressThroughTheCallersFunction) {
   const ink::Ink notAField;
   expectFailure(processor.process_(engine::acquire<ContentField>(notAField.reference()), nullptr, nullptr),
                 QE_INVALID_OBJECT, "process_");
+}
+
+}  // namespace
+
+// ---- The content processor
+
+namespace {
+
+using document::ContentProcessor;
+using document::DocumentFactories;
+using document::IContentProcessorPriv;
+
+// What a listener heard: no recognizer runs here, so a processed field starts, errs and ends.
+struct Heard {
+  std::atomic<int> fieldStarts{0};
+  std::atomic<int> fieldEnds{0};
+  std::atomic<int> pageEnds{0};
+  std::atomic<int> errors{0};
+};
+Heard gHeard;
+const QeIContentProcessorListener kListener = {
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](void*, QeRef, QeRef, QeRef, int32_t) { ++gHeard.errors; },
+    [](void*, QeRef, QeRef, QeRef) { ++gHeard.fieldStarts; },
+    nullptr,
+    nullptr,
+    [](void*, QeRef, QeRef, QeRef) { ++gHeard.fieldEnds; },
+    nullptr,
+    [](void*, QeRef, QeRef) { ++gHeard.pageEnds; },
+    nullptr};
+
+TEST_F(FieldListTest, AProcessorMadeByTheFactoryProcessesAndTellsItsListener) {
+  const ContentProcessor processor = DocumentFactories::createContentProcessor(true);
+  ASSERT_FALSE(processor.isNull());
+  const IContentProcessorPriv priv(processor);
+  EXPECT_FALSE(priv.isCanceling_().value);
+  ASSERT_TRUE(priv.monitorPage_(page).valid) << priv.monitorPage_(page).engineError.message;
+  EXPECT_FALSE(priv.isProcessPendingOnPage_(page).value);
+  const auto manager = processor.getConfigurationManager_();
+  ASSERT_TRUE(manager.valid) << manager.engineError.message;
+  EXPECT_FALSE(manager.value.isNull());
+
+  const engine::UserObject listener(nullptr, nullptr);
+  ASSERT_TRUE(listener.registerInterface_(QE_IContentProcessorListener, &kListener).valid);
+  ASSERT_TRUE(processor.addListener_(listener).valid);
+  gHeard.fieldStarts = gHeard.fieldEnds = gHeard.pageEnds = gHeard.errors = 0;
+  const ContentField field = content.addNewField(ContentFieldType::MATH, "m");
+  const auto processed = processor.process_(field, document::ContentProcessorAction::RECOGNIZE);
+  ASSERT_TRUE(processed.valid) << processed.engineError.message;
+  ASSERT_TRUE(processor.sync_().valid);
+  EXPECT_FALSE(priv.isProcessPending_(field).value);
+  EXPECT_EQ(gHeard.fieldStarts.load(), 1);
+  EXPECT_EQ(gHeard.fieldEnds.load(), 1);
+  EXPECT_EQ(gHeard.pageEnds.load(), 1);
+  EXPECT_EQ(gHeard.errors.load(), 1);
+  ASSERT_TRUE(processor.removeListener_(listener).valid);
+  ASSERT_TRUE(processor.cancel_().valid);
+  ASSERT_TRUE(priv.unMonitorPage_(page).valid);
+
+  // A processor sharing the first one's configuration manager; one of the engine's own.
+  const ContentProcessor sharing = DocumentFactories::createContentProcessor(true, manager.value);
+  EXPECT_TRUE(qeIsSame(engine::Context::raw_engine(), sharing.getConfigurationManager().reference(),
+                       manager.value.reference()));
+  EXPECT_FALSE(ContentProcessor().isNull());
+}
+
+TEST_F(FieldListTest, WhatIsNoProcessorIsRefusedByEveryCall) {
+  const IContentProcessorPriv notOne(page);
+  const auto canceling = notOne.isCanceling_();
+  expectFailure(canceling, QE_INVALID_OPERATION, "isCanceling_");
+  EXPECT_EQ(canceling.engineError.message, "INVALID_OPERATION: isCanceling_: target is not a qeContentProcessor");
+  const ContentField field = content.addNewField(ContentFieldType::MATH, "m");
+  expectFailure(notOne.isProcessPending_(field), QE_INVALID_OPERATION, "isProcessPending_");
+  expectFailure(notOne.isProcessPendingOnPage_(page), QE_INVALID_OPERATION, "isProcessPendingOnPage_");
+  expectFailure(notOne.configure_(field, document::ContentProcessorAction::RECOGNIZE), QE_INVALID_OPERATION,
+                "configure_");
+  expectFailure(notOne.monitorPage_(page), QE_INVALID_OPERATION, "monitorPage_");
+  expectFailure(notOne.unMonitorPage_(page), QE_INVALID_OPERATION, "unMonitorPage_");
+  expectFailure(notOne.refreshResources_(field), QE_INVALID_OPERATION, "refreshResources_");
+  const auto asPublic = engine::acquire<ContentProcessor>(page.reference());
+  expectFailure(asPublic.sync_(), QE_INVALID_OPERATION, "sync_");
+  expectFailure(asPublic.process_(field, document::ContentProcessorAction::RECOGNIZE), QE_INVALID_OPERATION,
+                "process_");
 }
 
 }  // namespace

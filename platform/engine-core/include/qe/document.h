@@ -1074,6 +1074,16 @@ typedef struct QeLayoutItemInkElementImpl {
   void* (*getInkStroke)(QeModuleContext* context, void* item); /* lent */
 } QeLayoutItemInkElementImpl;
 
+/* QE_ILayoutItemStyle (3280) and QE_ILayoutItemInkElement (3288) as clients call them. */
+typedef struct QeILayoutItemStyle {
+  int32_t (*getStyle)(_qeReference* engine, _qeReference* item, QeInkStyle* style);
+  int32_t (*getClasses)(_qeReference* engine, _qeReference* item, _qeReference* charset, _qeString* classes);
+  int32_t (*getOverrideStyle)(_qeReference* engine, _qeReference* item, _qeReference* charset, _qeString* style);
+} QeILayoutItemStyle;
+typedef struct QeILayoutItemInkElement {
+  _qeReference* (*getInkStroke)(_qeReference* engine, _qeReference* item); /* a new reference */
+} QeILayoutItemInkElement;
+
 /* QE_LayoutItemStroke (3264), attached form: made by the layout iterator over a stroke element. */
 typedef struct QeAttachedStrokeParameters {
   void* tree;            /* the page layout's DOM tree (held by the item) */
@@ -1778,6 +1788,21 @@ typedef struct QeContentFieldIteratorImpl {
   void* (*getField)(QeModuleContext* c, void* iterator); /* held for the caller */
 } QeContentFieldIteratorImpl;
 
+/* The creation block of content field iterators (QE_ContentFieldIterator, 3295): a page tree and a list of
+ * its field elements, copied by the iterator. */
+typedef struct QeContentFieldList {
+  QeDomNode** fields;
+  uint32_t count;
+  uint32_t capacity;
+} QeContentFieldList;
+typedef struct QeContentFieldListParameters {
+  void* tree;
+  const QeContentFieldList* list;
+} QeContentFieldListParameters;
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeContentFieldListParameters) == 8, "field list block is 8 bytes on the device");
+#endif
+
 /* The document dispatches on the block size. */
 QE_STATIC_ASSERT(sizeof(QeDocumentOpenParameters) != sizeof(QeDocumentParameters), "document forms differ in size");
 
@@ -1880,6 +1905,134 @@ QE_ASSERT_METHOD_SLOT(QeGestureDocumentMethods, storeBytes, 23);
 
 /* The metadata key that switches the gesture event log of a document's pages. */
 #define QE_GESTURE_EVENT_LOGGER_KEY "com.velinor.gesture.eventLogger.enabled"
+
+/* ---- Content processor (QE_ContentProcessor, 3214) ------------------------------------------------------
+ * Creation block: stop-cancels flag (stopping also cancels pending work) and a reference to a configuration
+ * manager (null: a new one). Exactly 8 bytes on the device. */
+typedef struct QeContentProcessorParameters {
+  uint8_t stopCancels;
+  uint8_t unused[3];
+  _qeReference* configurationManager;
+} QeContentProcessorParameters;
+#if UINTPTR_MAX == 0xFFFFFFFF
+QE_STATIC_ASSERT(sizeof(QeContentProcessorParameters) == 8, "content processor block is 8 bytes on the device");
+#endif
+typedef enum QeContentProcessorAction {
+  QE_CONTENT_PROCESSOR_RECOGNIZE = 0,
+  QE_CONTENT_PROCESSOR_RECOGNIZE_THEN_BEAUTIFY = 1
+} QeContentProcessorAction;
+/* Property keys: (3214 << 16) | n. FIELD_COUNT is read only; IDLE_TIMEOUT is 8 bytes (engine clock units),
+ * CHECK_TEXT_STRUCTURE 1 byte, the others 4. */
+enum {
+  QE_CONTENT_PROCESSOR_MAX_FIELDS = (3214 << 16) | 0,
+  QE_CONTENT_PROCESSOR_MAX_TEXT_FIELDS = (3214 << 16) | 1,
+  QE_CONTENT_PROCESSOR_IDLE_TIMEOUT = (3214 << 16) | 2,
+  QE_CONTENT_PROCESSOR_CHECK_TEXT_STRUCTURE = (3214 << 16) | 3,
+  QE_CONTENT_PROCESSOR_FIELD_COUNT = (3214 << 16) | 100
+};
+
+/* QE_IContentProcessorPriv (3237) as clients call it: engine and processor first. Fields are content field
+ * node handles (3021 answering 3224), pages QE_Page objects. Slots 6-8 answer 1, 0, or -1 on failure. */
+typedef struct QeIContentProcessorPriv {
+  int32_t (*addListener)(QeRef e, QeRef processor, QeRef listener); /* 0 */
+  int32_t (*removeListener)(QeRef e, QeRef processor, QeRef listener);
+  QeRef (*getConfigurationManager)(QeRef e, QeRef processor);
+  int32_t (*process)(QeRef e, QeRef processor, QeRef field, int32_t action);
+  int32_t (*sync)(QeRef e, QeRef processor);
+  int32_t (*cancel)(QeRef e, QeRef processor); /* 5 */
+  int32_t (*isCanceling)(QeRef e, QeRef processor);
+  int32_t (*isProcessPending)(QeRef e, QeRef processor, QeRef field);
+  int32_t (*isProcessPendingOnPage)(QeRef e, QeRef processor, QeRef page);
+  int32_t (*configure)(QeRef e, QeRef processor, QeRef field, int32_t action);
+  int32_t (*monitorPage)(QeRef e, QeRef processor, QeRef page); /* 10 */
+  int32_t (*unMonitorPage)(QeRef e, QeRef processor, QeRef page);
+  int32_t (*refreshResources)(QeRef e, QeRef processor, QeRef field); /* 12 */
+} QeIContentProcessorPriv;
+QE_ASSERT_SLOT(QeIContentProcessorPriv, refreshResources, 12);
+
+/* QE_IContentProcessorListener (3238) as clients implement it: their user parameter and own handle first.
+ * References are the caller's for the call only; optional ones may be null. onConfigured answers 0 to fail
+ * the configuration. onErrorEx's message is a NUL-terminated text in the charset given. */
+typedef struct QeIContentProcessorListener {
+  void (*onAttached)(void* user, QeRef listener, QeRef processor); /* 0 */
+  void (*onDetached)(void* user, QeRef listener, QeRef processor);
+  void (*onRecognizerCreated)(void* user, QeRef listener, QeRef page, QeRef field, QeRef recognizer);
+  int32_t (*onConfigured)(void* user, QeRef listener, QeRef page, QeRef field, QeRef configurer);
+  void (*onProgress)(void* user, QeRef listener, QeRef page, QeRef field, float progress);
+  void (*onResultAvailable)(void* user, QeRef listener, QeRef page, QeRef field, QeRef result); /* 5 */
+  void (*onError)(void* user, QeRef listener, QeRef page, QeRef field, int32_t code);
+  void (*onFieldProcessingStart)(void* user, QeRef listener, QeRef page, QeRef field);
+  void (*onActiveAreaProcessingStart)(void* user, QeRef listener, QeRef page, QeRef area);
+  void (*onPageProcessingStart)(void* user, QeRef listener, QeRef page);
+  void (*onFieldProcessingEnd)(void* user, QeRef listener, QeRef page, QeRef field); /* 10 */
+  void (*onActiveAreaProcessingEnd)(void* user, QeRef listener, QeRef page, QeRef area);
+  void (*onPageProcessingEnd)(void* user, QeRef listener, QeRef page);
+  void (*onErrorEx)(void* user, QeRef listener, QeRef page, QeRef field, int32_t code, QeRef charset,
+                    const char* message); /* 13 */
+} QeIContentProcessorListener;
+QE_ASSERT_SLOT(QeIContentProcessorListener, onErrorEx, 13);
+
+/* The same interface as the processor calls it (module objects, context first; the invokers reach client
+ * tables). onError carries the processor's collected error text. */
+typedef struct QeContentProcessorListenerImpl {
+  void (*onAttached)(QeModuleContext* c, void* listener, void* processor); /* 0 */
+  void (*onDetached)(QeModuleContext* c, void* listener, void* processor);
+  void (*onRecognizerCreated)(QeModuleContext* c, void* listener, void* page, void* field, void* recognizer);
+  int32_t (*onConfigured)(QeModuleContext* c, void* listener, void* page, void* field, void* configurer);
+  void (*onProgress)(QeModuleContext* c, void* listener, void* page, void* field, float progress);
+  void (*onResultAvailable)(QeModuleContext* c, void* listener, void* page, void* field, void* result); /* 5 */
+  void (*onError)(QeModuleContext* c, void* listener, void* page, void* field, int32_t code, const char* text);
+  void (*onFieldProcessingStart)(QeModuleContext* c, void* listener, void* page, void* field);
+  void (*onActiveAreaProcessingStart)(QeModuleContext* c, void* listener, void* page, void* area);
+  void (*onPageProcessingStart)(QeModuleContext* c, void* listener, void* page);
+  void (*onFieldProcessingEnd)(QeModuleContext* c, void* listener, void* page, void* field); /* 10 */
+  void (*onActiveAreaProcessingEnd)(QeModuleContext* c, void* listener, void* page, void* area);
+  void (*onPageProcessingEnd)(QeModuleContext* c, void* listener, void* page);
+} QeContentProcessorListenerImpl;
+QE_ASSERT_SLOT(QeContentProcessorListenerImpl, onPageProcessingEnd, 12);
+
+/* ---- Typeset transforms (QE_ITypesetTransform, 3503, an internal interface) ---------------------------
+ * A transform record: the ink ranges it applies to and its components; flags bit 0 translation, 1 rotation,
+ * 2 scale, 3 skewX, 4 skewY, 5 scale not uniform. Arrays of records grow to max(1.5 x capacity, needed);
+ * each record owns its ranges (freed with the intervals operations' freeIntervalArray). */
+typedef struct QeTypesetTransformRecord {
+  QeInkIntervalList ranges;
+  double tx, ty;
+  double a;
+  double sx, sy;
+  double skewX, skewY;
+  uint8_t flags;
+} QeTypesetTransformRecord;
+typedef struct QeTypesetTransformRecords {
+  QeTypesetTransformRecord* records;
+  uint32_t count;
+  uint32_t capacity;
+} QeTypesetTransformRecords;
+enum {
+  QE_TYPESET_TRANSFORM_TRANSLATION = 1,
+  QE_TYPESET_TRANSFORM_ROTATION = 2,
+  QE_TYPESET_TRANSFORM_SCALE = 4,
+  QE_TYPESET_TRANSFORM_SKEW_X = 8,
+  QE_TYPESET_TRANSFORM_SKEW_Y = 16,
+  QE_TYPESET_TRANSFORM_NON_UNIFORM = 32
+};
+/* The interface's function table (looked up by id). Null words are not built yet: stroke points, ink item
+ * lists and the ink's own transforms (slots 0, 2, 6). The text buffer of slot 4 is scratch the caller frees
+ * with the memory service (null pointer at first). */
+typedef struct QeTypesetTransformFunctions {
+  const void* withStrokePoints;                                                            /* 0 */
+  /* The ink of the field's input tag (the "tag" of its "input" child) as a segment, borrowed; null without. */
+  void* (*inputTagRecord)(QeModuleContext* c, void* tree, QeDomNode* field, void* ink);   /* 1 */
+  const void* collectInkItems;                                                             /* 2 */
+  int32_t (*readTransformElements)(QeModuleContext* c, void* elementObject, QeDomNode* element,
+                                   QeTypesetTransformRecords* out);                        /* 3 */
+  QeDomNode* (*makeTransformElement)(QeModuleContext* c, void* tree, const QeTypesetTransformRecord* record,
+                                     char** buffer);                                       /* 4 */
+  int32_t (*writeTransformElements)(QeModuleContext* c, void* tree, QeDomNode* parent,
+                                    const QeTypesetTransformRecords* records);             /* 5 */
+  const void* readInkTransforms;                                                           /* 6 */
+} QeTypesetTransformFunctions;
+QE_ASSERT_SLOT(QeTypesetTransformFunctions, readInkTransforms, 6);
 
 #ifdef __cplusplus
 }

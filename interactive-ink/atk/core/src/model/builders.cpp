@@ -1,9 +1,16 @@
 #include <stdexcept>
 
+#include "item_types.h"
 #include "atk/core/model/document.h"
 #include "atk/core/model/grapheme_iterator.h"
 #include "atk/core/model/layout.h"
+#include "atk/core/model/utils.h"
+#include "atk/core/path.h"
+#include "qe/qe.h"
+#include "velinor/engine/context.h"
+#include "velinor/engine/error.h"
 #include "velinor/engine/input.h"
+#include "velinor/ink/stroke.h"
 
 namespace atk::core {
 
@@ -92,6 +99,96 @@ std::vector<velinor::ink::Glyph> Layout::createGlyphsFromLabel(const std::vector
                     return velinor::ink::InkFactories::createGlyph(c, &boxes[i], &lines[i], &slices[i],
                                                                     DocumentConfiguration::CHANNEL_UNIT);
                   });
+}
+
+velinor::document::LayoutItemStroke Layout::makeStroke(const velinor::ink::InkStroke& stroke,
+                                                       const std::string& classes, const std::string& style) const {
+  return velinor::document::LayoutItemStroke(stroke, _layout(), classes, style);
+}
+
+velinor::document::LayoutItemStroke Layout::makeStroke(const Path& path, const std::string& classes,
+                                                       const std::string& style) const {
+  velinor::ink::InkStrokeBuilder builder(DocumentConfiguration::inkStrokeFormat());
+  for (const PointerInfo& p : path.samples())
+    builder.addSample("FFFJ", double(p.x), double(p.y), double(p.pressure), static_cast<long long>(p.timestamp));
+  return makeStroke(builder.createStroke_().get(), classes, style);
+}
+
+velinor::document::LayoutItemString Layout::makeString(const velinor::ink::Glyph& glyph, const std::string& classes,
+                                                       const std::string& style) const {
+  return velinor::document::LayoutItemString(glyph, _layout(), classes, style);
+}
+
+namespace {
+constexpr int32_t kStroke = 3264, kArc = 3265, kLine = 3266, kPoint = 3267, kObject = 3268, kString = 3270,
+                  kDecoration = 3271;
+
+using detail::as;
+
+bool isArrow(InkDecorationType type) { return type == InkDecorationType::ARROW_HEAD; }
+}  // namespace
+
+bool Layout::itemCanBeDetached(const velinor::document::LayoutItem& item) {
+  switch (detail::itemType(item)) {
+    case kObject:
+    case kDecoration: return false;
+    case kString: return as<velinor::document::LayoutItemString>(item).getGlyphCount_().get() == 1;
+    default: return true;
+  }
+}
+
+velinor::document::LayoutItem Layout::detach(const velinor::document::LayoutItem& item, const std::string& classes,
+                                             const std::string& style) const {
+  switch (detail::itemType(item)) {
+    case kStroke: {
+      const velinor::ink::InkStroke stroke = as<velinor::document::LayoutItemStroke>(item).getInkStroke_().get();
+      return makeStroke(Utils::extract_path(stroke, true), classes, style);
+    }
+    case kArc: {
+      const auto arc = as<velinor::document::LayoutItemArc>(item);
+      return makeArc(arc.getCenterParametrization_().get(), classes, style, isArrow(arc.getFirstDecoration_().get()),
+                     isArrow(arc.getLastDecoration_().get()));
+    }
+    case kLine: {
+      const auto line = as<velinor::document::LayoutItemLine>(item);
+      const velinor::ink::LineSegment s = line.getLineSegment_().get();
+      return makeLine(Point{s.x1, s.y1}, Point{s.x2, s.y2}, classes, style, isArrow(line.getFirstDecoration_().get()),
+                      isArrow(line.getLastDecoration_().get()));
+    }
+    case kPoint: {
+      const velinor::ink::Point p = as<velinor::document::LayoutItemPoint>(item).getPoint_().get();
+      return makePoint(Point{p.x, p.y}, classes, style);
+    }
+    case kString: {
+      const auto text = as<velinor::document::LayoutItemString>(item);
+      if (text.getGlyphCount_().get() != 1) return item;
+      return makeString(text.getGlyphAt_(0).get(), classes, style);
+    }
+    default: return item;
+  }
+}
+
+velinor::document::LayoutItem Layout::detach(const velinor::document::LayoutItem& item) const {
+  const int32_t type = detail::itemType(item);
+  switch (type) {
+    case kStroke:
+    case kLine:
+    case kPoint: {
+      const auto styled = as<velinor::document::LayoutItemStroke>(item);
+      return detach(item, styled.getClasses_().get(), styled.getOverrideStyle_().get());
+    }
+    case kArc: {
+      const auto styled = as<velinor::document::LayoutItemArc>(item);
+      return detach(item, styled.getClasses_().get(), styled.getOverrideStyle_().get());
+    }
+    case kString: {
+      const auto text = as<velinor::document::LayoutItemString>(item);
+      if (text.getGlyphCount_().get() != 1) return item;
+      // No override-style reader for strings in the bindings yet: the classes alone carry over.
+      return detach(item, text.getStyleClassesAt_(0).get(), std::string());
+    }
+    default: return item;
+  }
 }
 
 }  // namespace atk::core

@@ -1,14 +1,18 @@
 #include "atk/core/model/selection.h"
 
+#include <cmath>
 #include <limits>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
 
+#include "item_types.h"
+#include "atk/core/model/content.h"
 #include "atk/core/model/page.h"
 #include "atk/core/transaction.h"
 #include "qe/qe.h"
 #include "velinor/engine/context.h"
+#include "velinor/document/primitive_items.h"
 #include "velinor/engine/error.h"
 
 namespace atk::core {
@@ -43,6 +47,8 @@ Selection::Selection(const Layout& layout)
     : d(std::make_shared<SelectionPrivate>(SelectionPrivate{layout, layout.createPageSelection()})) {}
 
 Selection::Selection(const Page& page) : Selection(page.layout()) {}
+
+Selection::Selection(const Content& content) : Selection(content.page().layout()) {}
 
 const SelectionPrivate& Selection::state() const {
   if (!d) throw std::logic_error("invalid selection");
@@ -101,6 +107,89 @@ Extent Selection::extent(ExtentPolicy policy) const {
   (void)qeSetProperty(engine, state().selection.reference(), kExtentModeProperty, &engineMode, sizeof engineMode);
   const velinor::ink::Extent e = state().selection.getExtent_().get();
   return Extent{e.xMin, e.yMin, e.xMax, e.yMax};
+}
+
+velinor::document::LayoutIterator Selection::items() const {
+  return velinor::document::LayoutIterator(state().selection);
+}
+
+std::vector<velinor::document::LayoutItem> Selection::layoutItems() const {
+  std::vector<velinor::document::LayoutItem> found;
+  for (const velinor::document::LayoutIterator it = items(); !it.isAtEnd_().get(); it.next_().get())
+    found.push_back(it.getItem_().get());
+  return found;
+}
+
+namespace {
+constexpr int32_t kStrokeItem = 3264;
+constexpr int32_t kArcItem = 3265;
+constexpr int32_t kLineItem = 3266;
+constexpr int32_t kPointItem = 3267;
+constexpr int32_t kStringItem = 3270;
+
+using detail::as;
+using detail::itemType;
+
+double polylineLength(const velinor::document::LayoutItemStroke& stroke) {
+  const int count = stroke.getSampleCount_().get();
+  if (count < 2) return 0.0;
+  std::vector<velinor::ink::Point> copy;
+  const velinor::ink::Point* points = nullptr;
+  if (stroke.isPointArrayCompatible_().get()) {
+    points = stroke.getPointArray_().get();
+  } else {
+    copy.resize(static_cast<size_t>(count));
+    stroke.getPoints_(0, count, copy.data()).get();
+    points = copy.data();
+  }
+  double total = 0.0;
+  for (int k = 1; k < count; ++k)
+    total += std::hypot(double(points[k].x) - points[k - 1].x, double(points[k].y) - points[k - 1].y);
+  return total;
+}
+}  // namespace
+
+float Selection::length() const {
+  double total = 0.0;
+  for (const velinor::document::LayoutItem& item : layoutItems()) {
+    switch (itemType(item)) {
+      case kStrokeItem:
+        total += polylineLength(as<velinor::document::LayoutItemStroke>(item));
+        break;
+      case kLineItem: {
+        const velinor::ink::LineSegment s = as<velinor::document::LayoutItemLine>(item).getLineSegment_().get();
+        total += std::hypot(double(s.x2) - s.x1, double(s.y2) - s.y1);
+        break;
+      }
+      case kArcItem: {
+        const velinor::ink::CenterEllipticArc a =
+            as<velinor::document::LayoutItemArc>(item).getCenterParametrization_().get();
+        const double rx = a.rx;
+        const double ry = a.ry;
+        // The sweep angle itself is the factor (kept as the stored measure has it).
+        total += a.sweepAngle * (3.0 * (rx + ry) - std::sqrt((3.0 * rx + ry) * (rx + 3.0 * ry)));
+        break;
+      }
+      case kStringItem: {
+        const velinor::ink::Extent e = item.getExtent_().get();
+        total += 2.0 * (double(e.xMax) - e.xMin) + 2.0 * (double(e.yMax) - e.yMin);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return static_cast<float>(total);
+}
+
+float Selection::inkWidth(const velinor::document::LayoutItem& item) {
+  switch (itemType(item)) {
+    case kStrokeItem: return as<velinor::document::LayoutItemStroke>(item).getStyle_().get().width;
+    case kArcItem: return as<velinor::document::LayoutItemArc>(item).getStyle_().get().width;
+    case kLineItem: return as<velinor::document::LayoutItemLine>(item).getStyle_().get().width;
+    case kPointItem: return as<velinor::document::LayoutItemPoint>(item).getStyle_().get().width;
+    default: return 0.0f;
+  }
 }
 
 std::vector<long long> Selection::tags(const std::string& name) const {
@@ -251,18 +340,15 @@ std::ostream& operator<<(std::ostream& stream, const Selection& selection) {
     stream << ink;
     written = true;
   }
-  // The selection's own layers hold only what it selects; strokes are the ink text's.
+  // Exact types only: strokes are the ink text's, and derived kinds (fill-area decorations) are not counted.
   int objects = 0;
   int guides = 0;
-  const int decorations = 0;  // the layer items name no decoration kind yet
-  for (velinor::document::LayerIterator layer = selection._selection().getLayers_().get(); !layer.isAtEnd_().get();
-       layer.next_().get()) {
-    for (velinor::document::LayoutItemIterator item = layer.getItems_().get(); !item.isAtEnd_().get();
-         item.next_().get()) {
-      const int32_t kind = item.getData_().get().kind;
-      if (kind == QE_LAYOUT_ITEM_OBJECT) ++objects;
-      if (kind == QE_LAYOUT_ITEM_GUIDE) ++guides;
-    }
+  int decorations = 0;
+  for (const velinor::document::LayoutIterator it = selection.items(); !it.isAtEnd_().get(); it.next_().get()) {
+    const int32_t type = itemType(it.getItem_().get());
+    if (type == QE_LayoutItemObject) ++objects;
+    if (type == QE_LayoutItemGuide) ++guides;
+    if (type == QE_LayoutItemDecoration) ++decorations;
   }
   for (const auto& [count, noun] : {std::pair{objects, " object"}, std::pair{decorations, " deco"},
                                     std::pair{guides, " guide"}}) {

@@ -9,6 +9,12 @@
 #include "atk/core/model/document.h"
 #include "atk/core/model/layout.h"
 #include "atk/core/model/page.h"
+#include "atk/core/model/selection.h"
+#include "atk/core/model/utils.h"
+#include "atk/core/path.h"
+#include "qe/qe.h"
+#include "velinor/engine/context.h"
+#include "velinor/ink/stroke.h"
 #include "model_engine.h"
 #include "velinor/engine/error.h"
 
@@ -62,6 +68,48 @@ TEST_F(BuildersTest, PrimitiveItemsPassTheEngineRefusalOn) {
       EXPECT_NE(std::string(error.what()).find(c.prefix), std::string::npos) << error.what();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+class DetachTest : public model_engine::PageModelTest {};
+
+// A detached stroke is a free copy rebuilt from the samples, time stamps kept; objects stay themselves.
+TEST_F(DetachTest, StrokesAreCopiedObjectsAreNot) {
+  atk::core::Layout layout = page.layout();
+  velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
+  builder.addSample("FFFJ", 0.0, 0.0, 0.5, static_cast<long long>(100));
+  builder.addSample("FFFJ", 4.0, 3.0, 0.6, static_cast<long long>(140));
+  builder.addSample("FFFJ", 8.0, 0.0, 0.7, static_cast<long long>(190));
+  const atk::core::Selection placed =
+      layout.addStroke(builder.createStroke_().get(), "", atk::core::Layout::DOCUMENT_LAYER_NAME);
+  const velinor::document::LayoutItem item = placed.layoutItems().at(0);
+  ASSERT_TRUE(atk::core::Layout::itemCanBeDetached(item));
+  const std::string ownClasses =
+      velinor::engine::acquire<velinor::document::LayoutItemStroke>(item.reference()).getClasses_().get();
+  _qeReference* engine = velinor::engine::Context::raw_engine();
+
+  for (const bool ownStyle : {true, false}) {
+    SCOPED_TRACE(ownStyle);
+    const velinor::document::LayoutItem copy = ownStyle ? layout.detach(item) : layout.detach(item, "red", "");
+    EXPECT_EQ(qeGetType(engine, copy.reference()), 3264);
+    EXPECT_FALSE(qeIsSame(engine, copy.reference(), item.reference()));
+    const auto stroke = velinor::engine::acquire<velinor::document::LayoutItemStroke>(copy.reference());
+    const atk::core::Path path = atk::core::Utils::extract_path(stroke.getInkStroke_().get(), false);
+    ASSERT_EQ(path.size(), 3u);
+    EXPECT_EQ(path.samples()[0].timestamp, 100);
+    EXPECT_EQ(path.samples()[2].timestamp, 190);
+    EXPECT_FLOAT_EQ(path.samples()[1].x, 4.0f);
+    EXPECT_EQ(stroke.getClasses_().get(), ownStyle ? ownClasses : "red");
+  }
+
+  const atk::core::Selection object = layout.addObject(
+      "", "a.png", atk::core::Rectangle{0, 0, 5, 5}, "image/png", atk::core::Layout::DOCUMENT_LAYER_NAME, false);
+  const velinor::document::LayoutItem image = object.layoutItems().at(0);
+  EXPECT_FALSE(atk::core::Layout::itemCanBeDetached(image));
+  EXPECT_TRUE(qeIsSame(engine, layout.detach(image).reference(), image.reference()));
 }
 
 }  // namespace

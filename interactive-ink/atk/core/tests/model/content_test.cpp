@@ -49,8 +49,7 @@ TEST_F(ContentFieldsTest, FieldsByTypeAndIndex) {
   EXPECT_EQ(content().fieldCount(ContentFieldType::SHAPE), 0);
   EXPECT_FALSE(content().field(ContentFieldType::MATH, 0).isNull());
   EXPECT_THROW(content().field(ContentFieldType::TEXT, 2), velinor::engine::EngineError);
-  // The module does not name fields to clients yet: the refusal is raised.
-  EXPECT_THROW(content().fieldName(ContentFieldType::TEXT, 0), velinor::engine::EngineError);
+  EXPECT_EQ(content().fieldName(ContentFieldType::MATH, 0), "m");
   EXPECT_TRUE(content().hasContentField("m"));
   EXPECT_FALSE(content().hasContentField("none"));
   EXPECT_THROW(content().addContentField("m", ContentFieldType::MATH), velinor::engine::EngineError);

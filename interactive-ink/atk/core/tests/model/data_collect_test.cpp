@@ -26,13 +26,7 @@ class DataCollectTest : public model_engine::PageModelTest {
     if (HasFatalFailure()) return;
     layout = page.layout();
   }
-  // A stroke from (x, 0) to (x + 10, 10) placed on the page's layer.
-  Selection placed(float x) {
-    velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
-    builder.addSample("FFFJ", double(x), 0.0, 0.5, static_cast<long long>(10));
-    builder.addSample("FFFJ", double(x) + 10.0, 10.0, 0.5, static_cast<long long>(20));
-    return layout.addStroke(builder.createStroke_().get(), "", Layout::DOCUMENT_LAYER_NAME);
-  }
+  Selection placed(float x) { return model_engine::placeStroke(layout, x); }
   // How many strokes the tag covers.
   int covered(long long tag) {
     Selection s(layout);

@@ -32,13 +32,7 @@ class LayoutLayersTest : public model_engine::PageModelTest {
     const velinor::engine::IHistoryManagerPriv history(page._page().getHistoryManager_().get());
     return velinor::engine::getCommitInfos(history, velinor::engine::HistoryDirection::UNDO).size();
   }
-  // A free stroke from (x, 0) to (x + 10, 10).
-  static velinor::ink::InkStroke stroke(float x) {
-    velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
-    builder.addSample("FFFJ", double(x), 0.0, 0.5, static_cast<long long>(10));
-    builder.addSample("FFFJ", double(x) + 10.0, 10.0, 0.5, static_cast<long long>(20));
-    return builder.createStroke_().get();
-  }
+  static velinor::ink::InkStroke stroke(float x) { return model_engine::diagonalStroke(x); }
   Layout layout;
 };
 
@@ -98,18 +92,40 @@ TEST_F(LayoutLayersTest, AStrokeAddedToALayerIsSelected) {
   EXPECT_FALSE(byLayer.isEmpty());
   byLayer.selectLayer("absent", Mode::SET);
   EXPECT_TRUE(byLayer.isEmpty());
-  // The module does not select whole layers yet: the refusal is raised.
-  EXPECT_THROW(byLayer.selectLayer(Layout::DOCUMENT_LAYER_NAME, Mode::UNION), velinor::engine::EngineError);
+  byLayer.selectLayer(Layout::DOCUMENT_LAYER_NAME, Mode::UNION);
+  EXPECT_TRUE(byLayer.intersects(added));
+  EXPECT_FALSE(byLayer.isEmpty());
 }
 
-// The module keeps no styles or space widths for clients yet: each refused write raises and leaves no step.
-TEST_F(LayoutLayersTest, RefusedStyleWritesLeaveNoStepAndTheViewPortReadsBack) {
+// Styles and space widths are one step each; a refused move between layers raises and leaves no step.
+TEST_F(LayoutLayersTest, StylesSpaceWidthsAndTheViewPort) {
   const Selection added = layout.addStroke(stroke(0.0f), "", Layout::DOCUMENT_LAYER_NAME);
-  const size_t steps = undoSteps();
-  EXPECT_THROW(layout.setFontSpaceWidth("Serif", 12.0f, 2.5f), velinor::engine::EngineError);
-  EXPECT_THROW(layout.applyStyle(added, "red", "color:#FF0000FF;"), velinor::engine::EngineError);
-  EXPECT_THROW(layout.removeStyle(added, "red"), velinor::engine::EngineError);
+  EXPECT_FALSE(layout.hasFontSpaceWidth("Serif", 12.0f));
+  layout.setFontSpaceWidth("Serif", 12.0f, 2.5f);
+  EXPECT_TRUE(layout.hasFontSpaceWidth("Serif", 12.0f));
+  EXPECT_FLOAT_EQ(layout.getFontSpaceWidth("Serif", 12.0f), 2.5f);
+  EXPECT_FALSE(layout.hasFontSpaceWidth("Serif", 13.0f));
+  size_t steps = undoSteps();
+  EXPECT_THROW(layout.setFontSpaceWidth("Serif", 0.0f, 2.5f), velinor::engine::EngineError);
+  EXPECT_EQ(undoSteps(), steps);
+
+  layout.applyStyle(added, "red", "color:#FF0000FF;");
+  EXPECT_EQ(undoSteps(), ++steps);
+  layout.removeStyle(added, "red");
+  EXPECT_EQ(undoSteps(), ++steps);
+  EXPECT_EQ(layout.resolveStyle(3102, "", "color:#FF0000FF;").color, 0xFF0000FFu);
+  std::vector<std::string> styles;
+  layout.listStyles(added, "color",
+                    [](const velinor::document::Layout&, const std::string& style, void* user) {
+                      static_cast<std::vector<std::string>*>(user)->push_back(style);
+                    },
+                    &styles);
+  // The inline colour stays after its class went.
+  ASSERT_EQ(styles.size(), 1u);
+  EXPECT_NE(styles[0].find("#FF0000FF"), std::string::npos) << styles[0];
+
   // The page does not move items between layers yet: the layer made for the move is rolled back with it.
+  steps = undoSteps();
   EXPECT_THROW(layout.moveSelectionToLayer(added, "moved"), velinor::engine::EngineError);
   EXPECT_TRUE(layout._layout().getLayer_("moved").get().isAtEnd_().get());
   EXPECT_EQ(undoSteps(), steps);
@@ -120,6 +136,45 @@ TEST_F(LayoutLayersTest, RefusedStyleWritesLeaveNoStepAndTheViewPortReadsBack) {
   EXPECT_FLOAT_EQ(viewport.y, 2.0f);
   EXPECT_FLOAT_EQ(viewport.width, 30.0f);
   EXPECT_FLOAT_EQ(viewport.height, 40.0f);
+}
+
+}  // namespace
+
+namespace {
+
+velinor::ink::InkStroke strokeThrough(const std::vector<atk::core::Point>& points) {
+  velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
+  long long t = 0;
+  for (const atk::core::Point& p : points) builder.addSample("FFFJ", double(p.x), double(p.y), 0.5, t++);
+  return builder.createStroke_().get();
+}
+
+TEST_F(LayoutLayersTest, ItemsInDrawingOrderAndTheirLength) {
+  Selection all = layout.addStroke(strokeThrough({{0, 0}, {3, 4}, {3, 10}}), "", Layout::DOCUMENT_LAYER_NAME);
+  EXPECT_FLOAT_EQ(all.length(), 11.0f);
+  all.combine(layout.addStroke(strokeThrough({{50, 50}}), "", Layout::DOCUMENT_LAYER_NAME), Mode::UNION);
+  EXPECT_FLOAT_EQ(all.length(), 11.0f);  // one sample adds nothing
+  const std::vector<velinor::document::LayoutItem> items = all.layoutItems();
+  ASSERT_EQ(items.size(), 2u);
+  for (const auto& item : items) {
+    EXPECT_EQ(qeGetType(velinor::engine::Context::raw_engine(), item.reference()), 3264);
+    EXPECT_GT(Selection::inkWidth(item), 0.0f);
+  }
+  EXPECT_EQ(Selection(layout).layoutItems().size(), 0u);
+  EXPECT_FLOAT_EQ(Selection(layout).length(), 0.0f);
+
+
+  // The precise extent grows on every side by the widest pen of the selection.
+  const Selection thick = layout.addStroke(strokeThrough({{20, 20}, {30, 25}}), "", Layout::DOCUMENT_LAYER_NAME);
+  layout.applyStyle(thick, "", "-velinor-pen-width: 3;");
+  EXPECT_FLOAT_EQ(Selection::inkWidth(thick.layoutItems().at(0)), 3.0f);
+  all.combine(thick, Mode::UNION);
+  const atk::core::Extent bare = all.extent(Selection::ExtentPolicy::NO_STYLING);
+  const atk::core::Extent wide = all.extent(Selection::ExtentPolicy::PRECISE_STYLING);
+  EXPECT_FLOAT_EQ(bare.xmin - wide.xmin, 3.0f);
+  EXPECT_FLOAT_EQ(wide.xmax - bare.xmax, 3.0f);
+  EXPECT_FLOAT_EQ(bare.ymin - wide.ymin, 3.0f);
+  EXPECT_FLOAT_EQ(wide.ymax - bare.ymax, 3.0f);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <mutex>
 
+#include "atk/core/model/layout.h"
 #include "qe/history.h"
+#include "velinor/ink/stroke.h"
 #include "qe/module.h"
 #include "qe/qe.h"
 #include "real_function.h"
@@ -72,6 +74,17 @@ TempFolder::TempFolder() {
 TempFolder::~TempFolder() {
   std::error_code ignored;
   if (!path.empty()) std::filesystem::remove_all(path, ignored);
+}
+
+velinor::ink::InkStroke diagonalStroke(float x, float y) {
+  velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
+  builder.addSample("FFFJ", double(x), double(y), 0.5, static_cast<long long>(10));
+  builder.addSample("FFFJ", double(x) + 10.0, double(y) + 10.0, 0.5, static_cast<long long>(20));
+  return builder.createStroke_().get();
+}
+
+atk::core::Selection placeStroke(atk::core::Layout& layout, float x, float y) {
+  return layout.addStroke(diagonalStroke(x, y), "", atk::core::Layout::DOCUMENT_LAYER_NAME);
 }
 
 }  // namespace model_engine

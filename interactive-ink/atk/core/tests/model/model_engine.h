@@ -11,7 +11,9 @@
 #include <string>
 
 #include "atk/core/model/document.h"
+#include "atk/core/model/layout.h"
 #include "atk/core/model/page.h"
+#include "atk/core/model/selection.h"
 #include "velinor/engine/context.h"
 
 namespace model_engine {
@@ -21,6 +23,11 @@ std::shared_ptr<velinor::engine::Context> context();
 // Lock calls through interface 168 (all threads) and the next `n` of them refused with INVALID_STATE.
 std::atomic<int>& lockCalls();
 void refuseLocks(int n);
+
+// A free stroke of the document's ink format from (x, y) to (x + 10, y + 10), and the same placed on the
+// page's document layer (the selection of it).
+velinor::ink::InkStroke diagonalStroke(float x, float y = 0.0f);
+atk::core::Selection placeStroke(atk::core::Layout& layout, float x, float y = 0.0f);
 
 // A temporary folder, removed at the end of the test.
 struct TempFolder {

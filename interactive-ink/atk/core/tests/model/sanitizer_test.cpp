@@ -46,8 +46,7 @@ TEST(SanitizerTest, RemovingThePageValidMarkStoresTheMetadata) {
   EXPECT_FALSE(Sanitizer::removePageValidTag(page));
 }
 
-// The module neither names fields to clients nor checks them yet: each refusal is raised, never taken for a
-// verdict.
+// A healthy content lists nothing; the text pass visits only text fields.
 TEST(SanitizerTest, FieldRepairsReachTheEngine) {
   ASSERT_TRUE(model_engine::context());
   model_engine::TempFolder folder;
@@ -58,11 +57,11 @@ TEST(SanitizerTest, FieldRepairsReachTheEngine) {
   EXPECT_TRUE(sanitizer.sanitizeTextFields(content).empty());
   EXPECT_THROW(sanitizer.resetContentField(content, "missing"), velinor::engine::EngineError);
 
-  // Only a math field: the text pass visits none, the full pass reaches it.
+  // Only a healthy math field: nothing to list in either pass; it can be reset.
   content.addContentField("m", velinor::document::ContentFieldType::MATH);
   EXPECT_TRUE(sanitizer.sanitizeTextFields(content).empty());
-  EXPECT_THROW(sanitizer.sanitizeContentFields(content), velinor::engine::EngineError);
-  EXPECT_THROW(sanitizer.resetContentField(content, "m"), velinor::engine::EngineError);
+  EXPECT_TRUE(sanitizer.sanitizeContentFields(content).empty());
+  EXPECT_NO_THROW(sanitizer.resetContentField(content, "m"));
   EXPECT_TRUE(content.hasContentField("m"));
 }
 

@@ -31,12 +31,7 @@ class SelectionPrintingTest : public model_engine::PageModelTest {
     if (HasFatalFailure()) return;
     layout = page.layout();
   }
-  Selection stroke(float x) {
-    velinor::ink::InkStrokeBuilder builder(atk::core::DocumentConfiguration::inkStrokeFormat());
-    builder.addSample("FFFJ", double(x), 0.0, 0.5, static_cast<long long>(10));
-    builder.addSample("FFFJ", double(x) + 10.0, 10.0, 0.5, static_cast<long long>(20));
-    return layout.addStroke(builder.createStroke_().get(), "", Layout::DOCUMENT_LAYER_NAME);
-  }
+  Selection stroke(float x) { return model_engine::placeStroke(layout, x); }
   Selection object(const std::string& url) {
     return layout.addObject("", url, atk::core::Rectangle{0.0f, 0.0f, 5.0f, 5.0f}, "image/png",
                             Layout::DOCUMENT_LAYER_NAME, false);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "atk/core/model/content.h"
 #include "atk/core/model/document.h"
 #include "atk/core/model/layout.h"
 #include "atk/core/model/page.h"
@@ -67,6 +68,9 @@ TEST_F(SelectionTest, AnEmptySelectionHasNothing) {
   EXPECT_FALSE(selection.hasPrimitive());
   EXPECT_TRUE(selection.tags("any").empty());
   EXPECT_NO_THROW(atk::core::logSelection(selection));
+  const Selection fromContent(page.content());
+  EXPECT_TRUE(fromContent.isEmpty());
+  EXPECT_TRUE(fromContent == selection);
 }
 
 TEST_F(SelectionTest, ValuesOutsideTheEnumerationsAreRejected) {

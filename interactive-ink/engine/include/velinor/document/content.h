@@ -7,10 +7,12 @@
 #include "qe/document.h"
 #include "velinor/document/custom_attributes.h"
 #include "velinor/document/enumerations.h"
+#include "velinor/engine/configuration_manager.h"
 #include "velinor/engine/expected.h"
 #include "velinor/engine/iterator.h"
 #include "velinor/engine/managed_object.h"
 #include "velinor/engine/recognition_result_trait.h"
+#include "velinor/engine/user_object.h"
 #include "velinor/ink/geometry.h"
 
 namespace velinor::analyzer {
@@ -202,10 +204,55 @@ class IContentFieldPriv : public engine::ManagedObject {
   float getLineSpacing() const;
 };
 
+// Runs recognition on fields and tells its listeners (user objects carrying the listener table 3238).
+// Interface 3237, entries 0-5.
 class ContentProcessor : public engine::ManagedObject {
  public:
   using ManagedObject::ManagedObject;
-  ContentProcessor() noexcept = default;
+  // A processor of the engine's own (with a configuration manager of its own); throws
+  // "<CODE>: ContentProcessor: <text>" when refused.
+  ContentProcessor();
+
+  engine::Expected<void> addListener_(const engine::UserObject& listener) const noexcept;
+  engine::Expected<void> removeListener_(const engine::UserObject& listener) const noexcept;
+  engine::Expected<configurationmanager::ConfigurationManager> getConfigurationManager_() const noexcept;
+  engine::Expected<void> process_(const ContentField& field, ContentProcessorAction action) const noexcept;
+  // Waits for the pending work.
+  engine::Expected<void> sync_() const noexcept;
+  engine::Expected<void> cancel_() const noexcept;
+
+  void addListener(const engine::UserObject& listener) const;
+  void removeListener(const engine::UserObject& listener) const;
+  configurationmanager::ConfigurationManager getConfigurationManager() const;
+  void process(const ContentField& field, ContentProcessorAction action) const;
+  void sync() const;
+  void cancel() const;
+};
+
+// Entries 6-12 of 3237 on any object answering it.
+class IContentProcessorPriv : public engine::ManagedObject {
+ public:
+  using ManagedObject::ManagedObject;
+  IContentProcessorPriv() noexcept = default;
+  explicit IContentProcessorPriv(const engine::ManagedObject& object)
+      : ManagedObject(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
+
+  engine::Expected<bool> isCanceling_() const noexcept;
+  engine::Expected<bool> isProcessPending_(const ContentField& field) const noexcept;
+  engine::Expected<bool> isProcessPendingOnPage_(const Page& page) const noexcept;
+  engine::Expected<void> configure_(const ContentField& field, ContentProcessorAction action) const noexcept;
+  engine::Expected<void> monitorPage_(const Page& page) const noexcept;
+  engine::Expected<void> unMonitorPage_(const Page& page) const noexcept;
+  engine::Expected<void> refreshResources_(const ContentField& field) const noexcept;
+};
+
+// Makes the engine's content processor. `flag` goes to the engine as one byte (every caller passes true);
+// without a manager the processor makes its own. Without a configured context these throw
+// std::runtime_error "Context not configured" before any engine call; a refusal throws
+// "<CODE>: createContentProcessor: <text>".
+struct DocumentFactories {
+  static ContentProcessor createContentProcessor(bool flag);
+  static ContentProcessor createContentProcessor(bool flag, const configurationmanager::ConfigurationManager& manager);
 };
 
 class TypesetData : public engine::ManagedObject {

@@ -31,7 +31,8 @@ class DecorationOperations : public Base {
   PageSelection getDecoratedSelection() const;
 };
 
-class LayoutItemDecoration : public DecorationOperations<LayoutItem> {
+// Its classes and override style answer only for a fill area.
+class LayoutItemDecoration : public DecorationOperations<ItemStyleOperations<LayoutItem>> {
  public:
   using DecorationOperations::DecorationOperations;
   LayoutItemDecoration() noexcept = default;
@@ -101,7 +102,7 @@ class IFillAreaDecorationHelper : public FillAreaOperations<engine::ManagedObjec
 };
 
 extern template class FillAreaOperations<engine::ManagedObject>;
-extern template class DecorationOperations<LayoutItem>;
+extern template class DecorationOperations<ItemStyleOperations<LayoutItem>>;
 extern template class DecorationOperations<engine::ManagedObject>;
 
 }  // namespace velinor::document

@@ -1,16 +1,70 @@
-// A copy of what a page selection shows, gathered once and read by index: items in drawing order, the
-// groups with the item range of each, and the runs of items that share one style (interface 3700).
+// Reading a layout in drawing order: a layout iterator walks what a page selection covers one item at a time
+// (interface 3286); a detached layout is a copy of it gathered once and read by index: items, the groups
+// with the item range of each, and the runs of items that share one style (interface 3700).
 #pragma once
 
 #include <cstdint>
 
 #include "velinor/document/items.h"
+#include "velinor/document/layout.h"
 #include "velinor/document/page_selection.h"
 #include "velinor/engine/expected.h"
+#include "velinor/engine/iterator.h"
 #include "velinor/engine/managed_object.h"
 #include "velinor/ink/geometry.h"
 
 namespace velinor::document {
+
+template <typename Base>
+class LayoutIteratorOperations : public Base {
+ public:
+  using Base::Base;
+  LayoutIteratorOperations() noexcept = default;
+
+  engine::Expected<bool> isAtEnd_() const noexcept;
+  engine::Expected<void> next_() const noexcept;
+  engine::Expected<bool> equals_(const engine::Iterator& other) const noexcept;
+  // Its engine type tells the item's class (3264 stroke ... 3271 decoration).
+  engine::Expected<LayoutItem> getItem_() const noexcept;
+  // True at the first item, on decorations and where a new element starts; within a run of strokes, when
+  // the stroke's style differs from the one before.
+  engine::Expected<bool> styleChanged_() const noexcept;
+  // True when the item's group differs from the one the iterator stood on at the last next_.
+  engine::Expected<bool> groupChanged_() const noexcept;
+
+  bool isAtEnd() const;
+  void next() const;
+  LayoutItem getItem() const;
+};
+
+class LayoutIterator : public LayoutIteratorOperations<engine::Iterator> {
+ public:
+  using LayoutIteratorOperations::LayoutIteratorOperations;
+  LayoutIterator() noexcept = default;
+  // On the first item the selection covers, or at its end; throws "<CODE>: LayoutIterator: <text>".
+  explicit LayoutIterator(const PageSelection& selection);
+
+  engine::Expected<ink::Extent> getExtent_() const noexcept;
+};
+
+class ILayoutIterator : public LayoutIteratorOperations<engine::Iterator> {
+ public:
+  using LayoutIteratorOperations::LayoutIteratorOperations;
+  ILayoutIterator() noexcept = default;
+  explicit ILayoutIterator(const engine::ManagedObject& object)
+      : LayoutIteratorOperations(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
+};
+
+// The private call of a layer iterator (3226, entry 10): a layout iterator over its current layer's items.
+class ILayerIteratorPriv : public engine::ManagedObject {
+ public:
+  using ManagedObject::ManagedObject;
+  ILayerIteratorPriv() noexcept = default;
+  explicit ILayerIteratorPriv(const engine::ManagedObject& object)
+      : ManagedObject(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
+
+  engine::Expected<LayoutIterator> getLayoutIterator_() const noexcept;
+};
 
 // Item indexes, both inclusive.
 struct IDetachedLayout_getGroupRangeAt_result_t {
@@ -68,6 +122,7 @@ class IDetachedLayout : public DetachedLayoutOperations<engine::ManagedObject> {
       : DetachedLayoutOperations(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
 };
 
+extern template class LayoutIteratorOperations<engine::Iterator>;
 extern template class DetachedLayoutOperations<engine::ManagedObject>;
 
 }  // namespace velinor::document

@@ -9,6 +9,7 @@
 #include "velinor/engine/expected.h"
 #include "velinor/engine/managed_object.h"
 #include "velinor/ink/geometry.h"
+#include "velinor/ink/stroke.h"
 
 namespace velinor::document {
 
@@ -57,6 +58,33 @@ class LayoutGroupOperations : public Base {
   std::string getId() const;
 };
 
+// The style of an item (interface 3280): resolved, and the classes and override style it comes from.
+template <typename Base>
+class ItemStyleOperations : public Base {
+ public:
+  using Base::Base;
+  ItemStyleOperations() noexcept = default;
+
+  engine::Expected<ink::InkStyle> getStyle_() const noexcept;
+  engine::Expected<std::string> getClasses_() const noexcept;
+  engine::Expected<std::string> getOverrideStyle_() const noexcept;
+
+  ink::InkStyle getStyle() const;
+  std::string getClasses() const;
+  std::string getOverrideStyle() const;
+};
+
+// The ink object an item shows (interface 3288), as a stroke.
+template <typename Base>
+class InkElementOperations : public Base {
+ public:
+  using Base::Base;
+  InkElementOperations() noexcept = default;
+
+  engine::Expected<ink::InkStroke> getInkStroke_() const noexcept;
+  ink::InkStroke getInkStroke() const;
+};
+
 // A layer or group of a layout. Null for an item outside any group.
 class LayoutGroup : public LayoutGroupOperations<CustomAttributeOperations<engine::ManagedObject>> {
  public:
@@ -75,6 +103,24 @@ class ILayoutGroup : public LayoutGroupOperations<engine::ManagedObject> {
       : LayoutGroupOperations(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
 };
 
+class ILayoutItemStyle : public ItemStyleOperations<engine::ManagedObject> {
+ public:
+  using ItemStyleOperations::ItemStyleOperations;
+  ILayoutItemStyle() noexcept = default;
+  explicit ILayoutItemStyle(const engine::ManagedObject& object)
+      : ItemStyleOperations(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
+};
+
+class ILayoutItemInkElement : public InkElementOperations<engine::ManagedObject> {
+ public:
+  using InkElementOperations::InkElementOperations;
+  ILayoutItemInkElement() noexcept = default;
+  explicit ILayoutItemInkElement(const engine::ManagedObject& object)
+      : InkElementOperations(engine::adopt_reference, engine::acquire_reference(object.reference())) {}
+};
+
+extern template class ItemStyleOperations<engine::ManagedObject>;
+extern template class InkElementOperations<engine::ManagedObject>;
 extern template class LayoutGroupOperations<engine::ManagedObject>;
 extern template class LayoutGroupOperations<CustomAttributeOperations<engine::ManagedObject>>;
 
@@ -147,5 +193,6 @@ class IExtentProvider : public engine::ManagedObject {
 };
 
 extern template class CustomAttributeOperations<LayoutItem>;
+extern template class ItemStyleOperations<LayoutItem>;
 
 }  // namespace velinor::document

@@ -1,5 +1,5 @@
-// Line, arc and point items: geometric primitives of the ink placed in a page layout, and the sample reads
-// that lines and points share with strokes.
+// Stroke, line, arc and point items: strokes and geometric primitives of the ink placed in a page layout,
+// with their style, their ink element and the sample reads that lines and points share with strokes.
 #pragma once
 
 #include <string>
@@ -84,7 +84,20 @@ class PointOperations : public Base {
 
 // The constructors place the primitive in the layout with the style classes (names separated by blanks)
 // and the item's own style; they throw "<CODE>: LayoutItemLine: <text>" (and so on) when refused.
-class LayoutItemLine : public LineOperations<StrokeSampleOperations<LayoutItem>> {
+// What stroke, line and point items share: samples, style, the ink element.
+using InkItemBase = InkElementOperations<ItemStyleOperations<StrokeSampleOperations<LayoutItem>>>;
+
+// A stroke of the ink placed in a layout.
+class LayoutItemStroke : public InkItemBase {
+ public:
+  using InkItemBase::InkItemBase;
+  LayoutItemStroke() noexcept = default;
+  LayoutItemStroke(const ink::InkStroke& stroke, const Layout& layout, const std::string& classes,
+                   const std::string& overrideStyle);
+  LayoutItemStroke(const ink::InkStroke& stroke, const Layout& layout, const std::string& classes);
+};
+
+class LayoutItemLine : public LineOperations<InkItemBase> {
  public:
   using LineOperations::LineOperations;
   LayoutItemLine() noexcept = default;
@@ -96,7 +109,7 @@ class LayoutItemLine : public LineOperations<StrokeSampleOperations<LayoutItem>>
 };
 
 // Arcs have no sample reads of their own.
-class LayoutItemArc : public ArcOperations<LayoutItem> {
+class LayoutItemArc : public ArcOperations<InkElementOperations<ItemStyleOperations<LayoutItem>>> {
  public:
   using ArcOperations::ArcOperations;
   LayoutItemArc() noexcept = default;
@@ -107,7 +120,7 @@ class LayoutItemArc : public ArcOperations<LayoutItem> {
   ink::CenterEllipticArc getCenterParametrization() const;
 };
 
-class LayoutItemPoint : public PointOperations<StrokeSampleOperations<LayoutItem>> {
+class LayoutItemPoint : public PointOperations<InkItemBase> {
  public:
   using PointOperations::PointOperations;
   LayoutItemPoint() noexcept = default;
@@ -132,11 +145,14 @@ VELINOR_DOCUMENT_INTERFACE_WRAPPER(ILayoutItemPoint, PointOperations)
 #undef VELINOR_DOCUMENT_INTERFACE_WRAPPER
 
 extern template class StrokeSampleOperations<LayoutItem>;
+extern template class ItemStyleOperations<StrokeSampleOperations<LayoutItem>>;
+extern template class InkElementOperations<ItemStyleOperations<LayoutItem>>;
+extern template class InkElementOperations<ItemStyleOperations<StrokeSampleOperations<LayoutItem>>>;
 extern template class LineOperations<engine::ManagedObject>;
-extern template class LineOperations<StrokeSampleOperations<LayoutItem>>;
+extern template class LineOperations<InkItemBase>;
 extern template class ArcOperations<engine::ManagedObject>;
-extern template class ArcOperations<LayoutItem>;
+extern template class ArcOperations<InkElementOperations<ItemStyleOperations<LayoutItem>>>;
 extern template class PointOperations<engine::ManagedObject>;
-extern template class PointOperations<StrokeSampleOperations<LayoutItem>>;
+extern template class PointOperations<InkItemBase>;
 
 }  // namespace velinor::document

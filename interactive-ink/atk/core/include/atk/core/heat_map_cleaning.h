@@ -2,6 +2,8 @@
 // covering each cell, a two-threshold hysteresis marks crowded regions, and strokes through them are excluded.
 #pragma once
 
+#include <concepts>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +17,9 @@
 
 namespace atk::core {
 
+class Layout;
+class Selection;
+
 class HeatMapCleaning {
  public:
   using Cell = std::pair<uint16_t, uint16_t>;  // column, row
@@ -23,6 +28,11 @@ class HeatMapCleaning {
   static constexpr uint64_t kCellCap = 10000000;
 
   explicit HeatMapCleaning(const std::vector<std::shared_ptr<PendingStroke>>& batch);
+  // The selection's stroke items (3264) only, numbered from 1, as pen strokes of pointer 1. A template so
+  // that a braced list ({} included) still means a batch.
+  template <typename S>
+    requires std::same_as<S, Selection>
+  explicit HeatMapCleaning(const S& selection) : HeatMapCleaning(strokeItemsOf(selection)) {}
   HeatMapCleaning(const HeatMapCleaning&) = delete;
   HeatMapCleaning& operator=(const HeatMapCleaning&) = delete;
 
@@ -31,6 +41,8 @@ class HeatMapCleaning {
   void preciseProcess(const std::shared_ptr<PendingStroke>& stroke, const CellFunction& f) const;
   void updateHeatMap(const Extent& area);
   void constructHeatMap();
+  // The page content under the map counts once, then each stroke of the batch once.
+  void constructHeatMap(const Layout& layout);
   int getMaxValue(const Extent& area) const;
   void filterOverlappingStrokes(int threshold);
   void hysteresisFiltering(int high, int low);
@@ -50,6 +62,7 @@ class HeatMapCleaning {
   std::unique_ptr<Extent> extent;
 
  private:
+  static std::vector<std::shared_ptr<PendingStroke>> strokeItemsOf(const Selection& selection);
   float columnOf(float x) const;
   float rowOf(float y) const;
   // Whether any cell that the walk visits is marked.

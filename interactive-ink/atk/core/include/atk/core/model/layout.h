@@ -15,6 +15,7 @@
 #include "velinor/document/layout.h"
 #include "velinor/document/page_selection.h"
 #include "velinor/document/primitive_items.h"
+#include "velinor/document/string_items.h"
 #include "velinor/engine/user_object.h"
 #include "velinor/ink/glyph.h"
 #include "velinor/ink/ink.h"
@@ -26,6 +27,7 @@ namespace atk::core {
 class Layout;
 class Selection;
 class Transform;
+class Path;
 
 // One ink tag update as the engine reports it.
 struct InkUpdate {
@@ -169,6 +171,20 @@ class Layout {
   // The stroke of that id, or a null stroke when the ink has none.
   velinor::ink::InkStroke inkItem(const velinor::ink::InkStrokeId& id);
 
+  // Every item of `a` lies above every item of `b` (true when b is empty).
+  bool isAbove(const Selection& a, const Selection& b) const;
+  // The items of the tag's ink; empty when the tag cannot be selected.
+  std::vector<velinor::document::LayoutItem> layoutItemsFromTag(long long tagId);
+  // Objects by exact MIME type, URL or custom attribute, in drawing order; empty arguments give none.
+  std::vector<velinor::document::LayoutItemObject> layoutItemObjectsFromMimeType(const std::string& mimeType) const;
+  std::vector<velinor::document::LayoutItemObject> layoutItemObjectsFromUrl(const std::string& url);
+  // Within the scope's objects, or all objects of the layout when the scope is empty.
+  std::vector<velinor::document::LayoutItemObject> layoutItemObjectsFromCustomAttribute(const std::string& key,
+                                                                                        const std::string& value,
+                                                                                        Selection scope);
+  std::vector<velinor::document::LayoutItemObject> layoutItemObjectsFromCustomAttribute(const std::string& key,
+                                                                                        const std::string& value);
+
   // Edits of selected items, each one ghost step; a refused edit raises and leaves the page as it was.
   void erase(const Selection& selection);
   void transform(const Selection& selection, const Transform& transform);
@@ -178,6 +194,22 @@ class Layout {
   void stackAbove(const Selection& moved, const Selection& reference);
   // Erases everything, in a transaction of its own around the erase's.
   void clear();
+
+  // A free stroke item, from an ink stroke as it is or from a path's samples (x, y, pressure, time stamp) in
+  // the document's ink format.
+  velinor::document::LayoutItemStroke makeStroke(const velinor::ink::InkStroke& stroke, const std::string& classes,
+                                                 const std::string& style) const;
+  velinor::document::LayoutItemStroke makeStroke(const Path& path, const std::string& classes,
+                                                 const std::string& style) const;
+  velinor::document::LayoutItemString makeString(const velinor::ink::Glyph& glyph, const std::string& classes,
+                                                 const std::string& style) const;
+  // False for objects, decorations and strings of other than one glyph.
+  static bool itemCanBeDetached(const velinor::document::LayoutItem& item);
+  // A free copy with the given style, or with the item's own; items that cannot be copied come back as
+  // themselves (guides too, for now: no guide item binding).
+  velinor::document::LayoutItem detach(const velinor::document::LayoutItem& item, const std::string& classes,
+                                       const std::string& style) const;
+  velinor::document::LayoutItem detach(const velinor::document::LayoutItem& item) const;
 
   // Free items bound to this layout, on no layer: lines, arcs and glyphs in CHANNEL_UNIT, points in "mm".
   velinor::document::LayoutItemLine makeLine(const Point& from, const Point& to, const std::string& classes,

@@ -10,6 +10,7 @@
 #include "atk/core/model/layout.h"
 #include "atk/core/path.h"
 #include "velinor/document/items.h"
+#include "velinor/document/detached_layout.h"
 #include "velinor/document/page_selection.h"
 #include "velinor/ink/ink.h"
 #include "velinor/ink/selection.h"
@@ -17,6 +18,7 @@
 namespace atk::core {
 
 class Page;
+class Content;
 class Transform;
 
 struct SelectionPrivate {
@@ -37,6 +39,8 @@ class Selection {
   // A new, empty selection of the layout's page.
   explicit Selection(const Layout& layout);
   explicit Selection(const Page& page);
+  // On the layout of the content's page.
+  explicit Selection(const Content& content);
 
   Selection clone() const;
 
@@ -53,6 +57,14 @@ class Selection {
   int inkItemsCount() const;
   // Throws std::invalid_argument for a policy outside 0-2.
   Extent extent(ExtentPolicy policy) const;
+  // The selected layout items in drawing order (a new iterator each time), and all of them at once.
+  velinor::document::LayoutIterator items() const;
+  std::vector<velinor::document::LayoutItem> layoutItems() const;
+  // Polyline length of strokes, segment length of lines, the arc measure of arcs, the extent perimeter of
+  // strings; other items add nothing.
+  float length() const;
+  // The pen width of a stroke, arc, line or point item; 0 for other kinds.
+  static float inkWidth(const velinor::document::LayoutItem& item);
   // Ids of the tags of that name whose ink meets the selected ink.
   std::vector<long long> tags(const std::string& name) const;
 
