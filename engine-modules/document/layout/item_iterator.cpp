@@ -122,6 +122,53 @@ void place(float& value, int64_t code, const float box[4], bool xValue, float ex
   if (xValue && code == 4) value += box[0] + box[2];
 }
 
+}  // namespace
+
+void readContentGuide(Context* c, const QeDomNode* set, QeGuideData* out, QeGuidePositioning* positioning) {
+  const char* name = dom(c)->nodeName(c, set);
+  out->type = sameText(name, "horizontalLineSet") ? 0 : sameText(name, "verticalLineSet") ? 1 : -1;
+  const char* purpose = storedText(c, set, "purpose");
+  static const char* const kPurposes[] = {"baseline", "midline", "ascender", "descender", "staff"};
+  out->purpose = 0;
+  for (int k = 0; k < 5; ++k)
+    if (sameText(purpose, kPurposes[k])) out->purpose = k + 1;
+  const bool horizontal = out->type == 0;
+  out->origin = floatAttribute(c, set, horizontal ? "y0" : "x0", 0);
+  out->spacing = floatAttribute(c, set, horizontal ? "dy" : "dx", 0);
+  auto saturated = [](int64_t v) {
+    return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+  };
+  out->count = saturated(intAttribute(c, set, "count", 1));
+  out->first = saturated(intAttribute(c, set, "first", 0));
+  out->beginBound = floatAttribute(c, set, horizontal ? "x1" : "y1", -kFloatMax);
+  out->endBound = floatAttribute(c, set, horizontal ? "x2" : "y2", kFloatMax);
+  const int64_t zero = intAttribute(c, set, "zeroIndexedPos", 0);
+  const int64_t lineBegin = intAttribute(c, set, "lineBegPos", 0);
+  const int64_t lineEnd = intAttribute(c, set, "lineEndPos", 0);
+  if (positioning)
+    *positioning = {saturated(zero), saturated(lineBegin), saturated(lineEnd)};
+  float box[4];
+  if ((zero || lineBegin || lineEnd) && pageBox(c, set, box)) {
+    // The origin runs across the lines' direction; the line ends along it.
+    place(out->origin, zero, box, !horizontal, std::numeric_limits<float>::quiet_NaN());
+    place(out->beginBound, lineBegin, box, horizontal, -kFloatMax);
+    place(out->endBound, lineEnd, box, horizontal, kFloatMax);
+  }
+}
+
+QeExtent guideExtent(const QeGuideData& g) {
+  const float low = g.origin + g.spacing * static_cast<float>(g.first);
+  float high = kFloatMax;
+  if (g.count > 0) high = g.origin + g.spacing * static_cast<float>(int64_t{g.first} + g.count - 1);
+  // Negative spacing: the bounds are ordered, so the set is never taken for an empty extent.
+  const float across[2] = {g.count > 0 ? std::fmin(low, high) : low, g.count > 0 ? std::fmax(low, high) : high};
+  const float along[2] = {std::fmin(g.beginBound, g.endBound), std::fmax(g.beginBound, g.endBound)};
+  if (g.type == 0) return {along[0], across[0], along[1], across[1]};
+  return {across[0], along[0], across[1], along[1]};
+}
+
+namespace {
+
 bool guideBounds(Context* c, ItemIterator* it, const char* ref, QeExtent* b) {
   QeDomNode* set = nullptr;
   auto first = [](Context*, QeDomNode* node, void* user) -> int32_t {
@@ -131,32 +178,9 @@ bool guideBounds(Context* c, ItemIterator* it, const char* ref, QeExtent* b) {
   if (!ref || dom(c)->forEachMatch(c, it->tree, nullptr, first, &set, "/page/content/guides/*[@id=%s]", ref) != 1 ||
       !set)
     return false;
-  const char* name = dom(c)->nodeName(c, set);
-  const bool horizontal = name && std::strcmp(name, "horizontalLineSet") == 0;
-  float origin = floatAttribute(c, set, horizontal ? "y0" : "x0", 0);
-  const float spacing = floatAttribute(c, set, horizontal ? "dy" : "dx", 0);
-  const int64_t count = intAttribute(c, set, "count", 1);
-  const int64_t firstLine = intAttribute(c, set, "first", 0);
-  float begin = floatAttribute(c, set, horizontal ? "x1" : "y1", -kFloatMax);
-  float end = floatAttribute(c, set, horizontal ? "x2" : "y2", kFloatMax);
-  const int64_t zero = intAttribute(c, set, "zeroIndexedPos", 0);
-  const int64_t lineBegin = intAttribute(c, set, "lineBegPos", 0);
-  const int64_t lineEnd = intAttribute(c, set, "lineEndPos", 0);
-  float box[4];
-  if ((zero || lineBegin || lineEnd) && pageBox(c, set, box)) {
-    // The origin runs across the lines' direction; the line ends along it.
-    place(origin, zero, box, !horizontal, std::numeric_limits<float>::quiet_NaN());
-    place(begin, lineBegin, box, horizontal, -kFloatMax);
-    place(end, lineEnd, box, horizontal, kFloatMax);
-  }
-  const float low = origin + spacing * static_cast<float>(firstLine);
-  float high = kFloatMax;
-  if (count > 0) high = origin + spacing * static_cast<float>(firstLine + count - 1);
-  // Negative spacing: the bounds are ordered, so the set is never taken for an empty extent.
-  const float across[2] = {count > 0 ? std::fmin(low, high) : low, count > 0 ? std::fmax(low, high) : high};
-  const float along[2] = {std::fmin(begin, end), std::fmax(begin, end)};
-  if (horizontal) *b = {along[0], across[0], along[1], across[1]};
-  else *b = {across[0], along[0], across[1], along[1]};
+  QeGuideData data{};
+  readContentGuide(c, set, &data, nullptr);
+  *b = guideExtent(data);
   return true;
 }
 

@@ -73,6 +73,10 @@ int32_t replaceInAttributes(Context* c, void* page, QeDomNode* layout, const cha
 void* newPageSelection(Context* c, void* page);
 // The content guide of that id (a child of "content/guides" beside the layout), or null; nothing reported.
 QeDomNode* contentGuide(Context* c, QeDomNode* layout, const char* id);
+// A content guide element as guide data, positions moved by the page's layout box (raw positioning codes into
+// `positioning` when given); and the bounds of its lines, ordered even for a negative spacing.
+void readContentGuide(Context* c, const QeDomNode* set, QeGuideData* out, QeGuidePositioning* positioning);
+QeExtent guideExtent(const QeGuideData& g);
 // Guides and layout items added to a layer or group (words 9, 11, 13 and 15 of the layout's operations).
 void* addGuide(Context* c, void* page, QeDomNode* layout, const char* layer, const char* guide, const char* style,
                const char* overrideStyle);

@@ -61,6 +61,8 @@ extern const QeClassRecord kStringItemClass;
 extern const QeClassRecord kLayerIteratorClass;
 extern const QeILayerIteratorPriv kLayerIteratorApi;
 extern const QeClassRecord kLayoutIteratorClass;
+extern const QeClassRecord kGuideItemClass;
+extern const QeILayoutItemGuide kGuideItemApi;
 extern const QeClassRecord kSelectedItemIteratorClass;
 extern const QeSelectedItemIteratorFunctions kSelectedItemIteratorFunctions;
 extern const QeILayoutIterator kLayoutIteratorApi;

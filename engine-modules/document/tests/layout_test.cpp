@@ -469,8 +469,7 @@ TEST_F(LayoutTest, APenThatLeftTheTreeEndsItsIterator) {
 }
 
 TEST_F(LayoutTest, LargeStoredLayouts) {
-  // 20,000 layers and nested groups, made through DOM services apart and stored in one insertion. (The page
-  // model walks the ancestors of every inserted node, so deep nesting is kept moderate here.)
+  // 20,000 layers and 5,000 nested groups, made through DOM services apart and stored in one insertion.
   store([&] {
     QeDomNode* layers = dom()->createElement(context, tree, "layers");
     char id[16];
@@ -478,12 +477,31 @@ TEST_F(LayoutTest, LargeStoredLayouts) {
       std::snprintf(id, sizeof id, "l%d", k);
       element(layers, "layer", {{"id", id}});
     }
-    QeDomNode* group = dom()->firstChildElement(context, layers, "layer");
-    for (int k = 0; k < 300; ++k) group = element(group, "group");
+    // 5,000 nested groups, wrapped from the innermost outwards so each insertion has one ancestor.
+    QeDomNode* chain = dom()->createElement(context, tree, "group");
+    for (int k = 1; k < 5000; ++k) {
+      QeDomNode* outer = dom()->createElement(context, tree, "group");
+      ASSERT_TRUE(dom()->appendChild(context, outer, chain));
+      chain = outer;
+    }
+    QeDomNode* innermost = chain;
+    while (dom()->firstChild(context, innermost)) innermost = dom()->firstChild(context, innermost);
+    element(innermost, "object", {{"url", "deep"}});
+    ASSERT_TRUE(dom()->appendChild(context, dom()->firstChildElement(context, layers, "layer"), chain));
     ASSERT_TRUE(dom()->appendChild(context, layout, layers));
   });
   EXPECT_EQ(methods->getLayerCount(context, page, layout), 20000);
   EXPECT_NE(methods->findLayer(context, tree, layout, "l19999"), nullptr);
+  // The deep object is reached through the groups without recursion.
+  const auto* layerApi = static_cast<const QeILayerIteratorPriv*>(qeGetInterface(engine, QE_ILayerIteratorPriv));
+  _qeReference* first = adopt(methods->getLayer(context, page, layout, "l0"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(layerApi->getItemCount(engine, first), 1);
+  const auto* items = static_cast<const QeILayoutItemIterator*>(qeGetInterface(engine, QE_ILayoutItemIterator));
+  _qeReference* walk = keep(layerApi->getItems(engine, first));
+  QeLayoutItemData data{};
+  ASSERT_TRUE(items->getData(engine, walk, &data));
+  EXPECT_STREQ(data.u.object.url, "deep");
   clearError();
   EXPECT_FALSE(methods->addLayer(context, page, layout, "l5", -1));
   EXPECT_EQ(error(), QE_INVALID_STATE);
@@ -2631,9 +2649,8 @@ TEST_F(LayoutIteratorTest, UnreadableRunsAreSkippedAndGroupsWalked) {
   _qeReference* it = iterate();
   ASSERT_NE(it, nullptr) << std::hex << error();
   std::vector<int32_t> groups;
-  // Guide items are not made here yet: the walk reports the guide's kind.
   EXPECT_EQ(walk(it, &groups),
-            (std::vector<int32_t>{QE_LayoutItemObject, -QE_LayoutItemGuide, QE_LayoutItemObject}));
+            (std::vector<int32_t>{QE_LayoutItemObject, QE_LayoutItemGuide, QE_LayoutItemObject}));
   EXPECT_EQ(groups, (std::vector<int32_t>{1, 0, 1}));
 }
 
@@ -2948,6 +2965,134 @@ TEST_F(LayoutIteratorTest, ALayerOfASelectionWalksOnlyWhatItHolds) {
   object.u.object = {"u", 0, 0, 5, 5, nullptr, nullptr};
   EXPECT_FALSE(layers->addItem(engine, layer, &object));
   EXPECT_EQ(error(), QE_INVALID_OPERATION);
+}
+
+TEST_F(LayoutIteratorTest, ASelectedChainOfEmptyGroupsIsSkipped) {
+  QeDomNode* outer = nullptr;
+  store([&] {
+    QeDomNode* m = element(layers(), "layer", {{"id", "M"}});
+    // 10,000 nested empty groups, wrapped from the innermost outwards, then an object after them.
+    QeDomNode* chain = dom()->createElement(context, tree, "group");
+    for (int k = 1; k < 10000; ++k) {
+      QeDomNode* wrap = dom()->createElement(context, tree, "group");
+      ASSERT_TRUE(dom()->appendChild(context, wrap, chain));
+      chain = wrap;
+    }
+    ASSERT_TRUE(dom()->appendChild(context, m, chain));
+    outer = chain;
+    element(m, "object", {{"url", "after"}, {"x", "0"}, {"y", "0"}, {"width", "1"}, {"height", "1"}});
+  });
+  void* groupObject = dom()->nodeObject(context, tree, outer);
+  ASSERT_NE(groupObject, nullptr);
+  const auto* pm = static_cast<const QePageSelectionMethods*>(static_cast<QeObjectHeader*>(resolve(selection))->methods);
+  ASSERT_TRUE(pm->selectLayoutGroup(context, resolve(selection), groupObject, 0)) << std::hex << error();
+  qeServices(context)->holds->releaseObject(context, groupObject);
+  _qeReference* it = iterate();
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  EXPECT_EQ(walker->isAtEnd(engine, it), 1) << "nothing below the groups to show";
+  // With the object selected too, the walk passes the chain and stands on it.
+  const QeInkSelectionImpl* ops = selectionOps(resolve(selection));
+  ASSERT_TRUE(ops->selectAll(context, resolve(selection)));
+  void* sameGroup = dom()->nodeObject(context, tree, outer);
+  ASSERT_TRUE(pm->selectLayoutGroup(context, resolve(selection), sameGroup, 1));
+  qeServices(context)->holds->releaseObject(context, sameGroup);
+  _qeReference* again = iterate();
+  ASSERT_NE(again, nullptr) << std::hex << error();
+  EXPECT_EQ(walk(again), (std::vector<int32_t>{QE_LayoutItemObject}));
+}
+
+TEST_F(LayoutIteratorTest, GuideItemsReadTheirContentGuide) {
+  const auto* guides = static_cast<const QeILayoutItemGuide*>(qeGetInterface(engine, QE_ILayoutItemGuide));
+  ASSERT_NE(guides, nullptr);
+  QeDomNode *set = nullptr, *guide = nullptr, *other = nullptr, *m = nullptr;
+  store([&] {
+    for (auto [k, v] : {std::pair{"x", "10"}, {"y", "20"}, {"width", "100"}, {"height", "200"}})
+      dom()->setTextAttribute(context, layout, k, v);
+    QeDomNode* pageElement = dom()->parent(context, layout);
+    QeDomNode* content = dom()->firstChildElement(context, pageElement, "content");
+    if (!content) content = element(pageElement, "content");
+    QeDomNode* list = element(content, "guides");
+    set = element(list, "horizontalLineSet", {{"id", "g1"}, {"y0", "5"}, {"zeroIndexedPos", "2"}, {"purpose", "Baseline"}});
+    other = element(list, "circleSet", {{"id", "g2"}, {"x0", "3"}, {"dx", "4"}, {"y1", "1"}, {"y2", "2"}});
+    m = element(layers(), "layer", {{"id", "M"}});
+    guide = element(m, "guide", {{"ref", "g1"}, {"pen", "p1"}});
+    element(m, "guide", {{"ref", "g2"}});
+  });
+  auto bound = [&](QeDomNode* e) {
+    const QeLayoutItemObjectParameters block = {page, tree, layout, e};
+    return adopt(qeServices(context)->types->createObjectWithParams(context, QE_LayoutItemGuide, &block,
+                                                                     static_cast<int32_t>(sizeof block)));
+  };
+  _qeReference* item = bound(guide);
+  ASSERT_NE(item, nullptr) << std::hex << error() << " " << (qeGetErrorMessage(engine) ? qeGetErrorMessage(engine) : "");
+  QeGuideData data{};
+  ASSERT_TRUE(guides->getData(engine, item, &data)) << std::hex << error();
+  EXPECT_EQ(data.type, 0);
+  EXPECT_EQ(data.origin, 225.0f) << "5 from the bottom of the box {10, 20, 100, 200}";
+  EXPECT_EQ(data.purpose, 0) << "\"Baseline\" is no purpose";
+  EXPECT_EQ(PageStrokeItemTest::text(item, true), "p1") << "the pen stands for missing classes";
+  EXPECT_EQ(idOf(item).rfind("g", 0), 0u);
+  store([&] { dom()->setTextAttribute(context, set, "zeroIndexedPos", "3"); });
+  ASSERT_TRUE(guides->getData(engine, item, &data));
+  EXPECT_EQ(data.origin, 5.0f) << "an x code leaves a horizontal origin";
+  QeDomNode* second = dom()->nextSibling(context, guide);
+  ASSERT_TRUE(guides->getData(engine, bound(second), &data));
+  EXPECT_EQ(data.type, -1);
+  EXPECT_EQ(data.origin, 3.0f);
+  EXPECT_EQ(data.spacing, 4.0f);
+  EXPECT_EQ(data.beginBound, 1.0f);
+  EXPECT_EQ(data.endBound, 2.0f);
+  (void)other;
+
+  // The line range is written into the content guide; unchanged values write nothing.
+  ASSERT_TRUE(guides->setLineRange(engine, item, 2, 0));
+  EXPECT_EQ(dom()->getInt64Attribute(context, set, "first", -1), 2);
+  EXPECT_EQ(dom()->getInt64Attribute(context, set, "count", -1), 0);
+  EXPECT_FALSE(guides->setLineRange(engine, item, 0, -1));
+  EXPECT_EQ(error(), QE_INVALID_ARGUMENT);
+  EXPECT_EQ(dom()->getInt64Attribute(context, set, "first", -1), 2);
+  const std::string before = xml();
+  ASSERT_TRUE(guides->setLineRange(engine, item, 2, 0));
+  EXPECT_EQ(xml(), before);
+
+  // Detached guides from caller data: the extent of their lines, ordered even for a negative spacing.
+  auto detached = [&](float spacing, int32_t count) {
+    QeGuideItemParameters block{};
+    block.data = {0, 0, 10.0f, spacing, count, 2, 0.0f, 100.0f};
+    block.layout = layoutRef;
+    block.guideId = {"g1", 2};
+    return keep(qeCreateObjectEx(engine, QE_LayoutItemGuide, &block, sizeof block));
+  };
+  const auto* extents = static_cast<const QeIExtentProvider*>(qeGetInterface(engine, QE_IExtentProvider));
+  QeExtent box{};
+  _qeReference* loose = detached(5, 3);
+  ASSERT_NE(loose, nullptr) << std::hex << error();
+  ASSERT_TRUE(extents->getExtent(engine, loose, &box));
+  EXPECT_LE(box.xmin, 0.0f);
+  EXPECT_GE(box.xmax, 100.0f);
+  EXPECT_LE(box.ymin, 20.0f);
+  EXPECT_GE(box.ymax, 30.0f);
+  EXPECT_LT(box.ymax, 40.0f);
+  EXPECT_EQ(idOf(loose).rfind("detached_g", 0), 0u);
+  char id[8];
+  _qeString out{id, sizeof id};
+  ASSERT_TRUE(guides->getContentGuideId(engine, loose, nullptr, &out));
+  EXPECT_EQ(std::string(id, size_t(out.byteCount)), "g1");
+  ASSERT_TRUE(extents->getExtent(engine, detached(5, 0), &box));
+  EXPECT_EQ(box.ymax, 3.4028235e38f) << "no count: no last line";
+  ASSERT_TRUE(extents->getExtent(engine, detached(-5, 3), &box));
+  EXPECT_LE(box.ymin, -10.0f);
+  EXPECT_GE(box.ymax, 0.0f);
+  EXPECT_LT(box.ymax, 10.0f);
+  const QeGuideItemParameters noLayout{};
+  EXPECT_EQ(qeCreateObjectEx(engine, QE_LayoutItemGuide, &noLayout, sizeof noLayout), nullptr);
+  EXPECT_EQ(error(), QE_NO_SUCH_CONSTRUCTOR);
+
+  // The layout iterator hands out guide items now.
+  selectAll();
+  _qeReference* it = iterate();
+  ASSERT_NE(it, nullptr) << std::hex << error();
+  EXPECT_EQ(walk(it), (std::vector<int32_t>{QE_LayoutItemGuide, QE_LayoutItemGuide}));
 }
 }  // namespace
 }  // namespace doctest

@@ -855,6 +855,30 @@ typedef struct QeILayerIteratorPriv {
   _qeReference* (*getLayoutIterator)(_qeReference* engine, _qeReference* iterator);
 } QeILayerIteratorPriv;
 
+/* ---- QE_LayoutItemGuide (3269): a guide of a page layout -------------------------------------------- */
+/* Bound form: QeLayoutItemObjectParameters {page, page tree, layout element, "guide" element}. Detached form
+ * from the bindings' data (texts absent when their pointer or count is 0): */
+typedef struct QeGuideItemParameters {
+  _qeReference* charset;
+  _qeString guideId;
+  QeGuideData data;
+  QeGuidePositioning positioning;
+  _qeReference* layout; /* a page's layout element */
+  _qeString classes;
+  _qeString overrideStyle;
+} QeGuideItemParameters;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+QE_STATIC_ASSERT(sizeof(QeGuideItemParameters) == 76, "public guide item block is 76 bytes on the device");
+#endif
+QE_STATIC_ASSERT(sizeof(QeGuideItemParameters) != 4 * sizeof(void*), /* the bound form: four pointers */
+                 "guide item blocks differ in size");
+/* QE_ILayoutItemGuide (3282). */
+typedef struct QeILayoutItemGuide {
+  int32_t (*getContentGuideId)(_qeReference* engine, _qeReference* item, _qeReference* charset, _qeString* id);
+  int32_t (*getData)(_qeReference* engine, _qeReference* item, QeGuideData* data);
+  int32_t (*setLineRange)(_qeReference* engine, _qeReference* item, int32_t first, int32_t count);
+} QeILayoutItemGuide;
+
 /* ---- QE_SelectedItemIterator (3258): the items a page selection holds in one layer ------------------ */
 typedef struct QeSelectedItemIteratorParameters {
   void* selection;  /* a QE_PageSelection */
