@@ -212,10 +212,34 @@ void RenderPad::useTiles(const TileConfiguration& configuration) {
   tilesManager_ = std::move(made);
 }
 
-std::shared_ptr<Painter> RenderPad::createPainter(const Selection&, const Extent&) {
-  // Page content reaches a painter through detached layouts of the selection, which the document binding
-  // does not offer yet: there is nothing to paint the model with.
-  return nullptr;
+std::shared_ptr<Painter> RenderPad::createPainter(const Selection& selection, const Extent& extent) {
+  const ViewContext view = viewContext();
+  if (!view.pageView || !view.viewTransform) return nullptr;
+  auto painter = std::make_shared<PainterWithExtractedObjects>(extractedObjects_, pdfRenderer_, extractionDirectory_,
+                                                               view.pageView, view.viewTransform, extent, nullptr);
+  Selection s = selection.clone();
+  s.setMode(Selection::GeometricMode::INTERSECTION);
+  const Rectangle area = Rectangle::fromExtent(extent);
+  s.selectRectangle(&area, Selection::Mode::INTERSECTION);
+  if (!layers_.empty()) {
+    const Selection all = s.clone();
+    s.selectNone();
+    for (const std::string& name : layers_) {
+      Selection t = all.clone();
+      t.selectLayer(name, Selection::Mode::INTERSECTION);
+      s.combine(t, Selection::Mode::UNION);
+    }
+  }
+  // Hidden items are never painted from the model.
+  Selection hidden;
+  {
+    std::lock_guard<std::mutex> lock(temporariesMutex_);
+    hidden = animatedSelection_.clone();
+    hidden.combine(cutSelection_, Selection::Mode::UNION);
+  }
+  s.combine(hidden, Selection::Mode::DIFFERENCE);
+  painter->prepare(s);
+  return painter;
 }
 
 void RenderPad::waitTiles(const Extent& extent) {
@@ -281,8 +305,10 @@ void RenderPad::drawInTile(std::shared_ptr<TileWithCaptureStrokes> tile, const T
     return;
   }
   void* context = view->createDrawingContext(tile->sprite, position.extent, tile->sprite->surfaceTransform, 0);
-  // The painter paints the page into the context here once page painting exists.
-  if (context) view->releaseDrawingContext(tile->sprite, &context);
+  if (context) {
+    painter->paint(context, true);
+    view->releaseDrawingContext(tile->sprite, &context);
+  }
   if (const auto tiles = tilesManager()) tiles->reattachTile(tile, position);
 }
 
@@ -518,7 +544,7 @@ void RenderPad::drawExtent(const Extent& extent, InvalidateType type, void* cont
       }
       for (const auto& [area, painter] : uncovered) {
         view.pageView->pushClip(area, context);
-        // The painter paints the page here once page painting exists.
+        if (painter) painter->paint(context, false);
         view.pageView->popClip(context);
       }
     }
@@ -543,9 +569,16 @@ void RenderPad::drawExtentWithoutOffscreenRendering(const Extent& extent, Invali
     view.pageView->startDraw(context);
     const auto running = animator();
     if (running) applyAnimationBatch(running->prepareStep(stepTime()));
+    std::shared_ptr<Painter> painter;
     {
       ModelLock lock(layout_);
       strokes = captureView_->documentAreaBegin(extent);
+      Selection selection(layout_);
+      selection.setMode(Selection::GeometricMode::INTERSECTION);
+      const Rectangle area = Rectangle::fromExtent(extent);
+      selection.selectRectangle(&area, Selection::Mode::SET);
+      painter = createPainter(selection, extent);
+      if (painter) painter->paint(context, false);
     }
     drawTemporaries(extent, view, context);
     if (running) running->stepRendered(extent);
@@ -773,7 +806,8 @@ void RenderPad::editHideSelection(const Selection& selection, bool animated, Cha
     Selection area = selection.clone();
     area.setMode(Selection::GeometricMode::INTERSECTION);
     const Extent extent = area.extent(Selection::ExtentPolicy::APPROXIMATE_STYLING);
-    if (extent.empty()) return;
+    // A flat area (a straight stroke) is still an area: testing it with the tolerance never committed it.
+    if (!touched(extent)) return;
     hideSelectionsChanged_ = true;
     dirtyExtent_.add(extent);  // the items are painted again, or no more
     modelChangeExtent_.add(extent);
