@@ -209,6 +209,25 @@ int32_t engineTypeOf(const velinor::document::LayoutItem& item) {
 
 }  // namespace
 
+// Strokes, arcs, lines, points and decorations: `announce` sees the typed item first, then it is visited.
+template <typename Announce>
+bool Painter::visitStyledItem(const velinor::document::LayoutItem& item, int32_t type, Announce announce) {
+  using namespace velinor::document;
+  const auto visit = [&](auto typed, auto draw) {
+    announce(typed);
+    (this->*draw)(typed);
+    return true;
+  };
+  switch (type) {
+    case LayoutItemStrokeType: return visit(as<LayoutItemStroke>(item), &Painter::visitStroke);
+    case LayoutItemArcType: return visit(as<LayoutItemArc>(item), &Painter::visitArc);
+    case LayoutItemLineType: return visit(as<LayoutItemLine>(item), &Painter::visitLine);
+    case LayoutItemPointType: return visit(as<LayoutItemPoint>(item), &Painter::visitPoint);
+    case LayoutItemDecorationType: return visit(as<LayoutItemDecoration>(item), &Painter::visitDecoration);
+    default: return false;
+  }
+}
+
 void Painter::prepareLayout(const Selection& selection) {
   const Layout layout = selection.layout();
   const velinor::document::PageSelection selected = selection._selection();
@@ -257,37 +276,11 @@ void Painter::doLayer(DetachedLayer layer) {
       newStyle = true;
     }
     using namespace velinor::document;
+    if (visitStyledItem(item, type, [&](const auto& typed) {
+          if (newStyle) styleChanged(typed.getStyle_().get(), type);
+        }))
+      continue;
     switch (type) {
-      case LayoutItemStrokeType: {
-        const auto stroke = as<LayoutItemStroke>(item);
-        if (newStyle) styleChanged(stroke.getStyle_().get(), type);
-        visitStroke(stroke);
-        break;
-      }
-      case LayoutItemArcType: {
-        const auto arc = as<LayoutItemArc>(item);
-        if (newStyle) styleChanged(arc.getStyle_().get(), type);
-        visitArc(arc);
-        break;
-      }
-      case LayoutItemLineType: {
-        const auto line = as<LayoutItemLine>(item);
-        if (newStyle) styleChanged(line.getStyle_().get(), type);
-        visitLine(line);
-        break;
-      }
-      case LayoutItemPointType: {
-        const auto point = as<LayoutItemPoint>(item);
-        if (newStyle) styleChanged(point.getStyle_().get(), type);
-        visitPoint(point);
-        break;
-      }
-      case LayoutItemDecorationType: {
-        const auto decoration = as<LayoutItemDecoration>(item);
-        if (newStyle) styleChanged(decoration.getStyle_().get(), type);
-        visitDecoration(decoration);
-        break;
-      }
       case LayoutItemObjectType: visitObject(as<LayoutItemObject>(item)); break;
       case LayoutItemStringType: {
         const auto string = as<LayoutItemString>(item);
@@ -332,38 +325,11 @@ void Painter::visitDecoration(const velinor::document::LayoutItemDecoration& dec
 void Painter::visitLayoutItem(const velinor::document::LayoutItem& item, float alpha, float scale) {
   using namespace velinor::document;
   const int32_t type = engineTypeOf(item);
-  const auto styled = [&](const auto& typed) { styleChanged(adjustedStyle(typed.getStyle_().get(), alpha, scale), type); };
+  if (visitStyledItem(item, type, [&](const auto& typed) {
+        styleChanged(adjustedStyle(typed.getStyle_().get(), alpha, scale), type);
+      }))
+    return;
   switch (type) {
-    case LayoutItemStrokeType: {
-      const auto stroke = as<LayoutItemStroke>(item);
-      styled(stroke);
-      visitStroke(stroke);
-      return;
-    }
-    case LayoutItemArcType: {
-      const auto arc = as<LayoutItemArc>(item);
-      styled(arc);
-      visitArc(arc);
-      return;
-    }
-    case LayoutItemLineType: {
-      const auto line = as<LayoutItemLine>(item);
-      styled(line);
-      visitLine(line);
-      return;
-    }
-    case LayoutItemPointType: {
-      const auto point = as<LayoutItemPoint>(item);
-      styled(point);
-      visitPoint(point);
-      return;
-    }
-    case LayoutItemDecorationType: {
-      const auto decoration = as<LayoutItemDecoration>(item);
-      styled(decoration);
-      visitDecoration(decoration);
-      return;
-    }
     case LayoutItemObjectType: visitObject(as<LayoutItemObject>(item)); return;
     case LayoutItemStringType: visitString(as<LayoutItemString>(item)); return;
     default: return;

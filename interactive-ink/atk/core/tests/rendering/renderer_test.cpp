@@ -459,18 +459,6 @@ namespace {
 
 class ModelPainting : public Renderers {
  protected:
-  // A red stroke 1 mm wide from (10, 10) to (30, 10) mm, written into the document layer.
-  atk::core::Selection writeRedStroke() {
-    auto pen = std::make_shared<test_support::PenFeed>(renderer->captureView(),
-                                                       atk::core::DocumentConfiguration::inkStrokeFormat());
-    auto stroke = pen->begin(0xFF0000FF, "Pen", 1);
-    for (float x : {10.0f, 20.0f, 30.0f}) pen->sample(stroke, x, 10);
-    pen->finish(stroke);
-    atk::core::ModelLock lock(page);
-    atk::core::Layout layout = page.layout();
-    return layout.addStroke(stroke->stroke, "", "color:#ff0000ff; -velinor-pen-width:1;",
-                            atk::core::Layout::DOCUMENT_LAYER_NAME);
-  }
   void drawContent() {
     target->content.fill(Qt::white);
     auto canvas = target->contentCanvas();
@@ -503,16 +491,7 @@ TEST_F(ModelPainting, StylesAreAnnouncedOncePerStyleRun) {
   attach();
   writeRedStroke();
   writeRedStroke();
-  auto pen = std::make_shared<test_support::PenFeed>(renderer->captureView(),
-                                                     atk::core::DocumentConfiguration::inkStrokeFormat());
-  auto blue = pen->begin(0x0000FFFF, "Pen", 1);
-  for (float x : {10.0f, 20.0f}) pen->sample(blue, x, 20);
-  pen->finish(blue);
-  {
-    atk::core::ModelLock lock(page);
-    atk::core::Layout layout = page.layout();
-    layout.addStroke(blue->stroke, "", "color:#0000ffff;", atk::core::Layout::DOCUMENT_LAYER_NAME);
-  }
+  writeStroke(0x0000FFFF, {10, 20}, 20, "color:#0000ffff;");
   settle();
   target->clearCalls();
   drawContent();

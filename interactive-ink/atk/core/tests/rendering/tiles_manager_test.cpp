@@ -569,17 +569,7 @@ namespace {
 TEST_F(TiledPads, ModelChangesAreRedrawnIntoTilesAndCopied) {
   attach();
   viewportSettled();
-  auto pen = std::make_shared<test_support::PenFeed>(renderer->captureView(),
-                                                     atk::core::DocumentConfiguration::inkStrokeFormat());
-  auto stroke = pen->begin(0xFF0000FF, "Pen", 1);
-  for (float x : {10.0f, 20.0f, 30.0f}) pen->sample(stroke, x, 10);
-  pen->finish(stroke);
-  {
-    atk::core::ModelLock lock(page);
-    atk::core::Layout layout = page.layout();
-    layout.addStroke(stroke->stroke, "", "color:#ff0000ff; -velinor-pen-width:1;",
-                     atk::core::Layout::DOCUMENT_LAYER_NAME);
-  }
+  writeRedStroke();
   std::promise<void> done;
   pad->invalidationScheduler().add([&] { done.set_value(); }, atk::core::Scheduler::Clock::now());
   ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);

@@ -99,6 +99,10 @@ class Painter {
   bool prepareObjects_ = false;
   bool singleGlyphStrings_ = false;
   std::vector<DetachedLayer> layers_;
+
+ private:
+  template <typename Announce>
+  bool visitStyledItem(const velinor::document::LayoutItem& item, int32_t type, Announce announce);
 };
 
 class PdfRenderer;
