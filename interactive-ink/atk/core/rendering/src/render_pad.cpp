@@ -1073,17 +1073,79 @@ void RenderPad::drawGroup(const TemporaryPadGroup& group, const ViewContext& vie
   for (const auto& item : group.items) drawItem(item, painter, true, group.styleScale, group.alpha);
 }
 
-void RenderPad::drawItem(const std::shared_ptr<IdentifiableItem>& item, Painter& painter, bool, float scale, float) {
+namespace {
+
+// A temporary's style at a size scale and an opacity factor: sizes scaled, the alpha bytes of the colour and the
+// fill colour multiplied.
+velinor::ink::InkStyle temporaryStyle(velinor::ink::InkStyle style, float scale, float alpha) {
+  if (scale != 1) {
+    for (float* size : {&style.fontSize, &style.fontLineHeight, &style.width, &style.textDecorationWidth,
+                        &style.beginArrowSize, &style.endArrowSize})
+      *size *= scale;
+  }
+  const auto faded = [alpha](uint32_t colour) {
+    const float byte = static_cast<float>(colour & 0xFFu) / 255.0f * alpha * 255.0f;
+    return (colour & ~0xFFu) | (static_cast<uint32_t>(std::max(0.0f, byte)) & 0xFFu);
+  };
+  style.color = faded(style.color);
+  style.fillColor = faded(style.fillColor);
+  return style;
+}
+
+}  // namespace
+
+void RenderPad::drawItem(const std::shared_ptr<IdentifiableItem>& item, Painter& painter, bool withStyle, float scale,
+                         float alpha) {
   if (item->viewScaled) scale *= viewScale();
   using namespace velinor::document;
   auto as = [&](auto typed) {
     using Typed = decltype(typed);
     return Typed(velinor::engine::adopt_reference, velinor::engine::acquire_reference(item->layoutItem.reference()));
   };
+  const auto styled = [&](const auto& typed) {
+    if (withStyle) painter.styleChanged(temporaryStyle(typed.getStyle_().get(), scale, alpha), item->type);
+  };
   switch (item->type) {
-    case LayoutItemArcType: painter.visitArc(as(LayoutItemArc())); return;
-    case LayoutItemLineType: painter.drawLine(as(LayoutItemLine()), 1, 1); return;
-    case LayoutItemPointType: painter.visitPoint(as(LayoutItemPoint())); return;
+    case LayoutItemStrokeType: {
+      const auto stroke = as(LayoutItemStroke());
+      styled(stroke);
+      painter.visitStroke(stroke);
+      return;
+    }
+    case LayoutItemArcType: {
+      const auto arc = as(LayoutItemArc());
+      styled(arc);
+      painter.visitArc(arc);
+      return;
+    }
+    case LayoutItemLineType: {
+      const auto line = as(LayoutItemLine());
+      styled(line);
+      painter.drawLine(line, 1, 1);
+      return;
+    }
+    case LayoutItemPointType: {
+      const auto point = as(LayoutItemPoint());
+      styled(point);
+      painter.visitPoint(point);
+      return;
+    }
+    case LayoutItemStringType: {
+      const auto string = as(LayoutItemString());
+      const int styles = string.getStyleCount_().get();
+      if (withStyle && styles > 0) painter.styleChanged(string.getStyleAt_(styles - 1).get(), item->type);
+      painter.visitString(string);
+      return;
+    }
+    case LayoutItemDecorationType: {
+      const auto decoration = as(LayoutItemDecoration());
+      // A decoration whose style cannot be read is not drawn, and nothing is raised.
+      const auto style = decoration.getStyle_();
+      if (!style.valid) return;
+      if (withStyle) painter.styleChanged(temporaryStyle(style.get(), scale, alpha), item->type);
+      painter.visitDecoration(decoration);
+      return;
+    }
     case LayoutItemObjectType: {
       const auto* info = dynamic_cast<const IdentifiableObjectInfo*>(item.get());
       if (!info) return;
@@ -1097,11 +1159,8 @@ void RenderPad::drawItem(const std::shared_ptr<IdentifiableItem>& item, Painter&
       painter.setCurrentTransform(saved);
       return;
     }
-    case LayoutItemStrokeType:
     case LayoutItemGuideType:
-    case LayoutItemStringType:
-    case LayoutItemDecorationType:
-      // Their engine forms are not bound in this library yet.
+      // Guide items have no binding of their own yet.
       return;
     default: throw std::runtime_error("Something happened");
   }

@@ -503,3 +503,33 @@ TEST_F(ModelPainting, StylesAreAnnouncedOncePerStyleRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Renderers, StrokeTemporariesDrawInTheirStyleAtTheGroupsOpacity) {
+  attach();
+  auto pen = std::make_shared<test_support::PenFeed>(renderer->captureView(),
+                                                     atk::core::DocumentConfiguration::inkStrokeFormat());
+  auto stroke = pen->begin(0xFF0000FF, "Pen", 1);
+  for (float x : {10.0f, 20.0f, 30.0f}) pen->sample(stroke, x, 10);
+  pen->finish(stroke);
+  velinor::document::LayoutItemStroke item;
+  {
+    atk::core::ModelLock lock(page);
+    item = velinor::document::LayoutItemStroke(stroke->stroke, page.layout()._layout(), "",
+                                               "color:#ff0000ff; -velinor-pen-width:1;");
+  }
+  renderer->addTemporary(item, Transform(1, 1, 0, 0), 0, 0.5f, 1, false, false);
+  settle();
+  target->content.fill(Qt::white);
+  {
+    auto canvas = target->contentCanvas();
+    renderer->draw({0, 0, 40, 30}, atk::core::InvalidateContent, canvas.get());
+  }
+  const QColor shown = target->content.pixelColor(200, 100);
+  EXPECT_EQ(shown.red(), 255);
+  EXPECT_GT(shown.green(), 100);  // half transparent over white
+  EXPECT_LT(shown.green(), 160);
+}
+
+}  // namespace
