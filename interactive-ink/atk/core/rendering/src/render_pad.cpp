@@ -1102,34 +1102,16 @@ void RenderPad::drawItem(const std::shared_ptr<IdentifiableItem>& item, Painter&
     using Typed = decltype(typed);
     return Typed(velinor::engine::adopt_reference, velinor::engine::acquire_reference(item->layoutItem.reference()));
   };
-  const auto styled = [&](const auto& typed) {
+  // The item in its own style (when asked for), then its drawing call.
+  const auto styled = [&](const auto& typed, auto draw) {
     if (withStyle) painter.styleChanged(temporaryStyle(typed.getStyle_().get(), scale, alpha), item->type);
+    draw(typed);
   };
   switch (item->type) {
-    case LayoutItemStrokeType: {
-      const auto stroke = as(LayoutItemStroke());
-      styled(stroke);
-      painter.visitStroke(stroke);
-      return;
-    }
-    case LayoutItemArcType: {
-      const auto arc = as(LayoutItemArc());
-      styled(arc);
-      painter.visitArc(arc);
-      return;
-    }
-    case LayoutItemLineType: {
-      const auto line = as(LayoutItemLine());
-      styled(line);
-      painter.drawLine(line, 1, 1);
-      return;
-    }
-    case LayoutItemPointType: {
-      const auto point = as(LayoutItemPoint());
-      styled(point);
-      painter.visitPoint(point);
-      return;
-    }
+    case LayoutItemStrokeType: return styled(as(LayoutItemStroke()), [&](const auto& t) { painter.visitStroke(t); });
+    case LayoutItemArcType: return styled(as(LayoutItemArc()), [&](const auto& t) { painter.visitArc(t); });
+    case LayoutItemLineType: return styled(as(LayoutItemLine()), [&](const auto& t) { painter.drawLine(t, 1, 1); });
+    case LayoutItemPointType: return styled(as(LayoutItemPoint()), [&](const auto& t) { painter.visitPoint(t); });
     case LayoutItemStringType: {
       const auto string = as(LayoutItemString());
       const int styles = string.getStyleCount_().get();
