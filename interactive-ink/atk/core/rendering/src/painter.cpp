@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "atk/core/extracted_objects.h"
 #include "atk/core/mime_type.h"
 #include "atk/core/model/page.h"
 #include "atk/core/numeric.h"
 #include "atk/core/pdf_renderer.h"
+#include "qe/qe.h"
+#include "velinor/engine/context.h"
 #include "velinor/engine/error.h"
 #include "velinor/ink/glyph.h"
 
@@ -189,6 +192,153 @@ void Painter::visitObject(const velinor::document::LayoutItemObject& object, con
   const velinor::document::LayoutItemObjectData data = object.getData_().get();
   const Transform combined = currentTransform_.multiplied(Transform(object.getTransform_().get()));
   pageView_->draw(object, url.c_str(), data.mimeType, {data.x, data.y, data.width, data.height}, combined, context_);
+}
+
+namespace {
+
+template <typename Typed>
+Typed as(const velinor::document::LayoutItem& item) {
+  return Typed(velinor::engine::adopt_reference, velinor::engine::acquire_reference(item.reference()));
+}
+
+int32_t engineTypeOf(const velinor::document::LayoutItem& item) {
+  const int32_t type = qeGetType(velinor::engine::Context::raw_engine(), item.reference());
+  if (type < 0) velinor::engine::throw_last_error();
+  return type;
+}
+
+}  // namespace
+
+// Strokes, arcs, lines, points and decorations: `announce` sees the typed item first, then it is visited.
+template <typename Announce>
+bool Painter::visitStyledItem(const velinor::document::LayoutItem& item, int32_t type, Announce announce) {
+  using namespace velinor::document;
+  const auto visit = [&](auto typed, auto draw) {
+    announce(typed);
+    (this->*draw)(typed);
+    return true;
+  };
+  switch (type) {
+    case LayoutItemStrokeType: return visit(as<LayoutItemStroke>(item), &Painter::visitStroke);
+    case LayoutItemArcType: return visit(as<LayoutItemArc>(item), &Painter::visitArc);
+    case LayoutItemLineType: return visit(as<LayoutItemLine>(item), &Painter::visitLine);
+    case LayoutItemPointType: return visit(as<LayoutItemPoint>(item), &Painter::visitPoint);
+    case LayoutItemDecorationType: return visit(as<LayoutItemDecoration>(item), &Painter::visitDecoration);
+    default: return false;
+  }
+}
+
+void Painter::prepareLayout(const Selection& selection) {
+  const Layout layout = selection.layout();
+  const velinor::document::PageSelection selected = selection._selection();
+  const velinor::document::PageSelection inLayer(selected.getPage_().get());
+  const velinor::document::LayerIterator layers = layout._layout().getLayers_().get();
+  while (!layers.isAtEnd_().get()) {
+    const velinor::engine::EngineObject source(velinor::engine::adopt_reference,
+                                               velinor::engine::acquire_reference(selected.reference()));
+    inLayer.combine_(source, velinor::ink::SelectionModifier::SET).get();
+    inLayer.selectLayer_(layers, velinor::ink::SelectionModifier::INTERSECTION).get();
+    DetachedLayer record{layers.getId_().get(), layers.getBackgroundColor_().get(),
+                         velinor::document::DetachedLayout(inLayer, false, true, singleGlyphStrings_)};
+    if (prepareObjects_ && !inLayer.isEmpty_().get()) {
+      const int count = record.layout.getItemCount_().get();
+      for (int i = 0; i < count; ++i) {
+        const velinor::document::LayoutItem item = record.layout.getItemAt_(i).get();
+        if (engineTypeOf(item) == LayoutItemObjectType)
+          prepareObject(layout, as<velinor::document::LayoutItemObject>(item));
+      }
+    }
+    layers_.push_back(std::move(record));
+    layers.next_().get();
+  }
+}
+
+void Painter::doLayer(DetachedLayer layer) {
+  visitLayer(layer.id, layer.backgroundColor);
+  const velinor::document::DetachedLayout& items = layer.layout;
+  const int count = items.getItemCount_().get();
+  if (count == 0) return;
+  int group = 0;
+  auto groupRange = items.getGroupRangeAt_(group).get();
+  groupChanged(items.getGroupAt_(group).get());
+  int style = 0;
+  auto styleRange = items.getStyleRangeAt_(style).get();
+  for (int i = 0; i < count; ++i) {
+    const velinor::document::LayoutItem item = items.getItemAt_(i).get();
+    const int32_t type = engineTypeOf(item);
+    if (groupRange.toItem < i) {
+      groupRange = items.getGroupRangeAt_(++group).get();
+      groupChanged(items.getGroupAt_(group).get());
+    }
+    bool newStyle = i == 0;
+    if (styleRange.toItem < i) {
+      styleRange = items.getStyleRangeAt_(++style).get();
+      newStyle = true;
+    }
+    using namespace velinor::document;
+    if (visitStyledItem(item, type, [&](const auto& typed) {
+          if (newStyle) styleChanged(typed.getStyle_().get(), type);
+        }))
+      continue;
+    switch (type) {
+      case LayoutItemObjectType: visitObject(as<LayoutItemObject>(item)); break;
+      case LayoutItemStringType: {
+        const auto string = as<LayoutItemString>(item);
+        visitString(string);
+        if (newStyle) {
+          const int styles = string.getStyleCount_().get();
+          if (styles > 0) styleChanged(string.getStyleAt_(styles - 1).get(), type);
+        }
+        break;
+      }
+      case LayoutItemGuideType:
+        // Guide items have no binding of their own yet: nothing to read their data or style with.
+        break;
+      default: throw std::runtime_error("something happened");
+    }
+  }
+}
+
+void Painter::paint(void* context, bool bracket) {
+  context_ = context;
+  if (bracket) pageView_->startDraw(context_);
+  std::vector<DetachedLayer> layers;
+  layers.swap(layers_);
+  for (const DetachedLayer& layer : layers) doLayer(layer);
+  layers.clear();
+  pageView_->groupChanged(velinor::document::LayoutGroup(), context_);
+  if (bracket) pageView_->endDraw(context_);
+}
+
+void Painter::visitStroke(const velinor::document::LayoutItemStroke& stroke) {
+  pageView_->draw(stroke, context_, currentTransform_);
+}
+
+void Painter::visitString(const velinor::document::LayoutItemString& string) {
+  pageView_->draw(string, context_, currentTransform_);
+}
+
+void Painter::visitDecoration(const velinor::document::LayoutItemDecoration& decoration) {
+  pageView_->draw(decoration, context_, currentTransform_);
+}
+
+void Painter::visitLayoutItem(const velinor::document::LayoutItem& item, float alpha, float scale) {
+  using namespace velinor::document;
+  const int32_t type = engineTypeOf(item);
+  if (visitStyledItem(item, type, [&](const auto& typed) {
+        styleChanged(adjustedStyle(typed.getStyle_().get(), alpha, scale), type);
+      }))
+    return;
+  switch (type) {
+    case LayoutItemObjectType: visitObject(as<LayoutItemObject>(item)); return;
+    case LayoutItemStringType: visitString(as<LayoutItemString>(item)); return;
+    default: return;
+  }
+}
+
+void PainterWithExtractedObjects::prepare(const Selection& selection) {
+  Painter::prepare(selection);
+  objectPaths_ = *extractedObjects_;
 }
 
 PainterWithExtractedObjects::PainterWithExtractedObjects(std::map<std::string, std::string>& extractedObjects,

@@ -212,10 +212,34 @@ void RenderPad::useTiles(const TileConfiguration& configuration) {
   tilesManager_ = std::move(made);
 }
 
-std::shared_ptr<Painter> RenderPad::createPainter(const Selection&, const Extent&) {
-  // Page content reaches a painter through detached layouts of the selection, which the document binding
-  // does not offer yet: there is nothing to paint the model with.
-  return nullptr;
+std::shared_ptr<Painter> RenderPad::createPainter(const Selection& selection, const Extent& extent) {
+  const ViewContext view = viewContext();
+  if (!view.pageView || !view.viewTransform) return nullptr;
+  auto painter = std::make_shared<PainterWithExtractedObjects>(extractedObjects_, pdfRenderer_, extractionDirectory_,
+                                                               view.pageView, view.viewTransform, extent, nullptr);
+  Selection s = selection.clone();
+  s.setMode(Selection::GeometricMode::INTERSECTION);
+  const Rectangle area = Rectangle::fromExtent(extent);
+  s.selectRectangle(&area, Selection::Mode::INTERSECTION);
+  if (!layers_.empty()) {
+    const Selection all = s.clone();
+    s.selectNone();
+    for (const std::string& name : layers_) {
+      Selection t = all.clone();
+      t.selectLayer(name, Selection::Mode::INTERSECTION);
+      s.combine(t, Selection::Mode::UNION);
+    }
+  }
+  // Hidden items are never painted from the model.
+  Selection hidden;
+  {
+    std::lock_guard<std::mutex> lock(temporariesMutex_);
+    hidden = animatedSelection_.clone();
+    hidden.combine(cutSelection_, Selection::Mode::UNION);
+  }
+  s.combine(hidden, Selection::Mode::DIFFERENCE);
+  painter->prepare(s);
+  return painter;
 }
 
 void RenderPad::waitTiles(const Extent& extent) {
@@ -281,8 +305,10 @@ void RenderPad::drawInTile(std::shared_ptr<TileWithCaptureStrokes> tile, const T
     return;
   }
   void* context = view->createDrawingContext(tile->sprite, position.extent, tile->sprite->surfaceTransform, 0);
-  // The painter paints the page into the context here once page painting exists.
-  if (context) view->releaseDrawingContext(tile->sprite, &context);
+  if (context) {
+    painter->paint(context, true);
+    view->releaseDrawingContext(tile->sprite, &context);
+  }
   if (const auto tiles = tilesManager()) tiles->reattachTile(tile, position);
 }
 
@@ -518,7 +544,7 @@ void RenderPad::drawExtent(const Extent& extent, InvalidateType type, void* cont
       }
       for (const auto& [area, painter] : uncovered) {
         view.pageView->pushClip(area, context);
-        // The painter paints the page here once page painting exists.
+        if (painter) painter->paint(context, false);
         view.pageView->popClip(context);
       }
     }
@@ -543,9 +569,16 @@ void RenderPad::drawExtentWithoutOffscreenRendering(const Extent& extent, Invali
     view.pageView->startDraw(context);
     const auto running = animator();
     if (running) applyAnimationBatch(running->prepareStep(stepTime()));
+    std::shared_ptr<Painter> painter;
     {
       ModelLock lock(layout_);
       strokes = captureView_->documentAreaBegin(extent);
+      Selection selection(layout_);
+      selection.setMode(Selection::GeometricMode::INTERSECTION);
+      const Rectangle area = Rectangle::fromExtent(extent);
+      selection.selectRectangle(&area, Selection::Mode::SET);
+      painter = createPainter(selection, extent);
+      if (painter) painter->paint(context, false);
     }
     drawTemporaries(extent, view, context);
     if (running) running->stepRendered(extent);
@@ -773,7 +806,8 @@ void RenderPad::editHideSelection(const Selection& selection, bool animated, Cha
     Selection area = selection.clone();
     area.setMode(Selection::GeometricMode::INTERSECTION);
     const Extent extent = area.extent(Selection::ExtentPolicy::APPROXIMATE_STYLING);
-    if (extent.empty()) return;
+    // A flat area (a straight stroke) is still an area: testing it with the tolerance never committed it.
+    if (!touched(extent)) return;
     hideSelectionsChanged_ = true;
     dirtyExtent_.add(extent);  // the items are painted again, or no more
     modelChangeExtent_.add(extent);
@@ -1039,17 +1073,61 @@ void RenderPad::drawGroup(const TemporaryPadGroup& group, const ViewContext& vie
   for (const auto& item : group.items) drawItem(item, painter, true, group.styleScale, group.alpha);
 }
 
-void RenderPad::drawItem(const std::shared_ptr<IdentifiableItem>& item, Painter& painter, bool, float scale, float) {
+namespace {
+
+// A temporary's style at a size scale and an opacity factor: sizes scaled, the alpha bytes of the colour and the
+// fill colour multiplied.
+velinor::ink::InkStyle temporaryStyle(velinor::ink::InkStyle style, float scale, float alpha) {
+  if (scale != 1) {
+    for (float* size : {&style.fontSize, &style.fontLineHeight, &style.width, &style.textDecorationWidth,
+                        &style.beginArrowSize, &style.endArrowSize})
+      *size *= scale;
+  }
+  const auto faded = [alpha](uint32_t colour) {
+    const float byte = static_cast<float>(colour & 0xFFu) / 255.0f * alpha * 255.0f;
+    return (colour & ~0xFFu) | (static_cast<uint32_t>(std::max(0.0f, byte)) & 0xFFu);
+  };
+  style.color = faded(style.color);
+  style.fillColor = faded(style.fillColor);
+  return style;
+}
+
+}  // namespace
+
+void RenderPad::drawItem(const std::shared_ptr<IdentifiableItem>& item, Painter& painter, bool withStyle, float scale,
+                         float alpha) {
   if (item->viewScaled) scale *= viewScale();
   using namespace velinor::document;
   auto as = [&](auto typed) {
     using Typed = decltype(typed);
     return Typed(velinor::engine::adopt_reference, velinor::engine::acquire_reference(item->layoutItem.reference()));
   };
+  // The item in its own style (when asked for), then its drawing call.
+  const auto styled = [&](const auto& typed, auto draw) {
+    if (withStyle) painter.styleChanged(temporaryStyle(typed.getStyle_().get(), scale, alpha), item->type);
+    draw(typed);
+  };
   switch (item->type) {
-    case LayoutItemArcType: painter.visitArc(as(LayoutItemArc())); return;
-    case LayoutItemLineType: painter.drawLine(as(LayoutItemLine()), 1, 1); return;
-    case LayoutItemPointType: painter.visitPoint(as(LayoutItemPoint())); return;
+    case LayoutItemStrokeType: return styled(as(LayoutItemStroke()), [&](const auto& t) { painter.visitStroke(t); });
+    case LayoutItemArcType: return styled(as(LayoutItemArc()), [&](const auto& t) { painter.visitArc(t); });
+    case LayoutItemLineType: return styled(as(LayoutItemLine()), [&](const auto& t) { painter.drawLine(t, 1, 1); });
+    case LayoutItemPointType: return styled(as(LayoutItemPoint()), [&](const auto& t) { painter.visitPoint(t); });
+    case LayoutItemStringType: {
+      const auto string = as(LayoutItemString());
+      const int styles = string.getStyleCount_().get();
+      if (withStyle && styles > 0) painter.styleChanged(string.getStyleAt_(styles - 1).get(), item->type);
+      painter.visitString(string);
+      return;
+    }
+    case LayoutItemDecorationType: {
+      const auto decoration = as(LayoutItemDecoration());
+      // A decoration whose style cannot be read is not drawn, and nothing is raised.
+      const auto style = decoration.getStyle_();
+      if (!style.valid) return;
+      if (withStyle) painter.styleChanged(temporaryStyle(style.get(), scale, alpha), item->type);
+      painter.visitDecoration(decoration);
+      return;
+    }
     case LayoutItemObjectType: {
       const auto* info = dynamic_cast<const IdentifiableObjectInfo*>(item.get());
       if (!info) return;
@@ -1063,11 +1141,8 @@ void RenderPad::drawItem(const std::shared_ptr<IdentifiableItem>& item, Painter&
       painter.setCurrentTransform(saved);
       return;
     }
-    case LayoutItemStrokeType:
     case LayoutItemGuideType:
-    case LayoutItemStringType:
-    case LayoutItemDecorationType:
-      // Their engine forms are not bound in this library yet.
+      // Guide items have no binding of their own yet.
       return;
     default: throw std::runtime_error("Something happened");
   }

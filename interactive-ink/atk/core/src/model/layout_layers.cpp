@@ -133,6 +133,13 @@ Selection Layout::addStroke(const velinor::ink::InkStroke& stroke, const std::st
   });
 }
 
+Selection Layout::addStroke(const velinor::ink::InkStroke& stroke, const std::string& classes,
+                            const std::string& style, const std::string& layer) {
+  return addToLayer(*this, layer, [&](const velinor::document::ILayoutPriv& l) {
+    return l.addStroke2_(layer, stroke, classes, style).get();
+  });
+}
+
 Selection Layout::addGuide(const std::string& guideId, const std::string& classes, const std::string& layer) {
   return addToLayer(*this, layer, [&](const velinor::document::ILayoutPriv& l) {
     return l.addGuide_(layer, guideId, classes).get();

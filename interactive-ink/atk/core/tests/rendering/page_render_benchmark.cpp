@@ -6,10 +6,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <future>
 #include <vector>
 
+#include <unistd.h>
+
 #include "atk/core/capture_view.h"
+#include "atk/core/model/document.h"
+#include "atk/core/renderer.h"
+#include "atk/core/transaction.h"
 #include "atk/core/tiles_manager.h"
 #include "test_page_view.h"
 #include "velinor/engine/context.h"
@@ -133,6 +140,83 @@ void TiledRedrawAfterOneStroke(benchmark::State& state) {
   }
 }
 BENCHMARK(TiledRedrawAfterOneStroke)->Unit(benchmark::kMillisecond);
+
+// The page model itself: 1,000 strokes written into the document layer of a real page, drawn through
+// `Renderer::draw` (no tiles), and through the backends' tiles (first full draw, redraw after one stroke).
+struct ModelPage {
+  explicit ModelPage(const TileConfiguration& configuration) {
+    QeEngineParameters parameters{DOCUMENT_MODULE_DIR ":" INK_MODULE_DIR, nullptr, 0, 0};
+    context = velinor::engine::Context::instance(qeCreateEngine(QE_API_VERSION, &parameters), true);
+    folder = std::filesystem::temp_directory_path() / ("qvr-page-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    document = Document::open((folder / "b.qvn").string(), true);
+    page = document->addPage();
+    renderer = std::make_shared<Renderer>(page.layout(), nullptr, configuration);
+    capture = std::make_shared<CaptureView>();
+    for (const auto& stroke : ::page(*capture)) add(stroke);
+  }
+  ~ModelPage() {
+    renderer.reset();
+    document.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  void add(const std::shared_ptr<PendingStroke>& stroke) {
+    ModelLock lock(page);
+    Layout layout = page.layout();
+    layout.addStroke(stroke->stroke, "", "color:#000000ff; -velinor-pen-width:0.5;", Layout::DOCUMENT_LAYER_NAME);
+  }
+  void attach() {
+    renderer->view(target, view, folder.string());
+    renderer->setViewport(whole, view, false);
+    std::promise<void> done;
+    renderer->renderPad()->viewportScheduler().add([&] { done.set_value(); }, Scheduler::Clock::now());
+    done.get_future().wait();
+  }
+  void draw() {
+    auto canvas = target->contentCanvas();
+    renderer->draw(whole, InvalidateContent, canvas.get());
+  }
+  std::shared_ptr<velinor::engine::Context> context;
+  std::filesystem::path folder;
+  std::shared_ptr<Document> document;
+  Page page;
+  std::shared_ptr<Renderer> renderer;
+  std::shared_ptr<CaptureView> capture;
+  std::shared_ptr<ViewTransform> view = std::make_shared<ViewTransform>(254, 254);
+  std::shared_ptr<test_support::TestPageView> target = std::make_shared<test_support::TestPageView>(1404, 1872, view);
+  const Extent whole{0, 0, 140.4f, 187.2f};
+};
+
+void ModelFullDraw(benchmark::State& state) {
+  ModelPage model(TileConfiguration::makeDefault());
+  model.attach();
+  for (auto _ : state) model.draw();
+}
+BENCHMARK(ModelFullDraw)->Unit(benchmark::kMillisecond);
+
+void ModelTiledFirstFullDraw(benchmark::State& state) {
+  ModelPage model(TileConfiguration::forDrawingBackends());
+  for (auto _ : state) {
+    model.renderer->view(nullptr, nullptr, "");
+    model.attach();  // binds the view and paints the visible tiles (no worker: on this thread)
+    model.draw();
+  }
+}
+BENCHMARK(ModelTiledFirstFullDraw)->Unit(benchmark::kMillisecond);
+
+void ModelTiledRedrawAfterOneStroke(benchmark::State& state) {
+  ModelPage model(TileConfiguration::forDrawingBackends());
+  model.attach();
+  model.draw();
+  auto extra = ::page(*model.capture);
+  size_t next = 0;
+  for (auto _ : state) {
+    model.add(extra[next++ % extra.size()]);  // the change is redrawn into the tiles at once
+    model.draw();
+  }
+}
+BENCHMARK(ModelTiledRedrawAfterOneStroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

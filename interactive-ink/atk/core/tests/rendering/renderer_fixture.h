@@ -12,7 +12,9 @@
 
 #include "atk/core/model/document.h"
 #include "atk/core/renderer.h"
+#include "atk/core/transaction.h"
 #include "model_engine.h"
+#include "pen_feed.h"
 #include "test_page_view.h"
 
 namespace test_support {
@@ -40,6 +42,20 @@ class Renderers : public ::testing::Test {
     renderer->renderPad()->invalidationScheduler().add([&] { done.set_value(); },
                                                         atk::core::Scheduler::Clock::now());
     ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  }
+  // A stroke from the pen feed through the given x positions at height y, written into the document layer.
+  atk::core::Selection writeStroke(uint32_t colour, std::initializer_list<float> xs, float y, const std::string& style) {
+    auto pen = std::make_shared<PenFeed>(renderer->captureView(), atk::core::DocumentConfiguration::inkStrokeFormat());
+    auto stroke = pen->begin(colour, "Pen", 1);
+    for (float x : xs) pen->sample(stroke, x, y);
+    pen->finish(stroke);
+    atk::core::ModelLock lock(page);
+    atk::core::Layout layout = page.layout();
+    return layout.addStroke(stroke->stroke, "", style, atk::core::Layout::DOCUMENT_LAYER_NAME);
+  }
+  // Red, 1 mm wide, from (10, 10) to (30, 10) mm.
+  atk::core::Selection writeRedStroke() {
+    return writeStroke(0xFF0000FF, {10, 20, 30}, 10, "color:#ff0000ff; -velinor-pen-width:1;");
   }
   size_t count(const std::string& name) {
     const auto names = target->callNames();

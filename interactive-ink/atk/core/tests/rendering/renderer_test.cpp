@@ -234,7 +234,8 @@ TEST_F(Renderers, GroupsWithoutItemsAreNeverDrawn) {
   target->clearCalls();
   renderer->draw({0, 0, 40, 30}, atk::core::InvalidateContent, nullptr);
   EXPECT_EQ(count("drawSprite"), 0u);
-  EXPECT_EQ(target->callNames(), (std::vector<std::string>{"startDraw", "endDraw"}));
+  // The empty page's painting closes its (absent) last group; no group is drawn.
+  EXPECT_EQ(target->callNames(), (std::vector<std::string>{"startDraw", "groupChanged", "endDraw"}));
 }
 
 TEST_F(Renderers, AnimationsEndAtOnceWithoutAnAnimator) {
@@ -450,6 +451,85 @@ TEST_F(Renderers, ObjectTemporariesDrawTheirExtractedImage) {
     if (call.name == "drawObject") objects.push_back(call.detail);
   ASSERT_EQ(objects.size(), 1u);  // the PDF draws nothing
   EXPECT_EQ(objects[0], info->imagePath + "|image/png");
+}
+
+}  // namespace
+
+namespace {
+
+class ModelPainting : public Renderers {
+ protected:
+  void drawContent() {
+    target->content.fill(Qt::white);
+    auto canvas = target->contentCanvas();
+    renderer->draw({0, 0, 40, 30}, atk::core::InvalidateContent, canvas.get());
+  }
+};
+
+TEST_F(ModelPainting, TheContentLayerShowsTheModelAndLeavesCutItemsOut) {
+  attach();
+  const atk::core::Selection written = writeRedStroke();
+  settle();
+  drawContent();
+  EXPECT_EQ(target->content.pixelColor(200, 100), QColor(Qt::red));
+  EXPECT_EQ(target->content.pixelColor(200, 150), QColor(Qt::white));
+  EXPECT_GE(count("drawStroke"), 1u);
+
+  ASSERT_FALSE(written.isEmpty());  // a straight stroke: its selection's extent is flat
+  renderer->addToCutSelection(written);
+  settle();
+  ASSERT_FALSE(renderer->renderPad()->cutSelection().isEmpty());
+  drawContent();
+  EXPECT_EQ(target->content.pixelColor(200, 100), QColor(Qt::white));  // cut: not painted from the model
+  renderer->removeFromCutSelection(written);
+  settle();
+  drawContent();
+  EXPECT_EQ(target->content.pixelColor(200, 100), QColor(Qt::red));
+}
+
+TEST_F(ModelPainting, StylesAreAnnouncedOncePerStyleRun) {
+  attach();
+  writeRedStroke();
+  writeRedStroke();
+  writeStroke(0x0000FFFF, {10, 20}, 20, "color:#0000ffff;");
+  settle();
+  target->clearCalls();
+  drawContent();
+  std::vector<std::string> sequence;
+  for (const auto& name : target->callNames())
+    if (name == "styleChanged" || name == "drawStroke") sequence.push_back(name);
+  EXPECT_EQ(sequence, (std::vector<std::string>{"styleChanged", "drawStroke", "drawStroke", "styleChanged",
+                                                "drawStroke"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Renderers, StrokeTemporariesDrawInTheirStyleAtTheGroupsOpacity) {
+  attach();
+  auto pen = std::make_shared<test_support::PenFeed>(renderer->captureView(),
+                                                     atk::core::DocumentConfiguration::inkStrokeFormat());
+  auto stroke = pen->begin(0xFF0000FF, "Pen", 1);
+  for (float x : {10.0f, 20.0f, 30.0f}) pen->sample(stroke, x, 10);
+  pen->finish(stroke);
+  velinor::document::LayoutItemStroke item;
+  {
+    atk::core::ModelLock lock(page);
+    item = velinor::document::LayoutItemStroke(stroke->stroke, page.layout()._layout(), "",
+                                               "color:#ff0000ff; -velinor-pen-width:1;");
+  }
+  renderer->addTemporary(item, Transform(1, 1, 0, 0), 0, 0.5f, 1, false, false);
+  settle();
+  target->content.fill(Qt::white);
+  {
+    auto canvas = target->contentCanvas();
+    renderer->draw({0, 0, 40, 30}, atk::core::InvalidateContent, canvas.get());
+  }
+  const QColor shown = target->content.pixelColor(200, 100);
+  EXPECT_EQ(shown.red(), 255);
+  EXPECT_GT(shown.green(), 100);  // half transparent over white
+  EXPECT_LT(shown.green(), 160);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+#include <future>
 #include <set>
 #include <thread>
 
@@ -9,6 +10,8 @@
 #include "atk/core/process_monitor.h"
 #include "atk/core/renderer.h"
 #include "atk/core/tiles_manager.h"
+#include "atk/core/transaction.h"
+#include "pen_feed.h"
 #include "renderer_fixture.h"
 
 namespace {
@@ -462,12 +465,14 @@ TEST_F(TiledPads, UncoveredAreasAreClippedOnlyForSynchronousDraws) {
   auto tiles = renderer->tilesManager();
   viewportSettled();
   ASSERT_TRUE(tiles->viewportExtent().strictlyEquals({0, 0, 40, 30}));
+  // Far from the view no tile exists: the draw finds only uncovered cells.
+  const Extent away{400, 400, 440, 430};
   target->clearCalls();
-  renderer->draw({0, 0, 40, 30}, atk::core::InvalidateContent, nullptr);
+  renderer->draw(away, atk::core::InvalidateContent, nullptr);
   EXPECT_EQ(count("pushClip"), 0u);
   EXPECT_EQ(count("startDraw"), 1u);
   target->clearCalls();
-  renderer->drawSync({0, 0, 40, 30}, atk::core::InvalidateContent, nullptr);
+  renderer->drawSync(away, atk::core::InvalidateContent, nullptr);
   EXPECT_GE(count("pushClip"), 1u);
   EXPECT_EQ(count("pushClip"), count("popClip"));
 }
@@ -554,6 +559,28 @@ TEST_F(Tiles, TheMapShowsTheGridAndTheViewport) {
   const auto calls = target->callNames();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front(), "styleChanged");
+}
+
+}  // namespace
+
+namespace {
+
+// The pen road through the backends' tiles (no worker here: passes run where they are asked for).
+TEST_F(TiledPads, ModelChangesAreRedrawnIntoTilesAndCopied) {
+  attach();
+  viewportSettled();
+  writeRedStroke();
+  std::promise<void> done;
+  pad->invalidationScheduler().add([&] { done.set_value(); }, atk::core::Scheduler::Clock::now());
+  ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  ASSERT_FALSE(renderer->tilesManager()->tilesExtent().empty());  // tiles were painted
+  target->content.fill(Qt::white);
+  {
+    auto canvas = target->contentCanvas();
+    renderer->draw({0, 0, 40, 30}, atk::core::InvalidateContent, canvas.get());
+  }
+  EXPECT_EQ(target->content.pixelColor(200, 100), QColor(Qt::red));
+  EXPECT_EQ(target->content.pixelColor(200, 150), QColor(Qt::white));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "velinor/document/primitive_items.h"
 #include "velinor/ink/stroke.h"
 
 namespace test_support {
@@ -143,14 +144,18 @@ void TestPageView::drawLine(const atk::core::Point& from, const atk::core::Point
   if (context) paintPolyline(context, {QPointF(from.x, from.y), QPointF(to.x, to.y)}, canvasOf(context)->style);
 }
 
-void TestPageView::draw(const velinor::document::LayoutItemStroke&, void* context, const Transform&) {
+void TestPageView::draw(const velinor::document::LayoutItemStroke& item, void* context, const Transform& transform) {
   record("drawStroke", "", context);
+  if (context) paintInk(item.getInkStroke_().get(), context, transform);
 }
 
 void TestPageView::draw(long long renderingId, const velinor::ink::InkStroke& stroke, void* context,
                         const Transform& transform) {
   record("drawInkStroke", std::to_string(renderingId), context);
-  if (!context) return;
+  if (context) paintInk(stroke, context, transform);
+}
+
+void TestPageView::paintInk(const velinor::ink::InkStroke& stroke, void* context, const Transform& transform) {
   const int count = stroke.getSampleCount_().get();
   std::vector<velinor::ink::Point> samples(static_cast<size_t>(count));
   if (count > 0) stroke.getPoints_(0, count, samples.data()).get();
@@ -220,7 +225,13 @@ void TestPageView::draw(std::shared_ptr<atk::core::Sprite> sprite, const Transfo
   QPainter& painter = canvasOf(context)->painter;
   painter.save();
   painter.setOpacity(alpha);
-  painter.drawImage(QRectF(target.xmin, target.ymin, target.xmax - target.xmin, target.ymax - target.ymin), image);
+  const QRectF to(target.xmin, target.ymin, target.xmax - target.xmin, target.ymax - target.ymin);
+  // The sprite's region of its surface (model units from the surface's corner), when it names one.
+  const double sx = sprite->surfaceTransform.m00, sy = sprite->surfaceTransform.m11;
+  if (std::isfinite(sprite->width) && std::isfinite(sprite->height))
+    painter.drawImage(to, image, QRectF(sprite->x * sx, sprite->y * sy, sprite->width * sx, sprite->height * sy));
+  else
+    painter.drawImage(to, image);
   painter.restore();
 }
 

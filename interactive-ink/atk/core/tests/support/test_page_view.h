@@ -107,6 +107,8 @@ class TestPageView : public atk::core::PageView {
                              const atk::core::Transform& transform, unsigned int flags) override;
   void releaseDrawingContext(std::shared_ptr<atk::core::Sprite> sprite, void** context) override;
 
+  // The samples of an ink stroke as a polyline in the context's current style.
+  void paintInk(const velinor::ink::InkStroke& stroke, void* context, const atk::core::Transform& transform);
   // Paints a polyline of page points with a style on a context (strokes and paths share it).
   void paintPolyline(void* context, const std::vector<QPointF>& points, const velinor::ink::InkStyle& style);
 

@@ -140,6 +140,9 @@ class Layout {
   // Items added to a named layer, made on demand; each answers a selection of what it added.
   Selection addLayoutItem(const velinor::document::LayoutItem& item, const std::string& layer);
   Selection addStroke(const velinor::ink::InkStroke& stroke, const std::string& classes, const std::string& layer);
+  // With the stroke's own inline style as well.
+  Selection addStroke(const velinor::ink::InkStroke& stroke, const std::string& classes, const std::string& style,
+                      const std::string& layer);
   Selection addGuide(const std::string& guideId, const std::string& classes, const std::string& layer);
   // No transaction of its own and no layer made; `copy` first stores the file under the URL.
   Selection addObject(const std::string& file, const std::string& url, Rectangle rect, const std::string& mimeType,

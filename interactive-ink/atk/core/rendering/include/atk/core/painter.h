@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "atk/core/model/layout.h"
+#include "atk/core/model/selection.h"
 #include "atk/core/page_view.h"
 #include "atk/core/view_transform.h"
 #include "qe/document.h"
+#include "velinor/document/decorations.h"
+#include "velinor/document/detached_layout.h"
 #include "velinor/document/primitive_items.h"
+#include "velinor/document/string_items.h"
 
 namespace atk::core {
 
@@ -29,6 +33,13 @@ struct GuideDash {
 
 class Painter {
  public:
+  // One prepared layer: the drawable copy of the selected items of one page layer.
+  struct DetachedLayer {
+    std::string id;
+    unsigned int backgroundColor = 0;
+    velinor::document::DetachedLayout layout;
+  };
+
   Painter(std::shared_ptr<PageView> pageView, std::shared_ptr<ViewTransform> viewTransform, const Extent& extent,
           void* context);
   // Asks the render target whether strings are drawn one glyph each.
@@ -42,6 +53,20 @@ class Painter {
   std::shared_ptr<PageView> pageView() const { return pageView_; }
   bool prepareObjects() const { return prepareObjects_; }
   bool singleGlyphStrings() const { return singleGlyphStrings_; }
+
+  // Collects one detached layer per page layer; preparing twice without painting draws each layer twice.
+  virtual void prepare(const Selection& selection) { prepareLayout(selection); }
+  // Draws and consumes the prepared layers, bracketed by startDraw/endDraw when asked.
+  virtual void paint(void* context, bool bracket);
+  void prepareLayout(const Selection& selection);
+  void doLayer(DetachedLayer layer);
+  virtual void prepareObject(const Layout&, const velinor::document::LayoutItemObject&) {}
+  virtual void visitStroke(const velinor::document::LayoutItemStroke& stroke);
+  virtual void visitString(const velinor::document::LayoutItemString& string);
+  virtual void visitDecoration(const velinor::document::LayoutItemDecoration& decoration);
+  // Any item at an opacity factor and a size scale, its style announced first where it has one.
+  virtual void visitLayoutItem(const velinor::document::LayoutItem& item, float alpha, float scale);
+  size_t preparedLayers() const { return layers_.size(); }
 
   virtual void groupChanged(const velinor::document::LayoutGroup& group);
   // Guides (3269) keep their dash pattern to themselves and announce the rest of the brush.
@@ -73,6 +98,11 @@ class Painter {
   void* context_ = nullptr;
   bool prepareObjects_ = false;
   bool singleGlyphStrings_ = false;
+  std::vector<DetachedLayer> layers_;
+
+ private:
+  template <typename Announce>
+  bool visitStyledItem(const velinor::document::LayoutItem& item, int32_t type, Announce announce);
 };
 
 class PdfRenderer;
@@ -89,7 +119,8 @@ class PainterWithExtractedObjects : public Painter {
 
   // Takes the painter's own copy of the extracted paths.
   void takeObjectPaths() { objectPaths_ = *extractedObjects_; }
-  void prepareObject(const Layout& layout, const velinor::document::LayoutItemObject& object);
+  void prepare(const Selection& selection) override;
+  void prepareObject(const Layout& layout, const velinor::document::LayoutItemObject& object) override;
   void visitObject(const velinor::document::LayoutItemObject& object) override;
 
  private:
