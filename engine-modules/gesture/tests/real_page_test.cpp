@@ -249,5 +249,26 @@ TEST_F(RealPageTest, APageIsAGestureTargetWithItsActiveAreas) {
   qeServices(context)->holds->releaseObject(context, selection);
 }
 
+TEST_F(RealPageTest, AStateOverATreeThePageNoLongerHoldsIsMadeAgain) {
+  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
+  QeDomNode* math = field(QE_CONTENT_FIELD_MATH, "m");
+  void* first = methods()->getFieldState(context, page, math);
+  ASSERT_NE(first, nullptr) << qeGetErrorMessage(engine);
+  ASSERT_TRUE(pages->saveToTemp(engine, pageRef, nullptr, nullptr)) << qeGetErrorMessage(engine);
+  ASSERT_TRUE(pages->discardChanges2(engine, pageRef, false)) << qeGetErrorMessage(engine);
+  // The page reads its tree again: the field is there under its key, in a new tree.
+  _qeReference* contentRef = keep(pages->getContent2(engine, pageRef));
+  ASSERT_NE(contentRef, nullptr) << qeGetErrorMessage(engine);
+  void* handle = contentTable->getFieldAt(context, object(contentRef), QE_CONTENT_FIELD_MATH, 0);
+  ASSERT_NE(handle, nullptr) << qeGetErrorMessage(engine);
+  handles.push_back(handle);
+  auto* again = static_cast<QeDomNode*>(static_cast<QeContentFieldHandle*>(handle)->element);
+  void* tree = dom()->ownerTree(context, again);
+  ASSERT_NE(tree, static_cast<QeMathFieldResult*>(first)->tree) << "the page was read again";
+  void* state = methods()->getFieldState(context, page, again);
+  ASSERT_NE(state, nullptr) << qeGetErrorMessage(engine);
+  EXPECT_EQ(static_cast<QeMathFieldResult*>(state)->tree, tree) << "not the state over the old tree";
+}
+
 }  // namespace
 }  // namespace gesturetest

@@ -1921,6 +1921,7 @@ QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getContent, 14);
 QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getId, 23);
 QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getDocument, 24);
 QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, getFieldState, 40);
+QE_ASSERT_METHOD_SLOT(QeGesturePageMethods, removeFieldState, 42);
 
 /* A content field as the content's field interface hands it out (a DOM node handle): its third word the
  * field's DOM document, its fourth the field element. */
