@@ -27,15 +27,21 @@ void freeRanges(Context* c, QeTypesetTransformRecords* out) {
   out->count = 0;
 }
 
-bool reserve(Context* c, QeTypesetTransformRecords* out, uint32_t needed) {
-  if (needed <= out->capacity) return true;
-  uint32_t capacity = static_cast<uint32_t>(static_cast<double>(out->capacity) * 1.5);
-  if (capacity < needed) capacity = needed;
-  void* grown = services(c)->memory->reallocateArray(c, out->records, sizeof(QeTypesetTransformRecord), capacity);
+// Arrays of this interface grow to max(1.5 x capacity, needed).
+template <typename T>
+bool growTo(Context* c, T*& data, uint32_t& capacity, uint32_t needed) {
+  if (needed <= capacity) return true;
+  uint32_t grownCapacity = static_cast<uint32_t>(static_cast<double>(capacity) * 1.5);
+  if (grownCapacity < needed) grownCapacity = needed;
+  void* grown = services(c)->memory->reallocateArray(c, data, sizeof(T), grownCapacity);
   if (!grown) return false;
-  out->records = static_cast<QeTypesetTransformRecord*>(grown);
-  out->capacity = capacity;
+  data = static_cast<T*>(grown);
+  capacity = grownCapacity;
   return true;
+}
+
+bool reserve(Context* c, QeTypesetTransformRecords* out, uint32_t needed) {
+  return growTo(c, out->records, out->capacity, needed);
 }
 
 // Any attribute value as text: integers in base 10, doubles with 17 digits, floats with 9.
@@ -242,14 +248,7 @@ int32_t withStrokePoints(Context* c, QeTypesetPointBuffer* buffer, int32_t index
   }
   const QeInkPoint* points = table->isPointArrayCompatible(c, stroke) ? table->getPointArray(c, stroke) : nullptr;
   if (!points && count) {
-    if (count > buffer->capacity) {
-      uint32_t capacity = static_cast<uint32_t>(static_cast<double>(buffer->capacity) * 1.5);
-      if (capacity < count) capacity = count;
-      void* grown = services(c)->memory->reallocateArray(c, buffer->points, sizeof(QeInkPoint), capacity);
-      if (!grown) return 0;
-      buffer->points = static_cast<QeInkPoint*>(grown);
-      buffer->capacity = capacity;
-    }
+    if (!growTo(c, buffer->points, buffer->capacity, count)) return 0;
     buffer->count = count;
     if (!table->getPoints(c, stroke, 0, count, buffer->points)) return 0;
     points = buffer->points;
@@ -298,16 +297,9 @@ int32_t collectInkItems(Context* c, void*, void* set, QeTypesetInkItems* out, in
       if (owned) services(c)->types->discardObject(c, item);
       return 0;
     }
-    if (out->count == out->capacity) {
-      uint32_t capacity = static_cast<uint32_t>(static_cast<double>(out->capacity) * 1.5);
-      if (capacity < out->count + 1) capacity = out->count + 1;
-      void* grown = services(c)->memory->reallocateArray(c, out->items, sizeof(void*), capacity);
-      if (!grown) {
-        services(c)->holds->releaseObject(c, held);
-        return 0;
-      }
-      out->items = static_cast<void**>(grown);
-      out->capacity = capacity;
+    if (!growTo(c, out->items, out->capacity, out->count + 1)) {
+      services(c)->holds->releaseObject(c, held);
+      return 0;
     }
     out->items[out->count++] = held;
   }

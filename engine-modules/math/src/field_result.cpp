@@ -3,6 +3,7 @@
 // state (5050): a math document with the lists that go with it.
 #include "qe/dom.h"
 #include "qe/ink.h"
+#include "page_ink.h"
 #include "tables.h"
 
 namespace math {
@@ -227,17 +228,26 @@ const QeConstructorTable kResultConstructors = {nullptr, nullptr, construct, nul
 
 QeMathFieldState* state(void* object) { return static_cast<QeMathFieldState*>(object); }
 
+// The range records are typeset transform records, each owning its ranges.
+void freeRangeRecords(Context* c, QeMathFieldState* s) {
+  auto* records = static_cast<QeTypesetTransformRecord*>(s->ranges);
+  const QeInkIntervalsOperations* ops = intervalOps(c);
+  for (uint32_t k = 0; ops && k < s->rangeCount; ++k) ops->freeIntervalArray(c, &records[k].ranges);
+  s->rangeCount = 0;
+}
+
 int32_t reset(Context* c, void* object, int32_t) {
   QeMathFieldState* s = state(object);
   s->transformCount = 0;
   s->rebuild = 0;
-  s->rangeCount = 0;
+  freeRangeRecords(c, s);
   return s->document ? methodsOf<Qe2DDocumentMethods>(s->document)->clear(c, s->document) : 0;
 }
 
 void stateDestroy(Context* c, void* object) {
   QeMathFieldState* s = state(object);
   drop(c, s->document);
+  freeRangeRecords(c, s);
   release(c, s->transforms);
   release(c, s->ranges);
   s->document = s->transforms = s->ranges = nullptr;

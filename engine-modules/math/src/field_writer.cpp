@@ -224,18 +224,62 @@ bool removeChildren(Context* c, QeDomNode* parent) {
   return true;
 }
 
-// The field's transforms come from the typeset transforms, which this build does not have: scratch records
-// asking for them fail the write.
-bool acceptable(Context* c, const QeMathFieldResultParameters* field, const void* scratch) {
+bool acceptable(Context* c, const QeMathFieldResultParameters* field) {
   if (!field || !field->tree || !field->ink || !field->field) {
     report(c, QE_INVALID_ARGUMENT);
     return false;
   }
-  if (scratch) {
+  return true;
+}
+
+const QeTypesetTransformFunctions* transformFunctions(Context* c) {
+  const QeTypeDescriptor* type = services(c)->types->lookupType(c, QE_ITypesetTransform);
+  return type ? static_cast<const QeTypesetTransformFunctions*>(type->apiTable) : nullptr;
+}
+
+void freeRecords(Context* c, QeTypesetTransformRecords& records) {
+  for (uint32_t k = 0; k < records.count; ++k) intervalOps(c)->freeIntervalArray(c, &records.records[k].ranges);
+  services(c)->memory->freeMemory(c, records.records);
+  records = {};
+}
+
+// The transforms the page ink holds over the field's ink (`scratch`, an ink intervals object) go into a new
+// "transforms" of the result; the state takes them as its range records once they are written, and keeps
+// its old ones when anything fails.
+bool writeTransforms(Context* c, const QeMathFieldResultParameters* field, void* tree, QeDomNode* result,
+                     void* scratch, void* state) {
+  const QeTypesetTransformFunctions* t = transformFunctions(c);
+  if (!t || !t->readInkTransforms || !t->writeTransformElements || !intervalOps(c)) {
     report(c, QE_INVALID_STATE);
     return false;
   }
-  return true;
+  if (!isA(c, scratch, QE_InkIntervals)) {
+    report(c, QE_INVALID_ARGUMENT);
+    return false;
+  }
+  const InkSegment* segments = nullptr;
+  uint32_t count = 0;
+  methodsOf<QeInkIntervalsHead>(scratch)->getSegments(c, scratch, &segments, &count);
+  QeTypesetTransformRecords records{};
+  while (QeDomNode* old = dom(c)->firstChildElement(c, result, "transforms")) {
+    if (!dom(c)->detach(c, old)) return false;
+    dom(c)->freeNode(c, old);
+  }
+  QeDomNode* transforms = dom(c)->createElement(c, tree, "transforms");
+  bool ok = transforms && dom(c)->appendChild(c, result, transforms);
+  if (transforms && !ok) dom(c)->freeNode(c, transforms);
+  ok = ok && t->readInkTransforms(c, field->ink, segments, count, &records) &&
+       t->writeTransformElements(c, tree, transforms, &records);
+  if (ok && state) {
+    auto* s = static_cast<QeMathFieldState*>(state);
+    QeTypesetTransformRecords old{static_cast<QeTypesetTransformRecord*>(s->ranges), s->rangeCount, s->rangeCapacity};
+    s->ranges = records.records;
+    s->rangeCount = records.count;
+    s->rangeCapacity = records.capacity;
+    records = old;
+  }
+  freeRecords(c, records);
+  return ok;
 }
 QeDomNode* fieldNodeOf(const QeMathFieldResultParameters* field) {
   return static_cast<QeDomNode*>(static_cast<QeMathDomNodeObject*>(field->field)->node);
@@ -243,7 +287,7 @@ QeDomNode* fieldNodeOf(const QeMathFieldResultParameters* field) {
 
 // Writes the tree into `result` (an element of `tree`) through a new typeset builder over the page.
 bool writeResult(Context* c, const QeMathFieldResultParameters* field, void* tree, QeDomNode* result,
-                 const QeMathInkComponentSpan* components, void* parseTree) {
+                 const QeMathInkComponentSpan* components, void* parseTree, const void* scratch, void* state) {
   const auto* fns =
       static_cast<const QeTypesetBuilderFunctions*>(services(c)->types->getFunctionTable(c, QE_TypesetBuilder));
   const QeInkIntervalsOperations* ops = intervalOps(c);
@@ -257,14 +301,16 @@ bool writeResult(Context* c, const QeMathFieldResultParameters* field, void* tre
   bool ok = fns->open(c, builder, result) && removeChildren(c, result);
   w.selectedOnly = ok && fns->selectedOnly(c, builder);
   w.segmentList = ok ? w.element(result, "symbolSegmentList") : nullptr;
-  ok = w.segmentList && w.write(parseTree, result, 0) && fns->finish(c, builder);
+  ok = w.segmentList && w.write(parseTree, result, 0) &&
+       (!scratch || writeTransforms(c, field, tree, result, const_cast<void*>(scratch), state)) &&
+       fns->finish(c, builder);
   drop(c, builder);
   return ok;
 }
 
 int32_t writeInPlace(Context* c, const QeMathFieldResultParameters* field, const void* scratch,
-                     const QeMathInkComponentSpan* components, void*, void* parseTree) {
-  if (!acceptable(c, field, scratch)) return 0;
+                     const QeMathInkComponentSpan* components, void* state, void* parseTree) {
+  if (!acceptable(c, field)) return 0;
   QeDomNode* fieldElement = fieldNodeOf(field);
   PageModification modification(c, fieldElement);
   if (!modification.open()) {
@@ -273,13 +319,13 @@ int32_t writeInPlace(Context* c, const QeMathFieldResultParameters* field, const
   }
   QeDomNode* result = dom(c)->getOrCreateChild(c, fieldElement, "mathResult", 1);
   if (!result || !parseTree) return modification.end(result != nullptr);
-  return modification.end(writeResult(c, field, field->tree, result, components, parseTree));
+  return modification.end(writeResult(c, field, field->tree, result, components, parseTree, scratch, state));
 }
 
 // The result is built on a copy of the field in a tree of its own, which then replaces the field's content.
 int32_t writeDetached(Context* c, const QeMathFieldResultParameters* field, const void* scratch,
                       const QeMathInkComponentSpan* components, void* state, void* parseTree) {
-  if (!acceptable(c, field, scratch)) return 0;
+  if (!acceptable(c, field)) return 0;
   QeDomNode* fieldElement = fieldNodeOf(field);
   const auto* own = state ? static_cast<const QeMathFieldState*>(state) : nullptr;
   const bool stateHasTree = own && own->document && static_cast<const QeMathDocument*>(own->document)->parseTree;
@@ -291,7 +337,7 @@ int32_t writeDetached(Context* c, const QeMathFieldResultParameters* field, cons
   bool ok = copy && dom(c)->appendChild(c, dom(c)->documentNode(c, scratchTree), copy);
   if (!ok && copy) dom(c)->freeNode(c, copy);
   QeDomNode* result = ok ? dom(c)->getOrCreateChild(c, copy, "mathResult", 1) : nullptr;
-  ok = result && (!parseTree || writeResult(c, field, scratchTree, result, components, parseTree));
+  ok = result && (!parseTree || writeResult(c, field, scratchTree, result, components, parseTree, scratch, state));
   if (ok) {
     PageModification modification(c, fieldElement);
     ok = modification.open() && removeChildren(c, fieldElement);

@@ -377,11 +377,45 @@ TEST_F(MathFieldWriterTest, ATreeIsWrittenInPlaceWithItsInkTags) {
   EXPECT_NE(qeGetError(engine), 0);
   qeSetError(engine, 0);
   EXPECT_EQ(d->countChildElements(context, d->firstChildElement(context, fieldNode, "mathResult"), nullptr), 2);
-  // Scratch records ask for transforms, which are not available.
-  const int scratch = 0;
-  EXPECT_EQ(writers()->writeInPlace(context, &target, &scratch, &span, nullptr, object(root)), 0);
-  EXPECT_EQ(qeGetError(engine), QE_INVALID_STATE);
+  // The field's ink as scratch: the transforms the page ink holds over it (none: it moves ink by rewriting
+  // strokes) go into "transforms", and the state's range records become them, the old ones freed.
+  const auto* ops = static_cast<const QeInkIntervalsOperations*>(
+      qeServices(context)->types->getFunctionTable(context, QE_InkIntervals));
+  const InkSegment strokes = {{QE_INK_START_INCLUSIVE, 0, 0, 0}, {QE_INK_END_INCLUSIVE, 0, 9, 4}};
+  const QeInkSegmentParameters block = {object(ink), &strokes, 1, 0};
+  void* fieldInk = qeServices(context)->holds->holdNewObject(
+      context, qeServices(context)->types->createObjectWithParams(context, QE_InkSegment, &block, sizeof block));
+  void* state = qeServices(context)->holds->holdNewObject(context,
+                                                          qeServices(context)->types->createObject(context, QE_MathFieldState));
+  ASSERT_TRUE(fieldInk && state && ops);
+  // An object that is no ink fails the write, which leaves the field as it was.
+  EXPECT_EQ(writers()->writeInPlace(context, &target, state, &span, nullptr, object(root)), 0);
+  EXPECT_EQ(qeGetError(engine), QE_INVALID_ARGUMENT);
   qeSetError(engine, 0);
+  EXPECT_EQ(d->firstChildElement(context, d->firstChildElement(context, fieldNode, "mathResult"), "transforms"),
+            nullptr);
+  auto* s = static_cast<QeMathFieldState*>(state);
+  s->ranges = qeServices(context)->memory->reallocateArray(context, nullptr, sizeof(QeTypesetTransformRecord), 1);
+  ASSERT_NE(s->ranges, nullptr);
+  auto* stale = static_cast<QeTypesetTransformRecord*>(s->ranges);
+  *stale = {};
+  ops->initIntervalArray(&stale->ranges);
+  ASSERT_TRUE(ops->appendIntervals(context, &stale->ranges, &strokes, 1));
+  s->rangeCount = s->rangeCapacity = 1;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(writers()->writeInPlace(context, &target, fieldInk, &span, state, object(root)), 1)
+        << qeGetErrorMessage(engine);
+    QeDomNode* result = d->firstChildElement(context, fieldNode, "mathResult");
+    EXPECT_EQ(d->countChildElements(context, result, "transforms"), 1);
+    EXPECT_EQ(d->countChildElements(context, d->firstChildElement(context, result, "transforms"), nullptr), 0);
+    EXPECT_EQ(d->countChildElements(context, result, "symbolSegmentList"), 1);
+    EXPECT_EQ(s->rangeCount, 0u);
+  }
+  ASSERT_EQ(writers()->writeDetached(context, &target, fieldInk, &span, state, object(root)), 1)
+      << qeGetErrorMessage(engine);
+  EXPECT_EQ(d->countChildElements(context, d->firstChildElement(context, fieldNode, "mathResult"), "transforms"), 1);
+  qeServices(context)->holds->releaseObject(context, state);
+  qeServices(context)->holds->releaseObject(context, fieldInk);
   // Without a tree the field gets an empty "mathResult" at most.
   EXPECT_EQ(writers()->writeInPlace(context, &target, nullptr, &span, nullptr, nullptr), 1);
 }

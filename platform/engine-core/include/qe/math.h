@@ -167,7 +167,7 @@ typedef struct QeMathFieldState {
   uint32_t transformCapacity;
   uint8_t rebuild;
   uint8_t reserved[3];
-  void* ranges;
+  void* ranges; /* QeTypesetTransformRecord of the last write, each owning its ranges */
   uint32_t rangeCount;
   uint32_t rangeCapacity;
 } QeMathFieldState;
