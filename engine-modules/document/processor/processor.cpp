@@ -3,6 +3,7 @@
 #include "processor/processor.h"
 
 #include <new>
+#include <vector>
 
 #include "module/tables.h"
 
@@ -198,6 +199,39 @@ void handle(Context* c, Processor* p, const Message& m) {
   }
 }
 
+// Workers whose processor went on their own thread: nobody waited for them then, so the next processor made
+// or destroyed elsewhere does.
+std::mutex gOrphanLock;
+std::vector<QeThread*> gOrphans;
+
+void orphan(QeThread* worker) {
+  std::lock_guard<std::mutex> lock(gOrphanLock);
+  gOrphans.push_back(worker);
+}
+void reapOrphans(Context* c) {
+  std::vector<QeThread*> taken;
+  {
+    std::lock_guard<std::mutex> lock(gOrphanLock);
+    const uint32_t me = threads(c)->currentThreadId();
+    for (auto it = gOrphans.begin(); it != gOrphans.end();) {
+      if (threads(c)->threadId(*it) == me) {
+        ++it;
+        continue;
+      }
+      taken.push_back(*it);
+      it = gOrphans.erase(it);
+    }
+  }
+  for (QeThread* t : taken) threads(c)->joinThread(c, t);
+}
+
+// The worker's own hold while it handles a message: when the message let every other hold go, the worker
+// is the processor's last holder.
+bool lastHolder(Context* c, void* object) {
+  const uint32_t counts = services(c)->holds->getHoldCount(c, object);
+  return (counts >> 16) <= 1 && (counts & 0xFFFFu) == 0;
+}
+
 void workerMain(void* argument) {
   Processor* p = self(argument);
   Context* c = p->context;
@@ -205,9 +239,11 @@ void workerMain(void* argument) {
   auto* received = static_cast<Message*>(services(c)->memory->allocateArray(c, sizeof(Message), kQueueCapacity));
   auto* batch = static_cast<Message*>(services(c)->memory->allocateArray(c, sizeof(Message), kQueueCapacity));
   bool quit = !received || !batch;
+  // Once the last holder, the worker handles what is left and then lets the processor go itself.
+  bool last = false;
   while (!quit) {
-    const int32_t n = threads(c)->receiveMessages(p->queue, received, kQueueCapacity, QE_WAIT_FOREVER);
-    if (n < 0) break;
+    const int32_t n = threads(c)->receiveMessages(p->queue, received, kQueueCapacity, last ? 0 : QE_WAIT_FOREVER);
+    if (n < 0 || (n == 0 && last)) break;
     uint32_t size = 0;
     for (int32_t k = 0; k < n; ++k) {
       if (received[k].entry == kTaken) continue;
@@ -231,18 +267,29 @@ void workerMain(void* argument) {
         quit = true;
         break;
       }
+      // A result's change set holds the processor, so the processor is alive for sure while one is
+      // handled; dropping the set may leave the worker's hold as the last one.
+      const bool held = !last && batch[k].kind == kResult && hold(c, p);
       // Consecutive requests for one entry are recognised once, by the last of them.
       if (batch[k].kind == kProcess && batch[k].changeSet && k + 1 < size && batch[k + 1].kind == kProcess &&
           batch[k + 1].entry == batch[k].entry && batch[k + 1].argument == QE_CONTENT_PROCESSOR_RECOGNIZE &&
           batch[k + 1].configureOnly == batch[k].configureOnly) {
         drop(c, batch[k].changeSet);
-        continue;
+      } else {
+        handle(c, p, batch[k]);
       }
-      handle(c, p, batch[k]);
+      if (held) {
+        if (lastHolder(c, p))
+          last = true;
+        else
+          drop(c, p);
+      }
     }
   }
   release(c, received);
   release(c, batch);
+  // The processor is destroyed here, on its own worker; nothing of it is read afterwards.
+  if (last) drop(c, p);
 }
 
 // ---- stop, sync, cancel
@@ -255,6 +302,12 @@ void stop(Context* c, void* object) {
   }
   if (p->stopCancels) swap(&p->canceling, 0, 1, c);
   if (!p->worker) return;
+  if (onWorker(p)) {
+    // The worker cannot wait for itself: it ends right after this, and another thread joins it.
+    orphan(p->worker);
+    p->worker = nullptr;
+    return;
+  }
   postMessage(p, request(c, kQuit, nullptr, 0));
   threads(c)->joinThread(c, p->worker);
   p->worker = nullptr;
@@ -357,6 +410,7 @@ void* getBoundObject(Context*, void* object) { return self(object)->userObject; 
 void destroy(Context* c, void* object) {
   Processor* p = self(object);
   if (p->stateLock) stop(c, object);
+  if (p->stateLock) unregisterPages(c, p);
   dropPages(c, p);
   freeArray(c, p->notifying);
   if (p->queue) threads(c)->destroyQueue(p->queue);
@@ -377,9 +431,11 @@ void destroy(Context* c, void* object) {
   p->userObject = p->configurationManager = nullptr;
   p->errorText = nullptr;
   destroyBase(c, object, QE_UserObjectBase);
+  reapOrphans(c);
 }
 
 int32_t constructWithParams(Context* c, void* object, const void* parameters, int32_t byteSize) {
+  reapOrphans(c);
   if (!beginConstruction<Processor, QeContentProcessorParameters>(c, object, parameters, byteSize, QE_UserObjectBase))
     return 0;
   Processor* p = self(object);

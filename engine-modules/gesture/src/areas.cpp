@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "names.h"
+#include "qe/document.h"
 #include "qe/dom.h"
 #include "qe/text.h"
 #include "qe/ink.h"
@@ -338,6 +339,7 @@ void freeAreasAndMarks(Context* context, Sampler* s) {
 }
 
 const SamplerFunctions kSamplerFunctions = {hitActiveArea, setItemMark, getItemMark};
-const PageUpdateListener kPageUpdateListener = {{}, onActiveAreaUpdate};
+const PageUpdateListener kPageUpdateListener = {{}, onActiveAreaUpdate, {}};
+static_assert(sizeof(PageUpdateListener) == sizeof(QePageUpdateListenerImpl), "the page reads the whole table");
 
 }  // namespace gesture

@@ -80,10 +80,12 @@ struct SamplerFunctions {
 };
 extern const SamplerFunctions kSamplerFunctions;
 
-// QE_IPageUpdateListener (3229) as the page calls it: slot 7 tells an active area's change.
+// QE_IPageUpdateListener (3229) as the page calls it: slot 7 tells an active area's change. The page reads
+// every one of the twelve slots, so the table keeps them all (empty ones are skipped).
 struct PageUpdateListener {
   const void* slots0to6[7];
   void (*onActiveAreaUpdate)(Context* context, void* listener, void* page, void* tree, void* element, int32_t kind);
+  const void* slots8to11[4];
 };
 extern const PageUpdateListener kPageUpdateListener;
 

@@ -187,8 +187,10 @@ TEST_F(InkSamplerTest, AbortWithNothingToCancelChangesNothing) {
 
 TEST_F(InkSamplerTest, ClearStrokesEmptiesTheListOrKeepsItWhenRefused) {
   write();
+  // On a page a geometric recognizer has no task yet, so setting it is refused; the sampler still keeps it as
+  // its handler.
   velinor::gesture::GestureRecognizer recognizer;
-  ASSERT_TRUE(sampler->inkSampler().setHandler_(recognizer).valid);
+  EXPECT_FALSE(sampler->inkSampler().setHandler_(recognizer).valid);
   EXPECT_FALSE(sampler->clearStrokes()) << "a sampler with a handler refuses";
   EXPECT_EQ(sampler->getCopyOfStrokes().size(), 1u);
   auto plain = std::make_shared<InkSampler>(page.layout(), InkSamplerFittingMode::FITTING);

@@ -53,12 +53,12 @@ TEST_F(LayoutLayersTest, LayersAreMadeOnceAndRemovedByName) {
   EXPECT_TRUE(layout._layout().getLayer_("notes").get().isAtEnd_().get());
 }
 
-// The module's layers answer no group calls yet: a failed attribute read ends find with a null group, a failed
-// walk of the children raises; a missing layer is null without a walk.
+// A layer answers as a group: searching one without a matching group ends with a null group; a missing layer
+// is null without a walk.
 TEST_F(LayoutLayersTest, GroupSearches) {
   layout.addLayer("groups");
   EXPECT_TRUE(layout.find(layout.layoutGroup("groups"), "kind", "target").isNull());
-  EXPECT_THROW(layout.findGroupUsingCustomAttribute("groups", "kind", "target"), velinor::engine::EngineError);
+  EXPECT_TRUE(layout.findGroupUsingCustomAttribute("groups", "kind", "target").isNull());
   EXPECT_TRUE(layout.findGroupUsingCustomAttribute("absent", "kind", "target").isNull());
 }
 

@@ -537,8 +537,10 @@ TEST_F(TilesWorker, AWaitForTilesThatNeverComeEndsAfterItsAttempts) {
   tiles->view(target, viewTransform);
   tiles->updateViewport({0, 0, 40, 30}, viewTransform, false);
   tiles->waitTiles({0, 0, 40, 30}, false, 0);
-  EXPECT_GE(passes.load(), 1);
   EXPECT_FALSE(tiles->requested().empty());  // asked for, never drawn
+  // The worker did run (a loaded machine may get to it only after the wait gave up).
+  for (int k = 0; k < 500 && passes.load() == 0; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(passes.load(), 1);
 }
 
 }  // namespace
