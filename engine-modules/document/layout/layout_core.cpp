@@ -54,8 +54,13 @@ bool begin(Context* c, void* page, Modification& m) {
 }
 int32_t commit(Modification& m) {
   if (!m.open) return 0;
-  m.open = false;
-  return services(m.c)->history->commitTransaction(m.c, m.history, 0, 0) ? 1 : 0;
+  if (services(m.c)->history->commitTransaction(m.c, m.history, 0, 0)) {
+    m.open = false;
+    return 1;
+  }
+  // A commit that cannot be recorded leaves the transaction open: it is rolled back, its error kept.
+  cancel(m);
+  return 0;
 }
 void cancel(Modification& m) {
   if (!m.open) return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "doc_engine.h"
+#include "qe/alloc_walk.h"
 #include "qe/dom.h"
 #include "qe/errors.h"
 #include "qe/history.h"
@@ -431,6 +432,29 @@ TEST_F(LayoutTest, AdditionsAreOneUndoStepEach) {
     ASSERT_TRUE(histories->redo(engine, history));
     EXPECT_EQ(xml(), states[k]) << k;
   }
+}
+
+// Every failed allocation of an addition fails it with the layout as it was and leaves no transaction open:
+// the next addition is an undo step of its own.
+TEST_F(LayoutTest, EveryFailedAllocationOfAnAdditionLeavesTheLayoutAsItWas) {
+  if (!qeAllocSeamAvailable()) GTEST_SKIP() << "built without the allocation seam";
+  const QePenData pen{"b", nullptr, 1, 0x000000FFu};
+  const std::string before = xml();
+  const qe::AllocWalk walk = qe::walkAllocations(
+      [&] { clearError(); }, [&] { return methods->setViewport(context, page, layout, 0, 0, 100, 200) == 1 &&
+                                         methods->addPen(context, page, layout, "p", &pen) == 1; },
+      [&](bool, uint64_t failAt) {
+        while (xml() != before && histories->undo(engine, history)) {
+        }
+        EXPECT_EQ(xml(), before) << failAt;
+        const int32_t depth = undoDepth();
+        ASSERT_TRUE(methods->addLayer(context, page, layout, "L", -1)) << failAt;
+        EXPECT_EQ(undoDepth(), depth + 1) << failAt;
+        ASSERT_TRUE(histories->undo(engine, history)) << failAt;
+        EXPECT_EQ(xml(), before) << failAt;
+      });
+  qeAllocSeamDisarm();
+  EXPECT_GT(walk.allocations, 0u);
 }
 
 TEST_F(LayoutTest, DirectWritesAreUndoneLikeOtherEdits) {
