@@ -60,13 +60,7 @@ struct Text {
   const char* chars() const { return view.text ? view.text : ""; }
 };
 
-// An object of the content comes held: the reference takes that hold over.
-QeRef handOut(Context* c, void* held) {
-  if (!held) return nullptr;
-  QeRef reference = services(c)->references->newReference(c, held, QE_REFERENCE_ADOPT);
-  if (!reference) drop(c, held);
-  return reference;
-}
+using api::handOut;
 
 QeRef apiAddNewField(QeRef e, QeRef t, int32_t type, QeRef charset, const _qeString* id) {
   void* content = nullptr;

@@ -69,13 +69,7 @@ struct Text {
   const char* chars() const { return view.text ? view.text : ""; }
 };
 
-// Objects of a field's table come held: the reference takes that hold over; none made, the object goes.
-QeRef handOut(Context* c, void* held) {
-  if (!held) return nullptr;
-  QeRef reference = services(c)->references->newReference(c, held, QE_REFERENCE_ADOPT);
-  if (!reference) drop(c, held);
-  return reference;
-}
+using api::handOut;
 int32_t exportText(Context* c, QeRef charset, const char* text, int32_t length, _qeString* out) {
   void* to = charset ? services(c)->references->resolveReference(c, charset) : nullptr;
   if (charset && !to) return 0;

@@ -411,12 +411,7 @@ int32_t getStyleSheet(QeRef engine, QeRef d, QeDocumentAsyncCallback callback, v
 
 // ---- pages
 
-QeRef handOut(Context* c, void* held) {
-  if (!held) return nullptr;
-  QeRef reference = services(c)->references->newReference(c, held, QE_REFERENCE_ADOPT);
-  if (!reference) drop(c, held);
-  return reference;
-}
+using api::handOut;
 
 QeRef getPageAt(QeRef engine, QeRef d, int32_t index) {
   Entry e;

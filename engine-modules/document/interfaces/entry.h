@@ -35,6 +35,15 @@ Context* enterNode(QeRef engine, QeRef reference, int32_t interfaceId, void** ta
   return c;
 }
 
+// An object that comes held, handed out as a client reference: the reference takes the hold over; when none
+// can be made, the object is let go.
+inline QeRef handOut(Context* c, void* held) {
+  if (!held) return nullptr;
+  QeRef reference = services(c)->references->newReference(c, held, QE_REFERENCE_ADOPT);
+  if (!reference) drop(c, held);
+  return reference;
+}
+
 inline bool charsetOf(Context* c, QeRef charset, void** object) {
   *object = nullptr;
   if (!charset) return true;

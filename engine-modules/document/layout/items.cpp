@@ -58,13 +58,7 @@ namespace {
 using QeRef = _qeReference*;
 
 Context* context(QeRef engine) { return api::entryContext(engine); }
-// A held object handed out as a reference; dropped when none can be made.
-QeRef handOut(Context* c, void* held) {
-  if (!held) return nullptr;
-  QeRef reference = services(c)->references->newReference(c, held, QE_REFERENCE_ADOPT);
-  if (!reference) drop(c, held);
-  return reference;
-}
+using api::handOut;
 
 // ---- QE_ILayoutItem (3246)
 

@@ -31,6 +31,24 @@ struct Page {
   std::string folder;
 };
 
+// The page's layout as the layout code reads it: the page object, the layout node and its tree.
+struct PageLayout {
+  _qeReference* reference = nullptr;  // released by the caller
+  void* page = nullptr;
+  QeDomNode* layout = nullptr;
+  void* tree = nullptr;
+};
+inline bool openLayout(const Page& p, PageLayout* out) {
+  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(p.engine, QE_IPage));
+  out->reference = p.page ? pages->getLayout2(p.engine, p.page) : nullptr;
+  if (!out->reference) return false;
+  const QeServiceDirectory* s = qeServices(p.context);
+  out->page = s->references->resolveReference(p.context, p.page);
+  out->layout = s->dom->nodeOfObject(p.context, s->references->resolveReference(p.context, out->reference));
+  out->tree = s->dom->ownerTree(p.context, out->layout);
+  return true;
+}
+
 // Releases the page and document, destroys the engine and removes the folder.
 inline void closePage(Page* p) {
   qeReleaseObject(p->engine, p->page);

@@ -27,13 +27,12 @@ int main() {
   _qeReference* engine = opened.engine;
   gContext = opened.context;
   const QeServiceDirectory* s = qeServices(gContext);
-  const auto* pages = static_cast<const QeIPage*>(qeGetInterface(engine, QE_IPage));
-  _qeReference* pageRef = opened.page;
-  _qeReference* layoutRef = pageRef ? pages->getLayout2(engine, pageRef) : nullptr;
-  if (!layoutRef) return 1;
-  void* page = s->references->resolveReference(gContext, pageRef);
-  QeDomNode* layout = s->dom->nodeOfObject(gContext, s->references->resolveReference(gContext, layoutRef));
-  void* tree = s->dom->ownerTree(gContext, layout);
+  docbench::PageLayout opening;
+  if (!docbench::openLayout(opened, &opening)) return 1;
+  _qeReference* layoutRef = opening.reference;
+  void* page = opening.page;
+  QeDomNode* layout = opening.layout;
+  void* tree = opening.tree;
 
   const auto* methods = static_cast<const QeLayoutMethods*>(s->types->getFunctionTable(gContext, QE_LayoutBase));
   if (!methods || !methods->addLayer(gContext, page, layout, "L", -1)) return 1;
